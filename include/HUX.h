@@ -1,0 +1,15 @@
+/* HUX: the whole public interface. */
+#ifndef HUX_h_
+#define HUX_h_
+
+#include "HUX_stdinc.h"
+#include "HUX_assert.h"
+#include "HUX_atomic.h"
+#include "HUX_error.h"
+#include "HUX_hints.h"
+#include "HUX_init.h"
+#include "HUX_log.h"
+#include "HUX_platform.h"
+#include "HUX_version.h"
+
+#endif

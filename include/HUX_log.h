@@ -1,0 +1,47 @@
+/* Logging by category and priority. */
+#ifndef HUX_log_h_
+#define HUX_log_h_
+
+#include "HUX_stdinc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    HUX_LOG_CATEGORY_APPLICATION = 0,
+    HUX_LOG_CATEGORY_ERROR = 1,
+    HUX_LOG_CATEGORY_ASSERT = 2,
+    HUX_LOG_CATEGORY_SYSTEM = 3,
+    HUX_LOG_CATEGORY_AUDIO = 4,
+    HUX_LOG_CATEGORY_VIDEO = 5,
+    HUX_LOG_CATEGORY_RENDER = 6,
+    HUX_LOG_CATEGORY_INPUT = 7,
+    HUX_LOG_CATEGORY_TEST = 8
+};
+
+typedef enum {
+    HUX_LOG_PRIORITY_VERBOSE = 1,
+    HUX_LOG_PRIORITY_DEBUG = 2,
+    HUX_LOG_PRIORITY_INFO = 3,
+    HUX_LOG_PRIORITY_WARN = 4,
+    HUX_LOG_PRIORITY_ERROR = 5,
+    HUX_LOG_PRIORITY_CRITICAL = 6,
+    HUX_NUM_LOG_PRIORITIES
+} HUX_LogPriority;
+
+extern HUX_DECLSPEC void HUX_Log(const char *fmt, ...);
+extern HUX_DECLSPEC void HUX_LogVerbose(int category, const char *fmt, ...);
+extern HUX_DECLSPEC void HUX_LogDebug(int category, const char *fmt, ...);
+extern HUX_DECLSPEC void HUX_LogInfo(int category, const char *fmt, ...);
+extern HUX_DECLSPEC void HUX_LogWarn(int category, const char *fmt, ...);
+extern HUX_DECLSPEC void HUX_LogError(int category, const char *fmt, ...);
+extern HUX_DECLSPEC void HUX_LogCritical(int category, const char *fmt, ...);
+extern HUX_DECLSPEC void HUX_LogMessage(int category, HUX_LogPriority priority, const char *fmt, ...);
+extern HUX_DECLSPEC void HUX_LogMessageV(int category, HUX_LogPriority priority, const char *fmt, va_list ap);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

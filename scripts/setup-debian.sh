@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what building and testing HUX needs on Debian 12, when missing.
+set -e
+
+packages="build-essential cmake ninja-build pkg-config git libgtest-dev libbenchmark-dev clang libclang-rt-14-dev"
+[ -n "$HUX_EXTRA_PACKAGES" ] && packages="$packages $HUX_EXTRA_PACKAGES"
+
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "missing Debian packages:$missing (run as root, or install them)" >&2
+    exit 1
+fi
+echo "installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,273 @@
+/* Library start-up and shut-down, and the small process-wide queries. */
+#include "HUX_internal.h"
+
+#include <stdlib.h>
+
+#ifndef HUX_REVISION
+#define HUX_REVISION "HUX-1.4.0-g0000000"
+#endif
+
+/* One 8-bit count per bit of a flag word. */
+static uint8_t HUX_SubsystemRefCount[32];
+static int HUX_bInMainQuit = 0;
+static int HUX_MainIsReady = 1;
+
+static int HUX_SubsystemIndex(uint32_t subsystem)
+{
+    return subsystem ? 31 - __builtin_clz(subsystem) : -1;
+}
+
+static HUX_bool HUX_RefCountBelowMax(int subsystem_index)
+{
+    HUX_assert((subsystem_index < 0) || (HUX_SubsystemRefCount[subsystem_index] < 255));
+    return subsystem_index >= 0 && HUX_SubsystemRefCount[subsystem_index] < 255;
+}
+
+HUX_INTERNAL HUX_bool HUX_PrivateShouldInitSubsystem(uint32_t subsystem)
+{
+    const int subsystem_index = HUX_SubsystemIndex(subsystem);
+    HUX_RefCountBelowMax(subsystem_index);
+    return subsystem_index >= 0 && HUX_SubsystemRefCount[subsystem_index] == 0;
+}
+
+HUX_INTERNAL void HUX_PrivateSubsystemRefCountIncr(uint32_t subsystem)
+{
+    const int subsystem_index = HUX_SubsystemIndex(subsystem);
+    /* The count never wraps, even when a handler lets a failed check pass. */
+    if (HUX_RefCountBelowMax(subsystem_index)) {
+        ++HUX_SubsystemRefCount[subsystem_index];
+    }
+}
+
+HUX_INTERNAL HUX_bool HUX_PrivateShouldQuitSubsystem(uint32_t subsystem)
+{
+    const int subsystem_index = HUX_SubsystemIndex(subsystem);
+    if (subsystem_index < 0 || HUX_SubsystemRefCount[subsystem_index] == 0) {
+        return HUX_FALSE;
+    }
+    return HUX_SubsystemRefCount[subsystem_index] == 1 || HUX_bInMainQuit;
+}
+
+HUX_INTERNAL void HUX_PrivateSubsystemRefCountDecr(uint32_t subsystem)
+{
+    const int subsystem_index = HUX_SubsystemIndex(subsystem);
+    if (subsystem_index >= 0 && HUX_SubsystemRefCount[subsystem_index] > 0) {
+        --HUX_SubsystemRefCount[subsystem_index];
+    }
+}
+
+namespace {
+
+struct Subsystem {
+    uint32_t flag;
+    int (*init)(void);
+    void (*quit)(void);
+};
+
+int VideoInitDefault(void)
+{
+    return HUX_VideoInit(NULL);
+}
+
+/* Start order; audio is refused between video and joystick. */
+constexpr Subsystem start_order_before_audio[] = {
+    { HUX_INIT_EVENTS, HUX_EventsInit, HUX_EventsQuit },
+    { HUX_INIT_TIMER, HUX_TimerInit, HUX_TimerQuit },
+    { HUX_INIT_VIDEO, VideoInitDefault, HUX_VideoQuit },
+};
+constexpr Subsystem start_order_after_audio[] = {
+    { HUX_INIT_JOYSTICK, HUX_JoystickInit, HUX_JoystickQuit },
+    { HUX_INIT_GAMECONTROLLER, HUX_GameControllerInit, HUX_GameControllerQuit },
+    { HUX_INIT_HAPTIC, HUX_HapticInit, HUX_HapticQuit },
+    { HUX_INIT_SENSOR, HUX_SensorInit, HUX_SensorQuit },
+};
+
+/* Haptic stops after joystick, unlike the reversed start order. */
+constexpr Subsystem stop_order[] = {
+    { HUX_INIT_SENSOR, HUX_SensorInit, HUX_SensorQuit },
+    { HUX_INIT_GAMECONTROLLER, HUX_GameControllerInit, HUX_GameControllerQuit },
+    { HUX_INIT_JOYSTICK, HUX_JoystickInit, HUX_JoystickQuit },
+    { HUX_INIT_HAPTIC, HUX_HapticInit, HUX_HapticQuit },
+    { HUX_INIT_VIDEO, VideoInitDefault, HUX_VideoQuit },
+    { HUX_INIT_TIMER, HUX_TimerInit, HUX_TimerQuit },
+    { HUX_INIT_EVENTS, HUX_EventsInit, HUX_EventsQuit },
+};
+
+/* Starts the listed subsystems that flags asks for; the flags counted so far
+   go into counted. */
+template <size_t N>
+bool StartEach(const Subsystem (&list)[N], uint32_t flags, uint32_t &counted)
+{
+    for (const Subsystem &s : list) {
+        if (!(flags & s.flag)) {
+            continue;
+        }
+        if (HUX_PrivateShouldInitSubsystem(s.flag) && s.init() < 0) {
+            return false;
+        }
+        HUX_PrivateSubsystemRefCountIncr(s.flag);
+        counted |= s.flag;
+    }
+    return true;
+}
+
+}  // namespace
+
+int HUX_InitSubSystem(uint32_t flags)
+{
+    uint32_t counted = 0;
+
+    HUX_LogInit();
+    HUX_ClearError();
+    HUX_DBus_Init();
+
+    if (flags & HUX_INIT_GAMECONTROLLER) {
+        flags |= HUX_INIT_JOYSTICK;
+    }
+    if (flags & (HUX_INIT_JOYSTICK | HUX_INIT_VIDEO | HUX_INIT_AUDIO)) {
+        flags |= HUX_INIT_EVENTS;
+    }
+
+    HUX_TicksInit();
+
+    if (!StartEach(start_order_before_audio, flags, counted)) {
+        goto undo;
+    }
+    if (flags & HUX_INIT_AUDIO) {
+        HUX_SetError("HUX not built with audio support");
+        goto undo;
+    }
+    if (!StartEach(start_order_after_audio, flags, counted)) {
+        goto undo;
+    }
+    return 0;
+
+undo:
+    HUX_QuitSubSystem(counted);
+    return -1;
+}
+
+int HUX_Init(uint32_t flags)
+{
+    return HUX_InitSubSystem(flags);
+}
+
+void HUX_QuitSubSystem(uint32_t flags)
+{
+    for (const Subsystem &s : stop_order) {
+        if (!(flags & s.flag)) {
+            continue;
+        }
+        if (s.flag == HUX_INIT_GAMECONTROLLER) {
+            flags |= HUX_INIT_JOYSTICK;
+        } else if (s.flag == HUX_INIT_JOYSTICK || s.flag == HUX_INIT_VIDEO) {
+            flags |= HUX_INIT_EVENTS;
+        }
+        if (HUX_PrivateShouldQuitSubsystem(s.flag)) {
+            s.quit();
+        }
+        HUX_PrivateSubsystemRefCountDecr(s.flag);
+    }
+}
+
+uint32_t HUX_WasInit(uint32_t flags)
+{
+    if (flags && !(flags & (flags - 1))) {
+        const int index = HUX_SubsystemIndex(flags);
+        return HUX_SubsystemRefCount[index] ? flags : 0;
+    }
+    if (!flags) {
+        flags = HUX_INIT_EVERYTHING;
+    }
+    uint32_t initialized = 0;
+    const int highest = HUX_SubsystemIndex(flags);
+    for (int i = 0; i <= highest; ++i) {
+        const uint32_t bit = 1u << i;
+        if ((flags & bit) && HUX_SubsystemRefCount[i]) {
+            initialized |= bit;
+        }
+    }
+    return initialized;
+}
+
+void HUX_Quit(void)
+{
+    HUX_bInMainQuit = 1;
+
+    HUX_QuitSubSystem(HUX_INIT_EVERYTHING);
+    HUX_TicksQuit();
+    HUX_ClearHints();
+    HUX_AssertionsQuit();
+    HUX_DBus_Quit();
+    HUX_LogQuit();
+
+    HUX_memset(HUX_SubsystemRefCount, 0, sizeof(HUX_SubsystemRefCount));
+
+    HUX_TLSCleanup();
+
+    HUX_bInMainQuit = 0;
+}
+
+void HUX_SetMainReady(void)
+{
+    HUX_MainIsReady = 1;
+}
+
+/* The legacy answer is read once, at the first query that fills a record. */
+static HUX_bool legacy_version_unread = HUX_TRUE;
+static HUX_bool legacy_version = HUX_FALSE;
+
+void HUX_GetVersion(HUX_Version *ver)
+{
+    if (!ver) {
+        return;
+    }
+    HUX_VERSION(ver);
+    if (legacy_version_unread) {
+        legacy_version_unread = HUX_FALSE;
+        legacy_version = HUX_GetHintBoolean(HUX_HINT_LEGACY_VERSION, HUX_FALSE);
+    }
+    if (legacy_version) {
+        ver->patch = ver->minor;
+        ver->minor = 0;
+    }
+}
+
+const char *HUX_GetRevision(void)
+{
+    return HUX_REVISION;
+}
+
+int HUX_GetRevisionNumber(void)
+{
+    return 0;
+}
+
+const char *HUX_GetPlatform(void)
+{
+    return "Linux";
+}
+
+HUX_bool HUX_IsTablet(void)
+{
+    return HUX_FALSE;
+}
+
+HUX_INTERNAL void HUX_ExitProcess(int status)
+{
+    _Exit(status);
+}
+
+HUX_INTERNAL int HUX_powerof2(int x)
+{
+    if (x <= 0) {
+        return 1;
+    }
+    unsigned value = (unsigned)x - 1;
+    value |= value >> 1;
+    value |= value >> 2;
+    value |= value >> 4;
+    value |= value >> 8;
+    value |= value >> 16;
+    return (int)(value + 1);
+}

@@ -1,0 +1,111 @@
+/* Services whose own layers are not in this build yet: each start succeeds
+   and each stop is harmless when repeated. */
+#include "HUX_internal.h"
+
+HUX_INTERNAL void HUX_TicksInit(void)
+{
+}
+
+HUX_INTERNAL void HUX_TicksQuit(void)
+{
+}
+
+HUX_INTERNAL void HUX_AssertionsQuit(void)
+{
+}
+
+HUX_INTERNAL void HUX_DBus_Init(void)
+{
+}
+
+HUX_INTERNAL void HUX_DBus_Quit(void)
+{
+}
+
+HUX_INTERNAL int HUX_EventsInit(void)
+{
+    return 0;
+}
+
+HUX_INTERNAL void HUX_EventsQuit(void)
+{
+}
+
+HUX_INTERNAL int HUX_TimerInit(void)
+{
+    return 0;
+}
+
+HUX_INTERNAL void HUX_TimerQuit(void)
+{
+}
+
+/* Like the real ones, the joystick and sensor starts hold the events subsystem. */
+static bool joystick_running = false;
+static bool sensor_running = false;
+
+HUX_INTERNAL int HUX_JoystickInit(void)
+{
+    if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
+        return -1;
+    }
+    joystick_running = true;
+    return 0;
+}
+
+HUX_INTERNAL void HUX_JoystickQuit(void)
+{
+    if (joystick_running) {
+        joystick_running = false;
+        HUX_QuitSubSystem(HUX_INIT_EVENTS);
+    }
+}
+
+HUX_INTERNAL int HUX_GameControllerInit(void)
+{
+    return 0;
+}
+
+HUX_INTERNAL void HUX_GameControllerQuit(void)
+{
+}
+
+HUX_INTERNAL int HUX_HapticInit(void)
+{
+    return 0;
+}
+
+HUX_INTERNAL void HUX_HapticQuit(void)
+{
+}
+
+HUX_INTERNAL int HUX_SensorInit(void)
+{
+    if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
+        return -1;
+    }
+    sensor_running = true;
+    return 0;
+}
+
+HUX_INTERNAL void HUX_SensorQuit(void)
+{
+    if (sensor_running) {
+        sensor_running = false;
+        HUX_QuitSubSystem(HUX_INIT_EVENTS);
+    }
+}
+
+int HUX_VideoInit(const char *driver_name)
+{
+    (void)driver_name;
+    return HUX_SetError("No available video device");
+}
+
+void HUX_VideoQuit(void)
+{
+}
+
+void HUX_TLSCleanup(void)
+{
+}

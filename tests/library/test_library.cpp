@@ -1,0 +1,119 @@
+// The shape of libHUX.so: what it exports, what it needs, what it calls.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "hux_dynapi_count.h"
+
+namespace {
+
+std::string Shell(const std::string &cmd)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::set<std::string> SlotNames()
+{
+    std::set<std::string> names;
+    std::ifstream in(HUX_SLOT_LIST);
+    std::string line;
+    std::regex re(R"(^\s*\d+\s*\|[^|]*\|\s*(\w+)\s*\|)");
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_search(line, m, re)) names.insert(m[1]);
+    return names;
+}
+
+// Global symbols an ELF file defines or needs, from nm.
+std::set<std::string> Symbols(const std::string &flags, const std::string &file)
+{
+    std::set<std::string> out;
+    std::istringstream in(Shell("nm " + flags + " '" + file + "'"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string a, b, c;
+        f >> a >> b >> c;
+        std::string name = c.empty() ? b : c;  // undefined lines have no address
+        size_t at = name.find('@');
+        if (at != std::string::npos) name.resize(at);
+        if (!name.empty()) out.insert(name);
+    }
+    return out;
+}
+
+TEST(Library, ExportsExactlyTheSlotsAndTheTableEntry)
+{
+    std::set<std::string> expected = SlotNames();
+    ASSERT_EQ(expected.size(), (size_t)HUX_DYNAPI_SLOT_COUNT);
+    ASSERT_EQ(expected.size(), 835u);
+    expected.insert("HUX_DYNAPI_entry");
+    std::set<std::string> exported = Symbols("-D --defined-only -g", HUX_LIBRARY_PATH);
+    for (const std::string &s : expected) EXPECT_TRUE(exported.count(s)) << "not exported: " << s;
+    for (const std::string &s : exported) EXPECT_TRUE(expected.count(s)) << "exported but not a slot: " << s;
+}
+
+TEST(Library, NeedsOnlyTheCAndMathsLibraries)
+{
+    if (HUX_SANITIZED) GTEST_SKIP() << "sanitizer runtimes are linked in";
+    std::string dyn = Shell("readelf -d '" HUX_LIBRARY_PATH "'");
+    std::regex re(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
+    std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
+    int needed = 0;
+    for (auto it = std::sregex_iterator(dyn.begin(), dyn.end(), re); it != std::sregex_iterator(); ++it) {
+        needed++;
+        EXPECT_TRUE(allowed.count((*it)[1])) << "needs " << (*it)[1];
+    }
+    EXPECT_GT(needed, 0);
+    EXPECT_NE(dyn.find("(SONAME)"), std::string::npos);
+    EXPECT_NE(dyn.find("libHUX.so.1"), std::string::npos);
+}
+
+TEST(Library, UsesNothingOfTheCxxRuntime)
+{
+    if (HUX_SANITIZED) GTEST_SKIP() << "sanitizer runtimes are linked in";
+    std::regex cxx(R"(^(_Z|__cxa_(?!finalize)|__gxx_|_Unwind_))");
+    for (const std::string &s : Symbols("-D --undefined-only", HUX_LIBRARY_PATH))
+        EXPECT_FALSE(std::regex_search(s, cxx)) << "needs the C++ runtime: " << s;
+}
+
+// Heap blocks come from the C library only inside the allocator and the
+// per-thread error record.
+TEST(Library, HeapGoesThroughTheAllocator)
+{
+    const std::set<std::string> heap = {"malloc", "calloc", "realloc", "free", "strdup", "strndup",
+                                        "aligned_alloc", "posix_memalign", "memalign", "valloc"};
+    const std::regex allowed(R"((stdlib/HUX_malloc|HUX_error)\.cpp\.o$)");
+    std::ifstream in(HUX_OBJECT_LIST);
+    std::string obj;
+    int objects = 0;
+    while (std::getline(in, obj)) {
+        if (obj.empty()) continue;
+        objects++;
+        if (std::regex_search(obj, allowed)) continue;
+        for (const std::string &s : Symbols("--undefined-only", obj))
+            EXPECT_FALSE(heap.count(s)) << obj << " calls " << s;
+    }
+    EXPECT_GT(objects, 3);
+}
+
+TEST(Library, PendingCount)
+{
+    printf("exported functions: %d, pending: %d\n", HUX_DYNAPI_SLOT_COUNT, HUX_DYNAPI_PENDING_COUNT);
+    EXPECT_LE(HUX_DYNAPI_PENDING_COUNT, HUX_DYNAPI_SLOT_COUNT);
+}
+
+}  // namespace
