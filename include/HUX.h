@@ -6,10 +6,15 @@
 #include "HUX_assert.h"
 #include "HUX_atomic.h"
 #include "HUX_error.h"
+#include "HUX_events.h"
 #include "HUX_hints.h"
 #include "HUX_init.h"
+#include "HUX_keyboard.h"
+#include "HUX_keycode.h"
 #include "HUX_log.h"
 #include "HUX_platform.h"
+#include "HUX_scancode.h"
 #include "HUX_version.h"
+#include "HUX_video.h"
 
 #endif

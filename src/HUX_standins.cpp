@@ -22,15 +22,6 @@ HUX_INTERNAL void HUX_DBus_Quit(void)
 {
 }
 
-HUX_INTERNAL int HUX_EventsInit(void)
-{
-    return 0;
-}
-
-HUX_INTERNAL void HUX_EventsQuit(void)
-{
-}
-
 HUX_INTERNAL int HUX_TimerInit(void)
 {
     return 0;

@@ -1,0 +1,98 @@
+/* Windows and displays: the codes shared with the event records. */
+#ifndef HUX_video_h_
+#define HUX_video_h_
+
+#include "HUX_stdinc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct HUX_Window HUX_Window;
+
+/* One display mode; a field of 0 in a request means "any". */
+typedef struct HUX_DisplayMode {
+    uint32_t format;
+    int w;
+    int h;
+    int refresh_rate;
+    void *driverdata;
+} HUX_DisplayMode;
+
+typedef enum {
+    HUX_WINDOW_FULLSCREEN = 0x00000001,
+    HUX_WINDOW_OPENGL = 0x00000002,
+    HUX_WINDOW_SHOWN = 0x00000004,
+    HUX_WINDOW_HIDDEN = 0x00000008,
+    HUX_WINDOW_BORDERLESS = 0x00000010,
+    HUX_WINDOW_RESIZABLE = 0x00000020,
+    HUX_WINDOW_MINIMIZED = 0x00000040,
+    HUX_WINDOW_MAXIMIZED = 0x00000080,
+    HUX_WINDOW_MOUSE_GRABBED = 0x00000100,
+    HUX_WINDOW_INPUT_FOCUS = 0x00000200,
+    HUX_WINDOW_MOUSE_FOCUS = 0x00000400,
+    HUX_WINDOW_FOREIGN = 0x00000800,
+    HUX_WINDOW_FULLSCREEN_DESKTOP = (HUX_WINDOW_FULLSCREEN | 0x00001000),
+    HUX_WINDOW_ALLOW_HIGHDPI = 0x00002000,
+    HUX_WINDOW_MOUSE_CAPTURE = 0x00004000,
+    HUX_WINDOW_ALWAYS_ON_TOP = 0x00008000,
+    HUX_WINDOW_SKIP_TASKBAR = 0x00010000,
+    HUX_WINDOW_UTILITY = 0x00020000,
+    HUX_WINDOW_TOOLTIP = 0x00040000,
+    HUX_WINDOW_POPUP_MENU = 0x00080000,
+    HUX_WINDOW_KEYBOARD_GRABBED = 0x00100000,
+    HUX_WINDOW_VULKAN = 0x10000000,
+    HUX_WINDOW_METAL = 0x20000000
+} HUX_WindowFlags;
+
+/* A coordinate whose high 16 bits are 0x1FFF is undefined; its low 16 bits
+   may name a display. */
+#define HUX_WINDOWPOS_UNDEFINED_MASK 0x1FFF0000u
+#define HUX_WINDOWPOS_UNDEFINED_DISPLAY(X) (HUX_WINDOWPOS_UNDEFINED_MASK | (X))
+#define HUX_WINDOWPOS_UNDEFINED HUX_WINDOWPOS_UNDEFINED_DISPLAY(0)
+#define HUX_WINDOWPOS_ISUNDEFINED(X) (((X) & 0xFFFF0000) == HUX_WINDOWPOS_UNDEFINED_MASK)
+
+/* The event byte of a window event; data1 and data2 as noted. */
+typedef enum {
+    HUX_WINDOWEVENT_NONE,
+    HUX_WINDOWEVENT_SHOWN,
+    HUX_WINDOWEVENT_HIDDEN,
+    HUX_WINDOWEVENT_EXPOSED,
+    HUX_WINDOWEVENT_MOVED,        /* x, y */
+    HUX_WINDOWEVENT_RESIZED,      /* width, height, as the window system reported */
+    HUX_WINDOWEVENT_SIZE_CHANGED, /* width, height, after any change */
+    HUX_WINDOWEVENT_MINIMIZED,
+    HUX_WINDOWEVENT_MAXIMIZED,
+    HUX_WINDOWEVENT_RESTORED,
+    HUX_WINDOWEVENT_ENTER,
+    HUX_WINDOWEVENT_LEAVE,
+    HUX_WINDOWEVENT_FOCUS_GAINED,
+    HUX_WINDOWEVENT_FOCUS_LOST,
+    HUX_WINDOWEVENT_CLOSE,
+    HUX_WINDOWEVENT_TAKE_FOCUS,
+    HUX_WINDOWEVENT_HIT_TEST,
+    HUX_WINDOWEVENT_ICCPROF_CHANGED,
+    HUX_WINDOWEVENT_DISPLAY_CHANGED /* display index */
+} HUX_WindowEventID;
+
+/* The event byte of a display event. */
+typedef enum {
+    HUX_DISPLAYEVENT_NONE,
+    HUX_DISPLAYEVENT_ORIENTATION, /* data1: the new HUX_DisplayOrientation */
+    HUX_DISPLAYEVENT_CONNECTED,
+    HUX_DISPLAYEVENT_DISCONNECTED
+} HUX_DisplayEventID;
+
+typedef enum {
+    HUX_ORIENTATION_UNKNOWN,
+    HUX_ORIENTATION_LANDSCAPE,
+    HUX_ORIENTATION_LANDSCAPE_FLIPPED,
+    HUX_ORIENTATION_PORTRAIT,
+    HUX_ORIENTATION_PORTRAIT_FLIPPED
+} HUX_DisplayOrientation;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,288 @@
+/* The event pump, polling and blocking waits, and the start and stop of the
+   event subsystem. */
+#include "HUX_internal.h"
+
+#include "HUX_events_c.h"
+#include "HUX_keyboard_c.h"
+
+#include <algorithm>
+
+namespace {
+
+/* Longest driver wait while joysticks or sensors update automatically, so
+   that hot-plug detection keeps running. */
+constexpr int PERIODIC_POLL_INTERVAL_MS = 3000;
+
+bool HUX_events_need_periodic_poll(void)
+{
+    return (HUX_WasInit(HUX_INIT_JOYSTICK) && HUX_ShouldUpdateJoysticks()) ||
+           (HUX_WasInit(HUX_INIT_SENSOR) && HUX_ShouldUpdateSensors());
+}
+
+/* Attached joysticks or sensors are read every millisecond. */
+bool HUX_events_need_polling(void)
+{
+    return (HUX_WasInit(HUX_INIT_JOYSTICK) && HUX_ShouldUpdateJoysticks() && HUX_NumJoysticks() > 0) ||
+           (HUX_WasInit(HUX_INIT_SENSOR) && HUX_ShouldUpdateSensors() && HUX_NumSensors() > 0);
+}
+
+HUX_Window *HUX_find_active_window(HUX_VideoDevice *_this)
+{
+    for (HUX_Window *window = _this->windows; window; window = window->next) {
+        if (!window->is_destroying) {
+            return window;
+        }
+    }
+    return NULL;
+}
+
+void SetWakeupWindow(HUX_VideoDevice *_this, HUX_Window *window)
+{
+    if (!_this->wakeup_lock || HUX_LockMutex(_this->wakeup_lock) == 0) {
+        _this->wakeup_window = window;
+        if (_this->wakeup_lock) {
+            HUX_UnlockMutex(_this->wakeup_lock);
+        }
+    }
+}
+
+/* Waits in the driver; >= 0 is the wait's result, < 0 lets the caller poll. */
+int HUX_WaitEventTimeout_Device(HUX_VideoDevice *_this, HUX_Window *window, HUX_Event *event, uint32_t start,
+                                int timeout)
+{
+    const bool periodic = HUX_events_need_periodic_poll();
+    for (;;) {
+        HUX_PumpEventsInternal(HUX_GetPendingSentinels() == 0);
+
+        /* The queue is found empty and the window armed in one critical
+           section, so an event added after the check always wakes us. */
+        if (_this->wakeup_lock && HUX_LockMutex(_this->wakeup_lock) < 0) {
+            continue;
+        }
+        int status = HUX_PeepEvents(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT);
+        _this->wakeup_window = status == 0 ? window : NULL;
+        if (_this->wakeup_lock) {
+            HUX_UnlockMutex(_this->wakeup_lock);
+        }
+        if (status < 0) {
+            return 0;
+        }
+        if (status > 0) {
+            return 1;
+        }
+
+        int slice = timeout < 0 ? -1 : timeout;
+        if (timeout > 0) {
+            const uint32_t elapsed = HUX_GetTicks() - start;
+            if (elapsed >= (uint32_t)timeout) {
+                SetWakeupWindow(_this, NULL);
+                return 0;
+            }
+            slice = (int)((uint32_t)timeout - elapsed);
+        }
+        if (periodic) {
+            slice = slice < 0 ? PERIODIC_POLL_INTERVAL_MS : std::min(slice, PERIODIC_POLL_INTERVAL_MS);
+        }
+
+        status = _this->WaitEventTimeout(_this, slice);
+        SetWakeupWindow(_this, NULL);
+
+        if (status > 0 || (status == 0 && periodic && slice == PERIODIC_POLL_INTERVAL_MS)) {
+            continue;
+        }
+        return status;
+    }
+}
+
+}  // namespace
+
+HUX_INTERNAL void HUX_PumpEventsInternal(HUX_bool push_sentinel)
+{
+    HUX_VideoDevice *_this = HUX_GetVideoDevice();
+
+    HUX_ReleaseAutoReleaseKeys();
+
+    if (_this && _this->PumpEvents) {
+        _this->PumpEvents(_this);
+    }
+    if (HUX_ShouldUpdateJoysticks()) {
+        HUX_JoystickUpdate();
+    }
+    if (HUX_ShouldUpdateSensors()) {
+        HUX_SensorUpdate();
+    }
+
+    HUX_SendPendingSignalEvents();
+
+    if (push_sentinel && HUX_EventState(HUX_POLLSENTINEL, HUX_QUERY) == HUX_ENABLE) {
+        HUX_Event sentinel;
+        HUX_zero(sentinel);
+        sentinel.type = HUX_POLLSENTINEL;
+        HUX_PushEvent(&sentinel);
+    }
+}
+
+void HUX_PumpEvents(void)
+{
+    HUX_PumpEventsInternal(HUX_FALSE);
+}
+
+int HUX_PollEvent(HUX_Event *event)
+{
+    return HUX_WaitEventTimeout(event, 0);
+}
+
+int HUX_WaitEvent(HUX_Event *event)
+{
+    return HUX_WaitEventTimeout(event, -1);
+}
+
+int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
+{
+    HUX_VideoDevice *_this = HUX_GetVideoDevice();
+    const bool poll = timeout == 0;
+
+    if (HUX_GetPendingSentinels() == 0) {
+        HUX_PumpEventsInternal(HUX_TRUE);
+    }
+
+    const int result = HUX_PeepEventsInternal(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, poll);
+    if (result < 0) {
+        return 0;
+    }
+    if (poll) {
+        if (event) {
+            if (event->type == HUX_POLLSENTINEL) {
+                return 0; /* the polling cycle has ended */
+            }
+        } else {
+            HUX_Event front;
+            if (HUX_PeepEventsInternal(&front, 1, HUX_PEEKEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE) > 0 &&
+                front.type == HUX_POLLSENTINEL) {
+                HUX_PeepEventsInternal(&front, 1, HUX_GETEVENT, HUX_POLLSENTINEL, HUX_POLLSENTINEL, HUX_TRUE);
+                return 0;
+            }
+        }
+    }
+    if (result > 0) {
+        return 1;
+    }
+    if (poll) {
+        return 0;
+    }
+
+    uint32_t start = 0;
+    uint32_t expiration = 0;
+    if (timeout > 0) {
+        start = HUX_GetTicks();
+        expiration = start + (uint32_t)timeout;
+    }
+
+    if (_this && _this->WaitEventTimeout && _this->SendWakeupEvent && !HUX_events_need_polling()) {
+        HUX_Window *window = HUX_find_active_window(_this);
+        if (window) {
+            const int status = HUX_WaitEventTimeout_Device(_this, window, event, start, timeout);
+            if (status >= 0) {
+                return status;
+            }
+        }
+    }
+
+    for (;;) {
+        /* One sentinel at most: a count-only wait removes none. */
+        HUX_PumpEventsInternal(HUX_GetPendingSentinels() == 0);
+        switch (HUX_PeepEvents(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT)) {
+        case -1:
+            return 0;
+        case 0:
+            if (timeout > 0 && (int32_t)(expiration - HUX_GetTicks()) <= 0) {
+                return 0;
+            }
+            HUX_Delay(1);
+            break;
+        default:
+            return 1;
+        }
+    }
+}
+
+HUX_INTERNAL void HUX_SendWakeupEvent(void)
+{
+    HUX_VideoDevice *_this = HUX_GetVideoDevice();
+    if (!_this || !_this->SendWakeupEvent) {
+        return;
+    }
+    if (_this->wakeup_lock && HUX_LockMutex(_this->wakeup_lock) < 0) {
+        return;
+    }
+    if (_this->wakeup_window) {
+        _this->SendWakeupEvent(_this, _this->wakeup_window);
+        _this->wakeup_window = NULL;
+    }
+    if (_this->wakeup_lock) {
+        HUX_UnlockMutex(_this->wakeup_lock);
+    }
+}
+
+namespace {
+
+void HUX_AutoUpdateJoysticksChanged(void *userdata, const char *name, const char *oldValue, const char *hint)
+{
+    (void)userdata, (void)name, (void)oldValue;
+    HUX_CalculateShouldUpdateJoysticks(HUX_GetStringBoolean(hint, HUX_TRUE));
+}
+
+void HUX_AutoUpdateSensorsChanged(void *userdata, const char *name, const char *oldValue, const char *hint)
+{
+    (void)userdata, (void)name, (void)oldValue;
+    HUX_CalculateShouldUpdateSensors(HUX_GetStringBoolean(hint, HUX_TRUE));
+}
+
+void HUX_PollSentinelChanged(void *userdata, const char *name, const char *oldValue, const char *hint)
+{
+    (void)userdata, (void)name, (void)oldValue;
+    HUX_EventState(HUX_POLLSENTINEL, HUX_GetStringBoolean(hint, HUX_TRUE) ? HUX_ENABLE : HUX_DISABLE);
+}
+
+struct HintWatch {
+    const char *name;
+    HUX_HintCallback callback;
+};
+
+/* Added in this order, removed in the order of the stop. */
+constexpr HintWatch event_hints[] = {
+    { "HUX_AUTO_UPDATE_JOYSTICKS", HUX_AutoUpdateJoysticksChanged },
+    { "HUX_AUTO_UPDATE_SENSORS", HUX_AutoUpdateSensorsChanged },
+    { "HUX_EVENT_LOGGING", HUX_EventLoggingChanged },
+    { "HUX_POLL_SENTINEL", HUX_PollSentinelChanged },
+};
+constexpr int stop_order[] = { 3, 2, 0, 1 };
+
+void RemoveHintWatchers(void)
+{
+    for (int i : stop_order) {
+        HUX_DelHintCallback(event_hints[i].name, event_hints[i].callback, NULL);
+    }
+}
+
+}  // namespace
+
+HUX_INTERNAL int HUX_EventsInit(void)
+{
+    for (const HintWatch &watch : event_hints) {
+        HUX_AddHintCallback(watch.name, watch.callback, NULL);
+    }
+    if (HUX_StartEventLoop() < 0) {
+        RemoveHintWatchers();
+        return -1;
+    }
+    HUX_QuitInit();
+    return 0;
+}
+
+HUX_INTERNAL void HUX_EventsQuit(void)
+{
+    HUX_QuitQuit();
+    HUX_StopEventLoop();
+    RemoveHintWatchers();
+}
