@@ -1,0 +1,35 @@
+/* Character classes and case, from the C library's tables of the current
+   locale. A class test gives the class bit of the table. */
+#include "HUX_internal.h"
+
+#include <ctype.h>
+
+/* The table itself: the compiler's own forms of isdigit and friends give 1. */
+#define HUX_CTYPE(name, bit)                      \
+    int HUX_##name(int x)                         \
+    {                                             \
+        return (*__ctype_b_loc())[x] & (bit);     \
+    }
+
+HUX_CTYPE(isalpha, _ISalpha)
+HUX_CTYPE(isalnum, _ISalnum)
+HUX_CTYPE(isblank, _ISblank)
+HUX_CTYPE(iscntrl, _IScntrl)
+HUX_CTYPE(isdigit, _ISdigit)
+HUX_CTYPE(isxdigit, _ISxdigit)
+HUX_CTYPE(ispunct, _ISpunct)
+HUX_CTYPE(isspace, _ISspace)
+HUX_CTYPE(isupper, _ISupper)
+HUX_CTYPE(islower, _ISlower)
+HUX_CTYPE(isprint, _ISprint)
+HUX_CTYPE(isgraph, _ISgraph)
+
+int HUX_toupper(int x)
+{
+    return toupper(x);
+}
+
+int HUX_tolower(int x)
+{
+    return tolower(x);
+}
