@@ -1,4 +1,4 @@
-/* Reflected CRCs of 8 to 64 bits, slicing eight bytes at a time. The tables
+/* Reflected CRCs of 8 to 64 bits, slicing 16 bytes at a time. The tables
    are built at compile time. */
 #ifndef HUX_crc_h_
 #define HUX_crc_h_
@@ -14,10 +14,11 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the slicing reads word
 namespace hux_crc {
 
 /* poly is the reflected polynomial. tables[0] is the byte table; tables[k]
-   advances a byte that lies k bytes before the end of an 8-byte word. */
+   advances a byte that lies k bytes before the end of a 16-byte block. */
 template <typename T, T poly>
 struct Reflected {
-    using Tables = std::array<std::array<T, 256>, 8>;
+    static constexpr int SLICE = 16;
+    using Tables = std::array<std::array<T, 256>, SLICE>;
 
     static constexpr Tables make()
     {
@@ -29,7 +30,7 @@ struct Reflected {
             }
             t[0][i] = c;
         }
-        for (int k = 1; k < 8; k++) {
+        for (int k = 1; k < SLICE; k++) {
             for (unsigned i = 0; i < 256; i++) {
                 T prev = t[k - 1][i];
                 t[k][i] = (T)(t[0][prev & 0xFF] ^ (T)((uint64_t)prev >> 8));
@@ -40,20 +41,26 @@ struct Reflected {
 
     static constexpr Tables tables = make();
 
-    static T update(T crc, const uint8_t *p, size_t len)
+    /* The eight bytes of w, the first of them 'last' bytes before the end. */
+    static inline T fold(uint64_t w, int last)
     {
         const auto &t = tables;
-        while (len >= 8) {
-            uint64_t w;
-            memcpy(&w, p, 8);
-            w ^= crc;
-            crc = (T)(t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF] ^
-                      t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56]);
-            p += 8;
-            len -= 8;
+        return (T)(t[last][w & 0xFF] ^ t[last - 1][(w >> 8) & 0xFF] ^ t[last - 2][(w >> 16) & 0xFF] ^
+                   t[last - 3][(w >> 24) & 0xFF] ^ t[last - 4][(w >> 32) & 0xFF] ^ t[last - 5][(w >> 40) & 0xFF] ^
+                   t[last - 6][(w >> 48) & 0xFF] ^ t[last - 7][w >> 56]);
+    }
+
+    static T update(T crc, const uint8_t *p, size_t len)
+    {
+        while (len >= SLICE) {
+            uint64_t w[2];
+            memcpy(w, p, sizeof(w));
+            crc = (T)(fold(w[0] ^ crc, 15) ^ fold(w[1], 7));
+            p += SLICE;
+            len -= SLICE;
         }
         while (len--) {
-            crc = (T)(t[0][(crc ^ *p++) & 0xFF] ^ (T)((uint64_t)crc >> 8));
+            crc = (T)(tables[0][(crc ^ *p++) & 0xFF] ^ (T)((uint64_t)crc >> 8));
         }
         return crc;
     }
