@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
-#include <string.h>
 
 #include <vector>
 
@@ -13,90 +12,66 @@
 
 namespace {
 
+using Printer = int (*)(char *, size_t, const char *, ...);
 
-void BM_snprintf_int(benchmark::State &state)
+template <Printer print>
+void BM_print_int(benchmark::State &state)
 {
     char buf[64];
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(snprintf(buf, sizeof(buf), "%d", i++));
+        benchmark::DoNotOptimize(print(buf, sizeof(buf), "%d", i++));
         benchmark::ClobberMemory();
     }
 }
 
-void BM_HUX_snprintf_int(benchmark::State &state)
-{
-    char buf[64];
-    int i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(HUX_snprintf(buf, sizeof(buf), "%d", i++));
-        benchmark::ClobberMemory();
-    }
-}
-
-void BM_snprintf_mixed(benchmark::State &state)
+template <Printer print>
+void BM_print_mixed(benchmark::State &state)
 {
     char buf[128];
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(snprintf(buf, sizeof(buf), "%s: %d x %d @ %.2f", "window", i, i + 1, i * 0.5));
+        benchmark::DoNotOptimize(print(buf, sizeof(buf), "%s: %d x %d @ %.2f", "window", i, i + 1, i * 0.5));
         benchmark::ClobberMemory();
         i++;
     }
 }
 
-void BM_HUX_snprintf_mixed(benchmark::State &state)
-{
-    char buf[128];
-    int i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(HUX_snprintf(buf, sizeof(buf), "%s: %d x %d @ %.2f", "window", i, i + 1, i * 0.5));
-        benchmark::ClobberMemory();
-        i++;
-    }
-}
-
-void BM_HUX_crc32(benchmark::State &state)
+template <typename Crc, Crc (*crc_fn)(Crc, const uint8_t *, size_t)>
+void BM_checksum(benchmark::State &state)
 {
     std::vector<uint8_t> data((size_t)state.range(0), 0xA5);
-    uint32_t crc = 0;
+    Crc crc = 0;
     for (auto _ : state) {
-        crc = HUX_crc32(crc, data.data(), data.size());
+        crc = crc_fn(crc, data.data(), data.size());
         benchmark::DoNotOptimize(crc);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
 }
 
-void BM_zlib_crc32(benchmark::State &state)
+uLong zlib_crc32(uLong crc, const uint8_t *data, size_t len)
 {
-    std::vector<uint8_t> data((size_t)state.range(0), 0xA5);
-    uLong crc = 0;
-    for (auto _ : state) {
-        crc = crc32(crc, data.data(), (uInt)data.size());
-        benchmark::DoNotOptimize(crc);
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
+    return crc32(crc, data, (uInt)len);
 }
 
-void BM_HUX_crc16(benchmark::State &state)
+uint32_t hux_crc32(uint32_t crc, const uint8_t *data, size_t len)
 {
-    std::vector<uint8_t> data((size_t)state.range(0), 0x5A);
-    uint16_t crc = 0;
-    for (auto _ : state) {
-        crc = HUX_crc16(crc, data.data(), data.size());
-        benchmark::DoNotOptimize(crc);
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
+    return HUX_crc32(crc, data, len);
+}
+
+uint16_t hux_crc16(uint16_t crc, const uint8_t *data, size_t len)
+{
+    return HUX_crc16(crc, data, len);
 }
 
 }  // namespace
 
-BENCHMARK(BM_snprintf_int);
-BENCHMARK(BM_HUX_snprintf_int);
-BENCHMARK(BM_snprintf_mixed);
-BENCHMARK(BM_HUX_snprintf_mixed);
-BENCHMARK(BM_zlib_crc32)->Arg(64)->Arg(4096);
-BENCHMARK(BM_HUX_crc32)->Arg(64)->Arg(4096);
-BENCHMARK(BM_HUX_crc16)->Arg(64)->Arg(4096);
+BENCHMARK(BM_print_int<snprintf>)->Name("snprintf_int");
+BENCHMARK(BM_print_int<HUX_snprintf>)->Name("HUX_snprintf_int");
+BENCHMARK(BM_print_mixed<snprintf>)->Name("snprintf_mixed");
+BENCHMARK(BM_print_mixed<HUX_snprintf>)->Name("HUX_snprintf_mixed");
+BENCHMARK(BM_checksum<uLong, zlib_crc32>)->Name("zlib_crc32")->Arg(64)->Arg(4096);
+BENCHMARK(BM_checksum<uint32_t, hux_crc32>)->Name("HUX_crc32")->Arg(64)->Arg(4096);
+BENCHMARK(BM_checksum<uint16_t, hux_crc16>)->Name("HUX_crc16")->Arg(64)->Arg(4096);
 
 BENCHMARK_MAIN();

@@ -41,13 +41,16 @@ struct Reflected {
 
     static constexpr Tables tables = make();
 
-    /* The eight bytes of w, the first of them 'last' bytes before the end. */
+    /* The eight bytes of w, the first of them 'last' bytes before the end;
+       the lookups are combined as a tree so they need not wait on each other. */
     static inline T fold(uint64_t w, int last)
     {
         const auto &t = tables;
-        return (T)(t[last][w & 0xFF] ^ t[last - 1][(w >> 8) & 0xFF] ^ t[last - 2][(w >> 16) & 0xFF] ^
-                   t[last - 3][(w >> 24) & 0xFF] ^ t[last - 4][(w >> 32) & 0xFF] ^ t[last - 5][(w >> 40) & 0xFF] ^
-                   t[last - 6][(w >> 48) & 0xFF] ^ t[last - 7][w >> 56]);
+        T a = (T)(t[last][w & 0xFF] ^ t[last - 1][(w >> 8) & 0xFF]);
+        T b = (T)(t[last - 2][(w >> 16) & 0xFF] ^ t[last - 3][(w >> 24) & 0xFF]);
+        T c = (T)(t[last - 4][(w >> 32) & 0xFF] ^ t[last - 5][(w >> 40) & 0xFF]);
+        T d = (T)(t[last - 6][(w >> 48) & 0xFF] ^ t[last - 7][w >> 56]);
+        return (T)((a ^ b) ^ (c ^ d));
     }
 
     static T update(T crc, const uint8_t *p, size_t len)
