@@ -22,7 +22,9 @@ typedef int HUX_bool;
 #define HUX_arraysize(array) (sizeof(array) / sizeof((array)[0]))
 
 /* Memory: every heap block of the library goes through these. A request for
-   0 bytes asks for 1; the count of live blocks stays exact. */
+   0 bytes asks for 1, except a resize of a live block, which goes to the hook
+   as it is (when that gives NULL the block is freed). The count of live
+   blocks stays exact in every case. */
 typedef void *(*HUX_malloc_func)(size_t size);
 typedef void *(*HUX_calloc_func)(size_t nmemb, size_t size);
 typedef void *(*HUX_realloc_func)(void *mem, size_t size);
@@ -52,7 +54,8 @@ extern HUX_DECLSPEC void HUX_qsort(void *base, size_t nmemb, size_t size, HUX_Co
 extern HUX_DECLSPEC void *HUX_bsearch(const void *key, const void *base, size_t nmemb, size_t size,
                                       HUX_CompareCallback compare);
 
-/* Characters, in the current locale. A class test gives non-zero when true. */
+/* Characters, in the current locale. A class test gives non-zero when true;
+   a value outside -128 to 255 is in no class. */
 extern HUX_DECLSPEC int HUX_abs(int x);
 extern HUX_DECLSPEC int HUX_isalpha(int x);
 extern HUX_DECLSPEC int HUX_isalnum(int x);

@@ -4,12 +4,21 @@
 
 #include <ctype.h>
 
-/* The table itself: the compiler's own forms of isdigit and friends give 1. */
-#define HUX_CTYPE(name, bit)                      \
-    int HUX_##name(int x)                         \
-    {                                             \
-        return (*__ctype_b_loc())[x] & (bit);     \
+/* The table covers -128 to 255; any other value is in no class instead of a
+   read outside it. The table is read directly because the compiler's own
+   forms of isdigit and friends give 1. */
+#define HUX_CTYPE(name, bit)                                                   \
+    int HUX_##name(int x)                                                      \
+    {                                                                          \
+        return in_table(x) ? (*__ctype_b_loc())[x] & (bit) : 0;                \
     }
+
+namespace {
+inline bool in_table(int x)
+{
+    return (unsigned)x + 128u < 384u;
+}
+}  // namespace
 
 HUX_CTYPE(isalpha, _ISalpha)
 HUX_CTYPE(isalnum, _ISalnum)

@@ -42,7 +42,7 @@ size_t lcat(C *dst, const C *src, size_t maxlen)
 }
 
 template <typename C>
-C *dup(const C *src)
+C *duplicate(const C *src)
 {
     size_t bytes = (length(src) + 1) * sizeof(C);
     C *copy = (C *)HUX_malloc(bytes);
@@ -100,7 +100,7 @@ size_t HUX_strlcat(char *dst, const char *src, size_t maxlen)
 
 char *HUX_strdup(const char *str)
 {
-    return dup(str);
+    return duplicate(str);
 }
 
 char *HUX_strrev(char *str)
@@ -186,7 +186,7 @@ size_t HUX_wcslcat(wchar_t *dst, const wchar_t *src, size_t maxlen)
 
 wchar_t *HUX_wcsdup(const wchar_t *wstr)
 {
-    return dup(wstr);
+    return duplicate(wstr);
 }
 
 wchar_t *HUX_wcsstr(const wchar_t *haystack, const wchar_t *needle)

@@ -27,6 +27,11 @@ TEST(CharacterClasses, FollowTheCLibrarysTable)
     for (const Class &c : classes) {
         for (int x = -1; x < 256; x++) ASSERT_EQ(c.mine(x), c.ref(x)) << c.name << " of " << x;
     }
+    for (int x : {256, 1000, -129, INT_MIN, INT_MAX}) {
+        EXPECT_EQ(HUX_isprint(x), 0) << x << " lies outside the table";
+        EXPECT_EQ(HUX_isalnum(x), 0) << x;
+        EXPECT_EQ(HUX_toupper(x), toupper(x)) << x;
+    }
     EXPECT_NE(HUX_isdigit('7'), 0);
     EXPECT_EQ(HUX_isdigit('x'), 0);
     EXPECT_EQ(HUX_toupper('q'), 'Q');
