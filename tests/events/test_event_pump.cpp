@@ -1,0 +1,256 @@
+// The pump, polling cycles, blocking waits and quit signals.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "hux_events_test.h"
+
+namespace {
+
+using hux_test::EventsTest;
+using hux_test::Queued;
+using hux_test::TestVideoDevice;
+using hux_test::UserEvent;
+using Clock = std::chrono::steady_clock;
+
+int Push(int32_t code)
+{
+    HUX_Event e = UserEvent(HUX_USEREVENT, code);
+    return HUX_PushEvent(&e);
+}
+
+long MsSince(Clock::time_point start)
+{
+    return (long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST_F(EventsTest, APollCycleEndsAtItsSentinel)
+{
+    TestVideoDevice video(1, false);
+    Push(1);
+    Push(2);
+    HUX_Event e;
+    ASSERT_EQ(HUX_PollEvent(&e), 1);
+    EXPECT_EQ(e.user.code, 1);
+    EXPECT_EQ(video.pumps, 1);
+    EXPECT_EQ(HUX_GetPendingSentinels(), 1);
+
+    Push(3);  // lands behind the sentinel: next cycle
+    ASSERT_EQ(HUX_PollEvent(&e), 1);
+    EXPECT_EQ(e.user.code, 2);
+    EXPECT_EQ(HUX_PollEvent(&e), 0) << "the cycle ends";
+    EXPECT_EQ(HUX_GetPendingSentinels(), 0);
+    EXPECT_EQ(video.pumps, 1) << "no pump while a sentinel is queued";
+
+    ASSERT_EQ(HUX_PollEvent(&e), 1);
+    EXPECT_EQ(e.user.code, 3);
+    EXPECT_EQ(video.pumps, 2);
+}
+
+TEST_F(EventsTest, WithoutSentinelsEveryPollPumps)
+{
+    HUX_SetHint("HUX_POLL_SENTINEL", "0");
+    TestVideoDevice video(1, false);
+    Push(1);
+    Push(2);
+    HUX_Event e;
+    EXPECT_EQ(HUX_PollEvent(&e), 1);
+    EXPECT_EQ(HUX_PollEvent(&e), 1);
+    EXPECT_EQ(HUX_PollEvent(&e), 0);
+    EXPECT_EQ(video.pumps, 3);
+    EXPECT_EQ(HUX_GetPendingSentinels(), 0);
+}
+
+TEST_F(EventsTest, APollWithoutRecordLeavesEventsQueued)
+{
+    Push(1);
+    EXPECT_EQ(HUX_PollEvent(nullptr), 1);
+    EXPECT_EQ(Queued(), 1);
+    HUX_Event e;
+    ASSERT_EQ(HUX_PollEvent(&e), 1);
+    EXPECT_EQ(HUX_GetPendingSentinels(), 1);
+    EXPECT_EQ(HUX_PollEvent(nullptr), 0) << "the sentinel at the front ends the cycle";
+    EXPECT_EQ(HUX_GetPendingSentinels(), 0);
+}
+
+TEST_F(EventsTest, PumpEventsQueuesNoSentinel)
+{
+    TestVideoDevice video(1, false);
+    video.on_pump = [] { Push(7); };
+    HUX_PumpEvents();
+    EXPECT_EQ(video.pumps, 1);
+    EXPECT_EQ(HUX_GetPendingSentinels(), 0);
+    EXPECT_EQ(Queued(), 1);
+}
+
+TEST_F(EventsTest, AWaitTimesOutAfterItsTimeout)
+{
+    HUX_Event e;
+    for (bool with_driver : {false, true}) {
+        TestVideoDevice video(1, with_driver);
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(HUX_WaitEventTimeout(&e, 10), 0);
+        const long waited = MsSince(start);
+        EXPECT_GE(waited, 9) << "driver wait: " << with_driver;
+        EXPECT_LT(waited, 5000) << "driver wait: " << with_driver;
+        if (with_driver) {
+            ASSERT_FALSE(video.slices.empty());
+            EXPECT_LE(video.slices[0], 10);
+        }
+    }
+}
+
+TEST_F(EventsTest, AnEventWaitingInTheQueueEndsAWaitAtOnce)
+{
+    TestVideoDevice video;
+    Push(4);
+    HUX_Event e;
+    ASSERT_EQ(HUX_WaitEventTimeout(&e, 10000), 1);
+    EXPECT_EQ(e.user.code, 4);
+    EXPECT_TRUE(video.slices.empty());
+}
+
+TEST_F(EventsTest, APushFromAnotherThreadWakesADriverWait)
+{
+    TestVideoDevice video;
+    std::thread pusher([&video] {
+        if (video.WaitUntilWaiting(std::chrono::seconds(10))) Push(42);
+    });
+    HUX_Event e;
+    const Clock::time_point start = Clock::now();
+    const int result = HUX_WaitEventTimeout(&e, 20000);
+    const long waited = MsSince(start);
+    pusher.join();
+
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(e.user.code, 42);
+    EXPECT_EQ(video.Wakeups(), 1);
+    EXPECT_LT(waited, 10000) << "the wake-up, not the timeout, ended the wait";
+    EXPECT_EQ(video.device()->wakeup_window, nullptr);
+}
+
+TEST_F(EventsTest, NoDriverWaitWithoutAWindowThatLives)
+{
+    TestVideoDevice video;
+    video.window()->is_destroying = 1;
+    HUX_Event e;
+    EXPECT_EQ(HUX_WaitEventTimeout(&e, 5), 0);
+    EXPECT_TRUE(video.slices.empty()) << "the wait polls instead";
+}
+
+// With joystick updates on, driver waits come in slices of at most 3000 ms,
+// and a slice that ran out pumps again and goes on waiting.
+TEST_F(EventsTest, AutomaticJoystickUpdatesCutDriverWaitsIntoSlices)
+{
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
+    TestVideoDevice video;
+    video.on_wait = [&video](int) {
+        if (video.slices.size() < 2) return 0;  // the slice ran out
+        Push(9);
+        return 1;
+    };
+    HUX_Event e;
+    ASSERT_EQ(HUX_WaitEvent(&e), 1);
+    EXPECT_EQ(e.user.code, 9);
+    EXPECT_EQ(video.slices, (std::vector<int>{3000, 3000}));
+
+    video.slices.clear();
+    video.on_wait = [](int) { return 0; };
+    EXPECT_EQ(HUX_WaitEventTimeout(&e, 50), 0);
+    ASSERT_EQ(video.slices.size(), 1u) << "a slice shorter than 3000 that runs out ends the wait";
+    EXPECT_LE(video.slices[0], 50);
+}
+
+TEST_F(EventsTest, AFailedDriverWaitFallsBackToPolling)
+{
+    TestVideoDevice video;
+    video.on_wait = [](int) { return -1; };
+    HUX_Event e;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(HUX_WaitEventTimeout(&e, 20), 0);
+    EXPECT_GE(MsSince(start), 19);
+    EXPECT_EQ(video.slices.size(), 1u);
+    EXPECT_GT(video.pumps, 2) << "the polling loop pumps every millisecond";
+}
+
+TEST_F(EventsTest, AWaitWithoutRecordLeavesAtMostOneSentinel)
+{
+    HUX_Event e;
+    EXPECT_EQ(HUX_WaitEventTimeout(nullptr, 30), 0);
+    EXPECT_LE(HUX_GetPendingSentinels(), 1);
+    Push(1);
+    EXPECT_EQ(HUX_WaitEventTimeout(nullptr, 30), 1);
+    EXPECT_EQ(Queued(), 1);
+    ASSERT_EQ(HUX_WaitEventTimeout(&e, 30), 1);
+    EXPECT_EQ(e.user.code, 1);
+}
+
+void (*CurrentHandler(int sig))(int)
+{
+    struct sigaction action;
+    sigaction(sig, nullptr, &action);
+    return action.sa_handler;
+}
+
+// Pumps until a quit event is queued or a second has passed.
+bool PumpUntilQuit()
+{
+    for (int i = 0; i < 1000; ++i) {
+        HUX_PumpEvents();
+        if (HUX_HasEvent(HUX_QUIT)) return true;
+        HUX_Delay(1);
+    }
+    return false;
+}
+
+class SignalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+    }
+    void TearDown() override { HUX_Quit(); }
+};
+
+TEST_F(SignalTest, SigintAndSigtermBecomeQuitEvents)
+{
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_EVENTS), 0);
+    for (int sig : {SIGINT, SIGINT, SIGTERM}) {
+        ASSERT_NE(CurrentHandler(sig), SIG_DFL);
+        kill(getpid(), sig);
+        ASSERT_TRUE(PumpUntilQuit()) << sig;
+        HUX_FlushEvent(HUX_QUIT);
+        HUX_PumpEvents();
+        EXPECT_FALSE(HUX_HasEvent(HUX_QUIT)) << "one quit per signal";
+    }
+    HUX_Quit();
+    EXPECT_EQ(CurrentHandler(SIGINT), SIG_DFL) << "the default action is back";
+    EXPECT_EQ(CurrentHandler(SIGTERM), SIG_DFL);
+}
+
+void OwnHandler(int) {}
+
+TEST_F(SignalTest, AProgramsOwnHandlerIsLeftAlone)
+{
+    signal(SIGINT, OwnHandler);
+    signal(SIGTERM, SIG_IGN);
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_EVENTS), 0);
+    EXPECT_EQ(CurrentHandler(SIGINT), OwnHandler);
+    EXPECT_EQ(CurrentHandler(SIGTERM), SIG_IGN);
+    HUX_Quit();
+    EXPECT_EQ(CurrentHandler(SIGINT), OwnHandler);
+    EXPECT_EQ(CurrentHandler(SIGTERM), SIG_IGN);
+}
+
+TEST_F(SignalTest, TheHintKeepsHandlersOut)
+{
+    HUX_SetHint("HUX_NO_SIGNAL_HANDLERS", "1");
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_EVENTS), 0);
+    EXPECT_EQ(CurrentHandler(SIGINT), SIG_DFL);
+    EXPECT_EQ(CurrentHandler(SIGTERM), SIG_DFL);
+}
+
+}  // namespace
