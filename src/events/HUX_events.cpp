@@ -102,6 +102,19 @@ void FreeEventText(HUX_Event *event)
     }
 }
 
+/* The front of a spare list, or a new block. */
+template <typename T>
+T *TakeSpare(T *&spare)
+{
+    T *item = spare;
+    if (item) {
+        spare = item->next;
+    } else {
+        item = (T *)HUX_malloc(sizeof(T));
+    }
+    return item;
+}
+
 /* Appends one event; queue lock held. 1 when added. */
 int HUX_AddEvent(HUX_Event *event)
 {
@@ -111,14 +124,9 @@ int HUX_AddEvent(HUX_Event *event)
         return 0;
     }
 
-    HUX_EventEntry *entry = HUX_EventQ.free;
-    if (entry) {
-        HUX_EventQ.free = entry->next;
-    } else {
-        entry = (HUX_EventEntry *)HUX_malloc(sizeof(*entry));
-        if (!entry) {
-            return 0;
-        }
+    HUX_EventEntry *entry = TakeSpare(HUX_EventQ.free);
+    if (!entry) {
+        return 0;
     }
 
     HUX_LogEvent(event);
@@ -287,17 +295,12 @@ HUX_INTERNAL int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_Ev
         if (events) {
             events[used] = entry->event;
             if (type == HUX_SYSWMEVENT && entry->event.syswm.msg) {
-                HUX_EventEntryMsg *msg = HUX_EventQ.wmmsg_free;
-                if (msg) {
-                    HUX_EventQ.wmmsg_free = msg->next;
-                } else {
-                    msg = (HUX_EventEntryMsg *)HUX_malloc(sizeof(*msg));
-                    if (!msg) {
-                        /* The event stays queued rather than go out without
-                           its message. */
-                        failed = used == 0;
-                        break;
-                    }
+                HUX_EventEntryMsg *msg = TakeSpare(HUX_EventQ.wmmsg_free);
+                if (!msg) {
+                    /* The event stays queued rather than go out without its
+                       message. */
+                    failed = used == 0;
+                    break;
                 }
                 HUX_memcpy(msg->msg, entry->msg, HUX_SYSWMMSG_SIZE);
                 msg->next = HUX_EventQ.wmmsg_used;

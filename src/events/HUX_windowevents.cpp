@@ -34,107 +34,83 @@ bool PositionIsUndefined(int coordinate)
     return ((uint32_t)coordinate & 0xFFFF0000u) == HUX_WINDOWPOS_UNDEFINED_MASK;
 }
 
+/* The flag rules: the event counts only when (flags & test) is nonzero
+   (need_set) or zero (otherwise); then clear, set, and run the hook. */
+struct FlagRule {
+    uint8_t id;
+    uint32_t test;
+    bool need_set;
+    uint32_t clear;
+    uint32_t set;
+    void (*hook)(HUX_Window *window);
+};
+
+constexpr FlagRule flag_rules[] = {
+    { HUX_WINDOWEVENT_SHOWN, HUX_WINDOW_SHOWN, false, HUX_WINDOW_HIDDEN | HUX_WINDOW_MINIMIZED, HUX_WINDOW_SHOWN,
+      HUX_OnWindowShown },
+    { HUX_WINDOWEVENT_HIDDEN, HUX_WINDOW_SHOWN, true, HUX_WINDOW_SHOWN, HUX_WINDOW_HIDDEN, HUX_OnWindowHidden },
+    { HUX_WINDOWEVENT_MINIMIZED, HUX_WINDOW_MINIMIZED, false, HUX_WINDOW_MAXIMIZED, HUX_WINDOW_MINIMIZED,
+      HUX_OnWindowMinimized },
+    { HUX_WINDOWEVENT_MAXIMIZED, HUX_WINDOW_MAXIMIZED, false, HUX_WINDOW_MINIMIZED, HUX_WINDOW_MAXIMIZED, NULL },
+    { HUX_WINDOWEVENT_RESTORED, HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED, true,
+      HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED, 0, HUX_OnWindowRestored },
+    { HUX_WINDOWEVENT_ENTER, HUX_WINDOW_MOUSE_FOCUS, false, 0, HUX_WINDOW_MOUSE_FOCUS, HUX_OnWindowEnter },
+    { HUX_WINDOWEVENT_LEAVE, HUX_WINDOW_MOUSE_FOCUS, true, HUX_WINDOW_MOUSE_FOCUS, 0, HUX_OnWindowLeave },
+    { HUX_WINDOWEVENT_FOCUS_GAINED, HUX_WINDOW_INPUT_FOCUS, false, 0, HUX_WINDOW_INPUT_FOCUS,
+      HUX_OnWindowFocusGained },
+    { HUX_WINDOWEVENT_FOCUS_LOST, HUX_WINDOW_INPUT_FOCUS, true, HUX_WINDOW_INPUT_FOCUS, 0, HUX_OnWindowFocusLost },
+};
+
+/* A new position or size; the windowed geometry follows unless fullscreen,
+   also when nothing changed. False when it is the current one. */
+bool ApplyGeometry(HUX_Window *window, int &x, int &y, int &windowed_x, int &windowed_y, int data1, int data2)
+{
+    if (!(window->flags & HUX_WINDOW_FULLSCREEN)) {
+        windowed_x = data1;
+        windowed_y = data2;
+    }
+    if (data1 == x && data2 == y) {
+        return false;
+    }
+    x = data1;
+    y = data2;
+    return true;
+}
+
 /* The state rule of each id: false when the event changes nothing. */
 bool ApplyWindowState(HUX_Window *window, uint8_t windowevent, int data1, int data2)
 {
-    uint32_t &flags = window->flags;
     switch (windowevent) {
-    case HUX_WINDOWEVENT_SHOWN:
-        if (flags & HUX_WINDOW_SHOWN) {
-            return false;
-        }
-        flags &= ~(HUX_WINDOW_HIDDEN | HUX_WINDOW_MINIMIZED);
-        flags |= HUX_WINDOW_SHOWN;
-        HUX_OnWindowShown(window);
-        return true;
-    case HUX_WINDOWEVENT_HIDDEN:
-        if (!(flags & HUX_WINDOW_SHOWN)) {
-            return false;
-        }
-        flags &= ~HUX_WINDOW_SHOWN;
-        flags |= HUX_WINDOW_HIDDEN;
-        HUX_OnWindowHidden(window);
-        return true;
     case HUX_WINDOWEVENT_MOVED:
-        if (PositionIsUndefined(data1) || PositionIsUndefined(data2)) {
+        if (PositionIsUndefined(data1) || PositionIsUndefined(data2) ||
+            !ApplyGeometry(window, window->x, window->y, window->windowed.x, window->windowed.y, data1, data2)) {
             return false;
         }
-        if (!(flags & HUX_WINDOW_FULLSCREEN)) {
-            window->windowed.x = data1;
-            window->windowed.y = data2;
-        }
-        if (data1 == window->x && data2 == window->y) {
-            return false;
-        }
-        window->x = data1;
-        window->y = data2;
         HUX_OnWindowMoved(window);
         return true;
     case HUX_WINDOWEVENT_RESIZED:
-        if (!(flags & HUX_WINDOW_FULLSCREEN)) {
-            window->windowed.w = data1;
-            window->windowed.h = data2;
-        }
-        if (data1 == window->w && data2 == window->h) {
+        if (!ApplyGeometry(window, window->w, window->h, window->windowed.w, window->windowed.h, data1, data2)) {
             return false;
         }
-        window->w = data1;
-        window->h = data2;
         HUX_OnWindowResized(window);
         return true;
-    case HUX_WINDOWEVENT_MINIMIZED:
-        if (flags & HUX_WINDOW_MINIMIZED) {
-            return false;
-        }
-        flags &= ~HUX_WINDOW_MAXIMIZED;
-        flags |= HUX_WINDOW_MINIMIZED;
-        HUX_OnWindowMinimized(window);
-        return true;
-    case HUX_WINDOWEVENT_MAXIMIZED:
-        if (flags & HUX_WINDOW_MAXIMIZED) {
-            return false;
-        }
-        flags &= ~HUX_WINDOW_MINIMIZED;
-        flags |= HUX_WINDOW_MAXIMIZED;
-        return true;
-    case HUX_WINDOWEVENT_RESTORED:
-        if (!(flags & (HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED))) {
-            return false;
-        }
-        flags &= ~(HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED);
-        HUX_OnWindowRestored(window);
-        return true;
-    case HUX_WINDOWEVENT_ENTER:
-        if (flags & HUX_WINDOW_MOUSE_FOCUS) {
-            return false;
-        }
-        flags |= HUX_WINDOW_MOUSE_FOCUS;
-        HUX_OnWindowEnter(window);
-        return true;
-    case HUX_WINDOWEVENT_LEAVE:
-        if (!(flags & HUX_WINDOW_MOUSE_FOCUS)) {
-            return false;
-        }
-        flags &= ~HUX_WINDOW_MOUSE_FOCUS;
-        HUX_OnWindowLeave(window);
-        return true;
-    case HUX_WINDOWEVENT_FOCUS_GAINED:
-        if (flags & HUX_WINDOW_INPUT_FOCUS) {
-            return false;
-        }
-        flags |= HUX_WINDOW_INPUT_FOCUS;
-        HUX_OnWindowFocusGained(window);
-        return true;
-    case HUX_WINDOWEVENT_FOCUS_LOST:
-        if (!(flags & HUX_WINDOW_INPUT_FOCUS)) {
-            return false;
-        }
-        flags &= ~HUX_WINDOW_INPUT_FOCUS;
-        HUX_OnWindowFocusLost(window);
-        return true;
     default:
-        return true;
+        break;
     }
+    for (const FlagRule &rule : flag_rules) {
+        if (rule.id != windowevent) {
+            continue;
+        }
+        if (((window->flags & rule.test) != 0) != rule.need_set) {
+            return false;
+        }
+        window->flags = (window->flags & ~rule.clear) | rule.set;
+        if (rule.hook) {
+            rule.hook(window);
+        }
+        break;
+    }
+    return true;
 }
 
 /* Queues the event, first dropping the window's queued events that it makes
