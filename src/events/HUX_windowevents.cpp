@@ -29,11 +29,6 @@ int RemovePendingWindowEvents(void *userdata, HUX_Event *event)
     return 1;
 }
 
-bool PositionIsUndefined(int coordinate)
-{
-    return ((uint32_t)coordinate & 0xFFFF0000u) == HUX_WINDOWPOS_UNDEFINED_MASK;
-}
-
 /* The flag rules: the event counts only when (flags & test) is nonzero
    (need_set) or zero (otherwise); then clear, set, and run the hook. */
 struct FlagRule {
@@ -82,7 +77,7 @@ bool ApplyWindowState(HUX_Window *window, uint8_t windowevent, int data1, int da
 {
     switch (windowevent) {
     case HUX_WINDOWEVENT_MOVED:
-        if (PositionIsUndefined(data1) || PositionIsUndefined(data2) ||
+        if (HUX_WINDOWPOS_ISUNDEFINED((uint32_t)data1) || HUX_WINDOWPOS_ISUNDEFINED((uint32_t)data2) ||
             !ApplyGeometry(window, window->x, window->y, window->windowed.x, window->windowed.y, data1, data2)) {
             return false;
         }
