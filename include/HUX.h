@@ -5,11 +5,14 @@
 #include "HUX_stdinc.h"
 #include "HUX_assert.h"
 #include "HUX_atomic.h"
+#include "HUX_audio_device.h"
+#include "HUX_audio_types.h"
 #include "HUX_error.h"
 #include "HUX_hints.h"
 #include "HUX_init.h"
 #include "HUX_log.h"
 #include "HUX_platform.h"
 #include "HUX_version.h"
+#include "HUX_wave.h"
 
 #endif
