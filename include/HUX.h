@@ -8,6 +8,7 @@
 #include "HUX_audio_device.h"
 #include "HUX_audio_types.h"
 #include "HUX_error.h"
+#include "HUX_guid.h"
 #include "HUX_hints.h"
 #include "HUX_init.h"
 #include "HUX_log.h"
