@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <limits>
 
-#ifndef HUX_RW_SEEK_SET /* TEMP until streams land */
+#ifndef HUX_RW_SEEK_SET /* until the stream header lands */
 #define HUX_RW_SEEK_SET 0
 #endif
+
 
 namespace {
 
@@ -217,10 +218,11 @@ int64_t AdjustToFact(const Wave &wave, int64_t frames)
     return std::min<int64_t>(frames, wave.fact_frames);
 }
 
+/* Stores a frame count, or passes on the error of its computation. */
 int SetSampleFrames(Wave &wave, int64_t frames)
 {
-    wave.sample_frames = AdjustToFact(wave, frames);
-    return wave.sample_frames < 0 ? -1 : 0;
+    wave.sample_frames = frames;
+    return frames < 0 ? -1 : 0;
 }
 
 /* a * b * c bytes, failing when the product overflows or exceeds what one
@@ -242,9 +244,9 @@ int OutputSize(uint64_t a, uint64_t b, uint64_t c, size_t &bytes)
 int RecountFrames(Wave &wave, int64_t (*count)(const Wave &, size_t))
 {
     if (wave.data_chunk.size < wave.data_chunk.length) {
-        wave.sample_frames = count(wave, wave.data_chunk.size);
+        return SetSampleFrames(wave, count(wave, wave.data_chunk.size));
     }
-    return wave.sample_frames < 0 ? -1 : 0;
+    return 0;
 }
 
 /* Hands the data chunk's buffer, resized to bytes, to the caller. */
@@ -461,26 +463,23 @@ int64_t ImaFrames(const Wave &wave, size_t length)
     return AdpcmFrames(wave, length, ImaLayout(wave), ImaTrailingFrames, "Truncated IMA ADPCM block");
 }
 
-/* Output of an ADPCM decode: interleaved 16-bit samples, frames written so
-   far, and the frames the block loop may still write. */
+/* Output of an ADPCM decode: interleaved 16-bit samples, sized for
+   frames_done + frames_left frames; a block writes at most frames_left. */
 struct AdpcmOutput {
     int16_t *samples;
     size_t channels;
     size_t frames_done;
     size_t frames_left;
 
-    void Put(size_t frame_in_block_base, size_t frame, size_t channel, int16_t value)
-    {
-        samples[(frame_in_block_base + frame) * channels + channel] = value;
-    }
+    int16_t &At(size_t frame, size_t channel) { return samples[frame * channels + channel]; }
 };
 
-/* Decodes one block: frames_wanted frames at most; returns frames written,
-   or -1 on an error; sets truncated when the block held fewer. */
+/* Decodes one block after out.frames_done; returns the frames written, or -1
+   on an error; sets truncated when the block held fewer than wanted. */
 using BlockDecoder = int64_t (*)(Wave &, const uint8_t *block, size_t block_size, AdpcmOutput &out, bool &truncated);
 
 int AdpcmDecode(Wave &wave, int64_t (*count)(const Wave &, size_t), const AdpcmLayout &layout,
-                BlockDecoder decode_block, const char *overflow, uint8_t **audio_buf, uint32_t *audio_len)
+                BlockDecoder decode_block, uint8_t **audio_buf, uint32_t *audio_len)
 {
     if (RecountFrames(wave, count) < 0) {
         return -1;
@@ -497,16 +496,11 @@ int AdpcmDecode(Wave &wave, int64_t (*count)(const Wave &, size_t), const AdpcmL
     if (!samples) {
         return HUX_OutOfMemory();
     }
-    const size_t total_frames = size_t(wave.sample_frames);
-    AdpcmOutput out{samples, channels, 0, total_frames};
+    AdpcmOutput out{samples, channels, 0, size_t(wave.sample_frames)};
     const uint8_t *data = wave.data_chunk.data;
     size_t bytes_left = wave.data_chunk.size;
     while (out.frames_left > 0 && bytes_left >= layout.header_size) {
         const size_t block_size = std::min<size_t>(wave.format.block_align, bytes_left);
-        if (total_frames - out.frames_done < out.frames_left) {
-            HUX_free(samples);
-            return HUX_SetError("%s", overflow);
-        }
         bool truncated = false;
         const int64_t frames = decode_block(wave, data, block_size, out, truncated);
         if (frames < 0) {
@@ -584,9 +578,9 @@ int64_t MsDecodeBlock(Wave &wave, const uint8_t *block, size_t block_size, Adpcm
     /* The header holds the first two frames, the older one last. */
     const size_t header_frames = std::min<size_t>(2, out.frames_left);
     for (size_t c = 0; c < channels; ++c) {
-        out.Put(base, 0, c, state[c].sample2);
+        out.At(base, c) = state[c].sample2;
         if (header_frames > 1) {
-            out.Put(base, 1, c, state[c].sample1);
+            out.At(base + 1, c) = state[c].sample1;
         }
     }
     size_t wanted = std::min<size_t>(wave.format.samples_per_block - 2, out.frames_left - header_frames);
@@ -600,7 +594,7 @@ int64_t MsDecodeBlock(Wave &wave, const uint8_t *block, size_t block_size, Adpcm
         const uint8_t byte = data[n / 2];
         const uint8_t nibble = (n & 1) ? (byte & 0xF) : (byte >> 4);
         const size_t c = n % channels;
-        out.Put(base, header_frames + n / channels, c, MsProcessNibble(state[c], nibble));
+        out.At(base + header_frames + n / channels, c) = MsProcessNibble(state[c], nibble);
     }
     return int64_t(header_frames + wanted);
 }
@@ -652,8 +646,7 @@ int MsAdpcmInit(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
     if (format.samples_per_block == 1 || format.samples_per_block > data_samples + 2) {
         return HUX_SetError("Invalid number of samples per MS ADPCM block (wSamplesPerBlock)");
     }
-    wave.sample_frames = MsFrames(wave, length);
-    return wave.sample_frames < 0 ? -1 : 0;
+    return SetSampleFrames(wave, MsFrames(wave, length));
 }
 
 /* ---- IMA ADPCM ---- */
@@ -695,11 +688,11 @@ int64_t ImaDecodeBlock(Wave &wave, const uint8_t *block, size_t block_size, Adpc
     const size_t channels = out.channels;
     const size_t group = 4 * channels;
     const size_t base = out.frames_done;
-    /* Step index and last sample per channel live in the output and a small
-       table; 255 channels at most. */
+    /* A step index per channel; each sample is predicted from the one
+       before it in the output. */
     int8_t index[255];
     for (size_t c = 0; c < channels; ++c) {
-        out.Put(base, 0, c, int16_t(LE16(block + 4 * c)));
+        out.At(base, c) = int16_t(LE16(block + 4 * c));
         index[c] = int8_t(block[4 * c + 2]);
     }
     const size_t wanted = std::min<size_t>(wave.format.samples_per_block - 1, out.frames_left - 1);
@@ -721,8 +714,8 @@ int64_t ImaDecodeBlock(Wave &wave, const uint8_t *block, size_t block_size, Adpc
             const uint8_t *bytes = data + 4 * c;
             for (size_t j = 0; j < frames; ++j) {
                 const uint8_t nibble = (j & 1) ? (bytes[j / 2] >> 4) : (bytes[j / 2] & 0xF);
-                const int16_t previous = out.samples[(base + done + j) * channels + c];
-                out.Put(base, done + j + 1, c, ImaProcessNibble(index[c], previous, nibble));
+                const size_t frame = base + done + j + 1;
+                out.At(frame, c) = ImaProcessNibble(index[c], out.At(frame - 1, c), nibble);
             }
         }
         done += frames;
@@ -758,8 +751,7 @@ int ImaAdpcmInit(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
     if (format.samples_per_block > data_samples + 1) {
         return HUX_SetError("Invalid number of samples per IMA ADPCM block (wSamplesPerBlock)");
     }
-    wave.sample_frames = ImaFrames(wave, length);
-    return wave.sample_frames < 0 ? -1 : 0;
+    return SetSampleFrames(wave, ImaFrames(wave, length));
 }
 
 /* ---- fmt chunk ---- */
@@ -927,11 +919,9 @@ int Decode(Wave &wave, uint8_t **audio_buf, uint32_t *audio_len)
     case kMulawCode:
         return LawDecode(wave, audio_buf, audio_len);
     case kMsAdpcmCode:
-        return AdpcmDecode(wave, MsFrames, MsLayout(wave), MsDecodeBlock, "Unexpected overflow in MS ADPCM decoder",
-                           audio_buf, audio_len);
+        return AdpcmDecode(wave, MsFrames, MsLayout(wave), MsDecodeBlock, audio_buf, audio_len);
     default:
-        return AdpcmDecode(wave, ImaFrames, ImaLayout(wave), ImaDecodeBlock,
-                           "Unexpected overflow in IMA ADPCM decoder", audio_buf, audio_len);
+        return AdpcmDecode(wave, ImaFrames, ImaLayout(wave), ImaDecodeBlock, audio_buf, audio_len);
     }
 }
 
