@@ -1102,16 +1102,13 @@ HUX_AudioSpec *HUX_LoadWAV_RW(HUX_RWops *src, int freesrc, HUX_AudioSpec *spec, 
     if (!src) {
         return nullptr;
     }
-    if (!spec) {
-        HUX_InvalidParamError("spec");
-        return nullptr;
-    }
-    if (!audio_buf) {
-        HUX_InvalidParamError("audio_buf");
-        return nullptr;
-    }
-    if (!audio_len) {
-        HUX_InvalidParamError("audio_len");
+    const char *invalid = !spec ? "spec" : !audio_buf ? "audio_buf" : !audio_len ? "audio_len" : nullptr;
+    if (invalid) {
+        /* The stream was handed over: it is closed on every failure. */
+        HUX_InvalidParamError(invalid);
+        if (freesrc) {
+            HUX_RWclose(src);
+        }
         return nullptr;
     }
     *audio_buf = nullptr;

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,52 @@ Bytes Mono16(std::initializer_list<Bytes> after_fmt, int64_t riff_length = -1)
     Bytes body = Cat(after_fmt);
     return Riff({fmt, body}, riff_length);
 }
+
+// Requests and live blocks seen through the replaceable allocator.
+struct AllocationWatch {
+    static inline size_t largest_request;
+    static inline long live_blocks;
+    static inline HUX_malloc_func real_malloc;
+    static inline HUX_calloc_func real_calloc;
+    static inline HUX_realloc_func real_realloc;
+    static inline HUX_free_func real_free;
+
+    static void *Malloc(size_t size)
+    {
+        largest_request = std::max(largest_request, size);
+        void *p = real_malloc(size);
+        live_blocks += p != nullptr;
+        return p;
+    }
+    static void *Calloc(size_t n, size_t size)
+    {
+        largest_request = std::max(largest_request, n * size);
+        void *p = real_calloc(n, size);
+        live_blocks += p != nullptr;
+        return p;
+    }
+    static void *Realloc(void *old, size_t size)
+    {
+        largest_request = std::max(largest_request, size);
+        void *p = real_realloc(old, size);
+        live_blocks += !old && p;
+        return p;
+    }
+    static void Free(void *p)
+    {
+        live_blocks -= p != nullptr;
+        real_free(p);
+    }
+
+    AllocationWatch()
+    {
+        largest_request = 0;
+        live_blocks = 0;
+        HUX_GetMemoryFunctions(&real_malloc, &real_calloc, &real_realloc, &real_free);
+        EXPECT_EQ(HUX_SetMemoryFunctions(Malloc, Calloc, Realloc, Free), 0);
+    }
+    ~AllocationWatch() { HUX_SetMemoryFunctions(real_malloc, real_calloc, real_realloc, real_free); }
+};
 
 class WaveTest : public ::testing::Test {
 protected:
@@ -396,6 +443,7 @@ TEST_F(WaveTest, ArgumentsAndStreamPosition)
     EXPECT_STREQ(HUX_GetError(), "Parameter 'audio_buf' is invalid");
     EXPECT_EQ(HUX_LoadWAV_RW(rw, 0, &spec, &buf, nullptr), nullptr);
     EXPECT_STREQ(HUX_GetError(), "Parameter 'audio_len' is invalid");
+    EXPECT_EQ(HUX_RWtell(rw), 0);
 
     // Left open, the stream ends at the end of the RIFF data.
     ASSERT_EQ(HUX_LoadWAV_RW(rw, 0, &spec, &buf, &len), &spec);
@@ -403,6 +451,24 @@ TEST_F(WaveTest, ArgumentsAndStreamPosition)
     EXPECT_EQ(HUX_RWtell(rw), int64_t(file.size() - 3));
     HUX_FreeWAV(buf);
     HUX_RWclose(rw);
+
+}
+
+TEST_F(WaveTest, StreamHandedOverIsClosedOnEveryFailure)
+{
+    const Bytes good = Riff({Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)), Chunk("data", Pcm16Data({1, 2}))});
+    const Bytes bad = Riff({Chunk("fmt ", Fmt(1, 1, 8000, 2, 12)), Chunk("data", Pcm16Data({1, 2}))});
+    HUX_AudioSpec spec;
+    uint8_t *buf = nullptr;
+    uint32_t len = 0;
+    AllocationWatch watch;
+    HUX_RWops *rw = HUX_RWFromConstMem(good.data(), int(good.size()));
+    ASSERT_EQ(watch.live_blocks, 1);
+    EXPECT_EQ(HUX_LoadWAV_RW(rw, 1, nullptr, &buf, &len), nullptr);
+    EXPECT_EQ(watch.live_blocks, 0);
+    rw = HUX_RWFromConstMem(bad.data(), int(bad.size()));
+    EXPECT_EQ(HUX_LoadWAV_RW(rw, 1, &spec, &buf, &len), nullptr);
+    EXPECT_EQ(watch.live_blocks, 0);
 }
 
 struct ModeCase {
@@ -543,45 +609,21 @@ TEST_F(WaveTest, ChunkLimit)
     EXPECT_TRUE(Load(file).ok);
 }
 
-// Allocation sizes seen through the replaceable allocator.
-size_t largest_request;
-HUX_malloc_func real_malloc;
-HUX_calloc_func real_calloc;
-HUX_realloc_func real_realloc;
-HUX_free_func real_free;
-
-void *CountingMalloc(size_t size)
-{
-    largest_request = std::max(largest_request, size);
-    return real_malloc(size);
-}
-
-void *CountingCalloc(size_t n, size_t size)
-{
-    largest_request = std::max(largest_request, n * size);
-    return real_calloc(n, size);
-}
-
-void *CountingRealloc(void *p, size_t size)
-{
-    largest_request = std::max(largest_request, size);
-    return real_realloc(p, size);
-}
-
 TEST_F(WaveTest, DeclaredLengthsBeyondTheFileAllocateOnlyWhatIsThere)
 {
-    HUX_GetMemoryFunctions(&real_malloc, &real_calloc, &real_realloc, &real_free);
-    ASSERT_EQ(HUX_SetMemoryFunctions(CountingMalloc, CountingCalloc, CountingRealloc, real_free), 0);
-    largest_request = 0;
     const Bytes fmt = Chunk("fmt ", Fmt(1, 1, 8000, 2, 16));
     const Bytes huge_data = Cat({Riff({fmt}, 0), Bytes{'d', 'a', 't', 'a'}, U32(0xFFFFFFF0), Pcm16Data({1, 2, 3})});
-    const Bytes huge_adpcm_extra = U16(0);
-    const Bytes huge_adpcm =
-        Cat({Riff({Chunk("fmt ", Fmt(0x11, 1, 8000, 8, 4, &huge_adpcm_extra))}, 0), Bytes{'d', 'a', 't', 'a'},
-             U32(0xFFFFFFF8), Bytes(8, 0)});
-    Loaded data = Load(huge_data);
-    Loaded adpcm = Load(huge_adpcm);
-    HUX_SetMemoryFunctions(real_malloc, real_calloc, real_realloc, real_free);
+    const Bytes ima_extra = U16(0);
+    const Bytes huge_adpcm = Cat({Riff({Chunk("fmt ", Fmt(0x11, 1, 8000, 8, 4, &ima_extra))}, 0),
+                                  Bytes{'d', 'a', 't', 'a'}, U32(0xFFFFFFF8), Bytes(8, 0)});
+    Loaded data, adpcm;
+    size_t largest_request;
+    {
+        AllocationWatch watch;
+        data = Load(huge_data);
+        adpcm = Load(huge_adpcm);
+        largest_request = watch.largest_request;
+    }
     ASSERT_TRUE(data.ok) << data.error;
     EXPECT_EQ(Samples(data), (std::vector<int32_t>{1, 2, 3}));
     ASSERT_TRUE(adpcm.ok) << adpcm.error;
