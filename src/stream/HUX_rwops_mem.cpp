@@ -93,13 +93,8 @@ HUX_RWops *NewMemRW(const void *mem, int size, uint32_t type,
         HUX_InvalidParamError("size");
         return NULL;
     }
-    HUX_RWops *rw = HUX_NewRW(type);
+    HUX_RWops *rw = HUX_NewRW(type, MemSize, MemSeek, MemRead, write, MemClose);
     if (rw) {
-        rw->size = MemSize;
-        rw->seek = MemSeek;
-        rw->read = MemRead;
-        rw->write = write;
-        rw->close = MemClose;
         rw->hidden.mem.base = (uint8_t *)mem;
         rw->hidden.mem.here = rw->hidden.mem.base;
         rw->hidden.mem.stop = rw->hidden.mem.base + size;

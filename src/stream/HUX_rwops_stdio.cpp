@@ -71,13 +71,8 @@ HUX_RWops *HUX_RWFromFP(FILE *fp, HUX_bool autoclose)
         HUX_InvalidParamError("fp");
         return NULL;
     }
-    HUX_RWops *rw = HUX_NewRW(HUX_RWOPS_STDFILE);
+    HUX_RWops *rw = HUX_NewRW(HUX_RWOPS_STDFILE, StdioSize, StdioSeek, StdioRead, StdioWrite, StdioClose);
     if (rw) {
-        rw->size = StdioSize;
-        rw->seek = StdioSeek;
-        rw->read = StdioRead;
-        rw->write = StdioWrite;
-        rw->close = StdioClose;
         rw->hidden.stdio.fp = fp;
         rw->hidden.stdio.autoclose = autoclose;
     }
