@@ -51,8 +51,10 @@ void *HUX_LoadFunction(void *handle, const char *name)
     void *symbol = dlsym(handle, name);
     if (!symbol) {
         symbol = LoadUnderscored(handle, name);
+        /* Fetching the message also clears the first lookup's failure. */
+        const char *message = LoaderMessage();
         if (!symbol) {
-            HUX_SetError("Failed loading %s: %s", name, LoaderMessage());
+            HUX_SetError("Failed loading %s: %s", name, message);
         }
     }
     return symbol;
