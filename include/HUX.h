@@ -8,6 +8,7 @@
 #include "HUX_cpuinfo.h"
 #include "HUX_error.h"
 #include "HUX_filesystem.h"
+#include "HUX_guid.h"
 #include "HUX_hints.h"
 #include "HUX_init.h"
 #include "HUX_loadso.h"
