@@ -4,7 +4,6 @@
 #include "cpuinfo/HUX_cpuinfo_c.h"
 
 #include <cpuid.h>
-#include <string.h>
 #include <unistd.h>
 #include <x86intrin.h>
 
@@ -37,8 +36,7 @@ Regs CPUID(uint32_t leaf, uint32_t subleaf = 0)
 
 void SetVendor(Snapshot &s, const char *text)
 {
-    strncpy(s.vendor, text, sizeof(s.vendor) - 1);
-    s.vendor[sizeof(s.vendor) - 1] = '\0';
+    HUX_strlcpy(s.vendor, text, sizeof(s.vendor));
 }
 
 Snapshot CPU_calcCPUIDFeatures()
@@ -192,12 +190,12 @@ HUX_INTERNAL int HUX_CPUCacheLineSizeOf(const HUX_CPUIDSnapshot *snapshot)
     static constexpr const char *kFlushLineVendors[] = {"GenuineIntel", "CentaurHauls", "  Shanghai  "};
     static constexpr const char *kL1Vendors[] = {"AuthenticAMD", "HygonGenuine"};
     for (const char *v : kFlushLineVendors) {
-        if (strcmp(snapshot->vendor, v) == 0) {
+        if (HUX_strcmp(snapshot->vendor, v) == 0) {
             return (int)((snapshot->ebx1 >> 8) & 0xFF) * 8;
         }
     }
     for (const char *v : kL1Vendors) {
-        if (strcmp(snapshot->vendor, v) == 0) {
+        if (HUX_strcmp(snapshot->vendor, v) == 0) {
             return (int)(snapshot->ext5_ecx & 0xFF);
         }
     }

@@ -3,8 +3,6 @@
 
 #include "locale/HUX_syslocale.h"
 
-#include <string.h>
-
 namespace {
 
 /* One block: a locale slot per comma-separated item plus a zeroed
@@ -18,7 +16,7 @@ HUX_Locale *build_locales_from_csv_string(const char *csv)
     for (const char *p = csv; *p; p++) {
         items += *p == ',';
     }
-    const size_t text_len = strlen(csv) + 1;
+    const size_t text_len = HUX_strlen(csv) + 1;
     HUX_Locale *locales = (HUX_Locale *)HUX_calloc(1, (items + 1) * sizeof(HUX_Locale) + text_len);
     if (!locales) {
         HUX_OutOfMemory();

@@ -2,7 +2,6 @@
 #include "HUX_internal.h"
 
 #include <dlfcn.h>
-#include <string.h>
 
 namespace {
 
@@ -15,7 +14,7 @@ const char *LoaderMessage(void)
 /* Looks the name up with one underscore in front. */
 void *LoadUnderscored(void *handle, const char *name)
 {
-    const size_t len = strlen(name) + 1;
+    const size_t len = HUX_strlen(name) + 1;
     char stack_copy[128];
     char *copy = len + 1 < sizeof(stack_copy) ? stack_copy : (char *)HUX_malloc(len + 1);
     if (!copy) {

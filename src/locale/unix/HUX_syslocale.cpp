@@ -3,23 +3,21 @@
 
 #include "locale/HUX_syslocale.h"
 
-#include <string.h>
-
 namespace {
 
 /* Drops the character set and the modifier; appends what is left unless it
    is empty or "C". */
 void normalize_locale_str(char *dst, char *str, size_t buflen)
 {
-    char *cut = strchr(str, '.');
+    char *cut = HUX_strchr(str, '.');
     if (cut) {
         *cut = '\0';
     }
-    cut = strchr(str, '@');
+    cut = HUX_strchr(str, '@');
     if (cut) {
         *cut = '\0';
     }
-    if (!*str || strcmp(str, "C") == 0) {
+    if (!*str || HUX_strcmp(str, "C") == 0) {
         return;
     }
     if (*dst) {
@@ -60,7 +58,7 @@ HUX_INTERNAL void HUX_SYS_GetPreferredLocales(char *buf, size_t buflen)
     } else {
         char *part = tmp;
         for (;;) {
-            char *end = strchr(part, ':');
+            char *end = HUX_strchr(part, ':');
             if (end) {
                 *end = '\0';
             }

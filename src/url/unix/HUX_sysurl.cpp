@@ -29,7 +29,7 @@ char **OpenerEnvironment(void)
     }
     size_t kept = 0;
     for (size_t i = 0; i < count; i++) {
-        if (strncmp(environ[i], kPreload, sizeof(kPreload) - 1) != 0) {
+        if (HUX_strncmp(environ[i], kPreload, sizeof(kPreload) - 1) != 0) {
             envp[kept++] = environ[i];
         }
     }
