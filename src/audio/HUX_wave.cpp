@@ -8,10 +8,6 @@
 #include <algorithm>
 #include <limits>
 
-#ifndef HUX_RW_SEEK_SET /* until the stream header lands */
-#define HUX_RW_SEEK_SET 0
-#endif
-
 
 namespace {
 
