@@ -9,7 +9,10 @@
 #include "HUX_hints.h"
 #include "HUX_init.h"
 #include "HUX_log.h"
+#include "HUX_mutex.h"
 #include "HUX_platform.h"
+#include "HUX_thread.h"
+#include "HUX_timer.h"
 #include "HUX_version.h"
 
 #endif

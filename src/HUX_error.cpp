@@ -1,53 +1,187 @@
 /* Per-thread error text. */
 #include "HUX_internal.h"
 
-#include <stdio.h>
+#include "HUX_error_c.h"
+
+#include <atomic>
+#include <stdlib.h>
 
 namespace {
-struct ErrBuf {
-    int error;
-    char text[1024];
-};
-__thread ErrBuf errbuf;
+
+/* Stands in a thread's slot while its record is being made. */
+void *const making_marker = (void *)~(uintptr_t)0;
+
+/* The slot id of the records, made once. */
+std::atomic<HUX_TLSID> errbuf_id{0};
+std::atomic<int> errbuf_id_in_making{0};
+HUX_SpinLock errbuf_id_lock = 0;
+
+/* Set while this thread makes its record: a text that the making itself
+   stores (a failed slot table) goes to the static record. */
+__thread bool making_record = false;
+
+char static_text[128];
+HUX_ErrBuf static_errbuf;
+
+HUX_TLSID GetErrBufID(void)
+{
+    HUX_TLSID id = errbuf_id.load(std::memory_order_acquire);
+    if (HUX_likely(id) || errbuf_id_in_making.load(std::memory_order_relaxed)) {
+        return id;
+    }
+    HUX_AtomicLock(&errbuf_id_lock);
+    id = errbuf_id.load(std::memory_order_relaxed);
+    if (!id) {
+        errbuf_id_in_making.store(1, std::memory_order_relaxed);
+        id = HUX_TLSCreate();
+        errbuf_id_in_making.store(0, std::memory_order_relaxed);
+        errbuf_id.store(id, std::memory_order_release);
+    }
+    HUX_AtomicUnlock(&errbuf_id_lock);
+    return id;
+}
+
+HUX_ErrBuf *MakeErrBuf(HUX_TLSID id)
+{
+    making_record = true;
+    HUX_ErrBuf *buf = nullptr;
+    /* The marker reserves the slot, so storing the record cannot fail. */
+    if (HUX_TLSSet(id, making_marker, NULL) == 0) {
+        /* The C library's own allocator: the record outlives a change of the
+           allocation hooks. */
+        buf = (HUX_ErrBuf *)realloc(NULL, sizeof(*buf));
+        if (buf) {
+            HUX_zerop(buf);
+            buf->realloc_func = realloc;
+            buf->free_func = free;
+            HUX_TLSSet(id, buf, HUX_FreeErrBuf);
+        } else {
+            HUX_TLSSet(id, NULL, NULL);
+        }
+    }
+    making_record = false;
+    return buf ? buf : HUX_GetStaticErrBuf();
+}
+
 }  // namespace
+
+HUX_INTERNAL HUX_ErrBuf *HUX_GetStaticErrBuf(void)
+{
+    static_errbuf.str = static_text;
+    static_errbuf.len = sizeof(static_text);
+    static_errbuf.realloc_func = NULL;
+    static_errbuf.free_func = NULL;
+    return &static_errbuf;
+}
+
+HUX_INTERNAL void HUX_FreeErrBuf(void *data)
+{
+    HUX_ErrBuf *buf = (HUX_ErrBuf *)data;
+    if (buf->str) {
+        buf->free_func(buf->str);
+    }
+    buf->free_func(buf);
+}
+
+HUX_INTERNAL HUX_ErrBuf *HUX_GetErrBuf(void)
+{
+    const HUX_TLSID id = GetErrBufID();
+    if (!id || making_record) {
+        return HUX_GetStaticErrBuf();
+    }
+    void *value = HUX_TLSGet(id);
+    if (value == making_marker) {
+        return HUX_GetStaticErrBuf();
+    }
+    if (HUX_likely(value)) {
+        return (HUX_ErrBuf *)value;
+    }
+    return MakeErrBuf(id);
+}
 
 int HUX_SetError(const char *fmt, ...)
 {
     if (!fmt) {
         return -1;
     }
+    HUX_ErrBuf *buf = HUX_GetErrBuf();
+    buf->error = 1;
+
+    /* Formatted apart from the record first: an argument may point into the
+       record's own text. */
+    char local[256];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(errbuf.text, sizeof(errbuf.text), fmt, ap);
+    const int n = HUX_vsnprintf(local, sizeof(local), fmt, ap);
     va_end(ap);
-    errbuf.error = 1;
+    if (n < 0) {
+        return -1;
+    }
+    const size_t need = (size_t)n + 1;
+
+    bool stored = false;
+    if ((need > buf->len || need > sizeof(local)) && buf->realloc_func) {
+        /* A new buffer, never smaller than the old one. */
+        const size_t size = need > buf->len ? need : buf->len;
+        char *str = (char *)buf->realloc_func(NULL, size);
+        if (str) {
+            if (need <= sizeof(local)) {
+                HUX_memcpy(str, local, need);
+            } else {
+                va_start(ap, fmt);
+                HUX_vsnprintf(str, need, fmt, ap);
+                va_end(ap);
+            }
+            if (buf->str) {
+                buf->free_func(buf->str);
+            }
+            buf->str = str;
+            buf->len = size;
+            stored = true;
+        }
+    }
+    if (!stored && buf->str) {
+        /* Cut to the buffer when it cannot grow. */
+        size_t kept = need < sizeof(local) ? need : sizeof(local);
+        kept = (kept < buf->len ? kept : buf->len) - 1;
+        HUX_memcpy(buf->str, local, kept);
+        buf->str[kept] = '\0';
+    }
+
+    if (buf->str && HUX_LogGetPriority(HUX_LOG_CATEGORY_ERROR) <= HUX_LOG_PRIORITY_DEBUG) {
+        HUX_LogDebug(HUX_LOG_CATEGORY_ERROR, "%s", buf->str);
+    }
     return -1;
 }
 
 const char *HUX_GetError(void)
 {
-    return errbuf.error ? errbuf.text : "";
+    const HUX_ErrBuf *buf = HUX_GetErrBuf();
+    return (buf->error && buf->str) ? buf->str : "";
+}
+
+char *HUX_GetErrorMsg(char *errstr, int maxlen)
+{
+    if (errstr && maxlen > 0) {
+        HUX_strlcpy(errstr, HUX_GetError(), (size_t)maxlen);
+    }
+    return errstr;
 }
 
 void HUX_ClearError(void)
 {
-    errbuf.error = 0;
+    HUX_GetErrBuf()->error = 0;
 }
 
 int HUX_Error(int code)
 {
-    switch ((unsigned)code) {
-    case HUX_ENOMEM:
-        return HUX_SetError("Out of memory");
-    case HUX_EFREAD:
-        return HUX_SetError("Error reading from datastream");
-    case HUX_EFWRITE:
-        return HUX_SetError("Error writing to datastream");
-    case HUX_EFSEEK:
-        return HUX_SetError("Error seeking in datastream");
-    case HUX_UNSUPPORTED:
-        return HUX_SetError("That operation is not supported");
-    default:
-        return HUX_SetError("Unknown HUX error");
-    }
+    static const char *const texts[] = {
+        "Out of memory",
+        "Error reading from datastream",
+        "Error writing to datastream",
+        "Error seeking in datastream",
+        "That operation is not supported",
+    };
+    const unsigned index = (unsigned)code;
+    return HUX_SetError(index < HUX_arraysize(texts) ? texts[index] : "Unknown HUX error");
 }
