@@ -24,12 +24,10 @@ typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Joystick HUX_Joystick;
-typedef struct HUX_Locale HUX_Locale;
 typedef struct HUX_MessageBoxData HUX_MessageBoxData;
 typedef struct HUX_Palette HUX_Palette;
 typedef struct HUX_PixelFormat HUX_PixelFormat;
 typedef struct HUX_Point HUX_Point;
-typedef struct HUX_RWops HUX_RWops;
 typedef struct HUX_Rect HUX_Rect;
 typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
@@ -79,16 +77,12 @@ typedef int HUX_YUV_CONVERSION_MODE;
 /* Handles. */
 typedef void *HUX_GLContext;
 typedef void *HUX_MetalView;
-typedef struct HUX_iconv_data *HUX_iconv_t;
 #ifndef VK_VERSION_1_0
 typedef struct VkInstance_T *VkInstance;
 typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
 #endif
 
 /* Records passed by value. */
-typedef struct HUX_GUID {
-    uint8_t data[16];
-} HUX_GUID;
 typedef HUX_GUID HUX_JoystickGUID;
 
 typedef struct HUX_GameControllerButtonBind {
@@ -105,14 +99,9 @@ typedef struct HUX_GameControllerButtonBind {
 
 /* Callbacks. */
 typedef HUX_AssertState (*HUX_AssertionHandler)(const HUX_AssertData *data, void *userdata);
-typedef int (*HUX_CompareCallback)(const void *a, const void *b);
 typedef int (*HUX_EventFilter)(void *userdata, HUX_Event *event);
 typedef void (*HUX_HintCallback)(void *userdata, const char *name, const char *oldValue, const char *newValue);
 typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
 typedef void (*HUX_LogOutputFunction)(void *userdata, int category, HUX_LogPriority priority, const char *message);
-typedef void *(*HUX_malloc_func)(size_t size);
-typedef void *(*HUX_calloc_func)(size_t nmemb, size_t size);
-typedef void *(*HUX_realloc_func)(void *mem, size_t size);
-typedef void (*HUX_free_func)(void *mem);
 
 #endif
