@@ -22,6 +22,9 @@ __thread bool making_record = false;
 
 char static_text[128];
 HUX_ErrBuf static_errbuf;
+/* Keeps nothing: takes the texts that the making of a record sets about
+   itself, so that they do not overwrite the static record's text. */
+HUX_ErrBuf discard_errbuf;
 
 HUX_TLSID GetErrBufID(void)
 {
@@ -86,15 +89,18 @@ HUX_INTERNAL void HUX_FreeErrBuf(void *data)
 HUX_INTERNAL HUX_ErrBuf *HUX_GetErrBuf(void)
 {
     const HUX_TLSID id = GetErrBufID();
-    if (!id || making_record) {
+    if (!id) {
         return HUX_GetStaticErrBuf();
     }
     void *value = HUX_TLSGet(id);
+    if (HUX_likely(value && value != making_marker)) {
+        return (HUX_ErrBuf *)value;
+    }
     if (value == making_marker) {
         return HUX_GetStaticErrBuf();
     }
-    if (HUX_likely(value)) {
-        return (HUX_ErrBuf *)value;
+    if (making_record) {
+        return &discard_errbuf; /* the marker itself could not be stored */
     }
     return MakeErrBuf(id);
 }

@@ -5,6 +5,7 @@
 
 #include "HUX_internal.h"
 #include "HUX_error_c.h"
+#include "hux_alloc_check.h"
 #include "hux_test_threads.h"
 
 namespace {
@@ -146,6 +147,41 @@ TEST(Error, StaticRecordIsResetWhenHandedOut)
     EXPECT_EQ(buf->realloc_func, nullptr);
     EXPECT_EQ(buf->free_func, nullptr);
     EXPECT_NE(buf, HUX_GetErrBuf()) << "this thread has a record of its own";
+}
+
+void *FailMalloc(size_t)
+{
+    return nullptr;
+}
+void *FailCalloc(size_t, size_t)
+{
+    return nullptr;
+}
+void *FailRealloc(void *, size_t)
+{
+    return nullptr;
+}
+
+// Without memory for the thread's table the text goes to the static record,
+// cut to its 128 bytes, and reading it back does not overwrite it.
+TEST(Error, StaticRecordWhenNoTableCanBeMade)
+{
+    OnNewThread([] {
+        HUX_malloc_func m;
+        HUX_calloc_func c;
+        HUX_realloc_func r;
+        HUX_free_func f;
+        HUX_GetMemoryFunctions(&m, &c, &r, &f);
+        ASSERT_EQ(HUX_SetMemoryFunctions(FailMalloc, FailCalloc, FailRealloc, f), 0);
+        const std::string text(200, 's');
+        EXPECT_EQ(HUX_SetError("%s", text.c_str()), -1);
+        const std::string first = HUX_GetError();
+        const std::string second = HUX_GetError();
+        ASSERT_EQ(HUX_SetMemoryFunctions(m, c, r, f), 0);
+        EXPECT_EQ(first, text.substr(0, 127));
+        EXPECT_EQ(second, first);
+        EXPECT_STREQ(HUX_GetError(), "") << "a record of its own once memory is back";
+    });
 }
 
 TEST(Error, QuitFreesTheCallingThreadsText)

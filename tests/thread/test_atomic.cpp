@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "HUX_internal.h"
+#include "hux_alloc_check.h"
 #include "hux_test_threads.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HUX_internal.h"
+#include "hux_alloc_check.h"
 #include "hux_test_threads.h"
 #include "timer/HUX_timer_c.h"
 
