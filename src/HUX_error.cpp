@@ -20,6 +20,10 @@ HUX_SpinLock errbuf_id_lock = 0;
    stores (a failed slot table) goes to the static record. */
 __thread bool making_record = false;
 
+/* This thread's record as its slot holds it, for the fast path; the record's
+   destructor clears it. */
+__thread HUX_ErrBuf *thread_errbuf __attribute__((tls_model("initial-exec"))) = nullptr;
+
 char static_text[128];
 HUX_ErrBuf static_errbuf;
 /* Keeps nothing: takes the texts that the making of a record sets about
@@ -58,6 +62,7 @@ HUX_ErrBuf *MakeErrBuf(HUX_TLSID id)
             buf->realloc_func = realloc;
             buf->free_func = free;
             HUX_TLSSet(id, buf, HUX_FreeErrBuf);
+            thread_errbuf = buf;
         } else {
             HUX_TLSSet(id, NULL, NULL);
         }
@@ -80,6 +85,9 @@ HUX_INTERNAL HUX_ErrBuf *HUX_GetStaticErrBuf(void)
 HUX_INTERNAL void HUX_FreeErrBuf(void *data)
 {
     HUX_ErrBuf *buf = (HUX_ErrBuf *)data;
+    if (buf == thread_errbuf) {
+        thread_errbuf = nullptr;
+    }
     if (buf->str) {
         buf->free_func(buf->str);
     }
@@ -88,6 +96,9 @@ HUX_INTERNAL void HUX_FreeErrBuf(void *data)
 
 HUX_INTERNAL HUX_ErrBuf *HUX_GetErrBuf(void)
 {
+    if (HUX_likely(thread_errbuf)) {
+        return thread_errbuf;
+    }
     const HUX_TLSID id = GetErrBufID();
     if (!id) {
         return HUX_GetStaticErrBuf();
@@ -113,26 +124,41 @@ int HUX_SetError(const char *fmt, ...)
     HUX_ErrBuf *buf = HUX_GetErrBuf();
     buf->error = 1;
 
-    /* Formatted apart from the record first: an argument may point into the
-       record's own text. */
+    /* The text is made apart from the record first: an argument may point
+       into the record's own text. A lone "%s", as the exported entry passes
+       its finished text, is copied as it stands. */
     char local[256];
+    const char *text = local;
+    size_t need;  /* bytes of the whole text, terminator included */
+    size_t avail; /* bytes of it at text */
     va_list ap;
-    va_start(ap, fmt);
-    const int n = HUX_vsnprintf(local, sizeof(local), fmt, ap);
-    va_end(ap);
-    if (n < 0) {
-        return -1;
+    if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == '\0') {
+        va_start(ap, fmt);
+        text = va_arg(ap, const char *);
+        va_end(ap);
+        if (!text) {
+            text = "(null)";
+        }
+        need = avail = HUX_strlen(text) + 1;
+    } else {
+        va_start(ap, fmt);
+        const int n = HUX_vsnprintf(local, sizeof(local), fmt, ap);
+        va_end(ap);
+        if (n < 0) {
+            return -1;
+        }
+        need = (size_t)n + 1;
+        avail = need < sizeof(local) ? need : sizeof(local);
     }
-    const size_t need = (size_t)n + 1;
 
     bool stored = false;
-    if ((need > buf->len || need > sizeof(local)) && buf->realloc_func) {
+    if ((need > buf->len || need > avail) && buf->realloc_func) {
         /* A new buffer, never smaller than the old one. */
         const size_t size = need > buf->len ? need : buf->len;
         char *str = (char *)buf->realloc_func(NULL, size);
         if (str) {
-            if (need <= sizeof(local)) {
-                HUX_memcpy(str, local, need);
+            if (need <= avail) {
+                HUX_memcpy(str, text, need);
             } else {
                 va_start(ap, fmt);
                 HUX_vsnprintf(str, need, fmt, ap);
@@ -148,9 +174,8 @@ int HUX_SetError(const char *fmt, ...)
     }
     if (!stored && buf->str) {
         /* Cut to the buffer when it cannot grow. */
-        size_t kept = need < sizeof(local) ? need : sizeof(local);
-        kept = (kept < buf->len ? kept : buf->len) - 1;
-        HUX_memcpy(buf->str, local, kept);
+        const size_t kept = (avail < buf->len ? avail : buf->len) - 1;
+        HUX_memmove(buf->str, text, kept);
         buf->str[kept] = '\0';
     }
 

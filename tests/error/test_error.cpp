@@ -32,6 +32,9 @@ TEST(Error, SetFormatsAndClearHides)
 {
     EXPECT_EQ(HUX_SetError("value %d of %s", 5, "five"), -1);
     EXPECT_STREQ(HUX_GetError(), "value 5 of five");
+    EXPECT_EQ(HUX_SetError("%s", (const char *)nullptr), -1);
+    EXPECT_STREQ(HUX_GetError(), "(null)");
+    HUX_SetError("value %d of %s", 5, "five");
     EXPECT_EQ(HUX_SetError(nullptr), -1);
     EXPECT_STREQ(HUX_GetError(), "value 5 of five") << "a NULL format changes nothing";
     HUX_ClearError();
@@ -177,9 +180,12 @@ TEST(Error, StaticRecordWhenNoTableCanBeMade)
         EXPECT_EQ(HUX_SetError("%s", text.c_str()), -1);
         const std::string first = HUX_GetError();
         const std::string second = HUX_GetError();
+        HUX_SetError("formatted %s", text.c_str());
+        const std::string formatted = HUX_GetError();
         ASSERT_EQ(HUX_SetMemoryFunctions(m, c, r, f), 0);
         EXPECT_EQ(first, text.substr(0, 127));
         EXPECT_EQ(second, first);
+        EXPECT_EQ(formatted, ("formatted " + text).substr(0, 127));
         EXPECT_STREQ(HUX_GetError(), "") << "a record of its own once memory is back";
     });
 }
