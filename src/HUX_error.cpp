@@ -24,6 +24,11 @@ __thread bool making_record = false;
    destructor clears it. */
 __thread HUX_ErrBuf *thread_errbuf __attribute__((tls_model("initial-exec"))) = nullptr;
 
+/* Set while this thread echoes its error text to the log: a text that the
+   logging sets (a failing call in the output function) is dropped, so it
+   neither recurses nor replaces the text being reported. */
+__thread bool logging_error __attribute__((tls_model("initial-exec"))) = false;
+
 char static_text[128];
 HUX_ErrBuf static_errbuf;
 /* Keeps nothing: takes the texts that the making of a record sets about
@@ -118,7 +123,7 @@ HUX_INTERNAL HUX_ErrBuf *HUX_GetErrBuf(void)
 
 int HUX_SetError(const char *fmt, ...)
 {
-    if (!fmt) {
+    if (!fmt || HUX_unlikely(logging_error)) {
         return -1;
     }
     HUX_ErrBuf *buf = HUX_GetErrBuf();
@@ -179,8 +184,12 @@ int HUX_SetError(const char *fmt, ...)
         buf->str[kept] = '\0';
     }
 
-    if (buf->str && HUX_LogGetPriority(HUX_LOG_CATEGORY_ERROR) <= HUX_LOG_PRIORITY_DEBUG) {
-        HUX_LogDebug(HUX_LOG_CATEGORY_ERROR, "%s", buf->str);
+    if (buf->str) {
+        logging_error = true;
+        if (HUX_LogGetPriority(HUX_LOG_CATEGORY_ERROR) <= HUX_LOG_PRIORITY_DEBUG) {
+            HUX_LogDebug(HUX_LOG_CATEGORY_ERROR, "%s", buf->str);
+        }
+        logging_error = false;
     }
     return -1;
 }
