@@ -3,11 +3,28 @@
 
 #include "HUX_internal.h"
 #include "hux_test_threads.h"
-#include "thread/pthread/HUX_deadline.h"
+#include "thread/pthread/HUX_syssync.h"
 
 namespace {
 
 using hux_test::Stopwatch;
+
+// A thread that posts the semaphore once after ms.
+HUX_Thread *PostLater(HUX_Semaphore *sem, uint32_t ms)
+{
+    struct Post {
+        HUX_Semaphore *sem;
+        uint32_t ms;
+    };
+    return HUX_CreateThread(
+        [](void *data) -> int {
+            const Post post = *static_cast<Post *>(data);
+            delete static_cast<Post *>(data);
+            HUX_Delay(post.ms);
+            return HUX_SemPost(post.sem);
+        },
+        "poster", new Post{sem, ms});
+}
 
 TEST(Deadline, AddsMillisecondsAndCarriesIntoSeconds)
 {
@@ -70,12 +87,7 @@ TEST(Semaphore, WaitsEndWithAPostFromAnotherThread)
     for (uint32_t timeout : {HUX_MUTEX_MAXWAIT, 10000u}) {
         HUX_Semaphore *sem = HUX_CreateSemaphore(0);
         ASSERT_NE(sem, nullptr);
-        HUX_Thread *poster = HUX_CreateThread(
-            [](void *data) -> int {
-                HUX_Delay(50);
-                return HUX_SemPost(static_cast<HUX_Semaphore *>(data));
-            },
-            "poster", sem);
+        HUX_Thread *poster = PostLater(sem, 50);
         Stopwatch watch;
         EXPECT_EQ(HUX_SemWaitTimeout(sem, timeout), 0) << timeout;
         EXPECT_GE(watch.ElapsedMs(), 45) << timeout;
@@ -103,12 +115,7 @@ TEST(Semaphore, UntimedWaitSurvivesASignal)
 {
     HUX_Semaphore *sem = HUX_CreateSemaphore(0);
     ASSERT_NE(sem, nullptr);
-    HUX_Thread *poster = HUX_CreateThread(
-        [](void *data) -> int {
-            HUX_Delay(250);
-            return HUX_SemPost(static_cast<HUX_Semaphore *>(data));
-        },
-        "poster", sem);
+    HUX_Thread *poster = PostLater(sem, 250);
     hux_test::Interrupter interrupter(50);
     EXPECT_EQ(HUX_SemWait(sem), 0);
     EXPECT_EQ(interrupter.Handled(), 1);

@@ -1,8 +1,7 @@
 /* Condition variables over POSIX threads, used with a HUX_Mutex. */
 #include "HUX_internal.h"
 
-#include "HUX_deadline.h"
-#include "HUX_sysmutex_c.h"
+#include "HUX_syssync.h"
 
 #include <errno.h>
 
@@ -12,17 +11,9 @@ struct HUX_Cond {
 
 HUX_Cond *HUX_CreateCond(void)
 {
-    HUX_Cond *cond = (HUX_Cond *)HUX_malloc(sizeof(*cond));
-    if (!cond) {
-        HUX_OutOfMemory();
-        return NULL;
-    }
-    if (pthread_cond_init(&cond->cond, NULL) != 0) {
-        HUX_SetError("pthread_cond_init() failed");
-        HUX_free(cond);
-        return NULL;
-    }
-    return cond;
+    return HUX_SysCreate<HUX_Cond>([] { return HUX_malloc(sizeof(HUX_Cond)); },
+                                   [](HUX_Cond *cond) { return pthread_cond_init(&cond->cond, NULL) == 0; },
+                                   "pthread_cond_init() failed");
 }
 
 void HUX_DestroyCond(HUX_Cond *cond)
@@ -38,10 +29,7 @@ int HUX_CondSignal(HUX_Cond *cond)
     if (HUX_unlikely(!cond)) {
         return HUX_InvalidParamError("cond");
     }
-    if (pthread_cond_signal(&cond->cond) != 0) {
-        return HUX_SetError("pthread_cond_signal() failed");
-    }
-    return 0;
+    return HUX_SysResult(pthread_cond_signal(&cond->cond) == 0, "pthread_cond_signal() failed");
 }
 
 int HUX_CondBroadcast(HUX_Cond *cond)
@@ -49,10 +37,7 @@ int HUX_CondBroadcast(HUX_Cond *cond)
     if (HUX_unlikely(!cond)) {
         return HUX_InvalidParamError("cond");
     }
-    if (pthread_cond_broadcast(&cond->cond) != 0) {
-        return HUX_SetError("pthread_cond_broadcast() failed");
-    }
-    return 0;
+    return HUX_SysResult(pthread_cond_broadcast(&cond->cond) == 0, "pthread_cond_broadcast() failed");
 }
 
 /* A NULL mutex is refused rather than handed to the system. */
@@ -72,10 +57,7 @@ int HUX_CondWait(HUX_Cond *cond, HUX_Mutex *mutex)
     if (HUX_unlikely(CheckWaitArgs(cond, mutex) < 0)) {
         return -1;
     }
-    if (pthread_cond_wait(&cond->cond, &mutex->id) != 0) {
-        return HUX_SetError("pthread_cond_wait() failed");
-    }
-    return 0;
+    return HUX_SysResult(pthread_cond_wait(&cond->cond, &mutex->id) == 0, "pthread_cond_wait() failed");
 }
 
 int HUX_CondWaitTimeout(HUX_Cond *cond, HUX_Mutex *mutex, uint32_t ms)

@@ -1,7 +1,7 @@
 /* Counting semaphores over POSIX unnamed semaphores. */
 #include "HUX_internal.h"
 
-#include "HUX_deadline.h"
+#include "HUX_syssync.h"
 
 #include <errno.h>
 #include <semaphore.h>
@@ -13,17 +13,9 @@ struct HUX_Semaphore {
 
 HUX_Semaphore *HUX_CreateSemaphore(uint32_t initial_value)
 {
-    HUX_Semaphore *sem = (HUX_Semaphore *)HUX_malloc(sizeof(*sem));
-    if (!sem) {
-        HUX_OutOfMemory();
-        return NULL;
-    }
-    if (sem_init(&sem->sem, 0, initial_value) < 0) {
-        HUX_SetError("sem_init() failed");
-        HUX_free(sem);
-        return NULL;
-    }
-    return sem;
+    return HUX_SysCreate<HUX_Semaphore>([] { return HUX_malloc(sizeof(HUX_Semaphore)); },
+                                        [=](HUX_Semaphore *sem) { return sem_init(&sem->sem, 0, initial_value) == 0; },
+                                        "sem_init() failed");
 }
 
 void HUX_DestroySemaphore(HUX_Semaphore *sem)
@@ -51,10 +43,7 @@ int HUX_SemWait(HUX_Semaphore *sem)
     do {
         rc = sem_wait(&sem->sem);
     } while (rc < 0 && errno == EINTR);
-    if (rc < 0) {
-        return HUX_SetError("sem_wait() failed");
-    }
-    return 0;
+    return HUX_SysResult(rc == 0, "sem_wait() failed");
 }
 
 int HUX_SemWaitTimeout(HUX_Semaphore *sem, uint32_t timeout)
@@ -96,8 +85,5 @@ int HUX_SemPost(HUX_Semaphore *sem)
     if (HUX_unlikely(!sem)) {
         return HUX_InvalidParamError("sem");
     }
-    if (HUX_unlikely(sem_post(&sem->sem) < 0)) {
-        return HUX_SetError("sem_post() failed");
-    }
-    return 0;
+    return HUX_SysResult(sem_post(&sem->sem) == 0, "sem_post() failed");
 }
