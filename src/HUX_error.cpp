@@ -17,8 +17,8 @@ std::atomic<int> errbuf_id_in_making{0};
 HUX_SpinLock errbuf_id_lock = 0;
 
 /* Set while this thread makes its record: a text that the making itself
-   stores (a failed slot table) goes to the static record. */
-__thread bool making_record = false;
+   sets (a slot table that cannot grow) is dropped. */
+__thread bool making_record __attribute__((tls_model("initial-exec"))) = false;
 
 /* This thread's record as its slot holds it, for the fast path; the record's
    destructor clears it. */
