@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "HUX_internal.h"
 #include "HUX_error_c.h"
@@ -188,6 +189,51 @@ TEST(Error, StaticRecordWhenNoTableCanBeMade)
         EXPECT_EQ(formatted, ("formatted " + text).substr(0, 127));
         EXPECT_STREQ(HUX_GetError(), "") << "a record of its own once memory is back";
     });
+}
+
+struct LogCapture {
+    std::vector<std::string> lines;
+    bool fail_inside = false;
+};
+
+void CaptureLog(void *userdata, int category, HUX_LogPriority priority, const char *message)
+{
+    LogCapture *capture = static_cast<LogCapture *>(userdata);
+    capture->lines.push_back(std::to_string(category) + " " + std::to_string(priority) + " " + message);
+    if (capture->fail_inside) {
+        HUX_LockMutex(nullptr);  // sets an error text of its own
+    }
+}
+
+TEST(Error, EchoedToTheLogAtDebug)
+{
+    HUX_LogSetPriority(HUX_LOG_CATEGORY_ERROR, HUX_LOG_PRIORITY_DEBUG);
+    if (HUX_LogGetPriority(HUX_LOG_CATEGORY_ERROR) != HUX_LOG_PRIORITY_DEBUG) {
+        GTEST_SKIP() << "logging is not in this build yet";
+    }
+    HUX_LogResetPriorities();
+    HUX_LogOutputFunction old_fn;
+    void *old_data;
+    HUX_LogGetOutputFunction(&old_fn, &old_data);
+    LogCapture capture;
+    HUX_LogSetOutputFunction(CaptureLog, &capture);
+
+    HUX_SetError("quiet at the default priority");
+    EXPECT_TRUE(capture.lines.empty());
+
+    HUX_LogSetPriority(HUX_LOG_CATEGORY_ERROR, HUX_LOG_PRIORITY_DEBUG);
+    HUX_SetError("loud %d", 1);
+    EXPECT_EQ(capture.lines, std::vector<std::string>{"1 2 loud 1"});
+
+    // A failure inside the output function neither recurses nor replaces
+    // the text being reported.
+    capture.fail_inside = true;
+    HUX_SetError("reported");
+    EXPECT_EQ(capture.lines.size(), 2u);
+    EXPECT_STREQ(HUX_GetError(), "reported");
+
+    HUX_LogSetOutputFunction(old_fn, old_data);
+    HUX_LogQuit();  // resets the priorities and frees the log mutex
 }
 
 TEST(Error, QuitFreesTheCallingThreadsText)
