@@ -17,8 +17,11 @@
 #include "HUX_locale.h"
 #include "HUX_log.h"
 #include "HUX_misc.h"
+#include "HUX_mutex.h"
 #include "HUX_platform.h"
 #include "HUX_rwops.h"
+#include "HUX_thread.h"
+#include "HUX_timer.h"
 #include "HUX_version.h"
 #include "HUX_wave.h"
 
