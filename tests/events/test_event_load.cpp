@@ -43,6 +43,7 @@ TEST_F(EventsTest, EveryEventArrivesOnceInOrderPerThread)
                     std::this_thread::yield();  // full: let the poller catch up
                 }
             }
+            HUX_TLSCleanup();  // the error record of "queue is full"
         });
     }
 
