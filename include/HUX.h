@@ -9,6 +9,7 @@
 #include "HUX_hints.h"
 #include "HUX_init.h"
 #include "HUX_log.h"
+#include "HUX_messagebox.h"
 #include "HUX_platform.h"
 #include "HUX_version.h"
 

@@ -10,10 +10,6 @@ HUX_INTERNAL void HUX_TicksQuit(void)
 {
 }
 
-HUX_INTERNAL void HUX_AssertionsQuit(void)
-{
-}
-
 HUX_INTERNAL void HUX_DBus_Init(void)
 {
 }
@@ -104,6 +100,11 @@ int HUX_VideoInit(const char *driver_name)
 
 void HUX_VideoQuit(void)
 {
+}
+
+HUX_INTERNAL HUX_Window *HUX_GetFocusWindow(void)
+{
+    return NULL;
 }
 
 void HUX_TLSCleanup(void)

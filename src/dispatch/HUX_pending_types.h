@@ -9,7 +9,6 @@
 #include <wchar.h>
 
 /* Objects used only through pointers. */
-typedef struct HUX_AssertData HUX_AssertData;
 typedef struct HUX_AtomicInt HUX_AtomicInt;
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
@@ -27,7 +26,6 @@ typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Joystick HUX_Joystick;
 typedef struct HUX_Locale HUX_Locale;
-typedef struct HUX_MessageBoxData HUX_MessageBoxData;
 typedef struct HUX_Mutex HUX_Mutex;
 typedef struct HUX_Palette HUX_Palette;
 typedef struct HUX_PixelFormat HUX_PixelFormat;
@@ -50,7 +48,6 @@ typedef struct HUX_hid_device HUX_hid_device;
 typedef struct HUX_hid_device_info HUX_hid_device_info;
 
 /* Integer-valued kinds. */
-typedef int HUX_AssertState;
 typedef uint32_t HUX_AudioDeviceID;
 typedef uint16_t HUX_AudioFormat;
 typedef int HUX_AudioStatus;
@@ -113,12 +110,9 @@ typedef struct HUX_GameControllerButtonBind {
 } HUX_GameControllerButtonBind;
 
 /* Callbacks. */
-typedef HUX_AssertState (*HUX_AssertionHandler)(const HUX_AssertData *data, void *userdata);
 typedef int (*HUX_CompareCallback)(const void *a, const void *b);
 typedef int (*HUX_EventFilter)(void *userdata, HUX_Event *event);
-typedef void (*HUX_HintCallback)(void *userdata, const char *name, const char *oldValue, const char *newValue);
 typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
-typedef void (*HUX_LogOutputFunction)(void *userdata, int category, HUX_LogPriority priority, const char *message);
 typedef void (*HUX_TLSDestructorCallback)(void *value);
 typedef int (*HUX_ThreadFunction)(void *data);
 typedef uint32_t (*HUX_TimerCallback)(uint32_t interval, void *param);
