@@ -6,6 +6,7 @@
 #include "HUX_assert.h"
 #include "HUX_atomic.h"
 #include "HUX_error.h"
+#include "HUX_guid.h"
 #include "HUX_hints.h"
 #include "HUX_init.h"
 #include "HUX_log.h"

@@ -85,16 +85,12 @@ typedef uint64_t HUX_threadID;
 /* Handles. */
 typedef void *HUX_GLContext;
 typedef void *HUX_MetalView;
-typedef struct HUX_iconv_data *HUX_iconv_t;
 #ifndef VK_VERSION_1_0
 typedef struct VkInstance_T *VkInstance;
 typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
 #endif
 
 /* Records passed by value. */
-typedef struct HUX_GUID {
-    uint8_t data[16];
-} HUX_GUID;
 typedef HUX_GUID HUX_JoystickGUID;
 
 typedef struct HUX_GameControllerButtonBind {
@@ -110,15 +106,10 @@ typedef struct HUX_GameControllerButtonBind {
 } HUX_GameControllerButtonBind;
 
 /* Callbacks. */
-typedef int (*HUX_CompareCallback)(const void *a, const void *b);
 typedef int (*HUX_EventFilter)(void *userdata, HUX_Event *event);
 typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
 typedef void (*HUX_TLSDestructorCallback)(void *value);
 typedef int (*HUX_ThreadFunction)(void *data);
 typedef uint32_t (*HUX_TimerCallback)(uint32_t interval, void *param);
-typedef void *(*HUX_malloc_func)(size_t size);
-typedef void *(*HUX_calloc_func)(size_t nmemb, size_t size);
-typedef void *(*HUX_realloc_func)(void *mem, size_t size);
-typedef void (*HUX_free_func)(void *mem);
 
 #endif
