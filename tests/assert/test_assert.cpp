@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "HUX_internal.h"
+#include "hux_alloc_check.h"
 #include "hux_test_process.h"
 
 namespace {
@@ -63,6 +64,7 @@ protected:
     {
         HUX_SetAssertionHandler(nullptr, nullptr);
         HUX_ResetAssertionReport();
+        HUX_Quit();  // frees the assertion and log mutexes
         HUX_LogSetOutputFunction(saved_output_, saved_userdata_);
         unsetenv("HUX_ASSERT");
     }

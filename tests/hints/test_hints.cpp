@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HUX_internal.h"
+#include "hux_alloc_check.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HUX_internal.h"
+#include "hux_alloc_check.h"
 #include "hux_test_process.h"
 
 namespace {
@@ -43,7 +44,7 @@ protected:
     void TearDown() override
     {
         HUX_LogSetOutputFunction(saved_output_, saved_userdata_);
-        HUX_LogResetPriorities();
+        HUX_LogQuit();  // resets the priorities and frees the log mutex
     }
     const std::vector<Line> &lines() const { return capture_.lines; }
     Capture capture_;
