@@ -311,6 +311,35 @@ TEST_F(AssertTest, ReportsFromSeveralThreadsAreSerialised)
     EXPECT_EQ(Report(), (std::vector<const HUX_AssertData *>{&shared}));
 }
 
+void *NoMalloc(size_t)
+{
+    return nullptr;
+}
+void *NoCalloc(size_t, size_t)
+{
+    return nullptr;
+}
+
+TEST_F(AssertTest, WithoutItsMutexAReportIgnoresTheCheck)
+{
+    Script({HUX_ASSERTION_ABORT});
+    HUX_AssertData &data = Site("no mutex");
+    HUX_Quit();  // the mutex goes; the next report makes a new one
+    HUX_malloc_func m;
+    HUX_calloc_func c;
+    HUX_realloc_func r;
+    HUX_free_func f;
+    HUX_GetMemoryFunctions(&m, &c, &r, &f);
+    ASSERT_EQ(HUX_SetMemoryFunctions(NoMalloc, NoCalloc, r, f), 0);
+    const HUX_AssertState state = HUX_ReportAssertion(&data, "f", "f.c", 1);
+    HUX_SetMemoryFunctions(m, c, r, f);
+    EXPECT_EQ(state, HUX_ASSERTION_IGNORE);
+    EXPECT_TRUE(handler_.seen.empty());
+    EXPECT_EQ(data.trigger_count, 0u);
+    EXPECT_EQ(data.function, nullptr);
+    EXPECT_EQ(HUX_GetAssertionReport(), nullptr);
+}
+
 // Runs the child with the given mode, environment and standard input.
 hux_test::ProcessResult RunChild(const std::string &mode, const std::string &hux_assert, const std::string &input = "")
 {
