@@ -13,6 +13,7 @@
 
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
+#include "hux_memory_hooks.h"
 #include "hux_test_process.h"
 
 namespace {
@@ -325,14 +326,12 @@ TEST_F(AssertTest, WithoutItsMutexAReportIgnoresTheCheck)
     Script({HUX_ASSERTION_ABORT});
     HUX_AssertData &data = Site("no mutex");
     HUX_Quit();  // the mutex goes; the next report makes a new one
-    HUX_malloc_func m;
-    HUX_calloc_func c;
-    HUX_realloc_func r;
-    HUX_free_func f;
-    HUX_GetMemoryFunctions(&m, &c, &r, &f);
-    ASSERT_EQ(HUX_SetMemoryFunctions(NoMalloc, NoCalloc, r, f), 0);
-    const HUX_AssertState state = HUX_ReportAssertion(&data, "f", "f.c", 1);
-    HUX_SetMemoryFunctions(m, c, r, f);
+    HUX_AssertState state;
+    {
+        hux_test::ScopedMemoryHooks hooks(NoMalloc, NoCalloc);
+        ASSERT_TRUE(hooks.installed());
+        state = HUX_ReportAssertion(&data, "f", "f.c", 1);
+    }
     EXPECT_EQ(state, HUX_ASSERTION_IGNORE);
     EXPECT_TRUE(handler_.seen.empty());
     EXPECT_EQ(data.trigger_count, 0u);

@@ -10,6 +10,7 @@
 
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
+#include "hux_memory_hooks.h"
 
 namespace {
 
@@ -391,12 +392,9 @@ TEST_F(HintTest, BooleanHintFollowsTheValueInForce)
     EXPECT_TRUE(HUX_GetHintBoolean(kHint, HUX_FALSE));
 }
 
-// Allocation failures: the hooks fail every request after the first few.
+// Allocation failures: the hook fails every request after the first few.
 int fail_after = -1;
 HUX_malloc_func real_malloc;
-HUX_calloc_func real_calloc;
-HUX_realloc_func real_realloc;
-HUX_free_func real_free;
 
 void *FailingMalloc(size_t size)
 {
@@ -410,15 +408,17 @@ protected:
     void SetUp() override
     {
         HintTest::SetUp();
-        HUX_GetMemoryFunctions(&real_malloc, &real_calloc, &real_realloc, &real_free);
-        ASSERT_EQ(HUX_SetMemoryFunctions(FailingMalloc, real_calloc, real_realloc, real_free), 0);
+        fail_after = -1;
+        hooks_.emplace(FailingMalloc);
+        real_malloc = hooks_->saved().malloc_func;
+        ASSERT_TRUE(hooks_->installed());
     }
     void TearDown() override
     {
-        fail_after = -1;
-        HUX_SetMemoryFunctions(real_malloc, real_calloc, real_realloc, real_free);
+        hooks_.reset();
         HintTest::TearDown();
     }
+    std::optional<hux_test::ScopedMemoryHooks> hooks_;
 };
 
 TEST_F(HintMemoryTest, NewEntryWithoutMemory)

@@ -9,6 +9,7 @@
 
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
+#include "hux_memory_hooks.h"
 #include "hux_test_process.h"
 
 namespace {
@@ -201,20 +202,17 @@ void *CountingMalloc(size_t size)
 
 TEST_F(LogTest, NoHookMeansNothingIsFormatted)
 {
-    HUX_calloc_func c;
-    HUX_realloc_func r;
-    HUX_free_func f;
-    HUX_GetMemoryFunctions(&real_malloc, &c, &r, &f);
-    ASSERT_EQ(HUX_SetMemoryFunctions(CountingMalloc, c, r, f), 0);
-    const std::string text(1000, 'z');  // needs a heap buffer when formatted
     HUX_LogInit();
+    hux_test::ScopedMemoryHooks hooks(CountingMalloc);
+    ASSERT_TRUE(hooks.installed());
+    real_malloc = hooks.saved().malloc_func;
+    const std::string text(1000, 'z');  // needs a heap buffer when formatted
     malloc_calls = 0;
     HUX_Log("%s", text.c_str());
     EXPECT_EQ(malloc_calls, 1) << "the counting hook does not see the long-message buffer";
     HUX_LogSetOutputFunction(nullptr, nullptr);
     malloc_calls = 0;
     HUX_Log("%s", text.c_str());
-    HUX_SetMemoryFunctions(real_malloc, c, r, f);
     EXPECT_EQ(malloc_calls, 0);
 }
 
