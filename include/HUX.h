@@ -19,6 +19,7 @@
 #include "HUX_loadso.h"
 #include "HUX_locale.h"
 #include "HUX_log.h"
+#include "HUX_messagebox.h"
 #include "HUX_misc.h"
 #include "HUX_mutex.h"
 #include "HUX_platform.h"

@@ -2,10 +2,6 @@
    and each stop is harmless when repeated. */
 #include "HUX_internal.h"
 
-HUX_INTERNAL void HUX_AssertionsQuit(void)
-{
-}
-
 HUX_INTERNAL void HUX_DBus_Init(void)
 {
 }
@@ -78,4 +74,9 @@ int HUX_VideoInit(const char *driver_name)
 
 void HUX_VideoQuit(void)
 {
+}
+
+HUX_INTERNAL HUX_Window *HUX_GetFocusWindow(void)
+{
+    return NULL;
 }

@@ -9,7 +9,6 @@
 #include <wchar.h>
 
 /* Objects used only through pointers. */
-typedef struct HUX_AssertData HUX_AssertData;
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
@@ -22,7 +21,6 @@ typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Joystick HUX_Joystick;
-typedef struct HUX_MessageBoxData HUX_MessageBoxData;
 typedef struct HUX_Palette HUX_Palette;
 typedef struct HUX_PixelFormat HUX_PixelFormat;
 typedef struct HUX_Point HUX_Point;
@@ -40,7 +38,6 @@ typedef struct HUX_hid_device HUX_hid_device;
 typedef struct HUX_hid_device_info HUX_hid_device_info;
 
 /* Integer-valued kinds. */
-typedef int HUX_AssertState;
 typedef int HUX_BlendFactor;
 typedef int HUX_BlendMode;
 typedef int HUX_BlendOperation;
@@ -87,9 +84,6 @@ typedef struct HUX_GameControllerButtonBind {
 } HUX_GameControllerButtonBind;
 
 /* Callbacks. */
-typedef HUX_AssertState (*HUX_AssertionHandler)(const HUX_AssertData *data, void *userdata);
-typedef void (*HUX_HintCallback)(void *userdata, const char *name, const char *oldValue, const char *newValue);
 typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
-typedef void (*HUX_LogOutputFunction)(void *userdata, int category, HUX_LogPriority priority, const char *message);
 
 #endif

@@ -461,6 +461,7 @@ TEST_F(WaveTest, StreamHandedOverIsClosedOnEveryFailure)
     HUX_AudioSpec spec;
     uint8_t *buf = nullptr;
     uint32_t len = 0;
+    HUX_SetError("the thread's error record and its storage exist before counting");
     AllocationWatch watch;
     HUX_RWops *rw = HUX_RWFromConstMem(good.data(), int(good.size()));
     ASSERT_EQ(watch.live_blocks, 1);
