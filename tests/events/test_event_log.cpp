@@ -172,7 +172,7 @@ TEST(EventQueueStatistics, TheStopReportsTheHighestCount)
     }
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     HUX_QuitSubSystem(HUX_INIT_EVENTS);
-    EXPECT_EQ(lines, Lines{"HUX EVENT QUEUE: Maximum events in-flight: 3\n"});
+    EXPECT_EQ(lines, Lines{"HUX EVENT QUEUE: Maximum events in-flight: 3"}) << "the log drops the newline";
     HUX_LogSetOutputFunction(nullptr, nullptr);
     HUX_Quit();
 }
