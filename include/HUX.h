@@ -5,11 +5,15 @@
 #include "HUX_stdinc.h"
 #include "HUX_assert.h"
 #include "HUX_atomic.h"
+#include "HUX_blendmode.h"
 #include "HUX_error.h"
 #include "HUX_hints.h"
 #include "HUX_init.h"
 #include "HUX_log.h"
+#include "HUX_pixels.h"
 #include "HUX_platform.h"
+#include "HUX_rect.h"
+#include "HUX_surface.h"
 #include "HUX_version.h"
 
 #endif

@@ -1,0 +1,359 @@
+/* Stretching between surfaces of one format: nearest neighbour for any
+   whole-byte pixel size, bilinear for 4-byte pixels. 16.16 fixed point. */
+#include "HUX_internal.h"
+
+#include <atomic>
+#include <emmintrin.h>
+
+#include "HUX_simd_override.h"
+#include "HUX_stretch_c.h"
+
+namespace {
+
+constexpr HUX_ScaleMode kScaleNearest = 0;
+constexpr HUX_ScaleMode kScaleLinear = 1;
+
+/* Processor answer for SSE2: -1 until the first bilinear stretch asks. */
+std::atomic<int> hasSSE2{ -1 };
+
+/* Nearest neighbour: source column and row of each destination pixel start
+   half a step in. A destination row whose source row is the one before is
+   a copy of the previous destination row. */
+template <int Bpp>
+int scale_mat_nearest(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w,
+                      int dst_h, int dst_pitch)
+{
+    const uint32_t incx = ((uint32_t)src_w << 16) / (uint32_t)dst_w;
+    const uint32_t incy = ((uint32_t)src_h << 16) / (uint32_t)dst_h;
+    const size_t row_bytes = (size_t)dst_w * Bpp;
+    const bool rows_apart = (size_t)(dst_pitch < 0 ? -(ptrdiff_t)dst_pitch : dst_pitch) >= row_bytes;
+    uint32_t posy = incy / 2;
+    uint32_t last_row = ~0u;
+    const uint8_t *last_dst = NULL;
+    for (int y = 0; y < dst_h; ++y, dst += dst_pitch) {
+        const uint32_t row = posy >> 16;
+        posy += incy;
+        if (row == last_row && rows_apart) {
+            HUX_memcpy(dst, last_dst, row_bytes);
+            last_dst = dst;
+            continue;
+        }
+        const uint8_t *s = src + (ptrdiff_t)row * src_pitch;
+        uint32_t posx = incx / 2;
+        uint8_t *d = dst;
+        for (int x = 0; x < dst_w; ++x, d += Bpp) {
+            const uint8_t *p = s + (size_t)(posx >> 16) * Bpp;
+            posx += incx;
+            if constexpr (Bpp == 1) {
+                *d = *p;
+            } else if constexpr (Bpp == 3) {
+                d[0] = p[0];
+                d[1] = p[1];
+                d[2] = p[2];
+            } else {
+                __builtin_memcpy(d, p, Bpp);
+            }
+        }
+        last_row = row;
+        last_dst = dst;
+    }
+    return 0;
+}
+
+struct Axis {
+    int64_t start;
+    uint32_t step;
+    int left, right;
+};
+
+Axis AxisData(int src_n, int dst_n)
+{
+    Axis a;
+    get_scaler_datas(src_n, dst_n, &a.start, &a.step, &a.left, &a.right);
+    return a;
+}
+
+/* The two source rows of destination row i and their weight, from the
+   vertical data; padding rows read one row twice with weight 0. */
+struct Rows {
+    const uint8_t *row0, *row1;
+    int fh;
+};
+
+inline Rows RowsAt(const uint8_t *src, int src_h, int src_pitch, const Axis &v, int i, int dst_h, int64_t pos)
+{
+    if (i < v.left) {
+        return { src, src, 0 };
+    }
+    if (i > dst_h - 1 - v.right) {
+        const uint8_t *last = src + (ptrdiff_t)(src_h - 1) * src_pitch;
+        return { last, last, 0 };
+    }
+    const uint8_t *row0 = src + (ptrdiff_t)(pos >> 16) * src_pitch;
+    return { row0, row0 + src_pitch, (int)((pos >> 9) & 127) };
+}
+
+/* A padding pixel: the horizontal weight is 0 or 128, so only the vertical
+   step on one column counts, in both paths alike. */
+inline void PadPixel(const uint8_t *a, const uint8_t *d, int gh, int fh, uint8_t *out)
+{
+    for (int c = 0; c < 4; ++c) {
+        out[c] = (uint8_t)((gh * a[c] + fh * d[c]) >> 7);
+    }
+}
+
+inline void INTERPOL_BILINEAR(const uint8_t *r0, const uint8_t *r1, int gh, int fh, int fw, uint8_t *out)
+{
+    for (int c = 0; c < 4; ++c) {
+        const int t0 = (gh * r0[c] + fh * r1[c]) >> 7;
+        const int t1 = (gh * r0[c + 4] + fh * r1[c + 4]) >> 7;
+        out[c] = (uint8_t)(((128 - fw) * t0 + fw * t1) >> 7);
+    }
+}
+
+/* Two neighbouring pixels of both rows to one result: the vertical sums stay
+   unrounded in 16-bit lanes and the horizontal step is one multiply-add. */
+inline __m128i INTERPOL_BILINEAR_SSE(const uint8_t *r0, const uint8_t *r1, __m128i gh, __m128i fh, int fw)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)r0), zero);
+    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)r1), zero);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, gh), _mm_mullo_epi16(d, fh));
+    const __m128i pairs = _mm_unpacklo_epi16(sum, _mm_srli_si128(sum, 8));
+    const __m128i weights = _mm_set1_epi32((fw << 16) | (128 - fw));
+    return _mm_srli_epi32(_mm_madd_epi16(pairs, weights), 14);
+}
+
+template <bool SSE>
+int scale_mat_impl(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w, int dst_h,
+                   int dst_pitch)
+{
+    const Axis hx = AxisData(src_w, dst_w);
+    const Axis vy = AxisData(src_h, dst_h);
+    const int middle = dst_w - hx.left - hx.right;
+    const int64_t middle_start = hx.start + (int64_t)hx.left * hx.step;
+    const size_t last_col = (size_t)(src_w - 1) * 4;
+    int64_t pos_h = vy.start;
+    for (int i = 0; i < dst_h; ++i, pos_h += vy.step, dst += dst_pitch) {
+        const Rows rows = RowsAt(src, src_h, src_pitch, vy, i, dst_h, pos_h);
+        const int fh = rows.fh, gh = 128 - fh;
+        uint8_t *out = dst;
+        for (int x = 0; x < hx.left; ++x, out += 4) {
+            PadPixel(rows.row0, rows.row1, gh, fh, out);
+        }
+        uint32_t pos = (uint32_t)middle_start; /* middle positions are in 0..2^32 */
+        int x = 0;
+        if constexpr (SSE) {
+            const __m128i vgh = _mm_set1_epi16((short)gh), vfh = _mm_set1_epi16((short)fh);
+            for (; x + 2 <= middle; x += 2, out += 8) {
+                const size_t c0 = (size_t)(pos >> 16) * 4, c1 = (size_t)((pos + hx.step) >> 16) * 4;
+                const int f0 = (int)((pos >> 9) & 127), f1 = (int)(((pos + hx.step) >> 9) & 127);
+                pos += 2 * hx.step;
+                const __m128i p0 = INTERPOL_BILINEAR_SSE(rows.row0 + c0, rows.row1 + c0, vgh, vfh, f0);
+                const __m128i p1 = INTERPOL_BILINEAR_SSE(rows.row0 + c1, rows.row1 + c1, vgh, vfh, f1);
+                const __m128i packed = _mm_packs_epi32(p0, p1);
+                _mm_storel_epi64((__m128i *)out, _mm_packus_epi16(packed, packed));
+            }
+            if (x < middle) {
+                const size_t c0 = (size_t)(pos >> 16) * 4;
+                const __m128i p0 = INTERPOL_BILINEAR_SSE(rows.row0 + c0, rows.row1 + c0, vgh, vfh,
+                                                         (int)((pos >> 9) & 127));
+                const __m128i packed = _mm_packs_epi32(p0, p0);
+                const int value = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
+                __builtin_memcpy(out, &value, 4);
+                out += 4;
+                pos += hx.step;
+                ++x;
+            }
+        }
+        for (; x < middle; ++x, out += 4, pos += hx.step) {
+            const size_t col = (size_t)(pos >> 16) * 4;
+            INTERPOL_BILINEAR(rows.row0 + col, rows.row1 + col, gh, fh, (int)((pos >> 9) & 127), out);
+        }
+        for (int r = 0; r < hx.right; ++r, out += 4) {
+            PadPixel(rows.row0 + last_col, rows.row1 + last_col, gh, fh, out);
+        }
+    }
+    return 0;
+}
+
+int scale_mat(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w, int dst_h,
+              int dst_pitch)
+{
+    return scale_mat_impl<false>(src, src_w, src_h, src_pitch, dst, dst_w, dst_h, dst_pitch);
+}
+
+int scale_mat_SSE(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w, int dst_h,
+                  int dst_pitch)
+{
+    return scale_mat_impl<true>(src, src_w, src_h, src_pitch, dst, dst_w, dst_h, dst_pitch);
+}
+
+bool UseSSE2()
+{
+    int known = hasSSE2.load(std::memory_order_relaxed);
+    if (known < 0) {
+        known = HUX_HasSSE2() ? 1 : 0;
+        hasSSE2.store(known, std::memory_order_relaxed);
+    }
+    return HUX_UsePixelSIMD(known);
+}
+
+uint8_t *PixelAt(HUX_Surface *surface, const HUX_Rect *rect)
+{
+    return (uint8_t *)surface->pixels + (ptrdiff_t)rect->y * surface->pitch +
+           (ptrdiff_t)rect->x * surface->format->BytesPerPixel;
+}
+
+int HUX_LowerSoftStretchNearest(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
+                                const HUX_Rect *dstrect)
+{
+    const uint8_t *s = PixelAt(src, srcrect);
+    uint8_t *d = PixelAt(dst, dstrect);
+    const int w = srcrect->w, h = srcrect->h, dw = dstrect->w, dh = dstrect->h;
+    switch (src->format->BytesPerPixel) {
+    case 2:
+        return scale_mat_nearest<2>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
+    case 3:
+        return scale_mat_nearest<3>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
+    case 4:
+        return scale_mat_nearest<4>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
+    default:
+        return scale_mat_nearest<1>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
+    }
+}
+
+int HUX_LowerSoftStretchLinear(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
+                               const HUX_Rect *dstrect)
+{
+    const uint8_t *s = PixelAt(src, srcrect);
+    uint8_t *d = PixelAt(dst, dstrect);
+    if (UseSSE2()) {
+        return scale_mat_SSE(s, srcrect->w, srcrect->h, src->pitch, d, dstrect->w, dstrect->h, dst->pitch);
+    }
+    return scale_mat(s, srcrect->w, srcrect->h, src->pitch, d, dstrect->w, dstrect->h, dst->pitch);
+}
+
+bool Inside(const HUX_Rect &r, const HUX_Surface *surface)
+{
+    return r.x >= 0 && r.y >= 0 && (int64_t)r.x + r.w <= surface->w && (int64_t)r.y + r.h <= surface->h;
+}
+
+} // namespace
+
+void get_scaler_datas(int src_n, int dst_n, int64_t *fp_start, uint32_t *fp_step, int *left_pad, int *right_pad)
+{
+    const uint32_t step = ((uint32_t)src_n << 16) / (uint32_t)dst_n;
+    const int64_t start = (((int64_t)step * 32768 + 32768) >> 16) - 32768;
+    const int64_t last = ((int64_t)src_n - 1) << 16;
+    int left = 0, right = 0;
+    int64_t pos = start;
+    for (int i = 0; i < dst_n; ++i, pos += step) {
+        if (pos < 0) {
+            ++left;
+        } else if (pos >= last) {
+            ++right;
+        }
+    }
+    *fp_start = start;
+    *fp_step = step;
+    *left_pad = left;
+    *right_pad = right;
+}
+
+int HUX_UpperSoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, const HUX_Rect *dstrect,
+                         HUX_ScaleMode scaleMode)
+{
+    if (!src) {
+        return HUX_InvalidParamError("src");
+    }
+    if (!dst) {
+        return HUX_InvalidParamError("dst");
+    }
+    const uint32_t format = src->format->format;
+    if (format != dst->format->format) {
+        return HUX_SetError("Only works with same format surfaces");
+    }
+    if (scaleMode == kScaleLinear) {
+        if (src->format->BytesPerPixel != 4 || format == HUX_PIXELFORMAT_ARGB2101010) {
+            return HUX_SetError("Wrong format");
+        }
+    } else if (src->format->BitsPerPixel < 8) {
+        /* Pixels smaller than a byte cannot be copied byte by byte. */
+        return HUX_SetError("Wrong format");
+    }
+
+    HUX_Rect full_src, full_dst;
+    if (srcrect) {
+        if (!Inside(*srcrect, src)) {
+            return HUX_SetError("Invalid source blit rectangle");
+        }
+    } else {
+        full_src = { 0, 0, src->w, src->h };
+        srcrect = &full_src;
+    }
+    if (dstrect) {
+        if (!Inside(*dstrect, dst)) {
+            return HUX_SetError("Invalid destination blit rectangle");
+        }
+    } else {
+        full_dst = { 0, 0, dst->w, dst->h };
+        dstrect = &full_dst;
+    }
+    if (dstrect->w <= 0 || dstrect->h <= 0) {
+        return 0;
+    }
+    if (srcrect->w <= 0 || srcrect->h <= 0) {
+        /* Nothing to sample. */
+        return HUX_SetError("Invalid source blit rectangle");
+    }
+    if (srcrect->w > 65535 || srcrect->h > 65535 || dstrect->w > 65535 || dstrect->h > 65535) {
+        return HUX_SetError("Size too large for scaling");
+    }
+
+    bool dst_locked = false, src_locked = false;
+    if (dst->flags & HUX_RLEACCEL) {
+        if (HUX_LockSurface(dst) < 0) {
+            return HUX_SetError("Unable to lock destination surface");
+        }
+        dst_locked = true;
+    }
+    if (src->flags & HUX_RLEACCEL) {
+        if (HUX_LockSurface(src) < 0) {
+            if (dst_locked) {
+                HUX_UnlockSurface(dst);
+            }
+            return HUX_SetError("Unable to lock source surface");
+        }
+        src_locked = true;
+    }
+
+    int result;
+    if (!src->pixels) {
+        result = HUX_InvalidParamError("src");
+    } else if (!dst->pixels) {
+        result = HUX_InvalidParamError("dst");
+    } else if (scaleMode == kScaleNearest) {
+        result = HUX_LowerSoftStretchNearest(src, srcrect, dst, dstrect);
+    } else {
+        result = HUX_LowerSoftStretchLinear(src, srcrect, dst, dstrect);
+    }
+
+    if (dst_locked) {
+        HUX_UnlockSurface(dst);
+    }
+    if (src_locked) {
+        HUX_UnlockSurface(src);
+    }
+    return result;
+}
+
+int HUX_SoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, const HUX_Rect *dstrect)
+{
+    return HUX_UpperSoftStretch(src, srcrect, dst, dstrect, kScaleNearest);
+}
+
+int HUX_SoftStretchLinear(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, const HUX_Rect *dstrect)
+{
+    return HUX_UpperSoftStretch(src, srcrect, dst, dstrect, kScaleLinear);
+}
