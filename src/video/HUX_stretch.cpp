@@ -16,9 +16,22 @@ constexpr HUX_ScaleMode kScaleLinear = 1;
 /* Processor answer for SSE2: -1 until the first bilinear stretch asks. */
 std::atomic<int> hasSSE2{ -1 };
 
+template <int Bpp>
+inline void CopyPixel(uint8_t *d, const uint8_t *p)
+{
+    if constexpr (Bpp == 3) {
+        d[0] = p[0];
+        d[1] = p[1];
+        d[2] = p[2];
+    } else {
+        __builtin_memcpy(d, p, Bpp);
+    }
+}
+
 /* Nearest neighbour: source column and row of each destination pixel start
-   half a step in. A destination row whose source row is the one before is
-   a copy of the previous destination row. */
+   half a step in. Four columns per pass keep the position updates apart; a
+   destination row whose source row is the one before is a copy of the
+   previous destination row. */
 template <int Bpp>
 int scale_mat_nearest(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w,
                       int dst_h, int dst_pitch)
@@ -41,18 +54,33 @@ int scale_mat_nearest(const uint8_t *src, int src_w, int src_h, int src_pitch, u
         const uint8_t *s = src + (ptrdiff_t)row * src_pitch;
         uint32_t posx = incx / 2;
         uint8_t *d = dst;
-        for (int x = 0; x < dst_w; ++x, d += Bpp) {
-            const uint8_t *p = s + (size_t)(posx >> 16) * Bpp;
-            posx += incx;
-            if constexpr (Bpp == 1) {
-                *d = *p;
-            } else if constexpr (Bpp == 3) {
-                d[0] = p[0];
-                d[1] = p[1];
-                d[2] = p[2];
+        int x = 0;
+        for (; x + 4 <= dst_w; x += 4, d += 4 * Bpp) {
+            /* Positions of existing pixels never pass 2^32. */
+            const uint8_t *p0 = s + (size_t)(posx >> 16) * Bpp;
+            const uint8_t *p1 = s + (size_t)((posx + incx) >> 16) * Bpp;
+            const uint8_t *p2 = s + (size_t)((posx + 2 * incx) >> 16) * Bpp;
+            const uint8_t *p3 = s + (size_t)((posx + 3 * incx) >> 16) * Bpp;
+            posx += 4 * incx;
+            if constexpr (Bpp == 4) {
+                /* One store for the four. */
+                int v0, v1, v2, v3;
+                __builtin_memcpy(&v0, p0, 4);
+                __builtin_memcpy(&v1, p1, 4);
+                __builtin_memcpy(&v2, p2, 4);
+                __builtin_memcpy(&v3, p3, 4);
+                const __m128i lo = _mm_unpacklo_epi32(_mm_cvtsi32_si128(v0), _mm_cvtsi32_si128(v1));
+                const __m128i hi = _mm_unpacklo_epi32(_mm_cvtsi32_si128(v2), _mm_cvtsi32_si128(v3));
+                _mm_storeu_si128((__m128i *)d, _mm_unpacklo_epi64(lo, hi));
             } else {
-                __builtin_memcpy(d, p, Bpp);
+                CopyPixel<Bpp>(d, p0);
+                CopyPixel<Bpp>(d + Bpp, p1);
+                CopyPixel<Bpp>(d + 2 * Bpp, p2);
+                CopyPixel<Bpp>(d + 3 * Bpp, p3);
             }
+        }
+        for (; x < dst_w; ++x, d += Bpp, posx += incx) {
+            CopyPixel<Bpp>(d, s + (size_t)(posx >> 16) * Bpp);
         }
         last_row = row;
         last_dst = dst;

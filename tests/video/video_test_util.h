@@ -1,0 +1,73 @@
+// Shared pieces of the pixel and surface tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "HUX_internal.h"
+#include "video/HUX_simd_override.h"
+
+namespace hux_video_test {
+
+struct SurfaceDeleter {
+    void operator()(HUX_Surface *s) const { HUX_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<HUX_Surface, SurfaceDeleter>;
+
+inline SurfacePtr MakeSurface(int w, int h, uint32_t format)
+{
+    return SurfacePtr(HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, format));
+}
+
+// Runs the body once with the plain routines and once with the SSE ones.
+class SimdChoice {
+public:
+    explicit SimdChoice(int choice) { HUX_SetPixelSIMDOverride(choice); }
+    ~SimdChoice() { HUX_SetPixelSIMDOverride(HUX_PIXEL_SIMD_AUTO); }
+};
+
+inline const char *PathName(int choice)
+{
+    return choice == HUX_PIXEL_SIMD_SSE ? "SSE" : "plain";
+}
+
+// Expects a failure result with exactly this error text.
+#define EXPECT_FAILS_WITH(call, text)            \
+    do {                                        \
+        HUX_ClearError();                       \
+        EXPECT_EQ((call), -1) << #call;         \
+        EXPECT_STREQ(HUX_GetError(), (text));   \
+    } while (0)
+
+// Memory with an inaccessible page on each side, so that a read or write
+// just outside it faults.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(size_t size) : size_(size)
+    {
+        page_ = (size_t)sysconf(_SC_PAGESIZE);
+        span_ = (size + page_ - 1) / page_ * page_;
+        base_ = (uint8_t *)mmap(NULL, span_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                                -1, 0);
+        mprotect(base_, page_, PROT_NONE);
+        mprotect(base_ + page_ + span_, page_, PROT_NONE);
+    }
+    ~GuardedBuffer() { munmap(base_, span_ + 2 * page_); }
+    GuardedBuffer(const GuardedBuffer &) = delete;
+    GuardedBuffer &operator=(const GuardedBuffer &) = delete;
+
+    // The first byte just after an inaccessible page.
+    uint8_t *AtStart() { return base_ + page_; }
+    // size bytes that end just before an inaccessible page.
+    uint8_t *AtEnd() { return base_ + page_ + span_ - size_; }
+
+private:
+    size_t size_, page_, span_;
+    uint8_t *base_;
+};
+
+}  // namespace hux_video_test
