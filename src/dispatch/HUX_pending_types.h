@@ -23,10 +23,8 @@ typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Joystick HUX_Joystick;
-typedef struct HUX_Locale HUX_Locale;
 typedef struct HUX_MessageBoxData HUX_MessageBoxData;
 typedef struct HUX_Mutex HUX_Mutex;
-typedef struct HUX_RWops HUX_RWops;
 typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
 typedef struct HUX_Semaphore HUX_Semaphore;
@@ -79,16 +77,12 @@ typedef uint64_t HUX_threadID;
 /* Handles. */
 typedef void *HUX_GLContext;
 typedef void *HUX_MetalView;
-typedef struct HUX_iconv_data *HUX_iconv_t;
 #ifndef VK_VERSION_1_0
 typedef struct VkInstance_T *VkInstance;
 typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
 #endif
 
 /* Records passed by value. */
-typedef struct HUX_GUID {
-    uint8_t data[16];
-} HUX_GUID;
 typedef HUX_GUID HUX_JoystickGUID;
 
 typedef struct HUX_GameControllerButtonBind {
@@ -105,7 +99,6 @@ typedef struct HUX_GameControllerButtonBind {
 
 /* Callbacks. */
 typedef HUX_AssertState (*HUX_AssertionHandler)(const HUX_AssertData *data, void *userdata);
-typedef int (*HUX_CompareCallback)(const void *a, const void *b);
 typedef int (*HUX_EventFilter)(void *userdata, HUX_Event *event);
 typedef void (*HUX_HintCallback)(void *userdata, const char *name, const char *oldValue, const char *newValue);
 typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
@@ -113,9 +106,5 @@ typedef void (*HUX_LogOutputFunction)(void *userdata, int category, HUX_LogPrior
 typedef void (*HUX_TLSDestructorCallback)(void *value);
 typedef int (*HUX_ThreadFunction)(void *data);
 typedef uint32_t (*HUX_TimerCallback)(uint32_t interval, void *param);
-typedef void *(*HUX_malloc_func)(size_t size);
-typedef void *(*HUX_calloc_func)(size_t nmemb, size_t size);
-typedef void *(*HUX_realloc_func)(void *mem, size_t size);
-typedef void (*HUX_free_func)(void *mem);
 
 #endif

@@ -1,0 +1,9 @@
+/* CRC-16/ARC over the caller's running value, without inversion. */
+#include "HUX_internal.h"
+
+#include "HUX_crc.h"
+
+uint16_t HUX_crc16(uint16_t crc, const void *data, size_t len)
+{
+    return hux_crc::Reflected<uint16_t, 0xA001>::update(crc, (const uint8_t *)data, len);
+}

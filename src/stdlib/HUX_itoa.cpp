@@ -1,0 +1,92 @@
+/* Integers to text, radix 2 to 36. */
+#include "HUX_internal.h"
+
+#include <string.h>
+
+#include <type_traits>
+
+namespace {
+
+const char ntoa_table[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+/* A radix outside the table is the caller's error: the text is empty. */
+bool radix_ok(char *str, int radix)
+{
+    if (radix < 2 || radix > 36) {
+        *str = '\0';
+        HUX_InvalidParamError("radix");
+        return false;
+    }
+    return true;
+}
+
+/* Digits go in from the end of a scratch buffer, most significant first. */
+template <typename Radix>
+char *write_digits(uint64_t value, char *str, Radix radix)
+{
+    char digits[64];
+    char *p = digits + sizeof(digits);
+    do {
+        *--p = ntoa_table[value % radix];
+        value /= radix;
+    } while (value);
+    size_t n = (size_t)(digits + sizeof(digits) - p);
+    memcpy(str, p, n);
+    str[n] = '\0';
+    return str;
+}
+
+/* The common radixes divide by a constant. */
+char *unsigned_to_text(uint64_t value, char *str, int radix)
+{
+    switch (radix) {
+    case 10:
+        return write_digits(value, str, std::integral_constant<uint64_t, 10>());
+    case 16:
+        return write_digits(value, str, std::integral_constant<uint64_t, 16>());
+    default:
+        return write_digits(value, str, (uint64_t)radix);
+    }
+}
+
+char *signed_to_text(int64_t value, char *str, int radix)
+{
+    if (value < 0) {
+        *str = '-';
+        unsigned_to_text(0 - (uint64_t)value, str + 1, radix);
+        return str;
+    }
+    return unsigned_to_text((uint64_t)value, str, radix);
+}
+
+}  // namespace
+
+char *HUX_ultoa(uint64_t value, char *str, int radix)
+{
+    return radix_ok(str, radix) ? unsigned_to_text(value, str, radix) : str;
+}
+
+char *HUX_ltoa(int64_t value, char *str, int radix)
+{
+    return radix_ok(str, radix) ? signed_to_text(value, str, radix) : str;
+}
+
+char *HUX_itoa(int value, char *str, int radix)
+{
+    return HUX_ltoa(value, str, radix);
+}
+
+char *HUX_uitoa(unsigned int value, char *str, int radix)
+{
+    return HUX_ultoa(value, str, radix);
+}
+
+char *HUX_lltoa(int64_t value, char *str, int radix)
+{
+    return HUX_ltoa(value, str, radix);
+}
+
+char *HUX_ulltoa(uint64_t value, char *str, int radix)
+{
+    return HUX_ultoa(value, str, radix);
+}
