@@ -386,6 +386,32 @@ TEST(Palettes, CreationAndErrors)
     EXPECT_STREQ(HUX_GetError(), "Parameter 'palette' is invalid");
 }
 
+TEST(Palettes, FailedAllocations)
+{
+    for (int allowed = 0; allowed < 2; ++allowed) {
+        const int before = HUX_GetNumAllocations();
+        hux_video_test::FailingAllocations fail(allowed);
+        HUX_ClearError();
+        EXPECT_EQ(HUX_AllocPalette(4), nullptr);
+        EXPECT_STREQ(HUX_GetError(), "Out of memory");
+        EXPECT_EQ(HUX_GetNumAllocations(), before);
+    }
+    HUX_Palette *pal = HUX_AllocPalette(4);
+    HUX_Palette *other = HUX_AllocPalette(5);
+    {
+        hux_video_test::FailingAllocations fail(0);
+        int identical = -1;
+        HUX_ClearError();
+        EXPECT_EQ(Map1to1(other, pal, &identical), nullptr);
+        EXPECT_STREQ(HUX_GetError(), "Out of memory");
+        HUX_ClearError();
+        EXPECT_EQ(HUX_AllocFormat(HUX_PIXELFORMAT_INDEX8), nullptr);
+        EXPECT_STREQ(HUX_GetError(), "Out of memory");
+    }
+    HUX_FreePalette(pal);
+    HUX_FreePalette(other);
+}
+
 TEST(Palettes, VersionsAndRanges)
 {
     HUX_Palette *pal = HUX_AllocPalette(16);

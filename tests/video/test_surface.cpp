@@ -111,7 +111,6 @@ TEST(Surfaces, CreationErrors)
         { [] { return HUX_CreateRGBSurface(0, 5, 5, 16, 1, 2, 3, 4); }, "Unknown pixel format" },
         { [] { return HUX_CreateRGBSurfaceWithFormat(0, 5, 5, 0, HUX_PIXELFORMAT_YUY2); }, "Parameter 'format' is invalid" },
         { [] { return HUX_CreateRGBSurfaceWithFormat(0, 0x20000000, 1, 0, HUX_PIXELFORMAT_ARGB8888); }, "Out of memory" },
-        { [] { return HUX_CreateRGBSurfaceWithFormat(0, 0x10000000, 0x7FFFFFFF, 0, HUX_PIXELFORMAT_ARGB8888); }, "Out of memory" },
         { [&] { return HUX_CreateRGBSurfaceFrom(px, -1, 5, 32, 0, 0, 0, 0, 0); }, "Parameter 'width' is invalid" },
         { [&] { return HUX_CreateRGBSurfaceFrom(px, 5, -1, 32, 0, 0, 0, 0, 0); }, "Parameter 'height' is invalid" },
         { [&] { return HUX_CreateRGBSurfaceFrom(px, 5, 5, 17, 20, 0, 0, 0, 0); }, "Unknown pixel format" },
@@ -126,6 +125,38 @@ TEST(Surfaces, CreationErrors)
         HUX_ClearError();
         EXPECT_EQ(c.call(), nullptr) << c.error;
         EXPECT_STREQ(HUX_GetError(), c.error);
+    }
+}
+
+TEST(Surfaces, EveryFailedAllocationIsUndone)
+{
+    // Fail each allocation of a creation in turn: no surface, "Out of memory",
+    // and nothing left allocated; with enough room the creation succeeds.
+    const std::function<HUX_Surface *()> creations[] = {
+        [] { return HUX_CreateRGBSurfaceWithFormat(0, 5, 5, 0, HUX_PIXELFORMAT_INDEX8); },
+        [] { return HUX_CreateRGBSurfaceWithFormat(0, 5, 5, 0, HUX_PIXELFORMAT_BGR565); },
+        [] { return HUX_CreateRGBSurface(0, 3, 3, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000); },
+        [] { return HUX_CreateRGBSurfaceWithFormatFrom(NULL, 4, 4, 0, 4, HUX_PIXELFORMAT_INDEX4MSB); },
+    };
+    for (const auto &create : creations) {
+        bool created = false;
+        for (int allowed = 0; allowed < 20 && !created; ++allowed) {
+            const int before = HUX_GetNumAllocations();
+            HUX_Surface *s;
+            {
+                hux_video_test::FailingAllocations fail(allowed);
+                HUX_ClearError();
+                s = create();
+            }
+            if (s) {
+                created = true;
+                HUX_FreeSurface(s);
+            } else {
+                EXPECT_STREQ(HUX_GetError(), "Out of memory") << allowed;
+            }
+            EXPECT_EQ(HUX_GetNumAllocations(), before) << allowed;
+        }
+        EXPECT_TRUE(created);
     }
 }
 

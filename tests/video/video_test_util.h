@@ -43,6 +43,33 @@ inline const char *PathName(int choice)
         EXPECT_STREQ(HUX_GetError(), (text));   \
     } while (0)
 
+// Makes the library's allocations fail from the given one on (0 = the
+// first); the real functions come back at destruction.
+class FailingAllocations {
+public:
+    explicit FailingAllocations(int allowed)
+    {
+        HUX_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+        left_ = allowed;
+        HUX_SetMemoryFunctions(Malloc, Calloc, Realloc, free_);
+    }
+    ~FailingAllocations() { HUX_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
+    FailingAllocations(const FailingAllocations &) = delete;
+    FailingAllocations &operator=(const FailingAllocations &) = delete;
+
+private:
+    static bool Take() { return left_-- > 0; }
+    static void *Malloc(size_t n) { return Take() ? malloc_(n) : nullptr; }
+    static void *Calloc(size_t n, size_t m) { return Take() ? calloc_(n, m) : nullptr; }
+    static void *Realloc(void *p, size_t n) { return Take() ? realloc_(p, n) : nullptr; }
+
+    static inline int left_ = 0;
+    static inline HUX_malloc_func malloc_ = nullptr;
+    static inline HUX_calloc_func calloc_ = nullptr;
+    static inline HUX_realloc_func realloc_ = nullptr;
+    static inline HUX_free_func free_ = nullptr;
+};
+
 // Memory with an inaccessible page on each side, so that a read or write
 // just outside it faults.
 class GuardedBuffer {
