@@ -101,28 +101,27 @@ Axis AxisData(int src_n, int dst_n)
     return a;
 }
 
-/* The two source rows of destination row i and their weight, from the
-   vertical data; padding rows read one row twice with weight 0. */
+/* The two source rows of destination row i and the weight of the second;
+   padding rows read one row twice with weight 0. */
 struct Rows {
-    const uint8_t *row0, *row1;
+    int row0, row1;
     int fh;
 };
 
-inline Rows RowsAt(const uint8_t *src, int src_h, int src_pitch, const Axis &v, int i, int dst_h, int64_t pos)
+inline Rows RowsAt(int src_h, const Axis &v, int i, int dst_h, int64_t pos)
 {
     if (i < v.left) {
-        return { src, src, 0 };
+        return { 0, 0, 0 };
     }
     if (i > dst_h - 1 - v.right) {
-        const uint8_t *last = src + (ptrdiff_t)(src_h - 1) * src_pitch;
-        return { last, last, 0 };
+        return { src_h - 1, src_h - 1, 0 };
     }
-    const uint8_t *row0 = src + (ptrdiff_t)(pos >> 16) * src_pitch;
-    return { row0, row0 + src_pitch, (int)((pos >> 9) & 127) };
+    const int row0 = (int)(pos >> 16);
+    return { row0, row0 + 1, (int)((pos >> 9) & 127) };
 }
 
 /* A padding pixel: the horizontal weight is 0 or 128, so only the vertical
-   step on one column counts, in both paths alike. */
+   step on one column counts. */
 inline void PadPixel(const uint8_t *a, const uint8_t *d, int gh, int fh, uint8_t *out)
 {
     for (int c = 0; c < 4; ++c) {
@@ -139,22 +138,9 @@ inline void INTERPOL_BILINEAR(const uint8_t *r0, const uint8_t *r1, int gh, int 
     }
 }
 
-/* Two neighbouring pixels of both rows to one result: the vertical sums stay
-   unrounded in 16-bit lanes and the horizontal step is one multiply-add. */
-inline __m128i INTERPOL_BILINEAR_SSE(const uint8_t *r0, const uint8_t *r1, __m128i gh, __m128i fh, int fw)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)r0), zero);
-    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)r1), zero);
-    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, gh), _mm_mullo_epi16(d, fh));
-    const __m128i pairs = _mm_unpacklo_epi16(sum, _mm_srli_si128(sum, 8));
-    const __m128i weights = _mm_set1_epi32((fw << 16) | (128 - fw));
-    return _mm_srli_epi32(_mm_madd_epi16(pairs, weights), 14);
-}
-
-template <bool SSE>
-int scale_mat_impl(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w, int dst_h,
-                   int dst_pitch)
+/* Rows first, rounding after each step. */
+int scale_mat(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w, int dst_h,
+              int dst_pitch)
 {
     const Axis hx = AxisData(src_w, dst_w);
     const Axis vy = AxisData(src_h, dst_h);
@@ -163,58 +149,167 @@ int scale_mat_impl(const uint8_t *src, int src_w, int src_h, int src_pitch, uint
     const size_t last_col = (size_t)(src_w - 1) * 4;
     int64_t pos_h = vy.start;
     for (int i = 0; i < dst_h; ++i, pos_h += vy.step, dst += dst_pitch) {
-        const Rows rows = RowsAt(src, src_h, src_pitch, vy, i, dst_h, pos_h);
+        const Rows rows = RowsAt(src_h, vy, i, dst_h, pos_h);
+        const uint8_t *row0 = src + (ptrdiff_t)rows.row0 * src_pitch;
+        const uint8_t *row1 = src + (ptrdiff_t)rows.row1 * src_pitch;
         const int fh = rows.fh, gh = 128 - fh;
         uint8_t *out = dst;
         for (int x = 0; x < hx.left; ++x, out += 4) {
-            PadPixel(rows.row0, rows.row1, gh, fh, out);
+            PadPixel(row0, row1, gh, fh, out);
         }
         uint32_t pos = (uint32_t)middle_start; /* middle positions are in 0..2^32 */
-        int x = 0;
-        if constexpr (SSE) {
-            const __m128i vgh = _mm_set1_epi16((short)gh), vfh = _mm_set1_epi16((short)fh);
-            for (; x + 2 <= middle; x += 2, out += 8) {
-                const size_t c0 = (size_t)(pos >> 16) * 4, c1 = (size_t)((pos + hx.step) >> 16) * 4;
-                const int f0 = (int)((pos >> 9) & 127), f1 = (int)(((pos + hx.step) >> 9) & 127);
-                pos += 2 * hx.step;
-                const __m128i p0 = INTERPOL_BILINEAR_SSE(rows.row0 + c0, rows.row1 + c0, vgh, vfh, f0);
-                const __m128i p1 = INTERPOL_BILINEAR_SSE(rows.row0 + c1, rows.row1 + c1, vgh, vfh, f1);
-                const __m128i packed = _mm_packs_epi32(p0, p1);
-                _mm_storel_epi64((__m128i *)out, _mm_packus_epi16(packed, packed));
-            }
-            if (x < middle) {
-                const size_t c0 = (size_t)(pos >> 16) * 4;
-                const __m128i p0 = INTERPOL_BILINEAR_SSE(rows.row0 + c0, rows.row1 + c0, vgh, vfh,
-                                                         (int)((pos >> 9) & 127));
-                const __m128i packed = _mm_packs_epi32(p0, p0);
-                const int value = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
-                __builtin_memcpy(out, &value, 4);
-                out += 4;
-                pos += hx.step;
-                ++x;
-            }
-        }
-        for (; x < middle; ++x, out += 4, pos += hx.step) {
+        for (int x = 0; x < middle; ++x, out += 4, pos += hx.step) {
             const size_t col = (size_t)(pos >> 16) * 4;
-            INTERPOL_BILINEAR(rows.row0 + col, rows.row1 + col, gh, fh, (int)((pos >> 9) & 127), out);
+            INTERPOL_BILINEAR(row0 + col, row1 + col, gh, fh, (int)((pos >> 9) & 127), out);
         }
-        for (int r = 0; r < hx.right; ++r, out += 4) {
-            PadPixel(rows.row0 + last_col, rows.row1 + last_col, gh, fh, out);
+        for (int x = 0; x < hx.right; ++x, out += 4) {
+            PadPixel(row0 + last_col, row1 + last_col, gh, fh, out);
         }
     }
     return 0;
 }
 
-int scale_mat(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w, int dst_h,
-              int dst_pitch)
-{
-    return scale_mat_impl<false>(src, src_w, src_h, src_pitch, dst, dst_w, dst_h, dst_pitch);
-}
+/* SSE2, exact to ((128 - fw) * sa + fw * sb) >> 14 with the unrounded
+   vertical sums sa = gh * a + fh * d and sb = gh * b + fh * e. That sum
+   regroups without rounding as (gh * H0 + fh * H1) >> 14 with the
+   horizontal sums H = (128 - fw) * a + fw * b of each source row, so each
+   source row is filtered once into 16-bit lanes (at most 128 * 255) and
+   kept while destination rows still need it. */
+class LinearSSE {
+public:
+    LinearSSE(const uint8_t *src, int src_w, int src_pitch, int dst_w)
+        : src_(src), src_w_(src_w), src_pitch_(src_pitch), dst_w_(dst_w), hx_(AxisData(src_w, dst_w))
+    {
+        middle_ = dst_w - hx_.left - hx_.right;
+        const size_t lanes = (size_t)dst_w * 4;
+        block_ = (uint8_t *)HUX_malloc((size_t)middle_ * (sizeof(uint32_t) + 4 * sizeof(int16_t)) +
+                                       2 * lanes * sizeof(int16_t));
+        if (!block_) {
+            return;
+        }
+        rows_[0] = (int16_t *)block_;
+        rows_[1] = rows_[0] + lanes;
+        weights_ = rows_[1] + lanes;
+        offsets_ = (uint32_t *)(weights_ + (size_t)middle_ * 4);
+        uint32_t pos = (uint32_t)(hx_.start + (int64_t)hx_.left * hx_.step);
+        for (int m = 0; m < middle_; ++m, pos += hx_.step) {
+            offsets_[m] = (pos >> 16) * 4;
+            for (int c = 0; c < 4; ++c) {
+                weights_[4 * m + c] = (int16_t)((pos >> 9) & 127);
+            }
+        }
+    }
+    ~LinearSSE() { HUX_free(block_); }
+    LinearSSE(const LinearSSE &) = delete;
+    LinearSSE &operator=(const LinearSSE &) = delete;
+
+    bool Ready() const { return block_ != NULL; }
+
+    /* The filtered source row, from the two kept ones when it is there; the
+       row named by keep is never replaced. */
+    const int16_t *Row(int row, int keep)
+    {
+        for (int k = 0; k < 2; ++k) {
+            if (row_of_[k] == row) {
+                return rows_[k];
+            }
+        }
+        const int k = row_of_[0] == keep ? 1 : 0;
+        Filter(src_ + (ptrdiff_t)row * src_pitch_, rows_[k]);
+        row_of_[k] = row;
+        return rows_[k];
+    }
+
+    void Combine(const int16_t *h0, const int16_t *h1, int fh, uint8_t *out) const
+    {
+        const __m128i w = _mm_set1_epi32((fh << 16) | (128 - fh));
+        int x = 0;
+        for (; x + 4 <= dst_w_; x += 4, h0 += 16, h1 += 16, out += 16) {
+            const __m128i a0 = _mm_loadu_si128((const __m128i *)h0), a1 = _mm_loadu_si128((const __m128i *)(h0 + 8));
+            const __m128i b0 = _mm_loadu_si128((const __m128i *)h1), b1 = _mm_loadu_si128((const __m128i *)(h1 + 8));
+            const __m128i r0 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a0, b0), w), 14);
+            const __m128i r1 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a0, b0), w), 14);
+            const __m128i r2 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a1, b1), w), 14);
+            const __m128i r3 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a1, b1), w), 14);
+            _mm_storeu_si128((__m128i *)out, _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
+        }
+        for (; x < dst_w_; ++x, h0 += 4, h1 += 4, out += 4) {
+            const __m128i a = _mm_loadl_epi64((const __m128i *)h0), b = _mm_loadl_epi64((const __m128i *)h1);
+            const __m128i r = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), 14);
+            const __m128i packed = _mm_packs_epi32(r, r);
+            const int value = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
+            __builtin_memcpy(out, &value, 4);
+        }
+    }
+
+private:
+    /* Padding columns read their one column: H = 128 * a. */
+    static void PadLanes(const uint8_t *p, int16_t *out)
+    {
+        int v;
+        __builtin_memcpy(&v, p, 4);
+        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+        _mm_storel_epi64((__m128i *)out, _mm_slli_epi16(a, 7));
+    }
+
+    /* H = 128 * a + fw * (b - a): every term fits a signed 16-bit lane. */
+    void Filter(const uint8_t *row, int16_t *out) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        for (int x = 0; x < hx_.left; ++x, out += 4) {
+            PadLanes(row, out);
+        }
+        int m = 0;
+        for (; m + 2 <= middle_; m += 2, out += 8) {
+            const __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + offsets_[m])), zero);
+            const __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + offsets_[m + 1])), zero);
+            const __m128i a = _mm_unpacklo_epi64(p0, p1), b = _mm_unpackhi_epi64(p0, p1);
+            const __m128i w = _mm_loadu_si128((const __m128i *)(weights_ + 4 * m));
+            const __m128i h = _mm_add_epi16(_mm_slli_epi16(a, 7), _mm_mullo_epi16(_mm_sub_epi16(b, a), w));
+            _mm_storeu_si128((__m128i *)out, h);
+        }
+        if (m < middle_) {
+            const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + offsets_[m])), zero);
+            const __m128i b = _mm_srli_si128(p, 8);
+            const __m128i w = _mm_loadl_epi64((const __m128i *)(weights_ + 4 * m));
+            const __m128i h = _mm_add_epi16(_mm_slli_epi16(p, 7), _mm_mullo_epi16(_mm_sub_epi16(b, p), w));
+            _mm_storel_epi64((__m128i *)out, h);
+            out += 4;
+        }
+        for (int x = 0; x < hx_.right; ++x, out += 4) {
+            PadLanes(row + (size_t)(src_w_ - 1) * 4, out);
+        }
+    }
+
+    const uint8_t *src_;
+    int src_w_, src_pitch_, dst_w_;
+    Axis hx_;
+    int middle_ = 0;
+    uint8_t *block_ = NULL;
+    int16_t *rows_[2] = { NULL, NULL };
+    int row_of_[2] = { -1, -1 };
+    int16_t *weights_ = NULL;
+    uint32_t *offsets_ = NULL;
+};
 
 int scale_mat_SSE(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w, int dst_h,
                   int dst_pitch)
 {
-    return scale_mat_impl<true>(src, src_w, src_h, src_pitch, dst, dst_w, dst_h, dst_pitch);
+    LinearSSE filter(src, src_w, src_pitch, dst_w);
+    if (!filter.Ready()) {
+        return HUX_OutOfMemory();
+    }
+    const Axis vy = AxisData(src_h, dst_h);
+    int64_t pos_h = vy.start;
+    for (int i = 0; i < dst_h; ++i, pos_h += vy.step, dst += dst_pitch) {
+        const Rows rows = RowsAt(src_h, vy, i, dst_h, pos_h);
+        /* A weight of 0 leaves the second row out. */
+        const int second = rows.fh ? rows.row1 : rows.row0;
+        const int16_t *h0 = filter.Row(rows.row0, second);
+        const int16_t *h1 = filter.Row(second, rows.row0);
+        filter.Combine(h0, h1, rows.fh, dst);
+    }
+    return 0;
 }
 
 bool UseSSE2()
