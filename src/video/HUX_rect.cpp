@@ -5,9 +5,9 @@
 
 namespace {
 
-/* The integer family works in 64 bits so that ends and products never
-   overflow; results are cut back to int. */
-template <typename Rect, typename Point, typename Scalar, typename Wide>
+/* The integer family works in 64 bits so that ends never overflow, and in
+   128 bits for the line-clipping products; results are cut back to int. */
+template <typename Rect, typename Point, typename Scalar, typename Wide, typename Product>
 struct RectOps {
     static constexpr Scalar one = 1;
 
@@ -248,11 +248,11 @@ struct RectOps {
             if (code & (CODE_TOP | CODE_BOTTOM)) {
                 HUX_assert(y2 != y1);
                 y = (code & CODE_TOP) ? ry1 : ry2;
-                x = Clip(x1 + ((x2 - x1) * (y - y1)) / (y2 - y1));
+                x = Clip(x1 + (Wide)(((Product)(x2 - x1) * (y - y1)) / (y2 - y1)));
             } else {
                 HUX_assert(x2 != x1);
                 x = (code & CODE_LEFT) ? rx1 : rx2;
-                y = Clip(y1 + ((y2 - y1) * (x - x1)) / (x2 - x1));
+                y = Clip(y1 + (Wide)(((Product)(y2 - y1) * (x - x1)) / (x2 - x1)));
             }
             if (first) {
                 x1 = x;
@@ -275,8 +275,8 @@ struct RectOps {
     static Wide Clip(Wide v) { return (Wide)(Scalar)v; }
 };
 
-using IntOps = RectOps<HUX_Rect, HUX_Point, int, int64_t>;
-using FloatOps = RectOps<HUX_FRect, HUX_FPoint, float, float>;
+using IntOps = RectOps<HUX_Rect, HUX_Point, int, int64_t, __int128>;
+using FloatOps = RectOps<HUX_FRect, HUX_FPoint, float, float, float>;
 
 } // namespace
 
