@@ -264,13 +264,9 @@ uint32_t HUX_MasksToPixelFormatEnum(int bpp, uint32_t Rmask, uint32_t Gmask, uin
         }
         break;
     case 15:
-        if (Rmask == 0) {
-            return HUX_PIXELFORMAT_RGB555;
-        }
-        return FindMasks(masks16, Rmask, Gmask, Bmask, Amask);
     case 16:
         if (Rmask == 0) {
-            return HUX_PIXELFORMAT_RGB565;
+            return bpp == 15 ? HUX_PIXELFORMAT_RGB555 : HUX_PIXELFORMAT_RGB565;
         }
         return FindMasks(masks16, Rmask, Gmask, Bmask, Amask);
     case 24:

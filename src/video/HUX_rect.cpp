@@ -5,6 +5,16 @@
 
 namespace {
 
+/* Sets the parameter error for a missing argument. */
+bool Missing(const void *arg, const char *name)
+{
+    if (arg) {
+        return false;
+    }
+    HUX_InvalidParamError(name);
+    return true;
+}
+
 /* The integer family works in 64 bits so that ends never overflow, and in
    128 bits for the line-clipping products; results are cut back to int. */
 template <typename Rect, typename Point, typename Scalar, typename Wide, typename Product>
@@ -15,12 +25,7 @@ struct RectOps {
 
     static HUX_bool HasIntersection(const Rect *A, const Rect *B)
     {
-        if (!A) {
-            HUX_InvalidParamError("A");
-            return HUX_FALSE;
-        }
-        if (!B) {
-            HUX_InvalidParamError("B");
+        if (Missing(A, "A") || Missing(B, "B")) {
             return HUX_FALSE;
         }
         if (Empty(A) || Empty(B)) {
@@ -38,16 +43,7 @@ struct RectOps {
 
     static HUX_bool Intersect(const Rect *A, const Rect *B, Rect *result)
     {
-        if (!A) {
-            HUX_InvalidParamError("A");
-            return HUX_FALSE;
-        }
-        if (!B) {
-            HUX_InvalidParamError("B");
-            return HUX_FALSE;
-        }
-        if (!result) {
-            HUX_InvalidParamError("result");
+        if (Missing(A, "A") || Missing(B, "B") || Missing(result, "result")) {
             return HUX_FALSE;
         }
         if (Empty(A) || Empty(B)) {
@@ -68,16 +64,7 @@ struct RectOps {
 
     static void Union(const Rect *A, const Rect *B, Rect *result)
     {
-        if (!A) {
-            HUX_InvalidParamError("A");
-            return;
-        }
-        if (!B) {
-            HUX_InvalidParamError("B");
-            return;
-        }
-        if (!result) {
-            HUX_InvalidParamError("result");
+        if (Missing(A, "A") || Missing(B, "B") || Missing(result, "result")) {
             return;
         }
         if (Empty(A)) {
@@ -104,8 +91,7 @@ struct RectOps {
 
     static HUX_bool EnclosePoints(const Point *points, int count, const Rect *clip, Rect *result)
     {
-        if (!points) {
-            HUX_InvalidParamError("points");
+        if (Missing(points, "points")) {
             return HUX_FALSE;
         }
         if (count < 1) {
@@ -190,24 +176,8 @@ struct RectOps {
 
     static HUX_bool IntersectLine(const Rect *rect, Scalar *X1, Scalar *Y1, Scalar *X2, Scalar *Y2)
     {
-        if (!rect) {
-            HUX_InvalidParamError("rect");
-            return HUX_FALSE;
-        }
-        if (!X1) {
-            HUX_InvalidParamError("X1");
-            return HUX_FALSE;
-        }
-        if (!Y1) {
-            HUX_InvalidParamError("Y1");
-            return HUX_FALSE;
-        }
-        if (!X2) {
-            HUX_InvalidParamError("X2");
-            return HUX_FALSE;
-        }
-        if (!Y2) {
-            HUX_InvalidParamError("Y2");
+        if (Missing(rect, "rect") || Missing(X1, "X1") || Missing(Y1, "Y1") || Missing(X2, "X2") ||
+            Missing(Y2, "Y2")) {
             return HUX_FALSE;
         }
         if (Empty(rect)) {
@@ -280,77 +250,37 @@ using FloatOps = RectOps<HUX_FRect, HUX_FPoint, float, float, float>;
 
 } // namespace
 
-HUX_bool HUX_HasIntersection(const HUX_Rect *A, const HUX_Rect *B)
-{
-    return IntOps::HasIntersection(A, B);
-}
+/* The exported names of one family. */
+#define HUX_RECT_FAMILY(Ops, Rect, Point, Scalar, has_fn, intersect_fn, union_fn, enclose_fn, line_fn)         \
+    HUX_bool has_fn(const Rect *A, const Rect *B) { return Ops::HasIntersection(A, B); }                      \
+    HUX_bool intersect_fn(const Rect *A, const Rect *B, Rect *result) { return Ops::Intersect(A, B, result); } \
+    void union_fn(const Rect *A, const Rect *B, Rect *result) { Ops::Union(A, B, result); }                    \
+    HUX_bool enclose_fn(const Point *points, int count, const Rect *clip, Rect *result)                        \
+    {                                                                                                           \
+        return Ops::EnclosePoints(points, count, clip, result);                                                 \
+    }                                                                                                           \
+    HUX_bool line_fn(const Rect *rect, Scalar *X1, Scalar *Y1, Scalar *X2, Scalar *Y2)                         \
+    {                                                                                                           \
+        return Ops::IntersectLine(rect, X1, Y1, X2, Y2);                                                        \
+    }
 
-HUX_bool HUX_IntersectRect(const HUX_Rect *A, const HUX_Rect *B, HUX_Rect *result)
-{
-    return IntOps::Intersect(A, B, result);
-}
-
-void HUX_UnionRect(const HUX_Rect *A, const HUX_Rect *B, HUX_Rect *result)
-{
-    IntOps::Union(A, B, result);
-}
-
-HUX_bool HUX_EnclosePoints(const HUX_Point *points, int count, const HUX_Rect *clip, HUX_Rect *result)
-{
-    return IntOps::EnclosePoints(points, count, clip, result);
-}
-
-HUX_bool HUX_IntersectRectAndLine(const HUX_Rect *rect, int *X1, int *Y1, int *X2, int *Y2)
-{
-    return IntOps::IntersectLine(rect, X1, Y1, X2, Y2);
-}
-
-HUX_bool HUX_HasIntersectionF(const HUX_FRect *A, const HUX_FRect *B)
-{
-    return FloatOps::HasIntersection(A, B);
-}
-
-HUX_bool HUX_IntersectFRect(const HUX_FRect *A, const HUX_FRect *B, HUX_FRect *result)
-{
-    return FloatOps::Intersect(A, B, result);
-}
-
-void HUX_UnionFRect(const HUX_FRect *A, const HUX_FRect *B, HUX_FRect *result)
-{
-    FloatOps::Union(A, B, result);
-}
-
-HUX_bool HUX_EncloseFPoints(const HUX_FPoint *points, int count, const HUX_FRect *clip, HUX_FRect *result)
-{
-    return FloatOps::EnclosePoints(points, count, clip, result);
-}
-
-HUX_bool HUX_IntersectFRectAndLine(const HUX_FRect *rect, float *X1, float *Y1, float *X2, float *Y2)
-{
-    return FloatOps::IntersectLine(rect, X1, Y1, X2, Y2);
-}
+HUX_RECT_FAMILY(IntOps, HUX_Rect, HUX_Point, int, HUX_HasIntersection, HUX_IntersectRect, HUX_UnionRect,
+                HUX_EnclosePoints, HUX_IntersectRectAndLine)
+HUX_RECT_FAMILY(FloatOps, HUX_FRect, HUX_FPoint, float, HUX_HasIntersectionF, HUX_IntersectFRect, HUX_UnionFRect,
+                HUX_EncloseFPoints, HUX_IntersectFRectAndLine)
+#undef HUX_RECT_FAMILY
 
 HUX_bool HUX_GetSpanEnclosingRect(int width, int height, int numrects, const HUX_Rect *rects,
                                   HUX_Rect *span)
 {
-    if (width < 1) {
-        HUX_InvalidParamError("width");
-        return HUX_FALSE;
-    }
-    if (height < 1) {
-        HUX_InvalidParamError("height");
-        return HUX_FALSE;
-    }
-    if (!rects) {
-        HUX_InvalidParamError("rects");
-        return HUX_FALSE;
-    }
-    if (!span) {
-        HUX_InvalidParamError("span");
-        return HUX_FALSE;
-    }
-    if (numrects < 1) {
-        HUX_InvalidParamError("numrects");
+    const char *bad = width < 1      ? "width"
+                      : height < 1   ? "height"
+                      : !rects       ? "rects"
+                      : !span        ? "span"
+                      : numrects < 1 ? "numrects"
+                                     : NULL;
+    if (bad) {
+        HUX_InvalidParamError(bad);
         return HUX_FALSE;
     }
     int64_t top = height, bottom = 0;

@@ -406,23 +406,15 @@ int HUX_UpperSoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface 
         return HUX_SetError("Wrong format");
     }
 
-    HUX_Rect full_src, full_dst;
-    if (srcrect) {
-        if (!Inside(*srcrect, src)) {
-            return HUX_SetError("Invalid source blit rectangle");
-        }
-    } else {
-        full_src = { 0, 0, src->w, src->h };
-        srcrect = &full_src;
+    if (srcrect && !Inside(*srcrect, src)) {
+        return HUX_SetError("Invalid source blit rectangle");
     }
-    if (dstrect) {
-        if (!Inside(*dstrect, dst)) {
-            return HUX_SetError("Invalid destination blit rectangle");
-        }
-    } else {
-        full_dst = { 0, 0, dst->w, dst->h };
-        dstrect = &full_dst;
+    if (dstrect && !Inside(*dstrect, dst)) {
+        return HUX_SetError("Invalid destination blit rectangle");
     }
+    const HUX_Rect full_src = { 0, 0, src->w, src->h }, full_dst = { 0, 0, dst->w, dst->h };
+    srcrect = srcrect ? srcrect : &full_src;
+    dstrect = dstrect ? dstrect : &full_dst;
     if (dstrect->w <= 0 || dstrect->h <= 0) {
         return 0;
     }

@@ -7,6 +7,16 @@
 
 namespace {
 
+/* Negative sizes get the parameter error. */
+bool BadSize(int width, int height)
+{
+    if (width < 0 || height < 0) {
+        HUX_InvalidParamError(width < 0 ? "width" : "height");
+        return true;
+    }
+    return false;
+}
+
 /* Sets or clears copy flags; the map is chosen again only when they change. */
 void SetCopyFlags(HUX_Surface *surface, int set, int clear)
 {
@@ -15,6 +25,11 @@ void SetCopyFlags(HUX_Surface *surface, int set, int clear)
     if (surface->map->info.flags != flags) {
         HUX_InvalidateMap(surface->map);
     }
+}
+
+void SetCopyFlag(HUX_Surface *surface, int flag, bool on)
+{
+    SetCopyFlags(surface, on ? flag : 0, on ? 0 : flag);
 }
 
 HUX_Surface *CreateFrom(void *pixels, int width, int height, int depth, int pitch, uint32_t format)
@@ -43,12 +58,7 @@ HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t flags, int width, int heigh
 {
     (void)flags;
     (void)depth;
-    if (width < 0) {
-        HUX_InvalidParamError("width");
-        return NULL;
-    }
-    if (height < 0) {
-        HUX_InvalidParamError("height");
+    if (BadSize(width, height)) {
         return NULL;
     }
     const size_t pitch = HUX_CalculatePitch(format, (size_t)width, HUX_FALSE);
@@ -129,12 +139,7 @@ HUX_Surface *HUX_CreateRGBSurface(uint32_t flags, int width, int height, int dep
 HUX_Surface *HUX_CreateRGBSurfaceWithFormatFrom(void *pixels, int width, int height, int depth, int pitch,
                                                 uint32_t format)
 {
-    if (width < 0) {
-        HUX_InvalidParamError("width");
-        return NULL;
-    }
-    if (height < 0) {
-        HUX_InvalidParamError("height");
+    if (BadSize(width, height)) {
         return NULL;
     }
     return CreateFrom(pixels, width, height, depth, pitch, format);
@@ -143,12 +148,7 @@ HUX_Surface *HUX_CreateRGBSurfaceWithFormatFrom(void *pixels, int width, int hei
 HUX_Surface *HUX_CreateRGBSurfaceFrom(void *pixels, int width, int height, int depth, int pitch,
                                       uint32_t Rmask, uint32_t Gmask, uint32_t Bmask, uint32_t Amask)
 {
-    if (width < 0) {
-        HUX_InvalidParamError("width");
-        return NULL;
-    }
-    if (height < 0) {
-        HUX_InvalidParamError("height");
+    if (BadSize(width, height)) {
         return NULL;
     }
     const uint32_t format = HUX_MasksToPixelFormatEnum(depth, Rmask, Gmask, Bmask, Amask);
@@ -176,11 +176,7 @@ int HUX_SetSurfaceRLE(HUX_Surface *surface, int flag)
     if (!surface) {
         return -1;
     }
-    if (flag) {
-        SetCopyFlags(surface, HUX_COPY_RLE_DESIRED, 0);
-    } else {
-        SetCopyFlags(surface, 0, HUX_COPY_RLE_DESIRED);
-    }
+    SetCopyFlag(surface, HUX_COPY_RLE_DESIRED, flag != 0);
     return 0;
 }
 
@@ -203,10 +199,8 @@ int HUX_SetColorKey(HUX_Surface *surface, int flag, uint32_t key)
     }
     if (flag) {
         surface->map->info.colorkey = key;
-        SetCopyFlags(surface, HUX_COPY_COLORKEY, 0);
-    } else {
-        SetCopyFlags(surface, 0, HUX_COPY_COLORKEY);
     }
+    SetCopyFlag(surface, HUX_COPY_COLORKEY, flag != 0);
     return 0;
 }
 
@@ -237,11 +231,7 @@ int HUX_SetSurfaceColorMod(HUX_Surface *surface, uint8_t r, uint8_t g, uint8_t b
     surface->map->info.r = r;
     surface->map->info.g = g;
     surface->map->info.b = b;
-    if (r == 0xFF && g == 0xFF && b == 0xFF) {
-        SetCopyFlags(surface, 0, HUX_COPY_MODULATE_COLOR);
-    } else {
-        SetCopyFlags(surface, HUX_COPY_MODULATE_COLOR, 0);
-    }
+    SetCopyFlag(surface, HUX_COPY_MODULATE_COLOR, (r & g & b) != 0xFF);
     return 0;
 }
 
@@ -268,11 +258,7 @@ int HUX_SetSurfaceAlphaMod(HUX_Surface *surface, uint8_t alpha)
         return -1;
     }
     surface->map->info.a = alpha;
-    if (alpha == 0xFF) {
-        SetCopyFlags(surface, 0, HUX_COPY_MODULATE_ALPHA);
-    } else {
-        SetCopyFlags(surface, HUX_COPY_MODULATE_ALPHA, 0);
-    }
+    SetCopyFlag(surface, HUX_COPY_MODULATE_ALPHA, alpha != 0xFF);
     return 0;
 }
 

@@ -6,13 +6,7 @@
 
 namespace {
 
-using hux_video_test::GuardedBuffer;
-using hux_video_test::MakeSurface;
-using hux_video_test::PathName;
-using hux_video_test::SimdChoice;
-using hux_video_test::SurfacePtr;
-
-const int kPaths[] = { HUX_PIXEL_SIMD_PLAIN, HUX_PIXEL_SIMD_SSE };
+using namespace hux_video_test;
 
 const struct {
     uint32_t format;

@@ -8,13 +8,7 @@
 
 namespace {
 
-using hux_video_test::GuardedBuffer;
-using hux_video_test::MakeSurface;
-using hux_video_test::PathName;
-using hux_video_test::SimdChoice;
-using hux_video_test::SurfacePtr;
-
-const int kPaths[] = { HUX_PIXEL_SIMD_PLAIN, HUX_PIXEL_SIMD_SSE };
+using namespace hux_video_test;
 
 // A surface over the given 32-bit pixels, one row after another.
 SurfacePtr Image(int w, int h, const std::vector<uint32_t> &px, uint32_t format = HUX_PIXELFORMAT_ARGB8888)

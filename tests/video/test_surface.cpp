@@ -8,8 +8,7 @@
 
 namespace {
 
-using hux_video_test::MakeSurface;
-using hux_video_test::SurfacePtr;
+using namespace hux_video_test;
 
 // Puts src's map on dst as if a blit had mapped it there.
 void MapOnto(HUX_Surface *src, HUX_Surface *dst)
@@ -144,7 +143,7 @@ TEST(Surfaces, EveryFailedAllocationIsUndone)
             const int before = HUX_GetNumAllocations();
             HUX_Surface *s;
             {
-                hux_video_test::FailingAllocations fail(allowed);
+                FailingAllocations fail(allowed);
                 HUX_ClearError();
                 s = create();
             }

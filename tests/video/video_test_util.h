@@ -30,6 +30,8 @@ public:
     ~SimdChoice() { HUX_SetPixelSIMDOverride(HUX_PIXEL_SIMD_AUTO); }
 };
 
+const int kPaths[] = { HUX_PIXEL_SIMD_PLAIN, HUX_PIXEL_SIMD_SSE };
+
 inline const char *PathName(int choice)
 {
     return choice == HUX_PIXEL_SIMD_SSE ? "SSE" : "plain";
