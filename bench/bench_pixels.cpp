@@ -26,16 +26,18 @@ struct Image {
     }
 };
 
-// Runs the body with the routines the processor selects, or the plain ones.
+// Runs the body with the routines the processor selects, or a forced choice.
 struct Path {
-    explicit Path(bool plain) { HUX_SetPixelSIMDOverride(plain ? HUX_PIXEL_SIMD_PLAIN : HUX_PIXEL_SIMD_AUTO); }
+    explicit Path(int choice) { HUX_SetPixelSIMDOverride(choice); }
     ~Path() { HUX_SetPixelSIMDOverride(HUX_PIXEL_SIMD_AUTO); }
 };
 
-void FillHux(benchmark::State &state, uint32_t format, bool plain)
+constexpr int kAuto = HUX_PIXEL_SIMD_AUTO, kPlain = HUX_PIXEL_SIMD_PLAIN;
+
+void FillHux(benchmark::State &state, uint32_t format, int choice)
 {
     Image img(1920, 1080, format, format == HUX_PIXELFORMAT_RGB565 ? PIXMAN_r5g6b5 : PIXMAN_a8r8g8b8);
-    Path path(plain);
+    Path path(choice);
     uint32_t color = 0x12345678;
     for (auto _ : state) {
         HUX_FillRect(img.surface, NULL, color++);
@@ -63,11 +65,11 @@ struct StretchSize {
     int sw, sh, dw, dh;
 };
 
-void StretchHux(benchmark::State &state, StretchSize z, bool linear, bool plain)
+void StretchHux(benchmark::State &state, StretchSize z, bool linear, int choice)
 {
     Image src(z.sw, z.sh, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8);
     Image dst(z.dw, z.dh, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8);
-    Path path(plain);
+    Path path(choice);
     for (auto _ : state) {
         if (linear) {
             HUX_SoftStretchLinear(src.surface, NULL, dst.surface, NULL);
@@ -99,22 +101,22 @@ void StretchPixman(benchmark::State &state, StretchSize z, bool linear)
 const StretchSize kUp = { 640, 360, 1920, 1080 };
 const StretchSize kDown = { 1920, 1080, 640, 360 };
 
-BENCHMARK_CAPTURE(FillHux, rgb565_1080p, HUX_PIXELFORMAT_RGB565, false);
-BENCHMARK_CAPTURE(FillHux, rgb565_1080p_plain, HUX_PIXELFORMAT_RGB565, true);
+BENCHMARK_CAPTURE(FillHux, rgb565_1080p, HUX_PIXELFORMAT_RGB565, kAuto);
+BENCHMARK_CAPTURE(FillHux, rgb565_1080p_plain, HUX_PIXELFORMAT_RGB565, kPlain);
 BENCHMARK_CAPTURE(FillPixman, rgb565_1080p, HUX_PIXELFORMAT_RGB565);
-BENCHMARK_CAPTURE(FillHux, argb8888_1080p, HUX_PIXELFORMAT_ARGB8888, false);
-BENCHMARK_CAPTURE(FillHux, argb8888_1080p_plain, HUX_PIXELFORMAT_ARGB8888, true);
+BENCHMARK_CAPTURE(FillHux, argb8888_1080p, HUX_PIXELFORMAT_ARGB8888, kAuto);
+BENCHMARK_CAPTURE(FillHux, argb8888_1080p_plain, HUX_PIXELFORMAT_ARGB8888, kPlain);
 BENCHMARK_CAPTURE(FillPixman, argb8888_1080p, HUX_PIXELFORMAT_ARGB8888);
 
-BENCHMARK_CAPTURE(StretchHux, nearest_up, kUp, false, false);
+BENCHMARK_CAPTURE(StretchHux, nearest_up, kUp, false, kAuto);
 BENCHMARK_CAPTURE(StretchPixman, nearest_up, kUp, false);
-BENCHMARK_CAPTURE(StretchHux, nearest_down, kDown, false, false);
+BENCHMARK_CAPTURE(StretchHux, nearest_down, kDown, false, kAuto);
 BENCHMARK_CAPTURE(StretchPixman, nearest_down, kDown, false);
-BENCHMARK_CAPTURE(StretchHux, bilinear_up, kUp, true, false);
-BENCHMARK_CAPTURE(StretchHux, bilinear_up_plain, kUp, true, true);
+BENCHMARK_CAPTURE(StretchHux, bilinear_up, kUp, true, kAuto);
+BENCHMARK_CAPTURE(StretchHux, bilinear_up_plain, kUp, true, kPlain);
 BENCHMARK_CAPTURE(StretchPixman, bilinear_up, kUp, true);
-BENCHMARK_CAPTURE(StretchHux, bilinear_down, kDown, true, false);
-BENCHMARK_CAPTURE(StretchHux, bilinear_down_plain, kDown, true, true);
+BENCHMARK_CAPTURE(StretchHux, bilinear_down, kDown, true, kAuto);
+BENCHMARK_CAPTURE(StretchHux, bilinear_down_plain, kDown, true, kPlain);
 BENCHMARK_CAPTURE(StretchPixman, bilinear_down, kDown, true);
 
 }  // namespace
