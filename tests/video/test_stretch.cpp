@@ -353,6 +353,26 @@ TEST(Stretch, LargeSides)
     }
 }
 
+TEST(Stretch, LinearWithoutMemory)
+{
+    // The SSE path keeps filtered rows; without memory for them it fails
+    // cleanly, and the plain path needs none.
+    SurfacePtr src = MakeSurface(8, 8, HUX_PIXELFORMAT_ARGB8888), dst = MakeSurface(20, 20, HUX_PIXELFORMAT_ARGB8888);
+    const int before = HUX_GetNumAllocations();
+    {
+        SimdChoice choice(HUX_PIXEL_SIMD_SSE);
+        FailingAllocations fail(0);
+        EXPECT_FAILS_WITH(HUX_SoftStretchLinear(src.get(), NULL, dst.get(), NULL), "Out of memory");
+    }
+    {
+        SimdChoice choice(HUX_PIXEL_SIMD_PLAIN);
+        FailingAllocations fail(0);
+        EXPECT_EQ(HUX_SoftStretchLinear(src.get(), NULL, dst.get(), NULL), 0);
+        EXPECT_EQ(HUX_SoftStretch(src.get(), NULL, dst.get(), NULL), 0);
+    }
+    EXPECT_EQ(HUX_GetNumAllocations(), before);
+}
+
 TEST(Stretch, Errors)
 {
     SurfacePtr a = MakeSurface(8, 8, HUX_PIXELFORMAT_RGBA8888);
