@@ -2,14 +2,6 @@
    and each stop is harmless when repeated. */
 #include "HUX_internal.h"
 
-HUX_INTERNAL void HUX_TicksInit(void)
-{
-}
-
-HUX_INTERNAL void HUX_TicksQuit(void)
-{
-}
-
 HUX_INTERNAL void HUX_AssertionsQuit(void)
 {
 }
@@ -28,15 +20,6 @@ HUX_INTERNAL int HUX_EventsInit(void)
 }
 
 HUX_INTERNAL void HUX_EventsQuit(void)
-{
-}
-
-HUX_INTERNAL int HUX_TimerInit(void)
-{
-    return 0;
-}
-
-HUX_INTERNAL void HUX_TimerQuit(void)
 {
 }
 
@@ -103,9 +86,5 @@ int HUX_VideoInit(const char *driver_name)
 }
 
 void HUX_VideoQuit(void)
-{
-}
-
-void HUX_TLSCleanup(void)
 {
 }
