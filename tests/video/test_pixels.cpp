@@ -389,6 +389,7 @@ TEST(Palettes, CreationAndErrors)
 TEST(Palettes, FailedAllocations)
 {
     for (int allowed = 0; allowed < 2; ++allowed) {
+        hux_video_test::PrepareErrorStorage();
         const int before = HUX_GetNumAllocations();
         hux_video_test::FailingAllocations fail(allowed);
         HUX_ClearError();

@@ -358,6 +358,7 @@ TEST(Stretch, LinearWithoutMemory)
     // The SSE path keeps filtered rows; without memory for them it fails
     // cleanly, and the plain path needs none.
     SurfacePtr src = MakeSurface(8, 8, HUX_PIXELFORMAT_ARGB8888), dst = MakeSurface(20, 20, HUX_PIXELFORMAT_ARGB8888);
+    PrepareErrorStorage();
     const int before = HUX_GetNumAllocations();
     {
         SimdChoice choice(HUX_PIXEL_SIMD_SSE);

@@ -140,6 +140,7 @@ TEST(Surfaces, EveryFailedAllocationIsUndone)
     for (const auto &create : creations) {
         bool created = false;
         for (int allowed = 0; allowed < 20 && !created; ++allowed) {
+            PrepareErrorStorage();
             const int before = HUX_GetNumAllocations();
             HUX_Surface *s;
             {

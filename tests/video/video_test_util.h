@@ -45,12 +45,20 @@ inline const char *PathName(int choice)
         EXPECT_STREQ(HUX_GetError(), (text));   \
     } while (0)
 
+// The thread's error record holds its own memory; make it exist before
+// allocations are counted or made to fail.
+inline void PrepareErrorStorage()
+{
+    HUX_SetError("the thread's error record and its storage exist before counting");
+}
+
 // Makes the library's allocations fail from the given one on (0 = the
 // first); the real functions come back at destruction.
 class FailingAllocations {
 public:
     explicit FailingAllocations(int allowed)
     {
+        PrepareErrorStorage();
         HUX_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
         left_ = allowed;
         HUX_SetMemoryFunctions(Malloc, Calloc, Realloc, free_);
