@@ -3,8 +3,6 @@
 #ifndef HUX_sysvideo_h_
 #define HUX_sysvideo_h_
 
-#include "HUX_rect.h"
-
 typedef struct HUX_VideoDevice HUX_VideoDevice;
 typedef struct HUX_VideoDisplay HUX_VideoDisplay;
 typedef struct HUX_WindowShaper HUX_WindowShaper;
