@@ -5,6 +5,8 @@
 #include "HUX_stdinc.h"
 #include "HUX_assert.h"
 #include "HUX_atomic.h"
+#include "HUX_audio.h"
+#include "HUX_audio_types.h"
 #include "HUX_error.h"
 #include "HUX_guid.h"
 #include "HUX_hints.h"

@@ -52,7 +52,6 @@ typedef struct HUX_hid_device_info HUX_hid_device_info;
 /* Integer-valued kinds. */
 typedef int HUX_AssertState;
 typedef uint32_t HUX_AudioDeviceID;
-typedef uint16_t HUX_AudioFormat;
 typedef int HUX_AudioStatus;
 typedef int HUX_BlendFactor;
 typedef int HUX_BlendMode;
