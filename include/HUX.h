@@ -7,12 +7,18 @@
 #include "HUX_atomic.h"
 #include "HUX_audio.h"
 #include "HUX_audio_types.h"
+#include "HUX_cpuinfo.h"
 #include "HUX_error.h"
+#include "HUX_filesystem.h"
 #include "HUX_guid.h"
 #include "HUX_hints.h"
 #include "HUX_init.h"
+#include "HUX_loadso.h"
+#include "HUX_locale.h"
 #include "HUX_log.h"
+#include "HUX_misc.h"
 #include "HUX_platform.h"
+#include "HUX_rwops.h"
 #include "HUX_version.h"
 
 #endif

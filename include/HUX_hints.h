@@ -9,6 +9,7 @@ extern "C" {
 #endif
 
 #define HUX_HINT_LEGACY_VERSION "HUX_LEGACY_VERSION"
+#define HUX_HINT_PREFERRED_LOCALES "HUX_PREFERRED_LOCALES"
 
 typedef enum {
     HUX_HINT_DEFAULT = 0,

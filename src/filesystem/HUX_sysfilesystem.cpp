@@ -1,0 +1,14 @@
+/* Filesystem paths: not offered on this platform. */
+#include "HUX_internal.h"
+
+char *HUX_GetBasePath(void)
+{
+    HUX_Unsupported();
+    return NULL;
+}
+
+char *HUX_GetPrefPath(const char *, const char *)
+{
+    HUX_Unsupported();
+    return NULL;
+}
