@@ -4,7 +4,7 @@
 #ifndef HUX_dataqueue_h_
 #define HUX_dataqueue_h_
 
-#include "HUX_stdinc.h"
+#include "HUX_internal.h"
 
 #ifdef __cplusplus
 extern "C" {

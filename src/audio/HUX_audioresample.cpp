@@ -175,7 +175,9 @@ inline float HorizontalSum(__m128 v)
 constexpr int kSpan = 12; /* input frames one output frame reads */
 constexpr int kBack = 5;  /* of them before its position */
 
-/* One output frame from twelve input frames x[0] .. x[11]. */
+/* One output frame from twelve input frames x[0] .. x[11]. Every channel
+   count sums in the same order, so a channel's result does not depend on
+   how many channels travel with it. */
 template <int C>
 inline void Dot(const float *x, const Weights &w, float *out)
 {
@@ -195,21 +197,20 @@ inline void Dot(const float *x, const Weights &w, float *out)
         const __m128 lr = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
         _mm_storel_pi((__m64 *)out, lr);
     } else {
+        /* The same order of sums as the vector forms above. */
         alignas(16) float weights[kSpan];
         _mm_store_ps(weights, w.a);
         _mm_store_ps(weights + 4, w.b);
         _mm_store_ps(weights + 8, w.c);
-        float sum[C];
-        for (int c = 0; c < C; ++c) {
-            sum[c] = weights[0] * x[c];
-        }
-        for (int k = 1; k < kSpan; ++k) {
+        float lane[4][C];
+        for (int k = 0; k < 4; ++k) {
             for (int c = 0; c < C; ++c) {
-                sum[c] += weights[k] * x[k * C + c];
+                const float near = weights[k] * x[k * C + c] + weights[k + 4] * x[(k + 4) * C + c];
+                lane[k][c] = near + weights[k + 8] * x[(k + 8) * C + c];
             }
         }
         for (int c = 0; c < C; ++c) {
-            out[c] = sum[c];
+            out[c] = (lane[0][c] + lane[2][c]) + (lane[1][c] + lane[3][c]);
         }
     }
 }

@@ -202,6 +202,19 @@ int AudioStreamPutInternal(HUX_AudioStream *stream, const void *buf, int buflen,
     return buflen > 0 ? HUX_WriteToDataQueue(stream->queue, output, (size_t)buflen) : 0;
 }
 
+/* Samples of value 0: zero bytes are full scale in the unsigned formats. */
+void FillWithSilence(uint8_t *buf, int len, HUX_AudioFormat format)
+{
+    HUX_memset(buf, 0, (size_t)len);
+    if (!HUX_AUDIO_ISSIGNED(format)) {
+        const int size = HUX_AUDIO_BITSIZE(format) / 8;
+        const int high = HUX_AUDIO_ISBIGENDIAN(format) ? 0 : size - 1;
+        for (int i = high; i < len; i += size) {
+            buf[i] = 0x80;
+        }
+    }
+}
+
 /* Puts a run of at least a look-ahead's worth of source frames, in chunks
    that each carry that much. */
 int AudioStreamPutChunked(HUX_AudioStream *stream, const uint8_t *buf, int len)
@@ -371,19 +384,20 @@ int HUX_AudioStreamFlush(HUX_AudioStream *stream)
     /* Everything held back goes through the resampler with silence after it,
        up to the length the whole input of this stretch converts to. */
     if (!SameRate(stream) && (stream->staging_buffer_filled > 0 || !stream->first_run)) {
+
         const int64_t total = stream->segment_frames_in * stream->dst_rate / stream->src_rate;
         const int64_t remaining = std::max<int64_t>(total - stream->segment_frames_out, 0);
         int maxbytes = (int)std::min<int64_t>(remaining * stream->dst_sample_frame_size, INT_MAX);
 
         if (stream->staging_buffer_filled > 0) {
-            HUX_memset(stream->staging_buffer + stream->staging_buffer_filled, 0,
-                       (size_t)(stream->staging_buffer_size - stream->staging_buffer_filled));
+            FillWithSilence(stream->staging_buffer + stream->staging_buffer_filled,
+                            stream->staging_buffer_size - stream->staging_buffer_filled, stream->src_format);
             if (AudioStreamPutInternal(stream, stream->staging_buffer, stream->staging_buffer_size, &maxbytes) < 0) {
                 ResetSegment(stream);
                 return -1;
             }
         }
-        HUX_memset(stream->staging_buffer, 0, (size_t)stream->staging_buffer_size);
+        FillWithSilence(stream->staging_buffer, stream->staging_buffer_size, stream->src_format);
         if (AudioStreamPutInternal(stream, stream->staging_buffer, stream->staging_buffer_size, &maxbytes) < 0) {
             ResetSegment(stream);
             return -1;
