@@ -61,15 +61,22 @@ typedef struct HUX_ResamplePosition {
     int64_t remainder;
 } HUX_ResamplePosition;
 
+/* Output frames fall on outrate / gcd(inrate, outrate) positions between two
+   input frames. HUX_ComputeResampleWeights fills 12 floats per position, a
+   16-byte aligned table that spares the resampler computing them. */
+#define HUX_RESAMPLE_WEIGHTS_PER_PHASE 12
+int HUX_ResamplePhases(int inrate, int outrate);
+void HUX_ComputeResampleWeights(int inrate, int outrate, float *table);
+
 /* Resamples interleaved float frames. lpadding and rpadding hold padframes
    frames before and after the input. Without a position the output starts
    at the first input frame and has inframes * outrate / inrate frames; with
    one, it goes on from that position up to the end of the input and the
-   position moves on. Never more than outbytes are written. Returns the bytes
-   written. */
+   position moves on. Never more than outbytes are written. weights is a
+   table of HUX_ComputeResampleWeights or null. Returns the bytes written. */
 int HUX_ResampleAudio(int chans, int inrate, int outrate, const float *lpadding, const float *rpadding,
                       int padframes, const float *inbuf, int inbuflen, float *outbuf, int outbuflen,
-                      HUX_ResamplePosition *position);
+                      const float *weights, HUX_ResamplePosition *position);
 
 /* Chain filter for the given channel count (1, 2, 4, 6 or 8), else null. */
 HUX_AudioCVTFilter HUX_ChooseCVTResampler(int channels);

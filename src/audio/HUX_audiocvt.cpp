@@ -374,7 +374,7 @@ void ResampleCVT(HUX_AudioCVT *cvt, int chans, HUX_AudioFormat format)
     const int64_t capacity = (int64_t)cvt->len * cvt->len_mult - srclen;
     const int dstlen = HUX_ResampleAudio(chans, inrate, outrate, kZeroPadding, kZeroPadding, kZeroPaddingFrames,
                                          src, srclen, dst, capacity > 0x7FFFFFFF ? 0x7FFFFFFF : (int)capacity,
-                                         nullptr);
+                                         nullptr, nullptr);
     cvt->len_cvt = dstlen;
     HUX_memmove(cvt->buf, dst, dstlen);
     HUX_RunNextAudioCVTFilter(cvt, format);

@@ -131,15 +131,15 @@ int HUX_ResamplerPadding(int inrate, int outrate)
 namespace {
 
 /* The twelve weights of one output frame, for the input frames s - 5 to
-   s + 6 around its position s + remainder / outrate: three vectors. Each
+   s + 6 around its position s + phase / phases: three vectors. Each
    wing reads its sub-step row and interpolates linearly within the step. */
 struct Weights {
     __m128 a, b, c;
 };
 
-inline Weights ComputeWeights(int64_t remainder, int outrate)
+inline Weights ComputeWeights(int64_t phase, int phases)
 {
-    const float interpolation1 = (float)remainder / (float)outrate;
+    const float interpolation1 = (float)phase / (float)phases;
     const float interpolation2 = 1.0f - interpolation1;
     const float scaled1 = interpolation1 * kSteps;
     const float scaled2 = interpolation2 * kSteps;
@@ -215,9 +215,19 @@ inline void Dot(const float *x, const Weights &w, float *out)
     }
 }
 
+int64_t Gcd(int64_t a, int64_t b)
+{
+    while (b) {
+        const int64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
 template <int C>
 int Resample(int inrate, int outrate, const float *lpadding, const float *rpadding, int padframes,
-             const float *inbuf, int64_t inframes, float *outbuf, int64_t maxframes,
+             const float *inbuf, int64_t inframes, float *outbuf, int64_t maxframes, const float *weights,
              HUX_ResamplePosition *position)
 {
     int64_t s = position ? position->frame : 0;
@@ -232,14 +242,28 @@ int Resample(int inrate, int outrate, const float *lpadding, const float *rpaddi
     }
     count = std::min(count, maxframes);
 
+    /* Positions advance by inrate / outrate input frames; the remainder is
+       kept in units of the rates' common divisor, which numbers the phases. */
+    const int64_t g = Gcd(inrate, outrate);
+    const int64_t phases = outrate / g;
     const int64_t step = inrate / outrate;
-    const int64_t step_remainder = inrate % outrate;
+    const int64_t step_phase = (inrate % outrate) / g;
+    int64_t phase = r / g;
+
     float gathered[kSpan * C];
     for (int64_t i = 0; i < count; ++i) {
-        const Weights w = ComputeWeights(r, outrate);
+        Weights w;
+        if (weights) {
+            const float *row = weights + phase * kSpan;
+            w.a = _mm_load_ps(row);
+            w.b = _mm_load_ps(row + 4);
+            w.c = _mm_load_ps(row + 8);
+        } else {
+            w = ComputeWeights(phase, (int)phases);
+        }
         const int64_t first = s - kBack;
         const float *x;
-        if (first >= 0 && first + kSpan <= inframes) {
+        if (HUX_likely(first >= 0 && first + kSpan <= inframes)) {
             x = inbuf + first * C;
         } else {
             /* Near the ends: take the frames from the padding. */
@@ -264,21 +288,21 @@ int Resample(int inrate, int outrate, const float *lpadding, const float *rpaddi
         Dot<C>(x, w, outbuf + i * C);
 
         s += step;
-        r += step_remainder;
-        if (r >= outrate) {
-            r -= outrate;
+        phase += step_phase;
+        if (phase >= phases) {
+            phase -= phases;
             ++s;
         }
     }
     if (position) {
         position->frame = s - inframes;
-        position->remainder = r;
+        position->remainder = phase * g;
     }
     return (int)(count * C * (int64_t)sizeof(float));
 }
 
 using ResampleFunc = int (*)(int, int, const float *, const float *, int, const float *, int64_t, float *, int64_t,
-                             HUX_ResamplePosition *);
+                             const float *, HUX_ResamplePosition *);
 
 constexpr ResampleFunc kResamplers[8] = {Resample<1>, Resample<2>, Resample<3>, Resample<4>,
                                          Resample<5>, Resample<6>, Resample<7>, Resample<8>};
@@ -287,11 +311,27 @@ constexpr ResampleFunc kResamplers[8] = {Resample<1>, Resample<2>, Resample<3>, 
 
 int HUX_ResampleAudio(int chans, int inrate, int outrate, const float *lpadding, const float *rpadding,
                       int padframes, const float *inbuf, int inbuflen, float *outbuf, int outbuflen,
-                      HUX_ResamplePosition *position)
+                      const float *weights, HUX_ResamplePosition *position)
 {
     HUX_assert(chans >= 1 && chans <= 8);
     HUX_assert(inbuf != outbuf);
     const int framelen = chans * (int)sizeof(float);
     return kResamplers[chans - 1](inrate, outrate, lpadding, rpadding, padframes, inbuf, inbuflen / framelen, outbuf,
-                                  outbuflen / framelen, position);
+                                  outbuflen / framelen, weights, position);
+}
+
+int HUX_ResamplePhases(int inrate, int outrate)
+{
+    return (int)(outrate / Gcd(inrate, outrate));
+}
+
+void HUX_ComputeResampleWeights(int inrate, int outrate, float *table)
+{
+    const int phases = HUX_ResamplePhases(inrate, outrate);
+    for (int p = 0; p < phases; ++p) {
+        const Weights w = ComputeWeights(p, phases);
+        _mm_store_ps(table + p * kSpan, w.a);
+        _mm_store_ps(table + p * kSpan + 4, w.b);
+        _mm_store_ps(table + p * kSpan + 8, w.c);
+    }
 }

@@ -46,6 +46,8 @@ struct HUX_AudioStream {
     HUX_ResamplePosition resample_position;
     int64_t segment_frames_in;
     int64_t segment_frames_out;
+    /* Weights of every phase when there are few, else null. */
+    float *resample_weights;
 };
 
 namespace {
@@ -59,6 +61,9 @@ constexpr int kChunkFrames = 4096;
    well inside an int. */
 constexpr int64_t kMaxPaddingBytes = INT_MAX / 64;
 
+/* Rate pairs with at most this many phases keep a table of their weights. */
+constexpr int kMaxCachedPhases = 1024;
+
 int HUX_ResampleAudioStream(HUX_AudioStream *stream, const void *_inbuf, int inbuflen, void *_outbuf, int outbuflen)
 {
     const float *inbuf = (const float *)_inbuf;
@@ -71,7 +76,8 @@ int HUX_ResampleAudioStream(HUX_AudioStream *stream, const void *_inbuf, int inb
 
     /* The look-ahead tail follows the input in the work buffer. */
     const int retval = HUX_ResampleAudio(chans, stream->src_rate, stream->dst_rate, history, inbuf + inbuflen / 4,
-                                         padframes, inbuf, inbuflen, outbuf, outbuflen, &stream->resample_position);
+                                         padframes, inbuf, inbuflen, outbuf, outbuflen, stream->resample_weights,
+                                         &stream->resample_position);
     stream->segment_frames_out += retval / framelen;
 
     /* The end of this input is the history of the next. */
@@ -93,6 +99,7 @@ void HUX_ResetAudioStreamResampler(HUX_AudioStream *stream)
 void HUX_CleanupAudioStreamResampler(HUX_AudioStream *stream)
 {
     HUX_free(stream->resampler_state);
+    HUX_SIMDFree(stream->resample_weights);
 }
 
 /* Starts a new stretch of input at time 0. */
@@ -305,6 +312,19 @@ HUX_AudioStream *HUX_NewAudioStream(uint16_t src_format, uint8_t src_channels, i
                 HUX_FreeAudioStream(retval);
                 HUX_OutOfMemory();
                 return nullptr;
+            }
+            const int phases = HUX_ResamplePhases(src_rate, dst_rate);
+            if (phases <= kMaxCachedPhases) {
+                retval->resample_weights =
+                    (float *)HUX_SIMDAlloc((size_t)phases * HUX_RESAMPLE_WEIGHTS_PER_PHASE * sizeof(float));
+                if (!retval->resample_weights) {
+                    HUX_free(retval->resampler_state);
+                    retval->resampler_state = nullptr;
+                    HUX_FreeAudioStream(retval);
+                    HUX_OutOfMemory();
+                    return nullptr;
+                }
+                HUX_ComputeResampleWeights(src_rate, dst_rate, retval->resample_weights);
             }
             retval->resampler_func = HUX_ResampleAudioStream;
             retval->reset_resampler_func = HUX_ResetAudioStreamResampler;

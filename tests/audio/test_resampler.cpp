@@ -61,7 +61,7 @@ TEST(AudioResampler, OutputStopsAtCapacity)
 {
     std::vector<float> in(800 * 2, 0.5f), out(100 * 2 + 1, -9.0f);
     const float zeros[16] = {};
-    EXPECT_EQ(HUX_ResampleAudio(2, 8000, 22050, zeros, zeros, 8, in.data(), 800 * 8, out.data(), 100 * 8 + 4, nullptr),
+    EXPECT_EQ(HUX_ResampleAudio(2, 8000, 22050, zeros, zeros, 8, in.data(), 800 * 8, out.data(), 100 * 8 + 4, nullptr, nullptr),
               100 * 8);
     EXPECT_EQ(out[200], -9.0f);
     EXPECT_NE(out[199], -9.0f);
