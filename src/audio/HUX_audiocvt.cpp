@@ -76,37 +76,32 @@ void HUX_RunNextAudioCVTFilter(HUX_AudioCVT *cvt, HUX_AudioFormat format)
     }
 }
 
+namespace {
+
+template <typename T, T (*swap)(T)>
+void SwapUnits(uint8_t *p, int len)
+{
+    for (int i = 0; i < len / (int)sizeof(T); ++i, p += sizeof(T)) {
+        T v;
+        std::memcpy(&v, p, sizeof(T));
+        v = swap(v);
+        std::memcpy(p, &v, sizeof(T));
+    }
+}
+
+uint16_t Swap16(uint16_t v) { return __builtin_bswap16(v); }
+uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
+uint64_t Swap64(uint64_t v) { return __builtin_bswap64(v); }
+
+} // namespace
+
 void HUX_Convert_Byteswap(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 {
-    uint8_t *p = cvt->buf;
     switch (HUX_AUDIO_BITSIZE(format)) {
-    case 16:
-        for (int i = 0; i < cvt->len_cvt / 2; ++i, p += 2) {
-            uint16_t v;
-            std::memcpy(&v, p, 2);
-            v = __builtin_bswap16(v);
-            std::memcpy(p, &v, 2);
-        }
-        break;
-    case 32:
-        for (int i = 0; i < cvt->len_cvt / 4; ++i, p += 4) {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(p, &v, 4);
-        }
-        break;
-    case 64:
-        for (int i = 0; i < cvt->len_cvt / 8; ++i, p += 8) {
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            v = __builtin_bswap64(v);
-            std::memcpy(p, &v, 8);
-        }
-        break;
-    default:
-        HUX_assert(!"unhandled byteswap datatype!");
-        break;
+    case 16: SwapUnits<uint16_t, Swap16>(cvt->buf, cvt->len_cvt); break;
+    case 32: SwapUnits<uint32_t, Swap32>(cvt->buf, cvt->len_cvt); break;
+    case 64: SwapUnits<uint64_t, Swap64>(cvt->buf, cvt->len_cvt); break;
+    default: HUX_assert(!"unhandled byteswap datatype!"); break;
     }
     HUX_RunNextAudioCVTFilter(cvt, (HUX_AudioFormat)(format ^ kBigEndian));
 }
@@ -114,28 +109,40 @@ void HUX_Convert_Byteswap(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 namespace {
 
 /* Converters to and from float, by the format without its big-endian bit. */
+struct TypeConverters {
+    HUX_AudioFormat format;
+    HUX_AudioCVTFilter *to_float;
+    HUX_AudioCVTFilter *from_float;
+};
+
+const TypeConverters kTypeConverters[] = {
+    {HUX_AUDIO_S8, &HUX_Convert_S8_to_F32, &HUX_Convert_F32_to_S8},
+    {HUX_AUDIO_U8, &HUX_Convert_U8_to_F32, &HUX_Convert_F32_to_U8},
+    {HUX_AUDIO_S16, &HUX_Convert_S16_to_F32, &HUX_Convert_F32_to_S16},
+    {HUX_AUDIO_U16, &HUX_Convert_U16_to_F32, &HUX_Convert_F32_to_U16},
+    {HUX_AUDIO_S32, &HUX_Convert_S32_to_F32, &HUX_Convert_F32_to_S32},
+};
+
+const TypeConverters *FindTypeConverters(HUX_AudioFormat format)
+{
+    for (const TypeConverters &t : kTypeConverters) {
+        if (t.format == (format & ~kBigEndian)) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
 HUX_AudioCVTFilter ConverterToFloat(HUX_AudioFormat format)
 {
-    switch (format & ~kBigEndian) {
-    case HUX_AUDIO_S8: return HUX_Convert_S8_to_F32;
-    case HUX_AUDIO_U8: return HUX_Convert_U8_to_F32;
-    case HUX_AUDIO_S16: return HUX_Convert_S16_to_F32;
-    case HUX_AUDIO_U16: return HUX_Convert_U16_to_F32;
-    case HUX_AUDIO_S32: return HUX_Convert_S32_to_F32;
-    default: return nullptr;
-    }
+    const TypeConverters *t = FindTypeConverters(format);
+    return t ? *t->to_float : nullptr;
 }
 
 HUX_AudioCVTFilter ConverterFromFloat(HUX_AudioFormat format)
 {
-    switch (format & ~kBigEndian) {
-    case HUX_AUDIO_S8: return HUX_Convert_F32_to_S8;
-    case HUX_AUDIO_U8: return HUX_Convert_F32_to_U8;
-    case HUX_AUDIO_S16: return HUX_Convert_F32_to_S16;
-    case HUX_AUDIO_U16: return HUX_Convert_F32_to_U16;
-    case HUX_AUDIO_S32: return HUX_Convert_F32_to_S32;
-    default: return nullptr;
-    }
+    const TypeConverters *t = FindTypeConverters(format);
+    return t ? *t->from_float : nullptr;
 }
 
 bool NeedsByteswap(HUX_AudioFormat format)

@@ -6,6 +6,8 @@
 
 #include <emmintrin.h>
 
+#include <type_traits>
+
 HUX_AudioCVTFilter HUX_Convert_S8_to_F32 = nullptr;
 HUX_AudioCVTFilter HUX_Convert_U8_to_F32 = nullptr;
 HUX_AudioCVTFilter HUX_Convert_S16_to_F32 = nullptr;
@@ -41,68 +43,46 @@ __m128 Clamp(__m128 x)
 
 /* ---- To float: each type gives the scalar rule and a vector block. ---- */
 
-struct S8ToF32 {
-    using Src = int8_t;
-    static constexpr int kBlock = 16;
-    static float Scalar(int8_t x) { return x * kDivBy128; }
-    static void Vector(const int8_t *src, float *dst)
-    {
-        const __m128i bytes = _mm_load_si128((const __m128i *)src);
-        const __m128i lo16 = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
-        const __m128i hi16 = _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);
-        const __m128 scale = _mm_set1_ps(kDivBy128);
-        _mm_store_ps(dst + 0, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(lo16, lo16), 16)), scale));
-        _mm_store_ps(dst + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(lo16, lo16), 16)), scale));
-        _mm_store_ps(dst + 8, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(hi16, hi16), 16)), scale));
-        _mm_store_ps(dst + 12, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(hi16, hi16), 16)), scale));
-    }
-};
+/* 8-bit and 16-bit samples to x / 2^(bits - 1), minus 1 for the unsigned
+   kinds; blocks of 16 bytes. */
+template <bool kUnsigned, int kBits>
+struct IntToFloat {
+    using Src = std::conditional_t<kBits == 8, std::conditional_t<kUnsigned, uint8_t, int8_t>,
+                                   std::conditional_t<kUnsigned, uint16_t, int16_t>>;
+    static constexpr int kBlock = 128 / kBits;
+    static constexpr float kScale = kBits == 8 ? kDivBy128 : kDivBy32768;
 
-struct U8ToF32 {
-    using Src = uint8_t;
-    static constexpr int kBlock = 16;
-    static float Scalar(uint8_t x) { return x * kDivBy128 - 1.0f; }
-    static void Vector(const uint8_t *src, float *dst)
+    static float Scalar(Src x) { return kUnsigned ? x * kScale - 1.0f : x * kScale; }
+    static __m128 Float(__m128i v)
     {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i bytes = _mm_load_si128((const __m128i *)src);
-        const __m128i lo16 = _mm_unpacklo_epi8(bytes, zero);
-        const __m128i hi16 = _mm_unpackhi_epi8(bytes, zero);
-        const __m128 scale = _mm_set1_ps(kDivBy128);
-        const __m128 one = _mm_set1_ps(1.0f);
-        auto out = [&](__m128i v) { return _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(v), scale), one); };
-        _mm_store_ps(dst + 0, out(_mm_unpacklo_epi16(lo16, zero)));
-        _mm_store_ps(dst + 4, out(_mm_unpackhi_epi16(lo16, zero)));
-        _mm_store_ps(dst + 8, out(_mm_unpacklo_epi16(hi16, zero)));
-        _mm_store_ps(dst + 12, out(_mm_unpackhi_epi16(hi16, zero)));
+        const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(kScale));
+        return kUnsigned ? _mm_sub_ps(f, _mm_set1_ps(1.0f)) : f;
     }
-};
-
-struct S16ToF32 {
-    using Src = int16_t;
-    static constexpr int kBlock = 8;
-    static float Scalar(int16_t x) { return x * kDivBy32768; }
-    static void Vector(const int16_t *src, float *dst)
+    /* The low or high half of v, each lane widened to twice its bits. */
+    static __m128i Widen(__m128i v, bool high, int bits)
     {
-        const __m128i words = _mm_load_si128((const __m128i *)src);
-        const __m128 scale = _mm_set1_ps(kDivBy32768);
-        _mm_store_ps(dst + 0, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16)), scale));
-        _mm_store_ps(dst + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16)), scale));
+        if (kUnsigned) {
+            const __m128i zero = _mm_setzero_si128();
+            return bits == 8 ? (high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero))
+                             : (high ? _mm_unpackhi_epi16(v, zero) : _mm_unpacklo_epi16(v, zero));
+        }
+        return bits == 8 ? _mm_srai_epi16(high ? _mm_unpackhi_epi8(v, v) : _mm_unpacklo_epi8(v, v), 8)
+                         : _mm_srai_epi32(high ? _mm_unpackhi_epi16(v, v) : _mm_unpacklo_epi16(v, v), 16);
     }
-};
-
-struct U16ToF32 {
-    using Src = uint16_t;
-    static constexpr int kBlock = 8;
-    static float Scalar(uint16_t x) { return x * kDivBy32768 - 1.0f; }
-    static void Vector(const uint16_t *src, float *dst)
+    static void Vector(const Src *src, float *dst)
     {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i words = _mm_load_si128((const __m128i *)src);
-        const __m128 scale = _mm_set1_ps(kDivBy32768);
-        const __m128 one = _mm_set1_ps(1.0f);
-        _mm_store_ps(dst + 0, _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)), scale), one));
-        _mm_store_ps(dst + 4, _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero)), scale), one));
+        const __m128i v = _mm_load_si128((const __m128i *)src);
+        if constexpr (kBits == 8) {
+            const __m128i lo = Widen(v, false, 8);
+            const __m128i hi = Widen(v, true, 8);
+            _mm_store_ps(dst + 0, Float(Widen(lo, false, 16)));
+            _mm_store_ps(dst + 4, Float(Widen(lo, true, 16)));
+            _mm_store_ps(dst + 8, Float(Widen(hi, false, 16)));
+            _mm_store_ps(dst + 12, Float(Widen(hi, true, 16)));
+        } else {
+            _mm_store_ps(dst + 0, Float(Widen(v, false, 16)));
+            _mm_store_ps(dst + 4, Float(Widen(v, true, 16)));
+        }
     }
 };
 
@@ -143,93 +123,101 @@ void ConvertToFloatWidening(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 
 /* ---- From float to 8 and 16 bits: scalar truncates, vector rounds. ---- */
 
-struct F32ToS8 {
-    using Dst = int8_t;
+template <bool kUnsigned>
+struct F32To8 {
+    using Src = float;
+    using Dst = std::conditional_t<kUnsigned, uint8_t, int8_t>;
     static constexpr int kBlock = 16;
-    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_S8;
-    static int8_t Scalar(float x)
+    static constexpr HUX_AudioFormat kFormat = kUnsigned ? HUX_AUDIO_U8 : HUX_AUDIO_S8;
+    static constexpr float kOffset = kUnsigned ? 1.0f : 0.0f;
+    static Dst Scalar(float x)
     {
-        if (x >= 1.0f) return 127;
-        if (x <= -1.0f) return -128;
-        return (int8_t)Truncate(x * 127.0f);
-    }
-    static __m128i Scaled(__m128 x) { return _mm_cvtps_epi32(_mm_mul_ps(Clamp(x), _mm_set1_ps(127.0f))); }
-    static void Vector(const float *src, int8_t *dst)
-    {
-        const __m128i a = _mm_packs_epi32(Scaled(_mm_load_ps(src + 0)), Scaled(_mm_load_ps(src + 4)));
-        const __m128i b = _mm_packs_epi32(Scaled(_mm_load_ps(src + 8)), Scaled(_mm_load_ps(src + 12)));
-        _mm_store_si128((__m128i *)dst, _mm_packs_epi16(a, b));
-    }
-};
-
-struct F32ToU8 {
-    using Dst = uint8_t;
-    static constexpr int kBlock = 16;
-    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_U8;
-    static uint8_t Scalar(float x)
-    {
-        if (x >= 1.0f) return 255;
-        if (x <= -1.0f) return 0;
-        return (uint8_t)Truncate((x + 1.0f) * 127.0f);
+        if (x >= 1.0f) return kUnsigned ? 255 : 127;
+        if (x <= -1.0f) return kUnsigned ? 0 : -128;
+        return (Dst)Truncate((x + kOffset) * 127.0f);
     }
     static __m128i Scaled(__m128 x)
     {
-        return _mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(Clamp(x), _mm_set1_ps(1.0f)), _mm_set1_ps(127.0f)));
+        return _mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(Clamp(x), _mm_set1_ps(kOffset)), _mm_set1_ps(127.0f)));
     }
-    static void Vector(const float *src, uint8_t *dst)
+    static void Vector(const float *src, Dst *dst)
     {
         const __m128i a = _mm_packs_epi32(Scaled(_mm_load_ps(src + 0)), Scaled(_mm_load_ps(src + 4)));
         const __m128i b = _mm_packs_epi32(Scaled(_mm_load_ps(src + 8)), Scaled(_mm_load_ps(src + 12)));
-        _mm_store_si128((__m128i *)dst, _mm_packus_epi16(a, b));
+        _mm_store_si128((__m128i *)dst, kUnsigned ? _mm_packus_epi16(a, b) : _mm_packs_epi16(a, b));
     }
 };
 
-struct F32ToS16 {
-    using Dst = int16_t;
+/* The unsigned vector form scales like the signed one and then moves the
+   result up by 32768. */
+template <bool kUnsigned>
+struct F32To16 {
+    using Src = float;
+    using Dst = std::conditional_t<kUnsigned, uint16_t, int16_t>;
     static constexpr int kBlock = 8;
-    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_S16;
-    static int16_t Scalar(float x)
+    static constexpr HUX_AudioFormat kFormat = kUnsigned ? HUX_AUDIO_U16 : HUX_AUDIO_S16;
+    static Dst Scalar(float x)
     {
-        if (x >= 1.0f) return 32767;
-        if (x <= -1.0f) return -32768;
-        return (int16_t)Truncate(x * 32767.0f);
+        if (x >= 1.0f) return kUnsigned ? 65535 : 32767;
+        if (x <= -1.0f) return kUnsigned ? 0 : -32768;
+        return (Dst)Truncate((x + (kUnsigned ? 1.0f : 0.0f)) * 32767.0f);
     }
     static __m128i Scaled(__m128 x) { return _mm_cvtps_epi32(_mm_mul_ps(Clamp(x), _mm_set1_ps(32767.0f))); }
-    static void Vector(const float *src, int16_t *dst)
+    static void Vector(const float *src, Dst *dst)
     {
-        _mm_store_si128((__m128i *)dst, _mm_packs_epi32(Scaled(_mm_load_ps(src)), Scaled(_mm_load_ps(src + 4))));
+        __m128i v = _mm_packs_epi32(Scaled(_mm_load_ps(src)), Scaled(_mm_load_ps(src + 4)));
+        if (kUnsigned) {
+            v = _mm_xor_si128(v, _mm_set1_epi16((short)0x8000));
+        }
+        _mm_store_si128((__m128i *)dst, v);
     }
 };
 
-struct F32ToU16 {
-    using Dst = uint16_t;
-    static constexpr int kBlock = 8;
-    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_U16;
-    static uint16_t Scalar(float x)
+/* ---- 32-bit integer and float: same size, in blocks of 4. ---- */
+
+struct S32ToF32 {
+    using Src = int32_t;
+    using Dst = float;
+    static constexpr int kBlock = 4;
+    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_F32SYS;
+    static float Scalar(int32_t x) { return (float)(x >> 8) * kDivBy8388607; }
+    static void Vector(const int32_t *src, float *dst)
     {
-        if (x >= 1.0f) return 65535;
-        if (x <= -1.0f) return 0;
-        return (uint16_t)Truncate((x + 1.0f) * 32767.0f);
-    }
-    static void Vector(const float *src, uint16_t *dst)
-    {
-        const __m128i s = _mm_packs_epi32(F32ToS16::Scaled(_mm_load_ps(src)), F32ToS16::Scaled(_mm_load_ps(src + 4)));
-        _mm_store_si128((__m128i *)dst, _mm_xor_si128(s, _mm_set1_epi16((short)0x8000)));
+        const __m128i x = _mm_load_si128((const __m128i *)src);
+        _mm_store_ps(dst, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(x, 8)), _mm_set1_ps(kDivBy8388607)));
     }
 };
 
-/* Narrowing walks forward: scalar until the output is aligned, blocks while
-   the input is aligned too, scalar for the rest. */
+struct F32ToS32 {
+    using Src = float;
+    using Dst = int32_t;
+    static constexpr int kBlock = 4;
+    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_S32;
+    static int32_t Scalar(float x)
+    {
+        if (x >= 1.0f) return 2147483647;
+        if (x <= -1.0f) return (-2147483647 - 1);
+        return (int32_t)((uint32_t)Truncate(x * 8388607.0f) << 8);
+    }
+    static void Vector(const float *src, int32_t *dst)
+    {
+        const __m128 x = Clamp(_mm_load_ps(src));
+        _mm_store_si128((__m128i *)dst, _mm_slli_epi32(_mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(8388607.0f))), 8));
+    }
+};
+
+/* Narrowing and same-size conversions walk forward: scalar until the output
+   is aligned, blocks while the input is aligned too, scalar for the rest. */
 template <typename T>
-void ConvertFromFloatNarrowing(HUX_AudioCVT *cvt, HUX_AudioFormat format)
+void ConvertForward(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 {
+    using Src = typename T::Src;
     using Dst = typename T::Dst;
     constexpr int kBlock = T::kBlock;
-    HUX_assert(format == HUX_AUDIO_F32SYS);
     (void)format;
-    const float *src = (const float *)cvt->buf;
+    const Src *src = (const Src *)cvt->buf;
     Dst *dst = (Dst *)cvt->buf;
-    int i = cvt->len_cvt / 4;
+    int i = cvt->len_cvt / (int)sizeof(Src);
 
     for (; i && !Aligned16(dst); --i, ++src, ++dst) {
         *dst = T::Scalar(*src);
@@ -244,77 +232,23 @@ void ConvertFromFloatNarrowing(HUX_AudioCVT *cvt, HUX_AudioFormat format)
         *dst = T::Scalar(*src);
     }
 
-    cvt->len_cvt /= (int)(4 / sizeof(Dst));
-    HUX_RunNextAudioCVTFilter(cvt, T::kFormat);
-}
-
-/* ---- 32-bit integer and float: same size, forward in place. Vector
-   blocks take and give the raw bits of four samples. ---- */
-
-struct S32ToF32 {
-    using Src = int32_t;
-    using Dst = float;
-    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_F32SYS;
-    static float Scalar(int32_t x) { return (float)(x >> 8) * kDivBy8388607; }
-    static __m128i Vector(__m128i x)
-    {
-        return _mm_castps_si128(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(x, 8)), _mm_set1_ps(kDivBy8388607)));
-    }
-};
-
-struct F32ToS32 {
-    using Src = float;
-    using Dst = int32_t;
-    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_S32;
-    static int32_t Scalar(float x)
-    {
-        if (x >= 1.0f) return 2147483647;
-        if (x <= -1.0f) return (-2147483647 - 1);
-        return (int32_t)((uint32_t)Truncate(x * 8388607.0f) << 8);
-    }
-    static __m128i Vector(__m128i bits)
-    {
-        const __m128 x = Clamp(_mm_castsi128_ps(bits));
-        return _mm_slli_epi32(_mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(8388607.0f))), 8);
-    }
-};
-
-template <typename T>
-void ConvertSameSize(HUX_AudioCVT *cvt, HUX_AudioFormat format)
-{
-    using Src = typename T::Src;
-    using Dst = typename T::Dst;
-    (void)format;
-    const Src *src = (const Src *)cvt->buf;
-    Dst *dst = (Dst *)cvt->buf;
-    int i = cvt->len_cvt / 4;
-
-    for (; i && !Aligned16(dst); --i, ++src, ++dst) {
-        *dst = T::Scalar(*src);
-    }
-    HUX_assert(!i || Aligned16(src));
-    for (; i >= 4; i -= 4, src += 4, dst += 4) {
-        _mm_store_si128((__m128i *)dst, T::Vector(_mm_load_si128((const __m128i *)src)));
-    }
-    for (; i; --i, ++src, ++dst) {
-        *dst = T::Scalar(*src);
-    }
+    cvt->len_cvt = cvt->len_cvt / (int)sizeof(Src) * (int)sizeof(Dst);
     HUX_RunNextAudioCVTFilter(cvt, T::kFormat);
 }
 
 } // namespace
 
 /* The SSE2 set; no other set exists. */
-static void HUX_Convert_S8_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<S8ToF32>(cvt, f); }
-static void HUX_Convert_U8_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<U8ToF32>(cvt, f); }
-static void HUX_Convert_S16_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<S16ToF32>(cvt, f); }
-static void HUX_Convert_U16_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<U16ToF32>(cvt, f); }
-static void HUX_Convert_S32_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertSameSize<S32ToF32>(cvt, f); }
-static void HUX_Convert_F32_to_S8_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertFromFloatNarrowing<F32ToS8>(cvt, f); }
-static void HUX_Convert_F32_to_U8_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertFromFloatNarrowing<F32ToU8>(cvt, f); }
-static void HUX_Convert_F32_to_S16_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertFromFloatNarrowing<F32ToS16>(cvt, f); }
-static void HUX_Convert_F32_to_U16_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertFromFloatNarrowing<F32ToU16>(cvt, f); }
-static void HUX_Convert_F32_to_S32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertSameSize<F32ToS32>(cvt, f); }
+static void HUX_Convert_S8_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 8>>(cvt, f); }
+static void HUX_Convert_U8_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 8>>(cvt, f); }
+static void HUX_Convert_S16_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 16>>(cvt, f); }
+static void HUX_Convert_U16_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 16>>(cvt, f); }
+static void HUX_Convert_S32_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<S32ToF32>(cvt, f); }
+static void HUX_Convert_F32_to_S8_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<false>>(cvt, f); }
+static void HUX_Convert_F32_to_U8_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<true>>(cvt, f); }
+static void HUX_Convert_F32_to_S16_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<false>>(cvt, f); }
+static void HUX_Convert_F32_to_U16_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<true>>(cvt, f); }
+static void HUX_Convert_F32_to_S32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32ToS32>(cvt, f); }
 
 static HUX_bool converters_chosen = HUX_FALSE;
 static HUX_SpinLock converters_lock = 0;
