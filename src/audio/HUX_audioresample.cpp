@@ -41,9 +41,14 @@ constexpr double Sqrt(double x)
     if (x <= 0.0) {
         return 0.0;
     }
+    /* Newton's steps from above fall until they stop changing. */
     double r = x > 1.0 ? x : 1.0;
     for (int i = 0; i < 100; ++i) {
-        r = 0.5 * (r + x / r);
+        const double next = 0.5 * (r + x / r);
+        if (next >= r) {
+            break;
+        }
+        r = next;
     }
     return r;
 }
@@ -53,7 +58,7 @@ constexpr double BesselI0(double x)
 {
     double sum = 1.0;
     double term = 1.0;
-    for (int k = 1; k < 60; ++k) {
+    for (int k = 1; k < 60 && term * term > sum * 1e-18; ++k) {
         term *= (x / 2.0) / k;
         sum += term * term;
     }
