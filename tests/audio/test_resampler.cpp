@@ -88,16 +88,18 @@ TEST(AudioResampler, ConstantUpsampledStaysConstantAwayFromTheEnds)
 }
 
 struct SineCase {
-    int in_rate, out_rate, channels;
+    int in_rate, out_rate, channels, seconds;
 };
 
 // A 1 kHz sine must keep its frequency and amplitude; what does not fit a
 // sine at exactly 1 kHz counts as noise.
 TEST(AudioResampler, SineKeepsFrequencyAndAmplitude)
 {
-    const SineCase cases[] = {{44100, 48000, 2}, {48000, 22050, 2}, {44100, 48000, 1}, {48000, 22050, 6}};
+    // The long buffer would show positions that lose precision with time.
+    const SineCase cases[] = {
+        {44100, 48000, 2, 2}, {48000, 22050, 2, 2}, {44100, 48000, 1, 30}, {48000, 22050, 6, 2}};
     for (const SineCase &c : cases) {
-        const size_t frames = (size_t)c.in_rate * 2;
+        const size_t frames = (size_t)c.in_rate * c.seconds;
         std::vector<float> in = Sine(c.in_rate, c.channels, frames, 1000.0, 0.5);
         std::vector<float> out = FromBytes<float>(
             ConvertOnce(HUX_AUDIO_F32, c.channels, c.in_rate, HUX_AUDIO_F32, c.channels, c.out_rate, Bytes(in)));
