@@ -6,6 +6,7 @@
 #include "HUX_assert.h"
 #include "HUX_atomic.h"
 #include "HUX_audio.h"
+#include "HUX_audio_device.h"
 #include "HUX_audio_types.h"
 #include "HUX_cpuinfo.h"
 #include "HUX_error.h"
@@ -16,9 +17,14 @@
 #include "HUX_loadso.h"
 #include "HUX_locale.h"
 #include "HUX_log.h"
+#include "HUX_messagebox.h"
 #include "HUX_misc.h"
+#include "HUX_mutex.h"
 #include "HUX_platform.h"
 #include "HUX_rwops.h"
+#include "HUX_thread.h"
+#include "HUX_timer.h"
 #include "HUX_version.h"
+#include "HUX_wave.h"
 
 #endif

@@ -19,7 +19,10 @@ enum {
 
 /* Stores a printf-style text for the calling thread; returns -1. */
 extern HUX_DECLSPEC int HUX_SetError(const char *fmt, ...);
+/* The calling thread's text, "" when none is set. */
 extern HUX_DECLSPEC const char *HUX_GetError(void);
+/* Copies the text into errstr, cut to maxlen - 1 characters; returns errstr. */
+extern HUX_DECLSPEC char *HUX_GetErrorMsg(char *errstr, int maxlen);
 extern HUX_DECLSPEC void HUX_ClearError(void);
 extern HUX_DECLSPEC int HUX_Error(int code);
 

@@ -8,6 +8,7 @@
 extern "C" {
 #endif
 
+/* Categories of the library; any other number is a valid category. */
 enum {
     HUX_LOG_CATEGORY_APPLICATION = 0,
     HUX_LOG_CATEGORY_ERROR = 1,
@@ -30,15 +31,29 @@ typedef enum {
     HUX_NUM_LOG_PRIORITIES
 } HUX_LogPriority;
 
-extern HUX_DECLSPEC void HUX_Log(const char *fmt, ...);
-extern HUX_DECLSPEC void HUX_LogVerbose(int category, const char *fmt, ...);
-extern HUX_DECLSPEC void HUX_LogDebug(int category, const char *fmt, ...);
-extern HUX_DECLSPEC void HUX_LogInfo(int category, const char *fmt, ...);
-extern HUX_DECLSPEC void HUX_LogWarn(int category, const char *fmt, ...);
-extern HUX_DECLSPEC void HUX_LogError(int category, const char *fmt, ...);
-extern HUX_DECLSPEC void HUX_LogCritical(int category, const char *fmt, ...);
-extern HUX_DECLSPEC void HUX_LogMessage(int category, HUX_LogPriority priority, const char *fmt, ...);
-extern HUX_DECLSPEC void HUX_LogMessageV(int category, HUX_LogPriority priority, const char *fmt, va_list ap);
+/* Receives every message that passes its category's priority, one at a time. */
+typedef void (*HUX_LogOutputFunction)(void *userdata, int category, HUX_LogPriority priority, const char *message);
+
+extern HUX_DECLSPEC void HUX_LogSetAllPriority(HUX_LogPriority priority);
+extern HUX_DECLSPEC void HUX_LogSetPriority(int category, HUX_LogPriority priority);
+extern HUX_DECLSPEC HUX_LogPriority HUX_LogGetPriority(int category);
+extern HUX_DECLSPEC void HUX_LogResetPriorities(void);
+
+extern HUX_DECLSPEC void HUX_Log(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+extern HUX_DECLSPEC void HUX_LogVerbose(int category, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+extern HUX_DECLSPEC void HUX_LogDebug(int category, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+extern HUX_DECLSPEC void HUX_LogInfo(int category, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+extern HUX_DECLSPEC void HUX_LogWarn(int category, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+extern HUX_DECLSPEC void HUX_LogError(int category, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+extern HUX_DECLSPEC void HUX_LogCritical(int category, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+extern HUX_DECLSPEC void HUX_LogMessage(int category, HUX_LogPriority priority, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+extern HUX_DECLSPEC void HUX_LogMessageV(int category, HUX_LogPriority priority, const char *fmt, va_list ap)
+    __attribute__((format(printf, 3, 0)));
+
+/* A NULL function silences all logging. */
+extern HUX_DECLSPEC void HUX_LogGetOutputFunction(HUX_LogOutputFunction *callback, void **userdata);
+extern HUX_DECLSPEC void HUX_LogSetOutputFunction(HUX_LogOutputFunction callback, void *userdata);
 
 #ifdef __cplusplus
 }

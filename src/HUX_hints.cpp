@@ -1,83 +1,230 @@
-/* Hints: named settings over the environment. */
+/* Hints: named settings over the environment, with watchers. */
 #include "HUX_internal.h"
 
-#include <string.h>
-
 namespace {
+
+struct HintWatch {
+    HUX_HintCallback callback;
+    void *userdata;
+    HintWatch *next;
+};
+
 struct Hint {
     char *name;
     char *value;
+    HUX_HintPriority priority;
+    HintWatch *watchers; /* newest first */
     Hint *next;
 };
+
+/* Newest entry first; used only from the application's thread. */
 Hint *hints = nullptr;
 
-char *dup(const char *s)
+Hint *FindHint(const char *name)
 {
-    if (!s) {
+    for (Hint *hint = hints; hint; hint = hint->next) {
+        if (HUX_strcmp(name, hint->name) == 0) {
+            return hint;
+        }
+    }
+    return nullptr;
+}
+
+/* A new entry without value or watchers at the head of the store. */
+Hint *AddHint(const char *name, const char *value, HUX_HintPriority priority)
+{
+    Hint *hint = (Hint *)HUX_malloc(sizeof(*hint));
+    if (!hint) {
         return nullptr;
     }
-    size_t n = strlen(s) + 1;
-    char *d = (char *)HUX_malloc(n);
-    if (d) {
-        HUX_memcpy(d, s, n);
+    hint->name = HUX_strdup(name);
+    if (!hint->name) {
+        HUX_free(hint);
+        return nullptr;
     }
-    return d;
+    hint->value = value ? HUX_strdup(value) : nullptr;
+    hint->priority = priority;
+    hint->watchers = nullptr;
+    hint->next = hints;
+    hints = hint;
+    return hint;
 }
+
+bool SameValue(const char *a, const char *b)
+{
+    return a == b || (a && b && HUX_strcmp(a, b) == 0);
+}
+
+/* A watcher may remove itself while it runs. */
+void NotifyWatchers(const Hint *hint, const char *name, const char *old_value, const char *new_value)
+{
+    for (HintWatch *entry = hint->watchers; entry;) {
+        HintWatch *next = entry->next;
+        entry->callback(entry->userdata, name, old_value, new_value);
+        entry = next;
+    }
+}
+
+/* Drops the stored value; the environment's value is in force afterwards. */
+void ResetHintEntry(Hint *hint, const char *name)
+{
+    const char *env = HUX_getenv(hint->name);
+    if (!SameValue(env, hint->value)) {
+        NotifyWatchers(hint, name, hint->value, env);
+    }
+    HUX_free(hint->value);
+    hint->value = nullptr;
+    hint->priority = HUX_HINT_DEFAULT;
+}
+
 }  // namespace
 
-HUX_bool HUX_SetHint(const char *name, const char *value)
+HUX_bool HUX_SetHintWithPriority(const char *name, const char *value, HUX_HintPriority priority)
 {
     if (!name) {
         return HUX_FALSE;
     }
-    for (Hint *h = hints; h; h = h->next) {
-        if (strcmp(h->name, name) == 0) {
-            HUX_free(h->value);
-            h->value = dup(value);
-            return HUX_TRUE;
-        }
-    }
-    Hint *h = (Hint *)HUX_malloc(sizeof(*h));
-    if (!h) {
+    if (HUX_getenv(name) && (unsigned)priority < HUX_HINT_OVERRIDE) {
         return HUX_FALSE;
     }
-    h->name = dup(name);
-    h->value = dup(value);
-    h->next = hints;
-    hints = h;
+    Hint *hint = FindHint(name);
+    if (!hint) {
+        return AddHint(name, value, priority) ? HUX_TRUE : HUX_FALSE;
+    }
+    if ((unsigned)priority < (unsigned)hint->priority) {
+        return HUX_FALSE;
+    }
+    if (!SameValue(value, hint->value)) {
+        NotifyWatchers(hint, name, hint->value, value);
+        HUX_free(hint->value);
+        hint->value = value ? HUX_strdup(value) : nullptr;
+    }
+    hint->priority = priority;
     return HUX_TRUE;
+}
+
+HUX_bool HUX_SetHint(const char *name, const char *value)
+{
+    return HUX_SetHintWithPriority(name, value, HUX_HINT_NORMAL);
+}
+
+HUX_bool HUX_ResetHint(const char *name)
+{
+    if (!name) {
+        return HUX_FALSE;
+    }
+    Hint *hint = FindHint(name);
+    if (!hint) {
+        return HUX_FALSE;
+    }
+    ResetHintEntry(hint, name);
+    return HUX_TRUE;
+}
+
+void HUX_ResetHints(void)
+{
+    for (Hint *hint = hints; hint; hint = hint->next) {
+        ResetHintEntry(hint, hint->name);
+    }
 }
 
 const char *HUX_GetHint(const char *name)
 {
+    if (!name) {
+        return NULL;
+    }
     const char *env = HUX_getenv(name);
-    for (Hint *h = hints; h; h = h->next) {
-        if (strcmp(h->name, name) == 0) {
-            return h->value ? h->value : env;
-        }
+    const Hint *hint = FindHint(name);
+    if (hint && (!env || hint->priority == HUX_HINT_OVERRIDE)) {
+        return hint->value;
     }
     return env;
 }
 
-HUX_bool HUX_GetHintBoolean(const char *name, HUX_bool default_value)
+HUX_INTERNAL HUX_bool HUX_GetStringBoolean(const char *value, HUX_bool default_value)
 {
-    const char *value = HUX_GetHint(name);
     if (!value || !*value) {
         return default_value;
     }
-    if (*value == '0' || strcasecmp(value, "false") == 0) {
+    if (*value == '0' || HUX_strcasecmp(value, "false") == 0) {
         return HUX_FALSE;
     }
     return HUX_TRUE;
+}
+
+HUX_bool HUX_GetHintBoolean(const char *name, HUX_bool default_value)
+{
+    return HUX_GetStringBoolean(HUX_GetHint(name), default_value);
+}
+
+void HUX_AddHintCallback(const char *name, HUX_HintCallback callback, void *userdata)
+{
+    if (!name || !*name) {
+        HUX_InvalidParamError("name");
+        return;
+    }
+    if (!callback) {
+        HUX_InvalidParamError("callback");
+        return;
+    }
+
+    HUX_DelHintCallback(name, callback, userdata);
+
+    HintWatch *entry = (HintWatch *)HUX_malloc(sizeof(*entry));
+    if (!entry) {
+        HUX_OutOfMemory();
+        return;
+    }
+    entry->callback = callback;
+    entry->userdata = userdata;
+
+    Hint *hint = FindHint(name);
+    if (!hint) {
+        hint = AddHint(name, nullptr, HUX_HINT_DEFAULT);
+        if (!hint) {
+            HUX_free(entry);
+            HUX_OutOfMemory();
+            return;
+        }
+    }
+    entry->next = hint->watchers;
+    hint->watchers = entry;
+
+    const char *value = HUX_GetHint(name);
+    callback(userdata, name, value, value);
+}
+
+void HUX_DelHintCallback(const char *name, HUX_HintCallback callback, void *userdata)
+{
+    if (!name) {
+        return;
+    }
+    Hint *hint = FindHint(name);
+    if (!hint) {
+        return;
+    }
+    for (HintWatch **link = &hint->watchers; *link; link = &(*link)->next) {
+        HintWatch *entry = *link;
+        if (entry->callback == callback && entry->userdata == userdata) {
+            *link = entry->next;
+            HUX_free(entry);
+            return;
+        }
+    }
 }
 
 void HUX_ClearHints(void)
 {
     while (hints) {
-        Hint *h = hints;
-        hints = h->next;
-        HUX_free(h->name);
-        HUX_free(h->value);
-        HUX_free(h);
+        Hint *hint = hints;
+        hints = hint->next;
+        while (hint->watchers) {
+            HintWatch *entry = hint->watchers;
+            hint->watchers = entry->next;
+            HUX_free(entry);
+        }
+        HUX_free(hint->name);
+        HUX_free(hint->value);
+        HUX_free(hint);
     }
 }

@@ -18,6 +18,13 @@ HUX_bool HUX_PrivateShouldQuitSubsystem(uint32_t subsystem);
 void HUX_PrivateSubsystemRefCountIncr(uint32_t subsystem);
 void HUX_PrivateSubsystemRefCountDecr(uint32_t subsystem);
 
+/* Boolean reading of a hint text: NULL or "" give the default; "0..." and
+   "false" in any case give false; anything else true. */
+HUX_bool HUX_GetStringBoolean(const char *value, HUX_bool default_value);
+
+/* Video core: the window with input focus, or NULL. */
+HUX_Window *HUX_GetFocusWindow(void);
+
 /* Process-wide services started at every start-up call. */
 void HUX_LogInit(void);
 void HUX_LogQuit(void);

@@ -2,18 +2,6 @@
    and each stop is harmless when repeated. */
 #include "HUX_internal.h"
 
-HUX_INTERNAL void HUX_TicksInit(void)
-{
-}
-
-HUX_INTERNAL void HUX_TicksQuit(void)
-{
-}
-
-HUX_INTERNAL void HUX_AssertionsQuit(void)
-{
-}
-
 HUX_INTERNAL void HUX_DBus_Init(void)
 {
 }
@@ -28,15 +16,6 @@ HUX_INTERNAL int HUX_EventsInit(void)
 }
 
 HUX_INTERNAL void HUX_EventsQuit(void)
-{
-}
-
-HUX_INTERNAL int HUX_TimerInit(void)
-{
-    return 0;
-}
-
-HUX_INTERNAL void HUX_TimerQuit(void)
 {
 }
 
@@ -106,6 +85,7 @@ void HUX_VideoQuit(void)
 {
 }
 
-void HUX_TLSCleanup(void)
+HUX_INTERNAL HUX_Window *HUX_GetFocusWindow(void)
 {
+    return NULL;
 }

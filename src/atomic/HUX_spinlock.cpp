@@ -1,7 +1,6 @@
-/* Spin locks. */
+/* Spin locks: pause while the holder is likely to be running on another
+   core, then yield to the scheduler. */
 #include "HUX_internal.h"
-
-#include <sched.h>
 
 HUX_bool HUX_AtomicTryLock(HUX_SpinLock *lock)
 {
@@ -10,8 +9,14 @@ HUX_bool HUX_AtomicTryLock(HUX_SpinLock *lock)
 
 void HUX_AtomicLock(HUX_SpinLock *lock)
 {
+    int paused = 0;
     while (!HUX_AtomicTryLock(lock)) {
-        sched_yield();
+        if (paused < 32) {
+            __builtin_ia32_pause();
+            ++paused;
+        } else {
+            HUX_Delay(0);
+        }
     }
 }
 

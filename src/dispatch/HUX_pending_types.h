@@ -9,13 +9,10 @@
 #include <wchar.h>
 
 /* Objects used only through pointers. */
-typedef struct HUX_AssertData HUX_AssertData;
-typedef struct HUX_AtomicInt HUX_AtomicInt;
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
 typedef struct HUX_Color HUX_Color;
-typedef struct HUX_Cond HUX_Cond;
 typedef struct HUX_Cursor HUX_Cursor;
 typedef struct HUX_DisplayMode HUX_DisplayMode;
 typedef union HUX_Event HUX_Event;
@@ -26,20 +23,16 @@ typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Joystick HUX_Joystick;
-typedef struct HUX_MessageBoxData HUX_MessageBoxData;
-typedef struct HUX_Mutex HUX_Mutex;
 typedef struct HUX_Palette HUX_Palette;
 typedef struct HUX_PixelFormat HUX_PixelFormat;
 typedef struct HUX_Point HUX_Point;
 typedef struct HUX_Rect HUX_Rect;
 typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
-typedef struct HUX_Semaphore HUX_Semaphore;
 typedef struct HUX_Sensor HUX_Sensor;
 typedef struct HUX_Surface HUX_Surface;
 typedef struct HUX_SysWMinfo HUX_SysWMinfo;
 typedef struct HUX_Texture HUX_Texture;
-typedef struct HUX_Thread HUX_Thread;
 typedef struct HUX_Vertex HUX_Vertex;
 typedef struct HUX_VirtualJoystickDesc HUX_VirtualJoystickDesc;
 typedef struct HUX_Window HUX_Window;
@@ -48,9 +41,6 @@ typedef struct HUX_hid_device HUX_hid_device;
 typedef struct HUX_hid_device_info HUX_hid_device_info;
 
 /* Integer-valued kinds. */
-typedef int HUX_AssertState;
-typedef uint32_t HUX_AudioDeviceID;
-typedef int HUX_AudioStatus;
 typedef int HUX_BlendFactor;
 typedef int HUX_BlendMode;
 typedef int HUX_BlendOperation;
@@ -74,13 +64,9 @@ typedef int HUX_ScaleMode;
 typedef int HUX_Scancode;
 typedef int HUX_SensorType;
 typedef int HUX_SystemCursor;
-typedef uint32_t HUX_TLSID;
-typedef int HUX_ThreadPriority;
-typedef int HUX_TimerID;
 typedef int HUX_TouchDeviceType;
 typedef int64_t HUX_TouchID;
 typedef int HUX_YUV_CONVERSION_MODE;
-typedef uint64_t HUX_threadID;
 
 /* Handles. */
 typedef void *HUX_GLContext;
@@ -106,13 +92,7 @@ typedef struct HUX_GameControllerButtonBind {
 } HUX_GameControllerButtonBind;
 
 /* Callbacks. */
-typedef HUX_AssertState (*HUX_AssertionHandler)(const HUX_AssertData *data, void *userdata);
 typedef int (*HUX_EventFilter)(void *userdata, HUX_Event *event);
-typedef void (*HUX_HintCallback)(void *userdata, const char *name, const char *oldValue, const char *newValue);
 typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
-typedef void (*HUX_LogOutputFunction)(void *userdata, int category, HUX_LogPriority priority, const char *message);
-typedef void (*HUX_TLSDestructorCallback)(void *value);
-typedef int (*HUX_ThreadFunction)(void *data);
-typedef uint32_t (*HUX_TimerCallback)(uint32_t interval, void *param);
 
 #endif

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "HUX_stdinc.h"
+#include "HUX_thread.h"
 
 namespace hux_test {
 
@@ -15,6 +16,9 @@ public:
     void SetUp() override { start_ = HUX_GetNumAllocations(); }
     void TearDown() override
     {
+        // The main thread's thread-local table lives until it is cleaned up,
+        // as at quit.
+        HUX_TLSCleanup();
         EXPECT_EQ(HUX_GetNumAllocations(), start_) << "live heap blocks at the end of the run differ from the start";
     }
 

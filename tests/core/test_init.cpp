@@ -1,6 +1,8 @@
 // Start-up and shut-down: reference counts, implied flags and the queries.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "HUX_internal.h"
 
 namespace {
@@ -107,7 +109,22 @@ TEST_F(InitTest, WasInitAnswersOnlyForAskedBits)
 
 TEST_F(InitTest, CountsStopAt255)
 {
+    // Each start past 255 fails the count check; the handler lets it go on.
+    static int reports;
+    static std::string condition;
+    reports = 0;
+    HUX_SetAssertionHandler(
+        [](const HUX_AssertData *data, void *) {
+            reports++;
+            condition = data->condition;
+            return HUX_ASSERTION_IGNORE;
+        },
+        nullptr);
     for (int i = 0; i < 300; i++) ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_HAPTIC), 0);
+    HUX_SetAssertionHandler(nullptr, nullptr);
+    HUX_ResetAssertionReport();
+    EXPECT_EQ(reports, 2 * (300 - 255)) << "the check runs on the test and on the raise";
+    EXPECT_EQ(condition, "(subsystem_index < 0) || (HUX_SubsystemRefCount[subsystem_index] < 255)");
     for (int i = 0; i < 254; i++) HUX_QuitSubSystem(HUX_INIT_HAPTIC);
     EXPECT_EQ(HUX_WasInit(HUX_INIT_HAPTIC), HUX_INIT_HAPTIC);
     HUX_QuitSubSystem(HUX_INIT_HAPTIC);

@@ -1,0 +1,58 @@
+/* The system slot that holds each thread's table of values. */
+#include "HUX_internal.h"
+
+#include "thread/HUX_thread_c.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr pthread_key_t no_key = (pthread_key_t)-1;
+std::atomic<pthread_key_t> thread_local_storage{no_key};
+/* Set for good when the system has no key left. */
+std::atomic<bool> generic_local_storage{false};
+HUX_SpinLock tls_lock = 0;
+
+void MakeKey(void)
+{
+    HUX_AtomicLock(&tls_lock);
+    if (thread_local_storage.load(std::memory_order_relaxed) == no_key &&
+        !generic_local_storage.load(std::memory_order_relaxed)) {
+        pthread_key_t key;
+        if (pthread_key_create(&key, NULL) == 0) {
+            thread_local_storage.store(key, std::memory_order_release);
+        } else {
+            generic_local_storage.store(true, std::memory_order_release);
+        }
+    }
+    HUX_AtomicUnlock(&tls_lock);
+}
+
+}  // namespace
+
+HUX_INTERNAL HUX_TLSData *HUX_SYS_GetTLSData(void)
+{
+    pthread_key_t key = thread_local_storage.load(std::memory_order_acquire);
+    if (HUX_unlikely(key == no_key)) {
+        if (!generic_local_storage.load(std::memory_order_acquire)) {
+            MakeKey();
+        }
+        key = thread_local_storage.load(std::memory_order_acquire);
+        if (key == no_key) {
+            return HUX_Generic_GetTLSData();
+        }
+    }
+    return (HUX_TLSData *)pthread_getspecific(key);
+}
+
+HUX_INTERNAL int HUX_SYS_SetTLSData(HUX_TLSData *data)
+{
+    const pthread_key_t key = thread_local_storage.load(std::memory_order_acquire);
+    if (key == no_key) {
+        return HUX_Generic_SetTLSData(data);
+    }
+    if (pthread_setspecific(key, data) != 0) {
+        return HUX_SetError("pthread_setspecific() failed");
+    }
+    return 0;
+}

@@ -1,0 +1,269 @@
+/* Timers: callbacks run on one background thread in due order. */
+#include "HUX_internal.h"
+
+#include "thread/HUX_thread_c.h"
+
+namespace {
+
+struct HUX_Timer {
+    int timerID;
+    HUX_TimerCallback callback;
+    void *param;
+    uint32_t interval;
+    uint32_t scheduled; /* the 32-bit tick at which it is due */
+    HUX_AtomicInt canceled;
+    HUX_Timer *next;
+};
+
+struct HUX_TimerMap {
+    int timerID;
+    HUX_Timer *timer;
+    HUX_TimerMap *next;
+};
+
+struct HUX_TimerData {
+    HUX_Thread *thread;
+    HUX_AtomicInt nextID;
+    HUX_TimerMap *timermap; /* newest first, under timermap_lock */
+    HUX_Mutex *timermap_lock;
+
+    /* The fields above are used by the application's threads, the ones below
+       mostly by the timer thread: keep them on other cache lines. */
+    char pad[128];
+
+    HUX_SpinLock lock; /* guards pending and freelist */
+    HUX_Semaphore *sem;
+    HUX_Timer *pending; /* added since the thread last looked, newest first */
+    HUX_Timer *freelist;
+    HUX_AtomicInt active;
+
+    HUX_Timer *timers; /* due order; the timer thread's own */
+};
+
+HUX_TimerData HUX_timer_data;
+
+/* Before the first timer due later; after those due at the same tick. */
+void HUX_AddTimerInternal(HUX_TimerData *data, HUX_Timer *timer)
+{
+    HUX_Timer **link = &data->timers;
+    while (*link && (int32_t)(timer->scheduled - (*link)->scheduled) >= 0) {
+        link = &(*link)->next;
+    }
+    timer->next = *link;
+    *link = timer;
+}
+
+void FreeTimers(HUX_Timer *timer)
+{
+    while (timer) {
+        HUX_Timer *next = timer->next;
+        HUX_free(timer);
+        timer = next;
+    }
+}
+
+int HUX_TimerThread(void *_data)
+{
+    HUX_TimerData *data = (HUX_TimerData *)_data;
+    HUX_Timer *retired_head = NULL;
+    HUX_Timer *retired_tail = NULL;
+
+    for (;;) {
+        HUX_AtomicLock(&data->lock);
+        HUX_Timer *pending = data->pending;
+        data->pending = NULL;
+        if (retired_head) {
+            retired_tail->next = data->freelist;
+            data->freelist = retired_head;
+        }
+        HUX_AtomicUnlock(&data->lock);
+        retired_head = retired_tail = NULL;
+
+        while (pending) {
+            HUX_Timer *next = pending->next;
+            HUX_AddTimerInternal(data, pending);
+            pending = next;
+        }
+
+        if (!HUX_AtomicGet(&data->active)) {
+            return 0;
+        }
+
+        uint32_t delay = HUX_MUTEX_MAXWAIT;
+        const uint32_t tick = HUX_GetTicks();
+        while (data->timers) {
+            HUX_Timer *current = data->timers;
+            if ((int32_t)(tick - current->scheduled) < 0) {
+                delay = current->scheduled - tick;
+                break;
+            }
+            data->timers = current->next;
+
+            const uint32_t interval =
+                HUX_AtomicGet(&current->canceled) ? 0 : current->callback(current->interval, current->param);
+            if (interval > 0) {
+                /* From this pass's tick, so callbacks do not add drift. */
+                current->interval = interval;
+                current->scheduled = tick + interval;
+                HUX_AddTimerInternal(data, current);
+            } else {
+                current->next = NULL;
+                if (retired_tail) {
+                    retired_tail->next = current;
+                } else {
+                    retired_head = current;
+                }
+                retired_tail = current;
+                HUX_AtomicSet(&current->canceled, 1);
+            }
+        }
+
+        const uint32_t elapsed = HUX_GetTicks() - tick;
+        delay = elapsed > delay ? 0 : delay - elapsed;
+        HUX_SemWaitTimeout(data->sem, delay);
+    }
+}
+
+}  // namespace
+
+HUX_INTERNAL int HUX_TimerInit(void)
+{
+    HUX_TimerData *data = &HUX_timer_data;
+    if (HUX_AtomicGet(&data->active)) {
+        return 0;
+    }
+    data->timermap_lock = HUX_CreateMutex();
+    if (!data->timermap_lock) {
+        return -1;
+    }
+    data->sem = HUX_CreateSemaphore(0);
+    if (!data->sem) {
+        HUX_DestroyMutex(data->timermap_lock);
+        data->timermap_lock = NULL;
+        return -1;
+    }
+    /* Every start hands out ids from 1 again. */
+    HUX_AtomicSet(&data->nextID, 1);
+    HUX_AtomicSet(&data->active, 1);
+    data->thread = HUX_CreateThreadInternal(HUX_TimerThread, "HUXTimer", 0, data);
+    if (!data->thread) {
+        HUX_TimerQuit();
+        return -1;
+    }
+    return 0;
+}
+
+HUX_INTERNAL void HUX_TimerQuit(void)
+{
+    HUX_TimerData *data = &HUX_timer_data;
+    if (!HUX_AtomicCAS(&data->active, 1, 0)) {
+        return;
+    }
+    if (data->thread) {
+        HUX_SemPost(data->sem);
+        HUX_WaitThread(data->thread, NULL);
+        data->thread = NULL;
+    }
+    HUX_DestroySemaphore(data->sem);
+    data->sem = NULL;
+
+    FreeTimers(data->timers);
+    FreeTimers(data->pending);
+    FreeTimers(data->freelist);
+    data->timers = data->pending = data->freelist = NULL;
+    while (data->timermap) {
+        HUX_TimerMap *entry = data->timermap;
+        data->timermap = entry->next;
+        HUX_free(entry);
+    }
+    HUX_DestroyMutex(data->timermap_lock);
+    data->timermap_lock = NULL;
+}
+
+HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *param)
+{
+    HUX_TimerData *data = &HUX_timer_data;
+    if (!callback) {
+        HUX_InvalidParamError("callback");
+        return 0;
+    }
+
+    HUX_AtomicLock(&data->lock);
+    if (!HUX_AtomicGet(&data->active) && HUX_TimerInit() < 0) {
+        HUX_AtomicUnlock(&data->lock);
+        return 0;
+    }
+    HUX_Timer *timer = data->freelist;
+    if (timer) {
+        data->freelist = timer->next;
+    }
+    HUX_AtomicUnlock(&data->lock);
+
+    if (timer) {
+        /* Drops the map entry of a timer that ended by itself. */
+        HUX_RemoveTimer(timer->timerID);
+    } else {
+        timer = (HUX_Timer *)HUX_malloc(sizeof(*timer));
+        if (!timer) {
+            HUX_OutOfMemory();
+            return 0;
+        }
+    }
+    const HUX_TimerID id = HUX_AtomicAdd(&data->nextID, 1);
+    timer->timerID = id;
+    timer->callback = callback;
+    timer->param = param;
+    timer->interval = interval;
+    timer->scheduled = HUX_GetTicks() + interval;
+    HUX_AtomicSet(&timer->canceled, 0);
+
+    HUX_TimerMap *entry = (HUX_TimerMap *)HUX_malloc(sizeof(*entry));
+    if (!entry) {
+        HUX_free(timer);
+        HUX_OutOfMemory();
+        return 0;
+    }
+    entry->timer = timer;
+    entry->timerID = id;
+
+    HUX_LockMutex(data->timermap_lock);
+    entry->next = data->timermap;
+    data->timermap = entry;
+    HUX_UnlockMutex(data->timermap_lock);
+
+    HUX_AtomicLock(&data->lock);
+    timer->next = data->pending;
+    data->pending = timer;
+    HUX_AtomicUnlock(&data->lock);
+
+    /* The thread recomputes its wait at once. */
+    HUX_SemPost(data->sem);
+    return id;
+}
+
+HUX_bool HUX_RemoveTimer(HUX_TimerID id)
+{
+    HUX_TimerData *data = &HUX_timer_data;
+    if (!HUX_AtomicGet(&data->active)) {
+        return HUX_FALSE;
+    }
+
+    HUX_TimerMap *entry = NULL;
+    HUX_LockMutex(data->timermap_lock);
+    for (HUX_TimerMap **link = &data->timermap; *link; link = &(*link)->next) {
+        if ((*link)->timerID == id) {
+            entry = *link;
+            *link = entry->next;
+            break;
+        }
+    }
+    HUX_UnlockMutex(data->timermap_lock);
+
+    if (!entry) {
+        return HUX_FALSE;
+    }
+    /* The thread retires the timer when it comes due. */
+    const HUX_bool canceled = HUX_AtomicCAS(&entry->timer->canceled, 0, 1);
+    HUX_free(entry);
+    return canceled;
+}

@@ -1,0 +1,20 @@
+/* Internal entry points of the tick clock. */
+#ifndef HUX_timer_c_h_
+#define HUX_timer_c_h_
+
+#include "HUX_stdinc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Restarts the tick clock so that it reads ms now; tests use it to run the
+   32-bit tick count across its wrap. No other thread may read the clock
+   meanwhile. */
+void HUX_TicksStartAt(uint64_t ms);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,250 @@
+// Timers on the "HUXTimer" thread.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "HUX_internal.h"
+#include "hux_test_threads.h"
+#include "timer/HUX_timer_c.h"
+
+namespace {
+
+using hux_test::Stopwatch;
+
+// What the callbacks saw, in call order.
+struct Log {
+    std::mutex lock;
+    std::vector<std::string> names;
+    std::vector<uint32_t> ticks;
+    std::string thread_name;
+
+    void Add(const char *name)
+    {
+        char thread[32] = "";
+        pthread_getname_np(pthread_self(), thread, sizeof(thread));
+        std::lock_guard<std::mutex> hold(lock);
+        names.push_back(name);
+        ticks.push_back(HUX_GetTicks());
+        thread_name = thread;
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return names.size();
+    }
+    std::vector<std::string> Names()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return names;
+    }
+    std::vector<uint32_t> Ticks()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return ticks;
+    }
+};
+
+// A callback's parameter: where to log, under which name, what to return.
+struct Job {
+    Log *log;
+    const char *name;
+    uint32_t next;
+    uint32_t busy_ms = 0;
+};
+
+uint32_t RunJob(uint32_t, void *param)
+{
+    Job *job = static_cast<Job *>(param);
+    job->log->Add(job->name);
+    if (job->busy_ms) HUX_Delay(job->busy_ms);
+    return job->next;
+}
+
+class TimerTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        HUX_TimerQuit();
+        HUX_TimerQuit();  // harmless when repeated
+    }
+    // Jobs live until the timer thread has stopped.
+    Job *NewJob(const char *name, uint32_t next, uint32_t busy_ms = 0)
+    {
+        jobs.push_back({&log, name, next, busy_ms});
+        return &jobs.back();
+    }
+    bool WaitFor(size_t count, int ms = 5000)
+    {
+        Stopwatch watch;
+        while (log.Count() < count) {
+            if (watch.ElapsedMs() > ms) return false;
+            HUX_Delay(1);
+        }
+        return true;
+    }
+    Log log;
+    std::list<Job> jobs;
+};
+
+TEST_F(TimerTest, IdsStartAtOneWithEachStart)
+{
+    Job *job = NewJob("once", 0);
+    EXPECT_EQ(HUX_AddTimer(10, RunJob, job), 1);
+    EXPECT_EQ(HUX_AddTimer(10, RunJob, job), 2);
+    ASSERT_TRUE(WaitFor(2));
+    EXPECT_EQ(log.thread_name, "HUXTimer");
+    HUX_TimerQuit();
+    EXPECT_EQ(HUX_AddTimer(10, RunJob, job), 1);
+    HUX_TimerQuit();
+    ASSERT_EQ(HUX_TimerInit(), 0);
+    ASSERT_EQ(HUX_TimerInit(), 0);  // running already
+    EXPECT_EQ(HUX_AddTimer(10, RunJob, job), 1);
+}
+
+TEST_F(TimerTest, PeriodicOnceAndImmediate)
+{
+    Job *periodic = NewJob("periodic", 20);
+    Job *once = NewJob("once", 0);
+    Job *now = NewJob("now", 0);
+    ASSERT_NE(HUX_AddTimer(20, RunJob, periodic), 0);
+    ASSERT_NE(HUX_AddTimer(30, RunJob, once), 0);
+    Stopwatch watch;
+    ASSERT_NE(HUX_AddTimer(0, RunJob, now), 0);
+    ASSERT_TRUE(WaitFor(1));
+    EXPECT_LT(watch.ElapsedMs(), 500) << "an interval of 0 is due at once";
+    HUX_Delay(250);
+    const std::vector<std::string> names = log.Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "once"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "now"), 1);
+    EXPECT_GE(std::count(names.begin(), names.end(), "periodic"), 4);
+}
+
+TEST_F(TimerTest, RunInDueOrder)
+{
+    Job *a = NewJob("60", 0), *b = NewJob("20", 0), *c = NewJob("40", 0);
+    ASSERT_NE(HUX_AddTimer(60, RunJob, a), 0);
+    ASSERT_NE(HUX_AddTimer(20, RunJob, b), 0);
+    ASSERT_NE(HUX_AddTimer(40, RunJob, c), 0);
+    ASSERT_TRUE(WaitFor(3));
+    EXPECT_EQ(log.Names(), (std::vector<std::string>{"20", "40", "60"}));
+}
+
+TEST_F(TimerTest, Remove)
+{
+    Job *periodic = NewJob("periodic", 30);
+    Job *once = NewJob("once", 0);
+    EXPECT_FALSE(HUX_RemoveTimer(1)) << "nothing runs yet";
+    const HUX_TimerID live = HUX_AddTimer(30, RunJob, periodic);
+    const HUX_TimerID ended = HUX_AddTimer(1, RunJob, once);
+    ASSERT_TRUE(live && ended);
+    ASSERT_TRUE(WaitFor(2));
+    EXPECT_FALSE(HUX_RemoveTimer(4242)) << "never handed out";
+    EXPECT_FALSE(HUX_RemoveTimer(ended)) << "its callback returned 0";
+    EXPECT_TRUE(HUX_RemoveTimer(live));
+    EXPECT_FALSE(HUX_RemoveTimer(live)) << "removed already";
+    // At most one call that had already begun, then none.
+    HUX_Delay(40);
+    const size_t calls = log.Count();
+    HUX_Delay(150);
+    EXPECT_EQ(log.Count(), calls);
+}
+
+TEST_F(TimerTest, CallbacksDoNotAddDrift)
+{
+    Job *busy = NewJob("busy", 100, 60);
+    ASSERT_NE(HUX_AddTimer(10, RunJob, busy), 0);
+    ASSERT_TRUE(WaitFor(4));
+    // Next due 100 ms after the start of its pass, not after the callback:
+    // three periods take about 300 ms, not 480.
+    const std::vector<uint32_t> ticks = log.Ticks();
+    const uint32_t span = ticks[3] - ticks[0];
+    EXPECT_GE(span, 300u);
+    EXPECT_LT(span, 420u);
+}
+
+TEST_F(TimerTest, CallbacksMayAddAndRemoveTimers)
+{
+    struct Nested {
+        Log *log;
+        Job child;
+        HUX_TimerID victim;
+        HUX_bool removed;
+    } nested = {&log, {&log, "child", 0}, 0, HUX_FALSE};
+    Job *victim = NewJob("victim", 0);
+    nested.victim = HUX_AddTimer(300, RunJob, victim);
+    ASSERT_NE(nested.victim, 0);
+    ASSERT_NE(HUX_AddTimer(
+                  5,
+                  [](uint32_t, void *param) -> uint32_t {
+                      Nested *n = static_cast<Nested *>(param);
+                      n->removed = HUX_RemoveTimer(n->victim);
+                      HUX_AddTimer(5, RunJob, &n->child);
+                      n->log->Add("parent");
+                      return 0;
+                  },
+                  &nested),
+              0);
+    ASSERT_TRUE(WaitFor(2));
+    HUX_Delay(350);
+    HUX_TimerQuit();  // before nested goes
+    EXPECT_EQ(log.Names(), (std::vector<std::string>{"parent", "child"}));
+    EXPECT_TRUE(nested.removed);
+}
+
+TEST_F(TimerTest, RunInOrderAcrossTheTickWrap)
+{
+    HUX_TicksStartAt(0xFFFFFFFFu - 150);
+    Job *periodic = NewJob("periodic", 40);
+    Job *first = NewJob("100", 0);
+    Job *second = NewJob("200", 0);  // due after the wrap
+    Stopwatch watch;
+    ASSERT_NE(HUX_AddTimer(200, RunJob, second), 0);
+    ASSERT_NE(HUX_AddTimer(40, RunJob, periodic), 0);
+    ASSERT_NE(HUX_AddTimer(100, RunJob, first), 0);
+    while (watch.ElapsedMs() < 450) HUX_Delay(5);
+    HUX_TimerQuit();
+
+    EXPECT_LT(HUX_GetTicks(), 1000u) << "the 32-bit count wrapped";
+    const std::vector<std::string> names = log.Names();
+    const auto first_at = std::find(names.begin(), names.end(), "100");
+    const auto second_at = std::find(names.begin(), names.end(), "200");
+    ASSERT_NE(first_at, names.end());
+    ASSERT_NE(second_at, names.end());
+    EXPECT_LT(first_at, second_at);
+    // Periodic calls before "200": those due at 40, 80, ..., 200 ticks.
+    EXPECT_GE(std::count(names.begin(), second_at, "periodic"), 4);
+    EXPECT_GE(std::count(names.begin(), names.end(), "periodic"), 8);
+    const uint32_t second_tick = log.Ticks()[second_at - names.begin()];
+    EXPECT_GE((int32_t)(second_tick - (0xFFFFFFFFu - 150)), 195) << "ran early";
+    HUX_TicksQuit();
+}
+
+TEST_F(TimerTest, ManyThreadsAddAndRemove)
+{
+    Job *job = NewJob("job", 0);
+    HUX_AtomicInt removed = {0};
+    hux_test::RunOnThreads(4, [&](int) {
+        for (int i = 0; i < 50; i++) {
+            const HUX_TimerID id = HUX_AddTimer(i % 2 ? 1 : 10000, RunJob, job);
+            ASSERT_GT(id, 0);
+            if (i % 2 == 0 && HUX_RemoveTimer(id)) HUX_AtomicAdd(&removed, 1);
+        }
+    });
+    EXPECT_EQ(HUX_AtomicGet(&removed), 100);
+    ASSERT_TRUE(WaitFor(100));
+    HUX_Delay(20);
+    EXPECT_EQ(log.Count(), 100u);
+}
+
+TEST_F(TimerTest, NullCallbackIsRefused)
+{
+    EXPECT_EQ(HUX_AddTimer(10, nullptr, nullptr), 0);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'callback' is invalid");
+}
+
+}  // namespace
