@@ -5,6 +5,7 @@
 #include "audio_test_util.h"
 #include "HUX_dataqueue.h"
 #include "hux_alloc_check.h"
+#include "hux_memory_hooks.h"
 
 namespace {
 
@@ -112,20 +113,22 @@ void *LimitedMalloc(size_t size)
 
 TEST(DataQueue, FailedWriteLeavesTheQueueAsItWas)
 {
-    HUX_calloc_func c;
-    HUX_realloc_func r;
-    HUX_free_func f;
-    HUX_GetMemoryFunctions(&real_malloc, &c, &r, &f);
-
     HUX_DataQueue *q = HUX_NewDataQueue(1024, 0);
     const std::vector<uint8_t> data = Counting(3000);
     ASSERT_EQ(HUX_WriteToDataQueue(q, data.data(), 1500), 0);
     HUX_DataQueuePacket *head = q->head, *tail = q->tail;
+    HUX_SetError("before"); // the thread's error record exists before memory runs out
 
-    allowed = 1; // one more packet, then nothing
-    ASSERT_EQ(HUX_SetMemoryFunctions(LimitedMalloc, c, r, f), 0);
-    EXPECT_EQ(HUX_WriteToDataQueue(q, data.data(), 3000), -1);
-    ASSERT_EQ(HUX_SetMemoryFunctions(real_malloc, c, r, f), 0);
+    {
+        HUX_calloc_func c;
+        HUX_realloc_func r;
+        HUX_free_func f;
+        HUX_GetMemoryFunctions(&real_malloc, &c, &r, &f);
+        allowed = 1; // one more packet, then nothing
+        hux_test::ScopedMemoryHooks hooks(LimitedMalloc);
+        ASSERT_TRUE(hooks.installed());
+        EXPECT_EQ(HUX_WriteToDataQueue(q, data.data(), 3000), -1);
+    }
     EXPECT_STREQ(HUX_GetError(), "Out of memory");
     EXPECT_EQ(HUX_CountDataQueue(q), 1500u);
     EXPECT_EQ(q->head, head);
