@@ -12,25 +12,17 @@
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
-typedef struct HUX_Color HUX_Color;
 typedef struct HUX_Cursor HUX_Cursor;
 typedef struct HUX_DisplayMode HUX_DisplayMode;
 typedef union HUX_Event HUX_Event;
-typedef struct HUX_FPoint HUX_FPoint;
-typedef struct HUX_FRect HUX_FRect;
 typedef struct HUX_Finger HUX_Finger;
 typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Joystick HUX_Joystick;
-typedef struct HUX_Palette HUX_Palette;
-typedef struct HUX_PixelFormat HUX_PixelFormat;
-typedef struct HUX_Point HUX_Point;
-typedef struct HUX_Rect HUX_Rect;
 typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
 typedef struct HUX_Sensor HUX_Sensor;
-typedef struct HUX_Surface HUX_Surface;
 typedef struct HUX_SysWMinfo HUX_SysWMinfo;
 typedef struct HUX_Texture HUX_Texture;
 typedef struct HUX_Vertex HUX_Vertex;
@@ -42,7 +34,6 @@ typedef struct HUX_hid_device_info HUX_hid_device_info;
 
 /* Integer-valued kinds. */
 typedef int HUX_BlendFactor;
-typedef int HUX_BlendMode;
 typedef int HUX_BlendOperation;
 typedef int HUX_DisplayOrientation;
 typedef int HUX_EventAction;

@@ -1,0 +1,55 @@
+/* Integer and float rectangles and points. */
+#ifndef HUX_rect_h_
+#define HUX_rect_h_
+
+#include "HUX_stdinc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct HUX_Point {
+    int x;
+    int y;
+} HUX_Point;
+
+typedef struct HUX_FPoint {
+    float x;
+    float y;
+} HUX_FPoint;
+
+/* Empty when w or h is not positive; covers columns x..x+w-1, rows y..y+h-1. */
+typedef struct HUX_Rect {
+    int x, y;
+    int w, h;
+} HUX_Rect;
+
+typedef struct HUX_FRect {
+    float x;
+    float y;
+    float w;
+    float h;
+} HUX_FRect;
+
+extern HUX_DECLSPEC HUX_bool HUX_HasIntersection(const HUX_Rect *A, const HUX_Rect *B);
+extern HUX_DECLSPEC HUX_bool HUX_IntersectRect(const HUX_Rect *A, const HUX_Rect *B, HUX_Rect *result);
+extern HUX_DECLSPEC void HUX_UnionRect(const HUX_Rect *A, const HUX_Rect *B, HUX_Rect *result);
+extern HUX_DECLSPEC HUX_bool HUX_EnclosePoints(const HUX_Point *points, int count, const HUX_Rect *clip,
+                                               HUX_Rect *result);
+extern HUX_DECLSPEC HUX_bool HUX_IntersectRectAndLine(const HUX_Rect *rect, int *X1, int *Y1, int *X2,
+                                                      int *Y2);
+
+extern HUX_DECLSPEC HUX_bool HUX_HasIntersectionF(const HUX_FRect *A, const HUX_FRect *B);
+extern HUX_DECLSPEC HUX_bool HUX_IntersectFRect(const HUX_FRect *A, const HUX_FRect *B,
+                                                HUX_FRect *result);
+extern HUX_DECLSPEC void HUX_UnionFRect(const HUX_FRect *A, const HUX_FRect *B, HUX_FRect *result);
+extern HUX_DECLSPEC HUX_bool HUX_EncloseFPoints(const HUX_FPoint *points, int count,
+                                                const HUX_FRect *clip, HUX_FRect *result);
+extern HUX_DECLSPEC HUX_bool HUX_IntersectFRectAndLine(const HUX_FRect *rect, float *X1, float *Y1,
+                                                       float *X2, float *Y2);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,81 @@
+/* Surfaces: rectangles of pixels in one pixel format, with blit attributes. */
+#ifndef HUX_surface_h_
+#define HUX_surface_h_
+
+#include "HUX_stdinc.h"
+#include "HUX_blendmode.h"
+#include "HUX_pixels.h"
+#include "HUX_rect.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Bits of HUX_Surface.flags. */
+#define HUX_PREALLOC 0x00000001     /* pixels belong to the caller */
+#define HUX_RLEACCEL 0x00000002     /* run-length encoded (or asked to be) */
+#define HUX_DONTFREE 0x00000004     /* HUX_FreeSurface ignores the surface */
+#define HUX_SIMD_ALIGNED 0x00000008 /* pixels from HUX_SIMDAlloc */
+
+struct HUX_BlitMap;
+struct HUX_ListNode;
+
+typedef struct HUX_Surface {
+    uint32_t flags;
+    HUX_PixelFormat *format;
+    int w, h;
+    int pitch;
+    void *pixels;
+    void *userdata;
+    int locked;
+    struct HUX_ListNode *blitmap_list; /* maps of other surfaces that target this one */
+    HUX_Rect clip_rect;
+    struct HUX_BlitMap *map;
+    int refcount;
+} HUX_Surface;
+
+extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurface(uint32_t flags, int width, int height, int depth,
+                                                      uint32_t Rmask, uint32_t Gmask, uint32_t Bmask,
+                                                      uint32_t Amask);
+extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t flags, int width, int height,
+                                                                int depth, uint32_t format);
+extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurfaceFrom(void *pixels, int width, int height, int depth,
+                                                          int pitch, uint32_t Rmask, uint32_t Gmask,
+                                                          uint32_t Bmask, uint32_t Amask);
+extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurfaceWithFormatFrom(void *pixels, int width, int height,
+                                                                    int depth, int pitch,
+                                                                    uint32_t format);
+extern HUX_DECLSPEC void HUX_FreeSurface(HUX_Surface *surface);
+extern HUX_DECLSPEC int HUX_SetSurfacePalette(HUX_Surface *surface, HUX_Palette *palette);
+extern HUX_DECLSPEC int HUX_LockSurface(HUX_Surface *surface);
+extern HUX_DECLSPEC void HUX_UnlockSurface(HUX_Surface *surface);
+extern HUX_DECLSPEC int HUX_SetSurfaceRLE(HUX_Surface *surface, int flag);
+extern HUX_DECLSPEC HUX_bool HUX_HasSurfaceRLE(HUX_Surface *surface);
+extern HUX_DECLSPEC int HUX_SetColorKey(HUX_Surface *surface, int flag, uint32_t key);
+extern HUX_DECLSPEC HUX_bool HUX_HasColorKey(HUX_Surface *surface);
+extern HUX_DECLSPEC int HUX_GetColorKey(HUX_Surface *surface, uint32_t *key);
+extern HUX_DECLSPEC int HUX_SetSurfaceColorMod(HUX_Surface *surface, uint8_t r, uint8_t g, uint8_t b);
+extern HUX_DECLSPEC int HUX_GetSurfaceColorMod(HUX_Surface *surface, uint8_t *r, uint8_t *g, uint8_t *b);
+extern HUX_DECLSPEC int HUX_SetSurfaceAlphaMod(HUX_Surface *surface, uint8_t alpha);
+extern HUX_DECLSPEC int HUX_GetSurfaceAlphaMod(HUX_Surface *surface, uint8_t *alpha);
+extern HUX_DECLSPEC int HUX_SetSurfaceBlendMode(HUX_Surface *surface, HUX_BlendMode blendMode);
+extern HUX_DECLSPEC int HUX_GetSurfaceBlendMode(HUX_Surface *surface, HUX_BlendMode *blendMode);
+extern HUX_DECLSPEC HUX_bool HUX_SetClipRect(HUX_Surface *surface, const HUX_Rect *rect);
+extern HUX_DECLSPEC void HUX_GetClipRect(HUX_Surface *surface, HUX_Rect *rect);
+extern HUX_DECLSPEC HUX_Surface *HUX_DuplicateSurface(HUX_Surface *surface);
+
+/* Fills take a raw pixel value of the surface's format. */
+extern HUX_DECLSPEC int HUX_FillRect(HUX_Surface *dst, const HUX_Rect *rect, uint32_t color);
+extern HUX_DECLSPEC int HUX_FillRects(HUX_Surface *dst, const HUX_Rect *rects, int count, uint32_t color);
+
+/* Scaled copies between surfaces of one format; no clipping. */
+extern HUX_DECLSPEC int HUX_SoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
+                                        const HUX_Rect *dstrect);
+extern HUX_DECLSPEC int HUX_SoftStretchLinear(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
+                                              const HUX_Rect *dstrect);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

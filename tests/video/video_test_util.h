@@ -1,0 +1,110 @@
+// Shared pieces of the pixel and surface tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "HUX_internal.h"
+#include "video/HUX_simd_override.h"
+
+namespace hux_video_test {
+
+struct SurfaceDeleter {
+    void operator()(HUX_Surface *s) const { HUX_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<HUX_Surface, SurfaceDeleter>;
+
+inline SurfacePtr MakeSurface(int w, int h, uint32_t format)
+{
+    return SurfacePtr(HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, format));
+}
+
+// Runs the body once with the plain routines and once with the SSE ones.
+class SimdChoice {
+public:
+    explicit SimdChoice(int choice) { HUX_SetPixelSIMDOverride(choice); }
+    ~SimdChoice() { HUX_SetPixelSIMDOverride(HUX_PIXEL_SIMD_AUTO); }
+};
+
+const int kPaths[] = { HUX_PIXEL_SIMD_PLAIN, HUX_PIXEL_SIMD_SSE };
+
+inline const char *PathName(int choice)
+{
+    return choice == HUX_PIXEL_SIMD_SSE ? "SSE" : "plain";
+}
+
+// Expects a failure result with exactly this error text.
+#define EXPECT_FAILS_WITH(call, text)            \
+    do {                                        \
+        HUX_ClearError();                       \
+        EXPECT_EQ((call), -1) << #call;         \
+        EXPECT_STREQ(HUX_GetError(), (text));   \
+    } while (0)
+
+// The thread's error record holds its own memory; make it exist before
+// allocations are counted or made to fail.
+inline void PrepareErrorStorage()
+{
+    HUX_SetError("the thread's error record and its storage exist before counting");
+}
+
+// Makes the library's allocations fail from the given one on (0 = the
+// first); the real functions come back at destruction.
+class FailingAllocations {
+public:
+    explicit FailingAllocations(int allowed)
+    {
+        PrepareErrorStorage();
+        HUX_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+        left_ = allowed;
+        HUX_SetMemoryFunctions(Malloc, Calloc, Realloc, free_);
+    }
+    ~FailingAllocations() { HUX_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
+    FailingAllocations(const FailingAllocations &) = delete;
+    FailingAllocations &operator=(const FailingAllocations &) = delete;
+
+private:
+    static bool Take() { return left_-- > 0; }
+    static void *Malloc(size_t n) { return Take() ? malloc_(n) : nullptr; }
+    static void *Calloc(size_t n, size_t m) { return Take() ? calloc_(n, m) : nullptr; }
+    static void *Realloc(void *p, size_t n) { return Take() ? realloc_(p, n) : nullptr; }
+
+    static inline int left_ = 0;
+    static inline HUX_malloc_func malloc_ = nullptr;
+    static inline HUX_calloc_func calloc_ = nullptr;
+    static inline HUX_realloc_func realloc_ = nullptr;
+    static inline HUX_free_func free_ = nullptr;
+};
+
+// Memory with an inaccessible page on each side, so that a read or write
+// just outside it faults.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(size_t size) : size_(size)
+    {
+        page_ = (size_t)sysconf(_SC_PAGESIZE);
+        span_ = (size + page_ - 1) / page_ * page_;
+        base_ = (uint8_t *)mmap(NULL, span_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                                -1, 0);
+        mprotect(base_, page_, PROT_NONE);
+        mprotect(base_ + page_ + span_, page_, PROT_NONE);
+    }
+    ~GuardedBuffer() { munmap(base_, span_ + 2 * page_); }
+    GuardedBuffer(const GuardedBuffer &) = delete;
+    GuardedBuffer &operator=(const GuardedBuffer &) = delete;
+
+    // The first byte just after an inaccessible page.
+    uint8_t *AtStart() { return base_ + page_; }
+    // size bytes that end just before an inaccessible page.
+    uint8_t *AtEnd() { return base_ + page_ + span_ - size_; }
+
+private:
+    size_t size_, page_, span_;
+    uint8_t *base_;
+};
+
+}  // namespace hux_video_test
