@@ -5,6 +5,7 @@
 #include "HUX_stdinc.h"
 #include "HUX_assert.h"
 #include "HUX_atomic.h"
+#include "HUX_audio.h"
 #include "HUX_audio_device.h"
 #include "HUX_audio_types.h"
 #include "HUX_blendmode.h"

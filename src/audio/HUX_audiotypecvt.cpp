@@ -1,0 +1,276 @@
+/* Sample-type converters between the integer formats and native float. Each
+   converts blocks with vector instructions where its pointers are 16-byte
+   aligned and single samples with scalar code elsewhere; the two give
+   different results at some inputs, as documented per converter. */
+#include "HUX_audio_c.h"
+
+#include <emmintrin.h>
+
+#include <type_traits>
+
+HUX_AudioCVTFilter HUX_Convert_S8_to_F32 = nullptr;
+HUX_AudioCVTFilter HUX_Convert_U8_to_F32 = nullptr;
+HUX_AudioCVTFilter HUX_Convert_S16_to_F32 = nullptr;
+HUX_AudioCVTFilter HUX_Convert_U16_to_F32 = nullptr;
+HUX_AudioCVTFilter HUX_Convert_S32_to_F32 = nullptr;
+HUX_AudioCVTFilter HUX_Convert_F32_to_S8 = nullptr;
+HUX_AudioCVTFilter HUX_Convert_F32_to_U8 = nullptr;
+HUX_AudioCVTFilter HUX_Convert_F32_to_S16 = nullptr;
+HUX_AudioCVTFilter HUX_Convert_F32_to_U16 = nullptr;
+HUX_AudioCVTFilter HUX_Convert_F32_to_S32 = nullptr;
+
+namespace {
+
+constexpr float kDivBy128 = 0.0078125f;
+constexpr float kDivBy32768 = 0.000030517578125f;
+constexpr float kDivBy8388607 = 0.00000011920930376163766f; /* bits 0x34000001 */
+
+bool Aligned16(const void *p)
+{
+    return ((uintptr_t)p & 15) == 0;
+}
+
+/* Truncation toward zero that is defined for every float. */
+int Truncate(float x)
+{
+    return _mm_cvttss_si32(_mm_set_ss(x));
+}
+
+__m128 Clamp(__m128 x)
+{
+    return _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f));
+}
+
+/* ---- To float: each type gives the scalar rule and a vector block. ---- */
+
+/* 8-bit and 16-bit samples to x / 2^(bits - 1), minus 1 for the unsigned
+   kinds; blocks of 16 bytes. */
+template <bool kUnsigned, int kBits>
+struct IntToFloat {
+    using Src = std::conditional_t<kBits == 8, std::conditional_t<kUnsigned, uint8_t, int8_t>,
+                                   std::conditional_t<kUnsigned, uint16_t, int16_t>>;
+    static constexpr int kBlock = 128 / kBits;
+    static constexpr float kScale = kBits == 8 ? kDivBy128 : kDivBy32768;
+
+    static float Scalar(Src x) { return kUnsigned ? x * kScale - 1.0f : x * kScale; }
+    static __m128 Float(__m128i v)
+    {
+        const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(kScale));
+        return kUnsigned ? _mm_sub_ps(f, _mm_set1_ps(1.0f)) : f;
+    }
+    /* The low or high half of v, each lane widened to twice its bits. */
+    static __m128i Widen(__m128i v, bool high, int bits)
+    {
+        if (kUnsigned) {
+            const __m128i zero = _mm_setzero_si128();
+            return bits == 8 ? (high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero))
+                             : (high ? _mm_unpackhi_epi16(v, zero) : _mm_unpacklo_epi16(v, zero));
+        }
+        return bits == 8 ? _mm_srai_epi16(high ? _mm_unpackhi_epi8(v, v) : _mm_unpacklo_epi8(v, v), 8)
+                         : _mm_srai_epi32(high ? _mm_unpackhi_epi16(v, v) : _mm_unpacklo_epi16(v, v), 16);
+    }
+    static void Vector(const Src *src, float *dst)
+    {
+        const __m128i v = _mm_load_si128((const __m128i *)src);
+        if constexpr (kBits == 8) {
+            const __m128i lo = Widen(v, false, 8);
+            const __m128i hi = Widen(v, true, 8);
+            _mm_store_ps(dst + 0, Float(Widen(lo, false, 16)));
+            _mm_store_ps(dst + 4, Float(Widen(lo, true, 16)));
+            _mm_store_ps(dst + 8, Float(Widen(hi, false, 16)));
+            _mm_store_ps(dst + 12, Float(Widen(hi, true, 16)));
+        } else {
+            _mm_store_ps(dst + 0, Float(Widen(v, false, 16)));
+            _mm_store_ps(dst + 4, Float(Widen(v, true, 16)));
+        }
+    }
+};
+
+/* Widening walks from the last sample back, so that the output, larger than
+   the input, never lands on unread samples. */
+template <typename T>
+void ConvertToFloatWidening(HUX_AudioCVT *cvt, HUX_AudioFormat format)
+{
+    using Src = typename T::Src;
+    constexpr int kBlock = T::kBlock;
+    (void)format;
+    const int count = cvt->len_cvt / (int)sizeof(Src);
+    const Src *src = (const Src *)cvt->buf + count - 1;
+    float *dst = (float *)cvt->buf + count - 1;
+    int i = count;
+
+    /* Scalar until the block that ends at dst is aligned. */
+    for (; i && !Aligned16(dst - (kBlock - 1)); --i, --src, --dst) {
+        *dst = T::Scalar(*src);
+    }
+    src -= kBlock - 1;
+    dst -= kBlock - 1;
+    if (Aligned16(src)) {
+        HUX_assert(!i || Aligned16(dst));
+        for (; i >= kBlock; i -= kBlock, src -= kBlock, dst -= kBlock) {
+            T::Vector(src, dst);
+        }
+    }
+    src += kBlock - 1;
+    dst += kBlock - 1;
+    for (; i; --i, --src, --dst) {
+        *dst = T::Scalar(*src);
+    }
+
+    cvt->len_cvt *= (int)(4 / sizeof(Src));
+    HUX_RunNextAudioCVTFilter(cvt, HUX_AUDIO_F32SYS);
+}
+
+/* ---- From float to 8 and 16 bits: scalar truncates, vector rounds. ---- */
+
+template <bool kUnsigned>
+struct F32To8 {
+    using Src = float;
+    using Dst = std::conditional_t<kUnsigned, uint8_t, int8_t>;
+    static constexpr int kBlock = 16;
+    static constexpr HUX_AudioFormat kFormat = kUnsigned ? HUX_AUDIO_U8 : HUX_AUDIO_S8;
+    static constexpr float kOffset = kUnsigned ? 1.0f : 0.0f;
+    static Dst Scalar(float x)
+    {
+        if (x >= 1.0f) return kUnsigned ? 255 : 127;
+        if (x <= -1.0f) return kUnsigned ? 0 : -128;
+        return (Dst)Truncate((x + kOffset) * 127.0f);
+    }
+    static __m128i Scaled(__m128 x)
+    {
+        return _mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(Clamp(x), _mm_set1_ps(kOffset)), _mm_set1_ps(127.0f)));
+    }
+    static void Vector(const float *src, Dst *dst)
+    {
+        const __m128i a = _mm_packs_epi32(Scaled(_mm_load_ps(src + 0)), Scaled(_mm_load_ps(src + 4)));
+        const __m128i b = _mm_packs_epi32(Scaled(_mm_load_ps(src + 8)), Scaled(_mm_load_ps(src + 12)));
+        _mm_store_si128((__m128i *)dst, kUnsigned ? _mm_packus_epi16(a, b) : _mm_packs_epi16(a, b));
+    }
+};
+
+/* The unsigned vector form scales like the signed one and then moves the
+   result up by 32768. */
+template <bool kUnsigned>
+struct F32To16 {
+    using Src = float;
+    using Dst = std::conditional_t<kUnsigned, uint16_t, int16_t>;
+    static constexpr int kBlock = 8;
+    static constexpr HUX_AudioFormat kFormat = kUnsigned ? HUX_AUDIO_U16 : HUX_AUDIO_S16;
+    static Dst Scalar(float x)
+    {
+        if (x >= 1.0f) return kUnsigned ? 65535 : 32767;
+        if (x <= -1.0f) return kUnsigned ? 0 : -32768;
+        return (Dst)Truncate((x + (kUnsigned ? 1.0f : 0.0f)) * 32767.0f);
+    }
+    static __m128i Scaled(__m128 x) { return _mm_cvtps_epi32(_mm_mul_ps(Clamp(x), _mm_set1_ps(32767.0f))); }
+    static void Vector(const float *src, Dst *dst)
+    {
+        __m128i v = _mm_packs_epi32(Scaled(_mm_load_ps(src)), Scaled(_mm_load_ps(src + 4)));
+        if (kUnsigned) {
+            v = _mm_xor_si128(v, _mm_set1_epi16((short)0x8000));
+        }
+        _mm_store_si128((__m128i *)dst, v);
+    }
+};
+
+/* ---- 32-bit integer and float: same size, in blocks of 4. ---- */
+
+struct S32ToF32 {
+    using Src = int32_t;
+    using Dst = float;
+    static constexpr int kBlock = 4;
+    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_F32SYS;
+    static float Scalar(int32_t x) { return (float)(x >> 8) * kDivBy8388607; }
+    static void Vector(const int32_t *src, float *dst)
+    {
+        const __m128i x = _mm_load_si128((const __m128i *)src);
+        _mm_store_ps(dst, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(x, 8)), _mm_set1_ps(kDivBy8388607)));
+    }
+};
+
+struct F32ToS32 {
+    using Src = float;
+    using Dst = int32_t;
+    static constexpr int kBlock = 4;
+    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_S32;
+    static int32_t Scalar(float x)
+    {
+        if (x >= 1.0f) return 2147483647;
+        if (x <= -1.0f) return (-2147483647 - 1);
+        return (int32_t)((uint32_t)Truncate(x * 8388607.0f) << 8);
+    }
+    static void Vector(const float *src, int32_t *dst)
+    {
+        const __m128 x = Clamp(_mm_load_ps(src));
+        _mm_store_si128((__m128i *)dst, _mm_slli_epi32(_mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(8388607.0f))), 8));
+    }
+};
+
+/* Narrowing and same-size conversions walk forward: scalar until the output
+   is aligned, blocks while the input is aligned too, scalar for the rest. */
+template <typename T>
+void ConvertForward(HUX_AudioCVT *cvt, HUX_AudioFormat format)
+{
+    using Src = typename T::Src;
+    using Dst = typename T::Dst;
+    constexpr int kBlock = T::kBlock;
+    (void)format;
+    const Src *src = (const Src *)cvt->buf;
+    Dst *dst = (Dst *)cvt->buf;
+    int i = cvt->len_cvt / (int)sizeof(Src);
+
+    for (; i && !Aligned16(dst); --i, ++src, ++dst) {
+        *dst = T::Scalar(*src);
+    }
+    HUX_assert(!i || Aligned16(dst));
+    if (Aligned16(src)) {
+        for (; i >= kBlock; i -= kBlock, src += kBlock, dst += kBlock) {
+            T::Vector(src, dst);
+        }
+    }
+    for (; i; --i, ++src, ++dst) {
+        *dst = T::Scalar(*src);
+    }
+
+    cvt->len_cvt = cvt->len_cvt / (int)sizeof(Src) * (int)sizeof(Dst);
+    HUX_RunNextAudioCVTFilter(cvt, T::kFormat);
+}
+
+} // namespace
+
+/* The SSE2 set; no other set exists. */
+static void HUX_Convert_S8_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 8>>(cvt, f); }
+static void HUX_Convert_U8_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 8>>(cvt, f); }
+static void HUX_Convert_S16_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 16>>(cvt, f); }
+static void HUX_Convert_U16_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 16>>(cvt, f); }
+static void HUX_Convert_S32_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<S32ToF32>(cvt, f); }
+static void HUX_Convert_F32_to_S8_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<false>>(cvt, f); }
+static void HUX_Convert_F32_to_U8_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<true>>(cvt, f); }
+static void HUX_Convert_F32_to_S16_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<false>>(cvt, f); }
+static void HUX_Convert_F32_to_U16_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<true>>(cvt, f); }
+static void HUX_Convert_F32_to_S32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32ToS32>(cvt, f); }
+
+static HUX_bool converters_chosen = HUX_FALSE;
+static HUX_SpinLock converters_lock = 0;
+
+/* Under a spin lock, so that threads building their first chains at once
+   all see the filled pointers. */
+void HUX_ChooseAudioConverters(void)
+{
+    HUX_AtomicLock(&converters_lock);
+    if (!converters_chosen && HUX_HasSSE2()) {
+        HUX_Convert_S8_to_F32 = HUX_Convert_S8_to_F32_SSE2;
+        HUX_Convert_U8_to_F32 = HUX_Convert_U8_to_F32_SSE2;
+        HUX_Convert_S16_to_F32 = HUX_Convert_S16_to_F32_SSE2;
+        HUX_Convert_U16_to_F32 = HUX_Convert_U16_to_F32_SSE2;
+        HUX_Convert_S32_to_F32 = HUX_Convert_S32_to_F32_SSE2;
+        HUX_Convert_F32_to_S8 = HUX_Convert_F32_to_S8_SSE2;
+        HUX_Convert_F32_to_U8 = HUX_Convert_F32_to_U8_SSE2;
+        HUX_Convert_F32_to_S16 = HUX_Convert_F32_to_S16_SSE2;
+        HUX_Convert_F32_to_U16 = HUX_Convert_F32_to_U16_SSE2;
+        HUX_Convert_F32_to_S32 = HUX_Convert_F32_to_S32_SSE2;
+        converters_chosen = HUX_TRUE;
+    }
+    HUX_AtomicUnlock(&converters_lock);
+    HUX_assert(converters_chosen == HUX_TRUE);
+}

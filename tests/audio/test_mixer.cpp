@@ -1,0 +1,85 @@
+// Mixing: volume, clipping and byte order in every format.
+#include <climits>
+
+#include "audio_test_util.h"
+
+namespace {
+
+struct MixCase {
+    HUX_AudioFormat format;
+    int64_t dst, src;
+    int volume;
+    int64_t want;
+};
+
+void Put(HUX_AudioFormat f, int64_t v, uint8_t *p)
+{
+    const int size = HUX_AUDIO_BITSIZE(f) / 8;
+    for (int i = 0; i < size; ++i) p[HUX_AUDIO_ISBIGENDIAN(f) ? size - 1 - i : i] = (uint8_t)((uint64_t)v >> (8 * i));
+}
+
+int64_t Get(HUX_AudioFormat f, const uint8_t *p)
+{
+    const int size = HUX_AUDIO_BITSIZE(f) / 8;
+    uint64_t u = 0;
+    for (int i = 0; i < size; ++i) u |= (uint64_t)p[HUX_AUDIO_ISBIGENDIAN(f) ? size - 1 - i : i] << (8 * i);
+    if (HUX_AUDIO_ISSIGNED(f) && size < 8 && (u >> (8 * size - 1)) & 1) u |= ~0ULL << (8 * size);
+    return (int64_t)u;
+}
+
+int64_t Bits(float x)
+{
+    uint32_t b;
+    std::memcpy(&b, &x, 4);
+    return b;
+}
+
+TEST(AudioMix, EveryFormatClipsToItsRange)
+{
+    const MixCase cases[] = {
+        {HUX_AUDIO_U8, 77, 128, 100, 77},          {HUX_AUDIO_U8, 200, 200, 128, 255},
+        {HUX_AUDIO_U8, 20, 10, 128, 0},            {HUX_AUDIO_U8, 128, 192, 64, 160},
+        {HUX_AUDIO_S8, 100, 100, 128, 127},        {HUX_AUDIO_S8, -100, -100, 128, -128},
+        {HUX_AUDIO_S8, 10, -3, 64, 9},
+        {HUX_AUDIO_S16LSB, 30000, 10000, 128, 32767}, {HUX_AUDIO_S16LSB, -30000, -10000, 128, -32768},
+        {HUX_AUDIO_S16LSB, 0, 1000, 64, 500},      {HUX_AUDIO_S16LSB, 0, -3, 64, -1},
+        {HUX_AUDIO_S16LSB, 0, 20000, 256, -25536}, // the scaled source keeps to 16 bits
+        {HUX_AUDIO_S16MSB, 30000, 10000, 128, 32767}, {HUX_AUDIO_S16MSB, 1, 2, 128, 3},
+        {HUX_AUDIO_U16LSB, 32768, 12345, 128, 12345}, {HUX_AUDIO_U16LSB, 60000, 60000, 128, 65535},
+        {HUX_AUDIO_U16MSB, 32768, 54321, 128, 54321}, {HUX_AUDIO_U16MSB, 1000, 1000, 128, 0},
+        {HUX_AUDIO_S32LSB, INT32_MAX - 5, 100, 128, INT32_MAX}, {HUX_AUDIO_S32LSB, INT32_MIN, -1, 128, INT32_MIN},
+        {HUX_AUDIO_S32LSB, 0, INT32_MAX, 256, INT32_MAX},       {HUX_AUDIO_S32MSB, 5, -7, 64, 2},
+        {HUX_AUDIO_F32LSB, Bits(0.5f), Bits(0.75f), 128, Bits(1.25f)},
+        {HUX_AUDIO_F32MSB, Bits(0.5f), Bits(0.75f), 64, Bits(0.875f)},
+        {HUX_AUDIO_F32LSB, Bits(3e38f), Bits(3e38f), 128, Bits(3.4028234663852886e38f)},
+    };
+    for (const MixCase &c : cases) {
+        uint8_t dst[4], src[4];
+        Put(c.format, c.dst, dst);
+        Put(c.format, c.src, src);
+        HUX_MixAudioFormat(dst, src, c.format, HUX_AUDIO_BITSIZE(c.format) / 8, c.volume);
+        EXPECT_EQ(Get(c.format, dst), c.want) << "format " << c.format << ": " << c.dst << " + " << c.src << " at "
+                                              << c.volume;
+    }
+}
+
+TEST(AudioMix, VolumeZeroLengthAndUnknownFormat)
+{
+    uint8_t dst[5] = {1, 0, 2, 0, 9}, src[5] = {10, 0, 20, 0, 30};
+    HUX_ClearError();
+    HUX_MixAudioFormat(dst, src, 0x1234, 5, 0);
+    EXPECT_STREQ(HUX_GetError(), "");
+    HUX_MixAudioFormat(dst, src, HUX_AUDIO_S16LSB, 5, 0);
+    EXPECT_EQ(dst[0], 1);
+
+    HUX_MixAudioFormat(dst, src, HUX_AUDIO_S16LSB, 5, 128);
+    EXPECT_EQ(dst[0], 11);
+    EXPECT_EQ(dst[2], 22);
+    EXPECT_EQ(dst[4], 9); // half a sample is left alone
+
+    HUX_MixAudioFormat(dst, src, 0x1234, 5, 128);
+    EXPECT_STREQ(HUX_GetError(), "HUX_MixAudioFormat(): unknown audio format");
+    EXPECT_EQ(dst[0], 11);
+}
+
+}  // namespace
