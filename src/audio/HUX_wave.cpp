@@ -5,6 +5,8 @@
    than the stream never turns into one huge allocation. */
 #include "HUX_internal.h"
 
+#include "audio/HUX_audio_c.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -1086,7 +1088,7 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
     spec->channels = uint8_t(wave.format.channels);
     spec->samples = 4096;
     spec->format = format;
-    spec->silence = format == HUX_AUDIO_U8 ? 0x80 : 0x00;
+    spec->silence = HUX_SilenceValueForFormat(format);
     return 0;
 }
 
