@@ -162,6 +162,7 @@ TEST(Thread, DetachFinishedAndRunningThreads)
     // Running: the detach returns at once; the threads free themselves,
     // some of them while the detach is still under way.
     HUX_Semaphore *finished = HUX_CreateSemaphore(0);
+    const int blocks_before = HUX_GetNumAllocations();
     for (int i = 0; i < 200; i++) {
         thread = HUX_CreateThread([](void *data) -> int { return HUX_SemPost(static_cast<HUX_Semaphore *>(data)); },
                                   nullptr, finished);
@@ -169,6 +170,9 @@ TEST(Thread, DetachFinishedAndRunningThreads)
         HUX_DetachThread(thread);
     }
     for (int i = 0; i < 200; i++) ASSERT_EQ(HUX_SemWaitTimeout(finished, 10000), 0);
+    // A thread frees its object after its function has posted.
+    for (int waited = 0; HUX_GetNumAllocations() != blocks_before && waited < 10000; waited++) HUX_Delay(1);
+    EXPECT_EQ(HUX_GetNumAllocations(), blocks_before) << "detached threads did not free themselves";
     HUX_DestroySemaphore(finished);
     HUX_DetachThread(nullptr);
 }
