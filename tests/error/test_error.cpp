@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HUX_internal.h"
+#include "hux_memory_hooks.h"
 #include "HUX_error_c.h"
 #include "hux_alloc_check.h"
 #include "hux_test_threads.h"
@@ -153,37 +154,22 @@ TEST(Error, StaticRecordIsResetWhenHandedOut)
     EXPECT_NE(buf, HUX_GetErrBuf()) << "this thread has a record of its own";
 }
 
-void *FailMalloc(size_t)
-{
-    return nullptr;
-}
-void *FailCalloc(size_t, size_t)
-{
-    return nullptr;
-}
-void *FailRealloc(void *, size_t)
-{
-    return nullptr;
-}
-
 // Without memory for the thread's table the text goes to the static record,
 // cut to its 128 bytes, and reading it back does not overwrite it.
 TEST(Error, StaticRecordWhenNoTableCanBeMade)
 {
     OnNewThread([] {
-        HUX_malloc_func m;
-        HUX_calloc_func c;
-        HUX_realloc_func r;
-        HUX_free_func f;
-        HUX_GetMemoryFunctions(&m, &c, &r, &f);
-        ASSERT_EQ(HUX_SetMemoryFunctions(FailMalloc, FailCalloc, FailRealloc, f), 0);
         const std::string text(200, 's');
-        EXPECT_EQ(HUX_SetError("%s", text.c_str()), -1);
-        const std::string first = HUX_GetError();
-        const std::string second = HUX_GetError();
-        HUX_SetError("formatted %s", text.c_str());
-        const std::string formatted = HUX_GetError();
-        ASSERT_EQ(HUX_SetMemoryFunctions(m, c, r, f), 0);
+        std::string first, second, formatted;
+        {
+            hux_test::CountingAllocator no_memory(0);
+            ASSERT_TRUE(no_memory.installed());
+            EXPECT_EQ(HUX_SetError("%s", text.c_str()), -1);
+            first = HUX_GetError();
+            second = HUX_GetError();
+            HUX_SetError("formatted %s", text.c_str());
+            formatted = HUX_GetError();
+        }
         EXPECT_EQ(first, text.substr(0, 127));
         EXPECT_EQ(second, first);
         EXPECT_EQ(formatted, ("formatted " + text).substr(0, 127));

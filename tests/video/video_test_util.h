@@ -9,6 +9,7 @@
 #include <string>
 
 #include "HUX_internal.h"
+#include "hux_memory_hooks.h"
 #include "video/HUX_simd_override.h"
 
 namespace hux_video_test {
@@ -56,28 +57,10 @@ inline void PrepareErrorStorage()
 // first); the real functions come back at destruction.
 class FailingAllocations {
 public:
-    explicit FailingAllocations(int allowed)
-    {
-        PrepareErrorStorage();
-        HUX_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
-        left_ = allowed;
-        HUX_SetMemoryFunctions(Malloc, Calloc, Realloc, free_);
-    }
-    ~FailingAllocations() { HUX_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
-    FailingAllocations(const FailingAllocations &) = delete;
-    FailingAllocations &operator=(const FailingAllocations &) = delete;
+    explicit FailingAllocations(int allowed) : allocator_((PrepareErrorStorage(), allowed)) {}
 
 private:
-    static bool Take() { return left_-- > 0; }
-    static void *Malloc(size_t n) { return Take() ? malloc_(n) : nullptr; }
-    static void *Calloc(size_t n, size_t m) { return Take() ? calloc_(n, m) : nullptr; }
-    static void *Realloc(void *p, size_t n) { return Take() ? realloc_(p, n) : nullptr; }
-
-    static inline int left_ = 0;
-    static inline HUX_malloc_func malloc_ = nullptr;
-    static inline HUX_calloc_func calloc_ = nullptr;
-    static inline HUX_realloc_func realloc_ = nullptr;
-    static inline HUX_free_func free_ = nullptr;
+    hux_test::CountingAllocator allocator_;
 };
 
 // Memory with an inaccessible page on each side, so that a read or write

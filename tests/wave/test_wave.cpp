@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "HUX_internal.h"
+#include "hux_memory_hooks.h"
 #include "wave_files.h"
 
 namespace {
@@ -75,51 +76,6 @@ Bytes Mono16(std::initializer_list<Bytes> after_fmt, int64_t riff_length = -1)
 }
 
 // Requests and live blocks seen through the replaceable allocator.
-struct AllocationWatch {
-    static inline size_t largest_request;
-    static inline long live_blocks;
-    static inline HUX_malloc_func real_malloc;
-    static inline HUX_calloc_func real_calloc;
-    static inline HUX_realloc_func real_realloc;
-    static inline HUX_free_func real_free;
-
-    static void *Malloc(size_t size)
-    {
-        largest_request = std::max(largest_request, size);
-        void *p = real_malloc(size);
-        live_blocks += p != nullptr;
-        return p;
-    }
-    static void *Calloc(size_t n, size_t size)
-    {
-        largest_request = std::max(largest_request, n * size);
-        void *p = real_calloc(n, size);
-        live_blocks += p != nullptr;
-        return p;
-    }
-    static void *Realloc(void *old, size_t size)
-    {
-        largest_request = std::max(largest_request, size);
-        void *p = real_realloc(old, size);
-        live_blocks += !old && p;
-        return p;
-    }
-    static void Free(void *p)
-    {
-        live_blocks -= p != nullptr;
-        real_free(p);
-    }
-
-    AllocationWatch()
-    {
-        largest_request = 0;
-        live_blocks = 0;
-        HUX_GetMemoryFunctions(&real_malloc, &real_calloc, &real_realloc, &real_free);
-        EXPECT_EQ(HUX_SetMemoryFunctions(Malloc, Calloc, Realloc, Free), 0);
-    }
-    ~AllocationWatch() { HUX_SetMemoryFunctions(real_malloc, real_calloc, real_realloc, real_free); }
-};
-
 class WaveTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -462,14 +418,14 @@ TEST_F(WaveTest, StreamHandedOverIsClosedOnEveryFailure)
     uint8_t *buf = nullptr;
     uint32_t len = 0;
     HUX_SetError("the thread's error record and its storage exist before counting");
-    AllocationWatch watch;
+    hux_test::CountingAllocator watch;
     HUX_RWops *rw = HUX_RWFromConstMem(good.data(), int(good.size()));
-    ASSERT_EQ(watch.live_blocks, 1);
+    ASSERT_EQ(watch.live_blocks(), 1);
     EXPECT_EQ(HUX_LoadWAV_RW(rw, 1, nullptr, &buf, &len), nullptr);
-    EXPECT_EQ(watch.live_blocks, 0);
+    EXPECT_EQ(watch.live_blocks(), 0);
     rw = HUX_RWFromConstMem(bad.data(), int(bad.size()));
     EXPECT_EQ(HUX_LoadWAV_RW(rw, 1, &spec, &buf, &len), nullptr);
-    EXPECT_EQ(watch.live_blocks, 0);
+    EXPECT_EQ(watch.live_blocks(), 0);
 }
 
 struct ModeCase {
@@ -620,10 +576,10 @@ TEST_F(WaveTest, DeclaredLengthsBeyondTheFileAllocateOnlyWhatIsThere)
     Loaded data, adpcm;
     size_t largest_request;
     {
-        AllocationWatch watch;
+        hux_test::CountingAllocator watch;
         data = Load(huge_data);
         adpcm = Load(huge_adpcm);
-        largest_request = watch.largest_request;
+        largest_request = watch.largest_request();
     }
     ASSERT_TRUE(data.ok) << data.error;
     EXPECT_EQ(Samples(data), (std::vector<int32_t>{1, 2, 3}));
