@@ -2,14 +2,6 @@
    and each stop is harmless when repeated. */
 #include "HUX_internal.h"
 
-HUX_INTERNAL void HUX_DBus_Init(void)
-{
-}
-
-HUX_INTERNAL void HUX_DBus_Quit(void)
-{
-}
-
 /* Like the real ones, the joystick and sensor starts hold the events subsystem. */
 static bool joystick_running = false;
 static bool sensor_running = false;

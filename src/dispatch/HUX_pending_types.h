@@ -42,7 +42,6 @@ typedef int HUX_HitTestResult;
 typedef int32_t HUX_JoystickID;
 typedef int HUX_JoystickPowerLevel;
 typedef int HUX_JoystickType;
-typedef int HUX_PowerState;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
 typedef int HUX_SensorType;
