@@ -9,6 +9,8 @@ SERVICE is one of
     portal-realtime:MIN,MAX,USEC  ... and the Realtime interface (implies portal)
     rtkit:MIN,MAX,USEC[,MODE]     org.freedesktop.RealtimeKit1; MODE "refuse" answers with an
                                   error, "late" answers after one second
+    ibus-portal                   org.freedesktop.portal.IBus: input contexts that take no keys
+    fcitx                         org.freedesktop.portal.Fcitx: input contexts that take no keys
     upower:FILE                   org.freedesktop.UPower with the devices of a JSON file: a list
                                   of objects {"Type": ["u", 2], "Percentage": ["d", 40.0], ...}
 
@@ -184,6 +186,110 @@ class UPower(dbus.service.Object):
         return dbus.Array(self.paths, signature="o")
 
 
+IBUS_IC = "org.freedesktop.IBus.InputContext"
+FCITX_IC = "org.fcitx.Fcitx.InputContext1"
+
+
+class IBusContext(dbus.service.Object):
+    """Logs every call; takes no key."""
+
+    @dbus.service.method(IBUS_IC)
+    def FocusIn(self):
+        log(IBUS_IC, "FocusIn")
+
+    @dbus.service.method(IBUS_IC)
+    def FocusOut(self):
+        log(IBUS_IC, "FocusOut")
+
+    @dbus.service.method(IBUS_IC)
+    def Reset(self):
+        log(IBUS_IC, "Reset")
+
+    @dbus.service.method(IBUS_IC, in_signature="u")
+    def SetCapabilities(self, caps):
+        log(IBUS_IC, "SetCapabilities", caps)
+
+    @dbus.service.method(IBUS_IC, in_signature="iiii")
+    def SetCursorLocation(self, x, y, w, h):
+        log(IBUS_IC, "SetCursorLocation", x, y, w, h)
+
+    @dbus.service.method(IBUS_IC, in_signature="uuu", out_signature="b")
+    def ProcessKeyEvent(self, keysym, keycode, state):
+        log(IBUS_IC, "ProcessKeyEvent", hex(keysym), keycode, hex(state))
+        return False
+
+
+class FcitxContext(dbus.service.Object):
+    """Logs every call; takes no key."""
+
+    @dbus.service.method(FCITX_IC)
+    def FocusIn(self):
+        log(FCITX_IC, "FocusIn")
+
+    @dbus.service.method(FCITX_IC)
+    def FocusOut(self):
+        log(FCITX_IC, "FocusOut")
+
+    @dbus.service.method(FCITX_IC)
+    def Reset(self):
+        log(FCITX_IC, "Reset")
+
+    @dbus.service.method(FCITX_IC)
+    def CloseIC(self):
+        log(FCITX_IC, "CloseIC")
+
+    @dbus.service.method(FCITX_IC)
+    def DestroyIC(self):
+        log(FCITX_IC, "DestroyIC")
+
+    @dbus.service.method(FCITX_IC, in_signature="t")
+    def SetCapability(self, caps):
+        log(FCITX_IC, "SetCapability", caps)
+
+    @dbus.service.method(FCITX_IC, in_signature="iiii")
+    def SetCursorRect(self, x, y, w, h):
+        log(FCITX_IC, "SetCursorRect", x, y, w, h)
+
+    @dbus.service.method(FCITX_IC, in_signature="uuubu", out_signature="b")
+    def ProcessKeyEvent(self, keysym, keycode, state, release, time):
+        log(FCITX_IC, "ProcessKeyEvent", hex(keysym), keycode, hex(state), bool(release), time)
+        return False
+
+
+class IBusPortal(dbus.service.Object):
+    IFACE = "org.freedesktop.IBus.Portal"
+
+    def __init__(self, bus):
+        dbus.service.Object.__init__(self, bus, "/org/freedesktop/IBus")
+        self.bus = bus
+        self.count = 0
+
+    @dbus.service.method(IFACE, in_signature="s", out_signature="o")
+    def CreateInputContext(self, client):
+        log(self.IFACE, "CreateInputContext", client)
+        self.count += 1
+        path = "/org/freedesktop/IBus/InputContext_%d" % self.count
+        IBusContext(self.bus, path)
+        return dbus.ObjectPath(path)
+
+
+class FcitxPortal(dbus.service.Object):
+    IFACE = "org.fcitx.Fcitx.InputMethod1"
+
+    def __init__(self, bus):
+        dbus.service.Object.__init__(self, bus, "/org/freedesktop/portal/inputmethod")
+        self.bus = bus
+        self.count = 0
+
+    @dbus.service.method(IFACE, in_signature="a(ss)", out_signature="oay")
+    def CreateInputContext(self, args):
+        log(self.IFACE, "CreateInputContext", " ".join("%s=%s" % (k, v) for k, v in args))
+        self.count += 1
+        path = "/org/freedesktop/portal/inputcontext/%d" % self.count
+        FcitxContext(self.bus, path)
+        return dbus.ObjectPath(path), dbus.ByteArray(b"0123456789abcdef")
+
+
 def main():
     global log_file
     address, log_path = sys.argv[1], sys.argv[2]
@@ -205,6 +311,12 @@ def main():
         elif kind == "rtkit":
             keep.append(dbus.service.BusName(RTKIT, bus))
             keep.append(RealtimeKit(bus, opts))
+        elif kind == "ibus-portal":
+            keep.append(dbus.service.BusName("org.freedesktop.portal.IBus", bus))
+            keep.append(IBusPortal(bus))
+        elif kind == "fcitx":
+            keep.append(dbus.service.BusName("org.freedesktop.portal.Fcitx", bus))
+            keep.append(FcitxPortal(bus))
         elif kind == "upower":
             with open(opts[0]) as f:
                 table = json.load(f)
