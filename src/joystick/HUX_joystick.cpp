@@ -735,25 +735,31 @@ int HUX_JoystickNumButtons(HUX_Joystick *joystick)
     return HUX_PrivateJoystickValid(joystick) ? joystick->nbuttons : -1;
 }
 
-int16_t HUX_JoystickGetAxis(HUX_Joystick *joystick, int axis)
+namespace {
+
+/* The handle and index tests of the state queries; false with the error. */
+bool ValidIndex(HUX_Joystick *joystick, int index, int HUX_Joystick::*count, const char *controls)
 {
     if (!HUX_PrivateJoystickValid(joystick)) {
-        return 0;
+        return false;
     }
-    if (axis < 0 || axis >= joystick->naxes) {
-        HUX_SetError("Joystick only has %d axes", joystick->naxes);
-        return 0;
+    if (index < 0 || index >= joystick->*count) {
+        HUX_SetError("Joystick only has %d %s", joystick->*count, controls);
+        return false;
     }
-    return joystick->axes[axis].value;
+    return true;
+}
+
+}  // namespace
+
+int16_t HUX_JoystickGetAxis(HUX_Joystick *joystick, int axis)
+{
+    return ValidIndex(joystick, axis, &HUX_Joystick::naxes, "axes") ? joystick->axes[axis].value : 0;
 }
 
 HUX_bool HUX_JoystickGetAxisInitialState(HUX_Joystick *joystick, int axis, int16_t *state)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return HUX_FALSE;
-    }
-    if (axis < 0 || axis >= joystick->naxes) {
-        HUX_SetError("Joystick only has %d axes", joystick->naxes);
+    if (!ValidIndex(joystick, axis, &HUX_Joystick::naxes, "axes")) {
         return HUX_FALSE;
     }
     if (state) {
@@ -764,23 +770,13 @@ HUX_bool HUX_JoystickGetAxisInitialState(HUX_Joystick *joystick, int axis, int16
 
 uint8_t HUX_JoystickGetHat(HUX_Joystick *joystick, int hat)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return 0;
-    }
-    if (hat < 0 || hat >= joystick->nhats) {
-        HUX_SetError("Joystick only has %d hats", joystick->nhats);
-        return 0;
-    }
-    return joystick->hats[hat];
+    return ValidIndex(joystick, hat, &HUX_Joystick::nhats, "hats") ? joystick->hats[hat] : 0;
 }
 
 int HUX_JoystickGetBall(HUX_Joystick *joystick, int ball, int *dx, int *dy)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
+    if (!ValidIndex(joystick, ball, &HUX_Joystick::nballs, "balls")) {
         return -1;
-    }
-    if (ball < 0 || ball >= joystick->nballs) {
-        return HUX_SetError("Joystick only has %d balls", joystick->nballs);
     }
     HUX_JoystickBallInfo &info = joystick->balls[ball];
     if (dx) {
@@ -796,20 +792,33 @@ int HUX_JoystickGetBall(HUX_Joystick *joystick, int ball, int *dx, int *dy)
 
 uint8_t HUX_JoystickGetButton(HUX_Joystick *joystick, int button)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return 0;
-    }
-    if (button < 0 || button >= joystick->nbuttons) {
-        HUX_SetError("Joystick only has %d buttons", joystick->nbuttons);
-        return 0;
-    }
-    return joystick->buttons[button];
+    return ValidIndex(joystick, button, &HUX_Joystick::nbuttons, "buttons") ? joystick->buttons[button] : 0;
 }
 
 /* Requests to the device. */
 
-int HUX_JoystickRumble(HUX_Joystick *joystick, uint16_t low_frequency_rumble, uint16_t high_frequency_rumble,
-                       uint32_t duration_ms)
+namespace {
+
+/* A pair of motors: the stored strengths, their deadlines and the driver's
+   operation. */
+struct Motors {
+    uint16_t HUX_Joystick::*first;
+    uint16_t HUX_Joystick::*second;
+    uint32_t HUX_Joystick::*expiration;
+    uint32_t HUX_Joystick::*resend; /* NULL: never sent again */
+    int (*HUX_JoystickDriver::*send)(HUX_Joystick *joystick, uint16_t first, uint16_t second);
+};
+
+constexpr Motors rumble_motors = { &HUX_Joystick::low_frequency_rumble, &HUX_Joystick::high_frequency_rumble,
+                                   &HUX_Joystick::rumble_expiration, &HUX_Joystick::rumble_resend,
+                                   &HUX_JoystickDriver::Rumble };
+constexpr Motors trigger_motors = { &HUX_Joystick::left_trigger_rumble, &HUX_Joystick::right_trigger_rumble,
+                                    &HUX_Joystick::trigger_rumble_expiration, NULL,
+                                    &HUX_JoystickDriver::RumbleTriggers };
+
+/* Only a new pair reaches the driver; an accepted one runs for duration ms,
+   or until changed when that is 0. */
+int SetMotors(HUX_Joystick *joystick, const Motors &motors, uint16_t first, uint16_t second, uint32_t duration_ms)
 {
     if (!HUX_PrivateJoystickValid(joystick)) {
         return -1;
@@ -817,48 +826,40 @@ int HUX_JoystickRumble(HUX_Joystick *joystick, uint16_t low_frequency_rumble, ui
     HUX_LockJoysticks();
     const uint32_t now = HUX_GetTicks();
     int result = 0;
-    if (low_frequency_rumble != joystick->low_frequency_rumble ||
-        high_frequency_rumble != joystick->high_frequency_rumble) {
-        result = joystick->driver->Rumble(joystick, low_frequency_rumble, high_frequency_rumble);
-        joystick->rumble_resend = Deadline(now, RUMBLE_RESEND_MS);
+    if (first != joystick->*motors.first || second != joystick->*motors.second) {
+        result = (joystick->driver->*motors.send)(joystick, first, second);
+        if (motors.resend) {
+            joystick->*motors.resend = Deadline(now, RUMBLE_RESEND_MS);
+        }
     }
     if (result == 0) {
-        joystick->low_frequency_rumble = low_frequency_rumble;
-        joystick->high_frequency_rumble = high_frequency_rumble;
-        if ((low_frequency_rumble || high_frequency_rumble) && duration_ms) {
-            joystick->rumble_expiration = Deadline(now, std::min(duration_ms, RUMBLE_MAX_DURATION_MS));
+        joystick->*motors.first = first;
+        joystick->*motors.second = second;
+        if ((first || second) && duration_ms) {
+            joystick->*motors.expiration = Deadline(now, std::min(duration_ms, RUMBLE_MAX_DURATION_MS));
         } else {
-            joystick->rumble_expiration = 0;
-            joystick->rumble_resend = 0;
+            joystick->*motors.expiration = 0;
+            if (motors.resend) {
+                joystick->*motors.resend = 0;
+            }
         }
     }
     HUX_UnlockJoysticks();
     return result;
 }
 
+}  // namespace
+
+int HUX_JoystickRumble(HUX_Joystick *joystick, uint16_t low_frequency_rumble, uint16_t high_frequency_rumble,
+                       uint32_t duration_ms)
+{
+    return SetMotors(joystick, rumble_motors, low_frequency_rumble, high_frequency_rumble, duration_ms);
+}
+
 int HUX_JoystickRumbleTriggers(HUX_Joystick *joystick, uint16_t left_rumble, uint16_t right_rumble,
                                uint32_t duration_ms)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return -1;
-    }
-    HUX_LockJoysticks();
-    int result = 0;
-    if (left_rumble != joystick->left_trigger_rumble || right_rumble != joystick->right_trigger_rumble) {
-        result = joystick->driver->RumbleTriggers(joystick, left_rumble, right_rumble);
-    }
-    if (result == 0) {
-        joystick->left_trigger_rumble = left_rumble;
-        joystick->right_trigger_rumble = right_rumble;
-        if ((left_rumble || right_rumble) && duration_ms) {
-            joystick->trigger_rumble_expiration =
-                Deadline(HUX_GetTicks(), std::min(duration_ms, RUMBLE_MAX_DURATION_MS));
-        } else {
-            joystick->trigger_rumble_expiration = 0;
-        }
-    }
-    HUX_UnlockJoysticks();
-    return result;
+    return SetMotors(joystick, trigger_motors, left_rumble, right_rumble, duration_ms);
 }
 
 namespace {

@@ -103,6 +103,19 @@ void UpdateEventsForDeviceRemoval(int device_index, uint32_t type)
     }
 }
 
+/* Appends a zero-filled entry; NULL, with nothing changed, without memory. */
+template <typename T>
+T *GrowByOne(T *&array, int &count)
+{
+    T *grown = (T *)HUX_realloc(array, (size_t)(count + 1) * sizeof(T));
+    if (!grown) {
+        return NULL;
+    }
+    array = grown;
+    HUX_zero(grown[count]);
+    return &grown[count++];
+}
+
 }  // namespace
 
 HUX_INTERNAL void HUX_JoystickForgetDevices(void)
@@ -181,18 +194,14 @@ HUX_INTERNAL void HUX_PrivateJoystickAddTouchpad(HUX_Joystick *joystick, int nfi
     if (!HUX_PrivateJoystickValid(joystick)) {
         return;
     }
-    HUX_JoystickTouchpadInfo *touchpads = (HUX_JoystickTouchpadInfo *)HUX_realloc(
-        joystick->touchpads, (size_t)(joystick->ntouchpads + 1) * sizeof(*touchpads));
-    if (!touchpads) {
+    HUX_JoystickTouchpadInfo *touchpad = GrowByOne(joystick->touchpads, joystick->ntouchpads);
+    if (!touchpad) {
         return;
     }
-    HUX_JoystickTouchpadInfo &touchpad = touchpads[joystick->ntouchpads];
-    touchpad.fingers = nfingers > 0 ? (HUX_JoystickTouchpadFingerInfo *)HUX_calloc((size_t)nfingers,
-                                                                                   sizeof(*touchpad.fingers))
-                                    : NULL;
-    touchpad.nfingers = touchpad.fingers ? nfingers : 0;
-    joystick->touchpads = touchpads;
-    ++joystick->ntouchpads;
+    touchpad->fingers = nfingers > 0 ? (HUX_JoystickTouchpadFingerInfo *)HUX_calloc((size_t)nfingers,
+                                                                                    sizeof(*touchpad->fingers))
+                                     : NULL;
+    touchpad->nfingers = touchpad->fingers ? nfingers : 0;
 }
 
 HUX_INTERNAL void HUX_PrivateJoystickAddSensor(HUX_Joystick *joystick, HUX_SensorType type, float rate)
@@ -200,17 +209,11 @@ HUX_INTERNAL void HUX_PrivateJoystickAddSensor(HUX_Joystick *joystick, HUX_Senso
     if (!HUX_PrivateJoystickValid(joystick)) {
         return;
     }
-    HUX_JoystickSensorInfo *sensors = (HUX_JoystickSensorInfo *)HUX_realloc(
-        joystick->sensors, (size_t)(joystick->nsensors + 1) * sizeof(*sensors));
-    if (!sensors) {
-        return;
+    HUX_JoystickSensorInfo *sensor = GrowByOne(joystick->sensors, joystick->nsensors);
+    if (sensor) {
+        sensor->type = type;
+        sensor->rate = rate;
     }
-    HUX_JoystickSensorInfo &sensor = sensors[joystick->nsensors];
-    HUX_zero(sensor);
-    sensor.type = type;
-    sensor.rate = rate;
-    joystick->sensors = sensors;
-    ++joystick->nsensors;
 }
 
 /* State reports. */

@@ -1,6 +1,6 @@
 // Shared pieces of the joystick tests: a fixture that runs the joystick
-// subsystem, virtual pads that record what the core asks of them, and event
-// helpers.
+// subsystem, virtual pads that record what the core asks of them, and the
+// event helpers of the event tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "../events/hux_events_test.h"
 #include "HUX_internal.h"
 #include "joystick/HUX_sysjoystick.h"
-#include "video/HUX_sysvideo.h"
 
 namespace hux_test {
 
@@ -21,24 +21,6 @@ protected:
     void SetUp() override { ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError(); }
     void TearDown() override { HUX_Quit(); }
 };
-
-// Takes every queued event.
-inline std::vector<HUX_Event> TakeAll()
-{
-    std::vector<HUX_Event> out;
-    HUX_Event e;
-    while (HUX_PeepEvents(&e, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT) == 1) {
-        out.push_back(e);
-    }
-    return out;
-}
-
-inline std::vector<uint32_t> Types(const std::vector<HUX_Event> &events)
-{
-    std::vector<uint32_t> types;
-    for (const HUX_Event &e : events) types.push_back(e.type);
-    return types;
-}
 
 // The values of the queued axis events, taking every event.
 inline std::vector<int> AxisValues()
@@ -129,27 +111,6 @@ inline void ForgetAxes(HUX_Joystick *joystick)
         HUX_zero(joystick->axes[i]);
     }
 }
-
-// A video device with one window and no keyboard focus: joystick input then
-// counts as background input.
-class BackgroundApp {
-public:
-    BackgroundApp()
-    {
-        HUX_zero(device_);
-        HUX_zero(window_);
-        window_.magic = &device_.window_magic;
-        window_.id = 1;
-        device_.windows = &window_;
-        previous_ = HUX_SetVideoDevice(&device_);
-    }
-    ~BackgroundApp() { HUX_SetVideoDevice(previous_); }
-
-private:
-    HUX_VideoDevice device_;
-    HUX_Window window_;
-    HUX_VideoDevice *previous_ = nullptr;
-};
 
 // Puts a driver into the table for the lifetime of the object.
 class ScopedJoystickDriver {

@@ -6,7 +6,6 @@
 namespace {
 
 using hux_test::AxisValues;
-using hux_test::BackgroundApp;
 using hux_test::JoystickTest;
 using hux_test::Locked;
 using hux_test::RecordingPad;
@@ -109,7 +108,7 @@ TEST_F(ReportTest, BackgroundInputOnlyComesBackToRest)
     ASSERT_EQ(Hat(HUX_HAT_LEFT), 1);
     TakeAll();
 
-    BackgroundApp background;
+    hux_test::TestVideoDevice background(1, false);  // a window without focus
     EXPECT_EQ(Axis(10000), 1) << "toward the resting value";
     EXPECT_EQ(Axis(15000), 0) << "away from it";
     EXPECT_EQ(Axis(-100), 0) << "past it";
@@ -130,7 +129,7 @@ TEST_F(ReportTest, BackgroundInputOnlyComesBackToRest)
 TEST_F(ReportTest, AnApplicationWithoutWindowsIsNeverInTheBackground)
 {
     EXPECT_FALSE(HUX_PrivateJoystickShouldIgnoreEvent());
-    BackgroundApp background;
+    hux_test::TestVideoDevice background(1, false);  // a window without focus
     EXPECT_TRUE(HUX_PrivateJoystickShouldIgnoreEvent());
 }
 
@@ -191,7 +190,7 @@ TEST_F(ReportTest, TouchpadFingers)
     EXPECT_EQ(events[2].controllertouchpad.x, 1.0f);
     EXPECT_EQ(events[2].controllertouchpad.pressure, 0.0f);
 
-    BackgroundApp background;
+    hux_test::TestVideoDevice background(1, false);  // a window without focus
     EXPECT_EQ(touch(1, 1, 0.5f, 0.5f, 1.0f), 0) << "no touch in the background";
 }
 

@@ -8,11 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "../events/hux_events_test.h"
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
 #include "sensor/HUX_syssensor.h"
 
 namespace {
+
+using hux_test::TakeAll;
 
 std::string Error()
 {
@@ -103,14 +106,6 @@ protected:
         HUX_Quit();
         TestSensors::on_update = nullptr;
         HUX_sensor_drivers[0] = saved_;
-    }
-
-    static std::vector<HUX_Event> TakeAll()
-    {
-        std::vector<HUX_Event> out;
-        HUX_Event e;
-        while (HUX_PeepEvents(&e, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT) == 1) out.push_back(e);
-        return out;
     }
 
     HUX_SensorDriver driver_;
