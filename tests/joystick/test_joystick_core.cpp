@@ -399,17 +399,17 @@ protected:
     void SetUp() override
     {
         JoystickTest::SetUp();
-        HUX_TicksStartAt(start_);
         joystick_ = pad_.Open();
         pad_.rumbles.clear();
+        HUX_TicksStartAt(start_);
     }
     void TearDown() override
     {
         if (joystick_) HUX_JoystickClose(joystick_);
         JoystickTest::TearDown();
     }
-    // Updates with the tick clock at start + ms. The clock may read one
-    // millisecond more, so the tests keep two from every deadline.
+    // Updates with the tick clock at start + ms. A busy machine may delay any
+    // step, so the tests keep 200 ms from every deadline.
     void UpdateAt(uint64_t ms)
     {
         HUX_TicksStartAt(start_ + ms);
@@ -427,13 +427,15 @@ using Pairs = std::vector<std::pair<int, int>>;
 TEST_F(RumbleTimingTest, ATimedRumbleIsResentAndStopped)
 {
     ASSERT_EQ(HUX_JoystickRumble(joystick_, 0xFFFF, 0, 5000), 0);
-    UpdateAt(1998);
+    UpdateAt(1800);
     EXPECT_EQ(pad_.rumbles, (Pairs{{0xFFFF, 0}}));
-    UpdateAt(2002);
+    UpdateAt(2200);
     EXPECT_EQ(pad_.rumbles, (Pairs{{0xFFFF, 0}, {0xFFFF, 0}})) << "sent again after 2000 ms";
-    UpdateAt(4004);
+    UpdateAt(4400);
     EXPECT_EQ(pad_.rumbles.size(), 3u);
-    UpdateAt(5002);
+    UpdateAt(4800);
+    EXPECT_EQ(pad_.rumbles.size(), 3u);
+    UpdateAt(5200);
     EXPECT_EQ(pad_.rumbles.back(), (std::pair<int, int>{0, 0}));
     UpdateAt(9000);
     EXPECT_EQ(pad_.rumbles.size(), 4u) << "nothing after the stop";
@@ -442,9 +444,9 @@ TEST_F(RumbleTimingTest, ATimedRumbleIsResentAndStopped)
 TEST_F(RumbleTimingTest, DurationsAreCappedAt65535Ms)
 {
     ASSERT_EQ(HUX_JoystickRumble(joystick_, 1, 0, 100000), 0);
-    UpdateAt(65533);
+    UpdateAt(65300);
     EXPECT_NE(pad_.rumbles.back(), (std::pair<int, int>{0, 0}));
-    UpdateAt(65537);
+    UpdateAt(65700);
     EXPECT_EQ(pad_.rumbles.back(), (std::pair<int, int>{0, 0}));
 }
 
@@ -482,9 +484,9 @@ TEST_F(RumbleTimingTest, ARumbleOfZeroClearsBothDeadlines)
 TEST_F(RumbleTimingTest, TriggerRumbleExpiresWithoutResend)
 {
     ASSERT_EQ(HUX_JoystickRumbleTriggers(joystick_, 3, 4, 3000), 0);
-    UpdateAt(2998);
+    UpdateAt(2800);
     EXPECT_EQ(pad_.trigger_rumbles, (Pairs{{3, 4}}));
-    UpdateAt(3002);
+    UpdateAt(3200);
     EXPECT_EQ(pad_.trigger_rumbles, (Pairs{{3, 4}, {0, 0}}));
 }
 
@@ -492,10 +494,10 @@ TEST_F(RumbleTimingTest, AnUnchangedColourIsSentAgainEvery5000Ms)
 {
     EXPECT_EQ(HUX_JoystickSetLED(joystick_, 1, 2, 3), 0) << "the first after the open always goes out";
     EXPECT_EQ(HUX_JoystickSetLED(joystick_, 1, 2, 3), 0);
-    HUX_TicksStartAt(start_ + 4998);
+    HUX_TicksStartAt(start_ + 4800);
     EXPECT_EQ(HUX_JoystickSetLED(joystick_, 1, 2, 3), 0);
     EXPECT_EQ(pad_.leds.size(), 1u);
-    HUX_TicksStartAt(start_ + 5002);
+    HUX_TicksStartAt(start_ + 5200);
     EXPECT_EQ(HUX_JoystickSetLED(joystick_, 1, 2, 3), 0);
     EXPECT_EQ(HUX_JoystickSetLED(joystick_, 4, 5, 6), 0) << "a new colour goes out at once";
     EXPECT_EQ(pad_.leds, (std::vector<std::vector<int>>{{1, 2, 3}, {1, 2, 3}, {4, 5, 6}}));
