@@ -3,6 +3,9 @@
 // rumble, lights and the update cycle.
 #include <limits.h>
 
+#include <atomic>
+#include <thread>
+
 #include "hux_joystick_test.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
@@ -546,6 +549,34 @@ TEST_F(JoystickTest, TheEventPumpUpdatesJoysticks)
     EXPECT_EQ(HUX_JoystickGetButton(joystick, 2), 1) << "no automatic update";
     HUX_JoystickUpdate();
     EXPECT_EQ(HUX_JoystickGetButton(joystick, 2), 0);
+    HUX_JoystickClose(joystick);
+}
+
+TEST_F(JoystickTest, UpdatesAndRequestsFromTwoThreads)
+{
+    RecordingPad pad;
+    HUX_Joystick *joystick = pad.Open();
+    std::atomic<bool> done{false};
+    std::thread pump([&] {
+        while (!done) {
+            HUX_JoystickUpdate();
+            TakeAll();
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        HUX_JoystickSetVirtualAxis(joystick, 0, (int16_t)(i * 7));
+        HUX_JoystickSetVirtualButton(joystick, i % 15, (uint8_t)(i & 1));
+        HUX_JoystickRumble(joystick, (uint16_t)i, 0, 10);
+        HUX_JoystickSetPlayerIndex(joystick, i % 4);
+        EXPECT_EQ(HUX_JoystickGetPlayerIndex(joystick), i % 4);
+        if (i % 100 == 0) {
+            const int index = HUX_JoystickAttachVirtual(HUX_JOYSTICK_TYPE_WHEEL, 1, 1, 0);
+            HUX_JoystickClose(HUX_JoystickOpen(index));
+            HUX_JoystickDetachVirtual(index);
+        }
+    }
+    done = true;
+    pump.join();
     HUX_JoystickClose(joystick);
 }
 
