@@ -1,4 +1,4 @@
-// Shared pieces of the joystick tests: a fixture that runs the joystick
+// What the joystick tests share: a fixture that runs the joystick
 // subsystem, virtual pads that record what the core asks of them, and the
 // event helpers of the event tests.
 #pragma once
