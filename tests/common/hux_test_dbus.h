@@ -21,6 +21,7 @@
 
 #include "HUX_internal.h"
 #include "core/linux/HUX_dbus.h"
+#include "hux_test_process.h"
 #include "hux_test_tempdir.h"
 
 namespace hux_test {
@@ -48,13 +49,7 @@ public:
                 dup2(null, 2);
             }
             setpgid(0, 0);
-            for (const std::string &e : env) {
-                const size_t eq = e.find('=');
-                if (eq == std::string::npos)
-                    unsetenv(e.c_str());
-                else
-                    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-            }
+            ApplyEnv(env);
             std::vector<char *> args;
             for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
             args.push_back(nullptr);

@@ -173,64 +173,47 @@ TEST_F(FakeIME, TheEnvironmentChoosesTheBackEnd)
     }
 }
 
-TEST_F(FakeIME, IBusCalls)
+// The same operations on both back ends, and what each sends for them.
+TEST_F(FakeIME, CallsOfEachBackEnd)
 {
-    RunInChild([&] {
-        Start(nullptr);
-        ASSERT_TRUE(HUX_IME_Init());
-        HUX_IME_SetFocus(HUX_TRUE);
-        EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 1));
-        EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 0));
-        HUX_IME_Reset();
-        HUX_SetHint("HUX_IME_INTERNAL_EDITING", "1");
-        HUX_IME_SetFocus(HUX_FALSE);
-        HUX_IME_Quit();
-        // Nothing goes out after quit.
-        HUX_IME_SetFocus(HUX_TRUE);
-        HUX_IME_Reset();
-        EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 1));
-        EXPECT_EQ(Log(), (Lines{
-                             "org.freedesktop.IBus.Portal.CreateInputContext HUX2_Application",
-                             std::string(ibus_ic) + "SetCapabilities 9",
-                             std::string(ibus_ic) + "FocusOut",
-                             std::string(ibus_ic) + "FocusIn",
-                             std::string(ibus_ic) + "ProcessKeyEvent 0x61 30 0x0",
-                             std::string(ibus_ic) + "ProcessKeyEvent 0x61 30 0x40000000",
-                             std::string(ibus_ic) + "Reset",
-                             std::string(ibus_ic) + "SetCapabilities 8",
-                             std::string(ibus_ic) + "FocusOut",
-                         }));
-        HUX_Quit();
-    });
-}
-
-TEST_F(FakeIME, FcitxCalls)
-{
-    RunInChild([&] {
-        Start("fcitx");
-        ASSERT_TRUE(HUX_IME_Init());
-        HUX_IME_SetFocus(HUX_TRUE);
-        EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 1));
-        EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 0));
-        HUX_IME_Reset();
-        HUX_SetHint("HUX_IME_INTERNAL_EDITING", "1");
-        HUX_IME_Quit();
-        HUX_IME_SetFocus(HUX_FALSE);
-        HUX_IME_Reset();
-        EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 1));
-        EXPECT_EQ(Log(), (Lines{
-                             "org.fcitx.Fcitx.InputMethod1.CreateInputContext program=test_ime",
-                             std::string(fcitx_ic) + "SetCapability 18",
-                             std::string(fcitx_ic) + "FocusIn",
-                             std::string(fcitx_ic) + "ProcessKeyEvent 0x61 38 0x0 False 0",
-                             std::string(fcitx_ic) + "ProcessKeyEvent 0x61 38 0x0 True 0",
-                             std::string(fcitx_ic) + "Reset",
-                             std::string(fcitx_ic) + "CloseIC",
-                             std::string(fcitx_ic) + "SetCapability 0",
-                             std::string(fcitx_ic) + "DestroyIC",
-                         }));
-        HUX_Quit();
-    });
+    const std::string ibus = ibus_ic, fcitx = fcitx_ic;
+    struct Case {
+        const char *im_module;
+        Lines expected;
+    } cases[] = {
+        {"ibus",
+         {"org.freedesktop.IBus.Portal.CreateInputContext HUX2_Application", ibus + "SetCapabilities 9",
+          ibus + "FocusOut", ibus + "FocusIn", ibus + "ProcessKeyEvent 0x61 30 0x0",
+          ibus + "ProcessKeyEvent 0x61 30 0x40000000", ibus + "Reset", ibus + "SetCapabilities 8",
+          ibus + "FocusOut"}},
+        {"fcitx",
+         {"org.fcitx.Fcitx.InputMethod1.CreateInputContext program=test_ime", fcitx + "SetCapability 18",
+          fcitx + "FocusIn", fcitx + "ProcessKeyEvent 0x61 38 0x0 False 0",
+          fcitx + "ProcessKeyEvent 0x61 38 0x0 True 0", fcitx + "Reset", fcitx + "CloseIC",
+          fcitx + "SetCapability 0", fcitx + "FocusOut", fcitx + "DestroyIC"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.im_module);
+        const size_t before = fakes.Log().size();
+        RunInChild([&] {
+            Start(c.im_module);
+            ASSERT_TRUE(HUX_IME_Init());
+            HUX_IME_SetFocus(HUX_TRUE);
+            EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 1));
+            EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 0));
+            HUX_IME_Reset();
+            HUX_SetHint("HUX_IME_INTERNAL_EDITING", "1");
+            HUX_IME_SetFocus(HUX_FALSE);
+            HUX_IME_Quit();
+            // Nothing goes out after quit.
+            HUX_IME_SetFocus(HUX_TRUE);
+            HUX_IME_Reset();
+            EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 1));
+            const Lines log = Log();
+            EXPECT_EQ(Lines(log.begin() + (long)before, log.end()), c.expected);
+            HUX_Quit();
+        });
+    }
 }
 
 TEST_F(FakeIME, FcitxNamesAProgramWithoutExecutableLink)
@@ -279,6 +262,19 @@ TEST(IME, WithoutABusStartsFail)
             HUX_Quit();
         });
     }
+}
+
+// Waits up to ten seconds for a service to own its name on the session bus.
+bool WaitForName(const char *name)
+{
+    for (int i = 0; i < 500; ++i) {
+        char *owner = HUX_IME_GetNameOwner(HUX_DBus_GetContext()->session_conn, name);
+        const bool owned = owner != nullptr;
+        HUX_free(owner);
+        if (owned) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 // Pumps the input method until the texts arrive or the time passes.
@@ -402,13 +398,7 @@ TEST_F(RealIBus, ComposesThroughItsPortal)
     RunInChild([&] {
         StartClient();
         // The portal owns its name once it has reached the daemon.
-        HUX_DBusContext *dbus = HUX_DBus_GetContext();
-        for (int i = 0; i < 250; ++i) {
-            char *owner = HUX_IME_GetNameOwner(dbus->session_conn, "org.freedesktop.portal.IBus");
-            HUX_free(owner);
-            if (owner) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        ASSERT_TRUE(WaitForName("org.freedesktop.portal.IBus"));
         ASSERT_TRUE(HUX_IME_Init());
         HUX_IME_SetFocus(HUX_TRUE);
         EXPECT_EQ(TypeAcuteE(), acute_e);
@@ -448,13 +438,7 @@ TEST(RealFcitx, Composes)
     RunInChild([&] {
         SetEnv("HUX_IM_MODULE", "fcitx");
         StartLibrary(session.address());
-        HUX_DBusContext *dbus = HUX_DBus_GetContext();
-        for (int i = 0; i < 500; ++i) {
-            char *owner = HUX_IME_GetNameOwner(dbus->session_conn, "org.freedesktop.portal.Fcitx");
-            HUX_free(owner);
-            if (owner) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        ASSERT_TRUE(WaitForName("org.freedesktop.portal.Fcitx"));
         ASSERT_TRUE(HUX_IME_Init());
         HUX_IME_SetFocus(HUX_TRUE);
         HUX_SetHint("HUX_IME_SUPPORT_EXTENDED_TEXT", "1");

@@ -256,56 +256,59 @@ bool ReadOutArguments(DBusMessage *reply, va_list *ap)
     return true;
 }
 
-/* Appends the in-section of ap; an empty one appends nothing. */
-bool AppendInArguments(DBusMessage *msg, va_list *ap)
+/* A method call with the in-section of ap appended (an empty one appends
+   nothing); NULL without a connection or when building fails. */
+DBusMessage *NewCall(DBusConnection *conn, const char *node, const char *path, const char *interface,
+                     const char *method, va_list *ap)
 {
+    if (!conn) {
+        return NULL;
+    }
+    DBusMessage *msg = dbus.message_new_method_call(node, path, interface, method);
+    if (!msg) {
+        return NULL;
+    }
     const int firsttype = va_arg(*ap, int);
-    return firsttype == DBUS_TYPE_INVALID || dbus.message_append_args_valist(msg, firsttype, *ap);
+    if (firsttype != DBUS_TYPE_INVALID && !dbus.message_append_args_valist(msg, firsttype, *ap)) {
+        dbus.message_unref(msg);
+        return NULL;
+    }
+    return msg;
 }
 
 HUX_bool CallMethodInternal(DBusConnection *conn, const char *node, const char *path, const char *interface,
                             const char *method, va_list *ap)
 {
-    if (!conn) {
-        return HUX_FALSE;
-    }
-    DBusMessage *msg = dbus.message_new_method_call(node, path, interface, method);
-    if (!msg) {
-        return HUX_FALSE;
-    }
-    HUX_bool result = HUX_FALSE;
     va_list outs;
     va_copy(outs, *ap);
-    if (AppendInArguments(msg, ap)) {
+    HUX_bool result = HUX_FALSE;
+    DBusMessage *msg = NewCall(conn, node, path, interface, method, ap);
+    if (msg) {
         DBusMessage *reply = dbus.connection_send_with_reply_and_block(conn, msg, HUX_DBUS_TIMEOUT_MS, NULL);
         if (reply) {
             SkipInArguments(&outs);
             result = ReadOutArguments(reply, &outs) ? HUX_TRUE : HUX_FALSE;
             dbus.message_unref(reply);
         }
+        dbus.message_unref(msg);
     }
     va_end(outs);
-    dbus.message_unref(msg);
     return result;
 }
 
 HUX_bool CallVoidMethodInternal(DBusConnection *conn, const char *node, const char *path, const char *interface,
                                 const char *method, va_list *ap)
 {
-    if (!conn) {
-        return HUX_FALSE;
-    }
-    DBusMessage *msg = dbus.message_new_method_call(node, path, interface, method);
+    DBusMessage *msg = NewCall(conn, node, path, interface, method, ap);
     if (!msg) {
         return HUX_FALSE;
     }
-    HUX_bool result = HUX_FALSE;
-    if (AppendInArguments(msg, ap) && dbus.connection_send(conn, msg, NULL)) {
+    const bool sent = dbus.connection_send(conn, msg, NULL);
+    if (sent) {
         dbus.connection_flush(conn);
-        result = HUX_TRUE;
     }
     dbus.message_unref(msg);
-    return result;
+    return sent ? HUX_TRUE : HUX_FALSE;
 }
 
 }  // namespace
