@@ -63,22 +63,32 @@ public:
             if (!cases.count(key)) order.push_back(key);
             cases[key][fn.substr(slash + 1)] = t.Value();
         }
-        std::FILE *out = stdout;
-        bool header = false;
+        struct Row {
+            std::string key, mine, ref;
+            double ratio;
+        };
+        std::vector<Row> rows;
+        size_t widths[3] = {0, 0, 0};
         for (const std::string &key : order) {
             const auto &impls = cases[key];
             for (const auto &[mine, mine_time] : impls) {
                 if (mine.rfind("HUX", 0) != 0) continue;
                 for (const auto &[ref, ref_time] : impls) {
                     if (ref.rfind("HUX", 0) == 0 || ref_time <= 0) continue;
-                    if (!header) {
-                        std::fprintf(out, "\nlibrary time / reference time (below 1: the library is faster)\n");
-                        header = true;
-                    }
-                    std::fprintf(out, "  %-44s %-22s / %-28s %6.2f\n", key.c_str(), mine.c_str(), ref.c_str(),
-                                 mine_time / ref_time);
+                    rows.push_back({key, mine, ref, mine_time / ref_time});
+                    widths[0] = std::max(widths[0], key.size());
+                    widths[1] = std::max(widths[1], mine.size());
+                    widths[2] = std::max(widths[2], ref.size());
                 }
             }
+        }
+        std::FILE *out = stdout;
+        if (!rows.empty()) {
+            std::fprintf(out, "\nlibrary time / reference time (below 1: the library is faster)\n");
+        }
+        for (const Row &r : rows) {
+            std::fprintf(out, "  %-*s  %-*s / %-*s  %6.2f\n", (int)widths[0], r.key.c_str(), (int)widths[1],
+                         r.mine.c_str(), (int)widths[2], r.ref.c_str(), r.ratio);
         }
         std::fflush(out);
     }
