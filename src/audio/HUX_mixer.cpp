@@ -23,6 +23,8 @@ constexpr std::array<uint8_t, 512> MakeMix8()
 }
 constexpr std::array<uint8_t, 512> mix8 = MakeMix8();
 
+constexpr double kLargestFloat = 3.4028234663852886e38;
+
 template <typename T>
 T ByteSwap(T v)
 {
@@ -93,9 +95,8 @@ int32_t MixSample(int32_t d, int32_t s, int volume)
 
 float MixSample(float d, float s, int volume)
 {
-    constexpr double kMax = 3.4028234663852886e38;
     const float t = s * (float)volume * 0.0078125f;
-    return (float)std::clamp((double)d + (double)t, -kMax, kMax);
+    return (float)std::clamp((double)d + (double)t, -kLargestFloat, kLargestFloat);
 }
 
 /* The plain loop over whole samples. */
@@ -162,112 +163,98 @@ struct Volume {
     __m128 scale;      /* float */
 };
 
-/* One lane width each: d + s x volume / 128 with the scaled source kept to
-   the lane's width, at the volumes Mix takes; kExactUnity when volume 128
-   leaves the source as it is. */
-
-/* |volume| < 256, so the products fit 16 bits. */
-struct Lanes8 {
-    static constexpr int kBytes = 1, kMinVolume = -255, kMaxVolume = 255;
-    static constexpr bool kExactUnity = true;
-    template <bool kUnity>
-    static __m128i Mix(__m128i d, __m128i s, const Volume &v);
+/* One lane width each: Mix gives d + s x volume / 128 with the scaled source
+   kept to the lane's width, for volumes from kMinVolume to kMaxVolume;
+   kExactUnity when volume 128 leaves the source as it is. */
+template <int kLaneBytes, int kMin, int kMax, bool kExact>
+struct LaneLimits {
+    static constexpr int kBytes = kLaneBytes, kMinVolume = kMin, kMaxVolume = kMax;
+    static constexpr bool kExactUnity = kExact;
 };
 
-template <bool kUnity>
-__m128i Lanes8::Mix(__m128i d, __m128i s, const Volume &v)
-{
-    if constexpr (!kUnity) {
-        const __m128i mask = _mm_set1_epi16(0xFF);
-        const __m128i lo = Div128_16(_mm_mullo_epi16(_mm_srai_epi16(_mm_unpacklo_epi8(s, s), 8), v.v16));
-        const __m128i hi = Div128_16(_mm_mullo_epi16(_mm_srai_epi16(_mm_unpackhi_epi8(s, s), 8), v.v16));
-        s = _mm_packus_epi16(_mm_and_si128(lo, mask), _mm_and_si128(hi, mask));
+/* |volume| < 256, so the products fit 16 bits. */
+struct Lanes8 : LaneLimits<1, -255, 255, true> {
+    template <bool kUnity>
+    static __m128i Mix(__m128i d, __m128i s, const Volume &v)
+    {
+        if constexpr (!kUnity) {
+            const __m128i mask = _mm_set1_epi16(0xFF);
+            const __m128i lo = Div128_16(_mm_mullo_epi16(_mm_srai_epi16(_mm_unpacklo_epi8(s, s), 8), v.v16));
+            const __m128i hi = Div128_16(_mm_mullo_epi16(_mm_srai_epi16(_mm_unpackhi_epi8(s, s), 8), v.v16));
+            s = _mm_packus_epi16(_mm_and_si128(lo, mask), _mm_and_si128(hi, mask));
+        }
+        return _mm_adds_epi8(d, s);
     }
-    return _mm_adds_epi8(d, s);
-}
+};
 
 /* The low 16 bits of the 32-bit product shifted down by 7, plus one where a
    negative product leaves a remainder (rounding toward zero). */
-struct Lanes16 {
-    static constexpr int kBytes = 2, kMinVolume = -32768, kMaxVolume = 32767;
-    static constexpr bool kExactUnity = true;
+struct Lanes16 : LaneLimits<2, -32768, 32767, true> {
     template <bool kUnity>
-    static __m128i Mix(__m128i d, __m128i s, const Volume &v);
-};
-
-template <bool kUnity>
-__m128i Lanes16::Mix(__m128i d, __m128i s, const Volume &v)
-{
-    if constexpr (!kUnity) {
-        const __m128i lo = _mm_mullo_epi16(s, v.v16), hi = _mm_mulhi_epi16(s, v.v16);
-        const __m128i floor = _mm_or_si128(_mm_slli_epi16(hi, 9), _mm_srli_epi16(lo, 7));
-        const __m128i exact = _mm_cmpeq_epi16(_mm_and_si128(lo, _mm_set1_epi16(127)), _mm_setzero_si128());
-        s = _mm_sub_epi16(floor, _mm_andnot_si128(exact, _mm_srai_epi16(hi, 15)));
+    static __m128i Mix(__m128i d, __m128i s, const Volume &v)
+    {
+        if constexpr (!kUnity) {
+            const __m128i lo = _mm_mullo_epi16(s, v.v16), hi = _mm_mulhi_epi16(s, v.v16);
+            const __m128i floor = _mm_or_si128(_mm_slli_epi16(hi, 9), _mm_srli_epi16(lo, 7));
+            const __m128i exact = _mm_cmpeq_epi16(_mm_and_si128(lo, _mm_set1_epi16(127)), _mm_setzero_si128());
+            s = _mm_sub_epi16(floor, _mm_andnot_si128(exact, _mm_srai_epi16(hi, 15)));
+        }
+        return _mm_adds_epi16(d, s);
     }
-    return _mm_adds_epi16(d, s);
-}
+};
 
 /* 32 bits: the scaled source is sign x (|s| x |volume| >> 7) in 64 bits, so
    the sum clips when that magnitude exceeds the room between d and the
    limit on the side of its sign. */
-struct Lanes32 {
-    static constexpr int kBytes = 4, kMinVolume = INT32_MIN, kMaxVolume = INT32_MAX;
-    static constexpr bool kExactUnity = true;
+struct Lanes32 : LaneLimits<4, INT32_MIN, INT32_MAX, true> {
     template <bool kUnity>
-    static __m128i Mix(__m128i d, __m128i s, const Volume &v);
-};
-
-template <bool kUnity>
-__m128i Lanes32::Mix(__m128i d, __m128i s, const Volume &v)
-{
-    const __m128i max = _mm_set1_epi32(INT32_MAX);
-    if constexpr (kUnity) {
-        const __m128i sum = _mm_add_epi32(d, s);
-        const __m128i over = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(d, sum), _mm_xor_si128(s, sum)), 31);
-        return Select(over, _mm_xor_si128(_mm_srai_epi32(d, 31), max), sum);
-    } else {
-        const __m128i sign_s = _mm_srai_epi32(s, 31);
-        const __m128i abs_s = _mm_sub_epi32(_mm_xor_si128(s, sign_s), sign_s);
-        const __m128i negative = _mm_xor_si128(sign_s, v.sign);
-        /* Magnitudes of lanes 0 and 2, and of 1 and 3, as 64-bit halves. */
-        const __m128i m02 = _mm_srli_epi64(_mm_mul_epu32(abs_s, v.magnitude), 7);
-        const __m128i m13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(abs_s, 32), v.magnitude), 7);
-        const __m128i a = _mm_shuffle_epi32(m02, 0xD8), b = _mm_shuffle_epi32(m13, 0xD8);
-        const __m128i low = _mm_unpacklo_epi32(a, b), high = _mm_unpackhi_epi32(a, b);
-        /* Magnitudes of 2^32 or more clip in any case: hold them at 2^32 - 1. */
-        const __m128i m = _mm_or_si128(low, _mm_xor_si128(_mm_cmpeq_epi32(high, _mm_setzero_si128()),
-                                                          _mm_set1_epi32(-1)));
-        const __m128i room = _mm_xor_si128(_mm_xor_si128(d, negative), max);
-        const __m128i flip = _mm_set1_epi32(INT32_MIN);
-        const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(m, flip), _mm_xor_si128(room, flip));
-        const __m128i sum = _mm_add_epi32(d, _mm_sub_epi32(_mm_xor_si128(m, negative), negative));
-        return Select(over, _mm_xor_si128(negative, max), sum);
+    static __m128i Mix(__m128i d, __m128i s, const Volume &v)
+    {
+        const __m128i max = _mm_set1_epi32(INT32_MAX);
+        if constexpr (kUnity) {
+            const __m128i sum = _mm_add_epi32(d, s);
+            const __m128i over = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(d, sum), _mm_xor_si128(s, sum)), 31);
+            return Select(over, _mm_xor_si128(_mm_srai_epi32(d, 31), max), sum);
+        } else {
+            const __m128i sign_s = _mm_srai_epi32(s, 31);
+            const __m128i abs_s = _mm_sub_epi32(_mm_xor_si128(s, sign_s), sign_s);
+            const __m128i negative = _mm_xor_si128(sign_s, v.sign);
+            /* Magnitudes of lanes 0 and 2, and of 1 and 3, as 64-bit halves. */
+            const __m128i m02 = _mm_srli_epi64(_mm_mul_epu32(abs_s, v.magnitude), 7);
+            const __m128i m13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(abs_s, 32), v.magnitude), 7);
+            const __m128i a = _mm_shuffle_epi32(m02, 0xD8), b = _mm_shuffle_epi32(m13, 0xD8);
+            const __m128i low = _mm_unpacklo_epi32(a, b), high = _mm_unpackhi_epi32(a, b);
+            /* Magnitudes of 2^32 or more clip in any case: hold them at 2^32 - 1. */
+            const __m128i m = _mm_or_si128(low, _mm_xor_si128(_mm_cmpeq_epi32(high, _mm_setzero_si128()),
+                                                              _mm_set1_epi32(-1)));
+            const __m128i room = _mm_xor_si128(_mm_xor_si128(d, negative), max);
+            const __m128i flip = _mm_set1_epi32(INT32_MIN);
+            const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(m, flip), _mm_xor_si128(room, flip));
+            const __m128i sum = _mm_add_epi32(d, _mm_sub_epi32(_mm_xor_si128(m, negative), negative));
+            return Select(over, _mm_xor_si128(negative, max), sum);
+        }
     }
-}
+};
 
 /* Float: the scaled source in single precision, the sum in double, clipped
    to the largest float (a NaN passes, as in the plain loop). */
 __m128d ClipSum(__m128 d, __m128 t)
 {
     const __m128d sum = _mm_add_pd(_mm_cvtps_pd(d), _mm_cvtps_pd(t));
-    return _mm_min_pd(_mm_set1_pd(3.4028234663852886e38), _mm_max_pd(_mm_set1_pd(-3.4028234663852886e38), sum));
+    return _mm_min_pd(_mm_set1_pd(kLargestFloat), _mm_max_pd(_mm_set1_pd(-kLargestFloat), sum));
 }
 
-struct LanesF32 {
-    static constexpr int kBytes = 4, kMinVolume = INT32_MIN, kMaxVolume = INT32_MAX;
-    static constexpr bool kExactUnity = false; /* x 128 can overflow */
-    template <bool kUnity>
-    static __m128i Mix(__m128i d, __m128i s, const Volume &v);
+/* Not kExactUnity: s x 128 can overflow to infinity. */
+struct LanesF32 : LaneLimits<4, INT32_MIN, INT32_MAX, false> {
+    template <bool>
+    static __m128i Mix(__m128i di, __m128i si, const Volume &v)
+    {
+        const __m128 d = _mm_castsi128_ps(di);
+        const __m128 t = _mm_mul_ps(_mm_mul_ps(_mm_castsi128_ps(si), v.scale), _mm_set1_ps(0.0078125f));
+        const __m128d lo = ClipSum(d, t), hi = ClipSum(_mm_movehl_ps(d, d), _mm_movehl_ps(t, t));
+        return _mm_castps_si128(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+    }
 };
-
-template <bool>
-__m128i LanesF32::Mix(__m128i di, __m128i si, const Volume &v)
-{
-    const __m128 d = _mm_castsi128_ps(di);
-    const __m128 t = _mm_mul_ps(_mm_mul_ps(_mm_castsi128_ps(si), v.scale), _mm_set1_ps(0.0078125f));
-    const __m128d lo = ClipSum(d, t), hi = ClipSum(_mm_movehl_ps(d, d), _mm_movehl_ps(t, t));
-    return _mm_castps_si128(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
-}
 
 /* One format's loop over 16-byte blocks: its lanes, byte order, and the
    top bit that makes its samples signed. */
