@@ -7,6 +7,9 @@ include(CMakePackageConfigHelpers)
 
 set(HUX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/HUX)
 
+# Also for users whose CMake predates header file sets.
+target_include_directories(HUX INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/HUX>)
+
 install(TARGETS HUX EXPORT HUXTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/HUX)

@@ -62,3 +62,13 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake-build -G ${GENERATO
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build --config ${CONFIG})
 run(${WORK_DIR}/cmake-build/consumer)
 expect_output("the program built through find_package(HUX)")
+
+# As a subfolder of another project: only the library's targets, and its
+# generated sources found from its own folder.
+run(${CMAKE_COMMAND} -S ${PARENT_DIR} -B ${WORK_DIR}/parent-build -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DHUX_SOURCE_DIR=${SOURCE_DIR})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/parent-build --target help)
+if(run_output MATCHES "test_|bench_")
+  message(FATAL_ERROR "a parent project gets the tests or benchmarks:\n${run_output}")
+endif()
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/parent-build --target hux_generated)
