@@ -18,12 +18,12 @@ echo "== release build"
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
 
 echo "== ThreadSanitizer build"
-run_suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=thread
+run_suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=thread -DHUX_BENCH=OFF
 
 if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
     echo "== fuzz targets"
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DHUX_TESTS=OFF -DHUX_FUZZ=ON >/dev/null
+        -DHUX_TESTS=OFF -DHUX_BENCH=OFF -DHUX_FUZZ=ON >/dev/null
     cmake --build build/fuzz -j "$jobs"
     for f in build/fuzz/fuzz/fuzz_*; do
         [ -x "$f" ] || continue
