@@ -57,3 +57,13 @@ HUX_INTERNAL void HUX_OnWindowFocusLost(HUX_Window *window)
 {
     (void)window;
 }
+
+HUX_INTERNAL void HUX_UpdateWindowGrab(HUX_Window *window)
+{
+    (void)window;
+}
+
+HUX_INTERNAL int HUX_GetMessageBoxCount(void)
+{
+    return 0;
+}
