@@ -80,36 +80,38 @@ constexpr char digit_row_shifted[] = "!@#$%^&*()";
 
 struct ASCIIKeyTable {
     ASCIIKeyInfo info[128];
+    constexpr ASCIIKeyInfo &operator[](int ch) { return info[ch]; }
+    constexpr const ASCIIKeyInfo &operator[](int ch) const { return info[ch]; }
 };
 
 constexpr ASCIIKeyTable MakeASCIIKeyInfoTable()
 {
     ASCIIKeyTable table{};
     for (int i = 0; i < 26; ++i) {
-        table.info['a' + i] = { 4 + i, 0 };
-        table.info['A' + i] = { 4 + i, kShift };
+        table['a' + i] = { 4 + i, 0 };
+        table['A' + i] = { 4 + i, kShift };
     }
     for (int i = 0; i < 10; ++i) {
         const HUX_Scancode key = kNumberRowFirst + i;
-        table.info[i == 9 ? '0' : '1' + i] = { key, 0 };
-        table.info[(int)digit_row_shifted[i]] = { key, kShift };
+        table[i == 9 ? '0' : '1' + i] = { key, 0 };
+        table[digit_row_shifted[i]] = { key, kShift };
     }
     for (const PunctuationKey &key : punctuation_keys) {
-        table.info[(int)key.plain] = { key.scancode, 0 };
-        table.info[(int)key.shifted] = { key.scancode, kShift };
+        table[key.plain] = { key.scancode, 0 };
+        table[key.shifted] = { key.scancode, kShift };
     }
-    table.info[' '] = { 44, 0 };
-    table.info['\b'] = { 42, 0 };
-    table.info['\n'] = { 40, 0 };
-    table.info['\r'] = { 40, 0 };
-    table.info['`'].mod = kShift; /* as on the tilde */
-    table.info[127] = { 42, kShift };
+    table[' '] = { 44, 0 };
+    table['\b'] = { 42, 0 };
+    table['\n'] = { 40, 0 };
+    table['\r'] = { 40, 0 };
+    table['`'].mod = kShift; /* as on the tilde */
+    table[127] = { 42, kShift };
     return table;
 }
 
 constexpr ASCIIKeyTable HUX_ASCIIKeyInfoTable = MakeASCIIKeyInfoTable();
 
-static_assert(HUX_ASCIIKeyInfoTable.info['@'].scancode == 31 && HUX_ASCIIKeyInfoTable.info['\t'].scancode == 0);
+static_assert(HUX_ASCIIKeyInfoTable['@'].scancode == 31 && HUX_ASCIIKeyInfoTable['\t'].scancode == 0);
 
 bool IsValidKey(HUX_Scancode scancode)
 {
@@ -302,7 +304,7 @@ HUX_INTERNAL int HUX_SendKeyboardKeyAutoRelease(HUX_Scancode scancode)
 
 HUX_INTERNAL int HUX_SendKeyboardUnicodeKey(uint32_t ch)
 {
-    const ASCIIKeyInfo info = ch < 128 ? HUX_ASCIIKeyInfoTable.info[ch] : ASCIIKeyInfo{ HUX_SCANCODE_UNKNOWN, 0 };
+    const ASCIIKeyInfo info = ch < 128 ? HUX_ASCIIKeyInfoTable[(int)ch] : ASCIIKeyInfo{ HUX_SCANCODE_UNKNOWN, 0 };
     const bool shift = (info.mod & HUX_KMOD_SHIFT) != 0;
     if (shift) {
         HUX_SendKeyboardKey(HUX_PRESSED, kScancodeLeftShift);
