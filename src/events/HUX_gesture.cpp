@@ -50,11 +50,6 @@ HUX_GestureTouch *HUX_gestureTouch = NULL;
 int HUX_numGestureTouches = 0;
 bool recordAll = false;
 
-bool IsEnabled(uint32_t type)
-{
-    return HUX_EventState(type, HUX_QUERY) == HUX_ENABLE;
-}
-
 HUX_GestureTouch *GetGestureTouch(HUX_TouchID id)
 {
     for (int i = 0; i < HUX_numGestureTouches; ++i) {
@@ -271,7 +266,7 @@ float DollarRecognize(const HUX_DollarPath *path, int *bestTempl, const HUX_Gest
 
 void SendGestureMulti(const HUX_GestureTouch *touch, float dtheta, float ddist)
 {
-    if (!IsEnabled(HUX_MULTIGESTURE)) {
+    if (!HUX_IsEventEnabled(HUX_MULTIGESTURE)) {
         return;
     }
     HUX_Event event;
@@ -288,7 +283,7 @@ void SendGestureMulti(const HUX_GestureTouch *touch, float dtheta, float ddist)
 
 void SendGestureDollar(const HUX_GestureTouch *touch, HUX_GestureID gestureId, float error)
 {
-    if (!IsEnabled(HUX_DOLLARGESTURE)) {
+    if (!HUX_IsEventEnabled(HUX_DOLLARGESTURE)) {
         return;
     }
     HUX_Event event;
@@ -305,7 +300,7 @@ void SendGestureDollar(const HUX_GestureTouch *touch, HUX_GestureID gestureId, f
 
 void SendDollarRecord(const HUX_GestureTouch *touch, HUX_GestureID gestureId)
 {
-    if (!IsEnabled(HUX_DOLLARRECORD)) {
+    if (!HUX_IsEventEnabled(HUX_DOLLARRECORD)) {
         return;
     }
     HUX_Event event;

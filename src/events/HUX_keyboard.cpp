@@ -123,11 +123,6 @@ uint32_t FocusWindowID(void)
     return HUX_keyboard.focus ? HUX_keyboard.focus->id : 0;
 }
 
-bool IsEnabled(uint32_t type)
-{
-    return HUX_EventState(type, HUX_QUERY) == HUX_ENABLE;
-}
-
 /* Alt+Tab leaves a fullscreen window that holds the keyboard. */
 void MinimizeOnAltTab(HUX_Keycode keycode, uint8_t state)
 {
@@ -158,7 +153,7 @@ void UpdateModifiers(HUX_Keycode keycode, uint32_t type)
 /* Calls the driver's text-input start or stop while text events are on. */
 void SetDriverTextInput(bool start)
 {
-    if (!IsEnabled(HUX_TEXTINPUT)) {
+    if (!HUX_IsEventEnabled(HUX_TEXTINPUT)) {
         return;
     }
     HUX_VideoDevice *video = HUX_GetVideoDevice();
@@ -270,7 +265,7 @@ HUX_INTERNAL int HUX_SendKeyboardKeyInternal(uint8_t source, uint8_t state, HUX_
     UpdateModifiers(keycode, type);
 
     int posted = 0;
-    if (IsEnabled(type)) {
+    if (HUX_IsEventEnabled(type)) {
         HUX_Event event;
         HUX_zero(event);
         event.type = type;
@@ -350,7 +345,7 @@ HUX_INTERNAL int HUX_SendKeyboardText(const char *text)
     if (first < ' ' || first == 127) {
         return 0;
     }
-    if (!IsEnabled(HUX_TEXTINPUT)) {
+    if (!HUX_IsEventEnabled(HUX_TEXTINPUT)) {
         return 0;
     }
     const uint32_t windowid = FocusWindowID();
@@ -372,7 +367,7 @@ HUX_INTERNAL int HUX_SendKeyboardText(const char *text)
 
 HUX_INTERNAL int HUX_SendEditingText(const char *text, int start, int length)
 {
-    if (!IsEnabled(HUX_TEXTEDITING)) {
+    if (!HUX_IsEventEnabled(HUX_TEXTEDITING)) {
         return 0;
     }
     if (!text) {

@@ -18,11 +18,6 @@ constexpr uint32_t kDefaultDoubleClickTime = 500;
 constexpr int kDefaultDoubleClickRadius = 32;
 constexpr uint32_t kSynthesizedMouseID = 0;
 
-bool IsEnabled(uint32_t type)
-{
-    return HUX_EventState(type, HUX_QUERY) == HUX_ENABLE;
-}
-
 bool IsSet(const char *hint)
 {
     return hint && *hint;
@@ -351,7 +346,7 @@ int SendMouseButtonWithClicks(HUX_Window *window, uint32_t mouseID, uint8_t stat
     }
 
     int posted = 0;
-    if (IsEnabled(type)) {
+    if (HUX_IsEventEnabled(type)) {
         HUX_Event event;
         HUX_zero(event);
         event.type = type;
@@ -572,7 +567,7 @@ HUX_INTERNAL int HUX_PrivateSendMouseMotion(HUX_Window *window, uint32_t mouseID
     }
 
     int posted = 0;
-    if (IsEnabled(HUX_MOUSEMOTION)) {
+    if (HUX_IsEventEnabled(HUX_MOUSEMOTION)) {
         mouse.was_touch_mouse_events = from_touch;
         HUX_Event event;
         HUX_zero(event);
@@ -621,7 +616,7 @@ HUX_INTERNAL int HUX_SendMouseWheel(HUX_Window *window, uint32_t mouseID, float 
     const int whole_x = AccumulateWheel(x, mouse.accumulated_wheel_x);
     const int whole_y = AccumulateWheel(y, mouse.accumulated_wheel_y);
 
-    if (!IsEnabled(HUX_MOUSEWHEEL)) {
+    if (!HUX_IsEventEnabled(HUX_MOUSEWHEEL)) {
         return 0;
     }
     HUX_Event event;

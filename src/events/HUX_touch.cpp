@@ -17,11 +17,6 @@ bool finger_touching = false;
 HUX_TouchID track_touchid;
 HUX_FingerID track_fingerid;
 
-bool IsEnabled(uint32_t type)
-{
-    return HUX_EventState(type, HUX_QUERY) == HUX_ENABLE;
-}
-
 bool IsTracked(HUX_TouchID id, HUX_FingerID fingerid)
 {
     return finger_touching && track_touchid == id && track_fingerid == fingerid;
@@ -83,7 +78,7 @@ bool DropsMouseFingers(HUX_TouchID id)
 int PushFingerEvent(uint32_t type, HUX_TouchID id, HUX_FingerID fingerid, HUX_Window *window, float x, float y,
                     float dx, float dy, float pressure)
 {
-    if (!IsEnabled(type)) {
+    if (!HUX_IsEventEnabled(type)) {
         return 0;
     }
     HUX_Event event;
