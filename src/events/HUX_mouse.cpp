@@ -18,6 +18,11 @@ constexpr uint32_t kDefaultDoubleClickTime = 500;
 constexpr int kDefaultDoubleClickRadius = 32;
 constexpr uint32_t kSynthesizedMouseID = 0;
 
+uint32_t FocusWindowID(const HUX_Mouse &mouse)
+{
+    return mouse.focus ? mouse.focus->id : 0;
+}
+
 bool IsSet(const char *hint)
 {
     return hint && *hint;
@@ -350,7 +355,7 @@ int SendMouseButtonWithClicks(HUX_Window *window, uint32_t mouseID, uint8_t stat
         HUX_Event event;
         HUX_zero(event);
         event.type = type;
-        event.mousebutton.windowid = mouse.focus ? mouse.focus->id : 0;
+        event.mousebutton.windowid = FocusWindowID(mouse);
         event.mousebutton.which = mouseID;
         event.mousebutton.button = button;
         event.mousebutton.state = state;
@@ -410,11 +415,13 @@ HUX_INTERNAL int HUX_MouseInit(void)
 HUX_INTERNAL void HUX_MouseQuit(void)
 {
     HUX_Mouse &mouse = HUX_mouse;
+    /* Leaving relative mode may capture again while a button is held, so the
+       capture is released after it. */
+    HUX_SetRelativeMouseMode(HUX_FALSE);
     if (mouse.CaptureMouse) {
         HUX_CaptureMouse(HUX_FALSE);
         HUX_UpdateMouseCapture(HUX_TRUE);
     }
-    HUX_SetRelativeMouseMode(HUX_FALSE);
     HUX_ShowCursor(1);
 
     HUX_Cursor *cursor = mouse.cursors;
@@ -572,7 +579,7 @@ HUX_INTERNAL int HUX_PrivateSendMouseMotion(HUX_Window *window, uint32_t mouseID
         HUX_Event event;
         HUX_zero(event);
         event.type = HUX_MOUSEMOTION;
-        event.mousemotion.windowid = mouse.focus ? mouse.focus->id : 0;
+        event.mousemotion.windowid = FocusWindowID(mouse);
         event.mousemotion.which = mouseID;
         event.mousemotion.state = HUX_GetMouseButtonState(&mouse, HUX_TRUE);
         event.mousemotion.x = mouse.x;
@@ -622,7 +629,7 @@ HUX_INTERNAL int HUX_SendMouseWheel(HUX_Window *window, uint32_t mouseID, float 
     HUX_Event event;
     HUX_zero(event);
     event.type = HUX_MOUSEWHEEL;
-    event.mousewheel.windowid = mouse.focus ? mouse.focus->id : 0;
+    event.mousewheel.windowid = FocusWindowID(mouse);
     event.mousewheel.which = mouseID;
     event.mousewheel.x = whole_x;
     event.mousewheel.y = whole_y;

@@ -347,4 +347,37 @@ TEST_F(MouseTest, MoveCursorFollowsTheShownCursor)
     TakeAll();
 }
 
+TEST_F(MouseTest, StopReleasesEverything)
+{
+    driver.Install(kAllMouseOps);
+    HUX_Window *w = window(0);
+    Focus(w);
+    HUX_Cursor *def = HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_ARROW);
+    HUX_GetMouse()->cursors = nullptr;
+    HUX_SetDefaultCursor(def);
+    HUX_SetCursor(HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_IBEAM));
+    HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_WAIT);
+    const float curve[] = { 0.0f, 1.0f, 10.0f, 2.0f };
+    ASSERT_EQ(HUX_SetMouseSystemScale(4, curve), 0);
+    HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_LEFT);
+    ASSERT_EQ(HUX_CaptureMouse(HUX_TRUE), 0);
+    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
+    HUX_ShowCursor(0);
+    ASSERT_EQ(driver.live_cursors, 3);
+
+    HUX_MouseQuit();
+    EXPECT_EQ(driver.captures.back(), nullptr);
+    EXPECT_EQ(w->flags & HUX_WINDOW_MOUSE_CAPTURE, 0u);
+    EXPECT_EQ(driver.relative_calls.back(), HUX_FALSE);
+    EXPECT_EQ(driver.shown.back(), def) << "shown again";
+    EXPECT_EQ(driver.live_cursors, 0);
+    const HUX_Mouse *m = HUX_GetMouse();
+    EXPECT_EQ(m->cursors, nullptr);
+    EXPECT_EQ(m->def_cursor, nullptr);
+    EXPECT_EQ(m->num_sources, 0);
+    EXPECT_EQ(m->num_system_scale_values, 0) << "the curve goes too: the next start zeroes the record";
+    ASSERT_EQ(HUX_MouseInit(), 0);
+    TakeAll();
+}
+
 }  // namespace
