@@ -129,6 +129,15 @@ protected:
         EXPECT_EQ(driver.live_cursors, 0) << "the mouse stop releases every cursor";
     }
 
+    // The driver's own cursor, handed over as a driver does at its start.
+    HUX_Cursor *HandOverDefaultCursor()
+    {
+        HUX_Cursor *def = HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_ARROW);
+        HUX_GetMouse()->cursors = def->next;  // not one of the listed cursors
+        HUX_SetDefaultCursor(def);
+        return def;
+    }
+
     // Gives the window keyboard and mouse focus and forgets the events.
     void Focus(HUX_Window *w)
     {

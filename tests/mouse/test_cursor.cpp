@@ -95,9 +95,7 @@ TEST_F(CursorTest, ColourCursorsNeedTheDriver)
 TEST_F(CursorTest, CurrentAndDefaultCursors)
 {
     driver.Install(kAllMouseOps);
-    HUX_Cursor *def = HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_ARROW);
-    HUX_GetMouse()->cursors = nullptr;  // the driver's own, as a driver hands it over
-    HUX_SetDefaultCursor(def);
+    HUX_Cursor *def = HandOverDefaultCursor();
     EXPECT_EQ(HUX_GetDefaultCursor(), def);
     EXPECT_EQ(HUX_GetCursor(), def) << "none was current";
 
@@ -148,9 +146,7 @@ TEST_F(CursorTest, FreeingTheCurrentCursorWithoutADefault)
 TEST_F(CursorTest, ShowingAndHiding)
 {
     driver.Install(kCreateCursor | kFreeCursor | kShowCursor | hux_test::kCreateSystemCursor);
-    HUX_Cursor *def = HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_ARROW);
-    HUX_GetMouse()->cursors = nullptr;
-    HUX_SetDefaultCursor(def);
+    HUX_Cursor *def = HandOverDefaultCursor();
     driver.shown.clear();
 
     EXPECT_EQ(HUX_ShowCursor(-1), 1);

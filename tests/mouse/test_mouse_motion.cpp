@@ -352,9 +352,7 @@ TEST_F(MouseTest, StopReleasesEverything)
     driver.Install(kAllMouseOps);
     HUX_Window *w = window(0);
     Focus(w);
-    HUX_Cursor *def = HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_ARROW);
-    HUX_GetMouse()->cursors = nullptr;
-    HUX_SetDefaultCursor(def);
+    HUX_Cursor *def = HandOverDefaultCursor();
     HUX_SetCursor(HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_IBEAM));
     HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_WAIT);
     const float curve[] = { 0.0f, 1.0f, 10.0f, 2.0f };
