@@ -67,3 +67,9 @@ HUX_INTERNAL int HUX_GetMessageBoxCount(void)
 {
     return 0;
 }
+
+HUX_INTERNAL HUX_bool HUX_HasWindows(void)
+{
+    HUX_VideoDevice *device = HUX_GetVideoDevice();
+    return device && device->windows;
+}
