@@ -6,7 +6,7 @@
 
 #include "core/linux/HUX_fileroot.h"
 #include "core/linux/HUX_ime.h"
-#include "core/linux/HUX_ime_standins.h"
+#include "events/HUX_keyboard_c.h"
 
 namespace {
 

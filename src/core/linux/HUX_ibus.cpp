@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "core/linux/HUX_ime.h"
-#include "core/linux/HUX_ime_standins.h"
+#include "events/HUX_keyboard_c.h"
 
 namespace {
 

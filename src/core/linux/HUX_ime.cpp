@@ -3,7 +3,7 @@
 #include "HUX_internal.h"
 
 #include "core/linux/HUX_ime.h"
-#include "core/linux/HUX_ime_standins.h"
+#include "events/HUX_keyboard_c.h"
 #include "video/HUX_sysvideo.h"
 #include "video/x11/HUX_x11displaydata.h"
 
