@@ -216,6 +216,41 @@ TEST_F(FakeIME, CallsOfEachBackEnd)
     }
 }
 
+// Each back end's modifier bits for the keyboard's modifier state.
+TEST_F(FakeIME, ModifiersOfEachBackEnd)
+{
+    struct Case {
+        HUX_Keymod mod;
+        const char *ibus, *fcitx; // the state sent with a press
+    } cases[] = {
+        {HUX_KMOD_LSHIFT | HUX_KMOD_CAPS | HUX_KMOD_NUM | HUX_KMOD_MODE | HUX_KMOD_LGUI, "0x4000093", "0xd3"},
+        {HUX_KMOD_RSHIFT | HUX_KMOD_RCTRL | HUX_KMOD_RALT, "0x0", "0xd"},
+        {HUX_KMOD_LCTRL | HUX_KMOD_LALT | HUX_KMOD_RGUI, "0x1000000c", "0x1000000c"},
+        {HUX_KMOD_SCROLL, "0x0", "0x0"},
+    };
+    for (const char *module : {"ibus", "fcitx"}) {
+        SCOPED_TRACE(module);
+        const bool ibus = strcmp(module, "ibus") == 0;
+        RunInChild([&] {
+            Start(module);
+            ASSERT_TRUE(HUX_IME_Init());
+            Lines expected;
+            for (const Case &c : cases) {
+                HUX_SetModState(c.mod);
+                EXPECT_FALSE(HUX_IME_ProcessKeyEvent(XK_a, KEY_a, 1));
+                expected.push_back(std::string(ibus ? ibus_ic : fcitx_ic) + "ProcessKeyEvent 0x61 " +
+                                   (ibus ? "30 " : "38 ") + (ibus ? c.ibus : c.fcitx) + (ibus ? "" : " False 0"));
+            }
+            Lines keys;
+            for (const std::string &l : fakes.Calls(ibus ? ibus_ic : fcitx_ic))
+                if (l.find("ProcessKeyEvent") != std::string::npos) keys.push_back(l);
+            EXPECT_EQ(Lines(keys.end() - (long)expected.size(), keys.end()), expected);
+            HUX_IME_Quit();
+            HUX_Quit();
+        });
+    }
+}
+
 TEST_F(FakeIME, FcitxNamesAProgramWithoutExecutableLink)
 {
     RunInChild([&] {
