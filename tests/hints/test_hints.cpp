@@ -154,6 +154,42 @@ TEST_F(HintTest, WatchersSeeTheChangeBeforeItIsStored)
     EXPECT_EQ(w.calls, expected);
 }
 
+// A watcher that changes the hint it watches: the watchers after it still
+// get the old text of the outer change, and the nested change stands.
+TEST_F(HintTest, WatcherThatChangesTheSameHint)
+{
+    static const char *trigger;
+    static HUX_HintCallback change_again = [](void *, const char *name, const char *, const char *new_value) {
+        if (new_value && trigger && HUX_strcmp(new_value, trigger) == 0) {
+            trigger = nullptr;
+            HUX_SetHintWithPriority(name, "nested", HUX_HINT_OVERRIDE);
+        }
+    };
+    struct Case {
+        const char *label;
+        void (*change)();
+        std::vector<Call> calls;  // of the watcher called after the changing one
+    } cases[] = {
+        {"set", [] { HUX_SetHintWithPriority(kHint, "outer", HUX_HINT_OVERRIDE); },
+         {{kHint, "start", "nested", "start"}, {kHint, "start", "outer", "nested"}}},
+        {"reset", [] { setenv(kHint, "outer", 1), HUX_ResetHint(kHint), unsetenv(kHint); },
+         {{kHint, "start", "nested", "start"}, {kHint, "start", "outer", "nested"}}},
+    };
+    for (const Case &c : cases) {
+        HUX_ClearHints();
+        ASSERT_TRUE(HUX_SetHintWithPriority(kHint, "start", HUX_HINT_OVERRIDE));
+        Watcher later;
+        later.Add();
+        HUX_AddHintCallback(kHint, change_again, nullptr);  // newest: called first
+        later.calls.clear();
+        trigger = "outer";
+        c.change();
+        EXPECT_EQ(later.calls, c.calls) << c.label;
+        EXPECT_STREQ(HUX_GetHint(kHint), "nested") << c.label;
+        HUX_DelHintCallback(kHint, change_again, nullptr);
+    }
+}
+
 TEST_F(HintTest, FirstStoreOfANameCallsNoWatcher)
 {
     Watcher w;
