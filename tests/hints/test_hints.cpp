@@ -11,6 +11,7 @@
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
+#include "hux_raw_enums.h"
 
 namespace {
 
@@ -103,19 +104,19 @@ TEST_F(HintTest, StoredTextIsACopy)
 TEST_F(HintTest, PriorityOrder)
 {
     struct Case {
-        HUX_HintPriority first, second;
+        int first, second;
         bool stored;
     } cases[] = {
         {HUX_HINT_NORMAL, HUX_HINT_NORMAL, true},     {HUX_HINT_NORMAL, HUX_HINT_DEFAULT, false},
         {HUX_HINT_DEFAULT, HUX_HINT_NORMAL, true},    {HUX_HINT_OVERRIDE, HUX_HINT_NORMAL, false},
         {HUX_HINT_OVERRIDE, HUX_HINT_OVERRIDE, true}, {HUX_HINT_NORMAL, HUX_HINT_OVERRIDE, true},
         // Compared as unsigned: a negative priority is above override.
-        {HUX_HINT_OVERRIDE, (HUX_HintPriority)-1, true},
+        {HUX_HINT_OVERRIDE, -1, true},
     };
     for (const Case &c : cases) {
         HUX_ClearHints();
-        ASSERT_TRUE(HUX_SetHintWithPriority(kHint, "first", c.first));
-        EXPECT_EQ(HUX_SetHintWithPriority(kHint, "second", c.second), c.stored) << c.first << " then " << c.second;
+        ASSERT_TRUE(hux_test_SetHintWithPriority(kHint, "first", c.first));
+        EXPECT_EQ(hux_test_SetHintWithPriority(kHint, "second", c.second), c.stored) << c.first << " then " << c.second;
         EXPECT_STREQ(HUX_GetHint(kHint), c.stored ? "second" : "first") << c.first << " then " << c.second;
     }
 }

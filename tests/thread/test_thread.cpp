@@ -10,6 +10,7 @@
 #include <string>
 
 #include "HUX_internal.h"
+#include "hux_raw_enums.h"
 #include "hux_test_threads.h"
 #include "thread/HUX_thread_c.h"
 
@@ -212,11 +213,11 @@ protected:
 
 TEST_F(PolicyHints, ChooseTheSchedulingPolicy)
 {
-    const HUX_ThreadPriority low = HUX_THREAD_PRIORITY_LOW, critical = HUX_THREAD_PRIORITY_TIME_CRITICAL;
+    const int low = HUX_THREAD_PRIORITY_LOW, critical = HUX_THREAD_PRIORITY_TIME_CRITICAL;
     struct Case {
         const char *policy_hint;
         const char *realtime_hint;
-        HUX_ThreadPriority priority;
+        int priority;
         int current, expected;
     } cases[] = {
         {nullptr, nullptr, low, SCHED_FIFO, SCHED_OTHER},
@@ -224,7 +225,7 @@ TEST_F(PolicyHints, ChooseTheSchedulingPolicy)
         {nullptr, nullptr, critical, SCHED_FIFO, SCHED_OTHER},
         {nullptr, "1", critical, SCHED_OTHER, SCHED_RR},
         {nullptr, "1", HUX_THREAD_PRIORITY_NORMAL, SCHED_FIFO, SCHED_OTHER},
-        {nullptr, nullptr, (HUX_ThreadPriority)9, SCHED_FIFO, SCHED_FIFO},  // unknown: keep the current
+        {nullptr, nullptr, 9, SCHED_FIFO, SCHED_FIFO},  // unknown: keep the current
         {"fifo", nullptr, low, SCHED_OTHER, SCHED_FIFO},
         {"fifo", "1", critical, SCHED_OTHER, SCHED_FIFO},
         {"rr", nullptr, HUX_THREAD_PRIORITY_NORMAL, SCHED_OTHER, SCHED_RR},
@@ -241,7 +242,7 @@ TEST_F(PolicyHints, ChooseTheSchedulingPolicy)
         };
         set("HUX_THREAD_PRIORITY_POLICY", c.policy_hint);
         set("HUX_THREAD_FORCE_REALTIME_TIME_CRITICAL", c.realtime_hint);
-        EXPECT_EQ(HUX_SYS_ThreadPolicy(c.priority, c.current), c.expected)
+        EXPECT_EQ(hux_test_ThreadPolicy(c.priority, c.current), c.expected)
             << (c.policy_hint ? c.policy_hint : "-") << " " << (c.realtime_hint ? c.realtime_hint : "-") << " "
             << c.priority;
     }
