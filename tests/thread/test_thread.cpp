@@ -23,10 +23,11 @@ std::string CurrentThreadName()
     return name;
 }
 
-// What a thread saw of itself.
+// What a thread saw of itself, and the stack size it was made with.
 struct Seen {
     std::string name;
-    size_t stacksize = 0;
+    size_t requested = 0;  // 0: the system's default
+    size_t stacksize = 0;  // at least the request: the system may reuse a larger stack
     HUX_threadID id = 0;
     sigset_t blocked;
 };
@@ -49,6 +50,7 @@ Seen RunObserved(const char *name)
     Seen seen;
     HUX_Thread *thread = HUX_CreateThread(Observe, name, &seen);
     EXPECT_NE(thread, nullptr) << HUX_GetError();
+    if (thread) seen.requested = thread->stacksize;
     HUX_WaitThread(thread, nullptr);
     return seen;
 }
@@ -93,32 +95,31 @@ protected:
 TEST_F(StackSizeHint, OnlyAPositiveDecimalNumberCounts)
 {
     unsetenv("HUX_THREAD_STACK_SIZE");
-    const size_t system_default = RunObserved("default").stacksize;
-    ASSERT_NE(system_default, 1048576u);
+    EXPECT_EQ(RunObserved("default").requested, 0u);
     struct Case {
         const char *hint;
-        size_t expected;
+        size_t expected;  // 0: the system's default
     } cases[] = {
-        {"1048576", 1048576},
-        {"1048576k", system_default},
-        {"0x100000", system_default},
-        {"-1048576", system_default},
-        {"0", system_default},
-        {"", system_default},
+        {"1048576", 1048576}, {"1048576k", 0}, {"0x100000", 0}, {"-1048576", 0}, {"0", 0}, {"", 0},
     };
     for (const Case &c : cases) {
         setenv("HUX_THREAD_STACK_SIZE", c.hint, 1);
-        EXPECT_EQ(RunObserved("sized").stacksize, c.expected) << "'" << c.hint << "'";
+        const Seen seen = RunObserved("sized");
+        EXPECT_EQ(seen.requested, c.expected) << "'" << c.hint << "'";
+        EXPECT_GE(seen.stacksize, c.expected) << "'" << c.hint << "'";
     }
 }
 
 TEST(Thread, ExplicitStackSize)
 {
     Seen seen;
-    HUX_Thread *thread = HUX_CreateThreadWithStackSize(Observe, "sized", 2 * 1048576, &seen);
+    // Above the usual default of 8 MiB, so that the thread shows it got it.
+    const size_t size = 16 * 1048576;
+    HUX_Thread *thread = HUX_CreateThreadWithStackSize(Observe, "sized", size, &seen);
     ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->stacksize, size);
     HUX_WaitThread(thread, nullptr);
-    EXPECT_EQ(seen.stacksize, 2u * 1048576);
+    EXPECT_GE(seen.stacksize, size);
 }
 
 TEST(Thread, FailedCreationLeavesNothing)
