@@ -52,6 +52,14 @@ struct RectOps {
         }
     }
 
+    static void Store(const Extent &x, const Extent &y, Rect *result)
+    {
+        result->x = (Scalar)x.lo;
+        result->w = Fit(x.hi - x.lo);
+        result->y = (Scalar)y.lo;
+        result->h = Fit(y.hi - y.lo);
+    }
+
     static HUX_bool HasIntersection(const Rect *A, const Rect *B)
     {
         if (Missing(A, "A") || Missing(B, "B")) {
@@ -78,10 +86,7 @@ struct RectOps {
         /* Both axes are read before the result is written: it may be A or B. */
         const Extent x = Overlap(A->x, A->w, B->x, B->w);
         const Extent y = Overlap(A->y, A->h, B->y, B->h);
-        result->x = (Scalar)x.lo;
-        result->w = Fit(x.hi - x.lo);
-        result->y = (Scalar)y.lo;
-        result->h = Fit(y.hi - y.lo);
+        Store(x, y, result);
         return x.hi > x.lo && y.hi > y.lo;
     }
 
@@ -104,10 +109,7 @@ struct RectOps {
         }
         const Extent x = Hull(A->x, A->w, B->x, B->w);
         const Extent y = Hull(A->y, A->h, B->y, B->h);
-        result->x = (Scalar)x.lo;
-        result->w = Fit(x.hi - x.lo);
-        result->y = (Scalar)y.lo;
-        result->h = Fit(y.hi - y.lo);
+        Store(x, y, result);
     }
 
     static HUX_bool EnclosePoints(const Point *points, int count, const Rect *clip, Rect *result)
