@@ -332,8 +332,12 @@ void HUX_DBus_Quit(void)
         dbus.connection_close(dbus.session_conn);
         dbus.connection_unref(dbus.session_conn);
     }
-    HUX_zero(dbus);
-    UnloadDBUSLibrary();
+    /* libdbus stays loaded and bound: its global state (the locks made by
+       threads_init_default) is freed only by dbus_shutdown, which another
+       user of libdbus in the process may still need not to run, so
+       unloading would lose that memory at every stop. */
+    dbus.system_conn = NULL;
+    __atomic_store_n(&dbus.session_conn, (DBusConnection *)NULL, __ATOMIC_RELEASE);
     HUX_DBus_ScreensaverForget();
 }
 
