@@ -162,6 +162,10 @@ TEST(Power, ProcAcpi)
         {"more left than designed", AcpiBattery("BAT0", "present: yes\nremaining capacity: 5000 mAh\n", info) +
                                         AcpiAdapter("state: off-line\n"),
          {HUX_POWERSTATE_ON_BATTERY, -1, 100}},
+        {"far more left than designed",
+         AcpiBattery("BAT0", "present: yes\nremaining capacity: 2000000000 mAh\n", "design capacity: 1 mAh\n") +
+             AcpiAdapter("state: off-line\n"),
+         {HUX_POWERSTATE_ON_BATTERY, -1, 100}},
         {"a battery without its info file is skipped",
          Files{{"proc/acpi/battery/BAT0/state", "present: yes\n"}} + AcpiAdapter("state: off-line\n"),
          {HUX_POWERSTATE_NO_BATTERY, -1, -1}},
@@ -216,6 +220,9 @@ TEST(Power, UPowerDevices)
         {"an unknown state and a mistyped percentage",
          R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",6],"Percentage":["i",50]}])",
          {HUX_POWERSTATE_UNKNOWN, -1, -1}, 1},
+        {"a percentage that is not a number",
+         R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",2],"Percentage":["d",NaN]}])",
+         {HUX_POWERSTATE_ON_BATTERY, -1, -1}, 1},
         {"no type", R"([{"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",2]}])",
          {HUX_POWERSTATE_NO_BATTERY, -1, -1}, 0},
         {"the battery with the most time",

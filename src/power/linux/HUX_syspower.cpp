@@ -43,6 +43,16 @@ int CapPercent(int pct)
     return pct > 100 ? 100 : pct;
 }
 
+/* A percentage from a floating-point value, truncated and capped at 100;
+   one that fits no int (or is not a number) is unknown. */
+int TruncatePercent(double value)
+{
+    if (!(value > (double)INT_MIN)) {
+        return -1;
+    }
+    return value >= 100.0 ? 100 : (int)value;
+}
+
 int ClampToInt(long long value)
 {
     return value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : (int)value);
@@ -134,7 +144,7 @@ void CheckUPowerDevice(DBusConnection *conn, const char *path, BestBattery &best
     int pct = -1;
     if (HUX_DBus_QueryPropertyOnConnection(conn, upower_node, path, upower_device_interface, "Percentage",
                                            DBUS_TYPE_DOUBLE, &d)) {
-        pct = CapPercent((int)d);
+        pct = TruncatePercent(d);
     }
     int secs = -1;
     if (HUX_DBus_QueryPropertyOnConnection(conn, upower_node, path, upower_device_interface, "TimeToEmpty",
@@ -323,8 +333,8 @@ void HUX_ParseProcACPIBattery(char *state, char *info, HUX_bool *present, HUX_bo
     }
     *percent = -1;
     if (remaining >= 0 && maximum >= 0) {
-        int pct = maximum > 0 ? (int)(((float)remaining / (float)maximum) * 100.0f) : 0;
-        *percent = pct < 0 ? 0 : CapPercent(pct);
+        const int pct = maximum > 0 ? TruncatePercent(((float)remaining / (float)maximum) * 100.0f) : 0;
+        *percent = pct < 0 ? 0 : pct;
     }
 }
 
