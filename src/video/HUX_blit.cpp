@@ -60,7 +60,15 @@ HUX_BlitFunc ChooseFamilyBlitter(HUX_Surface *surface, const HUX_BlitMap *map)
         return HUX_BlitCopy;
     }
     if (src->Rloss > 8 || dst->Rloss > 8) {
-        return HUX_Blit_Slow;
+        /* Channels wider than 8 bits: the general blitter, which serves no
+           indexed format; indexed sources keep their table look-ups. */
+        if (!IsIndexedOrFourCC(src->format) && !IsIndexedOrFourCC(dst->format)) {
+            return HUX_Blit_Slow;
+        }
+        const int flags = map->info.flags & ~HUX_COPY_RLE_MASK;
+        if (!HUX_ISPIXELFORMAT_INDEXED(src->format) || (flags != 0 && flags != HUX_COPY_COLORKEY)) {
+            return NULL;
+        }
     }
     if (HUX_ISPIXELFORMAT_INDEXED(src->format)) {
         if (src->BitsPerPixel < 8) {
