@@ -184,7 +184,7 @@ TEST(BlitMatrix, FeatureMaskFromTheEnvironment)
 std::set<std::string> MembersUnder(const char *mask)
 {
     const hux_test::ProcessResult r = hux_test::RunProcess(
-        { "/proc/self/exe", "--gtest_filter=BlitMatrix.EveryPair*" },
+        { "/proc/self/exe", "--gtest_filter=BlitMatrix.EveryPair*:BlitCopy.*" },
         { std::string("HUX_BLIT_CPU_FEATURES=") + mask, "HUX_BLIT_TEST_MEMBERS=1" });
     EXPECT_EQ(r.status, 0) << r.out.substr(0, 4000);
     std::set<std::string> names;
