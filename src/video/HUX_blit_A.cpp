@@ -64,48 +64,15 @@ inline void Words(const HUX_BlitInfo *info, F &&f)
     ForEachPixel(info, 4, 4, [&](const uint8_t *s, uint8_t *d) { Store<4>(d, f(Load<4>(s), Load<4>(d))); });
 }
 
-/* Rows of 4-byte pixels: vec on four at a time, one on the rest. */
-template <class Vec, class One>
-void WordRows4(const HUX_BlitInfo *info, Vec &&vec, One &&one)
+/* Rows of pixels blended in vectors: vec(source vector, destination vector,
+   source, destination) on 16 bytes at a time, one(source value, destination
+   value, source, destination) pixel by pixel at a row's end. */
+template <int Bpp, class Vec, class One>
+void BlendRows(const HUX_BlitInfo *info, Vec &&vec, One &&one)
 {
-    const uint8_t *s = info->src;
-    uint8_t *d = info->dst;
-    const int w = info->dst_w;
-    for (int y = info->dst_h; y > 0; --y) {
-        int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            const __m128i sv = _mm_loadu_si128((const __m128i *)(s + 4 * x));
-            const __m128i dv = _mm_loadu_si128((const __m128i *)(d + 4 * x));
-            _mm_storeu_si128((__m128i *)(d + 4 * x), vec(sv, dv, s + 4 * x, d + 4 * x));
-        }
-        for (; x < w; ++x) {
-            Store<4>(d + 4 * x, one(Load<4>(s + 4 * x), Load<4>(d + 4 * x), s + 4 * x, d + 4 * x));
-        }
-        s += 4 * w + info->src_skip;
-        d += 4 * w + info->dst_skip;
-    }
-}
-
-/* Rows of 2-byte pixels, eight at a time and one at a time. */
-template <class Vec, class One>
-void WordRows2(const HUX_BlitInfo *info, Vec &&vec, One &&one)
-{
-    const uint8_t *s = info->src;
-    uint8_t *d = info->dst;
-    const int w = info->dst_w;
-    for (int y = info->dst_h; y > 0; --y) {
-        int x = 0;
-        for (; x + 8 <= w; x += 8) {
-            const __m128i sv = _mm_loadu_si128((const __m128i *)(s + 2 * x));
-            const __m128i dv = _mm_loadu_si128((const __m128i *)(d + 2 * x));
-            _mm_storeu_si128((__m128i *)(d + 2 * x), vec(sv, dv));
-        }
-        for (; x < w; ++x) {
-            Store<2>(d + 2 * x, one(Load<2>(s + 2 * x), Load<2>(d + 2 * x)));
-        }
-        s += 2 * w + info->src_skip;
-        d += 2 * w + info->dst_skip;
-    }
+    VectorRows<16 / Bpp, Bpp, Bpp>(
+        info, [&](const uint8_t *s, uint8_t *d) { StoreVector(d, vec(LoadVector(s), LoadVector(d), s, d)); },
+        [&](const uint8_t *s, uint8_t *d) { Store<Bpp>(d, one(Load<Bpp>(s), Load<Bpp>(d), s, d)); });
 }
 
 /* Byte lanes d + floor((s - d) m / 256) in 16-bit arithmetic: the low 16
@@ -157,14 +124,14 @@ void Blit16SurfaceAlpha(HUX_BlitInfo *info, bool simd)
     }
     const uint32_t a5 = info->a >> 3;
     const Spread spread = Is565 ? kSpread565 : kSpread555;
-    const auto one = [&](uint32_t s, uint32_t d) { return spread.Blend(s, d, a5); };
+    const auto one = [&](uint32_t s, uint32_t d, const uint8_t *, const uint8_t *) { return spread.Blend(s, d, a5); };
     if (!simd) {
-        ForEachPixel(info, 2, 2, [&](const uint8_t *s, uint8_t *d) { Store<2>(d, one(Load<2>(s), Load<2>(d))); });
+        ForEachPixel(info, 2, 2, [&](const uint8_t *s, uint8_t *d) { Store<2>(d, one(Load<2>(s), Load<2>(d), s, d)); });
         return;
     }
     const __m128i va5 = _mm_set1_epi16((short)a5);
-    WordRows2(info,
-              [&](__m128i s, __m128i d) {
+    BlendRows<2>(info,
+              [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
                   const __m128i red = Is565 ? FieldBlend(s, d, va5, 11, 0xF800) : FieldBlend(s, d, va5, 10, 0x7C00);
                   const __m128i green = Is565 ? FieldBlend(s, d, va5, 5, 0x07E0) : FieldBlend(s, d, va5, 5, 0x03E0);
                   return _mm_or_si128(_mm_or_si128(red, green), FieldBlend(s, d, va5, 0, 0x001F));
@@ -203,19 +170,19 @@ void BlitARGBto16PixelAlpha(HUX_BlitInfo *info)
 
 /* Per-pixel alpha with separate source and destination weights: colour
    lanes s sA / 256 + d (255 - sA) / 256, the alpha lane s 255 / 256 +
-   d (255 - sA) / 256; transparent pixels stay, opaque ones are copied. */
-template <bool Prefetch>
+   d (255 - sA) / 256; transparent pixels stay, opaque ones are copied. The
+   alpha lives in byte AlphaByte. */
+template <int AlphaByte, bool Prefetch>
 void PixelAlphaWeighted(HUX_BlitInfo *info)
 {
-    const HUX_PixelFormat *f = info->src_fmt;
-    const uint32_t amask = f->Amask, ashift = f->Ashift;
-    const uint32_t alpha_lane = 0xFFu << ashift;
+    constexpr uint32_t amask = 0xFFu << (8 * AlphaByte);
+    constexpr int broadcast = AlphaByte * 0x55; /* that lane into all four */
     const auto one = [&](uint32_t s, uint32_t d, const uint8_t *sp, const uint8_t *dp) {
         if (Prefetch) {
             __builtin_prefetch(sp + 64);
             __builtin_prefetch(dp + 64);
         }
-        const uint32_t sa = (s & amask) >> ashift;
+        const uint32_t sa = (s & amask) >> (8 * AlphaByte);
         if (sa == 0) {
             return d;
         }
@@ -223,22 +190,17 @@ void PixelAlphaWeighted(HUX_BlitInfo *info)
             return s;
         }
         uint32_t out = 0;
-        for (int k = 0; k < 32; k += 8) {
-            const uint32_t m = (alpha_lane >> k) & 1 ? 255 : sa;
-            const uint32_t lane = ((((s >> k) & 0xFF) * m) >> 8) + ((((d >> k) & 0xFF) * (255 - sa)) >> 8);
-            out |= lane << k;
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t m = k == AlphaByte ? 255 : sa;
+            out |= (((((s >> (8 * k)) & 0xFF) * m) >> 8) + ((((d >> (8 * k)) & 0xFF) * (255 - sa)) >> 8)) << (8 * k);
         }
         return out;
     };
-    const __m128i vamask = _mm_set1_epi32((int)amask), zero = _mm_setzero_si128();
-    const __m128i shift = _mm_cvtsi32_si128((int)ashift), k255 = _mm_set1_epi16(255);
-    /* 16-bit lanes of two pixels that hold the source's alpha byte. */
-    const __m128i alpha16 = _mm_unpacklo_epi8(_mm_set1_epi32((int)alpha_lane), _mm_set1_epi32((int)alpha_lane));
-    const auto half = [&](__m128i s16, __m128i d16, __m128i sa32) {
-        /* sA in every lane of its pixel, 255 in the alpha lane. */
-        const __m128i sa = _mm_or_si128(sa32, _mm_slli_epi32(sa32, 16));
-        const __m128i m = _mm_or_si128(_mm_andnot_si128(alpha16, sa), _mm_and_si128(alpha16, k255));
-        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, m), 8),
+    const __m128i vamask = _mm_set1_epi32((int)amask), zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i alpha255 = _mm_unpacklo_epi8(_mm_set1_epi32((int)amask), zero);
+    const auto half = [&](__m128i s16, __m128i d16) {
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, broadcast), broadcast);
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, _mm_or_si128(sa, alpha255)), 8),
                              _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(k255, sa)), 8));
     };
     const auto four = [&](__m128i s, __m128i d, const uint8_t *sp, const uint8_t *dp) {
@@ -247,15 +209,38 @@ void PixelAlphaWeighted(HUX_BlitInfo *info)
             __builtin_prefetch(dp + 64);
         }
         const __m128i a = _mm_and_si128(s, vamask);
-        const __m128i sa = _mm_srl_epi32(a, shift);
-        const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(sa, sa));
-        const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(sa, sa));
-        const __m128i blended = _mm_packus_epi16(lo, hi);
         const __m128i transparent = _mm_cmpeq_epi32(a, zero), opaque = _mm_cmpeq_epi32(a, vamask);
+        if (_mm_movemask_epi8(transparent) == 0xFFFF) {
+            return d;
+        }
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+            return s;
+        }
+        const __m128i blended = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                                 half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
         const __m128i out = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, blended));
         return _mm_or_si128(_mm_and_si128(transparent, d), _mm_andnot_si128(transparent, out));
     };
-    WordRows4(info, four, one);
+    BlendRows<4>(info, four, one);
+}
+
+template <bool Prefetch>
+void PixelAlphaWeightedAt(HUX_BlitInfo *info)
+{
+    switch (info->src_fmt->Ashift) {
+    case 0:
+        PixelAlphaWeighted<0, Prefetch>(info);
+        break;
+    case 8:
+        PixelAlphaWeighted<1, Prefetch>(info);
+        break;
+    case 16:
+        PixelAlphaWeighted<2, Prefetch>(info);
+        break;
+    default:
+        PixelAlphaWeighted<3, Prefetch>(info);
+        break;
+    }
 }
 
 bool ByteAligned(const HUX_PixelFormat *f, bool with_alpha)
@@ -336,7 +321,7 @@ void BlitRGBtoRGBSurfaceAlphaMMX(HUX_BlitInfo *info)
     };
     const __m128i zero = _mm_setzero_si128(), vamask = _mm_set1_epi32((int)amask);
     const __m128i m = _mm_unpacklo_epi8(_mm_set1_epi32((int)lanes), zero);
-    WordRows4(info,
+    BlendRows<4>(info,
               [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
                   const __m128i lo = LaneBlend16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), m);
                   const __m128i hi = LaneBlend16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), m);
@@ -352,7 +337,7 @@ void BlitRGBtoRGBSurfaceAlpha128MMX(HUX_BlitInfo *info)
         return ((((s & 0xFEFEFE) + (d & 0xFEFEFE)) >> 1) + (s & d & 0x010101)) | amask;
     };
     const __m128i fe = _mm_set1_epi32(0xFEFEFE), lsb = _mm_set1_epi32(0x010101), vamask = _mm_set1_epi32((int)amask);
-    WordRows4(info,
+    BlendRows<4>(info,
               [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
                   const __m128i sum = _mm_add_epi32(_mm_and_si128(s, fe), _mm_and_si128(d, fe));
                   const __m128i half = _mm_add_epi32(_mm_srli_epi32(sum, 1), _mm_and_si128(_mm_and_si128(s, d), lsb));
@@ -377,12 +362,12 @@ void BlitRGBtoRGBPixelAlpha(HUX_BlitInfo *info)
 
 void BlitRGBtoRGBPixelAlphaMMX(HUX_BlitInfo *info)
 {
-    PixelAlphaWeighted<false>(info);
+    PixelAlphaWeightedAt<false>(info);
 }
 
 void BlitRGBtoRGBPixelAlphaMMX3DNOW(HUX_BlitInfo *info)
 {
-    PixelAlphaWeighted<true>(info);
+    PixelAlphaWeightedAt<true>(info);
 }
 
 void BlitRGBtoBGRPixelAlpha(HUX_BlitInfo *info)
@@ -422,12 +407,12 @@ void Blit555to555SurfaceAlphaMMX(HUX_BlitInfo *info)
 
 void Blit16to16SurfaceAlpha128(HUX_BlitInfo *info, uint16_t mask)
 {
-    const auto one = [&](uint32_t s, uint32_t d) {
+    const auto one = [&](uint32_t s, uint32_t d, const uint8_t *, const uint8_t *) {
         return ((((s & mask) + (d & mask)) >> 1) + (s & d & (uint32_t)(uint16_t)~mask)) & 0xFFFF;
     };
     const __m128i m = _mm_set1_epi16((short)mask), rest = _mm_set1_epi16((short)(uint16_t)~mask);
-    WordRows2(info,
-              [&](__m128i s, __m128i d) {
+    BlendRows<2>(info,
+              [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
                   /* The halved sum without overflow: (a & b) + ((a ^ b) >> 1). */
                   const __m128i a = _mm_and_si128(s, m), b = _mm_and_si128(d, m);
                   const __m128i half = _mm_add_epi16(_mm_and_si128(a, b), _mm_srli_epi16(_mm_xor_si128(a, b), 1));

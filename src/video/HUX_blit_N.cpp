@@ -14,53 +14,25 @@ using namespace hux::blit;
 
 enum AlphaNeed { ALPHA_NEED_NONE = 1, ALPHA_NEED_SET = 2, ALPHA_NEED_COPY = 4 };
 
-/* Rows of 4-byte source pixels: vec converts four at a time (one 16-byte
-   store of DB-byte pixels), one the rest pixel by pixel. */
-template <int DB, class Vec, class One>
-void WordRows(const HUX_BlitInfo *info, Vec &&vec, One &&one)
-{
-    const uint8_t *s = info->src;
-    uint8_t *d = info->dst;
-    const int w = info->dst_w;
-    constexpr int per_step = 16 / DB;
-    for (int y = info->dst_h; y > 0; --y) {
-        int x = 0;
-        for (; x + per_step <= w; x += per_step) {
-            if constexpr (DB == 4) {
-                _mm_storeu_si128((__m128i *)(d + 4 * x), vec(_mm_loadu_si128((const __m128i *)(s + 4 * x))));
-            } else {
-                _mm_storeu_si128((__m128i *)(d + DB * x), vec(_mm_loadu_si128((const __m128i *)(s + 4 * x)),
-                                                              _mm_loadu_si128((const __m128i *)(s + 4 * x + 16))));
-            }
-        }
-        for (; x < w; ++x) {
-            Store<DB>(d + DB * x, one(Load<4>(s + 4 * x)));
-        }
-        s += 4 * w + info->src_skip;
-        d += DB * w + info->dst_skip;
-    }
-}
-
-/* Two vectors of 32-bit values below 0x10000 packed into 16-bit lanes. */
-inline __m128i Pack32To16(__m128i a, __m128i b)
-{
-    a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
-    b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
-    return _mm_packs_epi32(a, b);
-}
-
-/* RGB888 to 16 bits: each channel's top bits, to the shifts of the table. */
-template <int RShift, uint32_t RMask, int GShift, uint32_t GMask>
+/* RGB888 to 16 bits: each channel's top bits. Four pixels at a time the red
+   and blue tops are moved by one multiply-add (blue times BlueFactor, red
+   times 2^13) beside the green top left in place, which puts the 16-bit
+   result at bit Shift; from there it is packed with signed saturation. */
+template <int RShift, uint32_t RMask, int GShift, uint32_t GMask, short BlueFactor, uint32_t GreenTop, int Shift>
 void RGB888To16(HUX_BlitInfo *info)
 {
     const auto one = [](uint32_t p) { return ((p >> RShift) & RMask) | ((p >> GShift) & GMask) | ((p >> 3) & 0x1F); };
-    const __m128i rm = _mm_set1_epi32((int)RMask), gm = _mm_set1_epi32((int)GMask), bm = _mm_set1_epi32(0x1F);
+    const __m128i rb = _mm_set1_epi32(0x00F800F8), g = _mm_set1_epi32((int)GreenTop);
+    const __m128i factors = _mm_set_epi16(0x2000, BlueFactor, 0x2000, BlueFactor, 0x2000, BlueFactor, 0x2000, BlueFactor);
     const auto four = [&](__m128i p) {
-        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, RShift), rm),
-                                         _mm_and_si128(_mm_srli_epi32(p, GShift), gm)),
-                            _mm_and_si128(_mm_srli_epi32(p, 3), bm));
+        const __m128i v = _mm_or_si128(_mm_madd_epi16(_mm_and_si128(p, rb), factors), _mm_and_si128(p, g));
+        return _mm_srai_epi32(_mm_slli_epi32(v, 16 - Shift), 16);
     };
-    WordRows<2>(info, [&](__m128i a, __m128i b) { return Pack32To16(four(a), four(b)); }, one);
+    VectorRows<8, 4, 2>(
+        info, [&](const uint8_t *sp, uint8_t *dp) {
+            StoreVector(dp, _mm_packs_epi32(four(LoadVector(sp)), four(LoadVector(sp + 16))));
+        },
+        [&](const uint8_t *sp, uint8_t *dp) { Store<2>(dp, one(Load<4>(sp))); });
 }
 
 /* RGB565 to 32 bits: word 2i is the share of a low byte i (blue and the low
@@ -253,12 +225,12 @@ void BlitNto1(HUX_BlitInfo *info)
 
 void Blit_RGB888_RGB565(HUX_BlitInfo *info)
 {
-    RGB888To16<8, 0xF800, 5, 0x07E0>(info);
+    RGB888To16<8, 0xF800, 5, 0x07E0, 4, 0xFC00, 5>(info);
 }
 
 void Blit_RGB888_RGB555(HUX_BlitInfo *info)
 {
-    RGB888To16<9, 0x7C00, 6, 0x03E0>(info);
+    RGB888To16<9, 0x7C00, 6, 0x03E0, 8, 0xF800, 6>(info);
 }
 
 void Blit_RGB565_ARGB8888(HUX_BlitInfo *info)
@@ -287,16 +259,26 @@ void Blit_RGB555_ARGB1555(HUX_BlitInfo *info)
     ForEachPixel(info, 2, 2, [&](const uint8_t *s, uint8_t *d) { Store<2>(d, Load<2>(s) | alpha); });
 }
 
+/* Words through one AND and one OR, eight pixels per step. */
+void MaskWords(const HUX_BlitInfo *info, uint32_t and_mask, uint32_t or_bits)
+{
+    const __m128i m = _mm_set1_epi32((int)and_mask), v = _mm_set1_epi32((int)or_bits);
+    VectorRows<8, 4, 4>(
+        info,
+        [&](const uint8_t *sp, uint8_t *dp) {
+            const __m128i a = LoadVector(sp), b = LoadVector(sp + 16);
+            StoreVector(dp, _mm_or_si128(_mm_and_si128(a, m), v));
+            StoreVector(dp + 16, _mm_or_si128(_mm_and_si128(b, m), v));
+        },
+        [&](const uint8_t *sp, uint8_t *dp) { Store<4>(dp, (Load<4>(sp) & and_mask) | or_bits); });
+}
+
 void Blit4to4MaskAlpha(HUX_BlitInfo *info)
 {
     if (info->dst_fmt->Amask) {
-        const uint32_t alpha = AlphaBits(info, info->dst_fmt);
-        const __m128i v = _mm_set1_epi32((int)alpha);
-        WordRows<4>(info, [&](__m128i p) { return _mm_or_si128(p, v); }, [&](uint32_t p) { return p | alpha; });
+        MaskWords(info, 0xFFFFFFFF, AlphaBits(info, info->dst_fmt));
     } else {
-        const uint32_t mask = ColourMasks(info->src_fmt);
-        const __m128i m = _mm_set1_epi32((int)mask);
-        WordRows<4>(info, [&](__m128i p) { return _mm_and_si128(p, m); }, [&](uint32_t p) { return p & mask; });
+        MaskWords(info, ColourMasks(info->src_fmt), 0);
     }
 }
 

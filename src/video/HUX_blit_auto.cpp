@@ -170,37 +170,29 @@ void ModulateRow(uint8_t *buf, int n, __m128i factors)
            });
 }
 
-/* The alpha lane of each canonical pixel in 16-bit lanes. */
-inline __m128i AlphaLanes()
-{
-    return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-}
-
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
-{
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-/* One blend mode over two canonical pixels in 16-bit lanes. */
+/* One blend mode over two canonical pixels in 16-bit lanes. The alpha lane
+   follows from the colour formulas with a factor of 255 in its place. */
 template <int Mode, bool MulSetsAlpha>
 inline __m128i Combine(__m128i s, __m128i d)
 {
-    const __m128i amask = AlphaLanes();
+    const __m128i alpha255 = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
     const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
     const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), sa);
     if constexpr (Mode == HUX_COPY_BLEND || Mode == HUX_COPY_ADD) {
-        /* Colours premultiplied; sA = 255 leaves them as they are. */
-        s = Select(amask, s, Div255(_mm_mullo_epi16(s, sa)));
+        /* Colours premultiplied, alpha kept; sA = 255 leaves them as they are. */
+        s = Div255(_mm_mullo_epi16(s, _mm_or_si128(sa, alpha255)));
     }
     if constexpr (Mode == HUX_COPY_BLEND) {
         return _mm_add_epi16(s, Div255(_mm_mullo_epi16(inv, d)));
     } else if constexpr (Mode == HUX_COPY_ADD) {
-        return Select(amask, d, _mm_add_epi16(s, d)); /* the pack saturates */
+        /* The destination's alpha stays; the pack saturates the colours. */
+        return _mm_add_epi16(_mm_andnot_si128(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), s), d);
     } else if constexpr (Mode == HUX_COPY_MOD) {
-        return Select(amask, d, Div255(_mm_mullo_epi16(s, d)));
+        return Div255(_mm_mullo_epi16(_mm_or_si128(s, alpha255), d));
     } else {
         /* (sC dC + dC (255 - sA)) / 255 from two exact quotients and the
-           carry of their remainders; the pack saturates. */
+           carry of their remainders, dA in the alpha lane; the pack
+           saturates. */
         const __m128i p = _mm_mullo_epi16(s, d), q = _mm_mullo_epi16(d, inv);
         const __m128i pq = Div255(p), qq = Div255(q);
         const __m128i k255 = _mm_set1_epi16(255);
@@ -208,7 +200,7 @@ inline __m128i Combine(__m128i s, __m128i d)
                                            _mm_sub_epi16(q, _mm_mullo_epi16(qq, k255)));
         const __m128i carry = _mm_cmpgt_epi16(rest, _mm_set1_epi16(254));
         const __m128i colour = _mm_sub_epi16(_mm_add_epi16(pq, qq), carry);
-        return Select(amask, MulSetsAlpha ? k255 : d, colour);
+        return MulSetsAlpha ? _mm_or_si128(colour, alpha255) : colour;
     }
 }
 
@@ -216,14 +208,24 @@ struct Pixels2 {
     __m128i s, d;
 };
 
-/* d = s blended over d, n canonical pixels. */
+/* d = s blended over d, n canonical pixels. Four transparent or four opaque
+   sources at once take a short way under BLEND and ADD. */
 template <int Mode, bool MulSetsAlpha>
 void CombineRow(const uint8_t *s, uint8_t *d, int n)
 {
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32((int)0xFF000000);
     Blocks(d, n,
            [&](int i, int count) { return Pixels2{ LoadPixels(s + 4 * i, count), LoadPixels(d + 4 * i, count) }; },
            [&](Pixels2 v) {
+               if constexpr (Mode == HUX_COPY_BLEND || Mode == HUX_COPY_ADD) {
+                   const __m128i a = _mm_and_si128(v.s, alpha);
+                   if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) {
+                       return v.d;
+                   }
+                   if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
+                       return Mode == HUX_COPY_BLEND ? v.s : _mm_adds_epu8(_mm_andnot_si128(alpha, v.s), v.d);
+                   }
+               }
                const __m128i lo =
                    Combine<Mode, MulSetsAlpha>(_mm_unpacklo_epi8(v.s, zero), _mm_unpacklo_epi8(v.d, zero));
                const __m128i hi =

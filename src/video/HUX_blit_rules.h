@@ -4,6 +4,8 @@
 #ifndef HUX_blit_rules_h_
 #define HUX_blit_rules_h_
 
+#include <emmintrin.h>
+
 #include "HUX_blit.h"
 #include "HUX_pixels_c.h"
 
@@ -203,6 +205,37 @@ inline void ForEachPixel(const HUX_BlitInfo *info, int sbpp, int dbpp, F &&f)
         s += info->src_skip;
         d += info->dst_skip;
     }
+}
+
+/* The row loop for vector members: vec(source, destination) on Step pixels
+   at a time, one(source, destination) on the pixels left at a row's end. */
+template <int Step, int SB, int DB, class Vec, class One>
+inline void VectorRows(const HUX_BlitInfo *info, Vec &&vec, One &&one)
+{
+    const uint8_t *s = info->src;
+    uint8_t *d = info->dst;
+    const int w = info->dst_w;
+    for (int y = info->dst_h; y > 0; --y) {
+        int x = 0;
+        for (; x + Step <= w; x += Step) {
+            vec(s + SB * x, d + DB * x);
+        }
+        for (; x < w; ++x) {
+            one(s + SB * x, d + DB * x);
+        }
+        s += SB * w + info->src_skip;
+        d += DB * w + info->dst_skip;
+    }
+}
+
+inline __m128i LoadVector(const uint8_t *p)
+{
+    return _mm_loadu_si128((const __m128i *)p);
+}
+
+inline void StoreVector(uint8_t *p, __m128i v)
+{
+    _mm_storeu_si128((__m128i *)p, v);
 }
 
 /* The same for indexed sources of 1, 4 or 8 bits: f(index, destination

@@ -47,9 +47,22 @@ blitref::Job JobOf(const HUX_BlitInfo &info, Canvas &src, const HUX_Rect &sr, Ca
 
 // Runs a member and the model on the same random pixels; "" when they agree.
 std::string Compare(HUX_BlitFunc func, const blitref::Rule &rule, uint32_t sf, uint32_t df, int sw, int sh, int dw,
-                    int dh, int flags, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t key, unsigned seed)
+                    int dh, int flags, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t key, unsigned seed,
+                    bool alpha_runs = false)
 {
     Canvas src(sw + 3, sh + 1, sf, 5, 3, seed);
+    if (alpha_runs) {
+        // Runs of four transparent, four opaque and four mixed pixels.
+        const uint32_t amask = src.get()->format->Amask;
+        for (int y = 0; y < sh + 1; ++y) {
+            for (int x = 0; x < sw + 3; ++x) {
+                uint8_t *p = src.pixels() + y * src.pitch() + 4 * x;
+                const int run = (x + 2) / 4 % 3;
+                const uint32_t v = blitref::ReadRaw(p, 4);
+                blitref::WriteRaw(p, 4, run == 0 ? v & ~amask : run == 1 ? v | amask : v);
+            }
+        }
+    }
     Canvas dst(dw + 2, dh + 2, df, 7, 1, seed * 7 + 1);
     const HUX_Rect sr = { 2, 1, sw, sh }, dr = { 1, 1, dw, dh };
     HUX_BlitInfo info = InfoFor(src, sr, dst, dr, flags);
@@ -314,6 +327,36 @@ TEST(FamilyMembers, HandWorkedPixels)
         info.colorkey = c.key;
         c.func(&info);
         EXPECT_EQ(blitref::ReadRaw(dst.pixels(), db), c.want) << std::hex << blitref::ReadRaw(dst.pixels(), db);
+    }
+}
+
+// Whole vectors of transparent or opaque sources take short ways; they must
+// give the bytes of the long one.
+TEST(FamilyMembers, TransparentAndOpaqueRuns)
+{
+    const struct {
+        HUX_BlitFunc func;
+        uint32_t sf, df;
+        int flags;
+        blitref::Rule rule;
+    } cases[] = {
+        { BlitRGBtoRGBPixelAlphaMMX, HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, HUX_COPY_BLEND,
+          blitref::FindMember(BlitRGBtoRGBPixelAlphaMMX)->rule },
+        { BlitRGBtoRGBPixelAlphaMMX3DNOW, HUX_PIXELFORMAT_RGBA8888, HUX_PIXELFORMAT_RGBA8888, HUX_COPY_BLEND,
+          blitref::FindMember(BlitRGBtoRGBPixelAlphaMMX)->rule },
+        { HUX_GeneratedBlitFuncTable[21 * 2 + 7 * 2 + 1].func, HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888,
+          HUX_COPY_BLEND, [](const blitref::Job &j) { blitref::Generated(2, 2, 1, j); } },
+        { HUX_GeneratedBlitFuncTable[21 * 2 + 7 * 2 + 1].func, HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888,
+          HUX_COPY_ADD, [](const blitref::Job &j) { blitref::Generated(2, 2, 1, j); } },
+        { HUX_GeneratedBlitFuncTable[21 * 5 + 1].func, HUX_PIXELFORMAT_BGRA8888, HUX_PIXELFORMAT_RGB888,
+          HUX_COPY_ADD, [](const blitref::Job &j) { blitref::Generated(5, 0, 1, j); } },
+    };
+    unsigned seed = 9;
+    for (const auto &c : cases) {
+        for (int w : { 4, 13, 40 }) {
+            EXPECT_EQ(Compare(c.func, c.rule, c.sf, c.df, w, 3, w, 3, c.flags, 255, 255, 255, 255, 0, seed++, true), "")
+                << blitref::FindMember(c.func)->name << " width " << w << " flags " << c.flags;
+        }
     }
 }
 
