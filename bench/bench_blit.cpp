@@ -1,6 +1,7 @@
 // Blits against memcpy and pixman, in the same run: the 1080p copy, the
-// conversions from ARGB8888 to RGB888 and RGB565, the BLEND and ADD
-// blends, and nearest scaling by 2 and by 0.5, plain and converting.
+// conversions from ARGB8888 to RGB888 and RGB565, the BLEND and ADD blends
+// (of random pixels and of a sprite), and nearest scaling by 2 and by 0.5,
+// plain and converting.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -14,13 +15,21 @@ struct Image {
     HUX_Surface *surface;
     pixman_image_t *pixman;
 
-    Image(int w, int h, uint32_t format, pixman_format_code_t pformat, uint32_t seed)
+    // Random bytes; a sprite instead has tiles of 64 transparent and 64
+    // opaque pixels with random alpha at their edges.
+    Image(int w, int h, uint32_t format, pixman_format_code_t pformat, uint32_t seed, bool sprite = false)
     {
         surface = HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, format);
         HUX_SetSurfaceBlendMode(surface, HUX_BLENDMODE_NONE);
         pixman = pixman_image_create_bits(pformat, w, h, (uint32_t *)surface->pixels, surface->pitch);
         uint8_t *p = (uint8_t *)surface->pixels;
         for (size_t i = 0; i < (size_t)surface->pitch * h; ++i) p[i] = (uint8_t)((i + seed) * 2654435761u >> 24);
+        for (int y = 0; sprite && y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                uint8_t *a = p + (size_t)y * surface->pitch + 4 * x + 3;
+                if (x % 64 != 0 && y % 64 != 0) *a = (x / 64 + y / 64) % 2 ? 0xFF : 0;
+            }
+        }
     }
     ~Image()
     {
@@ -55,6 +64,7 @@ struct Blit {
     pixman_format_code_t src_pixman, dst_pixman;
     HUX_BlendMode mode;
     pixman_op_t op;
+    bool sprite = false;
 };
 
 const Blit kCopy = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
@@ -67,6 +77,10 @@ const Blit kBlend = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN
                       HUX_BLENDMODE_BLEND, PIXMAN_OP_OVER };
 const Blit kAdd = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
                     HUX_BLENDMODE_ADD, PIXMAN_OP_ADD };
+const Blit kBlendSprite = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
+                            HUX_BLENDMODE_BLEND, PIXMAN_OP_OVER, true };
+const Blit kAddSprite = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
+                          HUX_BLENDMODE_ADD, PIXMAN_OP_ADD, true };
 
 struct Size {
     int sw, sh, dw, dh;
@@ -78,7 +92,7 @@ const Size kHalf = { kW, kH, kW / 2, kH / 2 };
 
 void BlitHux(benchmark::State &state, Blit b, Size z)
 {
-    Image src(z.sw, z.sh, b.src_format, b.src_pixman, 1);
+    Image src(z.sw, z.sh, b.src_format, b.src_pixman, 1, b.sprite);
     Image dst(z.dw, z.dh, b.dst_format, b.dst_pixman, 2);
     HUX_SetSurfaceBlendMode(src.surface, b.mode);
     const bool scaled = z.sw != z.dw;
@@ -96,7 +110,7 @@ void BlitHux(benchmark::State &state, Blit b, Size z)
 
 void BlitPixman(benchmark::State &state, Blit b, Size z)
 {
-    Image src(z.sw, z.sh, b.src_format, b.src_pixman, 1);
+    Image src(z.sw, z.sh, b.src_format, b.src_pixman, 1, b.sprite);
     Image dst(z.dw, z.dh, b.dst_format, b.dst_pixman, 2);
     if (z.sw != z.dw) {
         pixman_transform_t t;
@@ -124,6 +138,10 @@ BENCHMARK_CAPTURE(BlitHux, blend_1080p, kBlend, k1080p);
 BENCHMARK_CAPTURE(BlitPixman, blend_1080p, kBlend, k1080p);
 BENCHMARK_CAPTURE(BlitHux, add_1080p, kAdd, k1080p);
 BENCHMARK_CAPTURE(BlitPixman, add_1080p, kAdd, k1080p);
+BENCHMARK_CAPTURE(BlitHux, blend_1080p_sprite, kBlendSprite, k1080p);
+BENCHMARK_CAPTURE(BlitPixman, blend_1080p_sprite, kBlendSprite, k1080p);
+BENCHMARK_CAPTURE(BlitHux, add_1080p_sprite, kAddSprite, k1080p);
+BENCHMARK_CAPTURE(BlitPixman, add_1080p_sprite, kAddSprite, k1080p);
 BENCHMARK_CAPTURE(BlitHux, nearest_2x, kCopy, kTwice);
 BENCHMARK_CAPTURE(BlitPixman, nearest_2x, kCopy, kTwice);
 BENCHMARK_CAPTURE(BlitHux, nearest_half, kCopy, kHalf);

@@ -196,12 +196,15 @@ void PixelAlphaWeighted(HUX_BlitInfo *info)
         }
         return out;
     };
-    const __m128i vamask = _mm_set1_epi32((int)amask), zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
-    const __m128i alpha255 = _mm_unpacklo_epi8(_mm_set1_epi32((int)amask), zero);
-    const auto half = [&](__m128i s16, __m128i d16) {
-        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, broadcast), broadcast);
-        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, _mm_or_si128(sa, alpha255)), 8),
-                             _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(k255, sa)), 8));
+    const __m128i vamask = _mm_set1_epi32((int)amask), zero = _mm_setzero_si128();
+    /* floor(x m / 256) as the high half of x times m << 8; the broadcast of
+       the source bytes shifted up gives sA << 8, 0xFF00 in the alpha lane. */
+    const __m128i k255 = _mm_set1_epi16((short)0xFF00);
+    const __m128i alpha255 = _mm_unpacklo_epi8(zero, _mm_set1_epi32((int)amask));
+    const auto half = [&](__m128i s16, __m128i s8, __m128i d16) {
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s8, broadcast), broadcast);
+        return _mm_add_epi16(_mm_mulhi_epu16(s16, _mm_or_si128(sa, alpha255)),
+                             _mm_mulhi_epu16(d16, _mm_sub_epi16(k255, sa)));
     };
     const auto four = [&](__m128i s, __m128i d, const uint8_t *sp, const uint8_t *dp) {
         if (Prefetch) {
@@ -210,14 +213,19 @@ void PixelAlphaWeighted(HUX_BlitInfo *info)
         }
         const __m128i a = _mm_and_si128(s, vamask);
         const __m128i transparent = _mm_cmpeq_epi32(a, zero), opaque = _mm_cmpeq_epi32(a, vamask);
-        if (_mm_movemask_epi8(transparent) == 0xFFFF) {
+        const int t = _mm_movemask_epi8(transparent), o = _mm_movemask_epi8(opaque);
+        if (t == 0xFFFF) {
             return d;
         }
-        if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+        if (o == 0xFFFF) {
             return s;
         }
-        const __m128i blended = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                                                 half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+        const __m128i blended =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(zero, s), _mm_unpacklo_epi8(d, zero)),
+                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(zero, s), _mm_unpackhi_epi8(d, zero)));
+        if ((t | o) == 0) {
+            return blended;
+        }
         const __m128i out = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, blended));
         return _mm_or_si128(_mm_and_si128(transparent, d), _mm_andnot_si128(transparent, out));
     };
