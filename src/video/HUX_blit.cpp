@@ -133,6 +133,21 @@ void ClipDestAxis(int64_t *pos, int64_t *len, int64_t *src_pos, int clip, int cl
     }
 }
 
+/* One axis of a scaled blit: clips [*a0, *a1) to [0, size) and moves the
+   other side's span [*b0, *b1) along by the clipped length, converted. */
+template <class Convert>
+void ClipScaledAxis(double *a0, double *a1, int size, double *b0, double *b1, Convert convert)
+{
+    if (*a0 < 0) {
+        *b0 += convert(-*a0);
+        *a0 = 0;
+    }
+    if (*a1 > size) {
+        *b1 -= convert(*a1 - size);
+        *a1 = size;
+    }
+}
+
 } // namespace
 
 HUX_BlitMap *HUX_AllocBlitMap(void)
@@ -443,50 +458,27 @@ int HUX_PrivateUpperBlitScaled(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Su
     double x0 = dstrect ? dstrect->x : 0, y0 = dstrect ? dstrect->y : 0;
     double x1 = x0 + dst_w, y1 = y0 + dst_h;
     double sx0 = 0, sy0 = 0, sx1 = src_w, sy1 = src_h;
+    const auto to_dst_x = [sw](double d) { return d * sw; };
+    const auto to_dst_y = [sh](double d) { return d * sh; };
+    const auto to_src_x = [sw](double d) { return d / sw; };
+    const auto to_src_y = [sh](double d) { return d / sh; };
     if (srcrect) {
         sx0 = srcrect->x;
         sy0 = srcrect->y;
         sx1 = sx0 + src_w;
         sy1 = sy0 + src_h;
-        if (sx0 < 0) {
-            x0 -= sx0 * sw;
-            sx0 = 0;
-        }
-        if (sx1 > src->w) {
-            x1 -= (sx1 - src->w) * sw;
-            sx1 = src->w;
-        }
-        if (sy0 < 0) {
-            y0 -= sy0 * sh;
-            sy0 = 0;
-        }
-        if (sy1 > src->h) {
-            y1 -= (sy1 - src->h) * sh;
-            sy1 = src->h;
-        }
+        ClipScaledAxis(&sx0, &sx1, src->w, &x0, &x1, to_dst_x);
+        ClipScaledAxis(&sy0, &sy1, src->h, &y0, &y1, to_dst_y);
     }
 
+    /* The destination in the clip rectangle's coordinates. */
     const HUX_Rect &clip = dst->clip_rect;
     x0 -= clip.x;
     x1 -= clip.x;
     y0 -= clip.y;
     y1 -= clip.y;
-    if (x0 < 0) {
-        sx0 -= x0 / sw;
-        x0 = 0;
-    }
-    if (x1 > clip.w) {
-        sx1 -= (x1 - clip.w) / sw;
-        x1 = clip.w;
-    }
-    if (y0 < 0) {
-        sy0 -= y0 / sh;
-        y0 = 0;
-    }
-    if (y1 > clip.h) {
-        sy1 -= (y1 - clip.h) / sh;
-        y1 = clip.h;
-    }
+    ClipScaledAxis(&x0, &x1, clip.w, &sx0, &sx1, to_src_x);
+    ClipScaledAxis(&y0, &y1, clip.h, &sy0, &sy1, to_src_y);
     x0 += clip.x;
     x1 += clip.x;
     y0 += clip.y;

@@ -55,11 +55,11 @@ private:
     int pitch_ = 0, offset_ = 0;
 };
 
-// The model's job for a blit of src's rectangle onto dst's, with src's
-// map attributes, writing into `out` (a copy of dst's bytes).
-inline blitref::Job JobFor(Canvas &src, const HUX_Rect &sr, Canvas &dst, const HUX_Rect &dr, std::vector<uint8_t> &out)
+// The model's job for a blit of src's rectangle onto dst's with the
+// attributes of `info`, writing into `out` (a copy of dst's bytes).
+inline blitref::Job JobFor(Canvas &src, const HUX_Rect &sr, Canvas &dst, const HUX_Rect &dr, std::vector<uint8_t> &out,
+                           const HUX_BlitInfo &info)
 {
-    const HUX_BlitInfo &info = src.get()->map->info;
     blitref::Job j;
     j.sf = src.get()->format;
     j.df = dst.get()->format;

@@ -132,7 +132,7 @@ std::string CheckOne(uint32_t sf, uint32_t df, const Size &z, const Attributes &
     EXPECT_EQ(dr.w, z.dw);
 
     std::string name;
-    blitref::Job job = JobFor(src, sr, dst, dr, want);
+    blitref::Job job = JobFor(src, sr, dst, dr, want, src.get()->map->info);
     if (scaled && !(flags & 0x1F3) && sf == df && !Indexed(sf)) {
         name = "HUX_SoftStretch";
         blitref::Stretch(job);

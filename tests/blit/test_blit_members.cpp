@@ -31,20 +31,6 @@ HUX_BlitInfo InfoFor(Canvas &src, const HUX_Rect &sr, Canvas &dst, const HUX_Rec
     return info;
 }
 
-blitref::Job JobOf(const HUX_BlitInfo &info, Canvas &src, const HUX_Rect &sr, Canvas &dst, const HUX_Rect &dr,
-                   std::vector<uint8_t> &out)
-{
-    blitref::Job j = JobFor(src, sr, dst, dr, out);
-    j.flags = info.flags;
-    j.colorkey = info.colorkey;
-    j.r = info.r;
-    j.g = info.g;
-    j.b = info.b;
-    j.a = info.a;
-    j.table = info.table;
-    return j;
-}
-
 // Runs a member and the model on the same random pixels; "" when they agree.
 std::string Compare(HUX_BlitFunc func, const blitref::Rule &rule, uint32_t sf, uint32_t df, int sw, int sh, int dw,
                     int dh, int flags, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t key, unsigned seed,
@@ -72,7 +58,7 @@ std::string Compare(HUX_BlitFunc func, const blitref::Rule &rule, uint32_t sf, u
     info.a = a;
     info.colorkey = key;
     std::vector<uint8_t> want = dst.bytes();
-    rule(JobOf(info, src, sr, dst, dr, want));
+    rule(JobFor(src, sr, dst, dr, want, info));
     func(&info);
     return FirstDifference(dst.bytes(), want, dst.pitch(), dst.offset());
 }
