@@ -2,10 +2,11 @@
 // conversions from ARGB8888 to RGB888 and RGB565, the BLEND and ADD blends
 // (of random pixels and of a sprite), and nearest scaling by 2 and by 0.5,
 // plain and converting.
-#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cstring>
+
+#include "hux_bench.h"
 
 #include "HUX_internal.h"
 
@@ -127,30 +128,23 @@ void BlitPixman(benchmark::State &state, Blit b, Size z)
     Pixels(state, z.dw, z.dh);
 }
 
-BENCHMARK(CopyMemcpy)->Name("copy_1080p/memcpy_rows");
-BENCHMARK_CAPTURE(BlitHux, copy_1080p, kCopy, k1080p);
-BENCHMARK_CAPTURE(BlitPixman, copy_1080p, kCopy, k1080p);
-BENCHMARK_CAPTURE(BlitHux, argb8888_to_rgb888, kToRGB888, k1080p);
-BENCHMARK_CAPTURE(BlitPixman, argb8888_to_rgb888, kToRGB888, k1080p);
-BENCHMARK_CAPTURE(BlitHux, argb8888_to_rgb565, kToRGB565, k1080p);
-BENCHMARK_CAPTURE(BlitPixman, argb8888_to_rgb565, kToRGB565, k1080p);
-BENCHMARK_CAPTURE(BlitHux, blend_1080p, kBlend, k1080p);
-BENCHMARK_CAPTURE(BlitPixman, blend_1080p, kBlend, k1080p);
-BENCHMARK_CAPTURE(BlitHux, add_1080p, kAdd, k1080p);
-BENCHMARK_CAPTURE(BlitPixman, add_1080p, kAdd, k1080p);
-BENCHMARK_CAPTURE(BlitHux, blend_1080p_sprite, kBlendSprite, k1080p);
-BENCHMARK_CAPTURE(BlitPixman, blend_1080p_sprite, kBlendSprite, k1080p);
-BENCHMARK_CAPTURE(BlitHux, add_1080p_sprite, kAddSprite, k1080p);
-BENCHMARK_CAPTURE(BlitPixman, add_1080p_sprite, kAddSprite, k1080p);
-BENCHMARK_CAPTURE(BlitHux, nearest_2x, kCopy, kTwice);
-BENCHMARK_CAPTURE(BlitPixman, nearest_2x, kCopy, kTwice);
-BENCHMARK_CAPTURE(BlitHux, nearest_half, kCopy, kHalf);
-BENCHMARK_CAPTURE(BlitPixman, nearest_half, kCopy, kHalf);
-BENCHMARK_CAPTURE(BlitHux, nearest_2x_to_rgb888, kToRGB888, kTwice);
-BENCHMARK_CAPTURE(BlitPixman, nearest_2x_to_rgb888, kToRGB888, kTwice);
-BENCHMARK_CAPTURE(BlitHux, nearest_half_to_rgb888, kToRGB888, kHalf);
-BENCHMARK_CAPTURE(BlitPixman, nearest_half_to_rgb888, kToRGB888, kHalf);
+#define HUX_BLIT_BENCHMARKS(name, blit, size, hux)                              \
+    BENCHMARK_CAPTURE(BlitHux, name, blit, size)->Name(#name "/" #hux);         \
+    BENCHMARK_CAPTURE(BlitPixman, name, blit, size)->Name(#name "/pixman_composite")
+
+BENCHMARK(CopyMemcpy)->Name("copy_1920x1080/memcpy_rows");
+HUX_BLIT_BENCHMARKS(copy_1920x1080, kCopy, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(argb8888_to_rgb888_1920x1080, kToRGB888, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(argb8888_to_rgb565_1920x1080, kToRGB565, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(blend_1920x1080, kBlend, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(blend_sprite_1920x1080, kBlendSprite, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(add_1920x1080, kAdd, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(add_sprite_1920x1080, kAddSprite, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(nearest_2x, kCopy, kTwice, HUX_UpperBlitScaled);
+HUX_BLIT_BENCHMARKS(nearest_half, kCopy, kHalf, HUX_UpperBlitScaled);
+HUX_BLIT_BENCHMARKS(nearest_2x_to_rgb888, kToRGB888, kTwice, HUX_UpperBlitScaled);
+HUX_BLIT_BENCHMARKS(nearest_half_to_rgb888, kToRGB888, kHalf, HUX_UpperBlitScaled);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUX_BENCH_MAIN()
