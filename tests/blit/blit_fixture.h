@@ -31,7 +31,7 @@ public:
         const int row = bits >= 8 ? w * HUX_BYTESPERPIXEL(format) : (w * bits + 7) / 8;
         pitch_ = row + pad;
         offset_ = offset;
-        bytes_.resize((size_t)offset + (size_t)pitch_ * h + 16);
+        bytes_.resize((size_t)offset + (size_t)pitch_ * h);
         std::mt19937 rng(seed);
         for (uint8_t &b : bytes_) b = (uint8_t)rng();
         surface_.reset(HUX_CreateRGBSurfaceWithFormatFrom(bytes_.data() + offset, w, h, 0, pitch_, format));
