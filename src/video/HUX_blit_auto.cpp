@@ -38,8 +38,7 @@ constexpr int kKindFlags[7] = { 0x200, 0xF0, 0x2F0, 0x3, 0x203, 0xF3, 0x2F3 };
 
 constexpr int kChunk = 64; /* pixels per pass of the pipeline */
 
-/* The bits of a word that move by one byte shift, from layout F to T; the
-   channels T has and F lacks (alpha) come out as 0xFF. */
+/* The bits of layout To that a shift by `shift` bits brings from layout From. */
 constexpr uint32_t MoveMask(int from, int to, int shift)
 {
     const int f[4] = { kLayouts[from].r, kLayouts[from].g, kLayouts[from].b, kLayouts[from].a };
@@ -53,6 +52,7 @@ constexpr uint32_t MoveMask(int from, int to, int shift)
     return mask;
 }
 
+/* The alpha of To that From lacks: 0xFF. */
 constexpr uint32_t FillMask(int from, int to)
 {
     return kLayouts[from].a < 0 && kLayouts[to].a >= 0 ? 0xFFu << (8 * kLayouts[to].a) : 0;

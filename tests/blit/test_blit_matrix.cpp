@@ -171,21 +171,30 @@ TEST(BlitMatrix, EveryPairAttributeAndSizeMatchesTheRules)
     }
 }
 
-// The feature mask the selection uses is read once from the environment.
-TEST(BlitMatrix, FeatureMaskFromTheEnvironment)
+// In a child run: the feature mask the selection uses, then again after
+// the variable changed.
+class FeatureReport : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (!getenv("HUX_BLIT_TEST_MEMBERS")) return;
+        printf("features: %d\n", HUX_GetBlitCPUFeatures());
+        setenv("HUX_BLIT_CPU_FEATURES", "31", 1);
+        printf("features later: %d\n", HUX_GetBlitCPUFeatures());
+    }
+};
+::testing::Environment *const feature_report = ::testing::AddGlobalTestEnvironment(new FeatureReport);
+
+// The output of a child run of this program with the given mask.
+hux_test::ProcessResult RunUnder(const char *mask, const char *filter)
 {
-    const char *wanted = getenv("HUX_BLIT_TEST_EXPECT_FEATURES");
-    if (!wanted) GTEST_SKIP() << "runs in a child process";
-    EXPECT_EQ(HUX_GetBlitCPUFeatures(), atoi(wanted));
-    setenv("HUX_BLIT_CPU_FEATURES", "31", 1);
-    EXPECT_EQ(HUX_GetBlitCPUFeatures(), atoi(wanted)) << "the mask is fixed for the process";
+    return hux_test::RunProcess({ "/proc/self/exe", std::string("--gtest_filter=") + filter },
+                                { std::string("HUX_BLIT_CPU_FEATURES=") + mask, "HUX_BLIT_TEST_MEMBERS=1" });
 }
 
 std::set<std::string> MembersUnder(const char *mask)
 {
-    const hux_test::ProcessResult r = hux_test::RunProcess(
-        { "/proc/self/exe", "--gtest_filter=BlitMatrix.EveryPair*:BlitCopy.*" },
-        { std::string("HUX_BLIT_CPU_FEATURES=") + mask, "HUX_BLIT_TEST_MEMBERS=1" });
+    const hux_test::ProcessResult r = RunUnder(mask, "BlitMatrix.EveryPair*:BlitCopy.*");
     EXPECT_EQ(r.status, 0) << r.out.substr(0, 4000);
     std::set<std::string> names;
     std::istringstream lines(r.out);
@@ -229,6 +238,7 @@ TEST(BlitFeatures, EveryMaskReachesItsMembers)
     }
 }
 
+// The mask is the variable's value read with "%u", fixed for the process.
 TEST(BlitFeatures, MaskIsReadWithPercentU)
 {
     const struct {
@@ -236,12 +246,10 @@ TEST(BlitFeatures, MaskIsReadWithPercentU)
         const char *expect;
     } cases[] = { { "5", "5" }, { "0", "0" }, { "not a number", "0" }, { "12abc", "12" } };
     for (const auto &c : cases) {
-        const hux_test::ProcessResult r =
-            hux_test::RunProcess({ "/proc/self/exe", "--gtest_filter=BlitMatrix.FeatureMask*" },
-                                 { std::string("HUX_BLIT_CPU_FEATURES=") + c.value,
-                                   std::string("HUX_BLIT_TEST_EXPECT_FEATURES=") + c.expect });
+        const hux_test::ProcessResult r = RunUnder(c.value, "GeneratedTable.RowsFollowTheirRule");
         EXPECT_EQ(r.status, 0) << c.value << "\n" << r.out.substr(0, 2000);
-        EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out.substr(0, 2000);
+        EXPECT_NE(r.out.find(std::string("features: ") + c.expect + "\n"), std::string::npos) << c.value << "\n" << r.out;
+        EXPECT_NE(r.out.find(std::string("features later: ") + c.expect + "\n"), std::string::npos) << c.value;
     }
 }
 
