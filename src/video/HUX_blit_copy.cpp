@@ -7,34 +7,21 @@
 
 namespace {
 
-/* One 64-byte block: aligned loads, streaming stores. */
-inline void StreamBlock(uint8_t *dst, const uint8_t *src)
-{
-    const __m128 v0 = _mm_load_ps((const float *)src);
-    const __m128 v1 = _mm_load_ps((const float *)(src + 16));
-    const __m128 v2 = _mm_load_ps((const float *)(src + 32));
-    const __m128 v3 = _mm_load_ps((const float *)(src + 48));
-    _mm_stream_ps((float *)dst, v0);
-    _mm_stream_ps((float *)(dst + 16), v1);
-    _mm_stream_ps((float *)(dst + 32), v2);
-    _mm_stream_ps((float *)(dst + 48), v3);
-}
-
-/* 64-byte blocks with streaming stores, two per step, the source fetched
-   ahead without polluting the caches; both addresses 16-aligned and the
-   areas apart. The caller fences. */
+/* 64 bytes per step: the source fetched without polluting the caches,
+   aligned loads, streaming stores; both addresses 16-aligned and the areas
+   apart. The caller fences. */
 void HUX_memcpySSE(uint8_t *dst, const uint8_t *src, int len)
 {
-    int blocks = len / 64;
-    for (; blocks >= 2; blocks -= 2) {
-        _mm_prefetch((const char *)src + 512, _MM_HINT_NTA);
-        StreamBlock(dst, src);
-        StreamBlock(dst + 64, src + 64);
-        src += 128;
-        dst += 128;
-    }
-    if (blocks) {
-        StreamBlock(dst, src);
+    for (int blocks = len / 64; blocks > 0; --blocks) {
+        _mm_prefetch((const char *)src, _MM_HINT_NTA);
+        const __m128 v0 = _mm_load_ps((const float *)src);
+        const __m128 v1 = _mm_load_ps((const float *)(src + 16));
+        const __m128 v2 = _mm_load_ps((const float *)(src + 32));
+        const __m128 v3 = _mm_load_ps((const float *)(src + 48));
+        _mm_stream_ps((float *)dst, v0);
+        _mm_stream_ps((float *)(dst + 16), v1);
+        _mm_stream_ps((float *)(dst + 32), v2);
+        _mm_stream_ps((float *)(dst + 48), v3);
         src += 64;
         dst += 64;
     }
