@@ -1,0 +1,201 @@
+// The BMP writer: the bytes of each written layout, round trips through
+// the reader, and the errors.
+#include <memory>
+#include <string>
+
+#include "bmp_file.h"
+#include "hux_test_tempdir.h"
+
+namespace {
+
+using namespace bmptest;
+
+struct SurfaceDeleter {
+    void operator()(HUX_Surface *s) const { HUX_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<HUX_Surface, SurfaceDeleter>;
+
+SurfacePtr Make(int w, int h, uint32_t format)
+{
+    return SurfacePtr(HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, format));
+}
+
+uint8_t *At(HUX_Surface *s, int x, int y)
+{
+    return (uint8_t *)s->pixels + (ptrdiff_t)y * s->pitch + (ptrdiff_t)x * s->format->BytesPerPixel;
+}
+
+// Every byte of every row set from its position.
+void Fill(HUX_Surface *s)
+{
+    for (int y = 0; y < s->h; ++y) {
+        for (int i = 0; i < s->w * s->format->BytesPerPixel; ++i) ((uint8_t *)s->pixels)[y * s->pitch + i] = (uint8_t)(y * 37 + i * 11 + 1);
+    }
+}
+
+void ExpectSamePixels(HUX_Surface *a, HUX_Surface *b)
+{
+    ASSERT_EQ(a->w, b->w);
+    ASSERT_EQ(a->h, b->h);
+    ASSERT_EQ(a->format->format, b->format->format) << HUX_GetPixelFormatName(b->format->format);
+    for (int y = 0; y < a->h; ++y) {
+        ASSERT_EQ(memcmp(At(a, 0, y), At(b, 0, y), (size_t)a->w * a->format->BytesPerPixel), 0) << "row " << y;
+    }
+}
+
+// Saves into memory: the bytes written, or an empty vector on failure.
+std::vector<uint8_t> Save(HUX_Surface *s)
+{
+    std::vector<uint8_t> buf(1 << 20);
+    HUX_RWops *rw = HUX_RWFromMem(buf.data(), (int)buf.size());
+    const int result = HUX_SaveBMP_RW(s, rw, 0);
+    const int64_t size = HUX_RWtell(rw);
+    HUX_RWclose(rw);
+    if (result != 0) return {};
+    buf.resize((size_t)size);
+    return buf;
+}
+
+SurfacePtr Load(const std::vector<uint8_t> &bytes)
+{
+    return SurfacePtr(HUX_LoadBMP_RW(HUX_RWFromConstMem(bytes.data(), (int)bytes.size()), 1));
+}
+
+uint32_t Field(const std::vector<uint8_t> &b, size_t at, int width)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < width; ++i) v |= (uint32_t)b.at(at + i) << (8 * i);
+    return v;
+}
+
+struct HeaderField {
+    size_t offset;
+    int width;
+    uint32_t value;
+};
+
+void ExpectFields(const std::vector<uint8_t> &bytes, std::initializer_list<HeaderField> fields)
+{
+    for (const HeaderField &f : fields) EXPECT_EQ(Field(bytes, f.offset, f.width), f.value) << "at offset " << f.offset;
+}
+
+TEST(Writer, PalettisedFile)
+{
+    SurfacePtr s = Make(5, 3, HUX_PIXELFORMAT_INDEX8);
+    HUX_Palette *pal = HUX_AllocPalette(16);
+    std::vector<HUX_Color> colors = TestPalette(16);
+    for (HUX_Color &c : colors) c.a = 0x80;
+    HUX_SetPaletteColors(pal, colors.data(), 0, 16);
+    HUX_SetSurfacePalette(s.get(), pal);
+    HUX_FreePalette(pal);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) *At(s.get(), x, y) = (uint8_t)((x + 4 * y) % 16);
+    }
+    const std::vector<uint8_t> bytes = Save(s.get());
+    ASSERT_EQ(bytes.size(), 54u + 64 + 3 * 8) << HUX_GetError();
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    ExpectFields(bytes, { { 2, 4, 142 }, { 6, 4, 0 }, { 10, 4, 118 }, { 14, 4, 40 }, { 18, 4, 5 }, { 22, 4, 3 },
+                          { 26, 2, 1 }, { 28, 2, 8 }, { 30, 4, 0 }, { 34, 4, 3 * 8 }, { 38, 4, 0 }, { 42, 4, 0 },
+                          { 46, 4, 16 }, { 50, 4, 0 } });
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t *e = &bytes[54 + 4 * (size_t)i];
+        EXPECT_TRUE(e[0] == colors[(size_t)i].b && e[1] == colors[(size_t)i].g && e[2] == colors[(size_t)i].r &&
+                    e[3] == 0x80)
+            << "colour " << i;
+    }
+    // The bottom row first, padded with zeros.
+    const uint8_t bottom[8] = { 8, 9, 10, 11, 12, 0, 0, 0 };
+    EXPECT_EQ(memcmp(&bytes[118], bottom, 8), 0);
+
+    SurfacePtr back = Load(bytes);
+    ASSERT_NE(back, nullptr) << HUX_GetError();
+    ExpectSamePixels(s.get(), back.get());
+    ASSERT_EQ(back->format->palette->ncolors, 16);
+    for (int i = 0; i < 16; ++i) {
+        const HUX_Color &c = back->format->palette->colors[i];
+        EXPECT_TRUE(c.r == colors[(size_t)i].r && c.g == colors[(size_t)i].g && c.b == colors[(size_t)i].b && c.a == 255);
+    }
+}
+
+TEST(Writer, TwentyFourBitFile)
+{
+    SurfacePtr s = Make(3, 2, HUX_PIXELFORMAT_BGR24);
+    Fill(s.get());
+    const std::vector<uint8_t> bytes = Save(s.get());
+    ASSERT_EQ(bytes.size(), 54u + 2 * 12) << HUX_GetError();
+    ExpectFields(bytes, { { 2, 4, 78 }, { 10, 4, 54 }, { 14, 4, 40 }, { 28, 2, 24 }, { 30, 4, 0 }, { 34, 4, 24 },
+                          { 46, 4, 0 } });
+    EXPECT_EQ(memcmp(&bytes[54], At(s.get(), 0, 1), 9), 0);
+    EXPECT_EQ(Field(bytes, 63, 3), 0u);  // 9 bytes and 3 of padding
+    SurfacePtr back = Load(bytes);
+    ASSERT_NE(back, nullptr) << HUX_GetError();
+    ExpectSamePixels(s.get(), back.get());
+
+    // Through a file by name.
+    hux_test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string file = dir.File("image.bmp");
+    ASSERT_EQ(HUX_SaveBMP(s.get(), file.c_str()), 0) << HUX_GetError();
+    SurfacePtr from_file(HUX_LoadBMP(file.c_str()));
+    ASSERT_NE(from_file, nullptr) << HUX_GetError();
+    ExpectSamePixels(s.get(), from_file.get());
+}
+
+// A memory stream whose write number fail_at (from 0) writes nothing.
+int write_calls, fail_at;
+size_t (*mem_write)(HUX_RWops *, const void *, size_t, size_t);
+size_t FailingWrite(HUX_RWops *rw, const void *p, size_t size, size_t num)
+{
+    return write_calls++ == fail_at ? 0 : mem_write(rw, p, size, num);
+}
+
+TEST(Writer, Errors)
+{
+    SurfacePtr rgb = Make(4, 4, HUX_PIXELFORMAT_BGR24);
+    std::vector<uint8_t> buf(4096);
+
+    HUX_SetError("kept");
+    EXPECT_EQ(HUX_SaveBMP_RW(rgb.get(), NULL, 1), -1);
+    EXPECT_STREQ(HUX_GetError(), "kept");
+
+    const int before = HUX_GetNumAllocations();
+    HUX_ClearError();
+    EXPECT_EQ(HUX_SaveBMP_RW(NULL, HUX_RWFromMem(buf.data(), (int)buf.size()), 1), -1);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'surface' is invalid");
+    EXPECT_EQ(HUX_GetNumAllocations(), before) << "the stream is closed";
+
+    for (uint32_t format : { HUX_PIXELFORMAT_INDEX4MSB, HUX_PIXELFORMAT_INDEX1LSB }) {
+        SurfacePtr s = Make(4, 4, format);
+        HUX_ClearError();
+        EXPECT_EQ(HUX_SaveBMP_RW(s.get(), HUX_RWFromMem(buf.data(), (int)buf.size()), 1), -1);
+        EXPECT_EQ(HUX_GetError(), std::to_string(s->format->BitsPerPixel) + " bpp BMP files not supported");
+    }
+
+    // Short writes of the header, of a row, and a stream that takes none.
+    for (int room : { 20, 54 + 12 + 5 }) {
+        SCOPED_TRACE(room);
+        HUX_RWops *rw = HUX_RWFromMem(buf.data(), room);
+        HUX_ClearError();
+        EXPECT_EQ(HUX_SaveBMP_RW(rgb.get(), rw, 1), -1);
+        EXPECT_STREQ(HUX_GetError(), "Error writing to datastream");
+    }
+    HUX_ClearError();
+    EXPECT_EQ(HUX_SaveBMP_RW(rgb.get(), HUX_RWFromConstMem(buf.data(), (int)buf.size()), 1), -1);
+    EXPECT_STREQ(HUX_GetError(), "Error writing to datastream");
+
+    // One write that fails among others that work: the headers, a row.
+    for (int which : { 0, 1, 4 }) {
+        SCOPED_TRACE(which);
+        HUX_RWops *rw = HUX_RWFromMem(buf.data(), (int)buf.size());
+        mem_write = rw->write;
+        rw->write = FailingWrite;
+        write_calls = 0;
+        fail_at = which;
+        HUX_ClearError();
+        EXPECT_EQ(HUX_SaveBMP_RW(rgb.get(), rw, 1), -1);
+        EXPECT_STREQ(HUX_GetError(), "Error writing to datastream");
+    }
+}
+
+}  // namespace
