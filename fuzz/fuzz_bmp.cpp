@@ -2,22 +2,13 @@
 // read whole, saved, and loaded again: the 8-bit and 24-bit files it writes
 // give back the same pixels.
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "HUX_internal.h"
+#include "fuzz_check.h"
 
 namespace {
-
-// A broken promise stops the run with the line that saw it.
-#define check(ok)                                                         \
-    do {                                                                  \
-        if (!(ok)) {                                                      \
-            fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok); \
-            abort();                                                      \
-        }                                                                 \
-    } while (0)
 
 // Sums every pixel byte, so that reads of rows that are not there show.
 void Touch(const HUX_Surface *s)

@@ -3,25 +3,16 @@
 // draws, decoding gives the pixels back, and nothing reaches memory
 // outside the surfaces.
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <initializer_list>
 
 #include "HUX_internal.h"
+#include "fuzz_check.h"
 #include "video/HUX_blit.h"
 
 namespace {
-
-// A broken promise stops the run with the line that saw it.
-#define check(ok)                                                         \
-    do {                                                                  \
-        if (!(ok)) {                                                      \
-            fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok); \
-            abort();                                                      \
-        }                                                                 \
-    } while (0)
 
 struct Input {
     const uint8_t *p;

@@ -266,69 +266,52 @@ void AlphaLines(const uint8_t *p, int w, const HUX_Rect &sr, uint8_t *row, int p
     }
 }
 
-/* Locks an encoded destination (which decodes it) for the blit. The
-   stream, or NULL when the lock decoded the source itself: a surface
-   blitted onto itself. */
-const uint8_t *BeginBlit(HUX_Surface *src, HUX_Surface *dst, bool *locked)
+/* A blit entry: an encoded destination is locked (which decodes it) for
+   the drawing, draw(stream, first destination pixel) runs, the lock goes.
+   Refused when the lock decoded the source itself: a surface blitted onto
+   itself. */
+template <class Draw>
+int RunBlit(HUX_Surface *src, HUX_Surface *dst, const HUX_Rect *dstrect, Draw &&draw)
 {
-    *locked = false;
-    if (dst->flags & HUX_RLEACCEL) {
-        if (HUX_LockSurface(dst) < 0) {
-            return NULL;
-        }
-        *locked = true;
+    const bool lock = (dst->flags & HUX_RLEACCEL) != 0;
+    if (lock && HUX_LockSurface(dst) < 0) {
+        return -1;
     }
     const uint8_t *stream = (const uint8_t *)src->map->data;
-    if (!stream) {
+    if (stream) {
+        draw(stream, (uint8_t *)dst->pixels + (ptrdiff_t)dstrect->y * dst->pitch +
+                         (ptrdiff_t)dstrect->x * dst->format->BytesPerPixel);
+    } else {
         HUX_SetError("Blit combination not supported");
     }
-    return stream;
-}
-
-int EndBlit(HUX_Surface *dst, bool locked, bool drawn)
-{
-    if (locked) {
+    if (lock) {
         HUX_UnlockSurface(dst);
     }
-    return drawn ? 0 : -1;
+    return stream ? 0 : -1;
 }
 
 } // namespace
 
 int HUX_RLEBlit(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect)
 {
-    bool locked;
-    const uint8_t *stream = BeginBlit(src, dst, &locked);
-    if (stream) {
+    return RunBlit(src, dst, dstrect, [&](const uint8_t *stream, uint8_t *row) {
         const HUX_PixelFormat *f = src->format;
-        const int w = src->w, bpp = f->BytesPerPixel;
-        uint8_t *row = (uint8_t *)dst->pixels + (ptrdiff_t)dstrect->y * dst->pitch + (ptrdiff_t)dstrect->x * bpp;
-        const uint32_t alpha = src->map->info.a;
-        WithKeyLayout(bpp, [&]<class Count, int B>() {
-            KeyedBlit<Count, B>(stream, w, *srcrect, row, dst->pitch, f, alpha);
+        WithKeyLayout(f->BytesPerPixel, [&]<class Count, int B>() {
+            KeyedBlit<Count, B>(stream, src->w, *srcrect, row, dst->pitch, f, src->map->info.a);
         });
-    }
-    return EndBlit(dst, locked, stream != NULL);
+    });
 }
 
 int HUX_RLEAlphaBlit(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect)
 {
-    bool locked;
-    const uint8_t *stream = BeginBlit(src, dst, &locked);
-    if (stream) {
-        const HUX_PixelFormat *df = dst->format;
-        const int w = src->w, d = df->BytesPerPixel;
-        uint8_t *row = (uint8_t *)dst->pixels + (ptrdiff_t)dstrect->y * dst->pitch + (ptrdiff_t)dstrect->x * d;
+    return RunBlit(src, dst, dstrect, [&](const uint8_t *stream, uint8_t *row) {
         const uint8_t *lines = stream + sizeof(DestFormat);
-        if (d == 2) {
-            if (HasMask(df, 0x07E0)) {
-                AlphaLines<2>(lines, w, *srcrect, row, dst->pitch, BlendTranslucent16<0x07E0F81F>{});
-            } else {
-                AlphaLines<2>(lines, w, *srcrect, row, dst->pitch, BlendTranslucent16<0x03E07C1F>{});
-            }
+        if (dst->format->BytesPerPixel == 4) {
+            AlphaLines<4>(lines, src->w, *srcrect, row, dst->pitch, BlendTranslucent32{});
+        } else if (HasMask(dst->format, 0x07E0)) {
+            AlphaLines<2>(lines, src->w, *srcrect, row, dst->pitch, BlendTranslucent16<0x07E0F81F>{});
         } else {
-            AlphaLines<4>(lines, w, *srcrect, row, dst->pitch, BlendTranslucent32{});
+            AlphaLines<2>(lines, src->w, *srcrect, row, dst->pitch, BlendTranslucent16<0x03E07C1F>{});
         }
-    }
-    return EndBlit(dst, locked, stream != NULL);
+    });
 }

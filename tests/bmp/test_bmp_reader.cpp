@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "bmp_file.h"
+#include "hux_surface_ptr.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
 
@@ -14,10 +14,7 @@ namespace {
 
 using namespace bmptest;
 
-struct SurfaceDeleter {
-    void operator()(HUX_Surface *s) const { HUX_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<HUX_Surface, SurfaceDeleter>;
+using hux_test::SurfacePtr;
 
 SurfacePtr Load(const std::vector<uint8_t> &bytes)
 {

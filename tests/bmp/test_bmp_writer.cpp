@@ -1,23 +1,20 @@
 // The BMP writer: the bytes of each written layout, round trips through
 // the reader, and the errors.
-#include <memory>
 #include <string>
 
 #include "bmp_file.h"
+#include "hux_surface_ptr.h"
 #include "hux_test_tempdir.h"
 
 namespace {
 
 using namespace bmptest;
 
-struct SurfaceDeleter {
-    void operator()(HUX_Surface *s) const { HUX_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<HUX_Surface, SurfaceDeleter>;
+using hux_test::SurfacePtr;
 
 SurfacePtr Make(int w, int h, uint32_t format)
 {
-    return SurfacePtr(HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, format));
+    return hux_test::MakeSurface(w, h, format);
 }
 
 uint8_t *At(HUX_Surface *s, int x, int y)

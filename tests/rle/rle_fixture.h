@@ -5,25 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <random>
 #include <vector>
 
 #include "HUX_internal.h"
+#include "hux_surface_ptr.h"
 #include "video/HUX_RLEaccel_c.h"
 #include "video/HUX_blit.h"
 #include "video/HUX_pixels_c.h"
 
 namespace rletest {
 
-struct SurfaceDeleter {
-    void operator()(HUX_Surface *s) const { HUX_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<HUX_Surface, SurfaceDeleter>;
+using hux_test::SurfacePtr;
 
 inline SurfacePtr Make(int w, int h, uint32_t format)
 {
-    return SurfacePtr(HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, format));
+    return hux_test::MakeSurface(w, h, format);
 }
 
 inline uint32_t ReadRaw(const uint8_t *p, int bpp)
