@@ -12,6 +12,7 @@ namespace {
 using namespace hux::rle;
 using hux::blit::Channels;
 using hux::blit::Format;
+using hux::blit::Load;
 
 constexpr int kStreamKinds = HUX_COPY_RLE_COLORKEY | HUX_COPY_RLE_ALPHAKEY;
 
@@ -124,7 +125,7 @@ int RLEColorkeySurface(HUX_Surface *surface)
         const uint8_t *row = (const uint8_t *)surface->pixels;
         for (int y = 0; y < h; ++y, row += surface->pitch) {
             bool blank = false;
-            const auto stored = [&](int x) { return (hux::blit::Load<B>(row + x * B) & mask) != key; };
+            const auto stored = [&](int x) { return (Load<B>(row + x * B) & mask) != key; };
             const auto pack = [&](uint8_t *to, int x, int n) {
                 HUX_memcpy(to, row + x * B, (size_t)n * B);
                 return n * B;
@@ -160,21 +161,21 @@ struct Packer {
     uint32_t Alpha(uint32_t s) const { return (s & sf->Amask) >> sf->Ashift; }
 };
 
-int copy_opaque_16(uint8_t *dst, const uint32_t *src, int n, const Packer &pk)
+int copy_opaque_16(uint8_t *dst, const uint8_t *src, int n, const Packer &pk)
 {
     for (int i = 0; i < n; ++i) {
-        const uint16_t v = (uint16_t)(pk.D.PackRGB(pk.S.SplitRaw(src[i])) | pk.d_amask);
+        const uint16_t v = (uint16_t)(pk.D.PackRGB(pk.S.SplitRaw(Load<4>(src + 4 * i))) | pk.d_amask);
         __builtin_memcpy(dst + 2 * i, &v, 2);
     }
     return 2 * n;
 }
 
 template <uint32_t Middle>
-int copy_transl_16(uint8_t *dst, const uint32_t *src, int n, const Packer &pk)
+int copy_transl_16(uint8_t *dst, const uint8_t *src, int n, const Packer &pk)
 {
     constexpr uint32_t outer = 0xFFFF & ~Middle;
     for (int i = 0; i < n; ++i) {
-        const Channels c = pk.Raw(src[i]);
+        const Channels c = pk.Raw(Load<4>(src + 4 * i));
         const uint32_t p = pk.D.PackRGB(c) | pk.d_amask;
         const uint32_t v = (p & outer) | ((p & Middle) << 16) | ((c.a << 2) & Middle);
         __builtin_memcpy(dst + 4 * i, &v, 4);
@@ -185,17 +186,17 @@ int copy_transl_16(uint8_t *dst, const uint32_t *src, int n, const Packer &pk)
 const auto copy_transl_565 = copy_transl_16<0x07E0>;
 const auto copy_transl_555 = copy_transl_16<0x03E0>;
 
-int copy_32(uint8_t *dst, const uint32_t *src, int n, const Packer &pk)
+int copy_32(uint8_t *dst, const uint8_t *src, int n, const Packer &pk)
 {
     for (int i = 0; i < n; ++i) {
-        const Channels c = pk.Raw(src[i]);
+        const Channels c = pk.Raw(Load<4>(src + 4 * i));
         const uint32_t v = pk.D.PackRGB(c) | (c.a << 24);
         __builtin_memcpy(dst + 4 * i, &v, 4);
     }
     return 4 * n;
 }
 
-using PackFunc = int (*)(uint8_t *, const uint32_t *, int, const Packer &);
+using PackFunc = int (*)(uint8_t *, const uint8_t *, int, const Packer &);
 
 template <int DestBytes>
 uint8_t *EncodeAlphaLines(HUX_Surface *surface, uint8_t *out, PackFunc opaque, PackFunc translucent,
@@ -206,11 +207,11 @@ uint8_t *EncodeAlphaLines(HUX_Surface *surface, uint8_t *out, PackFunc opaque, P
     uint8_t *last = out;
     const uint8_t *row = (const uint8_t *)surface->pixels;
     for (int y = 0; y < surface->h; ++y, row += surface->pitch) {
-        const uint32_t *px = (const uint32_t *)row;
+        const auto alpha = [&](int x) { return pk.Alpha(Load<4>(row + 4 * x)); };
         bool blank = false;
         out = EncodePart<typename Layout::OpaqueCount, kOpaqueLimit>(
-            out, w, [&](int x) { return pk.Alpha(px[x]) == 255; },
-            [&](uint8_t *to, int x, int n) { return opaque(to, px + x, n, pk); },
+            out, w, [&](int x) { return alpha(x) == 255; },
+            [&](uint8_t *to, int x, int n) { return opaque(to, row + 4 * x, n, pk); },
             [&](uint8_t *, bool all_skipped) { blank = blank || all_skipped; });
         if constexpr (Layout::kPadded) {
             if ((uintptr_t)out & 2) {
@@ -221,10 +222,10 @@ uint8_t *EncodeAlphaLines(HUX_Surface *surface, uint8_t *out, PackFunc opaque, P
         out = EncodePart<uint16_t, kTranslucentLimit>(
             out, w,
             [&](int x) {
-                const uint32_t a = pk.Alpha(px[x]);
+                const uint32_t a = alpha(x);
                 return a != 0 && a != 255;
             },
-            [&](uint8_t *to, int x, int n) { return translucent(to, px + x, n, pk); },
+            [&](uint8_t *to, int x, int n) { return translucent(to, row + 4 * x, n, pk); },
             [&](uint8_t *at, bool all_skipped) {
                 blank = blank && all_skipped;
                 if (!blank) {

@@ -548,6 +548,10 @@ int HUX_SaveBMP_RW(HUX_Surface *surface, HUX_RWops *dst, int freedst)
         const bool v4_header = argb && !HUX_GetHintBoolean(HUX_HINT_BMP_SAVE_LEGACY_FORMAT, HUX_FALSE);
         if (ok && HUX_LockSurface(written) < 0) {
             ok = false;
+        } else if (ok && !written->pixels && written->w && written->h) {
+            HUX_UnlockSurface(written);
+            HUX_InvalidParamError("surface"); /* caller memory that is not there */
+            ok = false;
         } else if (ok) {
             HUX_ClearError();
             ok = Save(written, dst, v4_header);

@@ -162,6 +162,11 @@ TEST(Writer, Errors)
     EXPECT_STREQ(HUX_GetError(), "Parameter 'surface' is invalid");
     EXPECT_EQ(HUX_GetNumAllocations(), before) << "the stream is closed";
 
+    SurfacePtr no_pixels(HUX_CreateRGBSurfaceWithFormatFrom(NULL, 4, 4, 0, 12, HUX_PIXELFORMAT_BGR24));
+    HUX_ClearError();
+    EXPECT_EQ(HUX_SaveBMP_RW(no_pixels.get(), HUX_RWFromMem(buf.data(), (int)buf.size()), 1), -1);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'surface' is invalid");
+
     for (uint32_t format : { HUX_PIXELFORMAT_INDEX4MSB, HUX_PIXELFORMAT_INDEX1LSB }) {
         SurfacePtr s = Make(4, 4, format);
         HUX_ClearError();
