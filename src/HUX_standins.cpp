@@ -65,18 +65,3 @@ HUX_INTERNAL void HUX_SensorQuit(void)
         HUX_QuitSubSystem(HUX_INIT_EVENTS);
     }
 }
-
-int HUX_VideoInit(const char *driver_name)
-{
-    (void)driver_name;
-    return HUX_SetError("No available video device");
-}
-
-void HUX_VideoQuit(void)
-{
-}
-
-HUX_INTERNAL HUX_Window *HUX_GetFocusWindow(void)
-{
-    return NULL;
-}

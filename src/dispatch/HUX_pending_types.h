@@ -21,24 +21,20 @@ typedef struct HUX_Joystick HUX_Joystick;
 typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
 typedef struct HUX_Sensor HUX_Sensor;
-typedef struct HUX_SysWMinfo HUX_SysWMinfo;
 typedef struct HUX_Texture HUX_Texture;
 typedef struct HUX_Vertex HUX_Vertex;
 typedef struct HUX_VirtualJoystickDesc HUX_VirtualJoystickDesc;
-typedef struct HUX_WindowShapeMode HUX_WindowShapeMode;
 typedef struct HUX_hid_device HUX_hid_device;
 typedef struct HUX_hid_device_info HUX_hid_device_info;
 
 /* Integer-valued kinds. */
 typedef int HUX_BlendFactor;
 typedef int HUX_BlendOperation;
-typedef int HUX_FlashOperation;
 typedef int HUX_GLattr;
 typedef int HUX_GameControllerAxis;
 typedef int HUX_GameControllerButton;
 typedef int HUX_GameControllerType;
 typedef int64_t HUX_GestureID;
-typedef int HUX_HitTestResult;
 typedef int32_t HUX_JoystickID;
 typedef int HUX_JoystickPowerLevel;
 typedef int HUX_JoystickType;
@@ -73,8 +69,5 @@ typedef struct HUX_GameControllerButtonBind {
         } hat;
     } value;
 } HUX_GameControllerButtonBind;
-
-/* Callbacks. */
-typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
 
 #endif
