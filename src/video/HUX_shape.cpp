@@ -35,7 +35,7 @@ HUX_Window *HUX_CreateShapedWindow(const char *title, unsigned int x, unsigned i
 
 HUX_bool HUX_IsShapedWindow(HUX_Window *window)
 {
-    return window && HUX_CheckWindow(window) && window->shaper;
+    return HUX_CheckWindow(window) && window->shaper;
 }
 
 HUX_INTERNAL HUX_bool HUX_WindowHasAShape(HUX_Window *window)
