@@ -41,34 +41,29 @@ HUX_INTERNAL void HUX_TouchQuit(void)
 }
 
 /* Focus changes report to the old and the new window, as the real ones do. */
-HUX_INTERNAL void HUX_SetKeyboardFocus(HUX_Window *window)
+static void MoveFocus(HUX_Window *&focus, HUX_Window *window, uint8_t lost, uint8_t gained)
 {
-    if (window == keyboard_focus) {
+    if (window == focus) {
         return;
     }
-    HUX_Window *old = keyboard_focus;
-    keyboard_focus = window;
+    HUX_Window *old = focus;
+    focus = window;
     if (old) {
-        HUX_SendWindowEvent(old, HUX_WINDOWEVENT_FOCUS_LOST, 0, 0);
+        HUX_SendWindowEvent(old, lost, 0, 0);
     }
     if (window) {
-        HUX_SendWindowEvent(window, HUX_WINDOWEVENT_FOCUS_GAINED, 0, 0);
+        HUX_SendWindowEvent(window, gained, 0, 0);
     }
+}
+
+HUX_INTERNAL void HUX_SetKeyboardFocus(HUX_Window *window)
+{
+    MoveFocus(keyboard_focus, window, HUX_WINDOWEVENT_FOCUS_LOST, HUX_WINDOWEVENT_FOCUS_GAINED);
 }
 
 HUX_INTERNAL void HUX_SetMouseFocus(HUX_Window *window)
 {
-    if (window == mouse_focus) {
-        return;
-    }
-    HUX_Window *old = mouse_focus;
-    mouse_focus = window;
-    if (old) {
-        HUX_SendWindowEvent(old, HUX_WINDOWEVENT_LEAVE, 0, 0);
-    }
-    if (window) {
-        HUX_SendWindowEvent(window, HUX_WINDOWEVENT_ENTER, 0, 0);
-    }
+    MoveFocus(mouse_focus, window, HUX_WINDOWEVENT_LEAVE, HUX_WINDOWEVENT_ENTER);
 }
 
 HUX_INTERNAL int HUX_UpdateMouseCapture(HUX_bool force_release)

@@ -305,28 +305,26 @@ int HUX_GetDisplayMode(int displayIndex, int modeIndex, HUX_DisplayMode *mode)
     return 0;
 }
 
-int HUX_GetDesktopDisplayMode(int displayIndex, HUX_DisplayMode *mode)
+static int CopyDisplayMode(int displayIndex, HUX_DisplayMode HUX_VideoDisplay::*which, HUX_DisplayMode *mode)
 {
     HUX_VideoDevice *_this = HUX_CheckDisplayIndex(displayIndex);
     if (!_this) {
         return -1;
     }
     if (mode) {
-        *mode = _this->displays[displayIndex].desktop_mode;
+        *mode = _this->displays[displayIndex].*which;
     }
     return 0;
 }
 
+int HUX_GetDesktopDisplayMode(int displayIndex, HUX_DisplayMode *mode)
+{
+    return CopyDisplayMode(displayIndex, &HUX_VideoDisplay::desktop_mode, mode);
+}
+
 int HUX_GetCurrentDisplayMode(int displayIndex, HUX_DisplayMode *mode)
 {
-    HUX_VideoDevice *_this = HUX_CheckDisplayIndex(displayIndex);
-    if (!_this) {
-        return -1;
-    }
-    if (mode) {
-        *mode = _this->displays[displayIndex].current_mode;
-    }
-    return 0;
+    return CopyDisplayMode(displayIndex, &HUX_VideoDisplay::current_mode, mode);
 }
 
 /* Among modes that fit, the list order (larger first) makes the last fitting

@@ -401,14 +401,21 @@ HUX_INTERNAL void HUX_OnWindowLeave(HUX_Window *window)
     (void)window;
 }
 
-HUX_INTERNAL void HUX_OnWindowFocusGained(HUX_Window *window)
+/* A window's own ramp applies while it has focus, the first one found
+   otherwise. */
+static HUX_VideoDevice *ApplyFocusGamma(HUX_Window *window, bool focused)
 {
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
-    if (!_this) {
-        return;
+    if (_this && window->gamma && _this->SetWindowGammaRamp) {
+        _this->SetWindowGammaRamp(_this, window, focused ? window->gamma : window->saved_gamma);
     }
-    if (window->gamma && _this->SetWindowGammaRamp) {
-        _this->SetWindowGammaRamp(_this, window, window->gamma);
+    return _this;
+}
+
+HUX_INTERNAL void HUX_OnWindowFocusGained(HUX_Window *window)
+{
+    if (!ApplyFocusGamma(window, true)) {
+        return;
     }
     if (HUX_GetRelativeMouseMode()) {
         HUX_SetMouseFocus(window);
@@ -435,12 +442,9 @@ static bool ShouldMinimizeOnFocusLoss(HUX_VideoDevice *_this, HUX_Window *window
 
 HUX_INTERNAL void HUX_OnWindowFocusLost(HUX_Window *window)
 {
-    HUX_VideoDevice *_this = HUX_GetVideoDevice();
+    HUX_VideoDevice *_this = ApplyFocusGamma(window, false);
     if (!_this) {
         return;
-    }
-    if (window->gamma && _this->SetWindowGammaRamp) {
-        _this->SetWindowGammaRamp(_this, window, window->saved_gamma);
     }
     HUX_UpdateWindowGrab(window);
     if (ShouldMinimizeOnFocusLoss(_this, window)) {

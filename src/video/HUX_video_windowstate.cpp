@@ -211,88 +211,95 @@ int HUX_GetWindowBordersSize(HUX_Window *window, int *top, int *left, int *botto
     return _this->GetWindowBordersSize(_this, window, top, left, bottom, right);
 }
 
-void HUX_SetWindowMinimumSize(HUX_Window *window, int min_w, int min_h)
+/* The minimum or the maximum size: its fields, texts and driver operation. */
+struct SizeLimit {
+    bool minimum;
+    int HUX_Window::*w;
+    int HUX_Window::*h;
+    void (*HUX_VideoDevice::*slot)(HUX_VideoDevice *, HUX_Window *);
+    const char *w_name;
+    const char *h_name;
+    const char *conflict;
+};
+
+static const SizeLimit minimum_size = {
+    true, &HUX_Window::min_w, &HUX_Window::min_h, &HUX_VideoDevice::SetWindowMinimumSize, "min_w", "min_h",
+    "HUX_SetWindowMinimumSize(): Tried to set minimum size larger than maximum size",
+};
+
+static const SizeLimit maximum_size = {
+    false, &HUX_Window::max_w, &HUX_Window::max_h, &HUX_VideoDevice::SetWindowMaximumSize, "max_w", "max_h",
+    "HUX_SetWindowMaximumSize(): Tried to set maximum size smaller than minimum size",
+};
+
+/* Stores the limit, tells the driver and brings the size within it; a
+   fullscreen window only stores it. A maximum of 0 is none. */
+static void SetSizeLimit(const SizeLimit &limit, HUX_Window *window, int w, int h)
 {
     HUX_VideoDevice *_this = HUX_CheckWindow(window);
     if (!_this) {
         return;
     }
-    if (min_w < 1) {
-        HUX_InvalidParamError("min_w");
+    if (w < 1) {
+        HUX_InvalidParamError(limit.w_name);
         return;
     }
-    if (min_h < 1) {
-        HUX_InvalidParamError("min_h");
+    if (h < 1) {
+        HUX_InvalidParamError(limit.h_name);
         return;
     }
-    if ((window->max_w && min_w > window->max_w) || (window->max_h && min_h > window->max_h)) {
-        HUX_SetError("HUX_SetWindowMinimumSize(): Tried to set minimum size larger than maximum size");
+    const bool conflict = limit.minimum ? (window->max_w && w > window->max_w) || (window->max_h && h > window->max_h)
+                                        : w < window->min_w || h < window->min_h;
+    if (conflict) {
+        HUX_SetError("%s", limit.conflict);
         return;
     }
-    window->min_w = min_w;
-    window->min_h = min_h;
+    window->*limit.w = w;
+    window->*limit.h = h;
     if (window->flags & HUX_WINDOW_FULLSCREEN) {
         return;
     }
-    if (_this->SetWindowMinimumSize) {
-        _this->SetWindowMinimumSize(_this, window);
+    if (_this->*limit.slot) {
+        (_this->*limit.slot)(_this, window);
     }
-    HUX_SetWindowSize(window, std::max(window->w, min_w), std::max(window->h, min_h));
+    if (limit.minimum) {
+        HUX_SetWindowSize(window, std::max(window->w, w), std::max(window->h, h));
+    } else {
+        HUX_SetWindowSize(window, std::min(window->w, w), std::min(window->h, h));
+    }
+}
+
+static void GetSizeLimit(const SizeLimit &limit, HUX_Window *window, int *w, int *h)
+{
+    if (!HUX_CheckWindow(window)) {
+        return;
+    }
+    if (w) {
+        *w = window->*limit.w;
+    }
+    if (h) {
+        *h = window->*limit.h;
+    }
+}
+
+void HUX_SetWindowMinimumSize(HUX_Window *window, int min_w, int min_h)
+{
+    SetSizeLimit(minimum_size, window, min_w, min_h);
 }
 
 void HUX_GetWindowMinimumSize(HUX_Window *window, int *min_w, int *min_h)
 {
-    if (!HUX_CheckWindow(window)) {
-        return;
-    }
-    if (min_w) {
-        *min_w = window->min_w;
-    }
-    if (min_h) {
-        *min_h = window->min_h;
-    }
+    GetSizeLimit(minimum_size, window, min_w, min_h);
 }
 
 void HUX_SetWindowMaximumSize(HUX_Window *window, int max_w, int max_h)
 {
-    HUX_VideoDevice *_this = HUX_CheckWindow(window);
-    if (!_this) {
-        return;
-    }
-    if (max_w < 1) {
-        HUX_InvalidParamError("max_w");
-        return;
-    }
-    if (max_h < 1) {
-        HUX_InvalidParamError("max_h");
-        return;
-    }
-    if (max_w < window->min_w || max_h < window->min_h) {
-        HUX_SetError("HUX_SetWindowMaximumSize(): Tried to set maximum size smaller than minimum size");
-        return;
-    }
-    window->max_w = max_w;
-    window->max_h = max_h;
-    if (window->flags & HUX_WINDOW_FULLSCREEN) {
-        return;
-    }
-    if (_this->SetWindowMaximumSize) {
-        _this->SetWindowMaximumSize(_this, window);
-    }
-    HUX_SetWindowSize(window, std::min(window->w, max_w), std::min(window->h, max_h));
+    SetSizeLimit(maximum_size, window, max_w, max_h);
 }
 
 void HUX_GetWindowMaximumSize(HUX_Window *window, int *max_w, int *max_h)
 {
-    if (!HUX_CheckWindow(window)) {
-        return;
-    }
-    if (max_w) {
-        *max_w = window->max_w;
-    }
-    if (max_h) {
-        *max_h = window->max_h;
-    }
+    GetSizeLimit(maximum_size, window, max_w, max_h);
 }
 
 /* A decoration-like flag: set when asked and the driver can apply it; the
