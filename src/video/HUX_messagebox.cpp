@@ -14,7 +14,7 @@ HUX_INTERNAL int HUX_GetMessageBoxCount(void)
 
 /* A box without a parent suits every window system; one with a parent only
    the parent's, when that can be told. */
-static bool MessageboxValidForDriver(const HUX_MessageBoxData *messageboxdata, HUX_SYSWM_TYPE kind)
+static bool HUX_MessageboxValidForDriver(const HUX_MessageBoxData *messageboxdata, HUX_SYSWM_TYPE kind)
 {
     if (!messageboxdata->window) {
         return true;
@@ -36,10 +36,10 @@ static int ShowBox(const HUX_MessageBoxData *data, int *buttonid)
     if (_this && _this->ShowMessageBox) {
         result = _this->ShowMessageBox(_this, data, buttonid);
     }
-    if (result == -1 && MessageboxValidForDriver(data, HUX_SYSWM_X11) && X11_ShowMessageBox(data, buttonid) == 0) {
+    if (result == -1 && HUX_MessageboxValidForDriver(data, HUX_SYSWM_X11) && X11_ShowMessageBox(data, buttonid) == 0) {
         result = 0;
     }
-    if (result == -1 && MessageboxValidForDriver(data, HUX_SYSWM_WAYLAND) &&
+    if (result == -1 && HUX_MessageboxValidForDriver(data, HUX_SYSWM_WAYLAND) &&
         Wayland_ShowMessageBox(data, buttonid) == 0) {
         result = 0;
     }

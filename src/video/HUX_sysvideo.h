@@ -339,6 +339,8 @@ int HUX_ContextNotSupported(const char *name);
 /* The loadable library kind that the driver lacks; -1. */
 int HUX_DllNotSupported(const char *name);
 HUX_bool HUX_IsVideoContextExternal(void);
+/* The graphics flags a window gets when it asks for none. */
+uint32_t HUX_DefaultGraphicsBackends(HUX_VideoDevice *_this);
 HUX_bool HUX_OnVideoThread(void);
 HUX_bool HUX_ShouldAllowTopmost(void);
 

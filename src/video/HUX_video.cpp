@@ -156,6 +156,12 @@ HUX_INTERNAL HUX_bool HUX_OnVideoThread(void)
     return _this && HUX_ThreadID() == _this->thread;
 }
 
+HUX_INTERNAL uint32_t HUX_DefaultGraphicsBackends(HUX_VideoDevice *device)
+{
+    (void)device;
+    return 0; /* no default backend */
+}
+
 HUX_INTERNAL HUX_bool HUX_ShouldAllowTopmost(void)
 {
     return HUX_GetHintBoolean("HUX_ALLOW_TOPMOST", HUX_TRUE);

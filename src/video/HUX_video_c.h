@@ -29,7 +29,8 @@ int HUX_WindowDisplayIndex(HUX_Window *window);
 int HUX_WindowFullscreenMode(HUX_Window *window, HUX_DisplayMode *mode);
 
 /* Display named by the low 16 bits of x when x is undefined or centred,
-   else of y; 0 when it names no display; -1 when neither is special. */
+   else of y; 0 when it names no display; -1 when neither is special or no
+   display exists. */
 int HUX_DisplayIndexOfPosition(int x, int y);
 /* Centres the coordinates that are centred (and, with undefined_too, those
    that are undefined) for a w x h window on the display. */
@@ -45,12 +46,12 @@ inline bool HUX_IsDesktopFullscreen(uint32_t flags)
     return (flags & HUX_WINDOW_FULLSCREEN_DESKTOP) == HUX_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-inline bool HUX_DisableDisplayModeSwitching(const HUX_VideoDevice *_this)
+inline bool DisableDisplayModeSwitching(const HUX_VideoDevice *_this)
 {
     return (_this->quirk_flags & HUX_VIDEO_QUIRK_DISABLE_DISPLAY_MODE_SWITCHING) != 0;
 }
 
-inline bool HUX_DisableUnsetFullscreenOnMinimize(const HUX_VideoDevice *_this)
+inline bool DisableUnsetFullscreenOnMinimize(const HUX_VideoDevice *_this)
 {
     return (_this->quirk_flags & HUX_VIDEO_QUIRK_DISABLE_UNSET_FULLSCREEN_ON_MINIMIZE) != 0;
 }

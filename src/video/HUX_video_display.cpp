@@ -418,7 +418,7 @@ static bool SameMode(const HUX_DisplayMode &a, const HUX_DisplayMode &b)
 HUX_INTERNAL int HUX_SetDisplayModeForDisplay(HUX_VideoDisplay *display, const HUX_DisplayMode *mode)
 {
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
-    if (HUX_DisableDisplayModeSwitching(_this)) {
+    if (DisableDisplayModeSwitching(_this)) {
         return 0;
     }
 
@@ -535,6 +535,9 @@ HUX_INTERNAL int HUX_DisplayIndexOfPosition(int x, int y)
     } else if (HUX_IsSpecialPosition(y)) {
         index = y & 0xFFFF;
     } else {
+        return -1;
+    }
+    if (_this->num_displays == 0) {
         return -1;
     }
     return index < _this->num_displays ? index : 0;

@@ -376,7 +376,7 @@ HUX_INTERNAL void HUX_OnWindowMoved(HUX_Window *window)
 HUX_INTERNAL void HUX_OnWindowMinimized(HUX_Window *window)
 {
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
-    if (_this && !HUX_DisableUnsetFullscreenOnMinimize(_this)) {
+    if (_this && !DisableUnsetFullscreenOnMinimize(_this)) {
         HUX_UpdateFullscreenMode(window, HUX_FALSE);
     }
 }
@@ -437,7 +437,7 @@ static bool ShouldMinimizeOnFocusLoss(HUX_VideoDevice *_this, HUX_Window *window
     if (hint && *hint && HUX_strcasecmp(hint, "auto") != 0) {
         return HUX_GetHintBoolean("HUX_VIDEO_MINIMIZE_ON_FOCUS_LOSS", HUX_FALSE);
     }
-    return !HUX_IsDesktopFullscreen(window->flags) && !HUX_DisableDisplayModeSwitching(_this);
+    return !HUX_IsDesktopFullscreen(window->flags) && !DisableDisplayModeSwitching(_this);
 }
 
 HUX_INTERNAL void HUX_OnWindowFocusLost(HUX_Window *window)

@@ -43,7 +43,7 @@ static bool WantsTextureFramebuffer(HUX_VideoDevice *_this)
     return true;
 }
 
-static HUX_Surface *CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window)
+static HUX_Surface *HUX_CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window)
 {
     if (!_this->checked_texture_framebuffer) {
         if (WantsTextureFramebuffer(_this)) {
@@ -98,7 +98,7 @@ HUX_Surface *HUX_GetWindowSurface(HUX_Window *window)
         HUX_FreeSurface(window->surface);
         window->surface = NULL;
     }
-    window->surface = CreateWindowFramebuffer(_this, window);
+    window->surface = HUX_CreateWindowFramebuffer(_this, window);
     if (window->surface) {
         window->surface_valid = HUX_TRUE;
         window->surface->flags |= HUX_DONTFREE;

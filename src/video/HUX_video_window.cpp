@@ -18,13 +18,6 @@ static constexpr uint32_t kPopupFlags = HUX_WINDOW_UTILITY | HUX_WINDOW_TOOLTIP 
 /* The largest width and height of a window. */
 static constexpr int kMaxWindowSize = 16384;
 
-/* The graphics flags a window gets when it asks for none. */
-static uint32_t DefaultGraphicsBackends(HUX_VideoDevice *_this)
-{
-    (void)_this;
-    return 0;
-}
-
 /* Each graphics flag needs the driver operation that serves it. */
 static int CheckGraphicsSupport(HUX_VideoDevice *_this, uint32_t flags)
 {
@@ -66,7 +59,7 @@ static void LinkWindow(HUX_VideoDevice *_this, HUX_Window *window)
     _this->windows = window;
 }
 
-static void FinishWindowCreation(HUX_VideoDevice *_this, HUX_Window *window, uint32_t flags)
+static void HUX_FinishWindowCreation(HUX_VideoDevice *_this, HUX_Window *window, uint32_t flags)
 {
     HUX_UpdateDragAndDrop(_this, window);
     if (flags & HUX_WINDOW_MAXIMIZED) {
@@ -151,7 +144,7 @@ HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint
         return NULL;
     }
     if (!(flags & kGraphicsFlags) && !HUX_IsVideoContextExternal()) {
-        flags |= DefaultGraphicsBackends(_this);
+        flags |= HUX_DefaultGraphicsBackends(_this);
     }
     if (CheckGraphicsSupport(_this, flags) < 0) {
         return NULL;
@@ -193,7 +186,7 @@ HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint
     if (title) {
         HUX_SetWindowTitle(window, title);
     }
-    FinishWindowCreation(_this, window, flags);
+    HUX_FinishWindowCreation(_this, window, flags);
 
     const uint32_t now = window->flags;
     HUX_UpdateFullscreenMode(window, (now & HUX_WINDOW_FULLSCREEN) && (now & HUX_WINDOW_SHOWN) &&
@@ -288,7 +281,7 @@ HUX_INTERNAL int HUX_RecreateWindow(HUX_Window *window, uint32_t flags)
     if (window->hit_test && _this->SetWindowHitTest) {
         _this->SetWindowHitTest(window, HUX_TRUE);
     }
-    FinishWindowCreation(_this, window, flags);
+    HUX_FinishWindowCreation(_this, window, flags);
     return 0;
 }
 

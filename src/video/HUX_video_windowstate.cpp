@@ -386,7 +386,7 @@ void HUX_MinimizeWindow(HUX_Window *window)
     if (!_this || (window->flags & HUX_WINDOW_MINIMIZED) || !_this->MinimizeWindow) {
         return;
     }
-    if (!HUX_DisableUnsetFullscreenOnMinimize(_this)) {
+    if (!DisableUnsetFullscreenOnMinimize(_this)) {
         HUX_UpdateFullscreenMode(window, HUX_FALSE);
     }
     _this->MinimizeWindow(_this, window);

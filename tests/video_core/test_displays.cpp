@@ -255,6 +255,8 @@ TEST_F(DisplayTest, RectanglesAndPointsFindTheirDisplay)
     EXPECT_EQ(HUX_GetPointDisplayIndex(nullptr), -1);
     EXPECT_STREQ(HUX_GetError(), "Parameter 'point' is invalid");
 
+    HUX_Window *window = Window(100, 100, HUX_WINDOW_FULLSCREEN, (int)HUX_WINDOWPOS_CENTERED_DISPLAY(1), 0);
+    HUX_GetDisplay(1)->fullscreen_window = nullptr;
     for (int i = 1; i >= 0; --i) {
         HUX_ResetDisplayModes(i);
         char *name = HUX_GetDisplay(i)->name;
@@ -266,6 +268,20 @@ TEST_F(DisplayTest, RectanglesAndPointsFindTheirDisplay)
     const HUX_Rect rect = {0, 0, 1, 1};
     EXPECT_EQ(HUX_GetRectDisplayIndex(&rect), -1);
     EXPECT_STREQ(HUX_GetError(), "Couldn't find any displays");
+
+    // Without displays nothing reads one.
+    window->x = (int)HUX_WINDOWPOS_CENTERED;
+    EXPECT_EQ(HUX_GetWindowDisplayIndex(window), -1);
+    EXPECT_EQ(HUX_GetWindowPixelFormat(window), 0u);
+    int x = 5, y = 5;
+    HUX_GetWindowPosition(window, &x, &y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
+    HUX_DisplayMode mode;
+    EXPECT_EQ(HUX_GetWindowDisplayMode(window, &mode), -1);
+    EXPECT_EQ(HUX_SetWindowFullscreen(window, 0), -1);
+    HUX_SetWindowPosition(window, (int)HUX_WINDOWPOS_CENTERED, 3);
+    EXPECT_NE(HUX_CreateWindow("no display", (int)HUX_WINDOWPOS_UNDEFINED, 0, 10, 10, HUX_WINDOW_FULLSCREEN),
+              nullptr);
 }
 
 TEST_F(DisplayTest, WindowDisplayIndex)
