@@ -3,7 +3,8 @@
 #include "HUX_internal.h"
 
 #include "HUX_video_c.h"
-#include "HUX_video_deps_standins.h"
+#include "events/HUX_keyboard_c.h"
+#include "events/HUX_mouse_c.h"
 
 static HUX_AtomicInt messagebox_count;
 

@@ -5,7 +5,9 @@
 #include <stddef.h>
 
 #include "HUX_video_c.h"
-#include "HUX_video_deps_standins.h"
+#include "events/HUX_keyboard_c.h"
+#include "events/HUX_mouse_c.h"
+#include "events/HUX_touch_c.h"
 
 static HUX_VideoDevice *_this = NULL;
 

@@ -3,8 +3,8 @@
 #include "HUX_internal.h"
 
 #include "HUX_video_c.h"
-#include "HUX_video_deps_standins.h"
 #include "events/HUX_events_c.h"
+#include "events/HUX_mouse_c.h"
 
 /* Entries per channel of a gamma ramp, and channels. */
 static constexpr int kRampSize = 256;
@@ -419,7 +419,7 @@ HUX_INTERNAL void HUX_OnWindowFocusGained(HUX_Window *window)
     }
     if (HUX_GetRelativeMouseMode()) {
         HUX_SetMouseFocus(window);
-        if (HUX_MouseRelativeModeWarp()) {
+        if (HUX_GetMouse()->relative_mode_warp) {
             HUX_PerformWarpMouseInWindow(window, window->w / 2, window->h / 2, HUX_TRUE);
         }
     }

@@ -3,7 +3,8 @@
 #include "HUX_internal.h"
 
 #include "HUX_video_c.h"
-#include "HUX_video_deps_standins.h"
+#include "events/HUX_keyboard_c.h"
+#include "events/HUX_mouse_c.h"
 
 /* Flags a window takes from the creation request. */
 static constexpr uint32_t kCreateFlags =

@@ -20,7 +20,8 @@
 #include "HUX_internal.h"
 #include "events/HUX_events_c.h"
 #include "video/HUX_sysvideo.h"
-#include "video/HUX_video_deps_standins.h"
+#include "events/HUX_keyboard_c.h"
+#include "events/HUX_mouse_c.h"
 
 namespace hux_test {
 
@@ -100,6 +101,8 @@ public:
     int pumps = 0;
     std::vector<int> bounds_queries;  // displays whose bounds were asked for
     int messagebox_count_inside = -1;
+    int cursor_inside = -1;    // cursor shown while the box was up
+    int relative_inside = -1;  // relative mouse mode while the box was up
     std::string clipboard, primary;
     // Pixels handed out by CreateWindowFramebuffer, by window id.
     std::map<uint32_t, std::vector<uint32_t>> framebuffers;
@@ -151,6 +154,13 @@ private:
             if (spec.list_desktop) HUX_AddDisplayMode(&d->displays[index], &spec.desktop);
             for (const HUX_DisplayMode &mode : spec.modes) HUX_AddDisplayMode(&d->displays[index], &mode);
         }
+        // The pointer operations of the mouse state, as a window system gives them.
+        HUX_Mouse *mouse = HUX_GetMouse();
+        mouse->SetRelativeMouseMode = [](HUX_bool on) {
+            Current()->Log("SetRelativeMouseMode", on);
+            return 0;
+        };
+        mouse->WarpMouse = [](HUX_Window *w, int x, int y) { Current()->Log("WarpMouse", w->id, x, y); };
         if (self->video_init_result < 0) return HUX_SetError("recorded start failed");
         return 0;
     }
@@ -404,6 +414,8 @@ private:
                 self->Log("button", b.flags, b.buttonid, b.text);
             }
             self->messagebox_count_inside = HUX_GetMessageBoxCount();
+            self->cursor_inside = HUX_ShowCursor(-1);
+            self->relative_inside = HUX_GetRelativeMouseMode();
             if (const int result = self->Result("ShowMessageBox")) return result;
             *buttonid = self->messagebox_button;
             return 0;

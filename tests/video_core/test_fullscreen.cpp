@@ -139,6 +139,40 @@ TEST_F(FullscreenTest, GrabsFollowFocus)
     EXPECT_TRUE(HUX_GetWindowFlags(b) & HUX_WINDOW_KEYBOARD_GRABBED) << "the wish is kept for the next focus";
 }
 
+TEST_F(FullscreenTest, RelativeModeTakesTheMouseOnFocus)
+{
+    Start();
+    HUX_Window *a = Window(200, 100);
+    HUX_SetKeyboardFocus(a);
+    HUX_SetHint("HUX_MOUSE_RELATIVE_MODE_WARP", "1");
+    video.Take();
+    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
+    EXPECT_TRUE(Has(video.calls(), "SetWindowMouseGrab 1 1")) << "relative mode grabs the mouse of the focused window";
+    EXPECT_EQ(video.device()->grabbed_window, a);
+    EXPECT_EQ(HUX_GetGrabbedWindow(), nullptr) << "a grab without the grab flags is not reported";
+
+    HUX_Window *b = Window(300, 80);
+    video.Take();
+    HUX_SetKeyboardFocus(b);
+    EXPECT_EQ(HUX_GetMouseFocus(), b);
+    const std::vector<std::string> calls = video.Take();
+    EXPECT_TRUE(Has(calls, "WarpMouse 2 150 40")) << "to the centre of the window that gains focus";
+    EXPECT_TRUE(Has(calls, "SetWindowMouseGrab 1 0"));
+    EXPECT_TRUE(Has(calls, "SetWindowMouseGrab 2 1"));
+    EXPECT_EQ(video.device()->grabbed_window, b);
+}
+
+TEST_F(FullscreenTest, FullscreenSwitchesPutThePointerBack)
+{
+    Start();
+    HUX_Window *window = Window(800, 600, 0, 0, 0);
+    HUX_SetMouseFocus(window);
+    HUX_SendMouseMotion(window, 0, 0, 30, 40);
+    video.Take();
+    ASSERT_EQ(HUX_SetWindowFullscreen(window, HUX_WINDOW_FULLSCREEN), 0);
+    EXPECT_EQ(video.calls().back(), "WarpMouse 1 30 40");
+}
+
 TEST_F(FullscreenTest, GrabTakesTheKeyboardWhenTheHintSaysSo)
 {
     Start();

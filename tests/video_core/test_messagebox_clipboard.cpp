@@ -1,10 +1,14 @@
 // The message-box front and the clipboard front.
 #include "video_core_test.h"
 
+#include <algorithm>
+
 namespace hux_video_core_test {
 namespace {
 
 class MessageBoxTest : public RecordingTest {};
+
+constexpr HUX_Scancode kScancodeA = 4;  // the USB usage of the A key
 
 HUX_MessageBoxData Box(const char *title, const char *message, int numbuttons,
                        const HUX_MessageBoxButtonData *buttons = nullptr)
@@ -63,19 +67,28 @@ TEST_F(MessageBoxTest, RefusedData)
     EXPECT_EQ(HUX_GetMessageBoxCount(), 0);
 }
 
-TEST_F(MessageBoxTest, KeyboardFocusWindowIsRaisedAfterTheBox)
+TEST_F(MessageBoxTest, MouseAndKeyboardStateAroundTheBox)
 {
     Start();
     HUX_Window *window = Window();
     HUX_SetKeyboardFocus(window);
-    HUX_ClearError();
-    if (HUX_GetKeyboardFocus() != window && HUX_strcmp(HUX_GetError(), "That operation is not supported") == 0) {
-        GTEST_SKIP() << "keyboard state is not in this build yet";
-    }
+    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0) << HUX_GetError();
+    HUX_ShowCursor(0);
+    HUX_SendKeyboardKey(HUX_PRESSED, kScancodeA);
     video.Take();
+
     const HUX_MessageBoxData data = Box("t", "m", 0);
     ASSERT_EQ(HUX_ShowMessageBox(&data, nullptr), 0);
-    EXPECT_EQ(video.calls().back(), "RaiseWindow 1");
+    EXPECT_EQ(video.cursor_inside, 1) << "the cursor shows while the box is up";
+    EXPECT_EQ(video.relative_inside, HUX_FALSE);
+    EXPECT_EQ(HUX_GetKeyboardState(nullptr)[kScancodeA], 0) << "held keys are released";
+    EXPECT_EQ(HUX_ShowCursor(-1), 0) << "and hidden again after";
+    EXPECT_TRUE(HUX_GetRelativeMouseMode());
+    const std::vector<std::string> calls = video.Take();
+    EXPECT_EQ(calls.front(), "SetRelativeMouseMode 0");
+    const auto raised = std::find(calls.begin(), calls.end(), "RaiseWindow 1");
+    EXPECT_NE(raised, calls.end()) << "the focused window returns";
+    EXPECT_NE(std::find(raised, calls.end(), "SetRelativeMouseMode 1"), calls.end()) << "then relative mode";
     EXPECT_EQ(HUX_GetKeyboardFocus(), window);
 }
 
