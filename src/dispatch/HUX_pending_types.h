@@ -28,7 +28,6 @@ typedef int HUX_BlendOperation;
 typedef int HUX_GLattr;
 typedef int HUX_GameControllerAxis;
 typedef int HUX_GameControllerButton;
-typedef int HUX_PowerState;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
 typedef int HUX_YUV_CONVERSION_MODE;
