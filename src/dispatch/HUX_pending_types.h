@@ -49,7 +49,6 @@ typedef int HUX_SensorType;
 typedef int HUX_SystemCursor;
 typedef int HUX_TouchDeviceType;
 typedef int64_t HUX_TouchID;
-typedef int HUX_YUV_CONVERSION_MODE;
 
 /* Handles. */
 typedef void *HUX_GLContext;
