@@ -350,11 +350,11 @@ int HUX_PremultiplyAlpha(int width, int height, uint32_t src_format, const void 
         uint8_t *out = (uint8_t *)dst + (ptrdiff_t)y * dst_pitch;
         for (int x = 0; x < width; ++x) {
             uint32_t px;
-            HUX_memcpy(&px, in + (size_t)x * 4, sizeof(px));
+            __builtin_memcpy(&px, in + (size_t)x * 4, sizeof(px));
             const uint32_t a = px >> 24;
             const uint32_t r = ((px >> 16) & 0xFF) * a / 255, g = ((px >> 8) & 0xFF) * a / 255, b = (px & 0xFF) * a / 255;
             px = (a << 24) | (r << 16) | (g << 8) | b;
-            HUX_memcpy(out + (size_t)x * 4, &px, sizeof(px));
+            __builtin_memcpy(out + (size_t)x * 4, &px, sizeof(px));
         }
     }
     return 0;

@@ -26,7 +26,7 @@ struct Colour {
 Colour At(const uint8_t *row, int x)
 {
     uint32_t px;
-    HUX_memcpy(&px, row + (size_t)x * 4, sizeof(px));
+    __builtin_memcpy(&px, row + (size_t)x * 4, sizeof(px));
     return { (px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF };
 }
 

@@ -17,7 +17,7 @@ inline void Pack(uint8_t *out, uint8_t r, uint8_t g, uint8_t b)
 {
     if constexpr (W == RGB_WORD_RGB565) {
         const uint16_t v = (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
-        HUX_memcpy(out, &v, sizeof(v));
+        __builtin_memcpy(out, &v, sizeof(v));
     } else if constexpr (W == RGB_WORD_RGB24) {
         out[0] = r;
         out[1] = g;
@@ -33,7 +33,7 @@ inline void Pack(uint8_t *out, uint8_t r, uint8_t g, uint8_t b)
         } else {
             v = 0xFF000000u | ((uint32_t)b << 16) | ((uint32_t)g << 8) | r;
         }
-        HUX_memcpy(out, &v, sizeof(v));
+        __builtin_memcpy(out, &v, sizeof(v));
     }
 }
 
@@ -64,29 +64,37 @@ struct LayoutSteps {
     static constexpr uint32_t chroma = L == YUV_LAYOUT_420 ? 1 : L == YUV_LAYOUT_422 ? 4 : 2;  /* per pair */
 };
 
-/* N rows (1 or 2) over one chroma row: pixel pairs, then an odd last column. */
+/* N rows (1 or 2) over one chroma row: pixel pairs, then an odd last column.
+   The matrix is a copy: stores through the output may alias any byte. */
 template <YUVLayout L, RGBWord W, uint32_t N>
 inline void ConvertRows(uint32_t width, const uint8_t *Y, uint32_t Y_stride, const uint8_t *U, const uint8_t *V,
-                        uint8_t *RGB, uint32_t RGB_stride, const YUV2RGBParam &p)
+                        uint8_t *RGB, uint32_t RGB_stride, const YUV2RGBParam p)
 {
     using S = LayoutSteps<L>;
     constexpr uint32_t bpp = BytesPerPixel(W);
+    const uint8_t *y0 = Y, *y1 = Y + (N - 1) * (size_t)Y_stride;
+    uint8_t *o0 = RGB, *o1 = RGB + (N - 1) * (size_t)RGB_stride;
     uint32_t x = 0;
     for (; x + 1 < width; x += 2) {
         const ChromaTerms c(p, *U, *V);
-        for (uint32_t n = 0; n < N; ++n) {
-            Pixel<W>(RGB + n * RGB_stride, p, c, Y[n * Y_stride]);
-            Pixel<W>(RGB + n * RGB_stride + bpp, p, c, Y[n * Y_stride + S::luma]);
+        Pixel<W>(o0, p, c, y0[0]);
+        Pixel<W>(o0 + bpp, p, c, y0[S::luma]);
+        if constexpr (N == 2) {
+            Pixel<W>(o1, p, c, y1[0]);
+            Pixel<W>(o1 + bpp, p, c, y1[S::luma]);
         }
-        Y += 2 * S::luma;
+        y0 += 2 * S::luma;
+        y1 += 2 * S::luma;
         U += S::chroma;
         V += S::chroma;
-        RGB += 2 * bpp;
+        o0 += 2 * bpp;
+        o1 += 2 * bpp;
     }
     if (x < width) {
         const ChromaTerms c(p, *U, *V);
-        for (uint32_t n = 0; n < N; ++n) {
-            Pixel<W>(RGB + n * RGB_stride, p, c, Y[n * Y_stride]);
+        Pixel<W>(o0, p, c, y0[0]);
+        if constexpr (N == 2) {
+            Pixel<W>(o1, p, c, y1[0]);
         }
     }
 }
@@ -96,7 +104,7 @@ void ConvertStd(uint32_t width, uint32_t height, const uint8_t *Y, const uint8_t
                 uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride, uint32_t yuv_type)
 {
     constexpr uint32_t rows = LayoutSteps<L>::rows;
-    const YUV2RGBParam &p = YUV2RGB[yuv_type];
+    const YUV2RGBParam p = YUV2RGB[yuv_type];
     uint32_t y = 0;
     for (; y + rows <= height; y += rows) {
         const size_t chroma = (size_t)(y / rows) * UV_stride;
