@@ -184,6 +184,17 @@ int GetYUVPlanes(int width, int height, uint32_t format, const void *yuv, int yu
     }
 }
 
+int CheckYUVPitches(int src_pitch, int dst_pitch)
+{
+    if (src_pitch < 0) {
+        return HUX_InvalidParamError("src_pitch");
+    }
+    if (dst_pitch < 0) {
+        return HUX_InvalidParamError("dst_pitch");
+    }
+    return 0;
+}
+
 void *HUX_AllocARGBImage(int width, int height, int *pitch)
 {
     const int64_t row = (int64_t)width * 4;
@@ -207,12 +218,8 @@ int HUX_ConvertPixels_YUV_to_RGB(int width, int height, uint32_t src_format, con
     if (GetYUVConversionType(width, height, &call.yuv_type) < 0) {
         return -1;
     }
-    /* The kernels walk both images downwards. */
-    if (src_pitch < 0) {
-        return HUX_InvalidParamError("src_pitch");
-    }
-    if (dst_pitch < 0) {
-        return HUX_InvalidParamError("dst_pitch");
+    if (CheckYUVPitches(src_pitch, dst_pitch) < 0) {
+        return -1;
     }
     if (width == 0 || height == 0) {
         return 0;

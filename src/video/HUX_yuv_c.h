@@ -33,6 +33,9 @@ int HUX_ConvertPixels_RGB_to_YUV(int width, int height, uint32_t src_format, con
 int HUX_ConvertPixels_YUV_to_YUV(int width, int height, uint32_t src_format, const void *src, int src_pitch,
                                  uint32_t dst_format, void *dst, int dst_pitch);
 
+/* The YUV paths walk every image downwards: 0, or -1 for a negative pitch. */
+int CheckYUVPitches(int src_pitch, int dst_pitch);
+
 /* A temporary ARGB8888 image of width x height: pitch width * 4. NULL with
    "Out of memory" when it cannot be had or its size not be represented. */
 void *HUX_AllocARGBImage(int width, int height, int *pitch);

@@ -433,12 +433,8 @@ int HUX_ConvertPixels_YUV_to_YUV(int width, int height, uint32_t src_format, con
     if (src == dst && IsPlanar2x2Format(src_format) != IsPlanar2x2Format(dst_format)) {
         return HUX_SetError("Can't change YUV plane types in-place");
     }
-    /* Every layout is walked downwards. */
-    if (src_pitch < 0) {
-        return HUX_InvalidParamError("src_pitch");
-    }
-    if (dst_pitch < 0) {
-        return HUX_InvalidParamError("dst_pitch");
+    if (CheckYUVPitches(src_pitch, dst_pitch) < 0) {
+        return -1;
     }
     if (width == 0 || height == 0) {
         return 0;

@@ -265,6 +265,10 @@ TEST(YUVToRGB, RefusalsLeaveTheDestination)
     EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_YV12, src.bytes.data(), 4, HUX_PIXELFORMAT_ARGB8888,
                                         dst.data() + 48, -16),
                       "Parameter 'dst_pitch' is invalid");
+    // Through the temporary image, whose second conversion fails.
+    EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_NV12, src.bytes.data(), 4, HUX_PIXELFORMAT_INDEX8,
+                                        dst.data(), 4),
+                      "Indexed pixel formats not supported");
     {
         // The temporary image of a destination without a kernel.
         FailingAllocations fail(0);
