@@ -24,6 +24,8 @@ HUX_bool HUX_GetStringBoolean(const char *value, HUX_bool default_value);
 
 /* Video core: the window with input focus, or NULL. */
 HUX_Window *HUX_GetFocusWindow(void);
+/* Video core: true when a video device has at least one window. */
+HUX_bool HUX_HasWindows(void);
 
 /* Process-wide services started at every start-up call. */
 void HUX_LogInit(void);

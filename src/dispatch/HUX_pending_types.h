@@ -17,14 +17,11 @@ typedef struct HUX_Finger HUX_Finger;
 typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
-typedef struct HUX_Joystick HUX_Joystick;
 typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
-typedef struct HUX_Sensor HUX_Sensor;
 typedef struct HUX_SysWMinfo HUX_SysWMinfo;
 typedef struct HUX_Texture HUX_Texture;
 typedef struct HUX_Vertex HUX_Vertex;
-typedef struct HUX_VirtualJoystickDesc HUX_VirtualJoystickDesc;
 typedef struct HUX_WindowShapeMode HUX_WindowShapeMode;
 typedef struct HUX_hid_device HUX_hid_device;
 typedef struct HUX_hid_device_info HUX_hid_device_info;
@@ -36,16 +33,11 @@ typedef int HUX_FlashOperation;
 typedef int HUX_GLattr;
 typedef int HUX_GameControllerAxis;
 typedef int HUX_GameControllerButton;
-typedef int HUX_GameControllerType;
 typedef int64_t HUX_GestureID;
 typedef int HUX_HitTestResult;
-typedef int32_t HUX_JoystickID;
-typedef int HUX_JoystickPowerLevel;
-typedef int HUX_JoystickType;
 typedef int HUX_PowerState;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
-typedef int HUX_SensorType;
 typedef int HUX_SystemCursor;
 typedef int HUX_TouchDeviceType;
 typedef int64_t HUX_TouchID;
@@ -59,8 +51,6 @@ typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
 #endif
 
 /* Records passed by value. */
-typedef HUX_GUID HUX_JoystickGUID;
-
 typedef struct HUX_GameControllerButtonBind {
     int bindType;
     union {

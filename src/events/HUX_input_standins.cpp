@@ -14,11 +14,3 @@ HUX_INTERNAL void HUX_GestureProcessEvent(HUX_Event *event)
 {
     (void)event;
 }
-
-void HUX_JoystickUpdate(void)
-{
-}
-
-void HUX_SensorUpdate(void)
-{
-}

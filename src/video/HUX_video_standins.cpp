@@ -57,3 +57,9 @@ HUX_INTERNAL void HUX_OnWindowFocusLost(HUX_Window *window)
 {
     (void)window;
 }
+
+HUX_INTERNAL HUX_bool HUX_HasWindows(void)
+{
+    HUX_VideoDevice *device = HUX_GetVideoDevice();
+    return device && device->windows;
+}

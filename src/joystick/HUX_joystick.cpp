@@ -1,0 +1,969 @@
+/* The joystick core: the driver table and the joystick lock, device indices,
+   instance ids and player slots, open joysticks and their requests, and the
+   update cycle. */
+#include "HUX_internal.h"
+
+#include "HUX_gamecontroller_c.h"
+#include "HUX_sysjoystick.h"
+#include "hidapi/HUX_hidapijoystick_c.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits.h>
+
+HUX_JoystickDriver *HUX_joystick_drivers[HUX_JOYSTICK_DRIVER_COUNT] = {
+    &HUX_HIDAPI_JoystickDriver,
+    &HUX_LINUX_JoystickDriver,
+    &HUX_VIRTUAL_JoystickDriver,
+};
+
+namespace {
+
+constexpr uint32_t RUMBLE_RESEND_MS = 2000;
+constexpr uint32_t RUMBLE_MAX_DURATION_MS = 0xFFFF;
+constexpr uint32_t LED_RESEND_MS = 5000;
+
+/* The mutex exists from the first start until the last unlock after a
+   shut-down; the depth changes only while it is held. */
+std::atomic<HUX_Mutex *> HUX_joystick_lock{nullptr};
+std::atomic<int> HUX_joysticks_locked{0};
+std::atomic<bool> HUX_joysticks_initialized{false};
+bool HUX_joysticks_quitting = false;
+std::atomic<HUX_JoystickID> HUX_next_joystick_instance_id{0};
+
+HUX_Joystick *HUX_joysticks = NULL; /* newest first */
+HUX_JoystickID *HUX_joystick_players = NULL;
+int HUX_joystick_player_count = 0;
+std::atomic<bool> HUX_joystick_allows_background_events{false};
+
+const char joystick_magic = 0;
+
+/* A tick deadline ms from now; 0 means none, so a deadline of 0 becomes 1. */
+uint32_t Deadline(uint32_t now, uint32_t ms)
+{
+    const uint32_t deadline = now + ms;
+    return deadline ? deadline : 1;
+}
+
+bool Reached(uint32_t deadline, uint32_t now)
+{
+    return deadline && HUX_TICKS_PASSED(now, deadline);
+}
+
+void HUX_JoystickAllowBackgroundEventsChanged(void *userdata, const char *name, const char *oldValue,
+                                              const char *hint)
+{
+    (void)userdata;
+    (void)name;
+    (void)oldValue;
+    HUX_joystick_allows_background_events.store(HUX_GetStringBoolean(hint, HUX_FALSE), std::memory_order_relaxed);
+}
+
+/* Runs f(driver, local index) under the lock for a valid device index, else
+   gives fail with the index error. */
+template <typename R, typename F>
+R WithDevice(int device_index, R fail, F f)
+{
+    HUX_JoystickDriver *driver;
+    int driver_index;
+    R result = fail;
+    HUX_LockJoysticks();
+    if (HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index)) {
+        result = f(driver, driver_index);
+    }
+    HUX_UnlockJoysticks();
+    return result;
+}
+
+/* Frees what the core and a driver's Open allocated, and the record. */
+void FreeJoystickMemory(HUX_Joystick *joystick)
+{
+    HUX_free(joystick->name);
+    HUX_free(joystick->path);
+    HUX_free(joystick->serial);
+    HUX_free(joystick->axes);
+    HUX_free(joystick->hats);
+    HUX_free(joystick->balls);
+    HUX_free(joystick->buttons);
+    for (int i = 0; i < joystick->ntouchpads; ++i) {
+        HUX_free(joystick->touchpads[i].fingers);
+    }
+    HUX_free(joystick->touchpads);
+    HUX_free(joystick->sensors);
+    HUX_free(joystick);
+}
+
+/* Closes the driver's side, invalidates the handle and frees it. */
+void DestroyJoystick(HUX_Joystick *joystick)
+{
+    joystick->driver->Close(joystick);
+    joystick->hwdata = NULL;
+    joystick->magic = NULL;
+
+    for (HUX_Joystick **link = &HUX_joysticks; *link; link = &(*link)->next) {
+        if (*link == joystick) {
+            *link = joystick->next;
+            break;
+        }
+    }
+    FreeJoystickMemory(joystick);
+}
+
+/* Drops one reference; the last one stops the motors and destroys it. */
+void ReleaseJoystick(HUX_Joystick *joystick)
+{
+    if (--joystick->ref_count > 0) {
+        return;
+    }
+    /* Motors stop whether or not their run had a duration. */
+    if (joystick->low_frequency_rumble || joystick->high_frequency_rumble) {
+        HUX_JoystickRumble(joystick, 0, 0, 0);
+    }
+    if (joystick->left_trigger_rumble || joystick->right_trigger_rumble) {
+        HUX_JoystickRumbleTriggers(joystick, 0, 0, 0);
+    }
+    DestroyJoystick(joystick);
+}
+
+HUX_Joystick *FindOpenJoystick(HUX_JoystickID instance_id)
+{
+    for (HUX_Joystick *joystick = HUX_joysticks; joystick; joystick = joystick->next) {
+        if (joystick->instance_id == instance_id) {
+            return joystick;
+        }
+    }
+    return NULL;
+}
+
+/* Copies a driver's text; NULL stays NULL. False when memory runs out. */
+bool CopyText(const char *text, char **copy)
+{
+    *copy = text ? HUX_strdup(text) : NULL;
+    return !text || *copy;
+}
+
+template <typename T>
+bool AllocateState(int count, T **array)
+{
+    *array = count > 0 ? (T *)HUX_calloc((size_t)count, sizeof(T)) : NULL;
+    return count <= 0 || *array;
+}
+
+/* Grows the player table to count slots, the new ones free. */
+bool GrowPlayerTable(int64_t count)
+{
+    if (count > INT_MAX) {
+        HUX_OutOfMemory();
+        return false;
+    }
+    HUX_JoystickID *players =
+        (HUX_JoystickID *)HUX_realloc(HUX_joystick_players, (size_t)count * sizeof(*HUX_joystick_players));
+    if (!players) {
+        HUX_OutOfMemory();
+        return false;
+    }
+    std::fill(players + HUX_joystick_player_count, players + count, -1);
+    HUX_joystick_players = players;
+    HUX_joystick_player_count = (int)count;
+    return true;
+}
+
+}  // namespace
+
+/* The lock. */
+
+void HUX_LockJoysticks(void)
+{
+    HUX_Mutex *mutex = HUX_joystick_lock.load(std::memory_order_acquire);
+    if (mutex) {
+        HUX_LockMutex(mutex);
+    }
+    HUX_joysticks_locked.fetch_add(1, std::memory_order_relaxed);
+}
+
+void HUX_UnlockJoysticks(void)
+{
+    const int depth = HUX_joysticks_locked.fetch_sub(1, std::memory_order_relaxed) - 1;
+    HUX_Mutex *mutex = HUX_joystick_lock.load(std::memory_order_acquire);
+    if (!mutex) {
+        return;
+    }
+    /* The last unlock after a shut-down removes the mutex. */
+    if (depth == 0 && !HUX_joysticks_initialized.load(std::memory_order_relaxed)) {
+        HUX_joystick_lock.store(nullptr, std::memory_order_release);
+        HUX_UnlockMutex(mutex);
+        HUX_DestroyMutex(mutex);
+        return;
+    }
+    HUX_UnlockMutex(mutex);
+}
+
+HUX_INTERNAL HUX_bool HUX_JoysticksLocked(void)
+{
+    return HUX_joysticks_locked.load(std::memory_order_relaxed) > 0;
+}
+
+HUX_INTERNAL void HUX_AssertJoysticksLocked(void)
+{
+    HUX_assert(HUX_JoysticksLocked());
+}
+
+HUX_INTERNAL HUX_bool HUX_JoysticksInitialized(void)
+{
+    return HUX_joysticks_initialized.load(std::memory_order_relaxed);
+}
+
+HUX_INTERNAL HUX_bool HUX_JoysticksQuitting(void)
+{
+    return HUX_joysticks_quitting;
+}
+
+HUX_INTERNAL HUX_bool HUX_JoystickAllowsBackgroundEvents(void)
+{
+    return HUX_joystick_allows_background_events.load(std::memory_order_relaxed);
+}
+
+/* Start and stop. */
+
+HUX_INTERNAL int HUX_JoystickInit(void)
+{
+    if (!HUX_joystick_lock.load(std::memory_order_acquire)) {
+        HUX_Mutex *mutex = HUX_CreateMutex();
+        if (!mutex) {
+            return -1;
+        }
+        HUX_joystick_lock.store(mutex, std::memory_order_release);
+    }
+    if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
+        return -1;
+    }
+
+    HUX_LockJoysticks();
+    HUX_joysticks_initialized.store(true, std::memory_order_relaxed);
+    HUX_GameControllerInitMappings();
+    HUX_AddHintCallback("HUX_JOYSTICK_ALLOW_BACKGROUND_EVENTS", HUX_JoystickAllowBackgroundEventsChanged, NULL);
+
+    int status = -1;
+    for (HUX_JoystickDriver *driver : HUX_joystick_drivers) {
+        if (driver->Init() >= 0) {
+            status = 0;
+        }
+    }
+    HUX_UnlockJoysticks();
+
+    if (status < 0) {
+        HUX_JoystickQuit();
+    }
+    return status;
+}
+
+HUX_INTERNAL void HUX_JoystickQuit(void)
+{
+    if (!HUX_joysticks_initialized.load(std::memory_order_relaxed)) {
+        return; /* a repeated stop */
+    }
+    HUX_LockJoysticks();
+    HUX_joysticks_quitting = true;
+
+    /* Joysticks that applications still hold close whatever their count. */
+    while (HUX_joysticks) {
+        HUX_joysticks->ref_count = 1;
+        HUX_JoystickClose(HUX_joysticks);
+    }
+    for (int i = HUX_JOYSTICK_DRIVER_COUNT - 1; i >= 0; --i) {
+        HUX_joystick_drivers[i]->Quit();
+    }
+
+    HUX_free(HUX_joystick_players);
+    HUX_joystick_players = NULL;
+    HUX_joystick_player_count = 0;
+    HUX_JoystickForgetDevices();
+
+    HUX_QuitSubSystem(HUX_INIT_EVENTS);
+    HUX_DelHintCallback("HUX_JOYSTICK_ALLOW_BACKGROUND_EVENTS", HUX_JoystickAllowBackgroundEventsChanged, NULL);
+    HUX_GameControllerQuitMappings();
+
+    HUX_joysticks_quitting = false;
+    HUX_joysticks_initialized.store(false, std::memory_order_relaxed);
+    HUX_UnlockJoysticks();
+}
+
+/* Device indices and instance ids. */
+
+HUX_INTERNAL HUX_JoystickID HUX_GetNextJoystickInstanceID(void)
+{
+    return HUX_next_joystick_instance_id.fetch_add(1, std::memory_order_relaxed);
+}
+
+HUX_INTERNAL HUX_bool HUX_GetDriverAndJoystickIndex(int device_index, HUX_JoystickDriver **driver, int *driver_index)
+{
+    HUX_AssertJoysticksLocked();
+
+    int total = 0;
+    for (HUX_JoystickDriver *d : HUX_joystick_drivers) {
+        const int count = d->GetCount();
+        if (device_index >= 0 && device_index < count) {
+            *driver = d;
+            *driver_index = device_index;
+            return HUX_TRUE;
+        }
+        device_index -= count;
+        total += count;
+    }
+    HUX_SetError("There are %d joysticks available", total);
+    return HUX_FALSE;
+}
+
+int HUX_NumJoysticks(void)
+{
+    int total = 0;
+    HUX_LockJoysticks();
+    for (HUX_JoystickDriver *driver : HUX_joystick_drivers) {
+        total += driver->GetCount();
+    }
+    HUX_UnlockJoysticks();
+    return total;
+}
+
+HUX_INTERNAL int HUX_JoystickGetDeviceIndexFromInstanceID(HUX_JoystickID instance_id)
+{
+    int found = -1;
+    HUX_LockJoysticks();
+    const int count = HUX_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+        if (HUX_JoystickGetDeviceInstanceID(i) == instance_id) {
+            found = i;
+            break;
+        }
+    }
+    HUX_UnlockJoysticks();
+    return found;
+}
+
+const char *HUX_JoystickNameForIndex(int device_index)
+{
+    return WithDevice(device_index, (const char *)NULL,
+                      [](HUX_JoystickDriver *d, int i) { return d->GetDeviceName(i); });
+}
+
+const char *HUX_JoystickPathForIndex(int device_index)
+{
+    const char *path = WithDevice(device_index, (const char *)NULL,
+                                  [](HUX_JoystickDriver *d, int i) { return d->GetDevicePath(i); });
+    if (!path) {
+        HUX_Unsupported();
+    }
+    return path;
+}
+
+HUX_JoystickGUID HUX_JoystickGetDeviceGUID(int device_index)
+{
+    return WithDevice(device_index, HUX_JoystickGUID{},
+                      [](HUX_JoystickDriver *d, int i) { return d->GetDeviceGUID(i); });
+}
+
+HUX_JoystickID HUX_JoystickGetDeviceInstanceID(int device_index)
+{
+    return WithDevice(device_index, (HUX_JoystickID)-1,
+                      [](HUX_JoystickDriver *d, int i) { return d->GetDeviceInstanceID(i); });
+}
+
+HUX_INTERNAL HUX_bool HUX_PrivateJoystickGetAutoGamepadMapping(int device_index, HUX_GamepadMapping *out)
+{
+    return WithDevice(device_index, (HUX_bool)HUX_FALSE,
+                      [out](HUX_JoystickDriver *d, int i) { return d->GetGamepadMapping(i, out); });
+}
+
+uint16_t HUX_JoystickGetDeviceVendor(int device_index)
+{
+    uint16_t vendor;
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(device_index), &vendor, NULL, NULL, NULL);
+    return vendor;
+}
+
+uint16_t HUX_JoystickGetDeviceProduct(int device_index)
+{
+    uint16_t product;
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(device_index), NULL, &product, NULL, NULL);
+    return product;
+}
+
+uint16_t HUX_JoystickGetDeviceProductVersion(int device_index)
+{
+    uint16_t version;
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(device_index), NULL, NULL, &version, NULL);
+    return version;
+}
+
+HUX_JoystickType HUX_JoystickGetDeviceType(int device_index)
+{
+    HUX_JoystickGUID guid;
+    const bool valid = WithDevice(device_index, false, [&guid](HUX_JoystickDriver *d, int i) {
+        guid = d->GetDeviceGUID(i);
+        return true;
+    });
+    if (!valid) {
+        return HUX_JOYSTICK_TYPE_UNKNOWN;
+    }
+    const HUX_JoystickType type = HUX_GetJoystickGUIDType(guid);
+    if (type == HUX_JOYSTICK_TYPE_UNKNOWN && HUX_IsGameController(device_index)) {
+        return HUX_JOYSTICK_TYPE_GAMECONTROLLER;
+    }
+    return type;
+}
+
+/* The player table. */
+
+HUX_INTERNAL int HUX_FindFreePlayerIndex(void)
+{
+    for (int i = 0; i < HUX_joystick_player_count; ++i) {
+        if (HUX_joystick_players[i] == -1) {
+            return i;
+        }
+    }
+    return HUX_joystick_player_count;
+}
+
+HUX_INTERNAL int HUX_GetPlayerIndexForJoystickID(HUX_JoystickID instance_id)
+{
+    for (int i = 0; i < HUX_joystick_player_count; ++i) {
+        if (HUX_joystick_players[i] == instance_id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+HUX_INTERNAL HUX_JoystickID HUX_GetJoystickIDForPlayerIndex(int player_index)
+{
+    if (player_index < 0 || player_index >= HUX_joystick_player_count) {
+        return -1;
+    }
+    return HUX_joystick_players[player_index];
+}
+
+HUX_INTERNAL HUX_bool HUX_SetJoystickIDForPlayerIndex(int player_index, HUX_JoystickID instance_id)
+{
+    if (player_index < 0) {
+        player_index = -1;
+    }
+    const HUX_JoystickID displaced = HUX_GetJoystickIDForPlayerIndex(player_index);
+
+    if (player_index >= HUX_joystick_player_count) {
+        if (!GrowPlayerTable((int64_t)player_index + 1)) {
+            return HUX_FALSE;
+        }
+    } else if (player_index >= 0 && HUX_joystick_players[player_index] == instance_id) {
+        return HUX_TRUE;
+    }
+
+    const int previous = HUX_GetPlayerIndexForJoystickID(instance_id);
+    if (previous >= 0) {
+        HUX_joystick_players[previous] = -1;
+    }
+    if (player_index >= 0) {
+        HUX_joystick_players[player_index] = instance_id;
+    }
+
+    const int device_index = HUX_JoystickGetDeviceIndexFromInstanceID(instance_id);
+    HUX_JoystickDriver *driver;
+    int driver_index;
+    if (device_index >= 0 && HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index)) {
+        driver->SetDevicePlayerIndex(driver_index, player_index);
+    }
+
+    if (displaced >= 0) {
+        HUX_SetJoystickIDForPlayerIndex(HUX_FindFreePlayerIndex(), displaced);
+    }
+    return HUX_TRUE;
+}
+
+int HUX_JoystickGetDevicePlayerIndex(int device_index)
+{
+    int player_index = -1;
+    HUX_LockJoysticks();
+    const HUX_JoystickID instance_id = HUX_JoystickGetDeviceInstanceID(device_index);
+    if (instance_id >= 0) {
+        player_index = HUX_GetPlayerIndexForJoystickID(instance_id);
+    }
+    HUX_UnlockJoysticks();
+    return player_index;
+}
+
+/* Open joysticks. */
+
+HUX_INTERNAL HUX_bool HUX_PrivateJoystickValid(HUX_Joystick *joystick)
+{
+    if (!joystick || joystick->magic != &joystick_magic) {
+        HUX_InvalidParamError("joystick");
+        return HUX_FALSE;
+    }
+    return HUX_TRUE;
+}
+
+HUX_Joystick *HUX_JoystickOpen(int device_index)
+{
+    HUX_JoystickDriver *driver;
+    int driver_index;
+
+    HUX_LockJoysticks();
+    if (!HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index)) {
+        HUX_UnlockJoysticks();
+        return NULL;
+    }
+    const HUX_JoystickID instance_id = driver->GetDeviceInstanceID(driver_index);
+
+    HUX_Joystick *joystick = FindOpenJoystick(instance_id);
+    if (joystick) {
+        ++joystick->ref_count;
+        HUX_UnlockJoysticks();
+        return joystick;
+    }
+
+    joystick = (HUX_Joystick *)HUX_calloc(1, sizeof(*joystick));
+    if (!joystick) {
+        HUX_OutOfMemory();
+        HUX_UnlockJoysticks();
+        return NULL;
+    }
+    joystick->magic = &joystick_magic;
+    joystick->driver = driver;
+    joystick->instance_id = instance_id;
+    joystick->attached = HUX_TRUE;
+    joystick->epowerlevel = HUX_JOYSTICK_POWER_UNKNOWN;
+    joystick->led_expiration = HUX_GetTicks();
+
+    if (driver->Open(joystick, driver_index) < 0) {
+        FreeJoystickMemory(joystick);
+        HUX_UnlockJoysticks();
+        return NULL;
+    }
+
+    joystick->guid = driver->GetDeviceGUID(driver_index);
+    if (!CopyText(driver->GetDeviceName(driver_index), &joystick->name) ||
+        !CopyText(driver->GetDevicePath(driver_index), &joystick->path) ||
+        !AllocateState(joystick->naxes, &joystick->axes) || !AllocateState(joystick->nhats, &joystick->hats) ||
+        !AllocateState(joystick->nballs, &joystick->balls) ||
+        !AllocateState(joystick->nbuttons, &joystick->buttons)) {
+        HUX_OutOfMemory();
+        DestroyJoystick(joystick);
+        HUX_UnlockJoysticks();
+        return NULL;
+    }
+
+    /* Axes that rest at zero start out with their initial value. */
+    if (HUX_JoystickAxesCenteredAtZero(joystick)) {
+        for (int i = 0; i < joystick->naxes; ++i) {
+            joystick->axes[i].has_initial_value = HUX_TRUE;
+        }
+    }
+
+    joystick->is_game_controller = HUX_IsGameController(device_index);
+    joystick->ref_count = 1;
+    joystick->next = HUX_joysticks;
+    HUX_joysticks = joystick;
+
+    /* The level the driver found at open, now that the joystick is listed. */
+    const HUX_JoystickPowerLevel level = joystick->epowerlevel;
+    joystick->epowerlevel = HUX_JOYSTICK_POWER_UNKNOWN;
+    HUX_PrivateJoystickBatteryLevel(joystick, level);
+
+    driver->Update(joystick);
+    HUX_UnlockJoysticks();
+    return joystick;
+}
+
+HUX_Joystick *HUX_JoystickFromInstanceID(HUX_JoystickID instance_id)
+{
+    HUX_LockJoysticks();
+    HUX_Joystick *joystick = FindOpenJoystick(instance_id);
+    HUX_UnlockJoysticks();
+    return joystick;
+}
+
+HUX_Joystick *HUX_JoystickFromPlayerIndex(int player_index)
+{
+    HUX_Joystick *joystick = NULL;
+    HUX_LockJoysticks();
+    const HUX_JoystickID instance_id = HUX_GetJoystickIDForPlayerIndex(player_index);
+    if (instance_id >= 0) {
+        joystick = FindOpenJoystick(instance_id);
+    }
+    HUX_UnlockJoysticks();
+    return joystick;
+}
+
+void HUX_JoystickClose(HUX_Joystick *joystick)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return;
+    }
+    HUX_LockJoysticks();
+    ReleaseJoystick(joystick);
+    HUX_UnlockJoysticks();
+}
+
+const char *HUX_JoystickName(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->name : NULL;
+}
+
+const char *HUX_JoystickPath(HUX_Joystick *joystick)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return NULL;
+    }
+    if (!joystick->path) {
+        HUX_Unsupported();
+    }
+    return joystick->path;
+}
+
+int HUX_JoystickGetPlayerIndex(HUX_Joystick *joystick)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return -1;
+    }
+    HUX_LockJoysticks();
+    const int player_index = HUX_GetPlayerIndexForJoystickID(joystick->instance_id);
+    HUX_UnlockJoysticks();
+    return player_index;
+}
+
+void HUX_JoystickSetPlayerIndex(HUX_Joystick *joystick, int player_index)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return;
+    }
+    HUX_LockJoysticks();
+    HUX_SetJoystickIDForPlayerIndex(player_index, joystick->instance_id);
+    HUX_UnlockJoysticks();
+}
+
+HUX_JoystickGUID HUX_JoystickGetGUID(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->guid : HUX_JoystickGUID{};
+}
+
+uint16_t HUX_JoystickGetVendor(HUX_Joystick *joystick)
+{
+    uint16_t vendor;
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetGUID(joystick), &vendor, NULL, NULL, NULL);
+    return vendor;
+}
+
+uint16_t HUX_JoystickGetProduct(HUX_Joystick *joystick)
+{
+    uint16_t product;
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetGUID(joystick), NULL, &product, NULL, NULL);
+    return product;
+}
+
+uint16_t HUX_JoystickGetProductVersion(HUX_Joystick *joystick)
+{
+    uint16_t version;
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetGUID(joystick), NULL, NULL, &version, NULL);
+    return version;
+}
+
+uint16_t HUX_JoystickGetFirmwareVersion(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->firmware_version : 0;
+}
+
+const char *HUX_JoystickGetSerial(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->serial : NULL;
+}
+
+HUX_JoystickType HUX_JoystickGetType(HUX_Joystick *joystick)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return HUX_JOYSTICK_TYPE_UNKNOWN;
+    }
+    const HUX_JoystickType type = HUX_GetJoystickGUIDType(joystick->guid);
+    if (type == HUX_JOYSTICK_TYPE_UNKNOWN && joystick->is_game_controller) {
+        return HUX_JOYSTICK_TYPE_GAMECONTROLLER;
+    }
+    return type;
+}
+
+void HUX_JoystickGetGUIDString(HUX_JoystickGUID guid, char *pszGUID, int cbGUID)
+{
+    HUX_GUIDToString(guid, pszGUID, cbGUID);
+}
+
+HUX_JoystickGUID HUX_JoystickGetGUIDFromString(const char *pchGUID)
+{
+    return HUX_GUIDFromString(pchGUID);
+}
+
+HUX_bool HUX_JoystickGetAttached(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->attached : HUX_FALSE;
+}
+
+HUX_JoystickID HUX_JoystickInstanceID(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->instance_id : -1;
+}
+
+HUX_JoystickPowerLevel HUX_JoystickCurrentPowerLevel(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->epowerlevel : HUX_JOYSTICK_POWER_UNKNOWN;
+}
+
+/* State, as the last reports left it. */
+
+int HUX_JoystickNumAxes(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->naxes : -1;
+}
+
+int HUX_JoystickNumHats(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->nhats : -1;
+}
+
+int HUX_JoystickNumBalls(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->nballs : -1;
+}
+
+int HUX_JoystickNumButtons(HUX_Joystick *joystick)
+{
+    return HUX_PrivateJoystickValid(joystick) ? joystick->nbuttons : -1;
+}
+
+namespace {
+
+/* The handle and index tests of the state queries; false with the error. */
+bool ValidIndex(HUX_Joystick *joystick, int index, int HUX_Joystick::*count, const char *controls)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return false;
+    }
+    if (index < 0 || index >= joystick->*count) {
+        HUX_SetError("Joystick only has %d %s", joystick->*count, controls);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int16_t HUX_JoystickGetAxis(HUX_Joystick *joystick, int axis)
+{
+    return ValidIndex(joystick, axis, &HUX_Joystick::naxes, "axes") ? joystick->axes[axis].value : 0;
+}
+
+HUX_bool HUX_JoystickGetAxisInitialState(HUX_Joystick *joystick, int axis, int16_t *state)
+{
+    if (!ValidIndex(joystick, axis, &HUX_Joystick::naxes, "axes")) {
+        return HUX_FALSE;
+    }
+    if (state) {
+        *state = joystick->axes[axis].initial_value;
+    }
+    return joystick->axes[axis].has_initial_value;
+}
+
+uint8_t HUX_JoystickGetHat(HUX_Joystick *joystick, int hat)
+{
+    return ValidIndex(joystick, hat, &HUX_Joystick::nhats, "hats") ? joystick->hats[hat] : 0;
+}
+
+int HUX_JoystickGetBall(HUX_Joystick *joystick, int ball, int *dx, int *dy)
+{
+    if (!ValidIndex(joystick, ball, &HUX_Joystick::nballs, "balls")) {
+        return -1;
+    }
+    HUX_JoystickBallInfo &info = joystick->balls[ball];
+    if (dx) {
+        *dx = info.dx;
+    }
+    if (dy) {
+        *dy = info.dy;
+    }
+    info.dx = 0;
+    info.dy = 0;
+    return 0;
+}
+
+uint8_t HUX_JoystickGetButton(HUX_Joystick *joystick, int button)
+{
+    return ValidIndex(joystick, button, &HUX_Joystick::nbuttons, "buttons") ? joystick->buttons[button] : 0;
+}
+
+/* Requests to the device. */
+
+namespace {
+
+/* A pair of motors: the stored strengths, their deadlines and the driver's
+   operation. */
+struct Motors {
+    uint16_t HUX_Joystick::*first;
+    uint16_t HUX_Joystick::*second;
+    uint32_t HUX_Joystick::*expiration;
+    uint32_t HUX_Joystick::*resend; /* NULL: never sent again */
+    int (*HUX_JoystickDriver::*send)(HUX_Joystick *joystick, uint16_t first, uint16_t second);
+};
+
+constexpr Motors rumble_motors = { &HUX_Joystick::low_frequency_rumble, &HUX_Joystick::high_frequency_rumble,
+                                   &HUX_Joystick::rumble_expiration, &HUX_Joystick::rumble_resend,
+                                   &HUX_JoystickDriver::Rumble };
+constexpr Motors trigger_motors = { &HUX_Joystick::left_trigger_rumble, &HUX_Joystick::right_trigger_rumble,
+                                    &HUX_Joystick::trigger_rumble_expiration, NULL,
+                                    &HUX_JoystickDriver::RumbleTriggers };
+
+/* Only a new pair reaches the driver; an accepted one runs for duration ms,
+   or until changed when that is 0. */
+int SetMotors(HUX_Joystick *joystick, const Motors &motors, uint16_t first, uint16_t second, uint32_t duration_ms)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return -1;
+    }
+    HUX_LockJoysticks();
+    const uint32_t now = HUX_GetTicks();
+    int result = 0;
+    if (first != joystick->*motors.first || second != joystick->*motors.second) {
+        result = (joystick->driver->*motors.send)(joystick, first, second);
+        if (motors.resend) {
+            joystick->*motors.resend = Deadline(now, RUMBLE_RESEND_MS);
+        }
+    }
+    if (result == 0) {
+        joystick->*motors.first = first;
+        joystick->*motors.second = second;
+        if ((first || second) && duration_ms) {
+            joystick->*motors.expiration = Deadline(now, std::min(duration_ms, RUMBLE_MAX_DURATION_MS));
+        } else {
+            joystick->*motors.expiration = 0;
+            if (motors.resend) {
+                joystick->*motors.resend = 0;
+            }
+        }
+    }
+    HUX_UnlockJoysticks();
+    return result;
+}
+
+}  // namespace
+
+int HUX_JoystickRumble(HUX_Joystick *joystick, uint16_t low_frequency_rumble, uint16_t high_frequency_rumble,
+                       uint32_t duration_ms)
+{
+    return SetMotors(joystick, rumble_motors, low_frequency_rumble, high_frequency_rumble, duration_ms);
+}
+
+int HUX_JoystickRumbleTriggers(HUX_Joystick *joystick, uint16_t left_rumble, uint16_t right_rumble,
+                               uint32_t duration_ms)
+{
+    return SetMotors(joystick, trigger_motors, left_rumble, right_rumble, duration_ms);
+}
+
+namespace {
+
+HUX_bool HasCapability(HUX_Joystick *joystick, uint32_t capability)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return HUX_FALSE;
+    }
+    HUX_LockJoysticks();
+    const bool has = (joystick->driver->GetCapabilities(joystick) & capability) != 0;
+    HUX_UnlockJoysticks();
+    return has;
+}
+
+}  // namespace
+
+HUX_bool HUX_JoystickHasLED(HUX_Joystick *joystick)
+{
+    return HasCapability(joystick, HUX_JOYCAP_LED);
+}
+
+HUX_bool HUX_JoystickHasRumble(HUX_Joystick *joystick)
+{
+    return HasCapability(joystick, HUX_JOYCAP_RUMBLE);
+}
+
+HUX_bool HUX_JoystickHasRumbleTriggers(HUX_Joystick *joystick)
+{
+    return HasCapability(joystick, HUX_JOYCAP_RUMBLE_TRIGGERS);
+}
+
+int HUX_JoystickSetLED(HUX_Joystick *joystick, uint8_t red, uint8_t green, uint8_t blue)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return -1;
+    }
+    HUX_LockJoysticks();
+    const uint32_t now = HUX_GetTicks();
+    const bool fresh = red != joystick->led_red || green != joystick->led_green || blue != joystick->led_blue;
+    int result = 0;
+    if (fresh || HUX_TICKS_PASSED(now, joystick->led_expiration)) {
+        result = joystick->driver->SetLED(joystick, red, green, blue);
+        joystick->led_expiration = now + LED_RESEND_MS;
+    }
+    joystick->led_red = red;
+    joystick->led_green = green;
+    joystick->led_blue = blue;
+    HUX_UnlockJoysticks();
+    return result;
+}
+
+int HUX_JoystickSendEffect(HUX_Joystick *joystick, const void *data, int size)
+{
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return -1;
+    }
+    HUX_LockJoysticks();
+    const int result = joystick->driver->SendEffect(joystick, data, size);
+    HUX_UnlockJoysticks();
+    return result;
+}
+
+/* The update cycle. */
+
+void HUX_JoystickUpdate(void)
+{
+    if (!HUX_WasInit(HUX_INIT_JOYSTICK)) {
+        return;
+    }
+    HUX_LockJoysticks();
+
+    HIDAPI_UpdateDevices();
+
+    for (HUX_Joystick *joystick = HUX_joysticks; joystick;) {
+        /* Held while its reports run: an event watcher may close it. */
+        ++joystick->ref_count;
+        if (joystick->attached) {
+            joystick->driver->Update(joystick);
+            if (joystick->delayed_guide_button) {
+                HUX_GameControllerHandleDelayedGuideButton(joystick);
+            }
+        }
+
+        const uint32_t now = HUX_GetTicks();
+        if (Reached(joystick->rumble_expiration, now)) {
+            HUX_JoystickRumble(joystick, 0, 0, 0);
+            joystick->rumble_resend = 0;
+        }
+        if (Reached(joystick->rumble_resend, now)) {
+            joystick->driver->Rumble(joystick, joystick->low_frequency_rumble, joystick->high_frequency_rumble);
+            joystick->rumble_resend = Deadline(now, RUMBLE_RESEND_MS);
+        }
+        if (Reached(joystick->trigger_rumble_expiration, now)) {
+            HUX_JoystickRumbleTriggers(joystick, 0, 0, 0);
+        }
+
+        HUX_Joystick *next = joystick->next;
+        ReleaseJoystick(joystick);
+        joystick = next;
+    }
+
+    for (HUX_JoystickDriver *driver : HUX_joystick_drivers) {
+        driver->Detect();
+    }
+    HUX_UnlockJoysticks();
+}

@@ -1,0 +1,364 @@
+/* The sensor core: the driver table and the sensor lock, device indices,
+   open sensors, their samples and the update cycle. */
+#include "HUX_internal.h"
+
+#include "HUX_syssensor.h"
+
+#include <algorithm>
+#include <atomic>
+
+HUX_SensorDriver *HUX_sensor_drivers[HUX_SENSOR_DRIVER_COUNT] = {
+    &HUX_DUMMY_SensorDriver,
+};
+
+namespace {
+
+constexpr int SENSOR_EVENT_VALUES = (int)HUX_arraysize(HUX_SensorEvent{}.data);
+
+std::atomic<HUX_Mutex *> HUX_sensor_lock{nullptr};
+bool HUX_sensors_initialized = false;
+HUX_Sensor *HUX_sensors = NULL; /* newest first */
+/* While set, the drivers' updates run without the lock and final closes
+   wait for the end of the cycle. */
+bool HUX_updating_sensor = false;
+std::atomic<int> HUX_next_sensor_instance_id{0};
+
+/* Runs f(driver, local index) under the lock for a valid device index, else
+   gives fail with the index error. */
+template <typename R, typename F>
+R WithDevice(int device_index, R fail, F f)
+{
+    HUX_SensorDriver *driver;
+    int driver_index;
+    R result = fail;
+    HUX_LockSensors();
+    if (HUX_GetDriverAndSensorIndex(device_index, &driver, &driver_index)) {
+        result = f(driver, driver_index);
+    }
+    HUX_UnlockSensors();
+    return result;
+}
+
+/* Closes the driver's side, unlinks and frees; lock held. */
+void DestroySensor(HUX_Sensor *sensor)
+{
+    sensor->driver->Close(sensor);
+    sensor->hwdata = NULL;
+    for (HUX_Sensor **link = &HUX_sensors; *link; link = &(*link)->next) {
+        if (*link == sensor) {
+            *link = sensor->next;
+            break;
+        }
+    }
+    HUX_free(sensor->name);
+    HUX_free(sensor);
+}
+
+void DestroyLock(void)
+{
+    HUX_Mutex *mutex = HUX_sensor_lock.exchange(nullptr, std::memory_order_acq_rel);
+    if (mutex) {
+        HUX_DestroyMutex(mutex);
+    }
+}
+
+}  // namespace
+
+void HUX_LockSensors(void)
+{
+    HUX_Mutex *mutex = HUX_sensor_lock.load(std::memory_order_acquire);
+    if (mutex) {
+        HUX_LockMutex(mutex);
+    }
+}
+
+void HUX_UnlockSensors(void)
+{
+    HUX_Mutex *mutex = HUX_sensor_lock.load(std::memory_order_acquire);
+    if (mutex) {
+        HUX_UnlockMutex(mutex);
+    }
+}
+
+HUX_INTERNAL int HUX_SensorInit(void)
+{
+    if (!HUX_sensor_lock.load(std::memory_order_acquire)) {
+        HUX_Mutex *mutex = HUX_CreateMutex();
+        if (!mutex) {
+            return -1;
+        }
+        HUX_sensor_lock.store(mutex, std::memory_order_release);
+    }
+    if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
+        return -1;
+    }
+
+    int status = -1;
+    for (HUX_SensorDriver *driver : HUX_sensor_drivers) {
+        if (driver->Init() >= 0) {
+            status = 0;
+        }
+    }
+    if (status < 0) {
+        /* A failed start keeps nothing: the stop is never called for it. */
+        HUX_QuitSubSystem(HUX_INIT_EVENTS);
+        DestroyLock();
+        return -1;
+    }
+    HUX_sensors_initialized = true;
+    return 0;
+}
+
+HUX_INTERNAL void HUX_SensorQuit(void)
+{
+    if (!HUX_sensors_initialized) {
+        return; /* a repeated stop */
+    }
+    HUX_LockSensors();
+    HUX_assert(!HUX_updating_sensor);
+    while (HUX_sensors) {
+        HUX_sensors->ref_count = 1;
+        HUX_SensorClose(HUX_sensors);
+    }
+    for (HUX_SensorDriver *driver : HUX_sensor_drivers) {
+        driver->Quit();
+    }
+    HUX_UnlockSensors();
+
+    HUX_sensors_initialized = false;
+    HUX_QuitSubSystem(HUX_INIT_EVENTS);
+    DestroyLock();
+}
+
+HUX_INTERNAL HUX_bool HUX_GetDriverAndSensorIndex(int device_index, HUX_SensorDriver **driver, int *driver_index)
+{
+    int total = 0;
+    for (HUX_SensorDriver *d : HUX_sensor_drivers) {
+        const int count = d->GetCount();
+        if (device_index >= 0 && device_index < count) {
+            *driver = d;
+            *driver_index = device_index;
+            return HUX_TRUE;
+        }
+        device_index -= count;
+        total += count;
+    }
+    HUX_SetError("There are %d sensors available", total);
+    return HUX_FALSE;
+}
+
+HUX_INTERNAL int HUX_GetNextSensorInstanceID(void)
+{
+    return HUX_next_sensor_instance_id.fetch_add(1, std::memory_order_relaxed);
+}
+
+HUX_INTERNAL HUX_bool HUX_PrivateSensorValid(HUX_Sensor *sensor)
+{
+    if (!sensor) {
+        HUX_SetError("Sensor hasn't been opened yet");
+        return HUX_FALSE;
+    }
+    return HUX_TRUE;
+}
+
+int HUX_NumSensors(void)
+{
+    int total = 0;
+    HUX_LockSensors();
+    for (HUX_SensorDriver *driver : HUX_sensor_drivers) {
+        total += driver->GetCount();
+    }
+    HUX_UnlockSensors();
+    return total;
+}
+
+const char *HUX_SensorGetDeviceName(int device_index)
+{
+    return WithDevice(device_index, (const char *)NULL,
+                      [](HUX_SensorDriver *d, int i) { return d->GetDeviceName(i); });
+}
+
+HUX_SensorType HUX_SensorGetDeviceType(int device_index)
+{
+    return WithDevice(device_index, HUX_SENSOR_INVALID,
+                      [](HUX_SensorDriver *d, int i) { return d->GetDeviceType(i); });
+}
+
+int HUX_SensorGetDeviceNonPortableType(int device_index)
+{
+    return WithDevice(device_index, -1, [](HUX_SensorDriver *d, int i) { return d->GetDeviceNonPortableType(i); });
+}
+
+int HUX_SensorGetDeviceInstanceID(int device_index)
+{
+    return WithDevice(device_index, -1, [](HUX_SensorDriver *d, int i) { return d->GetDeviceInstanceID(i); });
+}
+
+HUX_Sensor *HUX_SensorOpen(int device_index)
+{
+    HUX_SensorDriver *driver;
+    int driver_index;
+
+    HUX_LockSensors();
+    if (!HUX_GetDriverAndSensorIndex(device_index, &driver, &driver_index)) {
+        HUX_UnlockSensors();
+        return NULL;
+    }
+    const int instance_id = driver->GetDeviceInstanceID(driver_index);
+    for (HUX_Sensor *sensor = HUX_sensors; sensor; sensor = sensor->next) {
+        if (sensor->instance_id == instance_id) {
+            ++sensor->ref_count;
+            HUX_UnlockSensors();
+            return sensor;
+        }
+    }
+
+    HUX_Sensor *sensor = (HUX_Sensor *)HUX_calloc(1, sizeof(*sensor));
+    if (!sensor) {
+        HUX_OutOfMemory();
+        HUX_UnlockSensors();
+        return NULL;
+    }
+    sensor->driver = driver;
+    sensor->instance_id = instance_id;
+    sensor->type = driver->GetDeviceType(driver_index);
+    sensor->non_portable_type = driver->GetDeviceNonPortableType(driver_index);
+
+    if (driver->Open(sensor, driver_index) < 0) {
+        HUX_free(sensor);
+        HUX_UnlockSensors();
+        return NULL;
+    }
+    const char *name = driver->GetDeviceName(driver_index);
+    if (name) {
+        sensor->name = HUX_strdup(name);
+        if (!sensor->name) {
+            HUX_OutOfMemory();
+            DestroySensor(sensor);
+            HUX_UnlockSensors();
+            return NULL;
+        }
+    }
+    sensor->ref_count = 1;
+    sensor->next = HUX_sensors;
+    HUX_sensors = sensor;
+    HUX_UnlockSensors();
+
+    driver->Update(sensor);
+    return sensor;
+}
+
+HUX_Sensor *HUX_SensorFromInstanceID(int instance_id)
+{
+    HUX_Sensor *sensor;
+    HUX_LockSensors();
+    for (sensor = HUX_sensors; sensor; sensor = sensor->next) {
+        if (sensor->instance_id == instance_id) {
+            break;
+        }
+    }
+    HUX_UnlockSensors();
+    return sensor;
+}
+
+const char *HUX_SensorGetName(HUX_Sensor *sensor)
+{
+    return HUX_PrivateSensorValid(sensor) ? sensor->name : NULL;
+}
+
+HUX_SensorType HUX_SensorGetType(HUX_Sensor *sensor)
+{
+    return HUX_PrivateSensorValid(sensor) ? sensor->type : HUX_SENSOR_INVALID;
+}
+
+int HUX_SensorGetNonPortableType(HUX_Sensor *sensor)
+{
+    return HUX_PrivateSensorValid(sensor) ? sensor->non_portable_type : -1;
+}
+
+int HUX_SensorGetInstanceID(HUX_Sensor *sensor)
+{
+    return HUX_PrivateSensorValid(sensor) ? sensor->instance_id : -1;
+}
+
+int HUX_SensorGetData(HUX_Sensor *sensor, float *data, int num_values)
+{
+    return HUX_SensorGetDataWithTimestamp(sensor, NULL, data, num_values);
+}
+
+int HUX_SensorGetDataWithTimestamp(HUX_Sensor *sensor, uint64_t *timestamp, float *data, int num_values)
+{
+    if (!HUX_PrivateSensorValid(sensor)) {
+        return -1;
+    }
+    const int count = std::clamp(num_values, 0, (int)HUX_arraysize(sensor->data));
+    std::copy(sensor->data, sensor->data + count, data);
+    if (timestamp) {
+        *timestamp = sensor->timestamp_us;
+    }
+    return 0;
+}
+
+void HUX_SensorClose(HUX_Sensor *sensor)
+{
+    if (!HUX_PrivateSensorValid(sensor)) {
+        return;
+    }
+    HUX_LockSensors();
+    /* During an update cycle the cycle closes it when it ends. */
+    if (--sensor->ref_count <= 0 && !HUX_updating_sensor) {
+        DestroySensor(sensor);
+    }
+    HUX_UnlockSensors();
+}
+
+HUX_INTERNAL int HUX_PrivateSensorUpdate(HUX_Sensor *sensor, uint64_t timestamp_us, const float *data, int num_values)
+{
+    const int count = std::clamp(num_values, 0, (int)HUX_arraysize(sensor->data));
+    std::copy(data, data + count, sensor->data);
+    sensor->timestamp_us = timestamp_us;
+
+    if (HUX_EventState(HUX_SENSORUPDATE, HUX_QUERY) != HUX_ENABLE) {
+        return 0;
+    }
+    HUX_Event event;
+    HUX_zero(event);
+    event.type = HUX_SENSORUPDATE;
+    event.sensor.which = sensor->instance_id;
+    std::copy(data, data + std::min(count, SENSOR_EVENT_VALUES), event.sensor.data);
+    event.sensor.timestamp_us = timestamp_us;
+    return HUX_PushEvent(&event) == 1;
+}
+
+void HUX_SensorUpdate(void)
+{
+    if (!HUX_WasInit(HUX_INIT_SENSOR)) {
+        return;
+    }
+    HUX_LockSensors();
+    if (HUX_updating_sensor) {
+        HUX_UnlockSensors();
+        return; /* another thread runs the cycle */
+    }
+    HUX_updating_sensor = true;
+    HUX_Sensor *first = HUX_sensors;
+    HUX_UnlockSensors();
+
+    /* Opens add at the head and closes wait, so the links stay put. */
+    for (HUX_Sensor *sensor = first; sensor; sensor = sensor->next) {
+        sensor->driver->Update(sensor);
+    }
+
+    HUX_LockSensors();
+    HUX_updating_sensor = false;
+    for (HUX_Sensor *sensor = HUX_sensors, *next; sensor; sensor = next) {
+        next = sensor->next;
+        if (sensor->ref_count <= 0) {
+            DestroySensor(sensor);
+        }
+    }
+    for (HUX_SensorDriver *driver : HUX_sensor_drivers) {
+        driver->Detect();
+    }
+    HUX_UnlockSensors();
+}
