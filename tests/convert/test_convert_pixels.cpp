@@ -83,6 +83,43 @@ TEST(ConvertPixels, EqualFormatsMoveInPlaceToANewPitch)
     }
 }
 
+// Between two RGB formats: a blit over the caller's buffers, nothing
+// written past the rows. (How channels widen is the blitters' matter.)
+TEST(ConvertPixels, OtherFormatsThroughABlit)
+{
+    const struct {
+        uint32_t from, to;
+    } cases[] = {
+        { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB565 },
+        { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_BGR24 },
+        { HUX_PIXELFORMAT_RGB24, HUX_PIXELFORMAT_ABGR8888 },
+        { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB4444 },
+    };
+    const int w = 9, h = 4;
+    for (const auto &c : cases) {
+        HUX_PixelFormat *from = HUX_AllocFormat(c.from), *to = HUX_AllocFormat(c.to);
+        const int src_pitch = w * from->BytesPerPixel + 2, dst_pitch = w * to->BytesPerPixel + 5;
+        std::vector<uint8_t> src((size_t)src_pitch * h);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = (uint8_t)(i * 37 + 11);
+        std::vector<uint8_t> dst = Sentinels((size_t)dst_pitch * h), want = dst;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                uint32_t px = 0;
+                memcpy(&px, &src[(size_t)y * src_pitch + (size_t)x * from->BytesPerPixel], from->BytesPerPixel);
+                uint8_t r, g, b, a;
+                HUX_GetRGBA(px, from, &r, &g, &b, &a);
+                px = HUX_MapRGBA(to, r, g, b, a);
+                memcpy(&want[(size_t)y * dst_pitch + (size_t)x * to->BytesPerPixel], &px, to->BytesPerPixel);
+            }
+        }
+        ASSERT_EQ(HUX_ConvertPixels(w, h, c.from, src.data(), src_pitch, c.to, dst.data(), dst_pitch), 0)
+            << HUX_GetError();
+        EXPECT_EQ(dst, want) << HUX_GetPixelFormatName(c.from) << " -> " << HUX_GetPixelFormatName(c.to);
+        HUX_FreeFormat(from);
+        HUX_FreeFormat(to);
+    }
+}
+
 TEST(ConvertPixels, FormatsThatNoSurfaceDescribes)
 {
     uint8_t src[16] = { 0 }, dst[16] = { 0 };

@@ -149,6 +149,31 @@ TEST(RGBToYUV, HandWorkedColours)
     }
 }
 
+// Any other source is first widened to ARGB8888 by a blit; the top byte of
+// RGB888 and every alpha play no part.
+TEST(RGBToYUV, OtherSourcesGoThroughARGB8888)
+{
+    const uint32_t sources[] = { HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ABGR8888, HUX_PIXELFORMAT_BGR24,
+                                 HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_ARGB1555 };
+    const int w = 5, h = 3;
+    for (uint32_t source : sources) {
+        const int pitch = w * (int)HUX_BYTESPERPIXEL(source) + 1;
+        const std::vector<uint8_t> src = Sentinels((size_t)pitch * h);
+        std::vector<uint32_t> argb((size_t)w * h);
+        ASSERT_EQ(HUX_ConvertPixels(w, h, source, src.data(), pitch, HUX_PIXELFORMAT_ARGB8888, argb.data(), w * 4), 0);
+        for (size_t i = 0; i < argb.size(); ++i) argb[i] = (argb[i] & 0xFFFFFF) | (uint32_t)(i * 40) << 24;
+        for (uint32_t format : kYUVFormats) {
+            const int yuv_pitch = RowBytes(format, w);
+            std::vector<uint8_t> got(ImageSize(format, h, yuv_pitch)), want(got.size());
+            ASSERT_EQ(HUX_ConvertPixels(w, h, source, src.data(), pitch, format, got.data(), yuv_pitch), 0)
+                << HUX_GetError();
+            ASSERT_EQ(HUX_ConvertPixels(w, h, HUX_PIXELFORMAT_ARGB8888, argb.data(), w * 4, format, want.data(), yuv_pitch),
+                      0);
+            EXPECT_EQ(got, want) << HUX_GetPixelFormatName(source) << " -> " << HUX_GetPixelFormatName(format);
+        }
+    }
+}
+
 TEST(RGBToYUV, ChromaFromFlooredMeans)
 {
     // R values 10, 11, 11, 11 give a mean of 10: the same chroma as a flat 10.

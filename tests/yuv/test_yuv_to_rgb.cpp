@@ -168,6 +168,36 @@ TEST(YUVToRGB, WordsInMemory)
     }
 }
 
+// Destinations without a kernel: through an ARGB8888 image and a blit, which
+// packs each channel by dropping its low bits.
+TEST(YUVToRGB, OtherDestinationsGoThroughARGB8888)
+{
+    const uint32_t targets[] = { HUX_PIXELFORMAT_BGR24, HUX_PIXELFORMAT_RGB555, HUX_PIXELFORMAT_BGR565,
+                                 HUX_PIXELFORMAT_ARGB4444 };
+    ScopedYUVMode mode(HUX_YUV_CONVERSION_BT709);
+    for (uint32_t format : kYUVFormats) {
+        for (uint32_t target : targets) {
+            HUX_PixelFormat *f = HUX_AllocFormat(target);
+            ASSERT_NE(f, nullptr);
+            const int w = 7, h = 3, bpp = f->BytesPerPixel, pitch = w * bpp + 3;
+            Image src(format, w, h, 2);
+            src.Randomise(5);
+            std::vector<uint8_t> dst = Sentinels((size_t)pitch * h), want = dst;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const RGB c = Reference(2, src.At(x, y));
+                    const uint32_t px = HUX_MapRGBA(f, c.r, c.g, c.b, 0xFF);
+                    memcpy(&want[(size_t)y * pitch + (size_t)x * bpp], &px, (size_t)bpp);
+                }
+            }
+            ASSERT_EQ(HUX_ConvertPixels(w, h, format, src.bytes.data(), src.pitch, target, dst.data(), pitch), 0)
+                << HUX_GetError();
+            EXPECT_EQ(dst, want) << HUX_GetPixelFormatName(format) << " -> " << HUX_GetPixelFormatName(target);
+            HUX_FreeFormat(f);
+        }
+    }
+}
+
 // The SSE2 kernels convert 32-pixel blocks and hand the last row and the
 // columns right of their blocks to the scalar kernel: those parts must give
 // what one call over the whole image gives.
