@@ -43,12 +43,7 @@ TEST_F(WindowStateTest, Icon)
     HUX_Window *window = Window();
     HUX_Surface *icon = HUX_CreateRGBSurfaceWithFormat(0, 4, 2, 0, HUX_PIXELFORMAT_RGB888);
     ASSERT_NE(icon, nullptr);
-    HUX_Surface *probe = HUX_ConvertSurfaceFormat(icon, HUX_PIXELFORMAT_ARGB8888, 0);
-    if (!probe && HUX_strcmp(HUX_GetError(), "That operation is not supported") == 0) {
-        HUX_FreeSurface(icon);
-        GTEST_SKIP() << "surface conversion is not in this build yet";
-    }
-    HUX_FreeSurface(probe);
+    HUX_FillRect(icon, nullptr, 0x00FF8000);
     video.Take();
     HUX_SetWindowIcon(window, nullptr);
     HUX_SetWindowIcon(window, icon);
@@ -57,6 +52,7 @@ TEST_F(WindowStateTest, Icon)
     ASSERT_NE(window->icon, nullptr);
     EXPECT_NE(window->icon, icon) << "the window keeps a copy";
     EXPECT_EQ(window->icon->format->format, (uint32_t)HUX_PIXELFORMAT_ARGB8888);
+    EXPECT_EQ(((const uint32_t *)window->icon->pixels)[7], 0xFFFF8000u) << "opaque, same colour";
     HUX_FreeSurface(icon);
 }
 
