@@ -14,7 +14,6 @@ typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
 typedef struct HUX_Cursor HUX_Cursor;
 typedef struct HUX_Finger HUX_Finger;
-typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Renderer HUX_Renderer;
@@ -31,8 +30,6 @@ typedef int HUX_BlendFactor;
 typedef int HUX_BlendOperation;
 typedef int HUX_FlashOperation;
 typedef int HUX_GLattr;
-typedef int HUX_GameControllerAxis;
-typedef int HUX_GameControllerButton;
 typedef int64_t HUX_GestureID;
 typedef int HUX_HitTestResult;
 typedef int HUX_PowerState;
@@ -50,19 +47,6 @@ typedef void *HUX_MetalView;
 typedef struct VkInstance_T *VkInstance;
 typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
 #endif
-
-/* Records passed by value. */
-typedef struct HUX_GameControllerButtonBind {
-    int bindType;
-    union {
-        int button;
-        int axis;
-        struct {
-            int hat;
-            int hat_mask;
-        } hat;
-    } value;
-} HUX_GameControllerButtonBind;
 
 /* Callbacks. */
 typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
