@@ -49,6 +49,19 @@ R WithJoystick(HUX_GameController *gamecontroller, R fail, F f)
     return Valid(gamecontroller) ? f(gamecontroller->joystick) : fail;
 }
 
+/* The same under the joystick lock: for what reports and remaps change. */
+template <typename R, typename F>
+R WithLockedJoystick(HUX_GameController *gamecontroller, R fail, F f)
+{
+    if (!Valid(gamecontroller)) {
+        return fail;
+    }
+    HUX_LockJoysticks();
+    const R result = f(gamecontroller->joystick);
+    HUX_UnlockJoysticks();
+    return result;
+}
+
 HUX_GameController *FindByInstance(HUX_JoystickID instance_id)
 {
     for (HUX_GameController *c = HUX_gamecontrollers; c; c = c->next) {
@@ -209,6 +222,71 @@ int HUX_PrivateGameControllerButton(HUX_GameController *gamecontroller, HUX_Game
     return Post(event);
 }
 
+/* Reading. */
+
+/* The gamepad through the bindings: the first binding that gives the axis a
+   value, the first binding of the button that applies. */
+int16_t ReadAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis)
+{
+    HUX_Joystick *joystick = gamecontroller->joystick;
+    for (int i = 0; i < gamecontroller->num_bindings; ++i) {
+        const HUX_ExtendedGameControllerBind &b = gamecontroller->bindings[i];
+        if (!OutputsAxis(b, axis)) {
+            continue;
+        }
+        int value = 0;
+        switch (b.inputType) {
+        case HUX_CONTROLLER_BINDTYPE_AXIS: {
+            const int v = HUX_JoystickGetAxis(joystick, b.input.axis.axis);
+            if (InRange(v, b.input.axis.axis_min, b.input.axis.axis_max)) {
+                value = Rescale(v, b.input.axis.axis_min, b.input.axis.axis_max, b.output.axis.axis_min,
+                                b.output.axis.axis_max);
+            }
+            break;
+        }
+        case HUX_CONTROLLER_BINDTYPE_BUTTON:
+            value = HUX_JoystickGetButton(joystick, b.input.button) ? b.output.axis.axis_max : 0;
+            break;
+        case HUX_CONTROLLER_BINDTYPE_HAT:
+            value = HUX_JoystickGetHat(joystick, b.input.hat.hat) & b.input.hat.hat_mask ? b.output.axis.axis_max : 0;
+            break;
+        default:
+            break;
+        }
+        if (value != 0 && InRange(value, b.output.axis.axis_min, b.output.axis.axis_max)) {
+            return (int16_t)value;
+        }
+    }
+    return 0;
+}
+
+uint8_t ReadButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button)
+{
+    HUX_Joystick *joystick = gamecontroller->joystick;
+    for (int i = 0; i < gamecontroller->num_bindings; ++i) {
+        const HUX_ExtendedGameControllerBind &b = gamecontroller->bindings[i];
+        if (!OutputsButton(b, button)) {
+            continue;
+        }
+        switch (b.inputType) {
+        case HUX_CONTROLLER_BINDTYPE_AXIS: {
+            const int v = HUX_JoystickGetAxis(joystick, b.input.axis.axis);
+            if (InRange(v, b.input.axis.axis_min, b.input.axis.axis_max)) {
+                return AxisPressed(b, v);
+            }
+            break;
+        }
+        case HUX_CONTROLLER_BINDTYPE_BUTTON:
+            return HUX_JoystickGetButton(joystick, b.input.button);
+        case HUX_CONTROLLER_BINDTYPE_HAT:
+            return (HUX_JoystickGetHat(joystick, b.input.hat.hat) & b.input.hat.hat_mask) ? HUX_PRESSED : HUX_RELEASED;
+        default:
+            break;
+        }
+    }
+    return HUX_RELEASED;
+}
+
 /* Event translation. */
 
 void ResetOutput(HUX_GameController *gamecontroller, const HUX_ExtendedGameControllerBind *b)
@@ -303,12 +381,12 @@ void HandleJoystickHat(HUX_GameController *gamecontroller, int hat, uint8_t valu
 void RecenterGameController(HUX_GameController *gamecontroller)
 {
     for (int button = 0; button < HUX_CONTROLLER_BUTTON_MAX; ++button) {
-        if (HUX_GameControllerGetButton(gamecontroller, (HUX_GameControllerButton)button)) {
+        if (ReadButton(gamecontroller, (HUX_GameControllerButton)button)) {
             HUX_PrivateGameControllerButton(gamecontroller, (HUX_GameControllerButton)button, HUX_RELEASED);
         }
     }
     for (int axis = 0; axis < HUX_CONTROLLER_AXIS_MAX; ++axis) {
-        if (HUX_GameControllerGetAxis(gamecontroller, (HUX_GameControllerAxis)axis) != 0) {
+        if (ReadAxis(gamecontroller, (HUX_GameControllerAxis)axis) != 0) {
             HUX_PrivateGameControllerAxis(gamecontroller, (HUX_GameControllerAxis)axis, 0);
         }
     }
@@ -578,99 +656,47 @@ int HUX_GameControllerEventState(int state)
 
 int16_t HUX_GameControllerGetAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis)
 {
-    if (!Valid(gamecontroller)) {
-        return 0;
-    }
-    HUX_Joystick *joystick = gamecontroller->joystick;
-    for (int i = 0; i < gamecontroller->num_bindings; ++i) {
-        const HUX_ExtendedGameControllerBind &b = gamecontroller->bindings[i];
-        if (!OutputsAxis(b, axis)) {
-            continue;
-        }
-        int value = 0;
-        switch (b.inputType) {
-        case HUX_CONTROLLER_BINDTYPE_AXIS: {
-            const int v = HUX_JoystickGetAxis(joystick, b.input.axis.axis);
-            if (InRange(v, b.input.axis.axis_min, b.input.axis.axis_max)) {
-                value = Rescale(v, b.input.axis.axis_min, b.input.axis.axis_max, b.output.axis.axis_min,
-                                b.output.axis.axis_max);
-            }
-            break;
-        }
-        case HUX_CONTROLLER_BINDTYPE_BUTTON:
-            value = HUX_JoystickGetButton(joystick, b.input.button) ? b.output.axis.axis_max : 0;
-            break;
-        case HUX_CONTROLLER_BINDTYPE_HAT:
-            value = HUX_JoystickGetHat(joystick, b.input.hat.hat) & b.input.hat.hat_mask ? b.output.axis.axis_max : 0;
-            break;
-        default:
-            break;
-        }
-        if (value != 0 && InRange(value, b.output.axis.axis_min, b.output.axis.axis_max)) {
-            return (int16_t)value;
-        }
-    }
-    return 0;
+    return WithLockedJoystick(gamecontroller, (int16_t)0,
+                              [=](HUX_Joystick *) { return ReadAxis(gamecontroller, axis); });
 }
 
 uint8_t HUX_GameControllerGetButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button)
 {
-    if (!Valid(gamecontroller)) {
-        return 0;
-    }
-    HUX_Joystick *joystick = gamecontroller->joystick;
-    for (int i = 0; i < gamecontroller->num_bindings; ++i) {
-        const HUX_ExtendedGameControllerBind &b = gamecontroller->bindings[i];
-        if (!OutputsButton(b, button)) {
-            continue;
-        }
-        switch (b.inputType) {
-        case HUX_CONTROLLER_BINDTYPE_AXIS: {
-            const int v = HUX_JoystickGetAxis(joystick, b.input.axis.axis);
-            if (InRange(v, b.input.axis.axis_min, b.input.axis.axis_max)) {
-                return AxisPressed(b, v);
-            }
-            break;
-        }
-        case HUX_CONTROLLER_BINDTYPE_BUTTON:
-            return HUX_JoystickGetButton(joystick, b.input.button);
-        case HUX_CONTROLLER_BINDTYPE_HAT:
-            return (HUX_JoystickGetHat(joystick, b.input.hat.hat) & b.input.hat.hat_mask) ? HUX_PRESSED : HUX_RELEASED;
-        default:
-            break;
-        }
-    }
-    return HUX_RELEASED;
+    return WithLockedJoystick(gamecontroller, (uint8_t)0,
+                              [=](HUX_Joystick *) { return ReadButton(gamecontroller, button); });
 }
 
 HUX_bool HUX_GameControllerHasAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis)
 {
-    return Valid(gamecontroller) &&
-           FindBinding(gamecontroller, [axis](const auto &b) { return OutputsAxis(b, axis); });
+    return WithLockedJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
+        return FindBinding(gamecontroller, [axis](const auto &b) { return OutputsAxis(b, axis); }) != NULL;
+    });
 }
 
 HUX_bool HUX_GameControllerHasButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button)
 {
-    return Valid(gamecontroller) &&
-           FindBinding(gamecontroller, [button](const auto &b) { return OutputsButton(b, button); });
+    return WithLockedJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
+        return FindBinding(gamecontroller, [button](const auto &b) { return OutputsButton(b, button); }) != NULL;
+    });
 }
 
+/* An invalid axis or button gives a bind of kind none and no error. */
 HUX_GameControllerButtonBind HUX_GameControllerGetBindForAxis(HUX_GameController *gamecontroller,
                                                               HUX_GameControllerAxis axis)
 {
-    if (!Valid(gamecontroller) || axis == HUX_CONTROLLER_AXIS_INVALID) {
-        return PublicBind(NULL);
-    }
-    return PublicBind(FindBinding(gamecontroller, [axis](const auto &b) { return OutputsAxis(b, axis); }));
+    return WithLockedJoystick(gamecontroller, PublicBind(NULL), [=](HUX_Joystick *) {
+        const auto outputs = [axis](const auto &b) { return OutputsAxis(b, axis); };
+        return PublicBind(axis == HUX_CONTROLLER_AXIS_INVALID ? NULL : FindBinding(gamecontroller, outputs));
+    });
 }
 
 HUX_GameControllerButtonBind HUX_GameControllerGetBindForButton(HUX_GameController *gamecontroller,
                                                                 HUX_GameControllerButton button)
 {
-    if (!Valid(gamecontroller) || button == HUX_CONTROLLER_BUTTON_INVALID) {
-        return PublicBind(NULL);
-    }
-    return PublicBind(FindBinding(gamecontroller, [button](const auto &b) { return OutputsButton(b, button); }));
+    return WithLockedJoystick(gamecontroller, PublicBind(NULL), [=](HUX_Joystick *) {
+        const auto outputs = [button](const auto &b) { return OutputsButton(b, button); };
+        return PublicBind(button == HUX_CONTROLLER_BUTTON_INVALID ? NULL : FindBinding(gamecontroller, outputs));
+    });
 }
 
 /* The device. */
@@ -813,7 +839,7 @@ int HUX_GameControllerGetNumTouchpadFingers(HUX_GameController *gamecontroller, 
 int HUX_GameControllerGetTouchpadFinger(HUX_GameController *gamecontroller, int touchpad, int finger, uint8_t *state,
                                         float *x, float *y, float *pressure)
 {
-    return WithJoystick(gamecontroller, -1, [=](HUX_Joystick *joystick) {
+    return WithLockedJoystick(gamecontroller, -1, [=](HUX_Joystick *joystick) {
         if (touchpad < 0 || touchpad >= joystick->ntouchpads) {
             return HUX_InvalidParamError("touchpad");
         }
@@ -887,7 +913,7 @@ float HUX_GameControllerGetSensorDataRate(HUX_GameController *gamecontroller, HU
 int HUX_GameControllerGetSensorDataWithTimestamp(HUX_GameController *gamecontroller, HUX_SensorType type,
                                                  uint64_t *timestamp, float *data, int num_values)
 {
-    return WithJoystick(gamecontroller, -1, [=](HUX_Joystick *joystick) {
+    return WithLockedJoystick(gamecontroller, -1, [=](HUX_Joystick *joystick) {
         const HUX_JoystickSensorInfo *sensor = FindSensor(joystick, type);
         if (!sensor) {
             return HUX_Unsupported();
