@@ -1,12 +1,18 @@
-// Resampling one minute of stereo float from 44100 to 48000 Hz: the audio
-// stream against libsamplerate's fastest and medium sinc converters, in the
-// same run, each with the signal-to-noise ratio it leaves on a 1 kHz sine.
-#include <benchmark/benchmark.h>
-
+// Audio against its references, in the same run:
+// - resampling one minute of stereo float from 44100 to 48000 Hz through an
+//   audio stream, against libsamplerate's fastest and medium sinc converters,
+//   each with the signal-to-noise ratio it leaves on a 1 kHz sine;
+// - mixing one second of S16 stereo at volumes 128 and 64, against a plain
+//   saturating loop;
+// - converting one minute of stereo S16 to float and back, against plain loops.
 #include <samplerate.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
+
+#include "hux_bench.h"
 
 #include "HUX.h"
 #include "../tests/common/hux_sine_fit.h"
@@ -92,13 +98,145 @@ void BM_libsamplerate(benchmark::State &state)
     ReportQuality(state, out);
 }
 
+// The same sine in every buffer of 16-bit samples: peaks at amplitude.
+std::vector<int16_t> Sine16(size_t samples, double amplitude, double hz)
+{
+    std::vector<int16_t> v(samples);
+    for (size_t i = 0; i < samples; ++i) v[i] = (int16_t)std::lrint(amplitude * std::sin(i / 2 * hz * 2 * M_PI / 48000));
+    return v;
+}
+
+constexpr size_t kMixSamples = 48000 * kChannels;
+
+// Sums one second into the same starting destination each time.
+template <typename Mix>
+void MixOneSecond(benchmark::State &state, Mix mix)
+{
+    const std::vector<int16_t> src = Sine16(kMixSamples, 20000, 440);
+    const std::vector<int16_t> start = Sine16(kMixSamples, 20000, 1000);
+    std::vector<int16_t> dst = start;
+    const int volume = (int)state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(dst.data(), start.data(), dst.size() * 2);
+        state.ResumeTiming();
+        mix(dst.data(), src.data(), volume);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kMixSamples * 2);
+}
+
+void BM_mix_hux(benchmark::State &state)
+{
+    MixOneSecond(state, [](int16_t *dst, const int16_t *src, int volume) {
+        HUX_MixAudioFormat((uint8_t *)dst, (const uint8_t *)src, HUX_AUDIO_S16LSB, kMixSamples * 2, volume);
+    });
+}
+
+__attribute__((noinline)) void PlainMix(int16_t *dst, const int16_t *src, size_t n, int volume)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const int v = dst[i] + src[i] * volume / 128;
+        dst[i] = (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+    }
+}
+
+void BM_mix_plain(benchmark::State &state)
+{
+    MixOneSecond(state, [](int16_t *dst, const int16_t *src, int volume) { PlainMix(dst, src, kMixSamples, volume); });
+}
+
+constexpr size_t kConvertSamples = (size_t)48000 * 60 * kChannels;
+
+// One minute through an audio conversion chain, in place in its buffer.
+template <typename Src>
+void ConvertHux(benchmark::State &state, HUX_AudioFormat from, HUX_AudioFormat to, const std::vector<Src> &in)
+{
+    HUX_AudioCVT cvt;
+    if (HUX_BuildAudioCVT(&cvt, from, kChannels, 48000, to, kChannels, 48000) <= 0) {
+        state.SkipWithError(HUX_GetError());
+        return;
+    }
+    cvt.len = (int)(in.size() * sizeof(Src));
+    std::vector<uint8_t> buf((size_t)cvt.len * cvt.len_mult);
+    cvt.buf = buf.data();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(buf.data(), in.data(), (size_t)cvt.len);
+        state.ResumeTiming();
+        HUX_ConvertAudio(&cvt);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)in.size());
+}
+
+// The plain loops write into a second buffer.
+template <typename Src, typename Dst, typename Convert>
+void ConvertPlain(benchmark::State &state, const std::vector<Src> &in, Convert convert)
+{
+    std::vector<Dst> out(in.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < in.size(); ++i) out[i] = convert(in[i]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)in.size());
+}
+
+const std::vector<int16_t> &InputS16()
+{
+    static const std::vector<int16_t> v = Sine16(kConvertSamples, 30000, 1000);
+    return v;
+}
+
+const std::vector<float> &InputF32()
+{
+    static const std::vector<float> v = [] {
+        std::vector<float> f(kConvertSamples);
+        const std::vector<int16_t> &s = InputS16();
+        for (size_t i = 0; i < f.size(); ++i) f[i] = s[i] / 25000.0f; // some beyond full scale
+        return f;
+    }();
+    return v;
+}
+
+void BM_s16_to_f32_hux(benchmark::State &state)
+{
+    ConvertHux(state, HUX_AUDIO_S16, HUX_AUDIO_F32, InputS16());
+}
+
+void BM_s16_to_f32_plain(benchmark::State &state)
+{
+    ConvertPlain<int16_t, float>(state, InputS16(), [](int16_t x) { return x * (1.0f / 32768.0f); });
+}
+
+void BM_f32_to_s16_hux(benchmark::State &state)
+{
+    ConvertHux(state, HUX_AUDIO_F32, HUX_AUDIO_S16, InputF32());
+}
+
+void BM_f32_to_s16_plain(benchmark::State &state)
+{
+    ConvertPlain<float, int16_t>(state, InputF32(), [](float x) {
+        return x >= 1.0f ? (int16_t)32767 : x <= -1.0f ? (int16_t)-32768 : (int16_t)(x * 32767.0f);
+    });
+}
+
 }  // namespace
 
-BENCHMARK(BM_HUX_AudioStream)->Name("HUX_AudioStream")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_libsamplerate)->Name("libsamplerate_SINC_FASTEST")->Arg(SRC_SINC_FASTEST)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HUX_AudioStream)->Name("resample_44100_to_48000/HUX_AudioStream")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libsamplerate)
-    ->Name("libsamplerate_SINC_MEDIUM_QUALITY")
+    ->Name("resample_44100_to_48000/libsamplerate_SINC_FASTEST")
+    ->Arg(SRC_SINC_FASTEST)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libsamplerate)
+    ->Name("resample_44100_to_48000/libsamplerate_SINC_MEDIUM_QUALITY")
     ->Arg(SRC_SINC_MEDIUM_QUALITY)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mix_hux)->Name("mix_s16_stereo_1s/HUX_MixAudioFormat")->Arg(128)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mix_plain)->Name("mix_s16_stereo_1s/plain_loop")->Arg(128)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_s16_to_f32_hux)->Name("s16_to_f32_stereo_60s/HUX_ConvertAudio")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_s16_to_f32_plain)->Name("s16_to_f32_stereo_60s/plain_loop")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_f32_to_s16_hux)->Name("f32_to_s16_stereo_60s/HUX_ConvertAudio")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_f32_to_s16_plain)->Name("f32_to_s16_stereo_60s/plain_loop")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+HUX_BENCH_MAIN();

@@ -1,7 +1,10 @@
-// Fills and stretches against pixman, in the same run: 1080p fills in 16 and
-// 32 bits, nearest and bilinear stretches of 640x360 to 1920x1080 and back.
-#include <benchmark/benchmark.h>
+// Fills and stretches against pixman, in the same run: fills of 1920x1080
+// and of 3840x2160 (beyond the last-level cache) in 16 and 32 bits through
+// the plain and the streaming routine, and nearest and bilinear stretches of
+// 640x360 to 1920x1080 and back.
 #include <pixman.h>
+
+#include "hux_bench.h"
 
 #include "HUX_internal.h"
 #include "video/HUX_simd_override.h"
@@ -32,33 +35,43 @@ struct Path {
     ~Path() { HUX_SetPixelSIMDOverride(HUX_PIXEL_SIMD_AUTO); }
 };
 
-constexpr int kAuto = HUX_PIXEL_SIMD_AUTO, kPlain = HUX_PIXEL_SIMD_PLAIN;
+constexpr int kAuto = HUX_PIXEL_SIMD_AUTO, kPlain = HUX_PIXEL_SIMD_PLAIN, kStreaming = HUX_PIXEL_SIMD_SSE;
 
-void FillHux(benchmark::State &state, uint32_t format, int choice)
+struct FillCase {
+    uint32_t format;
+    int w, h;
+};
+
+pixman_format_code_t PixmanFormat(uint32_t format)
 {
-    Image img(1920, 1080, format, format == HUX_PIXELFORMAT_RGB565 ? PIXMAN_r5g6b5 : PIXMAN_a8r8g8b8);
+    return format == HUX_PIXELFORMAT_RGB565 ? PIXMAN_r5g6b5 : PIXMAN_a8r8g8b8;
+}
+
+void FillHux(benchmark::State &state, FillCase c, int choice)
+{
+    Image img(c.w, c.h, c.format, PixmanFormat(c.format));
     Path path(choice);
     uint32_t color = 0x12345678;
     for (auto _ : state) {
         HUX_FillRect(img.surface, NULL, color++);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * (int64_t)img.surface->pitch * 1080);
+    state.SetBytesProcessed(state.iterations() * (int64_t)img.surface->pitch * c.h);
 }
 
-void FillPixman(benchmark::State &state, uint32_t format)
+void FillPixman(benchmark::State &state, FillCase c)
 {
-    Image img(1920, 1080, format, format == HUX_PIXELFORMAT_RGB565 ? PIXMAN_r5g6b5 : PIXMAN_a8r8g8b8);
+    Image img(c.w, c.h, c.format, PixmanFormat(c.format));
     const int bpp = img.surface->format->BitsPerPixel == 32 ? 32 : 16;
     uint32_t color = 0x12345678;
     for (auto _ : state) {
         // pixman takes the 16-bit value in the low half, like the library.
-        pixman_fill((uint32_t *)img.surface->pixels, img.surface->pitch / 4, bpp, 0, 0, 1920, 1080,
+        pixman_fill((uint32_t *)img.surface->pixels, img.surface->pitch / 4, bpp, 0, 0, c.w, c.h,
                     bpp == 16 ? (color & 0xFFFF) : color);
         ++color;
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * (int64_t)img.surface->pitch * 1080);
+    state.SetBytesProcessed(state.iterations() * (int64_t)img.surface->pitch * c.h);
 }
 
 struct StretchSize {
@@ -101,24 +114,34 @@ void StretchPixman(benchmark::State &state, StretchSize z, bool linear)
 const StretchSize kUp = { 640, 360, 1920, 1080 };
 const StretchSize kDown = { 1920, 1080, 640, 360 };
 
-BENCHMARK_CAPTURE(FillHux, rgb565_1080p, HUX_PIXELFORMAT_RGB565, kAuto);
-BENCHMARK_CAPTURE(FillHux, rgb565_1080p_plain, HUX_PIXELFORMAT_RGB565, kPlain);
-BENCHMARK_CAPTURE(FillPixman, rgb565_1080p, HUX_PIXELFORMAT_RGB565);
-BENCHMARK_CAPTURE(FillHux, argb8888_1080p, HUX_PIXELFORMAT_ARGB8888, kAuto);
-BENCHMARK_CAPTURE(FillHux, argb8888_1080p_plain, HUX_PIXELFORMAT_ARGB8888, kPlain);
-BENCHMARK_CAPTURE(FillPixman, argb8888_1080p, HUX_PIXELFORMAT_ARGB8888);
+const FillCase kFill565_1080p = {HUX_PIXELFORMAT_RGB565, 1920, 1080};
+const FillCase kFill565_2160p = {HUX_PIXELFORMAT_RGB565, 3840, 2160};
+const FillCase kFill8888_1080p = {HUX_PIXELFORMAT_ARGB8888, 1920, 1080};
+const FillCase kFill8888_2160p = {HUX_PIXELFORMAT_ARGB8888, 3840, 2160};
 
-BENCHMARK_CAPTURE(StretchHux, nearest_up, kUp, false, kAuto);
-BENCHMARK_CAPTURE(StretchPixman, nearest_up, kUp, false);
-BENCHMARK_CAPTURE(StretchHux, nearest_down, kDown, false, kAuto);
-BENCHMARK_CAPTURE(StretchPixman, nearest_down, kDown, false);
-BENCHMARK_CAPTURE(StretchHux, bilinear_up, kUp, true, kAuto);
-BENCHMARK_CAPTURE(StretchHux, bilinear_up_plain, kUp, true, kPlain);
-BENCHMARK_CAPTURE(StretchPixman, bilinear_up, kUp, true);
-BENCHMARK_CAPTURE(StretchHux, bilinear_down, kDown, true, kAuto);
-BENCHMARK_CAPTURE(StretchHux, bilinear_down_plain, kDown, true, kPlain);
-BENCHMARK_CAPTURE(StretchPixman, bilinear_down, kDown, true);
+#define HUX_FILL_BENCHMARKS(name, fill)                                                        \
+    BENCHMARK_CAPTURE(FillHux, name, fill, kPlain)->Name("fill_" #name "/HUX_FillRect_plain"); \
+    BENCHMARK_CAPTURE(FillHux, name, fill, kStreaming)                                          \
+        ->Name("fill_" #name "/HUX_FillRect_streaming");                                        \
+    BENCHMARK_CAPTURE(FillPixman, name, fill)->Name("fill_" #name "/pixman_fill")
+
+HUX_FILL_BENCHMARKS(rgb565_1920x1080, kFill565_1080p);
+HUX_FILL_BENCHMARKS(rgb565_3840x2160, kFill565_2160p);
+HUX_FILL_BENCHMARKS(argb8888_1920x1080, kFill8888_1080p);
+HUX_FILL_BENCHMARKS(argb8888_3840x2160, kFill8888_2160p);
+
+#define HUX_STRETCH_BENCHMARKS(name, size, linear)                                                        \
+    BENCHMARK_CAPTURE(StretchHux, name, size, linear, kAuto)->Name("stretch_" #name "/HUX_SoftStretch"); \
+    BENCHMARK_CAPTURE(StretchPixman, name, size, linear)->Name("stretch_" #name "/pixman")
+
+HUX_STRETCH_BENCHMARKS(nearest_up, kUp, false);
+HUX_STRETCH_BENCHMARKS(nearest_down, kDown, false);
+HUX_STRETCH_BENCHMARKS(bilinear_up, kUp, true);
+BENCHMARK_CAPTURE(StretchHux, bilinear_up_plain, kUp, true, kPlain)->Name("stretch_bilinear_up/HUX_SoftStretch_plain");
+HUX_STRETCH_BENCHMARKS(bilinear_down, kDown, true);
+BENCHMARK_CAPTURE(StretchHux, bilinear_down_plain, kDown, true, kPlain)
+    ->Name("stretch_bilinear_down/HUX_SoftStretch_plain");
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUX_BENCH_MAIN();

@@ -1,10 +1,12 @@
 // Locks, atomics, the tick clock and the error text against the system calls
 // they wrap, in the same run.
-#include <benchmark/benchmark.h>
-
 #include <pthread.h>
 #include <stdio.h>
 #include <time.h>
+
+#include <thread>
+
+#include "hux_bench.h"
 
 #include "HUX.h"
 
@@ -34,9 +36,23 @@ struct PthreadMutex {
     void Unlock() { pthread_mutex_unlock(&m); }
 };
 
+// glibc takes a lock without an atomic instruction while the process has
+// never started a thread; this runs first, in that state.
+template <typename Mutex>
+void BM_mutex_uncontended_single_threaded_process(benchmark::State &state)
+{
+    Mutex mutex;
+    for (auto _ : state) {
+        mutex.Lock();
+        mutex.Unlock();
+    }
+}
+
+// Once one thread has been started, as in any program that needs a lock.
 template <typename Mutex>
 void BM_mutex_uncontended(benchmark::State &state)
 {
+    std::thread([] {}).join();
     Mutex mutex;
     for (auto _ : state) {
         mutex.Lock();
@@ -138,19 +154,23 @@ void BM_set_and_get_error_snprintf(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_mutex_uncontended, HuxMutex);
-BENCHMARK_TEMPLATE(BM_mutex_uncontended, PthreadMutex);
-BENCHMARK_TEMPLATE(BM_mutex_contended, HuxMutex)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_mutex_contended, PthreadMutex)->Threads(4)->UseRealTime();
-BENCHMARK(BM_atomic_add_hux);
-BENCHMARK(BM_atomic_add_builtin);
-BENCHMARK(BM_spinlock_hux);
-BENCHMARK(BM_spinlock_pthread);
-BENCHMARK(BM_ticks_hux);
-BENCHMARK(BM_ticks64_hux);
-BENCHMARK(BM_performance_counter_hux);
-BENCHMARK(BM_clock_gettime);
-BENCHMARK(BM_set_and_get_error_hux);
-BENCHMARK(BM_set_and_get_error_snprintf);
+BENCHMARK(BM_mutex_uncontended_single_threaded_process<HuxMutex>)
+    ->Name("mutex_uncontended_single_threaded_process/HUX_LockMutex");
+BENCHMARK(BM_mutex_uncontended_single_threaded_process<PthreadMutex>)
+    ->Name("mutex_uncontended_single_threaded_process/pthread_recursive");
+BENCHMARK(BM_mutex_uncontended<HuxMutex>)->Name("mutex_uncontended/HUX_LockMutex");
+BENCHMARK(BM_mutex_uncontended<PthreadMutex>)->Name("mutex_uncontended/pthread_recursive");
+BENCHMARK(BM_mutex_contended<HuxMutex>)->Name("mutex_contended/HUX_LockMutex")->Threads(4)->UseRealTime();
+BENCHMARK(BM_mutex_contended<PthreadMutex>)->Name("mutex_contended/pthread_recursive")->Threads(4)->UseRealTime();
+BENCHMARK(BM_atomic_add_hux)->Name("atomic_add/HUX_AtomicAdd");
+BENCHMARK(BM_atomic_add_builtin)->Name("atomic_add/builtin");
+BENCHMARK(BM_spinlock_hux)->Name("spinlock/HUX_AtomicLock");
+BENCHMARK(BM_spinlock_pthread)->Name("spinlock/pthread_spin");
+BENCHMARK(BM_ticks_hux)->Name("ticks/HUX_GetTicks");
+BENCHMARK(BM_ticks64_hux)->Name("ticks/HUX_GetTicks64");
+BENCHMARK(BM_performance_counter_hux)->Name("ticks/HUX_GetPerformanceCounter");
+BENCHMARK(BM_clock_gettime)->Name("ticks/clock_gettime");
+BENCHMARK(BM_set_and_get_error_hux)->Name("error_text/HUX_SetError_GetError");
+BENCHMARK(BM_set_and_get_error_snprintf)->Name("error_text/snprintf");
 
-BENCHMARK_MAIN();
+HUX_BENCH_MAIN();

@@ -2,7 +2,6 @@
 #include <stdio.h>
 
 #include "HUX.h"
-#include "hux_dynapi_count.h"
 
 int main(void)
 {
@@ -15,7 +14,8 @@ int main(void)
     printf("HUX %u.%u.%u\n", version.major, version.minor, version.patch);
     printf("revision: %s\n", HUX_GetRevision());
     printf("platform: %s\n", HUX_GetPlatform());
-    printf("exported functions: %d, pending: %d\n", HUX_DYNAPI_SLOT_COUNT, HUX_DYNAPI_PENDING_COUNT);
+    printf("processors: %d, memory: %d MiB, SSE2: %s\n", HUX_GetCPUCount(), HUX_GetSystemRAM(),
+           HUX_HasSSE2() ? "yes" : "no");
     HUX_Quit();
     return 0;
 }

@@ -68,6 +68,16 @@ extern HUX_DECLSPEC HUX_Surface *HUX_DuplicateSurface(HUX_Surface *surface);
 extern HUX_DECLSPEC int HUX_FillRect(HUX_Surface *dst, const HUX_Rect *rect, uint32_t color);
 extern HUX_DECLSPEC int HUX_FillRects(HUX_Surface *dst, const HUX_Rect *rects, int count, uint32_t color);
 
+/* Blits: the upper ones clip both rectangles and write the rectangle
+   actually drawn back into dstrect; the lower ones trust rectangles that
+   lie inside the surfaces. The scaled ones scale by nearest neighbour. */
+extern HUX_DECLSPEC int HUX_UpperBlit(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect);
+extern HUX_DECLSPEC int HUX_LowerBlit(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect);
+extern HUX_DECLSPEC int HUX_UpperBlitScaled(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
+                                            HUX_Rect *dstrect);
+extern HUX_DECLSPEC int HUX_LowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst,
+                                            HUX_Rect *dstrect);
+
 /* Scaled copies between surfaces of one format; no clipping. */
 extern HUX_DECLSPEC int HUX_SoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
                                         const HUX_Rect *dstrect);

@@ -3,6 +3,6 @@
 set -e
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUX_TESTS=OFF >/dev/null
+cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUX_TESTS=OFF -DHUX_BENCH=OFF >/dev/null
 cmake --build build/demo --target hux_demo
 build/demo/hux_demo

@@ -71,4 +71,9 @@ struct Reflected {
 
 }  // namespace hux_crc
 
+/* HUX_crc32 by one method each: the tables, and carry-less multiplication
+   (only where the processor has it). HUX_crc32 picks one at its first call. */
+HUX_INTERNAL uint32_t HUX_crc32_Table(uint32_t crc, const void *data, size_t len);
+HUX_INTERNAL uint32_t HUX_crc32_CLMUL(uint32_t crc, const void *data, size_t len);
+
 #endif

@@ -1,6 +1,10 @@
 /* Mixing one buffer of samples into another with a volume, clipping to the
-   format's range. */
+   format's range: a plain loop per format, and SSE2 loops over 16-byte
+   blocks that give the same bytes. */
 #include "HUX_audio_c.h"
+#include "HUX_mixer_c.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +22,8 @@ constexpr std::array<uint8_t, 512> MakeMix8()
     return t;
 }
 constexpr std::array<uint8_t, 512> mix8 = MakeMix8();
+
+constexpr double kLargestFloat = 3.4028234663852886e38;
 
 template <typename T>
 T ByteSwap(T v)
@@ -89,37 +95,241 @@ int32_t MixSample(int32_t d, int32_t s, int volume)
 
 float MixSample(float d, float s, int volume)
 {
-    constexpr double kMax = 3.4028234663852886e38;
     const float t = s * (float)volume * 0.0078125f;
-    return (float)std::clamp((double)d + (double)t, -kMax, kMax);
+    return (float)std::clamp((double)d + (double)t, -kLargestFloat, kLargestFloat);
 }
 
-template <typename T, bool kSwap = false>
-void MixBuffer(uint8_t *dst, const uint8_t *src, uint32_t len, int volume)
+/* The plain loop over whole samples. */
+template <typename T, bool kSwap>
+void MixPlain(uint8_t *dst, const uint8_t *src, uint32_t samples, int volume)
 {
-    for (uint32_t n = len / sizeof(T); n; --n, dst += sizeof(T), src += sizeof(T)) {
+    for (; samples; --samples, dst += sizeof(T), src += sizeof(T)) {
         Store<T, kSwap>(dst, MixSample(Load<T, kSwap>(dst), Load<T, kSwap>(src), volume));
     }
 }
 
+/* SSE2. The integer formats work on signed lanes: an unsigned sample less
+   its midpoint is its signed value with the top bit flipped, and the sums
+   of U8 and U16 are those of S8 and S16 moved back up. */
+
+__m128i LoadBlock(const uint8_t *p)
+{
+    return _mm_loadu_si128((const __m128i *)p);
+}
+
+void StoreBlock(uint8_t *p, __m128i v)
+{
+    _mm_storeu_si128((__m128i *)p, v);
+}
+
+/* The samples of a block in or out of the other byte order, when kSwap. */
+template <int kBytes, bool kSwap>
+__m128i SwapBytes(__m128i v)
+{
+    if constexpr (kBytes == 1 || !kSwap) {
+        return v;
+    } else {
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        if constexpr (kBytes == 4) {
+            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        }
+        return v;
+    }
+}
+
+/* x / 128 rounded toward zero, in 16-bit lanes. */
+__m128i Div128_16(__m128i x)
+{
+    return _mm_srai_epi16(_mm_add_epi16(x, _mm_and_si128(_mm_srai_epi16(x, 15), _mm_set1_epi16(127))), 7);
+}
+
+__m128i Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+/* The volume in the forms the loops use. */
+struct Volume {
+    explicit Volume(int volume)
+        : v16(_mm_set1_epi16((int16_t)volume)),
+          magnitude(_mm_set1_epi32((int)(uint32_t)(volume < 0 ? -(int64_t)volume : volume))),
+          sign(_mm_set1_epi32(volume < 0 ? -1 : 0)),
+          scale(_mm_set1_ps((float)volume))
+    {
+    }
+    __m128i v16;       /* 8- and 16-bit formats, -32768..32767 */
+    __m128i magnitude; /* 32-bit formats */
+    __m128i sign;
+    __m128 scale;      /* float */
+};
+
+/* One lane width each: Mix gives d + s x volume / 128 with the scaled source
+   kept to the lane's width, for volumes from kMinVolume to kMaxVolume;
+   kExactUnity when volume 128 leaves the source as it is. */
+template <int kLaneBytes, int kMin, int kMax, bool kExact>
+struct LaneLimits {
+    static constexpr int kBytes = kLaneBytes, kMinVolume = kMin, kMaxVolume = kMax;
+    static constexpr bool kExactUnity = kExact;
+};
+
+/* |volume| < 256, so the products fit 16 bits. */
+struct Lanes8 : LaneLimits<1, -255, 255, true> {
+    template <bool kUnity>
+    static __m128i Mix(__m128i d, __m128i s, const Volume &v)
+    {
+        if constexpr (!kUnity) {
+            const __m128i mask = _mm_set1_epi16(0xFF);
+            const __m128i lo = Div128_16(_mm_mullo_epi16(_mm_srai_epi16(_mm_unpacklo_epi8(s, s), 8), v.v16));
+            const __m128i hi = Div128_16(_mm_mullo_epi16(_mm_srai_epi16(_mm_unpackhi_epi8(s, s), 8), v.v16));
+            s = _mm_packus_epi16(_mm_and_si128(lo, mask), _mm_and_si128(hi, mask));
+        }
+        return _mm_adds_epi8(d, s);
+    }
+};
+
+/* The low 16 bits of the 32-bit product shifted down by 7, plus one where a
+   negative product leaves a remainder (rounding toward zero). */
+struct Lanes16 : LaneLimits<2, -32768, 32767, true> {
+    template <bool kUnity>
+    static __m128i Mix(__m128i d, __m128i s, const Volume &v)
+    {
+        if constexpr (!kUnity) {
+            const __m128i lo = _mm_mullo_epi16(s, v.v16), hi = _mm_mulhi_epi16(s, v.v16);
+            const __m128i floor = _mm_or_si128(_mm_slli_epi16(hi, 9), _mm_srli_epi16(lo, 7));
+            const __m128i exact = _mm_cmpeq_epi16(_mm_and_si128(lo, _mm_set1_epi16(127)), _mm_setzero_si128());
+            s = _mm_sub_epi16(floor, _mm_andnot_si128(exact, _mm_srai_epi16(hi, 15)));
+        }
+        return _mm_adds_epi16(d, s);
+    }
+};
+
+/* 32 bits: the scaled source is sign x (|s| x |volume| >> 7) in 64 bits, so
+   the sum clips when that magnitude exceeds the room between d and the
+   limit on the side of its sign. */
+struct Lanes32 : LaneLimits<4, INT32_MIN, INT32_MAX, true> {
+    template <bool kUnity>
+    static __m128i Mix(__m128i d, __m128i s, const Volume &v)
+    {
+        const __m128i max = _mm_set1_epi32(INT32_MAX);
+        if constexpr (kUnity) {
+            const __m128i sum = _mm_add_epi32(d, s);
+            const __m128i over = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(d, sum), _mm_xor_si128(s, sum)), 31);
+            return Select(over, _mm_xor_si128(_mm_srai_epi32(d, 31), max), sum);
+        } else {
+            const __m128i sign_s = _mm_srai_epi32(s, 31);
+            const __m128i abs_s = _mm_sub_epi32(_mm_xor_si128(s, sign_s), sign_s);
+            const __m128i negative = _mm_xor_si128(sign_s, v.sign);
+            /* Magnitudes of lanes 0 and 2, and of 1 and 3, as 64-bit halves. */
+            const __m128i m02 = _mm_srli_epi64(_mm_mul_epu32(abs_s, v.magnitude), 7);
+            const __m128i m13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(abs_s, 32), v.magnitude), 7);
+            const __m128i a = _mm_shuffle_epi32(m02, 0xD8), b = _mm_shuffle_epi32(m13, 0xD8);
+            const __m128i low = _mm_unpacklo_epi32(a, b), high = _mm_unpackhi_epi32(a, b);
+            /* Magnitudes of 2^32 or more clip in any case: hold them at 2^32 - 1. */
+            const __m128i m = _mm_or_si128(low, _mm_xor_si128(_mm_cmpeq_epi32(high, _mm_setzero_si128()),
+                                                              _mm_set1_epi32(-1)));
+            const __m128i room = _mm_xor_si128(_mm_xor_si128(d, negative), max);
+            const __m128i flip = _mm_set1_epi32(INT32_MIN);
+            const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(m, flip), _mm_xor_si128(room, flip));
+            const __m128i sum = _mm_add_epi32(d, _mm_sub_epi32(_mm_xor_si128(m, negative), negative));
+            return Select(over, _mm_xor_si128(negative, max), sum);
+        }
+    }
+};
+
+/* Float: the scaled source in single precision, the sum in double, clipped
+   to the largest float (a NaN passes, as in the plain loop). */
+__m128d ClipSum(__m128 d, __m128 t)
+{
+    const __m128d sum = _mm_add_pd(_mm_cvtps_pd(d), _mm_cvtps_pd(t));
+    return _mm_min_pd(_mm_set1_pd(kLargestFloat), _mm_max_pd(_mm_set1_pd(-kLargestFloat), sum));
+}
+
+/* Not kExactUnity: s x 128 can overflow to infinity. */
+struct LanesF32 : LaneLimits<4, INT32_MIN, INT32_MAX, false> {
+    template <bool>
+    static __m128i Mix(__m128i di, __m128i si, const Volume &v)
+    {
+        const __m128 d = _mm_castsi128_ps(di);
+        const __m128 t = _mm_mul_ps(_mm_mul_ps(_mm_castsi128_ps(si), v.scale), _mm_set1_ps(0.0078125f));
+        const __m128d lo = ClipSum(d, t), hi = ClipSum(_mm_movehl_ps(d, d), _mm_movehl_ps(t, t));
+        return _mm_castps_si128(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+    }
+};
+
+/* One format's loop over 16-byte blocks: its lanes, byte order, and the
+   top bit that makes its samples signed. */
+template <typename Lanes, bool kSwap = false, int kFlip = 0>
+struct Blocks {
+    static constexpr int kBytes = Lanes::kBytes;
+
+    template <bool kUnity>
+    static void Run(uint8_t *dst, const uint8_t *src, uint32_t blocks, const Volume &v)
+    {
+        const __m128i flip = kBytes == 1 ? _mm_set1_epi8((char)kFlip) : _mm_set1_epi16((short)kFlip);
+        for (; blocks; --blocks, dst += 16, src += 16) {
+            const __m128i d = _mm_xor_si128(SwapBytes<kBytes, kSwap>(LoadBlock(dst)), flip);
+            const __m128i s = _mm_xor_si128(SwapBytes<kBytes, kSwap>(LoadBlock(src)), flip);
+            StoreBlock(dst, SwapBytes<kBytes, kSwap>(_mm_xor_si128(Lanes::template Mix<kUnity>(d, s, v), flip)));
+        }
+    }
+
+    /* The samples mixed: the whole blocks, or none at a volume out of range. */
+    static uint32_t Mix(uint8_t *dst, const uint8_t *src, uint32_t samples, int volume)
+    {
+        if (volume < Lanes::kMinVolume || volume > Lanes::kMaxVolume) {
+            return 0;
+        }
+        const uint32_t blocks = samples / (16 / kBytes);
+        const Volume v(volume);
+        if (Lanes::kExactUnity && volume == 128) {
+            Run<true>(dst, src, blocks, v);
+        } else {
+            Run<false>(dst, src, blocks, v);
+        }
+        return blocks * (16 / kBytes);
+    }
+};
+
+struct Mixer {
+    HUX_AudioFormat format;
+    uint32_t size;
+    void (*plain)(uint8_t *dst, const uint8_t *src, uint32_t samples, int volume);
+    uint32_t (*sse2)(uint8_t *dst, const uint8_t *src, uint32_t samples, int volume);
+};
+
+constexpr Mixer kMixers[] = {
+    {HUX_AUDIO_U8, 1, MixPlain<uint8_t, false>, Blocks<Lanes8, false, 0x80>::Mix},
+    {HUX_AUDIO_S8, 1, MixPlain<int8_t, false>, Blocks<Lanes8>::Mix},
+    {HUX_AUDIO_S16LSB, 2, MixPlain<int16_t, false>, Blocks<Lanes16>::Mix},
+    {HUX_AUDIO_S16MSB, 2, MixPlain<int16_t, true>, Blocks<Lanes16, true>::Mix},
+    {HUX_AUDIO_U16LSB, 2, MixPlain<uint16_t, false>, Blocks<Lanes16, false, 0x8000>::Mix},
+    {HUX_AUDIO_U16MSB, 2, MixPlain<uint16_t, true>, Blocks<Lanes16, true, 0x8000>::Mix},
+    {HUX_AUDIO_S32LSB, 4, MixPlain<int32_t, false>, Blocks<Lanes32>::Mix},
+    {HUX_AUDIO_S32MSB, 4, MixPlain<int32_t, true>, Blocks<Lanes32, true>::Mix},
+    {HUX_AUDIO_F32LSB, 4, MixPlain<float, false>, Blocks<LanesF32>::Mix},
+    {HUX_AUDIO_F32MSB, 4, MixPlain<float, true>, Blocks<LanesF32, true>::Mix},
+};
+
 } // namespace
 
-void HUX_MixAudioFormat(uint8_t *dst, const uint8_t *src, HUX_AudioFormat format, uint32_t len, int volume)
+void HUX_MixAudioFormatWith(uint8_t *dst, const uint8_t *src, HUX_AudioFormat format, uint32_t len, int volume,
+                            HUX_bool sse2)
 {
     if (volume == 0) {
         return;
     }
-    switch (format) {
-    case HUX_AUDIO_U8: MixBuffer<uint8_t>(dst, src, len, volume); break;
-    case HUX_AUDIO_S8: MixBuffer<int8_t>(dst, src, len, volume); break;
-    case HUX_AUDIO_S16LSB: MixBuffer<int16_t>(dst, src, len, volume); break;
-    case HUX_AUDIO_S16MSB: MixBuffer<int16_t, true>(dst, src, len, volume); break;
-    case HUX_AUDIO_U16LSB: MixBuffer<uint16_t>(dst, src, len, volume); break;
-    case HUX_AUDIO_U16MSB: MixBuffer<uint16_t, true>(dst, src, len, volume); break;
-    case HUX_AUDIO_S32LSB: MixBuffer<int32_t>(dst, src, len, volume); break;
-    case HUX_AUDIO_S32MSB: MixBuffer<int32_t, true>(dst, src, len, volume); break;
-    case HUX_AUDIO_F32LSB: MixBuffer<float>(dst, src, len, volume); break;
-    case HUX_AUDIO_F32MSB: MixBuffer<float, true>(dst, src, len, volume); break;
-    default: HUX_SetError("HUX_MixAudioFormat(): unknown audio format"); break;
+    for (const Mixer &m : kMixers) {
+        if (m.format == format) {
+            const uint32_t samples = len / m.size;
+            const uint32_t done = sse2 ? m.sse2(dst, src, samples, volume) : 0;
+            m.plain(dst + done * m.size, src + done * m.size, samples - done, volume);
+            return;
+        }
     }
+    HUX_SetError("HUX_MixAudioFormat(): unknown audio format");
+}
+
+void HUX_MixAudioFormat(uint8_t *dst, const uint8_t *src, HUX_AudioFormat format, uint32_t len, int volume)
+{
+    HUX_MixAudioFormatWith(dst, src, format, len, volume, HUX_HasSSE2());
 }

@@ -125,6 +125,7 @@ constexpr Feature kFeatures[] = {
     {CPU_HAS_SSE3, [](const Snapshot &s) { return Bit(s.ecx1, 0); }, 16},
     {CPU_HAS_SSE41, [](const Snapshot &s) { return Bit(s.ecx1, 19); }, 16},
     {CPU_HAS_SSE42, [](const Snapshot &s) { return Bit(s.ecx1, 20); }, 16},
+    {CPU_HAS_PCLMUL, [](const Snapshot &s) { return Bit(s.ecx1, 1); }, 16},
     {CPU_HAS_AVX, [](const Snapshot &s) { return s.ymm_saved && Bit(s.ecx1, 28); }, 32},
     {CPU_HAS_AVX2, CPU_haveAVX2, 32},
     {CPU_HAS_AVX512F, CPU_haveAVX512F, 64},

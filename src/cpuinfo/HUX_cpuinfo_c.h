@@ -25,6 +25,7 @@ extern "C" {
 #define CPU_HAS_ARM_SIMD (1 << 13)
 #define CPU_HAS_LSX (1 << 14)
 #define CPU_HAS_LASX (1 << 15)
+#define CPU_HAS_PCLMUL (1 << 16) /* carry-less multiplication; internal only */
 
 /* What the identification instruction reported; every field is 0 when the
    processor has none or the leaf was not read. */

@@ -126,8 +126,17 @@ HUX_VideoDevice *HUX_SetVideoDevice(HUX_VideoDevice *device);
 /* Index of the display in the device's array; 0 when it is not there. */
 int HUX_GetIndexOfDisplay(HUX_VideoDisplay *display);
 
+/* The display the window is on, or NULL. */
+HUX_VideoDisplay *HUX_GetDisplayForWindow(HUX_Window *window);
+
 /* Tells the driver for every window whether drops are wanted. */
 void HUX_ToggleDragAndDropSupport(void);
+
+/* Recomputes the mouse and keyboard grab of a window. */
+void HUX_UpdateWindowGrab(HUX_Window *window);
+
+/* Number of message boxes being shown. */
+int HUX_GetMessageBoxCount(void);
 
 /* Window hooks run by the window-event sender before it posts. */
 void HUX_OnWindowShown(HUX_Window *window);

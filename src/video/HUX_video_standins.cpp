@@ -5,6 +5,12 @@
 #include "HUX_sysvideo.h"
 #include "events/HUX_events_c.h"
 
+HUX_INTERNAL HUX_VideoDisplay *HUX_GetDisplayForWindow(HUX_Window *window)
+{
+    (void)window;
+    return NULL;
+}
+
 HUX_INTERNAL void HUX_OnWindowShown(HUX_Window *window)
 {
     (void)window;
@@ -56,6 +62,16 @@ HUX_INTERNAL void HUX_OnWindowFocusGained(HUX_Window *window)
 HUX_INTERNAL void HUX_OnWindowFocusLost(HUX_Window *window)
 {
     (void)window;
+}
+
+HUX_INTERNAL void HUX_UpdateWindowGrab(HUX_Window *window)
+{
+    (void)window;
+}
+
+HUX_INTERNAL int HUX_GetMessageBoxCount(void)
+{
+    return 0;
 }
 
 HUX_INTERNAL HUX_bool HUX_HasWindows(void)

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "audio_test_util.h"
+#include "audio/HUX_mixer_c.h"
 
 namespace {
 
@@ -80,6 +81,65 @@ TEST(AudioMix, VolumeZeroLengthAndUnknownFormat)
     HUX_MixAudioFormat(dst, src, 0x1234, 5, 128);
     EXPECT_STREQ(HUX_GetError(), "HUX_MixAudioFormat(): unknown audio format");
     EXPECT_EQ(dst[0], 11);
+}
+
+// Samples for comparing the two paths: the limits and midpoint of each
+// integer format among random values; for float, huge, infinite, tiny and
+// signed-zero values among random ones, and NaN only where asked (the payload
+// of a sum of two NaNs depends on the operand order).
+void FillSamples(HUX_AudioFormat f, uint8_t *p, size_t len, uint32_t seed, bool nan)
+{
+    const int size = HUX_AUDIO_BITSIZE(f) / 8;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (size_t i = 0; i + size <= len; i += size) {
+        const uint32_t r = next(), pick = next() % 12;
+        int64_t v;
+        if (HUX_AUDIO_ISFLOAT(f)) {
+            const float special[] = {3.4e38f, -3.4e38f, INFINITY, -INFINITY, 1e-40f, -0.0f, 1.0f, -1.0f};
+            const float x = (int32_t)r / 2147483648.0f * std::pow(10.0f, (float)(int)(next() % 77) - 38);
+            v = Bits(pick < 8 ? special[pick] : pick == 8 && nan ? NAN : x);
+        } else {
+            const int bits = 8 * size;
+            const int64_t lo = HUX_AUDIO_ISSIGNED(f) ? -(int64_t(1) << (bits - 1)) : 0;
+            const int64_t hi = lo + (int64_t(1) << bits) - 1;
+            const int64_t edge[] = {lo, hi, lo + 1, hi - 1, (lo + hi + 1) / 2, (lo + hi + 1) / 2 - 1};
+            v = pick < 6 ? edge[pick] : (int64_t)r;
+        }
+        Put(f, v, p + i);
+    }
+}
+
+// The SSE2 loops against the plain ones in every format and at volumes in and
+// out of the vector loops' range, over unaligned buffers that end in a part
+// block and a part sample.
+TEST(AudioMix, VectorLoopsGiveThePlainLoopsBytes)
+{
+    if (!HUX_HasSSE2()) GTEST_SKIP() << "no SSE2";
+    const HUX_AudioFormat formats[] = {HUX_AUDIO_U8,     HUX_AUDIO_S8,     HUX_AUDIO_S16LSB, HUX_AUDIO_S16MSB,
+                                       HUX_AUDIO_U16LSB, HUX_AUDIO_U16MSB, HUX_AUDIO_S32LSB, HUX_AUDIO_S32MSB,
+                                       HUX_AUDIO_F32LSB, HUX_AUDIO_F32MSB};
+    const int volumes[] = {128, 64, 1, 2, 127, 129, 200, 255, 256, 1000, 32767, 32768, 65535,
+                           -1, -64, -128, -255, -256, -32768, -32769, -65535};
+    const int wide_volumes[] = {INT32_MAX, INT32_MIN, 1 << 24, -(1 << 24)};
+    constexpr size_t kLen = 16 * 37 + 7;
+    for (HUX_AudioFormat f : formats) {
+        std::vector<int> vs(std::begin(volumes), std::end(volumes));
+        if (HUX_AUDIO_BITSIZE(f) == 32) vs.insert(vs.end(), std::begin(wide_volumes), std::end(wide_volumes));
+        for (int volume : vs) {
+            for (size_t offset : {0, 1, 6}) {
+                hux_test::AlignedBuffer src(kLen, offset), vec(kLen, 15 - offset), plain(kLen, 3);
+                FillSamples(f, src.data(), kLen, (uint32_t)volume * 31 + f, false);
+                FillSamples(f, vec.data(), kLen, (uint32_t)volume * 17 + offset, true);
+                std::memcpy(plain.data(), vec.data(), kLen);
+                HUX_MixAudioFormatWith(vec.data(), src.data(), f, kLen, volume, HUX_TRUE);
+                HUX_MixAudioFormatWith(plain.data(), src.data(), f, kLen, volume, HUX_FALSE);
+                size_t at = 0;
+                while (at < kLen && vec.data()[at] == plain.data()[at]) ++at;
+                ASSERT_EQ(at, kLen) << "format " << std::hex << f << std::dec << " volume " << volume << " offset "
+                                    << offset << ": first difference at byte " << at;
+            }
+        }
+    }
 }
 
 }  // namespace

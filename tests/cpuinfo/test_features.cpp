@@ -43,6 +43,7 @@ TEST(CPUFeatures, MatchTheKernelsFlags)
         {HUX_HasAVX, "avx"},       {HUX_HasAVX2, "avx2"},     {HUX_HasAVX512F, "avx512f"},
     };
     for (const Case &c : cases) EXPECT_EQ(c.has(), flags.count(c.flag) ? HUX_TRUE : HUX_FALSE) << c.flag;
+    EXPECT_EQ((HUX_GetCPUFeatures() & CPU_HAS_PCLMUL) != 0, flags.count("pclmulqdq") != 0);
 }
 
 TEST(CPUFeatures, OtherProcessorFamiliesAreNeverReported)
@@ -75,6 +76,7 @@ TEST(CPUFeatures, FromSnapshots)
          CPU_HAS_RDTSC | CPU_HAS_SSE | CPU_HAS_SSE2, 16},
         {"SSE3 to SSE4.2", {.max_leaf = 1, .ecx1 = 1u | (1u << 19) | (1u << 20)},
          CPU_HAS_SSE3 | CPU_HAS_SSE41 | CPU_HAS_SSE42, 16},
+        {"carry-less multiplication", {.max_leaf = 1, .ecx1 = 1u << 1}, CPU_HAS_PCLMUL, 16},
         {"AVX saved by the system", {.max_leaf = 1, .ecx1 = AVX, .edx1 = SSE_SSE2, .ymm_saved = 1},
          CPU_HAS_SSE | CPU_HAS_SSE2 | CPU_HAS_AVX, 32},
         {"AVX and AVX2 not saved",

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "HUX_internal.h"
+#include "HUX_crc.h"
+#include "cpuinfo/HUX_cpuinfo_c.h"
 
 namespace {
 
@@ -63,21 +65,62 @@ TEST(Crc, CheckValues)
     }
 }
 
-// Every length and alignment around the 8-byte steps, from several running values.
-TEST(Crc, MatchesTheReferenceForEveryLengthAlignmentAndRunningValue)
+// Every length and alignment around the 16-byte steps, from several running values.
+TEST(Crc, Crc16MatchesTheReferenceForEveryLengthAlignmentAndRunningValue)
 {
     std::vector<uint8_t> data = Pseudorandom(300, 7);
-    const uint32_t running[] = {0, 1, 0xFFFFFFFFu, 0x12345678u, 0x8000u};
-    for (uint32_t start : running) {
-        for (size_t offset = 0; offset < 8; offset++) {
+    const uint16_t running[] = {0, 1, 0xFFFF, 0x1234, 0x8000};
+    for (uint16_t start : running) {
+        for (size_t offset = 0; offset < 16; offset++) {
             for (size_t len = 0; len + offset <= data.size(); len += (len < 40 ? 1 : 37)) {
                 const uint8_t *p = data.data() + offset;
-                ASSERT_EQ(HUX_crc16((uint16_t)start, p, len), RefCrc16((uint16_t)start, p, len))
-                    << "crc16 start " << start << " offset " << offset << " len " << len;
-                ASSERT_EQ(HUX_crc32(start, p, len), RefCrc32(start, p, len))
-                    << "crc32 start " << start << " offset " << offset << " len " << len;
+                ASSERT_EQ(HUX_crc16(start, p, len), RefCrc16(start, p, len))
+                    << "start " << start << " offset " << offset << " len " << len;
             }
         }
+    }
+}
+
+// Each CRC-32 method this processor can run, and the one HUX_crc32 chose.
+struct Crc32Method {
+    const char *name;
+    uint32_t (*crc)(uint32_t, const void *, size_t);
+};
+
+std::vector<Crc32Method> Crc32Methods()
+{
+    std::vector<Crc32Method> methods = {{"HUX_crc32", HUX_crc32}, {"tables", HUX_crc32_Table}};
+    if (HUX_GetCPUFeatures() & CPU_HAS_PCLMUL) {
+        methods.push_back({"carry-less multiplication", HUX_crc32_CLMUL});
+    }
+    return methods;
+}
+
+// Every length up to five 64-byte blocks, then sparser, over every offset in
+// 16 bytes: every count of whole blocks, lanes and leftover bytes.
+TEST(Crc, Crc32MatchesTheReferenceForEveryLengthAlignmentAndRunningValue)
+{
+    std::vector<uint8_t> data = Pseudorandom(1200, 7);
+    const uint32_t running[] = {0, 1, 0xFFFFFFFFu, 0x12345678u, 0x8000u};
+    for (const Crc32Method &m : Crc32Methods()) {
+        for (uint32_t start : running) {
+            for (size_t offset = 0; offset < 16; offset++) {
+                for (size_t len = 0; len + offset <= data.size(); len += (len < 330 ? 1 : 13)) {
+                    const uint8_t *p = data.data() + offset;
+                    ASSERT_EQ(m.crc(start, p, len), RefCrc32(start, p, len))
+                        << m.name << ": start " << start << " offset " << offset << " len " << len;
+                }
+            }
+        }
+    }
+}
+
+TEST(Crc, Crc32OfOneMebibyte)
+{
+    std::vector<uint8_t> data = Pseudorandom((1 << 20) + 5, 3);
+    const uint32_t want = RefCrc32(0, data.data() + 1, data.size() - 1);
+    for (const Crc32Method &m : Crc32Methods()) {
+        EXPECT_EQ(m.crc(0, data.data() + 1, data.size() - 1), want) << m.name;
     }
 }
 

@@ -5,6 +5,15 @@
 
 #include <errno.h>
 
+/* Lock and unlock are the hot path: call them through the GOT directly
+   rather than through a PLT stub. */
+#if __has_attribute(noplt)
+extern "C" {
+int pthread_mutex_lock(pthread_mutex_t *mutex) noexcept __attribute__((noplt));
+int pthread_mutex_unlock(pthread_mutex_t *mutex) noexcept __attribute__((noplt));
+}
+#endif
+
 HUX_Mutex *HUX_CreateMutex(void)
 {
     return HUX_SysCreate<HUX_Mutex>(
