@@ -56,10 +56,7 @@ R WithLockedJoystick(HUX_GameController *gamecontroller, R fail, F f)
     if (!Valid(gamecontroller)) {
         return fail;
     }
-    HUX_LockJoysticks();
-    const R result = f(gamecontroller->joystick);
-    HUX_UnlockJoysticks();
-    return result;
+    return HUX_WithJoysticksLocked([&] { return f(gamecontroller->joystick); });
 }
 
 HUX_GameController *FindByInstance(HUX_JoystickID instance_id)
@@ -572,10 +569,7 @@ HUX_INTERNAL void HUX_GameControllerQuit(void)
 
 HUX_GameController *HUX_GameControllerOpen(int joystick_index)
 {
-    HUX_LockJoysticks();
-    HUX_GameController *gamecontroller = OpenLocked(joystick_index);
-    HUX_UnlockJoysticks();
-    return gamecontroller;
+    return HUX_WithJoysticksLocked([joystick_index] { return OpenLocked(joystick_index); });
 }
 
 void HUX_GameControllerClose(HUX_GameController *gamecontroller)
@@ -599,31 +593,21 @@ void HUX_GameControllerClose(HUX_GameController *gamecontroller)
 
 HUX_GameController *HUX_GameControllerFromInstanceID(HUX_JoystickID joyid)
 {
-    HUX_LockJoysticks();
-    HUX_GameController *gamecontroller = FindByInstance(joyid);
-    HUX_UnlockJoysticks();
-    return gamecontroller;
+    return HUX_WithJoysticksLocked([joyid] { return FindByInstance(joyid); });
 }
 
 HUX_GameController *HUX_GameControllerFromPlayerIndex(int player_index)
 {
-    HUX_GameController *gamecontroller = NULL;
-    HUX_LockJoysticks();
-    HUX_Joystick *joystick = HUX_JoystickFromPlayerIndex(player_index);
-    if (joystick) {
-        gamecontroller = FindByInstance(joystick->instance_id);
-    }
-    HUX_UnlockJoysticks();
-    return gamecontroller;
+    return HUX_WithJoysticksLocked([player_index]() -> HUX_GameController * {
+        HUX_Joystick *joystick = HUX_JoystickFromPlayerIndex(player_index);
+        return joystick ? FindByInstance(joystick->instance_id) : NULL;
+    });
 }
 
 char *HUX_GameControllerMapping(HUX_GameController *gamecontroller)
 {
-    return WithJoystick(gamecontroller, (char *)NULL, [gamecontroller](HUX_Joystick *joystick) {
-        HUX_LockJoysticks();
-        char *text = CreateMappingString(gamecontroller->mapping, joystick->guid);
-        HUX_UnlockJoysticks();
-        return text;
+    return WithLockedJoystick(gamecontroller, (char *)NULL, [gamecontroller](HUX_Joystick *joystick) {
+        return CreateMappingString(gamecontroller->mapping, joystick->guid);
     });
 }
 
@@ -722,11 +706,10 @@ HUX_GameControllerType HUX_GameControllerGetType(HUX_GameController *gamecontrol
 
 HUX_GameControllerType HUX_GameControllerTypeForIndex(int joystick_index)
 {
-    HUX_LockJoysticks();
-    const HUX_GameControllerType type = HUX_GetJoystickGameControllerTypeFromGUID(
-        HUX_JoystickGetDeviceGUID(joystick_index), HUX_JoystickNameForIndex(joystick_index));
-    HUX_UnlockJoysticks();
-    return type;
+    return HUX_WithJoysticksLocked([joystick_index] {
+        return HUX_GetJoystickGameControllerTypeFromGUID(HUX_JoystickGetDeviceGUID(joystick_index),
+                                                         HUX_JoystickNameForIndex(joystick_index));
+    });
 }
 
 int HUX_GameControllerGetPlayerIndex(HUX_GameController *gamecontroller)

@@ -129,6 +129,16 @@ void HUX_GameControllerQuitIgnoreLists(void);
 
 #ifdef __cplusplus
 }
+
+/* Runs f with the joystick lock held and gives its result. */
+template <typename F>
+auto HUX_WithJoysticksLocked(F f)
+{
+    HUX_LockJoysticks();
+    auto result = f();
+    HUX_UnlockJoysticks();
+    return result;
+}
 #endif
 
 #endif

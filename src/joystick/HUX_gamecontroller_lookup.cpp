@@ -247,10 +247,9 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMappingForNameAndGUI
 
 HUX_INTERNAL HUX_bool HUX_IsGameControllerNameAndGUID(const char *name, HUX_JoystickGUID guid)
 {
-    HUX_LockJoysticks();
-    const bool found = HUX_PrivateGetControllerMappingForNameAndGUID(name, guid) != NULL;
-    HUX_UnlockJoysticks();
-    return found;
+    return HUX_WithJoysticksLocked([=]() -> HUX_bool {
+        return HUX_PrivateGetControllerMappingForNameAndGUID(name, guid) != NULL;
+    });
 }
 
 HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMapping(int device_index)

@@ -198,15 +198,6 @@ bool GetControllerMappingFilePath(char *path, size_t size)
     return true;
 }
 
-template <typename F>
-auto WithLock(F f)
-{
-    HUX_LockJoysticks();
-    auto result = f();
-    HUX_UnlockJoysticks();
-    return result;
-}
-
 /* The index-th node that is counted and listed. */
 HUX_ControllerMapping *MappingAt(int index)
 {
@@ -396,7 +387,7 @@ HUX_INTERNAL void HUX_GameControllerQuitMappings(void)
 
 int HUX_GameControllerAddMapping(const char *mapping)
 {
-    return WithLock([mapping] { return HUX_PrivateGameControllerAddMapping(mapping, HUX_CONTROLLER_MAPPING_PRIORITY_API); });
+    return HUX_WithJoysticksLocked([mapping] { return HUX_PrivateGameControllerAddMapping(mapping, HUX_CONTROLLER_MAPPING_PRIORITY_API); });
 }
 
 int HUX_GameControllerAddMappingsFromRW(HUX_RWops *rw, int freerw)
@@ -429,7 +420,7 @@ int HUX_GameControllerAddMappingsFromRW(HUX_RWops *rw, int freerw)
 
     const char *platform = HUX_GetPlatform();
     int added = 0;
-    WithLock([&] {
+    HUX_WithJoysticksLocked([&] {
         ForEachLine(buffer, (size_t)size, [&](const char *line) {
             if (IsLineForPlatform(line, platform) &&
                 HUX_PrivateGameControllerAddMapping(line, HUX_CONTROLLER_MAPPING_PRIORITY_API) == 1) {
@@ -444,7 +435,7 @@ int HUX_GameControllerAddMappingsFromRW(HUX_RWops *rw, int freerw)
 
 int HUX_GameControllerNumMappings(void)
 {
-    return WithLock([] {
+    return HUX_WithJoysticksLocked([] {
         int count = 0;
         for (HUX_ControllerMapping *node = s_pSupportedControllers; node; node = node->next) {
             count += !IsZeroGUID(node->guid);
@@ -455,7 +446,7 @@ int HUX_GameControllerNumMappings(void)
 
 char *HUX_GameControllerMappingForIndex(int mapping_index)
 {
-    return WithLock([mapping_index]() -> char * {
+    return HUX_WithJoysticksLocked([mapping_index]() -> char * {
         HUX_ControllerMapping *node = MappingAt(mapping_index);
         if (!node) {
             HUX_SetError("Mapping not available");
@@ -467,7 +458,7 @@ char *HUX_GameControllerMappingForIndex(int mapping_index)
 
 char *HUX_GameControllerMappingForGUID(HUX_JoystickGUID guid)
 {
-    return WithLock([guid]() -> char * {
+    return HUX_WithJoysticksLocked([guid]() -> char * {
         HUX_ControllerMapping *node = HUX_PrivateGetControllerMappingForGUID(guid, HUX_FALSE);
         if (!node) {
             HUX_SetError("Mapping not available");
@@ -479,7 +470,7 @@ char *HUX_GameControllerMappingForGUID(HUX_JoystickGUID guid)
 
 char *HUX_GameControllerMappingForDeviceIndex(int joystick_index)
 {
-    return WithLock([joystick_index]() -> char * {
+    return HUX_WithJoysticksLocked([joystick_index]() -> char * {
         HUX_ControllerMapping *node = HUX_PrivateGetControllerMapping(joystick_index);
         if (!node) {
             return NULL;
@@ -502,7 +493,7 @@ HUX_bool HUX_IsGameController(int joystick_index)
 
 const char *HUX_GameControllerNameForIndex(int joystick_index)
 {
-    return WithLock([joystick_index]() -> const char * {
+    return HUX_WithJoysticksLocked([joystick_index]() -> const char * {
         HUX_ControllerMapping *node = HUX_PrivateGetControllerMapping(joystick_index);
         if (!node) {
             return NULL;
@@ -513,7 +504,7 @@ const char *HUX_GameControllerNameForIndex(int joystick_index)
 
 const char *HUX_GameControllerPathForIndex(int joystick_index)
 {
-    return WithLock([joystick_index]() -> const char * {
+    return HUX_WithJoysticksLocked([joystick_index]() -> const char * {
         return HUX_PrivateGetControllerMapping(joystick_index) ? HUX_JoystickPathForIndex(joystick_index) : NULL;
     });
 }
