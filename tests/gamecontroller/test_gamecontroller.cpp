@@ -636,6 +636,11 @@ TEST_F(ControllerTest, WhatTheControllerForwardsToItsJoystick)
     HUX_JoystickSetVirtualButton(joystick, 0, 1);
     HUX_GameControllerUpdate();
     EXPECT_EQ(Read("a"), 1) << "the update is the joystick update";
+
+    // The close stops the motors through the pad, which ends with this test.
+    HUX_GameControllerClose(controller_);
+    controller_ = nullptr;
+    EXPECT_EQ(pad.rumbles.back(), (std::pair<int, int>{0, 0}));
 }
 
 TEST_F(GameControllerTest, HandlesThatAreNoControllers)
