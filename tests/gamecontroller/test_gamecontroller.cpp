@@ -3,6 +3,7 @@
 // the held back guide release, device and remap events, touchpads,
 // sensors, the ignore lists, what controllers forward, and handles that are
 // no controllers.
+#include <atomic>
 #include <map>
 
 #include "hux_gamecontroller_test.h"
@@ -684,28 +685,39 @@ TEST_F(GameControllerTest, HandlesThatAreNoControllers)
     }
 }
 
-TEST_F(ControllerTest, RemapsAndReadsFromTwoThreads)
+TEST_F(ControllerTest, RemapsUpdatesAndReadsFromThreeThreads)
 {
     Open("a:b0,leftx:a0,");
     const std::string guid = GUIDText(HUX_JoystickGetGUID(joystick_));
-    hux_test::RunOnThreads(2, [&](int index) {
-        for (int i = 0; i < 200; ++i) {
-            if (index == 0) {
+    std::atomic<bool> remapping{true};
+    hux_test::RunOnThreads(3, [&](int index) {
+        switch (index) {
+        case 0:
+            for (int i = 0; i < 300; ++i) {
                 HUX_GameControllerAddMapping((guid + ",Pad " + std::to_string(i) + ",a:b" + std::to_string(i % 2) +
                                               ",leftx:a" + std::to_string(i % 3) + ",").c_str());
-            } else {
+            }
+            remapping = false;
+            break;
+        case 1:
+            for (int i = 0; remapping; ++i) {
                 HUX_LockJoysticks();
                 HUX_JoystickSetVirtualButton(joystick_, i % 2, (uint8_t)(i & 1));
                 HUX_JoystickSetVirtualAxis(joystick_, i % 3, (int16_t)(i * 100));
                 HUX_UnlockJoysticks();
                 HUX_JoystickUpdate();
-                Read("a");
-                Read("leftx");
-                HUX_GameControllerHasButton(controller_, HUX_CONTROLLER_BUTTON_A);
             }
+            break;
+        default:
+            while (remapping) {
+                Read("a");
+                HUX_GameControllerHasButton(controller_, HUX_CONTROLLER_BUTTON_A);
+                Read("leftx");
+            }
+            break;
         }
     });
-    EXPECT_STREQ(HUX_GameControllerName(controller_), "Pad 199");
+    EXPECT_STREQ(HUX_GameControllerName(controller_), "Pad 299");
 }
 
 }  // namespace
