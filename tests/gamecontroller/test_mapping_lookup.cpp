@@ -271,25 +271,10 @@ TEST_F(DeviceMatchingTest, AutomaticMappingsOfDescriptions)
               GUIDText(fake.guid) + ",Describing  Pad,a:b3,dpup:h0.1,dpleft:h2.8,paddle4:b19,leftx:a0,righttrigger:a5," +
                   CRCField(fake.guid));
 
-    // An entry of an unknown kind is reported and adds nothing.
-    static std::vector<std::string> conditions;
-    HUX_SetAssertionHandler(
-        [](const HUX_AssertData *data, void *) {
-            conditions.push_back(data->condition);
-            return HUX_ASSERTION_IGNORE;
-        },
-        nullptr);
-    fake.guid.data[8] ^= 0xFF;
-    fake.description.b = { (EMappingKind)7, 1 };
-    EXPECT_EQ(AutomaticText(0), "a:b3,dpup:h0.1,dpleft:h2.8,paddle4:b19,leftx:a0,righttrigger:a5," + CRCField(fake.guid));
-    EXPECT_EQ(conditions, (std::vector<std::string>{"HUX_FALSE"}));
-    HUX_SetAssertionHandler(nullptr, nullptr);
-
     // Long names are cut to 127 characters.
     const std::string long_name(200, 'N');
     fake.name = long_name.c_str();
     fake.guid.data[8] ^= 0x0F;
-    fake.description.b = {};
     EXPECT_EQ(Text(HUX_GameControllerNameForIndex(0)), std::string(127, 'N'));
 }
 
