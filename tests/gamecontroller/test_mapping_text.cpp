@@ -250,6 +250,9 @@ TEST_F(GameControllerTest, TheCRCField)
     EXPECT_EQ(HUX_GameControllerAddMapping((std::string("03007856aabb0000ccdd000001000000") +
                                             ",Pad,crc:1234,a:b0,").c_str()), 0);
     EXPECT_EQ(Take(HUX_GameControllerMappingForIndex(base)), kGUID + ",Pad,crc:5678,a:b0,platform:Linux");
+    EXPECT_EQ(HUX_GameControllerAddMapping((std::string("0300bc9aaabb0000ccdd000001000000") +
+                                            ",Pad,a:b0,crc:12,b:b1").c_str()), 0);
+    EXPECT_EQ(Take(HUX_GameControllerMappingForIndex(base)), kGUID + ",Pad,a:b0,crc:9abc,b:b1,platform:Linux");
 
     // Lines for one GUID that differ only in their "crc:" end up as one node
     // holding the later line.
