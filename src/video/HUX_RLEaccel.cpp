@@ -321,7 +321,7 @@ int Encode(HUX_Surface *surface)
     } else {
         return -1;
     }
-    map->info.flags |= kind;
+    map->info.flags = (map->info.flags & ~kStreamKinds) | kind;
     surface->flags |= HUX_RLEACCEL;
     return 0;
 }

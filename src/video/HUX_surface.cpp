@@ -198,7 +198,8 @@ int HUX_SetColorKey(HUX_Surface *surface, int flag, uint32_t key)
         HUX_SetSurfaceRLE(surface, 1);
     }
     if (flag) {
-        if (key != surface->map->info.colorkey && (surface->map->info.flags & HUX_COPY_RLE_COLORKEY)) {
+        if (key != surface->map->info.colorkey && (surface->flags & HUX_RLEACCEL) && !surface->locked &&
+            (surface->map->info.flags & HUX_COPY_RLE_COLORKEY)) {
             /* The stream left out the old key's pixels: rebuild them first. */
             HUX_UnRLESurface(surface, 1);
             if (surface->flags & HUX_RLEACCEL) {

@@ -272,3 +272,33 @@ TEST(Lifecycle, FailedAllocations)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Lifecycle, ConvertedThenEncodedAsTheOtherKind)
+{
+    SurfacePtr s = Make(4, 2, HUX_PIXELFORMAT_ARGB8888), dst = Make(4, 2, HUX_PIXELFORMAT_ARGB8888);
+    Put(s.get(), 0, 0, 0xFF112233);
+    Put(s.get(), 1, 0, 0x80445566);
+    Put(s.get(), 2, 1, 0x00778899);
+    const std::vector<uint32_t> pixels = Pixels(s.get());
+    HUX_SetSurfaceBlendMode(s.get(), HUX_BLENDMODE_NONE);
+    HUX_SetColorKey(s.get(), HUX_RLEACCEL, 0);
+    ASSERT_EQ(HUX_UpperBlit(s.get(), NULL, dst.get(), NULL), 0);
+    ASSERT_EQ(s->map->info.flags & (HUX_COPY_RLE_COLORKEY | HUX_COPY_RLE_ALPHAKEY), HUX_COPY_RLE_COLORKEY);
+    SurfacePtr copy(HUX_ConvertSurfaceFormat(s.get(), HUX_PIXELFORMAT_ARGB8888, 0));  // decodes s
+    ASSERT_NE(copy, nullptr) << HUX_GetError();
+
+    HUX_SetColorKey(s.get(), 0, 0);
+    HUX_SetSurfaceBlendMode(s.get(), HUX_BLENDMODE_BLEND);
+    ASSERT_EQ(HUX_UpperBlit(s.get(), NULL, dst.get(), NULL), 0);
+    ASSERT_TRUE(Encoded(s.get()));
+    EXPECT_EQ(s->map->info.flags & (HUX_COPY_RLE_COLORKEY | HUX_COPY_RLE_ALPHAKEY), HUX_COPY_RLE_ALPHAKEY);
+    ASSERT_EQ(HUX_LockSurface(s.get()), 0);
+    std::vector<uint32_t> want = pixels;
+    want[(size_t)6] = 0;  // alpha 0 comes back as 0
+    EXPECT_EQ(Pixels(s.get()), want);
+    HUX_UnlockSurface(s.get());
+}
+
+}  // namespace
