@@ -1,6 +1,6 @@
 // The BMP reader on arbitrary bytes from a memory stream. What it loads is
-// read whole, saved, and loaded again: the 8-bit and 24-bit files it writes
-// give back the same pixels.
+// read whole, saved, and loaded again: the 8-bit, 24-bit and 32-bit ARGB
+// files it writes give back the same pixels.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -54,7 +54,7 @@ void RoundTrip(HUX_Surface *s)
     const bool saved = HUX_SaveBMP_RW(s, rw, 0) == 0;
     const int64_t written = HUX_RWtell(rw);
     HUX_RWclose(rw);
-    const bool lossless = s->format->format == HUX_PIXELFORMAT_BGR24 ||
+    const bool lossless = s->format->format == HUX_PIXELFORMAT_BGR24 || s->format->format == HUX_PIXELFORMAT_ARGB8888 ||
                           (s->format->format == HUX_PIXELFORMAT_INDEX8 && IndicesInPalette(s));
     if (lossless) check(saved);
     if (saved) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bmp_file.h"
+#include "hux_memory_hooks.h"
 #include "hux_surface_ptr.h"
 #include "hux_test_tempdir.h"
 
@@ -137,6 +138,95 @@ TEST(Writer, TwentyFourBitFile)
     SurfacePtr from_file(HUX_LoadBMP(file.c_str()));
     ASSERT_NE(from_file, nullptr) << HUX_GetError();
     ExpectSamePixels(s.get(), from_file.get());
+}
+
+TEST(Writer, ThirtyTwoBitFiles)
+{
+    SurfacePtr s = Make(3, 2, HUX_PIXELFORMAT_ARGB8888);
+    Fill(s.get());
+    for (bool legacy : { false, true }) {
+        SCOPED_TRACE(legacy ? "legacy header" : "108-byte header");
+        HUX_SetHint(HUX_HINT_BMP_SAVE_LEGACY_FORMAT, legacy ? "1" : NULL);
+        const std::vector<uint8_t> bytes = Save(s.get());
+        const uint32_t offset = legacy ? 54 : 122;
+        ASSERT_EQ(bytes.size(), offset + 2 * 12u) << HUX_GetError();
+        ExpectFields(bytes, { { 2, 4, offset + 24 }, { 10, 4, offset }, { 14, 4, offset - 14 }, { 28, 2, 32 },
+                              { 30, 4, legacy ? 0u : 3u }, { 34, 4, 24 }, { 46, 4, 0 } });
+        if (!legacy) {
+            ExpectFields(bytes, { { 54, 4, 0x00FF0000 }, { 58, 4, 0x0000FF00 }, { 62, 4, 0x000000FF },
+                                  { 66, 4, 0xFF000000 } });
+            const uint8_t space[4] = { 0x20, 0x6E, 0x69, 0x57 };
+            EXPECT_EQ(memcmp(&bytes[70], space, 4), 0);
+            for (size_t i = 74; i < 122; ++i) EXPECT_EQ(bytes[i], 0) << i;
+        }
+        EXPECT_EQ(memcmp(&bytes[offset], At(s.get(), 0, 1), 12), 0);
+        SurfacePtr back = Load(bytes);
+        ASSERT_NE(back, nullptr) << HUX_GetError();
+        ExpectSamePixels(s.get(), back.get());
+    }
+
+    // Without any alpha the legacy file loads back opaque.
+    HUX_FillRect(s.get(), NULL, 0x00123456);
+    SurfacePtr back = Load(Save(s.get()));
+    HUX_ClearHints();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(*(uint32_t *)At(back.get(), 2, 1), 0xFF123456u);
+}
+
+TEST(Writer, ConvertedSurfaces)
+{
+    struct Case {
+        const char *what;
+        uint32_t format;
+        bool key;
+        bool rle;
+        uint32_t written;  // the format of the file's pixels
+    } cases[] = {
+        { "RGB565 as 24 bits", HUX_PIXELFORMAT_RGB565, false, false, HUX_PIXELFORMAT_BGR24 },
+        { "RGB888 as 24 bits", HUX_PIXELFORMAT_RGB888, false, false, HUX_PIXELFORMAT_BGR24 },
+        { "RGB24 as 24 bits", HUX_PIXELFORMAT_RGB24, false, false, HUX_PIXELFORMAT_BGR24 },
+        { "a keyed RGB565 surface as 32 bits", HUX_PIXELFORMAT_RGB565, true, false, HUX_PIXELFORMAT_ARGB8888 },
+        { "a keyed BGR24 surface as 32 bits", HUX_PIXELFORMAT_BGR24, true, false, HUX_PIXELFORMAT_ARGB8888 },
+        { "a keyed 8-bit surface as 32 bits", HUX_PIXELFORMAT_INDEX8, true, false, HUX_PIXELFORMAT_ARGB8888 },
+        { "ABGR8888 as 32 bits", HUX_PIXELFORMAT_ABGR8888, false, false, HUX_PIXELFORMAT_ARGB8888 },
+        { "a run-length encoded keyed surface", HUX_PIXELFORMAT_RGB565, true, true, HUX_PIXELFORMAT_ARGB8888 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SurfacePtr s = Make(5, 3, c.format);
+        Fill(s.get());
+        if (s->format->palette) {
+            std::vector<HUX_Color> colors = TestPalette(256);
+            HUX_SetPaletteColors(s->format->palette, colors.data(), 0, 256);
+        }
+        if (c.key) HUX_SetColorKey(s.get(), c.rle ? HUX_RLEACCEL : 1, s->format->palette ? 1 : 0x0C01);
+        SurfacePtr want(HUX_ConvertSurfaceFormat(s.get(), c.written, 0));
+        ASSERT_NE(want, nullptr) << HUX_GetError();
+        if (c.rle) {
+            SurfacePtr dst = Make(5, 3, c.format);
+            ASSERT_EQ(HUX_UpperBlit(s.get(), NULL, dst.get(), NULL), 0);
+            ASSERT_TRUE(s->flags & HUX_RLEACCEL);
+        }
+        const std::vector<uint8_t> bytes = Save(s.get());
+        ASSERT_FALSE(bytes.empty()) << HUX_GetError();
+        EXPECT_EQ(Field(bytes, 28, 2), 8u * HUX_BYTESPERPIXEL(c.written));
+        SurfacePtr back = Load(bytes);
+        ASSERT_NE(back, nullptr) << HUX_GetError();
+        ExpectSamePixels(want.get(), back.get());
+    }
+
+    SurfacePtr s = Make(5, 3, HUX_PIXELFORMAT_RGB565);
+    std::vector<uint8_t> buf(4096);
+    HUX_SetError("the error record exists");
+    HUX_RWops *rw = HUX_RWFromMem(buf.data(), (int)buf.size());
+    int result;
+    {
+        hux_test::CountingAllocator fail(0);
+        result = HUX_SaveBMP_RW(s.get(), rw, 0);
+    }
+    HUX_RWclose(rw);
+    EXPECT_EQ(result, -1);
+    EXPECT_STREQ(HUX_GetError(), "Couldn't convert image to 24 bpp");
 }
 
 // A memory stream whose write number fail_at (from 0) writes nothing.
