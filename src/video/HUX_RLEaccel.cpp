@@ -283,7 +283,8 @@ int RLEAlphaSurface(HUX_Surface *surface)
     return 0;
 }
 
-/* Why HUX_RLESurface encodes: 0 (refused), or the stream kind. */
+/* The stream kind a surface may be encoded into, 0 when it may not (locked
+   surfaces included). */
 int StreamKind(const HUX_Surface *surface)
 {
     const HUX_PixelFormat *f = surface->format;

@@ -222,7 +222,8 @@ void CorrectAlphaChannel(HUX_Surface *surface)
     }
 }
 
-bool ReadPalette(HUX_RWops *src, HUX_Palette *palette, int count, bool core)
+/* Missing entries read as black. */
+void ReadPalette(HUX_RWops *src, HUX_Palette *palette, int count, bool core)
 {
     const int entry = core ? 3 : 4;
     uint8_t raw[256 * 4] = { 0 };
@@ -234,7 +235,6 @@ bool ReadPalette(HUX_RWops *src, HUX_Palette *palette, int count, bool core)
     }
     HUX_SetPaletteColors(palette, colors, 0, count);
     palette->ncolors = count;
-    return true;
 }
 
 bool OutOfPalette()
@@ -379,7 +379,7 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
             HUX_SetError(kSeekError);
             ok = false;
         } else {
-            ok = ReadPalette(src, palette, colors, core);
+            ReadPalette(src, palette, colors, core);
         }
     }
     if (ok && HUX_RWseek(src, start + h.off_bits, HUX_RW_SEEK_SET) < 0) {
