@@ -12,31 +12,31 @@
 #include "HUX.h"
 #include "org_zedoru_test_HUXTestHelper.h"
 
-/* What the last motor and light requests asked for; what they answer. */
-static int motor_result;
-static jint last_motors = -1;
-static jint last_trigger_motors = -1;
-static jint last_led = -1;
+/* What the last rumble, trigger rumble and light requests asked for, and
+   what the requests answer. */
+enum { RUMBLE, RUMBLE_TRIGGERS, LED, REQUESTS };
+static jint last_request[REQUESTS] = { -1, -1, -1 };
+static int request_result;
 
 static int Rumble(void *userdata, uint16_t low, uint16_t high)
 {
     (void)userdata;
-    last_motors = (jint)(((uint32_t)low << 16) | high);
-    return motor_result;
+    last_request[RUMBLE] = (jint)(((uint32_t)low << 16) | high);
+    return request_result;
 }
 
 static int RumbleTriggers(void *userdata, uint16_t left, uint16_t right)
 {
     (void)userdata;
-    last_trigger_motors = (jint)(((uint32_t)left << 16) | right);
-    return motor_result;
+    last_request[RUMBLE_TRIGGERS] = (jint)(((uint32_t)left << 16) | right);
+    return request_result;
 }
 
 static int SetLED(void *userdata, uint8_t red, uint8_t green, uint8_t blue)
 {
     (void)userdata;
-    last_led = (jint)((red << 16) | (green << 8) | blue);
-    return motor_result;
+    last_request[LED] = (jint)((red << 16) | (green << 8) | blue);
+    return request_result;
 }
 
 /* A NUL-terminated heap copy of a byte array, from HUX_malloc; NULL for a
@@ -110,32 +110,18 @@ JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_setVirtualHat(JNIEnv *
     return HUX_JoystickSetVirtualHat((HUX_Joystick *)(intptr_t)joystick, hat, (uint8_t)value);
 }
 
-JNIEXPORT void JNICALL Java_org_zedoru_test_HUXTestHelper_setMotorResult(JNIEnv *env, jclass cls, jint result)
+JNIEXPORT void JNICALL Java_org_zedoru_test_HUXTestHelper_setRequestResult(JNIEnv *env, jclass cls, jint result)
 {
     (void)env;
     (void)cls;
-    motor_result = result;
+    request_result = result;
 }
 
-JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_lastMotors(JNIEnv *env, jclass cls)
+JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_lastRequest(JNIEnv *env, jclass cls, jint request)
 {
     (void)env;
     (void)cls;
-    return last_motors;
-}
-
-JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_lastTriggerMotors(JNIEnv *env, jclass cls)
-{
-    (void)env;
-    (void)cls;
-    return last_trigger_motors;
-}
-
-JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_lastLED(JNIEnv *env, jclass cls)
-{
-    (void)env;
-    (void)cls;
-    return last_led;
+    return request >= 0 && request < REQUESTS ? last_request[request] : -1;
 }
 
 JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_pushQuit(JNIEnv *env, jclass cls)

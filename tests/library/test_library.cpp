@@ -26,16 +26,28 @@ std::string Shell(const std::string &cmd)
     return out;
 }
 
-std::set<std::string> SlotNames()
+// The first group of every line of a file that matches.
+std::set<std::string> NamesIn(const char *path, const char *pattern)
 {
     std::set<std::string> names;
-    std::ifstream in(HUX_SLOT_LIST);
+    std::ifstream in(path);
     std::string line;
-    std::regex re(R"(^\s*\d+\s*\|[^|]*\|\s*(\w+)\s*\|)");
+    std::regex re(pattern);
     std::smatch m;
     while (std::getline(in, line))
         if (std::regex_search(line, m, re)) names.insert(m[1]);
     return names;
+}
+
+std::set<std::string> SlotNames()
+{
+    return NamesIn(HUX_SLOT_LIST, R"(^\s*\d+\s*\|[^|]*\|\s*(\w+)\s*\|)");
+}
+
+// The natives that javac declared for the Java class.
+std::set<std::string> JavaNativeNames()
+{
+    return NamesIn(HUX_JAVA_HEADER, R"(^JNIEXPORT .* JNICALL (Java_org_zedoru_HUX_\w+))");
 }
 
 // Global symbols an ELF file defines or needs, from nm.
@@ -54,19 +66,6 @@ std::set<std::string> Symbols(const std::string &flags, const std::string &file)
         if (!name.empty()) out.insert(name);
     }
     return out;
-}
-
-// The natives that javac declared for the Java class.
-std::set<std::string> JavaNativeNames()
-{
-    std::set<std::string> names;
-    std::ifstream in(HUX_JAVA_HEADER);
-    std::string line;
-    std::regex re(R"(^JNIEXPORT .* JNICALL (Java_org_zedoru_HUX_\w+))");
-    std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_search(line, m, re)) names.insert(m[1]);
-    return names;
 }
 
 std::vector<std::string> Lines(const char *path)

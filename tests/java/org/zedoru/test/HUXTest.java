@@ -112,6 +112,13 @@ public final class HUXTest {
         return joystick;
     }
 
+    /** Axis 0 at the minimum, axis 1 at the maximum and one button pressed, from the next update. */
+    static void setExtremes(long joystick, int button) {
+        equal(0, HUXTestHelper.setVirtualAxis(joystick, 0, -32768), "set axis 0");
+        equal(0, HUXTestHelper.setVirtualAxis(joystick, 1, 32767), "set axis 1");
+        equal(0, HUXTestHelper.setVirtualButton(joystick, button, 1), "set button " + button);
+    }
+
     static void drain(HUXEvent event) {
         while (HUX.HUX_PollEvent(event)) {
         }
@@ -123,9 +130,7 @@ public final class HUXTest {
         init(INIT_JOYSTICK);
         int index = attach(JOYSTICK_TYPE_UNKNOWN, 2, 2, 1, "Widening pad".getBytes(UTF_8));
         long joystick = openJoystick(index);
-        equal(0, HUXTestHelper.setVirtualAxis(joystick, 0, -32768), "set axis 0");
-        equal(0, HUXTestHelper.setVirtualAxis(joystick, 1, 32767), "set axis 1");
-        equal(0, HUXTestHelper.setVirtualButton(joystick, 1, 1), "set button 1");
+        setExtremes(joystick, 1);
         equal(0, HUXTestHelper.setVirtualHat(joystick, 0, 0xFF), "set hat 0");
         HUX.HUX_JoystickUpdate();
 
@@ -162,17 +167,17 @@ public final class HUXTest {
         check(HUX.HUX_JoystickHasLED(joystick), "has a light");
 
         // Strengths and colours are the low bits of the Java int.
-        HUXTestHelper.setMotorResult(0);
+        HUXTestHelper.setRequestResult(0);
         check(HUX.HUX_JoystickRumble(joystick, 0x1FFFF, 0x10000, 100), "rumble answered 0");
-        equal(0xFFFF0000, HUXTestHelper.lastMotors(), "rumble strengths");
+        equal(0xFFFF0000, HUXTestHelper.lastRequest(HUXTestHelper.RUMBLE), "rumble strengths");
         check(HUX.HUX_JoystickRumbleTriggers(joystick, 0x10007, 0x2ABCD, -1), "trigger rumble answered 0");
-        equal(0x0007ABCD, HUXTestHelper.lastTriggerMotors(), "trigger strengths");
+        equal(0x0007ABCD, HUXTestHelper.lastRequest(HUXTestHelper.RUMBLE_TRIGGERS), "trigger strengths");
         check(HUX.HUX_JoystickSetLED(joystick, 256, 0x1FF, 0x80), "light answered 0");
-        equal(0x00FF80, HUXTestHelper.lastLED(), "colour");
+        equal(0x00FF80, HUXTestHelper.lastRequest(HUXTestHelper.LED), "colour");
 
-        HUXTestHelper.setMotorResult(-1);
+        HUXTestHelper.setRequestResult(-1);
         check(!HUX.HUX_JoystickRumble(joystick, 1, 2, 0), "rumble answered -1");
-        equal(0x00010002, HUXTestHelper.lastMotors(), "failed rumble strengths");
+        equal(0x00010002, HUXTestHelper.lastRequest(HUXTestHelper.RUMBLE), "failed rumble strengths");
         check(!HUX.HUX_JoystickRumbleTriggers(joystick, 3, 4, 0), "trigger rumble answered -1");
         check(!HUX.HUX_JoystickSetLED(joystick, 1, 2, 3), "light answered -1");
         HUX.HUX_JoystickClose(joystick);
@@ -318,9 +323,7 @@ public final class HUXTest {
         check(controller != 0, "open: " + HUX.HUX_GetError());
         long joystick = HUX.HUX_GameControllerGetJoystick(controller);
         check(joystick != 0, "the controller's joystick");
-        equal(0, HUXTestHelper.setVirtualAxis(joystick, 0, -32768), "set axis 0");
-        equal(0, HUXTestHelper.setVirtualAxis(joystick, 1, 32767), "set axis 1");
-        equal(0, HUXTestHelper.setVirtualButton(joystick, 0, 1), "set button 0");
+        setExtremes(joystick, 0);
         HUX.HUX_GameControllerUpdate();
 
         equal(-32768, HUX.HUX_GameControllerGetAxis(controller, 0), "left x at the minimum, sign-extended");
@@ -333,11 +336,11 @@ public final class HUXTest {
         equal("a", HUX.HUX_GameControllerGetStringForButton(0), "name of button 0");
         equal(null, HUX.HUX_GameControllerGetStringForAxis(99), "name of axis 99");
 
-        HUXTestHelper.setMotorResult(0);
+        HUXTestHelper.setRequestResult(0);
         check(HUX.HUX_GameControllerRumble(controller, 0x1FFFF, 0x10000, 0), "controller rumble");
-        equal(0xFFFF0000, HUXTestHelper.lastMotors(), "controller rumble strengths");
+        equal(0xFFFF0000, HUXTestHelper.lastRequest(HUXTestHelper.RUMBLE), "controller rumble strengths");
         check(HUX.HUX_GameControllerRumbleTriggers(controller, 5, 0x10006, 0), "controller trigger rumble");
-        equal(0x00050006, HUXTestHelper.lastTriggerMotors(), "controller trigger strengths");
+        equal(0x00050006, HUXTestHelper.lastRequest(HUXTestHelper.RUMBLE_TRIGGERS), "controller trigger strengths");
 
         HUX.HUX_GameControllerSetPlayerIndex(controller, 2);
         equal(2, HUX.HUX_GameControllerGetPlayerIndex(controller), "player index");

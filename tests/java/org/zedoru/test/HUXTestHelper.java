@@ -15,13 +15,17 @@ final class HUXTestHelper {
     static native int setVirtualButton(long joystick, int button, int value);
     static native int setVirtualHat(long joystick, int hat, int value);
 
-    /** What the motor and light callbacks answer from now on. */
-    static native void setMotorResult(int result);
-    /** The last request: the two 16-bit strengths as high and low half, or -1. */
-    static native int lastMotors();
-    static native int lastTriggerMotors();
-    /** The last colour as 0xRRGGBB, or -1. */
-    static native int lastLED();
+    static final int RUMBLE = 0;
+    static final int RUMBLE_TRIGGERS = 1;
+    static final int LED = 2;
+
+    /** What the rumble and light callbacks answer from now on. */
+    static native void setRequestResult(int result);
+    /**
+     * What the last request of a kind asked for, or -1: two 16-bit strengths
+     * as high and low half, or a colour as 0xRRGGBB.
+     */
+    static native int lastRequest(int request);
 
     static native int pushQuit();
     /** A drop or extended text-editing event carrying a heap copy of the text. */
