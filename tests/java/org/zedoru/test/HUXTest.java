@@ -43,8 +43,8 @@ public final class HUXTest {
         new Case("handle_zero", HUXTest::handleZero),
         new Case("events", HUXTest::events),
         new Case("texts", HUXTest::texts),
-        // Run with HUX_DYNAMIC_API naming an override that answers 0xFFFF.
-        new Case("product_version_through_dispatch", HUXTest::productVersionThroughDispatch),
+        // Run with HUX_DYNAMIC_API naming hux_java_override.
+        new Case("dispatch_override", HUXTest::dispatchOverride),
         new Case("controller_bounds", HUXTest::controllerBounds),
         new Case("mapping_file", HUXTest::mappingFile),
     };
@@ -310,8 +310,22 @@ public final class HUXTest {
         HUX.HUX_Quit();
     }
 
-    static void productVersionThroughDispatch() {
+    /** The override answers product version 0xFFFF and writes as many sensor values as it is asked for. */
+    static void dispatchOverride() {
         equal(65535, HUX.HUX_JoystickGetDeviceProductVersion(0), "product version 0xFFFF, zero-extended");
+        record Bound(int length, int count, int written) {
+        }
+        for (Bound b : new Bound[] { new Bound(3, 10, 3), new Bound(2, 10, 2), new Bound(3, 2, 2),
+            new Bound(3, -1, 0), new Bound(0, 3, 0) }) {
+            float[] values = new float[b.length()];
+            Arrays.fill(values, -1.0f);
+            float[] expected = values.clone();
+            for (int i = 0; i < b.written(); ++i) {
+                expected[i] = i + 1;
+            }
+            equal(0, HUX.HUX_GameControllerGetSensorData(0, SENSOR_ACCEL, values, b.count()), "sensor data " + b);
+            equal(expected, values, "values written for " + b);
+        }
     }
 
     static void controllerBounds() {
