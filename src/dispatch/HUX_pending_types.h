@@ -17,7 +17,6 @@ typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
-typedef struct HUX_SysWMinfo HUX_SysWMinfo;
 typedef struct HUX_Texture HUX_Texture;
 typedef struct HUX_Vertex HUX_Vertex;
 typedef struct HUX_WindowShapeMode HUX_WindowShapeMode;
@@ -32,7 +31,6 @@ typedef int HUX_GLattr;
 typedef int HUX_GameControllerAxis;
 typedef int HUX_GameControllerButton;
 typedef int HUX_HitTestResult;
-typedef int HUX_PowerState;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
 typedef int HUX_YUV_CONVERSION_MODE;
@@ -57,6 +55,26 @@ typedef struct HUX_GameControllerButtonBind {
         } hat;
     } value;
 } HUX_GameControllerButtonBind;
+
+/* Window-system information; the input methods read the X11 members. */
+typedef enum HUX_SYSWM_TYPE {
+    HUX_SYSWM_UNKNOWN = 0,
+    HUX_SYSWM_X11 = 2,
+    HUX_SYSWM_WAYLAND = 6,
+    HUX_SYSWM_KMSDRM = 13
+} HUX_SYSWM_TYPE;
+
+typedef struct HUX_SysWMinfo {
+    HUX_Version version;
+    HUX_SYSWM_TYPE subsystem;
+    union {
+        struct {
+            void *display;   /* the X display connection */
+            uint64_t window; /* the X window */
+        } x11;
+        uint8_t dummy[64];
+    } info;
+} HUX_SysWMinfo;
 
 /* Callbacks. */
 typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
