@@ -33,7 +33,6 @@ typedef int HUX_GameControllerButton;
 typedef int HUX_HitTestResult;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
-typedef int HUX_YUV_CONVERSION_MODE;
 
 /* Handles. */
 typedef void *HUX_GLContext;
