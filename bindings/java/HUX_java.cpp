@@ -69,9 +69,20 @@ uint32_t Milliseconds(jint value)
     return static_cast<uint32_t>(value);
 }
 
+/* Codes of the library's enumerations, passed unchanged. */
 HUX_SensorType Sensor(jint type)
 {
     return static_cast<HUX_SensorType>(type);
+}
+
+HUX_GameControllerAxis Axis(jint axis)
+{
+    return static_cast<HUX_GameControllerAxis>(axis);
+}
+
+HUX_GameControllerButton Button(jint button)
+{
+    return static_cast<HUX_GameControllerButton>(button);
 }
 
 /* Event texts that whoever takes the event frees. */
@@ -394,12 +405,12 @@ JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerAddMappingsFromFil
 
 JNIEXPORT jstring JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetStringForAxis(JNIEnv *env, jclass, jint axis)
 {
-    return HUX_NewJavaString(env, HUX_GameControllerGetStringForAxis(axis));
+    return HUX_NewJavaString(env, HUX_GameControllerGetStringForAxis(Axis(axis)));
 }
 
 JNIEXPORT jstring JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetStringForButton(JNIEnv *env, jclass, jint button)
 {
-    return HUX_NewJavaString(env, HUX_GameControllerGetStringForButton(button));
+    return HUX_NewJavaString(env, HUX_GameControllerGetStringForButton(Button(button)));
 }
 
 JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetAttached(JNIEnv *, jclass, jlong controller)
@@ -440,13 +451,13 @@ JNIEXPORT void JNICALL Java_org_zedoru_HUX_HUX_1GameControllerSetPlayerIndex(JNI
 
 JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetAxis(JNIEnv *, jclass, jlong controller, jint axis)
 {
-    return HUX_GameControllerGetAxis(Controller(controller), axis);
+    return HUX_GameControllerGetAxis(Controller(controller), Axis(axis));
 }
 
 JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetButton(JNIEnv *, jclass, jlong controller,
                                                                        jint button)
 {
-    return HUX_GameControllerGetButton(Controller(controller), button);
+    return HUX_GameControllerGetButton(Controller(controller), Button(button));
 }
 
 JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1GameControllerRumble(JNIEnv *, jclass, jlong controller, jint low,
