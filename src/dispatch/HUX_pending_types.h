@@ -12,7 +12,6 @@
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
-typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Renderer HUX_Renderer;
@@ -28,8 +27,6 @@ typedef int HUX_BlendFactor;
 typedef int HUX_BlendOperation;
 typedef int HUX_FlashOperation;
 typedef int HUX_GLattr;
-typedef int HUX_GameControllerAxis;
-typedef int HUX_GameControllerButton;
 typedef int HUX_HitTestResult;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
@@ -41,19 +38,6 @@ typedef void *HUX_MetalView;
 typedef struct VkInstance_T *VkInstance;
 typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
 #endif
-
-/* Records passed by value. */
-typedef struct HUX_GameControllerButtonBind {
-    int bindType;
-    union {
-        int button;
-        int axis;
-        struct {
-            int hat;
-            int hat_mask;
-        } hat;
-    } value;
-} HUX_GameControllerButtonBind;
 
 /* Window-system information; the input methods read the X11 members. */
 typedef enum HUX_SYSWM_TYPE {
