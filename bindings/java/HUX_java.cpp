@@ -4,7 +4,6 @@
    state and allocate nothing of their own. */
 #include "HUX.h"
 
-#include "HUX_java_gamecontroller_standins.h"
 #include "HUX_java_text.h"
 #include "org_zedoru_HUX.h"
 
