@@ -10,18 +10,3 @@ HUX_INTERNAL int HUX_HapticInit(void)
 HUX_INTERNAL void HUX_HapticQuit(void)
 {
 }
-
-int HUX_VideoInit(const char *driver_name)
-{
-    (void)driver_name;
-    return HUX_SetError("No available video device");
-}
-
-void HUX_VideoQuit(void)
-{
-}
-
-HUX_INTERNAL HUX_Window *HUX_GetFocusWindow(void)
-{
-    return NULL;
-}
