@@ -2,7 +2,7 @@
 # Installs what building and testing HUX needs on Debian 12, when missing.
 set -e
 
-packages="build-essential cmake ninja-build pkg-config git libgtest-dev libbenchmark-dev zlib1g-dev libsamplerate0-dev clang libclang-rt-14-dev libpixman-1-dev"
+packages="build-essential cmake ninja-build pkg-config git libgtest-dev libbenchmark-dev zlib1g-dev libsamplerate0-dev clang libclang-rt-14-dev libpixman-1-dev qemu-system-x86 kmod cpio busybox-static udev"
 [ -n "$HUX_EXTRA_PACKAGES" ] && packages="$packages $HUX_EXTRA_PACKAGES"
 
 missing=""
