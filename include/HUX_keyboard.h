@@ -1,14 +1,21 @@
-/* Keyboard state and key records. */
+/* Keyboard state, key records and key names. */
 #ifndef HUX_keyboard_h_
 #define HUX_keyboard_h_
 
 #include "HUX_stdinc.h"
 #include "HUX_keycode.h"
 #include "HUX_scancode.h"
+#include "HUX_video.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Alt+Tab minimises a fullscreen window that grabs the keyboard (default 1). */
+#define HUX_HINT_ALLOW_ALT_TAB_WHILE_GRABBED "HUX_ALLOW_ALT_TAB_WHILE_GRABBED"
+/* Compositions longer than 31 bytes arrive whole as HUX_TEXTEDITING_EXT
+   (default 0). */
+#define HUX_HINT_IME_SUPPORT_EXTENDED_TEXT "HUX_IME_SUPPORT_EXTENDED_TEXT"
 
 /* One key as a key event reports it. */
 typedef struct HUX_Keysym {
@@ -17,6 +24,32 @@ typedef struct HUX_Keysym {
     uint16_t mod; /* HUX_Keymod bits */
     uint32_t unused;
 } HUX_Keysym;
+
+/* The window with keyboard focus, or NULL. */
+extern HUX_DECLSPEC HUX_Window *HUX_GetKeyboardFocus(void);
+
+/* The live state of every scancode (HUX_PRESSED or HUX_RELEASED), indexed by
+   scancode; numkeys, when given, receives HUX_NUM_SCANCODES. */
+extern HUX_DECLSPEC const uint8_t *HUX_GetKeyboardState(int *numkeys);
+
+/* Releases every pressed key, with key-up events. */
+extern HUX_DECLSPEC void HUX_ResetKeyboard(void);
+
+extern HUX_DECLSPEC HUX_Keymod HUX_GetModState(void);
+/* Replaces the modifier state; sends no event. */
+extern HUX_DECLSPEC void HUX_SetModState(HUX_Keymod modstate);
+
+/* Keycode of a scancode in the current keymap, and the lowest scancode of a
+   keycode (HUX_SCANCODE_UNKNOWN when none). */
+extern HUX_DECLSPEC HUX_Keycode HUX_GetKeyFromScancode(HUX_Scancode scancode);
+extern HUX_DECLSPEC HUX_Scancode HUX_GetScancodeFromKey(HUX_Keycode key);
+
+/* Names: "" when a key has none. The texts belong to the library; the name
+   of a character key lives until the next HUX_GetKeyName. */
+extern HUX_DECLSPEC const char *HUX_GetScancodeName(HUX_Scancode scancode);
+extern HUX_DECLSPEC HUX_Scancode HUX_GetScancodeFromName(const char *name);
+extern HUX_DECLSPEC const char *HUX_GetKeyName(HUX_Keycode key);
+extern HUX_DECLSPEC HUX_Keycode HUX_GetKeyFromName(const char *name);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@ struct Hint {
     char *name;
     char *value;
     HUX_HintPriority priority;
+    unsigned stores;     /* counts the values stored, to see nested changes */
     HintWatch *watchers; /* newest first */
     Hint *next;
 };
@@ -44,6 +45,7 @@ Hint *AddHint(const char *name, const char *value, HUX_HintPriority priority)
     }
     hint->value = value ? HUX_strdup(value) : nullptr;
     hint->priority = priority;
+    hint->stores = 0;
     hint->watchers = nullptr;
     hint->next = hints;
     hints = hint;
@@ -65,16 +67,68 @@ void NotifyWatchers(const Hint *hint, const char *name, const char *old_value, c
     }
 }
 
+/* The changes whose watchers are running, innermost first, each with the
+   old value that its watchers are handed. */
+struct Change {
+    char *old_value;
+    const Change *outer;
+};
+const Change *changes = nullptr;
+
+bool HeldByChange(const char *value)
+{
+    for (const Change *c = changes; c; c = c->outer) {
+        if (c->old_value == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FreeUnlessHeld(char *value)
+{
+    if (value && !HeldByChange(value)) {
+        HUX_free(value);
+    }
+}
+
+void StoreValue(Hint *hint, const char *value, HUX_HintPriority priority)
+{
+    char *old_value = hint->value;
+    hint->value = value ? HUX_strdup(value) : nullptr;
+    hint->priority = priority;
+    hint->stores++;
+    FreeUnlessHeld(old_value);
+}
+
+/* Tells the watchers of a change to announced, then stores value with the
+   priority. During the calls the old value stays in force; a watcher that
+   changes the hint again makes a change of its own, which stands. The old
+   text lives until every watcher that was handed it has returned. */
+void ChangeValue(Hint *hint, const char *name, const char *announced, const char *value,
+                 HUX_HintPriority priority)
+{
+    const Change change = {hint->value, changes};
+    const unsigned stores = hint->stores;
+    changes = &change;
+    NotifyWatchers(hint, name, change.old_value, announced);
+    changes = change.outer;
+    if (hint->stores == stores) {
+        StoreValue(hint, value, priority);
+    } else {
+        FreeUnlessHeld(change.old_value);
+    }
+}
+
 /* Drops the stored value; the environment's value is in force afterwards. */
 void ResetHintEntry(Hint *hint, const char *name)
 {
     const char *env = HUX_getenv(hint->name);
-    if (!SameValue(env, hint->value)) {
-        NotifyWatchers(hint, name, hint->value, env);
+    if (SameValue(env, hint->value)) {
+        StoreValue(hint, nullptr, HUX_HINT_DEFAULT);
+    } else {
+        ChangeValue(hint, name, env, nullptr, HUX_HINT_DEFAULT);
     }
-    HUX_free(hint->value);
-    hint->value = nullptr;
-    hint->priority = HUX_HINT_DEFAULT;
 }
 
 }  // namespace
@@ -94,12 +148,11 @@ HUX_bool HUX_SetHintWithPriority(const char *name, const char *value, HUX_HintPr
     if ((unsigned)priority < (unsigned)hint->priority) {
         return HUX_FALSE;
     }
-    if (!SameValue(value, hint->value)) {
-        NotifyWatchers(hint, name, hint->value, value);
-        HUX_free(hint->value);
-        hint->value = value ? HUX_strdup(value) : nullptr;
+    if (SameValue(value, hint->value)) {
+        hint->priority = priority;
+    } else {
+        ChangeValue(hint, name, value, value, priority);
     }
-    hint->priority = priority;
     return HUX_TRUE;
 }
 

@@ -25,9 +25,33 @@ constexpr float kDivBy128 = 0.0078125f;
 constexpr float kDivBy32768 = 0.000030517578125f;
 constexpr float kDivBy8388607 = 0.00000011920930376163766f; /* bits 0x34000001 */
 
-bool Aligned16(const void *p)
+bool Aligned16(uintptr_t address)
 {
-    return ((uintptr_t)p & 15) == 0;
+    return (address & 15) == 0;
+}
+
+/* A buffer may start at any byte: single samples are copied in and out. */
+template <typename T>
+T Load(const uint8_t *p)
+{
+    T v;
+    __builtin_memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+template <typename T>
+void Store(uint8_t *p, T v)
+{
+    __builtin_memcpy(p, &v, sizeof(v));
+}
+
+/* Sample k of the buffer by the scalar rule, in place. */
+template <typename T>
+void ConvertOne(uint8_t *buf, int k)
+{
+    using Src = typename T::Src;
+    using Dst = typename T::Dst;
+    Store<Dst>(buf + (size_t)k * sizeof(Dst), T::Scalar(Load<Src>(buf + (size_t)k * sizeof(Src))));
 }
 
 /* Truncation toward zero that is defined for every float. */
@@ -49,6 +73,7 @@ template <bool kUnsigned, int kBits>
 struct IntToFloat {
     using Src = std::conditional_t<kBits == 8, std::conditional_t<kUnsigned, uint8_t, int8_t>,
                                    std::conditional_t<kUnsigned, uint16_t, int16_t>>;
+    using Dst = float;
     static constexpr int kBlock = 128 / kBits;
     static constexpr float kScale = kBits == 8 ? kDivBy128 : kDivBy32768;
 
@@ -87,34 +112,33 @@ struct IntToFloat {
 };
 
 /* Widening walks from the last sample back, so that the output, larger than
-   the input, never lands on unread samples. */
+   the input, never lands on unread samples. Samples i and up are done. */
 template <typename T>
 void ConvertToFloatWidening(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 {
     using Src = typename T::Src;
     constexpr int kBlock = T::kBlock;
     (void)format;
-    const int count = cvt->len_cvt / (int)sizeof(Src);
-    const Src *src = (const Src *)cvt->buf + count - 1;
-    float *dst = (float *)cvt->buf + count - 1;
-    int i = count;
+    uint8_t *const buf = cvt->buf;
+    const uintptr_t base = (uintptr_t)buf;
+    /* Where the block of samples i - kBlock .. i - 1 starts; the address
+       arithmetic wraps below the buffer, which keeps the alignment. */
+    const auto block_src = [&](int i) { return base + (uintptr_t)(i - kBlock) * sizeof(Src); };
+    const auto block_dst = [&](int i) { return base + (uintptr_t)(i - kBlock) * sizeof(float); };
+    int i = cvt->len_cvt / (int)sizeof(Src);
 
-    /* Scalar until the block that ends at dst is aligned. */
-    for (; i && !Aligned16(dst - (kBlock - 1)); --i, --src, --dst) {
-        *dst = T::Scalar(*src);
+    /* Scalar until the block that ends at sample i - 1 is aligned. */
+    for (; i && !Aligned16(block_dst(i)); --i) {
+        ConvertOne<T>(buf, i - 1);
     }
-    src -= kBlock - 1;
-    dst -= kBlock - 1;
-    if (Aligned16(src)) {
-        HUX_assert(!i || Aligned16(dst));
-        for (; i >= kBlock; i -= kBlock, src -= kBlock, dst -= kBlock) {
-            T::Vector(src, dst);
+    if (Aligned16(block_src(i))) {
+        HUX_assert(!i || Aligned16(block_dst(i)));
+        for (; i >= kBlock; i -= kBlock) {
+            T::Vector((const Src *)block_src(i), (float *)block_dst(i));
         }
     }
-    src += kBlock - 1;
-    dst += kBlock - 1;
-    for (; i; --i, --src, --dst) {
-        *dst = T::Scalar(*src);
+    for (; i; --i) {
+        ConvertOne<T>(buf, i - 1);
     }
 
     cvt->len_cvt *= (int)(4 / sizeof(Src));
@@ -207,7 +231,8 @@ struct F32ToS32 {
 };
 
 /* Narrowing and same-size conversions walk forward: scalar until the output
-   is aligned, blocks while the input is aligned too, scalar for the rest. */
+   is aligned, blocks while the input is aligned too, scalar for the rest.
+   Samples below k are done. */
 template <typename T>
 void ConvertForward(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 {
@@ -215,24 +240,25 @@ void ConvertForward(HUX_AudioCVT *cvt, HUX_AudioFormat format)
     using Dst = typename T::Dst;
     constexpr int kBlock = T::kBlock;
     (void)format;
-    const Src *src = (const Src *)cvt->buf;
-    Dst *dst = (Dst *)cvt->buf;
-    int i = cvt->len_cvt / (int)sizeof(Src);
+    uint8_t *const buf = cvt->buf;
+    const uintptr_t base = (uintptr_t)buf;
+    const int count = cvt->len_cvt / (int)sizeof(Src);
+    int k = 0;
 
-    for (; i && !Aligned16(dst); --i, ++src, ++dst) {
-        *dst = T::Scalar(*src);
+    for (; k < count && !Aligned16(base + (size_t)k * sizeof(Dst)); ++k) {
+        ConvertOne<T>(buf, k);
     }
-    HUX_assert(!i || Aligned16(dst));
-    if (Aligned16(src)) {
-        for (; i >= kBlock; i -= kBlock, src += kBlock, dst += kBlock) {
-            T::Vector(src, dst);
+    HUX_assert(k == count || Aligned16(base + (size_t)k * sizeof(Dst)));
+    if (Aligned16(base + (size_t)k * sizeof(Src))) {
+        for (; count - k >= kBlock; k += kBlock) {
+            T::Vector((const Src *)(buf + (size_t)k * sizeof(Src)), (Dst *)(buf + (size_t)k * sizeof(Dst)));
         }
     }
-    for (; i; --i, ++src, ++dst) {
-        *dst = T::Scalar(*src);
+    for (; k < count; ++k) {
+        ConvertOne<T>(buf, k);
     }
 
-    cvt->len_cvt = cvt->len_cvt / (int)sizeof(Src) * (int)sizeof(Dst);
+    cvt->len_cvt = count * (int)sizeof(Dst);
     HUX_RunNextAudioCVTFilter(cvt, T::kFormat);
 }
 

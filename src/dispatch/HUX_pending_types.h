@@ -12,8 +12,6 @@
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
-typedef struct HUX_Cursor HUX_Cursor;
-typedef struct HUX_Finger HUX_Finger;
 typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Haptic HUX_Haptic;
 typedef union HUX_HapticEffect HUX_HapticEffect;
@@ -33,14 +31,10 @@ typedef int HUX_FlashOperation;
 typedef int HUX_GLattr;
 typedef int HUX_GameControllerAxis;
 typedef int HUX_GameControllerButton;
-typedef int64_t HUX_GestureID;
 typedef int HUX_HitTestResult;
 typedef int HUX_PowerState;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
-typedef int HUX_SystemCursor;
-typedef int HUX_TouchDeviceType;
-typedef int64_t HUX_TouchID;
 typedef int HUX_YUV_CONVERSION_MODE;
 
 /* Handles. */

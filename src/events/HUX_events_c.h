@@ -29,6 +29,12 @@ HUX_bool HUX_ShouldUpdateSensors(void);
 void HUX_CalculateShouldUpdateJoysticks(HUX_bool hint_value);
 void HUX_CalculateShouldUpdateSensors(HUX_bool hint_value);
 
+/* Events of the type are delivered. */
+static inline HUX_bool HUX_IsEventEnabled(uint32_t type)
+{
+    return HUX_EventState(type, HUX_QUERY) == HUX_ENABLE;
+}
+
 /* Pushes a record with only its type set when the type is enabled; 1 when
    queued. */
 int HUX_SendAppEvent(uint32_t type);

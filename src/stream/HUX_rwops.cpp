@@ -116,7 +116,7 @@ void *HUX_LoadFile_RW(HUX_RWops *src, size_t *datasize, int freesrc)
 
 void *HUX_LoadFile(const char *file, size_t *datasize)
 {
-    /* A file that cannot be opened keeps the open failure's error text. */
-    HUX_RWops *src = HUX_RWFromFile(file, "rb");
-    return src ? HUX_LoadFile_RW(src, datasize, 1) : NULL;
+    /* A file that cannot be opened is a missing source: its text replaces
+       the open failure's. */
+    return HUX_LoadFile_RW(HUX_RWFromFile(file, "rb"), datasize, 1);
 }

@@ -3,6 +3,9 @@
 
 #include "HUX_rect_c.h"
 
+#include <limits>
+#include <type_traits>
+
 namespace {
 
 /* Sets the parameter error for a missing argument. */
@@ -16,12 +19,46 @@ bool Missing(const void *arg, const char *name)
 }
 
 /* The integer family works in 64 bits so that ends never overflow, and in
-   128 bits for the line-clipping products; results are cut back to int. */
+   128 bits for the line-clipping products; sizes are held to the int range. */
 template <typename Rect, typename Point, typename Scalar, typename Wide, typename Product>
 struct RectOps {
     static constexpr Scalar one = 1;
 
     static bool Empty(const Rect *r) { return !r || r->w <= 0 || r->h <= 0; }
+
+    /* The overlap of [a, a + aw) and [b, b + bw) on one axis, empty when
+       hi <= lo; or, for a union, the span that holds both. */
+    struct Extent {
+        Wide lo, hi;
+    };
+    static Extent Overlap(Scalar a, Scalar aw, Scalar b, Scalar bw)
+    {
+        return { a > b ? a : b, (Wide)a + aw < (Wide)b + bw ? (Wide)a + aw : (Wide)b + bw };
+    }
+    static Extent Hull(Scalar a, Scalar aw, Scalar b, Scalar bw)
+    {
+        return { a < b ? a : b, (Wide)a + aw > (Wide)b + bw ? (Wide)a + aw : (Wide)b + bw };
+    }
+
+    /* A size cut to the scalar's range: an int size beyond it is held at
+       the nearest int of the same sign. */
+    static Scalar Fit(Wide v)
+    {
+        if constexpr (std::is_integral_v<Scalar>) {
+            constexpr Wide lo = std::numeric_limits<Scalar>::min(), hi = std::numeric_limits<Scalar>::max();
+            return (Scalar)(v < lo ? lo : v > hi ? hi : v);
+        } else {
+            return (Scalar)v;
+        }
+    }
+
+    static void Store(const Extent &x, const Extent &y, Rect *result)
+    {
+        result->x = (Scalar)x.lo;
+        result->w = Fit(x.hi - x.lo);
+        result->y = (Scalar)y.lo;
+        result->h = Fit(y.hi - y.lo);
+    }
 
     static HUX_bool HasIntersection(const Rect *A, const Rect *B)
     {
@@ -31,14 +68,9 @@ struct RectOps {
         if (Empty(A) || Empty(B)) {
             return HUX_FALSE;
         }
-        Wide lo = A->x > B->x ? A->x : B->x;
-        Wide hi = (Wide)A->x + A->w < (Wide)B->x + B->w ? (Wide)A->x + A->w : (Wide)B->x + B->w;
-        if (hi <= lo) {
-            return HUX_FALSE;
-        }
-        lo = A->y > B->y ? A->y : B->y;
-        hi = (Wide)A->y + A->h < (Wide)B->y + B->h ? (Wide)A->y + A->h : (Wide)B->y + B->h;
-        return hi > lo;
+        const Extent x = Overlap(A->x, A->w, B->x, B->w);
+        const Extent y = Overlap(A->y, A->h, B->y, B->h);
+        return x.hi > x.lo && y.hi > y.lo;
     }
 
     static HUX_bool Intersect(const Rect *A, const Rect *B, Rect *result)
@@ -51,15 +83,11 @@ struct RectOps {
             result->h = 0;
             return HUX_FALSE;
         }
-        Wide lo = A->x > B->x ? A->x : B->x;
-        Wide hi = (Wide)A->x + A->w < (Wide)B->x + B->w ? (Wide)A->x + A->w : (Wide)B->x + B->w;
-        result->x = (Scalar)lo;
-        result->w = (Scalar)(hi - lo);
-        lo = A->y > B->y ? A->y : B->y;
-        hi = (Wide)A->y + A->h < (Wide)B->y + B->h ? (Wide)A->y + A->h : (Wide)B->y + B->h;
-        result->y = (Scalar)lo;
-        result->h = (Scalar)(hi - lo);
-        return !Empty(result);
+        /* Both axes are read before the result is written: it may be A or B. */
+        const Extent x = Overlap(A->x, A->w, B->x, B->w);
+        const Extent y = Overlap(A->y, A->h, B->y, B->h);
+        Store(x, y, result);
+        return x.hi > x.lo && y.hi > y.lo;
     }
 
     static void Union(const Rect *A, const Rect *B, Rect *result)
@@ -79,14 +107,9 @@ struct RectOps {
             *result = *A;
             return;
         }
-        Wide lo = A->x < B->x ? A->x : B->x;
-        Wide hi = (Wide)A->x + A->w > (Wide)B->x + B->w ? (Wide)A->x + A->w : (Wide)B->x + B->w;
-        result->x = (Scalar)lo;
-        result->w = (Scalar)(hi - lo);
-        lo = A->y < B->y ? A->y : B->y;
-        hi = (Wide)A->y + A->h > (Wide)B->y + B->h ? (Wide)A->y + A->h : (Wide)B->y + B->h;
-        result->y = (Scalar)lo;
-        result->h = (Scalar)(hi - lo);
+        const Extent x = Hull(A->x, A->w, B->x, B->w);
+        const Extent y = Hull(A->y, A->h, B->y, B->h);
+        Store(x, y, result);
     }
 
     static HUX_bool EnclosePoints(const Point *points, int count, const Rect *clip, Rect *result)
@@ -137,8 +160,8 @@ struct RectOps {
         }
         result->x = minx;
         result->y = miny;
-        result->w = (Scalar)((Wide)maxx - minx + one);
-        result->h = (Scalar)((Wide)maxy - miny + one);
+        result->w = Fit((Wide)maxx - minx + one);
+        result->h = Fit((Wide)maxy - miny + one);
         return HUX_TRUE;
     }
 

@@ -129,6 +129,12 @@ int HUX_GetIndexOfDisplay(HUX_VideoDisplay *display);
 /* Tells the driver for every window whether drops are wanted. */
 void HUX_ToggleDragAndDropSupport(void);
 
+/* Recomputes the mouse and keyboard grab of a window. */
+void HUX_UpdateWindowGrab(HUX_Window *window);
+
+/* Number of message boxes being shown. */
+int HUX_GetMessageBoxCount(void);
+
 /* Window hooks run by the window-event sender before it posts. */
 void HUX_OnWindowShown(HUX_Window *window);
 void HUX_OnWindowHidden(HUX_Window *window);

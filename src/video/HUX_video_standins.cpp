@@ -58,6 +58,16 @@ HUX_INTERNAL void HUX_OnWindowFocusLost(HUX_Window *window)
     (void)window;
 }
 
+HUX_INTERNAL void HUX_UpdateWindowGrab(HUX_Window *window)
+{
+    (void)window;
+}
+
+HUX_INTERNAL int HUX_GetMessageBoxCount(void)
+{
+    return 0;
+}
+
 HUX_INTERNAL HUX_bool HUX_HasWindows(void)
 {
     HUX_VideoDevice *device = HUX_GetVideoDevice();

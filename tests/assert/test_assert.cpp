@@ -14,6 +14,7 @@
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
+#include "hux_raw_enums.h"
 #include "hux_test_process.h"
 
 namespace {
@@ -129,8 +130,7 @@ TEST_F(AssertTest, AnswersGoBackToTheCaller)
     };
     for (const Case &c : cases) {
         HUX_AssertData &data = Site("case");
-        Script({(HUX_AssertState)c.answer});
-        EXPECT_EQ(HUX_ReportAssertion(&data, "f", "file.c", 1), c.result) << c.answer;
+        EXPECT_EQ(hux_test_ReportAssertionAnswering(&data, c.answer), c.result) << c.answer;
         EXPECT_EQ(data.always_ignore, c.answer == HUX_ASSERTION_ALWAYS_IGNORE) << c.answer;
         HUX_ResetAssertionReport();
     }

@@ -22,8 +22,19 @@ public:
         data_ = reinterpret_cast<uint8_t *>(p) + offset;
     }
     uint8_t *data() { return data_; }
+    // Sample i as a T; the buffer may start at any byte.
     template <typename T>
-    T *as() { return reinterpret_cast<T *>(data_); }
+    T Get(size_t i) const
+    {
+        T v;
+        std::memcpy(&v, data_ + i * sizeof(T), sizeof(T));
+        return v;
+    }
+    template <typename T>
+    void Set(size_t i, T v)
+    {
+        std::memcpy(data_ + i * sizeof(T), &v, sizeof(T));
+    }
 
 private:
     std::vector<uint8_t> storage_;

@@ -165,8 +165,8 @@ TEST(AudioChannels, PartialFrameIsLeftAndLengthFollowsTheFormula)
     cvt.len = 28; // one 5.1 frame and one float more
     ASSERT_EQ(HUX_ConvertAudio(&cvt), 0);
     EXPECT_EQ(cvt.len_cvt, 28 / 6 * 2);
-    EXPECT_FLOAT_EQ(buf.as<float>()[0], 0.29454544f);
-    EXPECT_FLOAT_EQ(buf.as<float>()[1], 0.0f);
+    EXPECT_FLOAT_EQ(buf.Get<float>(0), 0.29454544f);
+    EXPECT_FLOAT_EQ(buf.Get<float>(1), 0.0f);
 
     std::vector<uint8_t> out = ConvertOnce(HUX_AUDIO_F32, 2, 8000, HUX_AUDIO_F32, 1, 8000, Bytes(stereo));
     ASSERT_EQ(out.size(), 6u);

@@ -15,18 +15,18 @@ std::vector<int64_t> FromFloatRun(HUX_AudioFormat df, float x, int count, size_t
     HUX_AudioCVT cvt;
     EXPECT_EQ(HUX_BuildAudioCVT(&cvt, HUX_AUDIO_F32, 1, 8000, df, 1, 8000), 1);
     AlignedBuffer buf(count * 4, offset);
-    for (int i = 0; i < count; ++i) buf.as<float>()[i] = x;
+    for (int i = 0; i < count; ++i) buf.Set<float>(i, x);
     cvt.buf = buf.data();
     cvt.len = count * 4;
     EXPECT_EQ(HUX_ConvertAudio(&cvt), 0);
     std::vector<int64_t> out;
     for (int i = 0; i < count; ++i) {
         switch (df) {
-        case HUX_AUDIO_S8: out.push_back(((int8_t *)buf.data())[i]); break;
-        case HUX_AUDIO_U8: out.push_back(buf.data()[i]); break;
-        case HUX_AUDIO_S16: out.push_back(((int16_t *)buf.data())[i]); break;
-        case HUX_AUDIO_U16: out.push_back(((uint16_t *)buf.data())[i]); break;
-        default: out.push_back(((int32_t *)buf.data())[i]); break;
+        case HUX_AUDIO_S8: out.push_back(buf.Get<int8_t>(i)); break;
+        case HUX_AUDIO_U8: out.push_back(buf.Get<uint8_t>(i)); break;
+        case HUX_AUDIO_S16: out.push_back(buf.Get<int16_t>(i)); break;
+        case HUX_AUDIO_U16: out.push_back(buf.Get<uint16_t>(i)); break;
+        default: out.push_back(buf.Get<int32_t>(i)); break;
         }
     }
     return out;
@@ -68,6 +68,9 @@ TEST(AudioTypeCVT, AlignmentChoosesTheRule)
     // together, so every sample takes the scalar rule.
     for (int64_t v : FromFloatRun(HUX_AUDIO_S16, 0.5f, 40, 4)) EXPECT_EQ(v, 16383);
     for (int64_t v : FromFloatRun(HUX_AUDIO_U8, 1.0f, 40, 8)) EXPECT_EQ(v, 255);
+    // At an odd start no output sample is ever aligned.
+    for (int64_t v : FromFloatRun(HUX_AUDIO_S16, 0.5f, 40, 1)) EXPECT_EQ(v, 16383);
+    for (int64_t v : FromFloatRun(HUX_AUDIO_S32, 1.0f, 12, 3)) EXPECT_EQ(v, INT32_MAX);
     // Same size: scalar up to the boundary, then blocks of 4, then scalar.
     std::vector<int64_t> s32 = FromFloatRun(HUX_AUDIO_S32, 1.0f, 12, 4);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(s32[i], (i < 3 || i == 11) ? INT32_MAX : 8388607LL * 256) << i;
@@ -79,14 +82,16 @@ void CheckWidening(HUX_AudioFormat sf, size_t offset, int count, float (*rule)(T
     HUX_AudioCVT cvt;
     ASSERT_EQ(HUX_BuildAudioCVT(&cvt, sf, 1, 8000, HUX_AUDIO_F32, 1, 8000), 1);
     AlignedBuffer buf(count * 4, offset);
-    T *in = buf.as<T>();
-    for (int i = 0; i < count; ++i) in[i] = (T)(i * 977 + 13);
-    std::vector<T> copy(in, in + count);
+    std::vector<T> copy;
+    for (int i = 0; i < count; ++i) {
+        copy.push_back((T)(i * 977 + 13));
+        buf.Set<T>(i, copy.back());
+    }
     cvt.buf = buf.data();
     cvt.len = count * (int)sizeof(T);
     ASSERT_EQ(HUX_ConvertAudio(&cvt), 0);
     ASSERT_EQ(cvt.len_cvt, count * 4);
-    for (int i = 0; i < count; ++i) EXPECT_EQ(buf.as<float>()[i], rule(copy[i])) << "sample " << i;
+    for (int i = 0; i < count; ++i) EXPECT_EQ(buf.Get<float>(i), rule(copy[i])) << "sample " << i;
 }
 
 TEST(AudioTypeCVT, WideningInPlaceAtAnyAlignment)

@@ -8,6 +8,8 @@
 
 static pthread_barrier_t barrier;
 static const char *results[2];
+/* A thread's error text ends with the thread. */
+static char error_copy[64];
 
 static void *racer(void *arg)
 {
@@ -17,7 +19,8 @@ static void *racer(void *arg)
         results[0] = HUX_GetPlatform();
     } else {
         HUX_SetError("racer %d", 7);
-        results[1] = HUX_GetError();
+        snprintf(error_copy, sizeof(error_copy), "%s", HUX_GetError());
+        results[1] = error_copy;
     }
     return NULL;
 }

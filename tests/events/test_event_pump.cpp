@@ -26,6 +26,14 @@ long MsSince(Clock::time_point start)
     return (long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// A wait of n ms counts whole ticks, and the tick count may run up to 1 ms
+// ahead of the clock (its sub-second part truncates toward zero): the wait
+// lasts at least n - 2 ms.
+long ShortestWait(long timeout_ms)
+{
+    return timeout_ms - 2;
+}
+
 TEST_F(EventsTest, APollCycleEndsAtItsSentinel)
 {
     TestVideoDevice video(1, false);
@@ -93,7 +101,7 @@ TEST_F(EventsTest, AWaitTimesOutAfterItsTimeout)
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(HUX_WaitEventTimeout(&e, 10), 0);
         const long waited = MsSince(start);
-        EXPECT_GE(waited, 9) << "driver wait: " << with_driver;
+        EXPECT_GE(waited, ShortestWait(10)) << "driver wait: " << with_driver;
         EXPECT_LT(waited, 5000) << "driver wait: " << with_driver;
         if (with_driver) {
             ASSERT_FALSE(video.slices.empty());
@@ -170,7 +178,7 @@ TEST_F(EventsTest, AFailedDriverWaitFallsBackToPolling)
     HUX_Event e;
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(HUX_WaitEventTimeout(&e, 20), 0);
-    EXPECT_GE(MsSince(start), 19);
+    EXPECT_GE(MsSince(start), ShortestWait(20));
     EXPECT_EQ(video.slices.size(), 1u);
     EXPECT_GT(video.pumps, 2) << "the polling loop pumps every millisecond";
 }

@@ -1,6 +1,10 @@
 // Event records: the fixed layout, copies by value, and user type codes.
 #include <cstddef>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+
+#include <gtest/gtest-spi.h>
 
 #include "hux_events_test.h"
 // After the library headers; once for the whole test program.
@@ -138,38 +142,67 @@ TEST_F(EventsTest, AddedEventsKeepTheirTimestamp)
     EXPECT_EQ(got.common.timestamp, 1234u);
 }
 
-// The counter lives for the process: each case runs in a process of its own.
+// The counter of user types lives for the process: each case counts in a
+// fresh one (the death-test style that starts the program again), which
+// shows its failures on its error output.
+template <typename F>
+void InFreshProcess(F body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::testing::TestPartResultArray failures;
+            {
+                ::testing::ScopedFakeTestPartResultReporter catcher(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+                body();
+            }
+            for (int i = 0; i < failures.size(); i++) {
+                const ::testing::TestPartResult &f = failures.GetTestPartResult(i);
+                fprintf(stderr, "%s:%d: %s\n", f.file_name(), f.line_number(), f.message());
+            }
+            std::exit(failures.size() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(RegisterEvents, HandsOutBlocksOfTheUserRange)
 {
-    EXPECT_EQ(HUX_RegisterEvents(0), 0xFFFFFFFFu);
-    EXPECT_EQ(HUX_RegisterEvents(-3), 0xFFFFFFFFu);
-    EXPECT_EQ(HUX_RegisterEvents(1), 0x8000u);
-    EXPECT_EQ(HUX_RegisterEvents(1), 0x8001u);
-    EXPECT_EQ(HUX_RegisterEvents(0x7FFF), 0xFFFFFFFFu) << "0x8002 + 0x7FFF passes 0xFFFF";
-    EXPECT_EQ(HUX_RegisterEvents(0x7FFD), 0x8002u) << "the block may end at 0xFFFE";
-    EXPECT_EQ(HUX_RegisterEvents(1), 0xFFFFFFFFu) << "0xFFFF is never handed out";
+    InFreshProcess([] {
+        EXPECT_EQ(HUX_RegisterEvents(0), 0xFFFFFFFFu);
+        EXPECT_EQ(HUX_RegisterEvents(-3), 0xFFFFFFFFu);
+        EXPECT_EQ(HUX_RegisterEvents(1), 0x8000u);
+        EXPECT_EQ(HUX_RegisterEvents(1), 0x8001u);
+        EXPECT_EQ(HUX_RegisterEvents(0x7FFF), 0xFFFFFFFFu) << "0x8002 + 0x7FFF passes 0xFFFF";
+        EXPECT_EQ(HUX_RegisterEvents(0x7FFD), 0x8002u) << "the block may end at 0xFFFE";
+        EXPECT_EQ(HUX_RegisterEvents(1), 0xFFFFFFFFu) << "0xFFFF is never handed out";
+    });
 }
 
 TEST(RegisterEvents, TheWholeRangeAtOnce)
 {
-    EXPECT_EQ(HUX_RegisterEvents(0x7FFF), 0x8000u);
-    EXPECT_EQ(HUX_RegisterEvents(1), 0xFFFFFFFFu);
+    InFreshProcess([] {
+        EXPECT_EQ(HUX_RegisterEvents(0x7FFF), 0x8000u);
+        EXPECT_EQ(HUX_RegisterEvents(1), 0xFFFFFFFFu);
+    });
 }
 
 TEST_F(EventsTest, RegisteredTypesTravelLikeAnyOther)
 {
-    const uint32_t first = HUX_RegisterEvents(3);
-    ASSERT_NE(first, 0xFFFFFFFFu);
-    for (int i = 2; i >= 0; --i) {
-        HUX_Event e = hux_test::UserEvent(first + (uint32_t)i, i);
-        ASSERT_EQ(HUX_PushEvent(&e), 1);
-    }
-    EXPECT_EQ(HUX_PeepEvents(nullptr, 0, HUX_PEEKEVENT, first + 1, first + 2), 2);
-    HUX_Event got;
-    ASSERT_EQ(HUX_PeepEvents(&got, 1, HUX_GETEVENT, first, first), 1);
-    EXPECT_EQ(got.user.code, 0);
-    EXPECT_EQ(HUX_EventState(first + 1, HUX_DISABLE), HUX_ENABLE);
-    EXPECT_EQ(hux_test::Types(hux_test::TakeAll()), std::vector<uint32_t>{first + 2});
+    InFreshProcess([] {
+        const uint32_t first = HUX_RegisterEvents(3);
+        ASSERT_NE(first, 0xFFFFFFFFu);
+        for (int i = 2; i >= 0; --i) {
+            HUX_Event e = hux_test::UserEvent(first + (uint32_t)i, i);
+            ASSERT_EQ(HUX_PushEvent(&e), 1);
+        }
+        EXPECT_EQ(HUX_PeepEvents(nullptr, 0, HUX_PEEKEVENT, first + 1, first + 2), 2);
+        HUX_Event got;
+        ASSERT_EQ(HUX_PeepEvents(&got, 1, HUX_GETEVENT, first, first), 1);
+        EXPECT_EQ(got.user.code, 0);
+        EXPECT_EQ(HUX_EventState(first + 1, HUX_DISABLE), HUX_ENABLE);
+        EXPECT_EQ(hux_test::Types(hux_test::TakeAll()), std::vector<uint32_t>{first + 2});
+    });
 }
 
 }  // namespace

@@ -225,7 +225,19 @@ std::vector<Drop> TakeDrops()
     return out;
 }
 
-TEST_F(EventsTest, ADropIsFramedByBeginAndComplete)
+// A drop without window stays open for the whole process: each case starts
+// with none open, whatever the cases before it left.
+class DropTest : public EventsTest {
+protected:
+    void SetUp() override
+    {
+        EventsTest::SetUp();
+        HUX_SendDropComplete(nullptr);
+        HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    }
+};
+
+TEST_F(DropTest, ADropIsFramedByBeginAndComplete)
 {
     TestVideoDevice video;
     const uint32_t id = video.window()->id;
@@ -246,7 +258,7 @@ TEST_F(EventsTest, ADropIsFramedByBeginAndComplete)
                                               {HUX_DROPFILE, id, "/tmp/c"}}));
 }
 
-TEST_F(EventsTest, OnlyTheItemTypeDecidesWhetherADropIsPosted)
+TEST_F(DropTest, OnlyTheItemTypeDecidesWhetherADropIsPosted)
 {
     HUX_EventState(HUX_DROPFILE, HUX_DISABLE);
     EXPECT_EQ(HUX_SendDropFile(nullptr, "/x"), 0);
@@ -257,7 +269,7 @@ TEST_F(EventsTest, OnlyTheItemTypeDecidesWhetherADropIsPosted)
     EXPECT_EQ(TakeDrops(), (std::vector<Drop>{{HUX_DROPBEGIN, 0, "-"}, {HUX_DROPFILE, 0, "/x"}}));
 }
 
-TEST_F(EventsTest, AFailedCompleteLeavesTheDropOpen)
+TEST_F(DropTest, AFailedCompleteLeavesTheDropOpen)
 {
     HUX_SetEventFilter([](void *, HUX_Event *e) { return e->type == HUX_DROPCOMPLETE ? 0 : 1; }, nullptr);
     EXPECT_EQ(HUX_SendDropText(nullptr, "a"), 1);

@@ -11,6 +11,7 @@
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
+#include "hux_raw_enums.h"
 
 namespace {
 
@@ -103,19 +104,19 @@ TEST_F(HintTest, StoredTextIsACopy)
 TEST_F(HintTest, PriorityOrder)
 {
     struct Case {
-        HUX_HintPriority first, second;
+        int first, second;
         bool stored;
     } cases[] = {
         {HUX_HINT_NORMAL, HUX_HINT_NORMAL, true},     {HUX_HINT_NORMAL, HUX_HINT_DEFAULT, false},
         {HUX_HINT_DEFAULT, HUX_HINT_NORMAL, true},    {HUX_HINT_OVERRIDE, HUX_HINT_NORMAL, false},
         {HUX_HINT_OVERRIDE, HUX_HINT_OVERRIDE, true}, {HUX_HINT_NORMAL, HUX_HINT_OVERRIDE, true},
         // Compared as unsigned: a negative priority is above override.
-        {HUX_HINT_OVERRIDE, (HUX_HintPriority)-1, true},
+        {HUX_HINT_OVERRIDE, -1, true},
     };
     for (const Case &c : cases) {
         HUX_ClearHints();
-        ASSERT_TRUE(HUX_SetHintWithPriority(kHint, "first", c.first));
-        EXPECT_EQ(HUX_SetHintWithPriority(kHint, "second", c.second), c.stored) << c.first << " then " << c.second;
+        ASSERT_TRUE(hux_test_SetHintWithPriority(kHint, "first", c.first));
+        EXPECT_EQ(hux_test_SetHintWithPriority(kHint, "second", c.second), c.stored) << c.first << " then " << c.second;
         EXPECT_STREQ(HUX_GetHint(kHint), c.stored ? "second" : "first") << c.first << " then " << c.second;
     }
 }
@@ -152,6 +153,42 @@ TEST_F(HintTest, WatchersSeeTheChangeBeforeItIsStored)
         {kHint, std::nullopt, "c", std::nullopt},
     };
     EXPECT_EQ(w.calls, expected);
+}
+
+// A watcher that changes the hint it watches: the watchers after it still
+// get the old text of the outer change, and the nested change stands.
+TEST_F(HintTest, WatcherThatChangesTheSameHint)
+{
+    static const char *trigger;
+    static HUX_HintCallback change_again = [](void *, const char *name, const char *, const char *new_value) {
+        if (new_value && trigger && HUX_strcmp(new_value, trigger) == 0) {
+            trigger = nullptr;
+            HUX_SetHintWithPriority(name, "nested", HUX_HINT_OVERRIDE);
+        }
+    };
+    struct Case {
+        const char *label;
+        void (*change)();
+        std::vector<Call> calls;  // of the watcher called after the changing one
+    } cases[] = {
+        {"set", [] { HUX_SetHintWithPriority(kHint, "outer", HUX_HINT_OVERRIDE); },
+         {{kHint, "start", "nested", "start"}, {kHint, "start", "outer", "nested"}}},
+        {"reset", [] { setenv(kHint, "outer", 1), HUX_ResetHint(kHint), unsetenv(kHint); },
+         {{kHint, "start", "nested", "start"}, {kHint, "start", "outer", "nested"}}},
+    };
+    for (const Case &c : cases) {
+        HUX_ClearHints();
+        ASSERT_TRUE(HUX_SetHintWithPriority(kHint, "start", HUX_HINT_OVERRIDE));
+        Watcher later;
+        later.Add();
+        HUX_AddHintCallback(kHint, change_again, nullptr);  // newest: called first
+        later.calls.clear();
+        trigger = "outer";
+        c.change();
+        EXPECT_EQ(later.calls, c.calls) << c.label;
+        EXPECT_STREQ(HUX_GetHint(kHint), "nested") << c.label;
+        HUX_DelHintCallback(kHint, change_again, nullptr);
+    }
 }
 
 TEST_F(HintTest, FirstStoreOfANameCallsNoWatcher)

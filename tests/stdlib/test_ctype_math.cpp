@@ -101,7 +101,9 @@ TEST(Sorting, SortAndSearch)
     EXPECT_EQ(HUX_bsearch(&key, v, 7, sizeof(int), CompareInts), &v[5]);
     key = 4;
     EXPECT_EQ(HUX_bsearch(&key, v, 7, sizeof(int), CompareInts), nullptr);
+    // Empty arrays may be NULL.
     HUX_qsort(nullptr, 0, sizeof(int), CompareInts);
+    EXPECT_EQ(HUX_bsearch(&key, nullptr, 0, sizeof(int), CompareInts), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "HUX_internal.h"
+#include "hux_raw_enums.h"
 #include "hux_test_threads.h"
 #include "thread/HUX_thread_c.h"
 
@@ -22,10 +23,11 @@ std::string CurrentThreadName()
     return name;
 }
 
-// What a thread saw of itself.
+// What a thread saw of itself, and the stack size it was made with.
 struct Seen {
     std::string name;
-    size_t stacksize = 0;
+    size_t requested = 0;  // 0: the system's default
+    size_t stacksize = 0;  // at least the request: the system may reuse a larger stack
     HUX_threadID id = 0;
     sigset_t blocked;
 };
@@ -48,6 +50,7 @@ Seen RunObserved(const char *name)
     Seen seen;
     HUX_Thread *thread = HUX_CreateThread(Observe, name, &seen);
     EXPECT_NE(thread, nullptr) << HUX_GetError();
+    if (thread) seen.requested = thread->stacksize;
     HUX_WaitThread(thread, nullptr);
     return seen;
 }
@@ -92,32 +95,31 @@ protected:
 TEST_F(StackSizeHint, OnlyAPositiveDecimalNumberCounts)
 {
     unsetenv("HUX_THREAD_STACK_SIZE");
-    const size_t system_default = RunObserved("default").stacksize;
-    ASSERT_NE(system_default, 1048576u);
+    EXPECT_EQ(RunObserved("default").requested, 0u);
     struct Case {
         const char *hint;
-        size_t expected;
+        size_t expected;  // 0: the system's default
     } cases[] = {
-        {"1048576", 1048576},
-        {"1048576k", system_default},
-        {"0x100000", system_default},
-        {"-1048576", system_default},
-        {"0", system_default},
-        {"", system_default},
+        {"1048576", 1048576}, {"1048576k", 0}, {"0x100000", 0}, {"-1048576", 0}, {"0", 0}, {"", 0},
     };
     for (const Case &c : cases) {
         setenv("HUX_THREAD_STACK_SIZE", c.hint, 1);
-        EXPECT_EQ(RunObserved("sized").stacksize, c.expected) << "'" << c.hint << "'";
+        const Seen seen = RunObserved("sized");
+        EXPECT_EQ(seen.requested, c.expected) << "'" << c.hint << "'";
+        EXPECT_GE(seen.stacksize, c.expected) << "'" << c.hint << "'";
     }
 }
 
 TEST(Thread, ExplicitStackSize)
 {
     Seen seen;
-    HUX_Thread *thread = HUX_CreateThreadWithStackSize(Observe, "sized", 2 * 1048576, &seen);
+    // Above the usual default of 8 MiB, so that the thread shows it got it.
+    const size_t size = 16 * 1048576;
+    HUX_Thread *thread = HUX_CreateThreadWithStackSize(Observe, "sized", size, &seen);
     ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->stacksize, size);
     HUX_WaitThread(thread, nullptr);
-    EXPECT_EQ(seen.stacksize, 2u * 1048576);
+    EXPECT_GE(seen.stacksize, size);
 }
 
 TEST(Thread, FailedCreationLeavesNothing)
@@ -212,11 +214,11 @@ protected:
 
 TEST_F(PolicyHints, ChooseTheSchedulingPolicy)
 {
-    const HUX_ThreadPriority low = HUX_THREAD_PRIORITY_LOW, critical = HUX_THREAD_PRIORITY_TIME_CRITICAL;
+    const int low = HUX_THREAD_PRIORITY_LOW, critical = HUX_THREAD_PRIORITY_TIME_CRITICAL;
     struct Case {
         const char *policy_hint;
         const char *realtime_hint;
-        HUX_ThreadPriority priority;
+        int priority;
         int current, expected;
     } cases[] = {
         {nullptr, nullptr, low, SCHED_FIFO, SCHED_OTHER},
@@ -224,7 +226,7 @@ TEST_F(PolicyHints, ChooseTheSchedulingPolicy)
         {nullptr, nullptr, critical, SCHED_FIFO, SCHED_OTHER},
         {nullptr, "1", critical, SCHED_OTHER, SCHED_RR},
         {nullptr, "1", HUX_THREAD_PRIORITY_NORMAL, SCHED_FIFO, SCHED_OTHER},
-        {nullptr, nullptr, (HUX_ThreadPriority)9, SCHED_FIFO, SCHED_FIFO},  // unknown: keep the current
+        {nullptr, nullptr, 9, SCHED_FIFO, SCHED_FIFO},  // unknown: keep the current
         {"fifo", nullptr, low, SCHED_OTHER, SCHED_FIFO},
         {"fifo", "1", critical, SCHED_OTHER, SCHED_FIFO},
         {"rr", nullptr, HUX_THREAD_PRIORITY_NORMAL, SCHED_OTHER, SCHED_RR},
@@ -241,7 +243,7 @@ TEST_F(PolicyHints, ChooseTheSchedulingPolicy)
         };
         set("HUX_THREAD_PRIORITY_POLICY", c.policy_hint);
         set("HUX_THREAD_FORCE_REALTIME_TIME_CRITICAL", c.realtime_hint);
-        EXPECT_EQ(HUX_SYS_ThreadPolicy(c.priority, c.current), c.expected)
+        EXPECT_EQ(hux_test_ThreadPolicy(c.priority, c.current), c.expected)
             << (c.policy_hint ? c.policy_hint : "-") << " " << (c.realtime_hint ? c.realtime_hint : "-") << " "
             << c.priority;
     }

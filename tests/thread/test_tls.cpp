@@ -1,7 +1,10 @@
 // Thread-local storage: ids, tables, destructors and the fallback slot.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string>
 #include <vector>
@@ -182,6 +185,33 @@ TEST(TLS, ValuesStoredByDestructorsAreDestroyed)
     EXPECT_EQ(log, (std::vector<std::string>{"first", "late"}));
     EXPECT_GE(restores, 2);
     EXPECT_LE(restores, 8);
+}
+
+// Threads that the library did not make lose their values, error record
+// included, when they end, without calling the cleanup.
+std::atomic<int> foreign_destroyed;
+
+TEST(TLS, ValuesOfForeignThreadsEndWithTheThread)
+{
+    const HUX_TLSID id = HUX_TLSCreate();
+    foreign_destroyed = 0;
+    const int blocks = HUX_GetNumAllocations();
+    constexpr int kThreads = 100;
+    std::vector<pthread_t> threads(kThreads);
+    for (pthread_t &t : threads) {
+        ASSERT_EQ(pthread_create(&t, nullptr,
+                                 [](void *arg) -> void * {
+                                     HUX_SetError("set on a foreign thread");
+                                     HUX_TLSSet(*static_cast<HUX_TLSID *>(arg), "value",
+                                                [](void *) { foreign_destroyed++; });
+                                     return nullptr;
+                                 },
+                                 const_cast<HUX_TLSID *>(&id)),
+                  0);
+    }
+    for (pthread_t t : threads) pthread_join(t, nullptr);
+    EXPECT_EQ(foreign_destroyed, kThreads);
+    EXPECT_EQ(HUX_GetNumAllocations(), blocks) << "tables of ended threads are still live";
 }
 
 }  // namespace

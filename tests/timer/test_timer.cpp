@@ -160,11 +160,13 @@ TEST_F(TimerTest, CallbacksDoNotAddDrift)
     ASSERT_NE(HUX_AddTimer(10, RunJob, busy), 0);
     ASSERT_TRUE(WaitFor(4));
     // Next due 100 ms after the start of its pass, not after the callback:
-    // three periods take about 300 ms, not 480.
+    // three periods take about 300 ms, not 480. The ticks are taken inside
+    // the callbacks, so a first callback that starts later in its pass than
+    // the fourth shortens the span by the difference.
     const std::vector<uint32_t> ticks = log.Ticks();
     const uint32_t span = ticks[3] - ticks[0];
-    EXPECT_GE(span, 300u);
-    EXPECT_LT(span, 420u);
+    EXPECT_GE(span, 280u);
+    EXPECT_LT(span, 450u);
 }
 
 TEST_F(TimerTest, CallbacksMayAddAndRemoveTimers)

@@ -33,6 +33,9 @@ TEST(Rects, Intersection)
         { { -5, -5, 10, 10 }, { 0, 0, 10, 10 }, 1, 1, { 0, 0, 5, 5 } },
         { { 0, 0, 10, 10 }, { 0, 10, 10, 10 }, 0, 0, { 0, 10, 10, 0 } },
         { { INT_MAX - 1, 0, 10, 10 }, { 0, 0, INT_MAX, 10 }, 1, 1, { INT_MAX - 1, 0, 1, 10 } },
+        // More than 2^31 apart: the size does not fit an int and stays negative.
+        { { INT_MIN, 0, 1, 1 }, { INT_MAX, 0, 1, 1 }, 0, 0, { INT_MAX, 0, INT_MIN, 1 } },
+        { { 0, INT_MIN, 1, 1 }, { 0, INT_MAX, 1, 1 }, 0, 0, { 0, INT_MAX, 1, INT_MIN } },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HUX_HasIntersection(&c.a, &c.b), c.has) << Text(c.a) << Text(c.b);
@@ -60,6 +63,9 @@ TEST(Rects, Union)
         { { 1, 2, 3, 4 }, { 0, 0, 5, 0 }, { 1, 2, 3, 4 } },
         { { 0, 0, 2, 2 }, { 5, 5, 1, 1 }, { 0, 0, 6, 6 } },
         { { -3, 4, 2, 2 }, { 0, 0, 1, 1 }, { -3, 0, 4, 6 } },
+        // Sizes beyond an int are held at the largest one.
+        { { INT_MIN, INT_MIN, 1, 1 }, { INT_MAX, INT_MAX, 1, 1 }, { INT_MIN, INT_MIN, INT_MAX, INT_MAX } },
+        { { INT_MIN, 0, 1, 1 }, { -1, 0, 1, 1 }, { INT_MIN, 0, INT_MAX, 1 } },
     };
     for (const auto &c : cases) {
         HUX_Rect out = { 99, 99, 99, 99 };
@@ -91,6 +97,11 @@ TEST(Rects, EnclosePoints)
         EXPECT_TRUE(Same(out, c.out)) << c.count << " gave " << Text(out);
         EXPECT_EQ(HUX_EnclosePoints(pts, c.count, c.clip, NULL), c.result) << c.count;
     }
+
+    const HUX_Point far_apart[] = { { INT_MIN, 0 }, { INT_MAX, INT_MAX }, { 0, INT_MIN } };
+    HUX_Rect out;
+    ASSERT_TRUE(HUX_EnclosePoints(far_apart, 3, NULL, &out));
+    EXPECT_TRUE(Same(out, { INT_MIN, INT_MIN, INT_MAX, INT_MAX })) << Text(out);
 
     const HUX_FPoint fpts[] = { { 0.0f, 0.0f }, { 2.0f, 0.5f } };
     HUX_FRect fout;

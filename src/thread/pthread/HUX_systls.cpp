@@ -13,13 +13,26 @@ std::atomic<pthread_key_t> thread_local_storage{no_key};
 std::atomic<bool> generic_local_storage{false};
 HUX_SpinLock tls_lock = 0;
 
+/* Ends the values of a thread that did not clean up itself (one the library
+   did not make). The system has already emptied the slot: the table goes
+   back in so that the destructors see their values and may store more. */
+void CleanupAtThreadEnd(void *table)
+{
+    const pthread_key_t key = thread_local_storage.load(std::memory_order_acquire);
+    if (pthread_setspecific(key, table) != 0) {
+        HUX_free(table); /* the values are lost, the table is not */
+        return;
+    }
+    HUX_TLSCleanup();
+}
+
 void MakeKey(void)
 {
     HUX_AtomicLock(&tls_lock);
     if (thread_local_storage.load(std::memory_order_relaxed) == no_key &&
         !generic_local_storage.load(std::memory_order_relaxed)) {
         pthread_key_t key;
-        if (pthread_key_create(&key, NULL) == 0) {
+        if (pthread_key_create(&key, CleanupAtThreadEnd) == 0) {
             thread_local_storage.store(key, std::memory_order_release);
         } else {
             generic_local_storage.store(true, std::memory_order_release);
