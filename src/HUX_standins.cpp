@@ -10,15 +10,6 @@ HUX_INTERNAL void HUX_DBus_Quit(void)
 {
 }
 
-HUX_INTERNAL int HUX_HapticInit(void)
-{
-    return 0;
-}
-
-HUX_INTERNAL void HUX_HapticQuit(void)
-{
-}
-
 int HUX_VideoInit(const char *driver_name)
 {
     (void)driver_name;

@@ -13,8 +13,6 @@ typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
 typedef struct HUX_GameController HUX_GameController;
-typedef struct HUX_Haptic HUX_Haptic;
-typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
 typedef struct HUX_SysWMinfo HUX_SysWMinfo;
