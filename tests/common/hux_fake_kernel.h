@@ -50,6 +50,7 @@ struct FakeNode {
 
     std::string pending;  // what reads return
     int open_fds = 0;
+    int opens = 0; // successful opens so far
 
     std::map<int, ff_effect> effects;  // uploaded, by id
     std::vector<ff_effect> uploads;
@@ -225,7 +226,10 @@ private:
     {
         const int fd = next_fd_++;
         files_[fd] = file;
-        if (file.node) file.node->open_fds++;
+        if (file.node) {
+            file.node->open_fds++;
+            file.node->opens++;
+        }
         return fd;
     }
 

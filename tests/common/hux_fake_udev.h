@@ -1,7 +1,8 @@
 // libudev as the udev layer sees it, over the nodes of a FakeKernel: the
 // functions are defined in the test program itself, so the layer finds them
-// in the process and opens no library. Include this in one source file of a
-// program whose symbols are exported (ENABLE_EXPORTS).
+// in the process and opens no library. One source file of a program whose
+// symbols are exported (ENABLE_EXPORTS) defines HUX_FAKE_UDEV_FUNCTIONS
+// before it includes this.
 #pragma once
 
 #include <sys/eventfd.h>
@@ -116,6 +117,7 @@ private:
 
 }  // namespace hux_test
 
+#ifdef HUX_FAKE_UDEV_FUNCTIONS
 extern "C" {
 
 using hux_test::FakeUdev;
@@ -283,3 +285,4 @@ __attribute__((visibility("default"))) dev_t udev_device_get_devnum(udev_device 
 }
 
 }  // extern "C"
+#endif

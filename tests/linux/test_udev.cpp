@@ -11,6 +11,7 @@
 #include "core/linux/HUX_udev.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
+#define HUX_FAKE_UDEV_FUNCTIONS /* defined here, once */
 #include "hux_fake_udev.h"
 
 namespace {
