@@ -174,6 +174,25 @@ TEST_F(Device, ReadsAxesButtonsHatsAndBall)
     HUX_JoystickClose(joystick);
 }
 
+TEST_F(Device, BallMotionStopsAtSixteenBits)
+{
+    FakeNode &n = kernel.AddGamepad("event0");
+    n.Rel(REL_X).Rel(REL_Y);
+    HUX_Joystick *joystick = OpenOnly();
+    ASSERT_TRUE(joystick);
+    for (int i = 0; i < 3; ++i) {
+        n.Push(EV_REL, REL_X, 30000);
+        n.Push(EV_REL, REL_Y, -30000);
+    }
+    n.Push(EV_REL, REL_Y, INT32_MIN);
+    HUX_JoystickUpdate();
+    int dx = 0, dy = 0;
+    EXPECT_EQ(HUX_JoystickGetBall(joystick, 0, &dx, &dy), 0);
+    EXPECT_EQ(dx, 32767);
+    EXPECT_EQ(dy, -32768);
+    HUX_JoystickClose(joystick);
+}
+
 TEST_F(Device, HatPositionsWithAndWithoutDeadZones)
 {
     struct Case {

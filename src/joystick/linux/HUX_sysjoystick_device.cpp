@@ -261,7 +261,9 @@ void HandleBall(HUX_Joystick *joystick, int ball, int axis, int value)
 {
     LINUX_JoystickHWData *hw = HWData(joystick);
     if (hw->ball_motion) {
-        hw->ball_motion[ball].axis[axis] += value;
+        /* Reported in 16 bits: the sum stops at their ends. */
+        int &motion = hw->ball_motion[ball].axis[axis];
+        motion = (int)std::clamp<int64_t>((int64_t)motion + value, INT16_MIN, INT16_MAX);
     }
 }
 
