@@ -1,7 +1,7 @@
 // Linux joysticks on real kernel devices (uinput pads in the QEMU guest): in
 // the event and the joydev mode, found through udev, inotify and rescans;
-// their numbering, axes, hats and buttons, removal while open, and rumble as
-// the device sees it.
+// their numbering, axes, hats and buttons, removal while open, automatic
+// mappings, and rumble as the device sees it.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -11,6 +11,7 @@
 #include "../events/hux_events_test.h"
 #include "HUX_internal.h"
 #include "core/linux/HUX_syscalls.h"
+#include "joystick/HUX_sysjoystick.h"
 #include "hux_uinput.h"
 
 namespace {
@@ -161,6 +162,40 @@ TEST(GuestJoystickScan, FirstScanFollowsTheJoydevNumbering)
     ASSERT_GE(ia, 0);
     ASSERT_GE(ib, 0);
     EXPECT_EQ(ia < ib, pad_a.JsNode() < pad_b.JsNode());
+    HUX_Quit();
+}
+
+TEST(GuestJoystickMapping, FromTheCodesOfRealPads)
+{
+    UinputDesc plain = UinputDesc::Gamepad(), sony = UinputDesc::Gamepad();
+    plain.name = "HUX Plain Pad";
+    sony.name = "HUX Sony Pad";
+    sony.vendor = 0x054C;
+    sony.product = 0x0FFF;
+    UinputDevice plain_pad(plain), sony_pad(sony);
+    ASSERT_TRUE(plain_pad.ok() && sony_pad.ok());
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
+    int ip = -1, is = -1;
+    ASSERT_TRUE(WaitFor([&] { return (ip = IndexOf(plain_pad.EventNode())) >= 0 && (is = IndexOf(sony_pad.EventNode())) >= 0; }, Pump));
+
+    /* Buttons in code order: south 0, east 1, north 2, west 3, ... */
+    HUX_GamepadMapping p, s;
+    HUX_zero(p);
+    HUX_zero(s);
+    ASSERT_TRUE(HUX_PrivateJoystickGetAutoGamepadMapping(ip, &p));
+    ASSERT_TRUE(HUX_PrivateJoystickGetAutoGamepadMapping(is, &s));
+    EXPECT_EQ(p.x.target, 2);
+    EXPECT_EQ(p.y.target, 3);
+    EXPECT_EQ(s.x.target, 3) << "west and north the other way round";
+    EXPECT_EQ(s.y.target, 2);
+    for (const HUX_GamepadMapping *m : { &p, &s }) {
+        EXPECT_EQ(m->a.kind, EMappingKind_Button);
+        EXPECT_EQ(m->dpup.kind, EMappingKind_Hat);
+        EXPECT_EQ(m->dpup.target, 0x01);
+        EXPECT_EQ(m->lefttrigger.kind, EMappingKind_Axis);
+        EXPECT_EQ(m->lefttrigger.target, 2);
+        EXPECT_EQ(m->rightx.target, 3);
+    }
     HUX_Quit();
 }
 
