@@ -22,14 +22,9 @@ void AddNodes(hux_test::FakeKernel &kernel)
     pad.Abs(ABS_HAT1X, -32768, 32767).Abs(ABS_HAT1Y, -32768, 32767).Abs(ABS_THROTTLE, 0, 0);
     pad.Abs(ABS_HAT2X, -100, 100, 0, 10).Rel(REL_X).Rel(REL_Y).Key(KEY_A).Key(BTN_TRIGGER_HAPPY40);
 
-    hux_test::FakeNode &js = kernel.Add("js0");
-    js.evdev = false;
-    js.joydev = true;
-    js.name = "Classic Pad";
-    js.js_axes = 6;
-    js.js_buttons = 12;
-    js.js_axmap = { ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y, ABS_HAT3Y, ABS_MAX };
-    for (int i = 0; i < 12; ++i) js.js_btnmap.push_back((uint16_t)(i < 11 ? BTN_SOUTH + i : KEY_MAX));
+    std::vector<uint16_t> buttons;
+    for (int i = 0; i < 12; ++i) buttons.push_back((uint16_t)(i < 11 ? BTN_SOUTH + i : KEY_MAX));
+    kernel.AddJoydev("js0", { ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y, ABS_HAT3Y, ABS_MAX }, buttons);
 }
 
 }  // namespace

@@ -163,6 +163,19 @@ public:
         n.properties["ID_INPUT_JOYSTICK"] = "1";
         return n;
     }
+    // A joydev node with these axis and button maps.
+    FakeNode &AddJoydev(const std::string &name, std::vector<uint8_t> axes, std::vector<uint16_t> buttons)
+    {
+        FakeNode &n = Add(name);
+        n.evdev = false;
+        n.joydev = true;
+        n.name = "Classic Pad";
+        n.js_axes = (uint8_t)axes.size();
+        n.js_buttons = (uint8_t)buttons.size();
+        n.js_axmap = std::move(axes);
+        n.js_btnmap = std::move(buttons);
+        return n;
+    }
     FakeNode *Find(const std::string &path)
     {
         for (auto &n : nodes_) {

@@ -306,14 +306,7 @@ TEST_F(Device, LostEventsAreIgnoredUntilTheNextReportThenEverythingIsRead)
 
 TEST_F(Device, JoydevRecordsAndMaps)
 {
-    FakeNode &js = kernel.Add("js0");
-    js.evdev = false;
-    js.joydev = true;
-    js.name = "Classic";
-    js.js_axes = 4;
-    js.js_buttons = 2;
-    js.js_axmap = { ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y };
-    js.js_btnmap = { BTN_A, BTN_B };
+    FakeNode &js = kernel.AddJoydev("js0", { ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y }, { BTN_A, BTN_B });
     HUX_Joystick *joystick = OpenOnly({ { "HUX_LINUX_JOYSTICK_CLASSIC", "1" } });
     ASSERT_TRUE(joystick);
     EXPECT_EQ(HUX_JoystickNumAxes(joystick), 2);
@@ -336,14 +329,7 @@ TEST_F(Device, JoydevRecordsAndMaps)
 
 TEST_F(Device, JoydevMapFailureDropsThatKind)
 {
-    FakeNode &js = kernel.Add("js0");
-    js.evdev = false;
-    js.joydev = true;
-    js.name = "Classic";
-    js.js_axes = 2;
-    js.js_buttons = 2;
-    js.js_axmap = { ABS_X, ABS_Y };
-    js.js_btnmap = { BTN_A, BTN_B };
+    FakeNode &js = kernel.AddJoydev("js0", { ABS_X, ABS_Y }, { BTN_A, BTN_B });
     js.failing.insert(JSIOCGBTNMAP);
     HUX_Joystick *joystick = OpenOnly({ { "HUX_LINUX_JOYSTICK_CLASSIC", "1" } });
     ASSERT_TRUE(joystick);

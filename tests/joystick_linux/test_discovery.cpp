@@ -50,10 +50,7 @@ TEST_F(Discovery, DeviceHintComesFirst)
 TEST_F(Discovery, ClassicModeListsJoydevNodes)
 {
     kernel.AddGamepad("event0");
-    FakeNode &js = kernel.Add("js0");
-    js.evdev = false;
-    js.joydev = true;
-    js.name = "Classic Pad";
+    FakeNode &js = kernel.AddJoydev("js0", { ABS_X }, { BTN_A });
     js.properties = { { "ID_INPUT_JOYSTICK", "1" }, { "ID_VENDOR_ID", "054c" }, { "ID_MODEL_ID", "0268" } };
     /* udev runs already, as the HID layer starts it before this driver. */
     ASSERT_EQ(HUX_UDEV_Init(), 0);

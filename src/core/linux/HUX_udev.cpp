@@ -356,6 +356,24 @@ HUX_INTERNAL void HUX_UDEV_DelCallback(HUX_UDEV_Callback callback)
     }
 }
 
+HUX_INTERNAL int HUX_UDEV_Subscribe(HUX_UDEV_Callback callback)
+{
+    if (HUX_UDEV_Init() < 0) {
+        return HUX_SetError("Could not initialize UDEV");
+    }
+    if (HUX_UDEV_AddCallback(callback) < 0) {
+        HUX_UDEV_Quit();
+        return -2;
+    }
+    return 0;
+}
+
+HUX_INTERNAL void HUX_UDEV_Unsubscribe(HUX_UDEV_Callback callback)
+{
+    HUX_UDEV_DelCallback(callback);
+    HUX_UDEV_Quit();
+}
+
 HUX_INTERNAL HUX_bool HUX_UDEV_GetProductInfo(const char *device_path, uint16_t *vendor, uint16_t *product,
                                               uint16_t *version)
 {

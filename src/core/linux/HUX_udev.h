@@ -94,6 +94,11 @@ void HUX_UDEV_DelCallback(HUX_UDEV_Callback callback);
 /* Vendor, product and version of the device with this node; each output is
    left alone when udev does not know it. */
 HUX_bool HUX_UDEV_GetProductInfo(const char *device_path, uint16_t *vendor, uint16_t *product, uint16_t *version);
+/* A holder's start and subscription in one: 0; -1 with "Could not initialize
+   UDEV"; -2 when the subscription failed, with the start undone and the
+   error text for the caller to set. HUX_UDEV_Unsubscribe undoes both. */
+int HUX_UDEV_Subscribe(HUX_UDEV_Callback callback);
+void HUX_UDEV_Unsubscribe(HUX_UDEV_Callback callback);
 int HUX_UDEV_LoadLibrary(void);
 void HUX_UDEV_UnloadLibrary(void);
 

@@ -3,6 +3,7 @@
    uploaded, played, stopped and removed. */
 #include "HUX_internal.h"
 
+#include "core/linux/HUX_devicelist.h"
 #include "core/linux/HUX_syscalls.h"
 #include "core/linux/HUX_udev.h"
 #include "haptic/HUX_syshaptic.h"
@@ -38,9 +39,7 @@ typedef struct LINUX_HapticListEntry {
     struct LINUX_HapticListEntry *next;
 } LINUX_HapticListEntry;
 
-LINUX_HapticListEntry *HUX_hapticlist = NULL;
-LINUX_HapticListEntry *HUX_hapticlist_tail = NULL;
-int numhaptics = 0;
+HUX_DeviceList<LINUX_HapticListEntry> hapticlist;
 bool udev_subscribed = false;
 char namebuf[NAME_SIZE];
 
@@ -85,16 +84,10 @@ int EV_IsMouse(int fd)
     return HUX_TestBit(keys, BTN_MOUSE) ? 1 : 0;
 }
 
-LINUX_HapticListEntry *HapticByDevIndex(int device_index)
+void FreeEntry(LINUX_HapticListEntry *item)
 {
-    if (device_index < 0 || device_index >= numhaptics) {
-        return NULL;
-    }
-    LINUX_HapticListEntry *item = HUX_hapticlist;
-    while (device_index--) {
-        item = item->next;
-    }
-    return item;
+    HUX_free(item->path);
+    HUX_free(item);
 }
 
 int OpenReadWrite(const char *path)
@@ -109,17 +102,9 @@ int OpenFailed(const char *path)
 
 int MaybeAddDevice(const char *path)
 {
-    if (!path) {
+    dev_t rdev;
+    if (!hapticlist.IsNewNode(path, &rdev)) {
         return -1;
-    }
-    struct stat sb;
-    if (HUX_syscalls.stat(path, &sb) != 0) {
-        return -1;
-    }
-    for (LINUX_HapticListEntry *item = HUX_hapticlist; item; item = item->next) {
-        if (item->rdev == sb.st_rdev) {
-            return -1;
-        }
     }
     const int fd = OpenReadWrite(path);
     if (fd < 0) {
@@ -131,47 +116,22 @@ int MaybeAddDevice(const char *path)
         return -1;
     }
 
-    LINUX_HapticListEntry *item = (LINUX_HapticListEntry *)HUX_calloc(1, sizeof(*item));
-    if (item) {
-        item->path = HUX_strdup(path);
-    }
-    if (!item || !item->path) {
-        HUX_free(item);
+    LINUX_HapticListEntry *item = hapticlist.NewEntry(path, rdev);
+    if (!item) {
         return -1;
     }
-    item->rdev = sb.st_rdev;
-    if (HUX_hapticlist_tail) {
-        HUX_hapticlist_tail->next = item;
-    } else {
-        HUX_hapticlist = item;
-    }
-    HUX_hapticlist_tail = item;
-    return ++numhaptics;
+    hapticlist.Append(item);
+    return hapticlist.count;
 }
 
+/* An open device keeps its own descriptor. */
 void MaybeRemoveDevice(const char *path)
 {
-    if (!path) {
-        return;
-    }
-    LINUX_HapticListEntry *prev = NULL;
-    for (LINUX_HapticListEntry *item = HUX_hapticlist; item; prev = item, item = item->next) {
-        if (HUX_strcmp(path, item->path) != 0) {
-            continue;
-        }
-        /* An open device keeps its own descriptor. */
-        if (prev) {
-            prev->next = item->next;
-        } else {
-            HUX_hapticlist = item->next;
-        }
-        if (item == HUX_hapticlist_tail) {
-            HUX_hapticlist_tail = prev;
-        }
-        --numhaptics;
-        HUX_free(item->path);
-        HUX_free(item);
-        return;
+    LINUX_HapticListEntry *prev;
+    LINUX_HapticListEntry *item = hapticlist.FindPath(path, &prev);
+    if (item) {
+        hapticlist.Unlink(item, prev);
+        FreeEntry(item);
     }
 }
 
@@ -419,26 +379,23 @@ int HUX_SYS_HapticInit(void)
         HUX_snprintf(path, sizeof(path), "/dev/input/event%d", i);
         MaybeAddDevice(path);
     }
-    if (HUX_UDEV_Init() < 0) {
-        return HUX_SetError("Could not initialize UDEV");
-    }
-    if (HUX_UDEV_AddCallback(haptic_udev_callback) < 0) {
-        HUX_UDEV_Quit();
-        return HUX_SetError("Could not setup haptic <-> udev callback");
+    const int status = HUX_UDEV_Subscribe(haptic_udev_callback);
+    if (status < 0) {
+        return status == -2 ? HUX_SetError("Could not setup haptic <-> udev callback") : -1;
     }
     udev_subscribed = true;
     HUX_UDEV_Scan();
-    return numhaptics;
+    return hapticlist.count;
 }
 
 int HUX_SYS_NumHaptics(void)
 {
-    return numhaptics;
+    return hapticlist.count;
 }
 
 const char *HUX_SYS_HapticName(int index)
 {
-    LINUX_HapticListEntry *item = HapticByDevIndex(index);
+    LINUX_HapticListEntry *item = hapticlist.At(index);
     if (!item) {
         return NULL;
     }
@@ -455,14 +412,13 @@ const char *HUX_SYS_HapticName(int index)
 
 int HUX_SYS_HapticOpen(HUX_Haptic *haptic)
 {
-    LINUX_HapticListEntry *item = HapticByDevIndex(haptic->index);
-    return OpenPath(haptic, item->path);
+    return OpenPath(haptic, hapticlist.At(haptic->index)->path);
 }
 
 int HUX_SYS_HapticMouse(void)
 {
     int index = 0;
-    for (LINUX_HapticListEntry *item = HUX_hapticlist; item; item = item->next, ++index) {
+    for (LINUX_HapticListEntry *item = hapticlist.head; item; item = item->next, ++index) {
         const int fd = OpenReadWrite(item->path);
         if (fd < 0) {
             return OpenFailed(item->path);
@@ -495,7 +451,7 @@ int HUX_SYS_HapticOpenFromJoystick(HUX_Haptic *haptic, HUX_Joystick *joystick)
         return -1;
     }
     int index = 0;
-    for (LINUX_HapticListEntry *item = HUX_hapticlist; item && HUX_strcmp(item->path, hw->path) != 0;
+    for (LINUX_HapticListEntry *item = hapticlist.head; item && HUX_strcmp(item->path, hw->path) != 0;
          item = item->next) {
         ++index;
     }
@@ -522,17 +478,9 @@ void HUX_SYS_HapticClose(HUX_Haptic *haptic)
 
 void HUX_SYS_HapticQuit(void)
 {
-    while (HUX_hapticlist) {
-        LINUX_HapticListEntry *item = HUX_hapticlist;
-        HUX_hapticlist = item->next;
-        HUX_free(item->path);
-        HUX_free(item);
-    }
-    HUX_hapticlist_tail = NULL;
-    numhaptics = 0;
+    hapticlist.Clear(FreeEntry);
     if (udev_subscribed) {
-        HUX_UDEV_DelCallback(haptic_udev_callback);
-        HUX_UDEV_Quit();
+        HUX_UDEV_Unsubscribe(haptic_udev_callback);
         udev_subscribed = false;
     }
 }

@@ -5,6 +5,7 @@
 #include "HUX_internal.h"
 
 #include "HUX_sysjoystick_c.h"
+#include "core/linux/HUX_devicelist.h"
 #include "core/linux/HUX_evdev_capabilities.h"
 #include "core/linux/HUX_sandbox.h"
 #include "core/linux/HUX_syscalls.h"
@@ -40,9 +41,7 @@ EnumerationMethod enumeration_method = ENUMERATION_UNSET;
 bool HUX_classic_joysticks = false;
 bool udev_subscribed = false; /* holds a udev reference and the callback */
 int inotify_fd = -1;
-LINUX_JoylistEntry *HUX_joylist = NULL;
-LINUX_JoylistEntry *HUX_joylist_tail = NULL;
-int numjoysticks = 0;
+HUX_DeviceList<LINUX_JoylistEntry> joylist;
 uint32_t last_joy_detect_time = 0; /* 0: no rescan yet */
 time_t last_input_dir_mtime = 0;
 
@@ -177,13 +176,7 @@ void FreeJoylistItem(LINUX_JoylistEntry *item)
 
 void AppendJoylistItem(LINUX_JoylistEntry *item)
 {
-    if (HUX_joylist_tail) {
-        HUX_joylist_tail->next = item;
-    } else {
-        HUX_joylist = item;
-    }
-    HUX_joylist_tail = item;
-    ++numjoysticks;
+    joylist.Append(item);
     HUX_PrivateJoystickAdded(item->instance_id);
 }
 
@@ -193,16 +186,7 @@ void RemoveJoylistItem(LINUX_JoylistEntry *item, LINUX_JoylistEntry *prev)
     if (item->hwdata) {
         item->hwdata->entry = NULL;
     }
-    if (prev) {
-        prev->next = item->next;
-    } else {
-        HUX_assert(HUX_joylist == item);
-        HUX_joylist = item->next;
-    }
-    if (item == HUX_joylist_tail) {
-        HUX_joylist_tail = prev;
-    }
-    --numjoysticks;
+    joylist.Unlink(item, prev);
     HUX_PrivateJoystickRemoved(item->instance_id);
     FreeJoylistItem(item);
 }
@@ -210,19 +194,10 @@ void RemoveJoylistItem(LINUX_JoylistEntry *item, LINUX_JoylistEntry *prev)
 /* The new count, or -1 when nothing was listed. */
 int MaybeAddDevice(const char *path)
 {
-    if (!path) {
+    dev_t rdev;
+    if (!joylist.IsNewNode(path, &rdev)) {
         return -1;
     }
-    struct stat sb;
-    if (HUX_syscalls.stat(path, &sb) < 0) {
-        return -1;
-    }
-    for (LINUX_JoylistEntry *item = HUX_joylist; item; item = item->next) {
-        if (item->rdev == sb.st_rdev) {
-            return -1; /* listed already, maybe under another path */
-        }
-    }
-
     const int fd = HUX_syscalls.open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return -1;
@@ -235,45 +210,36 @@ int MaybeAddDevice(const char *path)
         return -1;
     }
 
-    LINUX_JoylistEntry *item = (LINUX_JoylistEntry *)HUX_calloc(1, sizeof(*item));
-    if (item) {
-        item->path = HUX_strdup(path);
-    }
-    if (!item || !item->path) {
-        HUX_free(item);
+    LINUX_JoylistEntry *item = joylist.NewEntry(path, rdev);
+    if (!item) {
         HUX_free(name);
         return -1;
     }
-    item->rdev = sb.st_rdev;
     item->name = name;
     item->guid = guid;
     item->instance_id = HUX_GetNextJoystickInstanceID();
     AppendJoylistItem(item);
-    return numjoysticks;
+    return joylist.count;
 }
 
 /* The removed entry's instance id, or -1. */
 HUX_JoystickID MaybeRemoveDevice(const char *path)
 {
-    if (!path) {
+    LINUX_JoylistEntry *prev;
+    LINUX_JoylistEntry *item = joylist.FindPath(path, &prev);
+    if (!item) {
         return -1;
     }
-    LINUX_JoylistEntry *prev = NULL;
-    for (LINUX_JoylistEntry *item = HUX_joylist; item; prev = item, item = item->next) {
-        if (HUX_strcmp(path, item->path) == 0) {
-            const HUX_JoystickID instance_id = item->instance_id;
-            RemoveJoylistItem(item, prev);
-            return instance_id;
-        }
-    }
-    return -1;
+    const HUX_JoystickID instance_id = item->instance_id;
+    RemoveJoylistItem(item, prev);
+    return instance_id;
 }
 
 /* Entries whose device failed a read with ENODEV. */
 void HandlePendingRemovals(void)
 {
     LINUX_JoylistEntry *prev = NULL;
-    for (LINUX_JoylistEntry *item = HUX_joylist; item;) {
+    for (LINUX_JoylistEntry *item = joylist.head; item;) {
         LINUX_JoylistEntry *next = item->next;
         if (item->hwdata && item->hwdata->device_gone) {
             RemoveJoylistItem(item, prev);
@@ -516,12 +482,9 @@ int LINUX_JoystickInit(void)
     }
 
     if (enumeration_method == ENUMERATION_LIBUDEV) {
-        if (HUX_UDEV_Init() < 0) {
-            return HUX_SetError("Could not initialize UDEV");
-        }
-        if (HUX_UDEV_AddCallback(joystick_udev_callback) < 0) {
-            HUX_UDEV_Quit();
-            return HUX_SetError("Could not set up joystick <-> udev callback");
+        const int status = HUX_UDEV_Subscribe(joystick_udev_callback);
+        if (status < 0) {
+            return status == -2 ? HUX_SetError("Could not set up joystick <-> udev callback") : -1;
         }
         udev_subscribed = true;
         HUX_UDEV_Scan(); /* listed nodes are known by their device number */
@@ -544,7 +507,7 @@ int LINUX_JoystickInit(void)
 
 int LINUX_JoystickGetCount(void)
 {
-    return numjoysticks;
+    return joylist.count;
 }
 
 const char *LINUX_JoystickGetDeviceName(int device_index)
@@ -617,16 +580,9 @@ void LINUX_JoystickQuit(void)
         HUX_syscalls.close(inotify_fd);
         inotify_fd = -1;
     }
-    while (HUX_joylist) {
-        LINUX_JoylistEntry *item = HUX_joylist;
-        HUX_joylist = item->next;
-        FreeJoylistItem(item);
-    }
-    HUX_joylist_tail = NULL;
-    numjoysticks = 0;
+    joylist.Clear(FreeJoylistItem);
     if (udev_subscribed) {
-        HUX_UDEV_DelCallback(joystick_udev_callback);
-        HUX_UDEV_Quit();
+        HUX_UDEV_Unsubscribe(joystick_udev_callback);
         udev_subscribed = false;
     }
     HUX_QuitSteamControllers();
@@ -636,24 +592,16 @@ void LINUX_JoystickQuit(void)
 
 LINUX_JoylistEntry *LINUX_JoystickByDevIndex(int device_index)
 {
-    if (device_index < 0 || device_index >= numjoysticks) {
-        return NULL;
-    }
-    LINUX_JoylistEntry *item = HUX_joylist;
-    while (device_index--) {
-        item = item->next;
-    }
-    return item;
+    return joylist.At(device_index);
 }
 
 bool LINUX_SteamControllerConnectedCallback(const char *name, HUX_JoystickGUID guid, HUX_JoystickID *instance_id)
 {
-    LINUX_JoylistEntry *item = (LINUX_JoylistEntry *)HUX_calloc(1, sizeof(*item));
+    LINUX_JoylistEntry *item = joylist.NewEntry("", 0);
     if (item) {
-        item->path = HUX_strdup("");
         item->name = HUX_strdup(name);
     }
-    if (!item || !item->path || !item->name) {
+    if (!item || !item->name) {
         if (item) {
             FreeJoylistItem(item);
         }
@@ -669,12 +617,11 @@ bool LINUX_SteamControllerConnectedCallback(const char *name, HUX_JoystickGUID g
 
 void LINUX_SteamControllerDisconnectedCallback(HUX_JoystickID instance_id)
 {
-    LINUX_JoylistEntry *prev = NULL;
-    for (LINUX_JoylistEntry *item = HUX_joylist; item; prev = item, item = item->next) {
-        if (item->instance_id == instance_id) {
-            RemoveJoylistItem(item, prev);
-            return;
-        }
+    LINUX_JoylistEntry *prev;
+    LINUX_JoylistEntry *item =
+        joylist.Find([instance_id](LINUX_JoylistEntry *e) { return e->instance_id == instance_id; }, &prev);
+    if (item) {
+        RemoveJoylistItem(item, prev);
     }
 }
 
