@@ -20,6 +20,14 @@ extern "C" {
 struct HUX_BlitMap;
 struct HUX_ListNode;
 
+/* Which colour matrix converts between YUV and RGB. */
+typedef enum {
+    HUX_YUV_CONVERSION_JPEG = 0,     /* full range */
+    HUX_YUV_CONVERSION_BT601 = 1,    /* video range; the initial mode */
+    HUX_YUV_CONVERSION_BT709 = 2,    /* video range */
+    HUX_YUV_CONVERSION_AUTOMATIC = 3 /* BT.709 above 576 lines, else BT.601 */
+} HUX_YUV_CONVERSION_MODE;
+
 typedef struct HUX_Surface {
     uint32_t flags;
     HUX_PixelFormat *format;
@@ -64,9 +72,34 @@ extern HUX_DECLSPEC HUX_bool HUX_SetClipRect(HUX_Surface *surface, const HUX_Rec
 extern HUX_DECLSPEC void HUX_GetClipRect(HUX_Surface *surface, HUX_Rect *rect);
 extern HUX_DECLSPEC HUX_Surface *HUX_DuplicateSurface(HUX_Surface *surface);
 
+/* Conversion to a new surface, and of raw pixels between any two formats. */
+extern HUX_DECLSPEC HUX_Surface *HUX_ConvertSurface(HUX_Surface *src, const HUX_PixelFormat *fmt,
+                                                    uint32_t flags);
+extern HUX_DECLSPEC HUX_Surface *HUX_ConvertSurfaceFormat(HUX_Surface *src, uint32_t pixel_format,
+                                                          uint32_t flags);
+extern HUX_DECLSPEC int HUX_ConvertPixels(int width, int height, uint32_t src_format, const void *src,
+                                          int src_pitch, uint32_t dst_format, void *dst, int dst_pitch);
+extern HUX_DECLSPEC int HUX_PremultiplyAlpha(int width, int height, uint32_t src_format, const void *src,
+                                             int src_pitch, uint32_t dst_format, void *dst,
+                                             int dst_pitch);
+
+extern HUX_DECLSPEC void HUX_SetYUVConversionMode(HUX_YUV_CONVERSION_MODE mode);
+extern HUX_DECLSPEC HUX_YUV_CONVERSION_MODE HUX_GetYUVConversionMode(void);
+extern HUX_DECLSPEC HUX_YUV_CONVERSION_MODE HUX_GetYUVConversionModeForResolution(int width, int height);
+
 /* Fills take a raw pixel value of the surface's format. */
 extern HUX_DECLSPEC int HUX_FillRect(HUX_Surface *dst, const HUX_Rect *rect, uint32_t color);
 extern HUX_DECLSPEC int HUX_FillRects(HUX_Surface *dst, const HUX_Rect *rects, int count, uint32_t color);
+
+/* Blits: the upper ones clip both rectangles and write the rectangle
+   actually drawn back into dstrect; the lower ones trust rectangles that
+   lie inside the surfaces. The scaled ones scale by nearest neighbour. */
+extern HUX_DECLSPEC int HUX_UpperBlit(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect);
+extern HUX_DECLSPEC int HUX_LowerBlit(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect);
+extern HUX_DECLSPEC int HUX_UpperBlitScaled(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
+                                            HUX_Rect *dstrect);
+extern HUX_DECLSPEC int HUX_LowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst,
+                                            HUX_Rect *dstrect);
 
 /* Scaled copies between surfaces of one format; no clipping. */
 extern HUX_DECLSPEC int HUX_SoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,

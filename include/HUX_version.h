@@ -14,7 +14,7 @@ typedef struct HUX_Version {
     uint8_t patch;
 } HUX_Version;
 
-#define HUX_MAJOR_VERSION 1
+#define HUX_MAJOR_VERSION 2
 #define HUX_MINOR_VERSION 4
 #define HUX_PATCHLEVEL 0
 

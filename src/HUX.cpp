@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #ifndef HUX_REVISION
-#define HUX_REVISION "HUX-1.4.0-g0000000"
+#define HUX_REVISION "HUX-2.4.0-g0000000"
 #endif
 
 /* One 8-bit count per bit of a flag word. */

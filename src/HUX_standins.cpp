@@ -2,14 +2,6 @@
    and each stop is harmless when repeated. */
 #include "HUX_internal.h"
 
-HUX_INTERNAL void HUX_DBus_Init(void)
-{
-}
-
-HUX_INTERNAL void HUX_DBus_Quit(void)
-{
-}
-
 int HUX_VideoInit(const char *driver_name)
 {
     (void)driver_name;

@@ -12,10 +12,8 @@
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
-typedef struct HUX_GameController HUX_GameController;
 typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
-typedef struct HUX_SysWMinfo HUX_SysWMinfo;
 typedef struct HUX_Texture HUX_Texture;
 typedef struct HUX_Vertex HUX_Vertex;
 typedef struct HUX_WindowShapeMode HUX_WindowShapeMode;
@@ -27,13 +25,9 @@ typedef int HUX_BlendFactor;
 typedef int HUX_BlendOperation;
 typedef int HUX_FlashOperation;
 typedef int HUX_GLattr;
-typedef int HUX_GameControllerAxis;
-typedef int HUX_GameControllerButton;
 typedef int HUX_HitTestResult;
-typedef int HUX_PowerState;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
-typedef int HUX_YUV_CONVERSION_MODE;
 
 /* Handles. */
 typedef void *HUX_GLContext;
@@ -43,18 +37,25 @@ typedef struct VkInstance_T *VkInstance;
 typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
 #endif
 
-/* Records passed by value. */
-typedef struct HUX_GameControllerButtonBind {
-    int bindType;
+/* Window-system information; the input methods read the X11 members. */
+typedef enum HUX_SYSWM_TYPE {
+    HUX_SYSWM_UNKNOWN = 0,
+    HUX_SYSWM_X11 = 2,
+    HUX_SYSWM_WAYLAND = 6,
+    HUX_SYSWM_KMSDRM = 13
+} HUX_SYSWM_TYPE;
+
+typedef struct HUX_SysWMinfo {
+    HUX_Version version;
+    HUX_SYSWM_TYPE subsystem;
     union {
-        int button;
-        int axis;
         struct {
-            int hat;
-            int hat_mask;
-        } hat;
-    } value;
-} HUX_GameControllerButtonBind;
+            void *display;   /* the X display connection */
+            uint64_t window; /* the X window */
+        } x11;
+        uint8_t dummy[64];
+    } info;
+} HUX_SysWMinfo;
 
 /* Callbacks. */
 typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);

@@ -126,6 +126,9 @@ HUX_VideoDevice *HUX_SetVideoDevice(HUX_VideoDevice *device);
 /* Index of the display in the device's array; 0 when it is not there. */
 int HUX_GetIndexOfDisplay(HUX_VideoDisplay *display);
 
+/* The display the window is on, or NULL. */
+HUX_VideoDisplay *HUX_GetDisplayForWindow(HUX_Window *window);
+
 /* Tells the driver for every window whether drops are wanted. */
 void HUX_ToggleDragAndDropSupport(void);
 

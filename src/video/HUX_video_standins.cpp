@@ -5,6 +5,12 @@
 #include "HUX_sysvideo.h"
 #include "events/HUX_events_c.h"
 
+HUX_INTERNAL HUX_VideoDisplay *HUX_GetDisplayForWindow(HUX_Window *window)
+{
+    (void)window;
+    return NULL;
+}
+
 HUX_INTERNAL void HUX_OnWindowShown(HUX_Window *window)
 {
     (void)window;

@@ -31,6 +31,7 @@ struct FakeNode {
     dev_t rdev = 0;
     bool gone = false;      // unplugged: reads and requests fail with ENODEV
     bool can_open = true;
+    int open_budget = -1;   // opens that may still succeed; -1 for any number
     bool can_write = true;  // O_RDWR allowed
     bool evdev = true;      // answers the EVIOC requests
     bool joydev = false;    // answers the JSIOC requests
@@ -250,7 +251,9 @@ private:
     {
         FakeNode *node = K().Find(path);
         if (!node) return Fail(ENOENT);
-        if (!node->can_open || ((flags & O_ACCMODE) != O_RDONLY && !node->can_write)) return Fail(EACCES);
+        if (!node->can_open || node->open_budget == 0 || ((flags & O_ACCMODE) != O_RDONLY && !node->can_write))
+            return Fail(EACCES);
+        if (node->open_budget > 0) --node->open_budget;
         return K().NewFd(File{ node, flags });
     }
     static int Close(int fd)

@@ -21,6 +21,18 @@ struct ProcessResult {
 };
 
 // env: NAME=VALUE to set, or NAME alone to unset.
+inline void ApplyEnv(const std::vector<std::string> &env)
+{
+    for (const std::string &e : env) {
+        size_t eq = e.find('=');
+        if (eq == std::string::npos)
+            unsetenv(e.c_str());
+        else
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+}
+
+// env: as for ApplyEnv.
 inline ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
                                 const std::string &input = "")
 {
@@ -34,13 +46,7 @@ inline ProcessResult RunProcess(const std::vector<std::string> &argv, const std:
         close(out_pipe[0]);
         close(err_pipe[0]);
         close(in_pipe[1]);
-        for (const std::string &e : env) {
-            size_t eq = e.find('=');
-            if (eq == std::string::npos)
-                unsetenv(e.c_str());
-            else
-                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
+        ApplyEnv(env);
         std::vector<char *> args;
         for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);

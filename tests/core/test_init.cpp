@@ -137,7 +137,7 @@ TEST(Queries, FixedAnswers)
     EXPECT_EQ(HUX_IsTablet(), HUX_FALSE);
     EXPECT_EQ(HUX_GetRevisionNumber(), 0);
     const char *rev = HUX_GetRevision();
-    ASSERT_EQ(strncmp(rev, "HUX-1.4.0-g", 11), 0) << rev;
+    ASSERT_EQ(strncmp(rev, "HUX-2.4.0-g", 11), 0) << rev;
     ASSERT_EQ(strlen(rev), 18u) << rev;
     for (const char *p = rev + 11; *p; p++) EXPECT_TRUE(isxdigit((unsigned char)*p)) << rev;
     HUX_GetVersion(nullptr);

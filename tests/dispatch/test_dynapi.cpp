@@ -142,11 +142,11 @@ TEST(Version, LegacyHintIsReadOnceAtTheFirstQuery)
         std::vector<std::string> env;
         const char *out;
     } cases[] = {
-        {"version", {"HUX_LEGACY_VERSION"}, "1.4.0\n"},
-        {"version", {"HUX_LEGACY_VERSION=1"}, "1.0.4\n"},
-        {"version", {"HUX_LEGACY_VERSION=false"}, "1.4.0\n"},
+        {"version", {"HUX_LEGACY_VERSION"}, "2.4.0\n"},
+        {"version", {"HUX_LEGACY_VERSION=1"}, "2.0.4\n"},
+        {"version", {"HUX_LEGACY_VERSION=false"}, "2.4.0\n"},
         // A NULL query does not use up the one reading; later changes are ignored.
-        {"version-null-first", {"HUX_LEGACY_VERSION"}, "1.0.4\n1.0.4\n"},
+        {"version-null-first", {"HUX_LEGACY_VERSION"}, "2.0.4\n2.0.4\n"},
     };
     for (const Case &c : cases) {
         hux_test::ProcessResult r = hux_test::RunProcess({kProbe, c.mode}, c.env);

@@ -322,9 +322,10 @@ TEST_F(JoystickTest, BallMotionAccumulatesUntilRead)
 
 TEST_F(JoystickTest, PlayerSlotsGrowAndDisplace)
 {
+    // Pads that are no game controllers: they get no slot when they arrive.
     RecordingPad a, b;
-    HUX_Joystick *ja = a.Open();
-    HUX_Joystick *jb = b.Open();
+    HUX_Joystick *ja = a.Open(a.Desc(HUX_JOYSTICK_TYPE_ARCADE_STICK));
+    HUX_Joystick *jb = b.Open(b.Desc(HUX_JOYSTICK_TYPE_ARCADE_STICK));
     EXPECT_EQ(HUX_JoystickGetPlayerIndex(ja), -1) << "virtual devices ask for no slot";
 
     HUX_JoystickSetPlayerIndex(ja, 3);
@@ -359,7 +360,7 @@ TEST_F(JoystickTest, PlayerSlotsGrowAndDisplace)
 TEST_F(JoystickTest, AHugePlayerIndexFailsCleanly)
 {
     RecordingPad pad;
-    HUX_Joystick *joystick = pad.Open();
+    HUX_Joystick *joystick = pad.Open(pad.Desc(HUX_JOYSTICK_TYPE_ARCADE_STICK));
     HUX_JoystickSetPlayerIndex(joystick, 1);
 
     HUX_JoystickSetPlayerIndex(joystick, INT_MAX);

@@ -266,7 +266,7 @@ TEST_F(JoystickTest, AnAttachWithoutMemoryLeavesNothing)
 TEST_F(JoystickTest, PlayerSlotsReachTheCallback)
 {
     RecordingPad pad;
-    HUX_Joystick *joystick = pad.Open();
+    HUX_Joystick *joystick = pad.Open(pad.Desc(HUX_JOYSTICK_TYPE_ARCADE_STICK));
     HUX_JoystickSetPlayerIndex(joystick, 2);
     HUX_JoystickSetPlayerIndex(joystick, 2);
     EXPECT_EQ(pad.player_indices, (std::vector<int>{2})) << "an unchanged slot is not told again";

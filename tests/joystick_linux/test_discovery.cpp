@@ -34,7 +34,7 @@ TEST_F(Discovery, FirstRescanPutsJoydevNodesFirstInTheirOrder)
     EXPECT_EQ(vendor, 0x1234);
     EXPECT_EQ(product, 0x5678);
     EXPECT_EQ(version, 0x0111);
-    EXPECT_EQ(HUX_JoystickGetDevicePlayerIndex(0), -1);
+    EXPECT_EQ(HUX_LINUX_JoystickDriver.GetDevicePlayerIndex(0), -1);
     EXPECT_EQ(kernel.open_fds(), 1) << "classification closes what it opens; the inotify watch stays";
 }
 

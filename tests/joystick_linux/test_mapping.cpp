@@ -188,13 +188,42 @@ TEST_F(Mapping, BesideAnOpenJoystick)
 
 TEST_F(Mapping, UnopenableNodeAnswersNoMappingForGood)
 {
+    /* Listed, but its second open (the first question for a mapping, as
+       the device is announced) fails. */
     FakeNode &pad = kernel.AddGamepad("event0");
+    pad.open_budget = 1;
     StartWithoutUdev();
-    pad.can_open = false;
+    ASSERT_EQ(HUX_NumJoysticks(), 1);
     HUX_GamepadMapping m;
     EXPECT_FALSE(Map(&m));
-    pad.can_open = true;
+    pad.open_budget = -1;
     EXPECT_FALSE(Map(&m));
+    EXPECT_FALSE(HUX_IsGameController(0));
+}
+
+TEST_F(Mapping, GameControllerFromTheAutomaticMapping)
+{
+    FakeNode &pad = kernel.AddGamepad("event0");
+    Start({ { "HUX_JOYSTICK_DISABLE_UDEV", "1" } });
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_GAMECONTROLLER), 0) << HUX_GetError();
+    ASSERT_TRUE(HUX_IsGameController(0));
+    char *mapping = HUX_GameControllerMappingForDeviceIndex(0);
+    ASSERT_TRUE(mapping);
+    const std::string text = mapping;
+    HUX_free(mapping);
+    for (const char *part : { ",a:b0,", ",b:b1,", ",x:b2,", ",y:b3,", ",dpup:h0.1,", ",leftx:a0,", ",righttrigger:a5," }) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    }
+
+    HUX_GameController *controller = HUX_GameControllerOpen(0);
+    ASSERT_TRUE(controller) << HUX_GetError();
+    pad.Push(EV_KEY, BTN_SOUTH, 1);
+    pad.Push(EV_ABS, ABS_HAT0X, -1);
+    pad.Sync();
+    HUX_GameControllerUpdate();
+    EXPECT_EQ(HUX_GameControllerGetButton(controller, HUX_CONTROLLER_BUTTON_A), 1);
+    EXPECT_EQ(HUX_GameControllerGetButton(controller, HUX_CONTROLLER_BUTTON_DPAD_LEFT), 1);
+    HUX_GameControllerClose(controller);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(Library, NeedsOnlyTheCAndMathsLibraries)
     }
     EXPECT_GT(needed, 0);
     EXPECT_NE(dyn.find("(SONAME)"), std::string::npos);
-    EXPECT_NE(dyn.find("libHUX.so.1"), std::string::npos);
+    EXPECT_NE(dyn.find("libHUX.so.2"), std::string::npos);
 }
 
 TEST(Library, UsesNothingOfTheCxxRuntime)

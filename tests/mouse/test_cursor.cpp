@@ -71,18 +71,15 @@ TEST_F(CursorTest, ColourCursorsNeedTheDriver)
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(TestMouseDriver::Of(cursor)->pixels[0], 0x80123456u);
 
-    // Other formats reach the driver as ARGB8888 or not at all.
+    // Other formats reach the driver converted to ARGB8888.
     HUX_Surface *rgb565 = HUX_CreateRGBSurfaceWithFormat(0, 2, 2, 16, HUX_PIXELFORMAT_RGB565);
     ASSERT_NE(rgb565, nullptr);
     static_cast<uint16_t *>(rgb565->pixels)[0] = 0xF800;
     driver.surface_format = 0;
     HUX_Cursor *converted = HUX_CreateColorCursor(rgb565, 0, 0);
-    if (converted) {
-        EXPECT_EQ(driver.surface_format, (uint32_t)HUX_PIXELFORMAT_ARGB8888);
-        EXPECT_EQ(TestMouseDriver::Of(converted)->pixels[0], 0xFFFF0000u);
-    } else {
-        EXPECT_EQ(driver.surface_format, 0u) << "a failed conversion never reaches the driver";
-    }
+    ASSERT_NE(converted, nullptr) << Error();
+    EXPECT_EQ(driver.surface_format, (uint32_t)HUX_PIXELFORMAT_ARGB8888);
+    EXPECT_EQ(TestMouseDriver::Of(converted)->pixels[0], 0xFFFF0000u);
     HUX_FreeSurface(rgb565);
     HUX_FreeSurface(argb);
 

@@ -1,0 +1,53 @@
+/* The file root under which system files are probed. */
+#include "HUX_internal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/linux/HUX_fileroot.h"
+
+namespace {
+
+char file_root[4096];
+
+}  // namespace
+
+void HUX_SetFileRoot(const char *root)
+{
+    if (!root || HUX_strlcpy(file_root, root, sizeof(file_root)) >= sizeof(file_root)) {
+        file_root[0] = '\0';
+    }
+}
+
+const char *HUX_RootedPath(const char *path, char *buffer, size_t size)
+{
+    if (!file_root[0]) {
+        return path;
+    }
+    const int len = HUX_snprintf(buffer, size, "%s%s", file_root, path);
+    return (len < 0 || (size_t)len >= size) ? NULL : buffer;
+}
+
+int HUX_ReadRootedFile(const char *path, char *buffer, size_t size)
+{
+    char rooted[4096];
+    const char *file = HUX_RootedPath(path, rooted, sizeof(rooted));
+    if (!file || size == 0) {
+        return -1;
+    }
+    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    ssize_t got;
+    do {
+        got = read(fd, buffer, size - 1);
+    } while (got < 0 && errno == EINTR);
+    close(fd);
+    if (got < 0) {
+        return -1;
+    }
+    buffer[got] = '\0';
+    return (int)got;
+}

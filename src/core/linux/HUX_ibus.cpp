@@ -1,0 +1,563 @@
+/* The IBus back end: an input context through IBus's portal on the session
+   bus, or on IBus's own bus found through its address file, which is
+   watched so that a restarted daemon is reached again. */
+#include "HUX_internal.h"
+
+#include <stdio.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "core/linux/HUX_ime.h"
+#include "events/HUX_keyboard_c.h"
+
+namespace {
+
+struct Names {
+    const char *service;
+    const char *interface;
+    const char *input_interface;
+};
+const Names portal_names = {"org.freedesktop.portal.IBus", "org.freedesktop.IBus.Portal",
+                            "org.freedesktop.IBus.InputContext"};
+const Names bus_names = {"org.freedesktop.IBus", "org.freedesktop.IBus", "org.freedesktop.IBus.InputContext"};
+const char ibus_path[] = "/org/freedesktop/IBus";
+const char ibus_input_interface[] = "org.freedesktop.IBus.InputContext";
+const char client_name[] = "HUX2_Application";
+
+const uint32_t IBUS_CAP_PREEDIT_TEXT = 1;
+const uint32_t IBUS_CAP_FOCUS = 8;
+const uint32_t IBUS_RELEASE_MASK = 1u << 30;
+const uint32_t IBUS_ATTR_TYPE_BACKGROUND = 3; /* a highlighted range */
+
+const HUX_IME_ModifierBit ibus_modifiers[] = {
+    {HUX_KMOD_LSHIFT, 1u << 0}, {HUX_KMOD_CAPS, 1u << 1},  {HUX_KMOD_LCTRL, 1u << 2},
+    {HUX_KMOD_LALT, 1u << 3},   {HUX_KMOD_NUM, 1u << 4},   {HUX_KMOD_MODE, 1u << 7},
+    {HUX_KMOD_LGUI, 1u << 26},  {HUX_KMOD_RGUI, 1u << 28},
+};
+
+DBusConnection *ibus_conn = NULL;
+HUX_bool ibus_is_portal_interface = HUX_FALSE;
+const Names *ibus_names = NULL;
+char *input_ctx_path = NULL;
+char *ibus_service_owner = NULL;
+char *ibus_addr_file = NULL;
+HUX_Rect ibus_cursor_rect;
+int inotify_fd = -1;
+int inotify_wd = -1;
+
+HUX_IME_Peer CurrentPeer(void)
+{
+    return {input_ctx_path, ibus_names ? ibus_names->service : "", ibus_service_owner};
+}
+
+/* Steps from a variant into the struct it holds when the struct's first
+   member is the string type_name; inner is left on that member. */
+bool IBus_EnterVariant(HUX_DBusContext *dbus, DBusMessageIter *iter, DBusMessageIter *inner, const char *type_name)
+{
+    DBusMessageIter variant;
+    if (dbus->message_iter_get_arg_type(iter) != DBUS_TYPE_VARIANT) {
+        return false;
+    }
+    dbus->message_iter_recurse(iter, &variant);
+    if (dbus->message_iter_get_arg_type(&variant) != DBUS_TYPE_STRUCT) {
+        return false;
+    }
+    dbus->message_iter_recurse(&variant, inner);
+    if (dbus->message_iter_get_arg_type(inner) != DBUS_TYPE_STRING) {
+        return false;
+    }
+    const char *name = NULL;
+    dbus->message_iter_get_basic(inner, &name);
+    return HUX_strcmp(name, type_name) == 0;
+}
+
+void Skip(HUX_DBusContext *dbus, DBusMessageIter *iter, int members)
+{
+    while (members-- > 0) {
+        dbus->message_iter_next(iter);
+    }
+}
+
+bool ReadUInt32(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t *value)
+{
+    if (dbus->message_iter_get_arg_type(iter) != DBUS_TYPE_UINT32) {
+        return false;
+    }
+    dbus->message_iter_get_basic(iter, value);
+    return true;
+}
+
+/* The text of an IBusText variant; it lives as long as the message. */
+const char *IBus_GetVariantText(HUX_DBusContext *dbus, DBusMessageIter *iter)
+{
+    DBusMessageIter sub;
+    if (!IBus_EnterVariant(dbus, iter, &sub, "IBusText")) {
+        return NULL;
+    }
+    Skip(dbus, &sub, 2);
+    if (dbus->message_iter_get_arg_type(&sub) != DBUS_TYPE_STRING) {
+        return NULL;
+    }
+    const char *text = NULL;
+    dbus->message_iter_get_basic(&sub, &text);
+    return text;
+}
+
+/* The first highlighted range among the text's attributes. */
+bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t *start, uint32_t *end)
+{
+    DBusMessageIter text, attrs, array;
+    if (!IBus_EnterVariant(dbus, iter, &text, "IBusText")) {
+        return false;
+    }
+    Skip(dbus, &text, 3);
+    if (!IBus_EnterVariant(dbus, &text, &attrs, "IBusAttrList")) {
+        return false;
+    }
+    Skip(dbus, &attrs, 2);
+    if (dbus->message_iter_get_arg_type(&attrs) != DBUS_TYPE_ARRAY) {
+        return false;
+    }
+    dbus->message_iter_recurse(&attrs, &array);
+    for (; dbus->message_iter_get_arg_type(&array) == DBUS_TYPE_VARIANT; dbus->message_iter_next(&array)) {
+        DBusMessageIter attr;
+        uint32_t type;
+        if (!IBus_EnterVariant(dbus, &array, &attr, "IBusAttribute")) {
+            continue;
+        }
+        Skip(dbus, &attr, 2);
+        if (!ReadUInt32(dbus, &attr, &type) || type != IBUS_ATTR_TYPE_BACKGROUND) {
+            continue;
+        }
+        Skip(dbus, &attr, 2);
+        if (!ReadUInt32(dbus, &attr, start)) {
+            continue;
+        }
+        Skip(dbus, &attr, 1);
+        if (!ReadUInt32(dbus, &attr, end)) {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+/* The cursor position after the text variant, or -1. */
+int IBus_GetVariantCursorPos(HUX_DBusContext *dbus, DBusMessageIter iter)
+{
+    uint32_t pos;
+    dbus->message_iter_next(&iter);
+    return ReadUInt32(dbus, &iter, &pos) ? (int)pos : -1;
+}
+
+DBusHandlerResult IBus_MessageHandler(DBusConnection *conn, DBusMessage *msg, void *user_data)
+{
+    (void)conn;
+    const HUX_IME_Peer peer = CurrentPeer();
+    return HUX_IBus_HandleMessage((HUX_DBusContext *)user_data, msg, &peer);
+}
+
+const DBusObjectPathVTable ibus_vtable = {NULL, IBus_MessageHandler, NULL, NULL, NULL, NULL};
+
+char *IBus_ReadAddressFromFile(const char *file_path)
+{
+    FILE *file = fopen(file_path, "re");
+    if (!file) {
+        return NULL;
+    }
+    char line[1024];
+    char *address = NULL;
+    while (fgets(line, sizeof(line), file)) {
+        if (HUX_strncmp(line, "IBUS_ADDRESS=", 13) != 0) {
+            continue;
+        }
+        size_t len = HUX_strlen(line);
+        if (len > 0 && line[len - 1] == '\n') {
+            line[--len] = '\0';
+        }
+        if (len > 0 && line[len - 1] == '\r') {
+            line[--len] = '\0';
+        }
+        address = HUX_strdup(line + 13);
+        break;
+    }
+    fclose(file);
+    return address;
+}
+
+}  // namespace
+
+char *HUX_IBus_GetAddressFilename(void)
+{
+    if (ibus_addr_file) {
+        return HUX_strdup(ibus_addr_file);
+    }
+    HUX_DBusContext *dbus = HUX_DBus_GetContext();
+    if (!dbus) {
+        return NULL;
+    }
+    const char *named = HUX_getenv("IBUS_ADDRESS");
+    if (named && *named) {
+        return HUX_strdup(named);
+    }
+
+    const char *display_env = HUX_getenv("DISPLAY");
+    char display[256];
+    HUX_strlcpy(display, (display_env && *display_env) ? display_env : ":0.0", sizeof(display));
+    char *colon = HUX_strrchr(display, ':');
+    if (!colon) {
+        return NULL;
+    }
+    *colon = '\0';
+    const char *host = display;
+    char *disp_num = colon + 1;
+    char *dot = HUX_strrchr(disp_num, '.'); /* a screen number */
+    if (dot) {
+        *dot = '\0';
+    }
+    if (!*host) {
+        const char *session = HUX_getenv("XDG_SESSION_TYPE");
+        host = (session && HUX_strcmp(session, "wayland") == 0) ? "unix-wayland" : "unix";
+    }
+
+    char config_dir[4096];
+    const char *xdg = HUX_getenv("XDG_CONFIG_HOME");
+    const char *home = HUX_getenv("HOME");
+    int len;
+    if (xdg && *xdg) {
+        len = (int)HUX_strlcpy(config_dir, xdg, sizeof(config_dir));
+    } else if (home && *home) {
+        len = HUX_snprintf(config_dir, sizeof(config_dir), "%s/.config", home);
+    } else {
+        return NULL;
+    }
+    if (len < 0 || (size_t)len >= sizeof(config_dir)) {
+        return NULL;
+    }
+
+    char *machine_id = dbus->get_local_machine_id();
+    if (!machine_id) {
+        return NULL;
+    }
+    char file_path[4096];
+    len = HUX_snprintf(file_path, sizeof(file_path), "%s/ibus/bus/%s-%s-%s", config_dir, machine_id, host, disp_num);
+    dbus->free(machine_id);
+    if (len < 0 || (size_t)len >= sizeof(file_path)) {
+        return NULL;
+    }
+    return HUX_strdup(file_path);
+}
+
+namespace {
+
+/* A private connection that no input context uses any more. */
+void ReleasePrivateConnection(HUX_DBusContext *dbus)
+{
+    if (ibus_conn && !ibus_is_portal_interface) {
+        dbus->connection_close(ibus_conn);
+        dbus->connection_unref(ibus_conn);
+    }
+    ibus_conn = NULL;
+}
+
+char *CreateInputContext(DBusConnection *conn, const Names &names)
+{
+    const char *client = client_name;
+    char *path = NULL;
+    if (!HUX_DBus_CallMethodOnConnection(conn, names.service, ibus_path, names.interface, "CreateInputContext",
+                                         DBUS_TYPE_STRING, &client, DBUS_TYPE_INVALID, DBUS_TYPE_OBJECT_PATH, &path,
+                                         DBUS_TYPE_INVALID)) {
+        return NULL;
+    }
+    return path;
+}
+
+bool IBus_CheckConnection(HUX_DBusContext *dbus);
+
+/* Sends a call without arguments to the input context. */
+void IBus_SimpleMessage(const char *method)
+{
+    HUX_DBusContext *dbus = HUX_DBus_GetContext();
+    if (dbus && input_ctx_path && IBus_CheckConnection(dbus)) {
+        HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, ibus_input_interface,
+                                            method, DBUS_TYPE_INVALID);
+    }
+}
+
+void IBus_SetCapabilities(void *data, const char *name, const char *old_val, const char *hint)
+{
+    (void)data;
+    (void)name;
+    (void)old_val;
+    HUX_DBusContext *dbus = HUX_DBus_GetContext();
+    if (dbus && input_ctx_path && IBus_CheckConnection(dbus)) {
+        const uint32_t caps =
+            (hint && hint[0] == '1') ? IBUS_CAP_FOCUS : (IBUS_CAP_FOCUS | IBUS_CAP_PREEDIT_TEXT);
+        HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, ibus_input_interface,
+                                            "SetCapabilities", DBUS_TYPE_UINT32, &caps, DBUS_TYPE_INVALID);
+    }
+}
+
+bool IBus_SetupConnection(HUX_DBusContext *dbus, const char *addr)
+{
+    /* A private connection of an earlier set-up is left behind. */
+    ReleasePrivateConnection(dbus);
+
+    ibus_names = &portal_names;
+    ibus_is_portal_interface = HUX_TRUE;
+    ibus_conn = dbus->session_conn;
+    char *path = CreateInputContext(ibus_conn, portal_names);
+    if (!path) {
+        ibus_names = &bus_names;
+        ibus_is_portal_interface = HUX_FALSE;
+        ibus_conn = dbus->connection_open_private(addr, NULL);
+        if (ibus_conn) {
+            dbus->connection_flush(ibus_conn);
+            if (dbus->bus_register(ibus_conn, NULL)) {
+                dbus->connection_flush(ibus_conn);
+                path = CreateInputContext(ibus_conn, bus_names);
+            }
+            if (!path) {
+                ReleasePrivateConnection(dbus);
+            }
+        }
+    }
+
+    if (path) {
+        HUX_free(input_ctx_path);
+        input_ctx_path = path;
+        HUX_free(ibus_service_owner);
+        ibus_service_owner = HUX_IME_GetNameOwner(ibus_conn, ibus_names->service);
+
+        HUX_AddHintCallback("HUX_IME_INTERNAL_EDITING", IBus_SetCapabilities, NULL);
+
+        char matchstr[128];
+        HUX_snprintf(matchstr, sizeof(matchstr), "type='signal',interface='%s'", ibus_input_interface);
+        dbus->bus_add_match(ibus_conn, matchstr, NULL);
+        dbus->connection_try_register_object_path(ibus_conn, input_ctx_path, &ibus_vtable, dbus, NULL);
+        dbus->connection_flush(ibus_conn);
+    }
+
+    HUX_IBus_SetFocus(HUX_GetKeyboardFocus() != NULL);
+    HUX_IBus_UpdateTextRect(NULL);
+    return path != NULL;
+}
+
+/* The connection is up, or the watched address file changed and a new
+   set-up succeeded. */
+bool IBus_CheckConnection(HUX_DBusContext *dbus)
+{
+    if (ibus_conn && dbus->connection_get_is_connected(ibus_conn)) {
+        return true;
+    }
+    if (inotify_fd <= 0 || inotify_wd <= 0 || !ibus_addr_file) {
+        return false;
+    }
+    const char *slash = HUX_strrchr(ibus_addr_file, '/');
+    if (!slash) {
+        return false;
+    }
+    const char *file_name = slash + 1;
+
+    alignas(struct inotify_event) char buf[1024];
+    const ssize_t readsize = read(inotify_fd, buf, sizeof(buf));
+    if (readsize <= 0) {
+        return false;
+    }
+    bool file_updated = false;
+    for (ssize_t pos = 0; pos + (ssize_t)sizeof(struct inotify_event) <= readsize;) {
+        const struct inotify_event *event = (const struct inotify_event *)(buf + pos);
+        pos += (ssize_t)(sizeof(struct inotify_event) + event->len);
+        if (pos > readsize) {
+            break;
+        }
+        if (event->len > 0 && HUX_strcmp(event->name, file_name) == 0) {
+            file_updated = true;
+        }
+    }
+    if (!file_updated) {
+        return false;
+    }
+    char *addr = IBus_ReadAddressFromFile(ibus_addr_file);
+    if (!addr) {
+        return false;
+    }
+    const bool result = IBus_SetupConnection(dbus, addr);
+    HUX_free(addr);
+    return result;
+}
+
+bool Ready(HUX_DBusContext **dbus)
+{
+    *dbus = HUX_DBus_GetContext();
+    return *dbus && IBus_CheckConnection(*dbus) && input_ctx_path;
+}
+
+}  // namespace
+
+DBusHandlerResult HUX_IBus_HandleMessage(HUX_DBusContext *dbus, DBusMessage *msg, const HUX_IME_Peer *peer)
+{
+    if (!HUX_IME_FromPeer(dbus, msg, peer)) {
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
+    DBusMessageIter iter;
+    if (dbus->message_is_signal(msg, ibus_input_interface, "CommitText")) {
+        dbus->message_iter_init(msg, &iter);
+        const char *text = IBus_GetVariantText(dbus, &iter);
+        if (text && *text) {
+            HUX_IME_SendText(text);
+        }
+        return DBUS_HANDLER_RESULT_HANDLED;
+    }
+    if (dbus->message_is_signal(msg, ibus_input_interface, "UpdatePreeditText")) {
+        dbus->message_iter_init(msg, &iter);
+        const char *text = IBus_GetVariantText(dbus, &iter);
+        if (text) {
+            if (HUX_GetHintBoolean("HUX_IME_SUPPORT_EXTENDED_TEXT", HUX_FALSE)) {
+                uint32_t start, end;
+                if (IBus_GetDecorationPosition(dbus, &iter, &start, &end)) {
+                    HUX_SendEditingText(text, (int)start, (int)(end - start));
+                } else {
+                    HUX_SendEditingText(text, IBus_GetVariantCursorPos(dbus, iter), -1);
+                }
+            } else {
+                HUX_IME_SendEditingPieces(text);
+            }
+        }
+        HUX_IBus_UpdateTextRect(NULL);
+        return DBUS_HANDLER_RESULT_HANDLED;
+    }
+    if (dbus->message_is_signal(msg, ibus_input_interface, "HidePreeditText")) {
+        HUX_SendEditingText("", 0, 0);
+        return DBUS_HANDLER_RESULT_HANDLED;
+    }
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+}
+
+HUX_bool HUX_IBus_Init(void)
+{
+    HUX_DBusContext *dbus = HUX_DBus_GetContext();
+    if (!dbus) {
+        return HUX_FALSE;
+    }
+    char *addr_file = HUX_IBus_GetAddressFilename();
+    if (!addr_file) {
+        return HUX_FALSE;
+    }
+    HUX_free(ibus_addr_file);
+    ibus_addr_file = HUX_strdup(addr_file);
+
+    char *addr = IBus_ReadAddressFromFile(addr_file);
+    if (!addr) {
+        HUX_free(addr_file);
+        return HUX_FALSE;
+    }
+
+    if (inotify_fd < 0) {
+        inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    char *slash = HUX_strrchr(addr_file, '/');
+    if (inotify_fd >= 0 && slash) {
+        *slash = '\0';
+        inotify_wd = inotify_add_watch(inotify_fd, addr_file, IN_CREATE | IN_MODIFY);
+        *slash = '/';
+    }
+    HUX_free(addr_file);
+
+    const bool result = IBus_SetupConnection(dbus, addr);
+    HUX_free(addr);
+
+    /* The portal needs no address file afterwards. */
+    if (result && ibus_is_portal_interface && inotify_fd >= 0) {
+        if (inotify_wd >= 0) {
+            inotify_rm_watch(inotify_fd, inotify_wd);
+        }
+        close(inotify_fd);
+        inotify_fd = inotify_wd = -1;
+    }
+    return result ? HUX_TRUE : HUX_FALSE;
+}
+
+void HUX_IBus_Quit(void)
+{
+    HUX_DBusContext *dbus = HUX_DBus_GetContext();
+    HUX_free(input_ctx_path);
+    input_ctx_path = NULL;
+    HUX_free(ibus_addr_file);
+    ibus_addr_file = NULL;
+    HUX_free(ibus_service_owner);
+    ibus_service_owner = NULL;
+    if (dbus) {
+        ReleasePrivateConnection(dbus);
+    }
+    ibus_conn = NULL;
+    ibus_names = NULL;
+    ibus_is_portal_interface = HUX_FALSE;
+    if (inotify_fd > 0 && inotify_wd > 0) {
+        inotify_rm_watch(inotify_fd, inotify_wd);
+        inotify_wd = -1;
+    }
+    HUX_DelHintCallback("HUX_IME_INTERNAL_EDITING", IBus_SetCapabilities, NULL);
+    HUX_zero(ibus_cursor_rect);
+}
+
+void HUX_IBus_SetFocus(HUX_bool focused)
+{
+    IBus_SimpleMessage(focused ? "FocusIn" : "FocusOut");
+}
+
+void HUX_IBus_Reset(void)
+{
+    IBus_SimpleMessage("Reset");
+}
+
+HUX_bool HUX_IBus_ProcessKeyEvent(uint32_t keysym, uint32_t keycode, uint8_t state)
+{
+    dbus_bool_t handled = FALSE;
+    HUX_DBusContext *dbus;
+    if (Ready(&dbus)) {
+        const uint32_t ibus_keycode = keycode - 8;
+        uint32_t mods = HUX_IME_ModifierBits(ibus_modifiers, HUX_arraysize(ibus_modifiers));
+        if (state == 0) {
+            mods |= IBUS_RELEASE_MASK;
+        }
+        if (!HUX_DBus_CallMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, ibus_input_interface,
+                                             "ProcessKeyEvent", DBUS_TYPE_UINT32, &keysym, DBUS_TYPE_UINT32,
+                                             &ibus_keycode, DBUS_TYPE_UINT32, &mods, DBUS_TYPE_INVALID,
+                                             DBUS_TYPE_BOOLEAN, &handled, DBUS_TYPE_INVALID)) {
+            handled = FALSE;
+        }
+    }
+    HUX_IBus_UpdateTextRect(NULL);
+    return handled ? HUX_TRUE : HUX_FALSE;
+}
+
+void HUX_IBus_UpdateTextRect(const HUX_Rect *rect)
+{
+    if (rect) {
+        ibus_cursor_rect = *rect;
+    }
+    int x, y;
+    if (!HUX_IME_GetFocusOrigin(&x, &y)) {
+        return;
+    }
+    x += ibus_cursor_rect.x;
+    y += ibus_cursor_rect.y;
+    HUX_DBusContext *dbus;
+    if (Ready(&dbus)) {
+        HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, ibus_input_interface,
+                                            "SetCursorLocation", DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y,
+                                            DBUS_TYPE_INT32, &ibus_cursor_rect.w, DBUS_TYPE_INT32,
+                                            &ibus_cursor_rect.h, DBUS_TYPE_INVALID);
+    }
+}
+
+void HUX_IBus_PumpEvents(void)
+{
+    HUX_DBusContext *dbus;
+    if (Ready(&dbus)) {
+        dbus->connection_read_write(ibus_conn, 0);
+        while (dbus->connection_dispatch(ibus_conn) == DBUS_DISPATCH_DATA_REMAINS) {
+        }
+    }
+}

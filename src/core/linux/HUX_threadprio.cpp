@@ -1,0 +1,214 @@
+/* Thread priority: the kernel where it allows the change, otherwise the
+   desktop's realtime portal or RealtimeKit over D-Bus. */
+#include "HUX_internal.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "core/linux/HUX_dbus.h"
+
+#ifndef SCHED_RESET_ON_FORK
+#define SCHED_RESET_ON_FORK 0x40000000
+#endif
+
+namespace {
+
+/* The service and its limits, fixed at the first request to it. */
+int rtkit_min_nice_level = -20;
+int rtkit_max_realtime_priority = 99;
+int64_t rtkit_max_rttime_usec = 200000;
+HUX_bool rtkit_use_session_conn = HUX_FALSE;
+const char *rtkit_dbus_node = NULL;
+const char *rtkit_dbus_path = NULL;
+const char *rtkit_dbus_interface = NULL;
+pthread_once_t rtkit_initialize_once = PTHREAD_ONCE_INIT;
+
+const char portal_node[] = "org.freedesktop.portal.Desktop";
+const char portal_path[] = "/org/freedesktop/portal/desktop";
+const char portal_interface[] = "org.freedesktop.portal.Realtime";
+const char rtkit_node[] = "org.freedesktop.RealtimeKit1";
+const char rtkit_path[] = "/org/freedesktop/RealtimeKit1";
+
+HUX_bool realtime_portal_supported(DBusConnection *conn)
+{
+    int64_t res;
+    return HUX_DBus_QueryPropertyOnConnection(conn, portal_node, portal_path, portal_interface, "RTTimeUSecMax",
+                                              DBUS_TYPE_INT64, &res);
+}
+
+void set_rtkit_interface(void)
+{
+    HUX_DBusContext *dbus = HUX_DBus_GetContext();
+    if (dbus && realtime_portal_supported(dbus->session_conn)) {
+        rtkit_use_session_conn = HUX_TRUE;
+        rtkit_dbus_node = portal_node;
+        rtkit_dbus_path = portal_path;
+        rtkit_dbus_interface = portal_interface;
+    } else {
+        rtkit_use_session_conn = HUX_FALSE;
+        rtkit_dbus_node = rtkit_node;
+        rtkit_dbus_path = rtkit_path;
+        rtkit_dbus_interface = rtkit_node;
+    }
+}
+
+DBusConnection *get_rtkit_dbus_connection(void)
+{
+    HUX_DBusContext *dbus = HUX_DBus_GetContext();
+    if (!dbus) {
+        return NULL;
+    }
+    return rtkit_use_session_conn ? dbus->session_conn : dbus->system_conn;
+}
+
+/* One limit of the service, or its default when it cannot be read. */
+template <typename T>
+T ReadLimit(DBusConnection *conn, const char *property, int type, T fallback)
+{
+    T value = fallback;
+    if (conn) {
+        HUX_DBus_QueryPropertyOnConnection(conn, rtkit_dbus_node, rtkit_dbus_path, rtkit_dbus_interface, property,
+                                           type, &value);
+    }
+    return value;
+}
+
+void rtkit_initialize(void)
+{
+    set_rtkit_interface();
+    DBusConnection *conn = get_rtkit_dbus_connection();
+    rtkit_min_nice_level = ReadLimit<int32_t>(conn, "MinNiceLevel", DBUS_TYPE_INT32, -20);
+    rtkit_max_rttime_usec = ReadLimit<int64_t>(conn, "RTTimeUSecMax", DBUS_TYPE_INT64, 200000);
+    /* Read without the once-guard by the priority mapping. */
+    __atomic_store_n(&rtkit_max_realtime_priority,
+                     ReadLimit<int32_t>(conn, "MaxRealtimePriority", DBUS_TYPE_INT32, 99), __ATOMIC_RELAXED);
+}
+
+/* A realtime thread must block before it uses up RLIMIT_RTTIME, and its
+   children must not inherit the realtime policy. */
+HUX_bool rtkit_initialize_realtime_thread(void)
+{
+    struct rlimit rlimit;
+    if (getrlimit(RLIMIT_RTTIME, &rlimit) != 0) {
+        return HUX_FALSE;
+    }
+    rlimit.rlim_cur = (rlim_t)(rtkit_max_rttime_usec / 2);
+    rlimit.rlim_max = (rlim_t)rtkit_max_rttime_usec;
+    if (setrlimit(RLIMIT_RTTIME, &rlimit) != 0) {
+        return HUX_FALSE;
+    }
+    struct sched_param param;
+    if (sched_getparam(0, &param) != 0) {
+        return HUX_FALSE;
+    }
+    const int policy = sched_getscheduler(0);
+    if (policy < 0 || sched_setscheduler(0, policy | SCHED_RESET_ON_FORK, &param) != 0) {
+        return HUX_FALSE;
+    }
+    return HUX_TRUE;
+}
+
+HUX_bool rtkit_setpriority_nice(pid_t thread, int nice_level)
+{
+    pthread_once(&rtkit_initialize_once, rtkit_initialize);
+    DBusConnection *conn = get_rtkit_dbus_connection();
+
+    const uint64_t pid = (uint64_t)getpid();
+    const uint64_t tid = (uint64_t)thread;
+    const int32_t nice = nice_level < rtkit_min_nice_level ? rtkit_min_nice_level : nice_level;
+    if (!conn) {
+        return HUX_FALSE;
+    }
+    return HUX_DBus_CallMethodOnConnection(conn, rtkit_dbus_node, rtkit_dbus_path, rtkit_dbus_interface,
+                                           "MakeThreadHighPriorityWithPID", DBUS_TYPE_UINT64, &pid,
+                                           DBUS_TYPE_UINT64, &tid, DBUS_TYPE_INT32, &nice, DBUS_TYPE_INVALID,
+                                           DBUS_TYPE_INVALID);
+}
+
+HUX_bool rtkit_setpriority_realtime(pid_t thread, int rt_priority)
+{
+    pthread_once(&rtkit_initialize_once, rtkit_initialize);
+    DBusConnection *conn = get_rtkit_dbus_connection();
+
+    const uint64_t pid = (uint64_t)getpid();
+    const uint64_t tid = (uint64_t)thread;
+    const int max = __atomic_load_n(&rtkit_max_realtime_priority, __ATOMIC_RELAXED);
+    const uint32_t priority = (uint32_t)(rt_priority > max ? max : rt_priority);
+
+    /* Only the calling thread is prepared, whichever thread was named. */
+    rtkit_initialize_realtime_thread();
+
+    if (!conn) {
+        return HUX_FALSE;
+    }
+    return HUX_DBus_CallMethodOnConnection(conn, rtkit_dbus_node, rtkit_dbus_path, rtkit_dbus_interface,
+                                           "MakeThreadRealtimeWithPID", DBUS_TYPE_UINT64, &pid, DBUS_TYPE_UINT64,
+                                           &tid, DBUS_TYPE_UINT32, &priority, DBUS_TYPE_INVALID,
+                                           DBUS_TYPE_INVALID);
+}
+
+int SetPriorityFailed(void)
+{
+    return HUX_SetError("setpriority() failed");
+}
+
+}  // namespace
+
+int HUX_LinuxSetThreadPriority(int64_t threadID, int priority)
+{
+    const pid_t thread = (pid_t)threadID;
+    if (setpriority(PRIO_PROCESS, (id_t)thread, priority) == 0) {
+        return 0;
+    }
+    if (rtkit_setpriority_nice(thread, priority)) {
+        return 0;
+    }
+    return SetPriorityFailed();
+}
+
+int HUX_LinuxSetThreadPriorityAndPolicy(int64_t threadID, HUX_ThreadPriority priority, int schedPolicy)
+{
+    const pid_t thread = (pid_t)threadID;
+
+    if (schedPolicy == SCHED_FIFO || schedPolicy == SCHED_RR) {
+        const int max = __atomic_load_n(&rtkit_max_realtime_priority, __ATOMIC_RELAXED);
+        int rt_priority;
+        switch (priority) {
+        case HUX_THREAD_PRIORITY_LOW:
+            rt_priority = 1;
+            break;
+        case HUX_THREAD_PRIORITY_HIGH:
+            rt_priority = max * 3 / 4;
+            break;
+        case HUX_THREAD_PRIORITY_TIME_CRITICAL:
+            rt_priority = max;
+            break;
+        default:
+            rt_priority = max / 2;
+            break;
+        }
+        return rtkit_setpriority_realtime(thread, rt_priority) ? 0 : SetPriorityFailed();
+    }
+
+    int nice_level;
+    switch (priority) {
+    case HUX_THREAD_PRIORITY_LOW:
+        nice_level = 19;
+        break;
+    case HUX_THREAD_PRIORITY_HIGH:
+        nice_level = -10;
+        break;
+    case HUX_THREAD_PRIORITY_TIME_CRITICAL:
+        nice_level = -20;
+        break;
+    default:
+        nice_level = 0;
+        break;
+    }
+    if (setpriority(PRIO_PROCESS, (id_t)thread, nice_level) == 0) {
+        return 0;
+    }
+    return rtkit_setpriority_nice(thread, nice_level) ? 0 : SetPriorityFailed();
+}

@@ -1,0 +1,226 @@
+// Private message buses and fake desktop services for the tests of the
+// D-Bus users, and a way to run a case in a child process (the D-Bus client
+// keeps once-per-process state).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HUX_internal.h"
+#include "core/linux/HUX_dbus.h"
+#include "hux_test_process.h"
+#include "hux_test_tempdir.h"
+
+namespace hux_test {
+
+// A started program whose standard output the test reads.
+class Child {
+public:
+    Child() = default;
+    Child(const std::vector<std::string> &argv, const std::vector<std::string> &env = {}) { Start(argv, env); }
+    explicit Child(bool quiet) : quiet_(quiet) {}
+    ~Child() { Stop(); }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    // env: NAME=VALUE to set, NAME alone to unset.
+    bool Start(const std::vector<std::string> &argv, const std::vector<std::string> &env = {})
+    {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            if (quiet_) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 2);
+            }
+            setpgid(0, 0);
+            ApplyEnv(env);
+            std::vector<char *> args;
+            for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(out[1]);
+        out_ = out[0];
+        return pid_ > 0;
+    }
+
+    // Reads standard output until a line holds the text; false at the end of
+    // the output or after the timeout.
+    bool WaitForLine(const std::string &text, std::string *line = nullptr, int timeout_ms = 15000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            size_t nl;
+            while ((nl = buffer_.find('\n')) != std::string::npos) {
+                std::string l = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                if (l.find(text) != std::string::npos) {
+                    if (line) *line = l;
+                    return true;
+                }
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || out_ < 0) return false;
+            struct pollfd p = {out_, POLLIN, 0};
+            if (poll(&p, 1, (int)left.count()) <= 0) return false;
+            char buf[1024];
+            const ssize_t n = read(out_, buf, sizeof(buf));
+            if (n <= 0) return false;
+            buffer_.append(buf, (size_t)n);
+        }
+    }
+
+    // Ends the program's process group and waits for it.
+    void Stop()
+    {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (out_ >= 0) {
+            close(out_);
+            out_ = -1;
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+
+private:
+    bool quiet_ = false; // standard error goes to /dev/null
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+};
+
+// A private bus daemon. Its configuration lists no service folders, so
+// nothing is ever started on demand; any peer may own any name.
+class TestBus {
+public:
+    explicit TestBus(const std::string &type = "session")
+    {
+        const std::string socket = dir_.File("bus");
+        dir_.Write("bus.conf",
+                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig>\n"
+                   "  <type>" + type + "</type>\n"
+                   "  <listen>unix:path=" + socket + "</listen>\n"
+                   "  <auth>EXTERNAL</auth>\n"
+                   "  <policy context=\"default\">\n"
+                   "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                   "    <allow eavesdrop=\"true\"/>\n"
+                   "    <allow own=\"*\"/>\n"
+                   "  </policy>\n"
+                   "</busconfig>\n");
+        daemon_.Start({"dbus-daemon", "--nofork", "--nopidfile", "--print-address=1",
+                       "--config-file=" + dir_.File("bus.conf")});
+        daemon_.WaitForLine("unix:", &address_);
+    }
+
+    bool ok() const { return !address_.empty(); }
+    const std::string &address() const { return address_; }
+    void Kill() { daemon_.Stop(); }
+
+private:
+    TempDir dir_;
+    Child daemon_{true}; // its start-up warnings are noise here
+    std::string address_;
+};
+
+// An address where no bus listens.
+inline std::string DeadBusAddress()
+{
+    return "unix:path=/nonexistent/hux-no-bus";
+}
+
+// The fake services of dbus_fakes.py on one bus: each argument names a
+// service and its options. Every method call the fakes receive is logged as
+// one line, "Interface.Member arg arg ...".
+class FakeServices {
+public:
+    FakeServices(const std::string &address, const std::vector<std::string> &services)
+    {
+        std::vector<std::string> argv = {"/usr/bin/python3", HUX_TEST_SOURCE_DIR "/tests/common/dbus_fakes.py",
+                                         address, log_.File("calls.log")};
+        argv.insert(argv.end(), services.begin(), services.end());
+        process_.Start(argv);
+        ready_ = process_.WaitForLine("ready");
+    }
+
+    bool ok() const { return ready_; }
+
+    std::vector<std::string> Log() const
+    {
+        std::ifstream in(log_.File("calls.log"));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+
+    // Lines of the log that begin with the text.
+    std::vector<std::string> Calls(const std::string &prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string &l : Log())
+            if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+        return out;
+    }
+
+    void Stop() { process_.Stop(); }
+
+private:
+    TempDir log_;
+    Child process_;
+    bool ready_ = false;
+};
+
+// Returns once the peer that owns node has handled every message sent to
+// it before on conn (one connection's messages arrive in order).
+inline bool SyncWith(DBusConnection *conn, const char *node)
+{
+    char *xml = nullptr;
+    const bool ok = HUX_DBus_CallMethodOnConnection(conn, node, "/", "org.freedesktop.DBus.Introspectable",
+                                                    "Introspect", DBUS_TYPE_INVALID, DBUS_TYPE_STRING, &xml,
+                                                    DBUS_TYPE_INVALID);
+    HUX_free(xml);
+    return ok;
+}
+
+// Runs body in a forked child process; its failures are reported there and
+// fail the case here.
+template <typename Body>
+void RunInChild(Body body)
+{
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed (status " << status << ")";
+}
+
+}  // namespace hux_test
