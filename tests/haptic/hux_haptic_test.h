@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "HUX_internal.h"
+#include "core/linux/HUX_fileroot.h"
 #include "hux_fake_udev.h"
+#include "hux_test_tempdir.h"
 
 namespace hux_test {
 
 class HapticTest : public ::testing::Test {
 protected:
+    /* No sandbox markers, whatever the machine has. */
+    void SetUp() override { HUX_SetFileRoot(root.path().c_str()); }
     void TearDown() override
     {
         HUX_Quit();
+        HUX_SetFileRoot(NULL);
         EXPECT_EQ(kernel.open_fds(), 0) << "descriptors left open";
         EXPECT_EQ(udev.contexts, 0);
     }
@@ -39,6 +44,7 @@ protected:
         return n;
     }
 
+    TempDir root;
     FakeKernel kernel;
     FakeUdev udev{ kernel };
 };

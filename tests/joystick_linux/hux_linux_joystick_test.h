@@ -10,16 +10,21 @@
 
 #include "../events/hux_events_test.h"
 #include "HUX_internal.h"
+#include "core/linux/HUX_fileroot.h"
 #include "hux_fake_udev.h"
+#include "hux_test_tempdir.h"
 #include "joystick/HUX_sysjoystick.h"
 
 namespace hux_test {
 
 class LinuxJoystickTest : public ::testing::Test {
 protected:
+    /* No sandbox markers, whatever the machine has. */
+    void SetUp() override { HUX_SetFileRoot(root.path().c_str()); }
     void TearDown() override
     {
         HUX_Quit();
+        HUX_SetFileRoot(NULL);
         EXPECT_EQ(kernel.open_fds(), 0) << "descriptors left open";
         EXPECT_EQ(kernel.open_dirs(), 0);
         EXPECT_EQ(udev.devices, 0);
@@ -58,6 +63,7 @@ protected:
         return n;
     }
 
+    TempDir root;
     FakeKernel kernel;
     FakeUdev udev{ kernel };
 };

@@ -1,7 +1,10 @@
 // Finding Linux joysticks: the first rescan and its order, the device hint,
-// and arrivals and departures through udev, inotify and rescans.
+// arrivals and departures through udev, inotify and rescans, and the choice
+// between them.
 #define HUX_FAKE_UDEV_FUNCTIONS /* defined here, once */
 #include "hux_linux_joystick_test.h"
+
+#include <fstream>
 
 #include "core/linux/HUX_udev.h"
 #include "hux_alloc_check.h"
@@ -131,6 +134,18 @@ TEST_F(Discovery, RescansEveryThreeSecondsWhenTheDirectoryChanged)
     kernel.AddGamepad("event3");
     kernel.input_dir_mtime = mtime;
     HUX_Delay(3100);
+    HUX_JoystickUpdate();
+    EXPECT_EQ(HUX_NumJoysticks(), 1);
+}
+
+TEST_F(Discovery, InASandboxTheFolderIsWatchedInstead)
+{
+    std::ofstream(root.File(".flatpak-info")) << "[Application]\n";
+    Start();
+    EXPECT_EQ(kernel.inotify_watches, 1);
+    EXPECT_FALSE(HUX_UDEV_GetState());
+    kernel.AddGamepad("event3");
+    kernel.Inotify(IN_CREATE, "event3");
     HUX_JoystickUpdate();
     EXPECT_EQ(HUX_NumJoysticks(), 1);
 }
