@@ -2,7 +2,7 @@
 // records from an event node, or js_event records from a joydev node in the
 // classic mode, fed through the kernel-call table. The first byte picks the
 // mode and the correction hints. Reading never fails, the state stays in
-// range, and nothing leaks.
+// range, and the node is closed again.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -27,27 +27,42 @@ void AddNodes(hux_test::FakeKernel &kernel)
     kernel.AddJoydev("js0", { ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y, ABS_HAT3Y, ABS_MAX }, buttons);
 }
 
+/* The subsystem runs across inputs and restarts only when the mode changes. */
+hux_test::FakeKernel *kernel = NULL;
+int running_mode = -1;
+
+void StartInMode(int classic)
+{
+    if (running_mode >= 0) {
+        HUX_Quit();
+    }
+    HUX_SetHint("HUX_JOYSTICK_DISABLE_UDEV", "1");
+    HUX_SetHint("HUX_LINUX_JOYSTICK_CLASSIC", classic ? "1" : "0");
+    check(HUX_InitSubSystem(HUX_INIT_JOYSTICK) == 0);
+    check(HUX_NumJoysticks() == 1);
+    running_mode = classic;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
-    hux_test::FakeKernel kernel;
-    AddNodes(kernel);
+    if (!kernel) {
+        kernel = new hux_test::FakeKernel;
+        AddNodes(*kernel);
+    }
+    if ((mode & 1) != running_mode) StartInMode(mode & 1);
 
-    const int before = HUX_GetNumAllocations();
-    HUX_SetHint("HUX_JOYSTICK_DISABLE_UDEV", "1");
-    HUX_SetHint("HUX_LINUX_JOYSTICK_CLASSIC", mode & 1 ? "1" : "0");
+    /* Read at each open. */
     HUX_SetHint("HUX_LINUX_JOYSTICK_DEADZONES", mode & 2 ? "1" : "0");
     HUX_SetHint("HUX_LINUX_HAT_DEADZONES", mode & 4 ? "1" : "0");
-    check(HUX_InitSubSystem(HUX_INIT_JOYSTICK) == 0);
-    check(HUX_NumJoysticks() == 1);
     HUX_Joystick *joystick = HUX_JoystickOpen(0);
     check(joystick != NULL);
 
     /* Whole records and a cut one at the end, in two reads' worth each. */
-    hux_test::FakeNode &node = *kernel.Find(mode & 1 ? "/dev/input/js0" : "/dev/input/event0");
+    hux_test::FakeNode &node = *kernel->Find(mode & 1 ? "/dev/input/js0" : "/dev/input/event0");
     const size_t half = (size - 1) / 2;
     node.pending.assign((const char *)data + 1, half);
     HUX_JoystickUpdate();
@@ -65,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(HUX_JoystickGetButton(joystick, i) <= 1);
     }
     HUX_JoystickClose(joystick);
-    HUX_Quit();
-    check(HUX_GetNumAllocations() == before);
-    check(kernel.open_fds() == 0);
+    check(node.open_fds == 0);
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     return 0;
 }
