@@ -2,26 +2,12 @@
 // with force-feedback nodes.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include "HUX_internal.h"
-#include "core/linux/HUX_fileroot.h"
-#include "hux_fake_udev.h"
-#include "hux_test_tempdir.h"
+#include "hux_linux_device_test.h"
 
 namespace hux_test {
 
-class HapticTest : public ::testing::Test {
+class HapticTest : public LinuxDeviceTest {
 protected:
-    /* No sandbox markers, whatever the machine has. */
-    void SetUp() override { HUX_SetFileRoot(root.path().c_str()); }
-    void TearDown() override
-    {
-        HUX_Quit();
-        HUX_SetFileRoot(NULL);
-        EXPECT_EQ(kernel.open_fds(), 0) << "descriptors left open";
-        EXPECT_EQ(udev.contexts, 0);
-    }
     void Start(uint32_t flags = HUX_INIT_HAPTIC)
     {
         ASSERT_EQ(HUX_InitSubSystem(flags), 0) << HUX_GetError();
@@ -43,10 +29,6 @@ protected:
         n.FF(FF_RUMBLE);
         return n;
     }
-
-    TempDir root;
-    FakeKernel kernel;
-    FakeUdev udev{ kernel };
 };
 
 }  // namespace hux_test

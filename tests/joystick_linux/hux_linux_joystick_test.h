@@ -2,34 +2,18 @@
 // scripted kernel and a fake libudev, and helpers that read its state.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../events/hux_events_test.h"
-#include "HUX_internal.h"
-#include "core/linux/HUX_fileroot.h"
-#include "hux_fake_udev.h"
-#include "hux_test_tempdir.h"
+#include "hux_linux_device_test.h"
 #include "joystick/HUX_sysjoystick.h"
 
 namespace hux_test {
 
-class LinuxJoystickTest : public ::testing::Test {
+class LinuxJoystickTest : public LinuxDeviceTest {
 protected:
-    /* No sandbox markers, whatever the machine has. */
-    void SetUp() override { HUX_SetFileRoot(root.path().c_str()); }
-    void TearDown() override
-    {
-        HUX_Quit();
-        HUX_SetFileRoot(NULL);
-        EXPECT_EQ(kernel.open_fds(), 0) << "descriptors left open";
-        EXPECT_EQ(kernel.open_dirs(), 0);
-        EXPECT_EQ(udev.devices, 0);
-        EXPECT_EQ(udev.contexts, 0);
-    }
     // Starts the joystick subsystem with these hints.
     void Start(std::map<std::string, std::string> hints = {})
     {
@@ -62,10 +46,6 @@ protected:
         for (const HUX_Event &e : events) n += e.type == type;
         return n;
     }
-
-    TempDir root;
-    FakeKernel kernel;
-    FakeUdev udev{ kernel };
 };
 
 }  // namespace hux_test
