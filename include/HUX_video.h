@@ -1,8 +1,11 @@
-/* Windows and displays: the codes shared with the event records. */
+/* Video drivers, displays and their modes, windows and their state, window
+   surfaces, fullscreen, grabs and gamma. */
 #ifndef HUX_video_h_
 #define HUX_video_h_
 
 #include "HUX_stdinc.h"
+#include "HUX_rect.h"
+#include "HUX_surface.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -52,6 +55,13 @@ typedef enum {
 #define HUX_WINDOWPOS_UNDEFINED HUX_WINDOWPOS_UNDEFINED_DISPLAY(0)
 #define HUX_WINDOWPOS_ISUNDEFINED(X) (((X) & 0xFFFF0000) == HUX_WINDOWPOS_UNDEFINED_MASK)
 
+/* A coordinate whose high 16 bits are 0x2FFF is centred on the display named
+   by its low 16 bits. */
+#define HUX_WINDOWPOS_CENTERED_MASK 0x2FFF0000u
+#define HUX_WINDOWPOS_CENTERED_DISPLAY(X) (HUX_WINDOWPOS_CENTERED_MASK | (X))
+#define HUX_WINDOWPOS_CENTERED HUX_WINDOWPOS_CENTERED_DISPLAY(0)
+#define HUX_WINDOWPOS_ISCENTERED(X) (((X) & 0xFFFF0000) == HUX_WINDOWPOS_CENTERED_MASK)
+
 /* The event byte of a window event; data1 and data2 as noted. */
 typedef enum {
     HUX_WINDOWEVENT_NONE,
@@ -90,6 +100,139 @@ typedef enum {
     HUX_ORIENTATION_PORTRAIT,
     HUX_ORIENTATION_PORTRAIT_FLIPPED
 } HUX_DisplayOrientation;
+
+typedef enum {
+    HUX_FLASH_CANCEL,
+    HUX_FLASH_BRIEFLY,
+    HUX_FLASH_UNTIL_FOCUSED
+} HUX_FlashOperation;
+
+/* What a point of a window is for the window manager. */
+typedef enum {
+    HUX_HITTEST_NORMAL,
+    HUX_HITTEST_DRAGGABLE,
+    HUX_HITTEST_RESIZE_TOPLEFT,
+    HUX_HITTEST_RESIZE_TOP,
+    HUX_HITTEST_RESIZE_TOPRIGHT,
+    HUX_HITTEST_RESIZE_RIGHT,
+    HUX_HITTEST_RESIZE_BOTTOMRIGHT,
+    HUX_HITTEST_RESIZE_BOTTOM,
+    HUX_HITTEST_RESIZE_BOTTOMLEFT,
+    HUX_HITTEST_RESIZE_LEFT
+} HUX_HitTestResult;
+
+typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
+
+/* Drivers: "x11", "wayland", "KMSDRM", "offscreen", "dummy", "evdev". */
+extern HUX_DECLSPEC int HUX_GetNumVideoDrivers(void);
+extern HUX_DECLSPEC const char *HUX_GetVideoDriver(int index);
+/* NULL driver_name: the hint "HUX_VIDEODRIVER", else every driver in order. */
+extern HUX_DECLSPEC int HUX_VideoInit(const char *driver_name);
+extern HUX_DECLSPEC void HUX_VideoQuit(void);
+extern HUX_DECLSPEC const char *HUX_GetCurrentVideoDriver(void);
+
+/* Displays. */
+extern HUX_DECLSPEC int HUX_GetNumVideoDisplays(void);
+extern HUX_DECLSPEC const char *HUX_GetDisplayName(int displayIndex);
+extern HUX_DECLSPEC int HUX_GetDisplayBounds(int displayIndex, HUX_Rect *rect);
+extern HUX_DECLSPEC int HUX_GetDisplayUsableBounds(int displayIndex, HUX_Rect *rect);
+extern HUX_DECLSPEC int HUX_GetDisplayDPI(int displayIndex, float *ddpi, float *hdpi, float *vdpi);
+extern HUX_DECLSPEC HUX_DisplayOrientation HUX_GetDisplayOrientation(int displayIndex);
+/* Modes are sorted: widest first, then tallest, deepest, richest layout,
+   fastest refresh. */
+extern HUX_DECLSPEC int HUX_GetNumDisplayModes(int displayIndex);
+extern HUX_DECLSPEC int HUX_GetDisplayMode(int displayIndex, int modeIndex, HUX_DisplayMode *mode);
+extern HUX_DECLSPEC int HUX_GetDesktopDisplayMode(int displayIndex, HUX_DisplayMode *mode);
+extern HUX_DECLSPEC int HUX_GetCurrentDisplayMode(int displayIndex, HUX_DisplayMode *mode);
+/* The smallest listed mode at least as large as mode, or NULL. */
+extern HUX_DECLSPEC HUX_DisplayMode *HUX_GetClosestDisplayMode(int displayIndex, const HUX_DisplayMode *mode,
+                                                              HUX_DisplayMode *closest);
+extern HUX_DECLSPEC int HUX_GetPointDisplayIndex(const HUX_Point *point);
+extern HUX_DECLSPEC int HUX_GetRectDisplayIndex(const HUX_Rect *rect);
+
+/* Windows. */
+extern HUX_DECLSPEC HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint32_t flags);
+extern HUX_DECLSPEC HUX_Window *HUX_CreateWindowFrom(const void *data);
+extern HUX_DECLSPEC void HUX_DestroyWindow(HUX_Window *window);
+extern HUX_DECLSPEC uint32_t HUX_GetWindowID(HUX_Window *window);
+extern HUX_DECLSPEC HUX_Window *HUX_GetWindowFromID(uint32_t id);
+extern HUX_DECLSPEC uint32_t HUX_GetWindowFlags(HUX_Window *window);
+/* Returns the pointer stored under name before; NULL data removes the name. */
+extern HUX_DECLSPEC void *HUX_SetWindowData(HUX_Window *window, const char *name, void *userdata);
+extern HUX_DECLSPEC void *HUX_GetWindowData(HUX_Window *window, const char *name);
+
+extern HUX_DECLSPEC int HUX_GetWindowDisplayIndex(HUX_Window *window);
+/* The mode a fullscreen window uses; NULL: the window's own size. */
+extern HUX_DECLSPEC int HUX_SetWindowDisplayMode(HUX_Window *window, const HUX_DisplayMode *mode);
+extern HUX_DECLSPEC int HUX_GetWindowDisplayMode(HUX_Window *window, HUX_DisplayMode *mode);
+extern HUX_DECLSPEC uint32_t HUX_GetWindowPixelFormat(HUX_Window *window);
+
+extern HUX_DECLSPEC void HUX_SetWindowTitle(HUX_Window *window, const char *title);
+extern HUX_DECLSPEC const char *HUX_GetWindowTitle(HUX_Window *window);
+extern HUX_DECLSPEC void HUX_SetWindowIcon(HUX_Window *window, HUX_Surface *icon);
+extern HUX_DECLSPEC void HUX_SetWindowPosition(HUX_Window *window, int x, int y);
+extern HUX_DECLSPEC void HUX_GetWindowPosition(HUX_Window *window, int *x, int *y);
+extern HUX_DECLSPEC void HUX_SetWindowSize(HUX_Window *window, int w, int h);
+extern HUX_DECLSPEC void HUX_GetWindowSize(HUX_Window *window, int *w, int *h);
+extern HUX_DECLSPEC void HUX_GetWindowSizeInPixels(HUX_Window *window, int *w, int *h);
+extern HUX_DECLSPEC int HUX_GetWindowBordersSize(HUX_Window *window, int *top, int *left, int *bottom, int *right);
+extern HUX_DECLSPEC void HUX_SetWindowMinimumSize(HUX_Window *window, int min_w, int min_h);
+extern HUX_DECLSPEC void HUX_GetWindowMinimumSize(HUX_Window *window, int *w, int *h);
+extern HUX_DECLSPEC void HUX_SetWindowMaximumSize(HUX_Window *window, int max_w, int max_h);
+extern HUX_DECLSPEC void HUX_GetWindowMaximumSize(HUX_Window *window, int *w, int *h);
+extern HUX_DECLSPEC void HUX_SetWindowBordered(HUX_Window *window, HUX_bool bordered);
+extern HUX_DECLSPEC void HUX_SetWindowResizable(HUX_Window *window, HUX_bool resizable);
+extern HUX_DECLSPEC void HUX_SetWindowAlwaysOnTop(HUX_Window *window, HUX_bool on_top);
+extern HUX_DECLSPEC void HUX_ShowWindow(HUX_Window *window);
+extern HUX_DECLSPEC void HUX_HideWindow(HUX_Window *window);
+extern HUX_DECLSPEC void HUX_RaiseWindow(HUX_Window *window);
+extern HUX_DECLSPEC void HUX_MaximizeWindow(HUX_Window *window);
+extern HUX_DECLSPEC void HUX_MinimizeWindow(HUX_Window *window);
+extern HUX_DECLSPEC void HUX_RestoreWindow(HUX_Window *window);
+/* flags: 0, HUX_WINDOW_FULLSCREEN or HUX_WINDOW_FULLSCREEN_DESKTOP. */
+extern HUX_DECLSPEC int HUX_SetWindowFullscreen(HUX_Window *window, uint32_t flags);
+extern HUX_DECLSPEC int HUX_SetWindowOpacity(HUX_Window *window, float opacity);
+extern HUX_DECLSPEC int HUX_GetWindowOpacity(HUX_Window *window, float *out_opacity);
+extern HUX_DECLSPEC int HUX_SetWindowModalFor(HUX_Window *modal_window, HUX_Window *parent_window);
+extern HUX_DECLSPEC int HUX_SetWindowInputFocus(HUX_Window *window);
+extern HUX_DECLSPEC int HUX_FlashWindow(HUX_Window *window, HUX_FlashOperation operation);
+extern HUX_DECLSPEC int HUX_SetWindowHitTest(HUX_Window *window, HUX_HitTest callback, void *callback_data);
+/* The window's colour profile, for HUX_free; size gets its length. */
+extern HUX_DECLSPEC void *HUX_GetWindowICCProfile(HUX_Window *window, size_t *size);
+
+/* Window surfaces: draw, then update; a resized window needs a new surface. */
+extern HUX_DECLSPEC HUX_Surface *HUX_GetWindowSurface(HUX_Window *window);
+extern HUX_DECLSPEC int HUX_UpdateWindowSurface(HUX_Window *window);
+extern HUX_DECLSPEC int HUX_UpdateWindowSurfaceRects(HUX_Window *window, const HUX_Rect *rects, int numrects);
+
+/* Grabs and mouse confinement; a grab takes effect while the window has
+   input focus. */
+extern HUX_DECLSPEC void HUX_SetWindowGrab(HUX_Window *window, HUX_bool grabbed);
+extern HUX_DECLSPEC void HUX_SetWindowKeyboardGrab(HUX_Window *window, HUX_bool grabbed);
+extern HUX_DECLSPEC void HUX_SetWindowMouseGrab(HUX_Window *window, HUX_bool grabbed);
+extern HUX_DECLSPEC HUX_bool HUX_GetWindowGrab(HUX_Window *window);
+extern HUX_DECLSPEC HUX_bool HUX_GetWindowKeyboardGrab(HUX_Window *window);
+extern HUX_DECLSPEC HUX_bool HUX_GetWindowMouseGrab(HUX_Window *window);
+extern HUX_DECLSPEC HUX_Window *HUX_GetGrabbedWindow(void);
+/* NULL: no confinement. */
+extern HUX_DECLSPEC int HUX_SetWindowMouseRect(HUX_Window *window, const HUX_Rect *rect);
+extern HUX_DECLSPEC const HUX_Rect *HUX_GetWindowMouseRect(HUX_Window *window);
+
+/* Brightness and gamma ramps (256 values per channel), applied while the
+   window has input focus. */
+extern HUX_DECLSPEC int HUX_SetWindowBrightness(HUX_Window *window, float brightness);
+extern HUX_DECLSPEC float HUX_GetWindowBrightness(HUX_Window *window);
+extern HUX_DECLSPEC int HUX_SetWindowGammaRamp(HUX_Window *window, const uint16_t *red, const uint16_t *green,
+                                               const uint16_t *blue);
+extern HUX_DECLSPEC int HUX_GetWindowGammaRamp(HUX_Window *window, uint16_t *red, uint16_t *green, uint16_t *blue);
+
+/* Application state changes, for platforms that report them. */
+extern HUX_DECLSPEC void HUX_OnApplicationWillTerminate(void);
+extern HUX_DECLSPEC void HUX_OnApplicationDidReceiveMemoryWarning(void);
+extern HUX_DECLSPEC void HUX_OnApplicationWillResignActive(void);
+extern HUX_DECLSPEC void HUX_OnApplicationDidEnterBackground(void);
+extern HUX_DECLSPEC void HUX_OnApplicationWillEnterForeground(void);
+extern HUX_DECLSPEC void HUX_OnApplicationDidBecomeActive(void);
 
 #ifdef __cplusplus
 }

@@ -16,16 +16,13 @@ typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
 typedef struct HUX_Texture HUX_Texture;
 typedef struct HUX_Vertex HUX_Vertex;
-typedef struct HUX_WindowShapeMode HUX_WindowShapeMode;
 typedef struct HUX_hid_device HUX_hid_device;
 typedef struct HUX_hid_device_info HUX_hid_device_info;
 
 /* Integer-valued kinds. */
 typedef int HUX_BlendFactor;
 typedef int HUX_BlendOperation;
-typedef int HUX_FlashOperation;
 typedef int HUX_GLattr;
-typedef int HUX_HitTestResult;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
 
@@ -37,27 +34,5 @@ typedef struct VkInstance_T *VkInstance;
 typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
 #endif
 
-/* Window-system information; the input methods read the X11 members. */
-typedef enum HUX_SYSWM_TYPE {
-    HUX_SYSWM_UNKNOWN = 0,
-    HUX_SYSWM_X11 = 2,
-    HUX_SYSWM_WAYLAND = 6,
-    HUX_SYSWM_KMSDRM = 13
-} HUX_SYSWM_TYPE;
-
-typedef struct HUX_SysWMinfo {
-    HUX_Version version;
-    HUX_SYSWM_TYPE subsystem;
-    union {
-        struct {
-            void *display;   /* the X display connection */
-            uint64_t window; /* the X window */
-        } x11;
-        uint8_t dummy[64];
-    } info;
-} HUX_SysWMinfo;
-
-/* Callbacks. */
-typedef HUX_HitTestResult (*HUX_HitTest)(HUX_Window *win, const HUX_Point *area, void *data);
 
 #endif

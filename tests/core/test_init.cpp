@@ -68,14 +68,15 @@ TEST_F(InitTest, JoystickAndSensorHoldTheEventsSubsystem)
 TEST_F(InitTest, FailedStartsUndoWhatTheyStarted)
 {
     ASSERT_EQ(HUX_Init(HUX_INIT_TIMER), 0);
+    HUX_SetHint("HUX_VIDEODRIVER", "nosuch");
     struct Case {
         uint32_t flags;
         const char *error;
     } cases[] = {
         {HUX_INIT_AUDIO, "HUX not built with audio support"},
-        {HUX_INIT_EVERYTHING, "No available video device"},
+        {HUX_INIT_EVERYTHING, "nosuch not available"},
         {HUX_INIT_EVERYTHING & ~HUX_INIT_VIDEO, "HUX not built with audio support"},
-        {HUX_INIT_VIDEO | HUX_INIT_EVENTS, "No available video device"},
+        {HUX_INIT_VIDEO | HUX_INIT_EVENTS, "nosuch not available"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HUX_Init(c.flags), -1) << std::hex << c.flags;

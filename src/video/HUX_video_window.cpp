@@ -1,0 +1,426 @@
+/* Windows: creation, wrapping of native windows, destruction, ids and named
+   data. */
+#include "HUX_internal.h"
+
+#include "HUX_video_c.h"
+#include "events/HUX_keyboard_c.h"
+#include "events/HUX_mouse_c.h"
+
+/* Flags a window takes from the creation request. */
+static constexpr uint32_t kCreateFlags =
+    HUX_WINDOW_OPENGL | HUX_WINDOW_BORDERLESS | HUX_WINDOW_RESIZABLE | HUX_WINDOW_MINIMIZED |
+    HUX_WINDOW_ALLOW_HIGHDPI | HUX_WINDOW_ALWAYS_ON_TOP | HUX_WINDOW_SKIP_TASKBAR | HUX_WINDOW_UTILITY |
+    HUX_WINDOW_TOOLTIP | HUX_WINDOW_POPUP_MENU | HUX_WINDOW_VULKAN | HUX_WINDOW_METAL;
+static_assert(kCreateFlags == 0x300FA072, "creation mask");
+
+static constexpr uint32_t kGraphicsFlags = HUX_WINDOW_OPENGL | HUX_WINDOW_VULKAN | HUX_WINDOW_METAL;
+static constexpr uint32_t kPopupFlags = HUX_WINDOW_UTILITY | HUX_WINDOW_TOOLTIP | HUX_WINDOW_POPUP_MENU;
+
+/* The largest width and height of a window. */
+static constexpr int kMaxWindowSize = 16384;
+
+/* Each graphics flag needs the driver operation that serves it. */
+static int CheckGraphicsSupport(HUX_VideoDevice *_this, uint32_t flags)
+{
+    if ((flags & HUX_WINDOW_OPENGL) && !_this->GL_CreateContext) {
+        return HUX_ContextNotSupported("OpenGL");
+    }
+    if ((flags & HUX_WINDOW_VULKAN) && !_this->Vulkan_CreateSurface) {
+        return HUX_ContextNotSupported("Vulkan");
+    }
+    if ((flags & HUX_WINDOW_METAL) && !_this->Metal_CreateView) {
+        return HUX_ContextNotSupported("Metal");
+    }
+    return 0;
+}
+
+static HUX_Window *AllocWindow(HUX_VideoDevice *_this, uint32_t flags)
+{
+    HUX_Window *window = (HUX_Window *)HUX_calloc(1, sizeof(*window));
+    if (!window) {
+        HUX_OutOfMemory();
+        return NULL;
+    }
+    window->magic = &_this->window_magic;
+    window->id = _this->next_object_id++;
+    window->flags = flags;
+    window->last_fullscreen_flags = flags;
+    window->opacity = 1.0f;
+    window->brightness = 1.0f;
+    return window;
+}
+
+static void LinkWindow(HUX_VideoDevice *_this, HUX_Window *window)
+{
+    window->prev = NULL;
+    window->next = _this->windows;
+    if (_this->windows) {
+        _this->windows->prev = window;
+    }
+    _this->windows = window;
+}
+
+static void HUX_FinishWindowCreation(HUX_VideoDevice *_this, HUX_Window *window, uint32_t flags)
+{
+    HUX_UpdateDragAndDrop(_this, window);
+    if (flags & HUX_WINDOW_MAXIMIZED) {
+        HUX_MaximizeWindow(window);
+    }
+    if (flags & HUX_WINDOW_MINIMIZED) {
+        HUX_MinimizeWindow(window);
+    }
+    if (flags & HUX_WINDOW_FULLSCREEN) {
+        HUX_SetWindowFullscreen(window, flags);
+    }
+    if (flags & HUX_WINDOW_MOUSE_GRABBED) {
+        HUX_SetWindowGrab(window, HUX_TRUE);
+    }
+    if (flags & HUX_WINDOW_KEYBOARD_GRABBED) {
+        HUX_SetWindowKeyboardGrab(window, HUX_TRUE);
+    }
+    if (!(flags & HUX_WINDOW_HIDDEN)) {
+        HUX_ShowWindow(window);
+    }
+}
+
+/* A fullscreen window takes the bounds of its display, with the size of the
+   closest mode unless it is desktop fullscreen. */
+static void PlaceFullscreenWindow(HUX_Window *window, uint32_t flags)
+{
+    HUX_VideoDevice *_this = HUX_GetVideoDevice();
+    const int index = HUX_WindowDisplayIndex(window);
+    if (index < 0) {
+        return;
+    }
+    HUX_VideoDisplay *display = &_this->displays[index];
+    HUX_Rect bounds;
+    HUX_DisplayBounds(_this, index, &bounds);
+    if (!HUX_IsDesktopFullscreen(flags) && (window->w != bounds.w || window->h != bounds.h)) {
+        HUX_DisplayMode request, closest;
+        HUX_zero(request);
+        request.w = window->w;
+        request.h = window->h;
+        if (HUX_GetClosestDisplayModeForDisplay(display, &request, &closest)) {
+            bounds.w = closest.w;
+            bounds.h = closest.h;
+        }
+    }
+    window->fullscreen_mode.w = bounds.w;
+    window->fullscreen_mode.h = bounds.h;
+    window->x = bounds.x;
+    window->y = bounds.y;
+    window->w = bounds.w;
+    window->h = bounds.h;
+}
+
+HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint32_t flags)
+{
+    HUX_VideoDevice *_this = HUX_GetVideoDevice();
+    if (!_this) {
+        if (HUX_Init(HUX_INIT_VIDEO) < 0) {
+            return NULL;
+        }
+        _this = HUX_CheckVideo();
+        if (!_this) {
+            return NULL;
+        }
+    }
+
+    if (__builtin_popcount(flags & kPopupFlags) > 1) {
+        HUX_SetError("Conflicting window flags specified");
+        return NULL;
+    }
+    if (w < 1) {
+        w = 1;
+    }
+    if (h < 1) {
+        h = 1;
+    }
+    if (w > kMaxWindowSize || h > kMaxWindowSize) {
+        HUX_SetError("Window is too large.");
+        return NULL;
+    }
+    if (__builtin_popcount(flags & kGraphicsFlags) > 1) {
+        HUX_SetError("Conflicting window flags specified");
+        return NULL;
+    }
+    if (!(flags & kGraphicsFlags) && !HUX_IsVideoContextExternal()) {
+        flags |= HUX_DefaultGraphicsBackends(_this);
+    }
+    if (CheckGraphicsSupport(_this, flags) < 0) {
+        return NULL;
+    }
+    if ((flags & HUX_WINDOW_ALLOW_HIGHDPI) && HUX_GetHintBoolean("HUX_VIDEO_HIGHDPI_DISABLED", HUX_FALSE)) {
+        flags &= ~HUX_WINDOW_ALLOW_HIGHDPI;
+    }
+
+    HUX_Window *window = AllocWindow(_this, (flags & kCreateFlags) | HUX_WINDOW_HIDDEN);
+    if (!window) {
+        return NULL;
+    }
+    window->x = x;
+    window->y = y;
+    window->w = w;
+    window->h = h;
+    if (HUX_IsSpecialPosition(x) || HUX_IsSpecialPosition(y)) {
+        HUX_CenterOnDisplay(HUX_WindowDisplayIndex(window), w, h, &window->x, &window->y, HUX_TRUE);
+    }
+    window->windowed.x = window->x;
+    window->windowed.y = window->y;
+    window->windowed.w = window->w;
+    window->windowed.h = window->h;
+    if (flags & HUX_WINDOW_FULLSCREEN) {
+        PlaceFullscreenWindow(window, flags);
+    }
+
+    window->display_index = HUX_WindowDisplayIndex(window);
+    LinkWindow(_this, window);
+
+    if (_this->CreateWindow && _this->CreateWindow(_this, window) < 0) {
+        HUX_DestroyWindow(window);
+        return NULL;
+    }
+
+    /* The driver has seen the asked minimization; its report sets it again. */
+    window->flags &= ~HUX_WINDOW_MINIMIZED;
+
+    if (title) {
+        HUX_SetWindowTitle(window, title);
+    }
+    HUX_FinishWindowCreation(_this, window, flags);
+
+    const uint32_t now = window->flags;
+    HUX_UpdateFullscreenMode(window, (now & HUX_WINDOW_FULLSCREEN) && (now & HUX_WINDOW_SHOWN) &&
+                                         !(now & HUX_WINDOW_MINIMIZED));
+    return window;
+}
+
+HUX_Window *HUX_CreateWindowFrom(const void *data)
+{
+    HUX_VideoDevice *_this = HUX_CheckVideo();
+    if (!_this) {
+        return NULL;
+    }
+    if (!_this->CreateWindowFrom) {
+        HUX_Unsupported();
+        return NULL;
+    }
+
+    uint32_t flags = HUX_WINDOW_FOREIGN;
+    if (HUX_GetHintBoolean("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", HUX_FALSE)) {
+        if (CheckGraphicsSupport(_this, HUX_WINDOW_OPENGL) < 0) {
+            return NULL;
+        }
+        flags |= HUX_WINDOW_OPENGL;
+    }
+    if (HUX_GetHintBoolean("HUX_VIDEO_FOREIGN_WINDOW_VULKAN", HUX_FALSE)) {
+        if (CheckGraphicsSupport(_this, HUX_WINDOW_VULKAN) < 0) {
+            return NULL;
+        }
+        if (flags & HUX_WINDOW_OPENGL) {
+            HUX_SetError("Vulkan and OpenGL not supported on same window");
+            return NULL;
+        }
+        flags |= HUX_WINDOW_VULKAN;
+    }
+
+    HUX_Window *window = AllocWindow(_this, flags);
+    if (!window) {
+        return NULL;
+    }
+    LinkWindow(_this, window);
+
+    if (_this->CreateWindowFrom(_this, window, data) < 0) {
+        HUX_DestroyWindow(window);
+        return NULL;
+    }
+    window->display_index = HUX_WindowDisplayIndex(window);
+    HUX_UpdateDragAndDrop(_this, window);
+    return window;
+}
+
+HUX_INTERNAL int HUX_RecreateWindow(HUX_Window *window, uint32_t flags)
+{
+    HUX_VideoDevice *_this = HUX_CheckWindow(window);
+    if (!_this) {
+        return -1;
+    }
+    if (__builtin_popcount(flags & kGraphicsFlags) > 1) {
+        return HUX_SetError("Conflicting window flags specified");
+    }
+    if (CheckGraphicsSupport(_this, flags) < 0) {
+        return -1;
+    }
+
+    const bool foreign = (window->flags & HUX_WINDOW_FOREIGN) != 0;
+    if (foreign) {
+        flags |= HUX_WINDOW_FOREIGN;
+    } else {
+        flags &= ~HUX_WINDOW_FOREIGN;
+        HUX_HideWindow(window);
+    }
+
+    HUX_DestroyWindowSurface(_this, window);
+    if (!foreign && _this->DestroyWindow) {
+        _this->DestroyWindow(_this, window);
+    }
+
+    window->flags = (flags & kCreateFlags) | HUX_WINDOW_HIDDEN | (flags & HUX_WINDOW_FOREIGN);
+    window->last_fullscreen_flags = window->flags;
+
+    if (!foreign && _this->CreateWindow && _this->CreateWindow(_this, window) < 0) {
+        window->flags &= ~kGraphicsFlags;
+        return -1;
+    }
+
+    if (window->title && _this->SetWindowTitle) {
+        _this->SetWindowTitle(_this, window);
+    }
+    if (window->icon && _this->SetWindowIcon) {
+        _this->SetWindowIcon(_this, window, window->icon);
+    }
+    if (window->hit_test && _this->SetWindowHitTest) {
+        _this->SetWindowHitTest(window, HUX_TRUE);
+    }
+    HUX_FinishWindowCreation(_this, window, flags);
+    return 0;
+}
+
+void HUX_DestroyWindow(HUX_Window *window)
+{
+    HUX_VideoDevice *_this = HUX_CheckWindow(window);
+    if (!_this) {
+        return;
+    }
+    window->is_destroying = HUX_TRUE;
+
+    if (!(window->flags & HUX_WINDOW_FOREIGN)) {
+        HUX_HideWindow(window);
+    }
+    if (window->flags & HUX_WINDOW_INPUT_FOCUS) {
+        HUX_SetKeyboardFocus(NULL);
+    }
+    if (window->flags & HUX_WINDOW_MOUSE_FOCUS) {
+        HUX_SetMouseFocus(NULL);
+    }
+
+    HUX_DestroyWindowSurface(_this, window);
+    if (_this->DestroyWindow) {
+        _this->DestroyWindow(_this, window);
+    }
+
+    for (int i = 0; i < _this->num_displays; ++i) {
+        if (_this->displays[i].fullscreen_window == window) {
+            _this->displays[i].fullscreen_window = NULL;
+        }
+    }
+    if (_this->grabbed_window == window) {
+        _this->grabbed_window = NULL;
+    }
+
+    window->magic = NULL;
+    HUX_free(window->title);
+    HUX_FreeSurface(window->icon);
+    HUX_free(window->gamma);
+    while (window->data) {
+        HUX_WindowUserData *entry = window->data;
+        window->data = entry->next;
+        HUX_free(entry->name);
+        HUX_free(entry);
+    }
+
+    if (window->next) {
+        window->next->prev = window->prev;
+    }
+    if (window->prev) {
+        window->prev->next = window->next;
+    } else {
+        _this->windows = window->next;
+    }
+    HUX_free(window);
+}
+
+uint32_t HUX_GetWindowID(HUX_Window *window)
+{
+    return HUX_CheckWindow(window) ? window->id : 0;
+}
+
+HUX_Window *HUX_GetWindowFromID(uint32_t id)
+{
+    HUX_VideoDevice *_this = HUX_GetVideoDevice();
+    if (_this) {
+        for (HUX_Window *window = _this->windows; window; window = window->next) {
+            if (window->id == id) {
+                return window;
+            }
+        }
+    }
+    return NULL;
+}
+
+uint32_t HUX_GetWindowFlags(HUX_Window *window)
+{
+    return HUX_CheckWindow(window) ? window->flags : 0;
+}
+
+void *HUX_SetWindowData(HUX_Window *window, const char *name, void *userdata)
+{
+    if (!HUX_CheckWindow(window)) {
+        return NULL;
+    }
+    if (!name || !*name) {
+        HUX_InvalidParamError("name");
+        return NULL;
+    }
+
+    for (HUX_WindowUserData *prev = NULL, *entry = window->data; entry; prev = entry, entry = entry->next) {
+        if (HUX_strcmp(entry->name, name) != 0) {
+            continue;
+        }
+        void *last = entry->data;
+        if (userdata) {
+            entry->data = userdata;
+        } else {
+            if (prev) {
+                prev->next = entry->next;
+            } else {
+                window->data = entry->next;
+            }
+            HUX_free(entry->name);
+            HUX_free(entry);
+        }
+        return last;
+    }
+
+    if (userdata) {
+        HUX_WindowUserData *entry = (HUX_WindowUserData *)HUX_malloc(sizeof(*entry));
+        char *copy = entry ? HUX_strdup(name) : NULL;
+        if (!copy) {
+            HUX_free(entry);
+            HUX_OutOfMemory();
+            return NULL;
+        }
+        entry->name = copy;
+        entry->data = userdata;
+        entry->next = window->data;
+        window->data = entry;
+    }
+    return NULL;
+}
+
+void *HUX_GetWindowData(HUX_Window *window, const char *name)
+{
+    if (!HUX_CheckWindow(window)) {
+        return NULL;
+    }
+    if (!name || !*name) {
+        HUX_InvalidParamError("name");
+        return NULL;
+    }
+    for (HUX_WindowUserData *entry = window->data; entry; entry = entry->next) {
+        if (HUX_strcmp(entry->name, name) == 0) {
+            return entry->data;
+        }
+    }
+    return NULL;
+}

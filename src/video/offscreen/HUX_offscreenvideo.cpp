@@ -1,0 +1,47 @@
+/* The offscreen video driver: one display whose only mode fits any size,
+   windows without a window system and their surfaces in memory. */
+#include "HUX_internal.h"
+
+#include "HUX_offscreenwindow.h"
+#include "../HUX_memoryvideo_c.h"
+
+static int frame_count = 0;
+
+static const HUX_MemoryFramebufferKind offscreen_framebuffer = {
+    "Couldn't find offscreen surface for window",
+    "HUX_VIDEO_OFFSCREEN_SAVE_FRAMES",
+    "HUX_window%d-%8.8d.bmp",
+    &frame_count,
+};
+
+/* A listed mode of all zeros: fullscreen windows keep the size they ask for. */
+static int OFFSCREEN_VideoInit(HUX_VideoDevice *_this)
+{
+    HUX_DisplayMode any;
+    HUX_zero(any);
+    return HUX_AddMemoryVideoDisplay(_this, &any);
+}
+
+static void OFFSCREEN_VideoQuit(HUX_VideoDevice *_this)
+{
+    (void)_this;
+}
+
+static void OFFSCREEN_PumpEvents(HUX_VideoDevice *_this)
+{
+    (void)_this;
+}
+
+HUX_INTERNAL HUX_VideoDevice *OFFSCREEN_CreateDevice(void)
+{
+    HUX_VideoDevice *device = HUX_CreateMemoryVideoDevice(&offscreen_framebuffer);
+    if (!device) {
+        return NULL;
+    }
+    device->VideoInit = OFFSCREEN_VideoInit;
+    device->VideoQuit = OFFSCREEN_VideoQuit;
+    device->PumpEvents = OFFSCREEN_PumpEvents;
+    device->CreateWindow = OFFSCREEN_CreateWindow;
+    device->DestroyWindow = OFFSCREEN_DestroyWindow;
+    return device;
+}
