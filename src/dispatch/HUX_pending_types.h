@@ -6,7 +6,6 @@
 #define HUX_pending_types_h_
 
 #include <stdio.h>
-#include <wchar.h>
 
 /* Objects used only through pointers. */
 typedef struct HUX_AudioCVT HUX_AudioCVT;
@@ -16,8 +15,6 @@ typedef struct HUX_Renderer HUX_Renderer;
 typedef struct HUX_RendererInfo HUX_RendererInfo;
 typedef struct HUX_Texture HUX_Texture;
 typedef struct HUX_Vertex HUX_Vertex;
-typedef struct HUX_hid_device HUX_hid_device;
-typedef struct HUX_hid_device_info HUX_hid_device_info;
 
 /* Integer-valued kinds. */
 typedef int HUX_BlendFactor;
