@@ -29,7 +29,9 @@ void Tap(HUX_JoystickReportKind kind, HUX_Joystick *joystick, int index, int val
     report.value = value;
     report.value2 = value2;
     report.num_values = num_values;
-    std::copy(data, data + std::clamp(num_values, 0, 3), report.data);
+    if (data) {
+        std::copy(data, data + std::clamp(num_values, 0, 3), report.data);
+    }
     report.timestamp_us = timestamp_us;
     tap(&report);
 }

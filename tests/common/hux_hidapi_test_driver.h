@@ -70,10 +70,7 @@ public:
     // Button bits, then the two axes (0x80 rests).
     Report InputReport(uint8_t buttons, uint8_t x = 0x80, uint8_t y = 0x80) const
     {
-        Report r;
-        if (numbered_reports) r.push_back(kInputReportId);
-        r.insert(r.end(), { buttons, x, y });
-        return r;
+        return numbered_reports ? Report{ kInputReportId, buttons, x, y } : Report{ buttons, x, y };
     }
     static int16_t Axis(uint8_t b) { return (int16_t)(b * 257 - 32768); }
 
