@@ -317,6 +317,8 @@ TEST_F(HidapiCore, PresenceFollowsTheServedDevicesAndTheirEquivalents)
         Start();
         EXPECT_EQ(HUX_NumJoysticks(), 1);
         EXPECT_EQ(HIDAPI_IsDevicePresent(c.vendor, c.product, 0, "Pad"), c.present);
+        EXPECT_EQ(HIDAPI_GetGameControllerTypeFromGUID(HUX_JoystickGetDeviceGUID(0)),
+                  HUX_GetJoystickGameControllerProtocol("HUX Test Pad", c.served_vendor, c.served_product, -1, 0, 0, 0));
         HUX_Quit();
         fake.Unplug(served);
     }

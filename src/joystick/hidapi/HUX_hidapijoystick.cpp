@@ -781,26 +781,31 @@ HUX_INTERNAL void HIDAPI_UpdateDevices(void)
     HUX_AtomicUnlock(&HUX_HIDAPI_spinlock);
 }
 
-HUX_INTERNAL HUX_JoystickType HIDAPI_GetJoystickTypeFromGUID(HUX_JoystickGUID guid)
+namespace {
+
+/* A field of the first device with the GUID, or fallback. */
+template <typename T>
+T FromGUID(const HUX_JoystickGUID &guid, T HUX_HIDAPI_Device::*field, T fallback)
 {
     JoystickLockGuard lock;
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
         if (HUX_memcmp(&guid, &device->guid, sizeof(guid)) == 0) {
-            return device->joystick_type;
+            return device->*field;
         }
     }
-    return HUX_JOYSTICK_TYPE_UNKNOWN;
+    return fallback;
+}
+
+}  // namespace
+
+HUX_INTERNAL HUX_JoystickType HIDAPI_GetJoystickTypeFromGUID(HUX_JoystickGUID guid)
+{
+    return FromGUID(guid, &HUX_HIDAPI_Device::joystick_type, HUX_JOYSTICK_TYPE_UNKNOWN);
 }
 
 HUX_INTERNAL HUX_GameControllerType HIDAPI_GetGameControllerTypeFromGUID(HUX_JoystickGUID guid)
 {
-    JoystickLockGuard lock;
-    for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
-        if (HUX_memcmp(&guid, &device->guid, sizeof(guid)) == 0) {
-            return device->type;
-        }
-    }
-    return HUX_CONTROLLER_TYPE_UNKNOWN;
+    return FromGUID(guid, &HUX_HIDAPI_Device::type, HUX_CONTROLLER_TYPE_UNKNOWN);
 }
 
 HUX_INTERNAL HUX_GameControllerType HUX_GetJoystickGameControllerProtocol(const char *name, uint16_t vendor,
