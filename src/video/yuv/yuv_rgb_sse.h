@@ -11,79 +11,73 @@
 
 namespace hux_yuv {
 
-/* The factors of one matrix in every 16-bit lane. */
+/* One matrix in every 16-bit lane. The chroma offset of 128 and the luma
+   offset enter the chroma terms: each term becomes (C - 128) f - y_shift
+   y_factor, so the luma term is Y y_factor. Both terms fit 16 bits, and
+   their sum is the one the scalar twin forms. */
 struct SSEMatrix {
-    __m128i y_shift, y_factor, v_r, u_g, v_g, u_b;
+    __m128i y_factor, v_r, u_g, v_g, u_b, r_base, g_base, b_base;
     explicit SSEMatrix(const YUV2RGBParam &p)
-        : y_shift(_mm_set1_epi16(p.y_shift)), y_factor(_mm_set1_epi16(p.y_factor)),
-          v_r(_mm_set1_epi16(p.v_r_factor)), u_g(_mm_set1_epi16(p.u_g_factor)), v_g(_mm_set1_epi16(p.v_g_factor)),
-          u_b(_mm_set1_epi16(p.u_b_factor))
+        : y_factor(_mm_set1_epi16(p.y_factor)), v_r(_mm_set1_epi16(p.v_r_factor)), u_g(_mm_set1_epi16(p.u_g_factor)),
+          v_g(_mm_set1_epi16(p.v_g_factor)), u_b(_mm_set1_epi16(p.u_b_factor)),
+          r_base(_mm_set1_epi16((short)(-128 * p.v_r_factor - p.y_shift * p.y_factor))),
+          g_base(_mm_set1_epi16((short)(-128 * (p.u_g_factor + p.v_g_factor) - p.y_shift * p.y_factor))),
+          b_base(_mm_set1_epi16((short)(-128 * p.u_b_factor - p.y_shift * p.y_factor)))
     {
     }
 };
 
-/* Chroma terms of the 16 pairs of a block, each repeated for both pixels of
-   its pair: entry q covers pixels 8q to 8q + 7. */
-struct PairTerms {
-    __m128i r[4], g[4], b[4];
+/* The chroma terms of the 16 pairs of a block: entry h holds pairs 8h to
+   8h + 7, one lane each. */
+struct BlockTerms {
+    __m128i r[2], g[2], b[2];
 };
 
-/* The channel bytes of one row of a block: entry h holds pixels 16h to 16h + 15. */
+/* The channel bytes of one row of a block: entry 0 holds the even pixels
+   0, 2, .. 30, entry 1 the odd ones, which share their pair's terms. */
 struct RowChannels {
     __m128i r[2], g[2], b[2];
 };
 
-/* Terms of eight chroma samples (zero-extended in 16-bit lanes), spread to
-   pixels 16h to 16h + 15. Every product fits its lane. */
-inline void HalfTerms(const SSEMatrix &m, __m128i U, __m128i V, PairTerms &t, int h)
-{
-    const __m128i centre = _mm_set1_epi16(-128);
-    const __m128i u = _mm_add_epi16(U, centre), v = _mm_add_epi16(V, centre);
-    const __m128i r = _mm_mullo_epi16(v, m.v_r);
-    const __m128i g = _mm_add_epi16(_mm_mullo_epi16(v, m.v_g), _mm_mullo_epi16(u, m.u_g));
-    const __m128i b = _mm_mullo_epi16(u, m.u_b);
-    t.r[2 * h] = _mm_unpacklo_epi16(r, r);
-    t.r[2 * h + 1] = _mm_unpackhi_epi16(r, r);
-    t.g[2 * h] = _mm_unpacklo_epi16(g, g);
-    t.g[2 * h + 1] = _mm_unpackhi_epi16(g, g);
-    t.b[2 * h] = _mm_unpacklo_epi16(b, b);
-    t.b[2 * h + 1] = _mm_unpackhi_epi16(b, b);
-}
-
-/* U and V: one byte per pair of the block. */
-inline PairTerms ChromaTerms(const SSEMatrix &m, __m128i U, __m128i V)
+/* U and V: one byte per pair. The products of bytes and factors may wrap,
+   but each term, once its base is added, is exact. */
+inline BlockTerms BlockChroma(const SSEMatrix &m, __m128i U, __m128i V)
 {
     const __m128i zero = _mm_setzero_si128();
-    PairTerms t;
-    HalfTerms(m, _mm_unpacklo_epi8(U, zero), _mm_unpacklo_epi8(V, zero), t, 0);
-    HalfTerms(m, _mm_unpackhi_epi8(U, zero), _mm_unpackhi_epi8(V, zero), t, 1);
+    BlockTerms t;
+    for (int h = 0; h < 2; ++h) {
+        const __m128i u = h ? _mm_unpackhi_epi8(U, zero) : _mm_unpacklo_epi8(U, zero);
+        const __m128i v = h ? _mm_unpackhi_epi8(V, zero) : _mm_unpacklo_epi8(V, zero);
+        t.r[h] = _mm_add_epi16(_mm_mullo_epi16(v, m.v_r), m.r_base);
+        t.g[h] = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(v, m.v_g), _mm_mullo_epi16(u, m.u_g)), m.g_base);
+        t.b[h] = _mm_add_epi16(_mm_mullo_epi16(u, m.u_b), m.b_base);
+    }
     return t;
 }
 
-/* Luma terms plus chroma terms of 16 pixels, to bytes. The add saturates:
-   the blue sums of bright pixels pass 32767 and must stay 255. */
-inline __m128i Channel(__m128i luma_lo, __m128i luma_hi, __m128i chroma_lo, __m128i chroma_hi)
+/* Luma terms plus chroma terms of eight pixels of each half, to 16 bytes.
+   The add saturates: the blue sums of bright pixels pass 32767, and stay 255. */
+inline __m128i Channel(__m128i luma0, __m128i luma1, __m128i chroma0, __m128i chroma1)
 {
-    return _mm_packus_epi16(_mm_srai_epi16(_mm_adds_epi16(luma_lo, chroma_lo), 6),
-                            _mm_srai_epi16(_mm_adds_epi16(luma_hi, chroma_hi), 6));
+    return _mm_packus_epi16(_mm_srai_epi16(_mm_adds_epi16(luma0, chroma0), 6),
+                            _mm_srai_epi16(_mm_adds_epi16(luma1, chroma1), 6));
 }
 
-/* The colour stage of 16 pixels of a row (Y one byte per pixel). */
-inline void HalfRow(const SSEMatrix &m, const PairTerms &t, __m128i Y, RowChannels &c, int h)
+/* The colour stage of one row: Y holds pixels 0 to 15 and 16 to 31. */
+inline RowChannels ColourRow(const SSEMatrix &m, const BlockTerms &t, __m128i Y_lo, __m128i Y_hi)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(Y, zero), m.y_shift), m.y_factor);
-    const __m128i hi = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(Y, zero), m.y_shift), m.y_factor);
-    c.r[h] = Channel(lo, hi, t.r[2 * h], t.r[2 * h + 1]);
-    c.g[h] = Channel(lo, hi, t.g[2 * h], t.g[2 * h + 1]);
-    c.b[h] = Channel(lo, hi, t.b[2 * h], t.b[2 * h + 1]);
-}
-
-inline RowChannels ColourRow(const SSEMatrix &m, const PairTerms &t, __m128i luma_lo, __m128i luma_hi)
-{
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i even0 = _mm_mullo_epi16(_mm_and_si128(Y_lo, low), m.y_factor);
+    const __m128i even1 = _mm_mullo_epi16(_mm_and_si128(Y_hi, low), m.y_factor);
+    const __m128i odd0 = _mm_mullo_epi16(_mm_srli_epi16(Y_lo, 8), m.y_factor);
+    const __m128i odd1 = _mm_mullo_epi16(_mm_srli_epi16(Y_hi, 8), m.y_factor);
     RowChannels c;
-    HalfRow(m, t, luma_lo, c, 0);
-    HalfRow(m, t, luma_hi, c, 1);
+    c.r[0] = Channel(even0, even1, t.r[0], t.r[1]);
+    c.g[0] = Channel(even0, even1, t.g[0], t.g[1]);
+    c.b[0] = Channel(even0, even1, t.b[0], t.b[1]);
+    c.r[1] = Channel(odd0, odd1, t.r[0], t.r[1]);
+    c.g[1] = Channel(odd0, odd1, t.g[0], t.g[1]);
+    c.b[1] = Channel(odd0, odd1, t.b[0], t.b[1]);
     return c;
 }
 
@@ -124,28 +118,32 @@ inline void EvenOddPass(__m128i v[6])
 template <RGBWord W>
 inline void StoreRow(uint8_t *out, const RowChannels &c)
 {
-    if constexpr (W == RGB_WORD_RGB565) {
-        const __m128i zero = _mm_setzero_si128();
-        for (int h = 0; h < 2; ++h) {
-            StoreU(out + 32 * h, Pack565(_mm_unpacklo_epi8(zero, c.r[h]), _mm_unpacklo_epi8(c.g[h], zero),
-                                         _mm_unpacklo_epi8(c.b[h], zero)));
-            StoreU(out + 32 * h + 16, Pack565(_mm_unpackhi_epi8(zero, c.r[h]), _mm_unpackhi_epi8(c.g[h], zero),
-                                              _mm_unpackhi_epi8(c.b[h], zero)));
-        }
-    } else if constexpr (W == RGB_WORD_RGB24) {
-        /* Channel c of pixel n starts at byte 32c + n of the 96; five passes
-           move it to byte 3n + c. */
-        __m128i v[6] = { c.r[0], c.r[1], c.g[0], c.g[1], c.b[0], c.b[1] };
-        for (int pass = 0; pass < 5; ++pass) {
+    if constexpr (W == RGB_WORD_RGB24) {
+        /* The even pixels' channels, then the odd ones': one pass of the
+           network on channels in pixel order. Four more move channel c of
+           pixel n to byte 3n + c. */
+        __m128i v[6] = { c.r[0], c.g[0], c.b[0], c.r[1], c.g[1], c.b[1] };
+        for (int pass = 0; pass < 4; ++pass) {
             EvenOddPass(v);
         }
         for (int i = 0; i < 6; ++i) {
             StoreU(out + 16 * i, v[i]);
         }
-    } else {
-        const __m128i A = _mm_set1_epi8(-1);
-        for (int h = 0; h < 2; ++h) {
-            const __m128i r = c.r[h], g = c.g[h], b = c.b[h];
+        return;
+    }
+    for (int h = 0; h < 2; ++h) { /* pixels 16h to 16h + 15 */
+        const auto order = [h](const __m128i *ch) {
+            return h ? _mm_unpackhi_epi8(ch[0], ch[1]) : _mm_unpacklo_epi8(ch[0], ch[1]);
+        };
+        const __m128i r = order(c.r), g = order(c.g), b = order(c.b);
+        if constexpr (W == RGB_WORD_RGB565) {
+            const __m128i zero = _mm_setzero_si128();
+            StoreU(out + 32 * h, Pack565(_mm_unpacklo_epi8(zero, r), _mm_unpacklo_epi8(g, zero),
+                                         _mm_unpacklo_epi8(b, zero)));
+            StoreU(out + 32 * h + 16, Pack565(_mm_unpackhi_epi8(zero, r), _mm_unpackhi_epi8(g, zero),
+                                              _mm_unpackhi_epi8(b, zero)));
+        } else {
+            const __m128i A = _mm_set1_epi8(-1);
             uint8_t *o = out + 64 * h;
             if constexpr (W == RGB_WORD_RGBA) {
                 Store4Bytes(o, A, b, g, r);
@@ -171,18 +169,25 @@ inline __m128i LoadLuma(const uint8_t *y)
     }
 }
 
-/* The U (or V) bytes of the 16 pairs of a block. */
+/* The U and V bytes of the 16 pairs of a block. */
 template <YUVLayout L>
-inline __m128i LoadChroma(const uint8_t *c)
+inline void LoadChroma(const uint8_t *u, const uint8_t *v, __m128i *U, __m128i *V)
 {
     if constexpr (L == YUV_LAYOUT_420) {
-        return LoadU(c);
+        *U = LoadU(u);
+        *V = LoadU(v);
     } else if constexpr (L == YUV_LAYOUT_NV12) {
-        return EvenBytes(LoadU(c), LoadU(c + 16));
-    } else { /* the first byte of every 4-byte group */
-        const auto low = [](__m128i v) { return _mm_srli_epi32(_mm_slli_epi32(v, 24), 24); };
-        return _mm_packus_epi16(_mm_packs_epi32(low(LoadU(c)), low(LoadU(c + 16))),
-                                _mm_packs_epi32(low(LoadU(c + 32)), low(LoadU(c + 48))));
+        *U = EvenBytes(LoadU(u), LoadU(u + 16));
+        *V = EvenBytes(LoadU(v), LoadU(v + 16));
+    } else {
+        /* U and V lie 2 bytes apart in every 4-byte group: from the first
+           of them the group reads C0 Y C1 Y. */
+        const uint8_t *first = u < v ? u : v;
+        const __m128i a = EvenBytes(LoadU(first), LoadU(first + 16));
+        const __m128i b = EvenBytes(LoadU(first + 32), LoadU(first + 48));
+        const __m128i c0 = EvenBytes(a, b), c1 = OddBytes(a, b);
+        *U = u < v ? c0 : c1;
+        *V = u < v ? c1 : c0;
     }
 }
 
@@ -192,7 +197,9 @@ inline void ConvertBlock(const SSEMatrix &m, const uint8_t *y0, const uint8_t *y
                          const uint8_t *v, uint8_t *o0, uint8_t *o1)
 {
     constexpr uint32_t luma = LayoutSteps<L>::luma;
-    const PairTerms t = ChromaTerms(m, LoadChroma<L>(u), LoadChroma<L>(v));
+    __m128i U, V;
+    LoadChroma<L>(u, v, &U, &V);
+    const BlockTerms t = BlockChroma(m, U, V);
     if constexpr (LayoutSteps<L>::rows == 2) {
         const __m128i second_lo = LoadLuma<L>(y1), second_hi = LoadLuma<L>(y1 + 16 * luma);
         StoreRow<W>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + 16 * luma)));
@@ -206,7 +213,7 @@ inline void ConvertBlock(const SSEMatrix &m, const uint8_t *y0, const uint8_t *y
 
 /* The walk. Blocks run over the rows that start a chroma row while they
    have a whole chroma row below them; the 4:2:2 blocks stop before the last
-   row, since their loads run up to 3 bytes past a block into the next row.
+   row, since their loads run a byte past a block into the next row.
    The NV12 chroma loads run one byte past a block, so an NV12 block never
    ends a row. The scalar twin converts the odd last row at full width, then
    the columns from the first that no block reaches. */
