@@ -66,15 +66,12 @@ RowYUV ConvertRow(const RGBMatrix &m, __m128i R, __m128i G, __m128i B)
 void SplitChannels(__m128i s[6])
 {
     for (int pass = 0; pass < 5; ++pass) {
-        const __m128i n0 = _mm_unpacklo_epi8(s[0], s[3]), n1 = _mm_unpackhi_epi8(s[0], s[3]);
-        const __m128i n2 = _mm_unpacklo_epi8(s[1], s[4]), n3 = _mm_unpackhi_epi8(s[1], s[4]);
-        const __m128i n4 = _mm_unpacklo_epi8(s[2], s[5]), n5 = _mm_unpackhi_epi8(s[2], s[5]);
-        s[0] = n0;
-        s[1] = n1;
-        s[2] = n2;
-        s[3] = n3;
-        s[4] = n4;
-        s[5] = n5;
+        const __m128i n[6] = { _mm_unpacklo_epi8(s[0], s[3]), _mm_unpackhi_epi8(s[0], s[3]),
+                               _mm_unpacklo_epi8(s[1], s[4]), _mm_unpackhi_epi8(s[1], s[4]),
+                               _mm_unpacklo_epi8(s[2], s[5]), _mm_unpackhi_epi8(s[2], s[5]) };
+        for (int i = 0; i < 6; ++i) {
+            s[i] = n[i];
+        }
     }
 }
 

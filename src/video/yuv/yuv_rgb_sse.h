@@ -104,14 +104,11 @@ inline __m128i Pack565(__m128i r_high, __m128i g, __m128i b)
 /* One pass of the RGB24 network: the even bytes of the 96, then the odd ones. */
 inline void EvenOddPass(__m128i v[6])
 {
-    const __m128i e0 = EvenBytes(v[0], v[1]), e1 = EvenBytes(v[2], v[3]), e2 = EvenBytes(v[4], v[5]);
-    const __m128i o0 = OddBytes(v[0], v[1]), o1 = OddBytes(v[2], v[3]), o2 = OddBytes(v[4], v[5]);
-    v[0] = e0;
-    v[1] = e1;
-    v[2] = e2;
-    v[3] = o0;
-    v[4] = o1;
-    v[5] = o2;
+    const __m128i n[6] = { EvenBytes(v[0], v[1]), EvenBytes(v[2], v[3]), EvenBytes(v[4], v[5]),
+                           OddBytes(v[0], v[1]),  OddBytes(v[2], v[3]),  OddBytes(v[4], v[5]) };
+    for (int i = 0; i < 6; ++i) {
+        v[i] = n[i];
+    }
 }
 
 /* Writes the 32 pixels of one row of a block in the output word. */
