@@ -33,10 +33,12 @@ struct BlockTerms {
     __m128i r[2], g[2], b[2];
 };
 
-/* The channel bytes of one row of a block: entry 0 holds the even pixels
-   0, 2, .. 30, entry 1 the odd ones, which share their pair's terms. */
-struct RowChannels {
-    __m128i r[2], g[2], b[2];
+/* The channels of one row of a block after the shift, signed 16-bit:
+   entry [p][h] holds the pixels of parity p (0 even, 1 odd) of half h
+   (pixels 16h to 16h + 15), which share the terms of their pairs. Each
+   packer narrows them to bytes, saturating, in the order it needs. */
+struct RowSums {
+    __m128i r[2][2], g[2][2], b[2][2];
 };
 
 /* U and V: one byte per pair. The products of bytes and factors may wrap,
@@ -55,30 +57,30 @@ inline BlockTerms BlockChroma(const SSEMatrix &m, __m128i U, __m128i V)
     return t;
 }
 
-/* Luma terms plus chroma terms of eight pixels of each half, to 16 bytes.
-   The add saturates: the blue sums of bright pixels pass 32767, and stay 255. */
-inline __m128i Channel(__m128i luma0, __m128i luma1, __m128i chroma0, __m128i chroma1)
+/* Luma term plus chroma term, divided by 64. The add saturates: the blue
+   sums of bright pixels pass 32767, and stay 255. */
+inline __m128i Sum(__m128i luma, __m128i chroma)
 {
-    return _mm_packus_epi16(_mm_srai_epi16(_mm_adds_epi16(luma0, chroma0), 6),
-                            _mm_srai_epi16(_mm_adds_epi16(luma1, chroma1), 6));
+    return _mm_srai_epi16(_mm_adds_epi16(luma, chroma), 6);
 }
 
 /* The colour stage of one row: Y holds pixels 0 to 15 and 16 to 31. */
-inline RowChannels ColourRow(const SSEMatrix &m, const BlockTerms &t, __m128i Y_lo, __m128i Y_hi)
+inline RowSums ColourRow(const SSEMatrix &m, const BlockTerms &t, __m128i Y_lo, __m128i Y_hi)
 {
     const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i even0 = _mm_mullo_epi16(_mm_and_si128(Y_lo, low), m.y_factor);
-    const __m128i even1 = _mm_mullo_epi16(_mm_and_si128(Y_hi, low), m.y_factor);
-    const __m128i odd0 = _mm_mullo_epi16(_mm_srli_epi16(Y_lo, 8), m.y_factor);
-    const __m128i odd1 = _mm_mullo_epi16(_mm_srli_epi16(Y_hi, 8), m.y_factor);
-    RowChannels c;
-    c.r[0] = Channel(even0, even1, t.r[0], t.r[1]);
-    c.g[0] = Channel(even0, even1, t.g[0], t.g[1]);
-    c.b[0] = Channel(even0, even1, t.b[0], t.b[1]);
-    c.r[1] = Channel(odd0, odd1, t.r[0], t.r[1]);
-    c.g[1] = Channel(odd0, odd1, t.g[0], t.g[1]);
-    c.b[1] = Channel(odd0, odd1, t.b[0], t.b[1]);
-    return c;
+    const __m128i Y[2] = { Y_lo, Y_hi };
+    RowSums s;
+    for (int h = 0; h < 2; ++h) {
+        const __m128i even = _mm_mullo_epi16(_mm_and_si128(Y[h], low), m.y_factor);
+        const __m128i odd = _mm_mullo_epi16(_mm_srli_epi16(Y[h], 8), m.y_factor);
+        s.r[0][h] = Sum(even, t.r[h]);
+        s.g[0][h] = Sum(even, t.g[h]);
+        s.b[0][h] = Sum(even, t.b[h]);
+        s.r[1][h] = Sum(odd, t.r[h]);
+        s.g[1][h] = Sum(odd, t.g[h]);
+        s.b[1][h] = Sum(odd, t.b[h]);
+    }
+    return s;
 }
 
 /* 16 pixels of four bytes, a first in memory. */
@@ -101,38 +103,52 @@ inline __m128i Pack565(__m128i r_high, __m128i g, __m128i b)
     return _mm_or_si128(_mm_or_si128(red, green), _mm_srli_epi16(b, 3));
 }
 
-/* One pass of the RGB24 network: the even bytes of the 96, then the odd ones. */
-inline void EvenOddPass(__m128i v[6])
+/* One pass of the RGB24 network over the 48 bytes of 16 pixels: the even
+   bytes, then the odd ones. */
+inline void EvenOddPass(__m128i v[3])
 {
-    const __m128i n[6] = { EvenBytes(v[0], v[1]), EvenBytes(v[2], v[3]), EvenBytes(v[4], v[5]),
-                           OddBytes(v[0], v[1]),  OddBytes(v[2], v[3]),  OddBytes(v[4], v[5]) };
-    for (int i = 0; i < 6; ++i) {
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i n[3] = { EvenBytes(v[0], v[1]), _mm_packus_epi16(_mm_and_si128(v[2], low), _mm_srli_epi16(v[0], 8)),
+                           OddBytes(v[1], v[2]) };
+    for (int i = 0; i < 3; ++i) {
         v[i] = n[i];
     }
 }
 
 /* Writes the 32 pixels of one row of a block in the output word. */
 template <RGBWord W>
-inline void StoreRow(uint8_t *out, const RowChannels &c)
+inline void StoreRow(uint8_t *out, const RowSums &s)
 {
     if constexpr (W == RGB_WORD_RGB24) {
-        /* The even pixels' channels, then the odd ones': one pass of the
-           network on channels in pixel order. Four more move channel c of
+        /* Per half: the bytes of the 16 pixels as one pass of the network
+           leaves channels in pixel order. Three more move channel c of
            pixel n to byte 3n + c. */
-        __m128i v[6] = { c.r[0], c.g[0], c.b[0], c.r[1], c.g[1], c.b[1] };
-        for (int pass = 0; pass < 4; ++pass) {
-            EvenOddPass(v);
-        }
-        for (int i = 0; i < 6; ++i) {
-            StoreU(out + 16 * i, v[i]);
+        for (int h = 0; h < 2; ++h) {
+            __m128i v[3] = { _mm_packus_epi16(s.r[0][h], s.g[0][h]), _mm_packus_epi16(s.b[0][h], s.r[1][h]),
+                             _mm_packus_epi16(s.g[1][h], s.b[1][h]) };
+            for (int pass = 0; pass < 3; ++pass) {
+                EvenOddPass(v);
+            }
+            for (int i = 0; i < 3; ++i) {
+                StoreU(out + 48 * h + 16 * i, v[i]);
+            }
         }
         return;
     }
-    for (int h = 0; h < 2; ++h) { /* pixels 16h to 16h + 15 */
-        const auto order = [h](const __m128i *ch) {
-            return h ? _mm_unpackhi_epi8(ch[0], ch[1]) : _mm_unpacklo_epi8(ch[0], ch[1]);
+    /* Each channel's bytes of the even pixels and of the odd ones. */
+    const auto bytes = [](const __m128i(&c)[2][2], __m128i out[2]) {
+        out[0] = _mm_packus_epi16(c[0][0], c[0][1]);
+        out[1] = _mm_packus_epi16(c[1][0], c[1][1]);
+    };
+    __m128i rs[2], gs[2], bs[2];
+    bytes(s.r, rs);
+    bytes(s.g, gs);
+    bytes(s.b, bs);
+    for (int h = 0; h < 2; ++h) { /* pixels 16h to 16h + 15, in order */
+        const auto order = [h](const __m128i c[2]) {
+            return h ? _mm_unpackhi_epi8(c[0], c[1]) : _mm_unpacklo_epi8(c[0], c[1]);
         };
-        const __m128i r = order(c.r), g = order(c.g), b = order(c.b);
+        const __m128i r = order(rs), g = order(gs), b = order(bs);
         if constexpr (W == RGB_WORD_RGB565) {
             const __m128i zero = _mm_setzero_si128();
             StoreU(out + 32 * h, Pack565(_mm_unpacklo_epi8(zero, r), _mm_unpacklo_epi8(g, zero),
@@ -208,12 +224,12 @@ inline void ConvertBlock(const SSEMatrix &m, const uint8_t *y0, const uint8_t *y
     }
 }
 
-/* The walk. Blocks run over the rows that start a chroma row while they
-   have a whole chroma row below them; the 4:2:2 blocks stop before the last
-   row, since their loads run a byte past a block into the next row.
-   The NV12 chroma loads run one byte past a block, so an NV12 block never
-   ends a row. The scalar twin converts the odd last row at full width, then
-   the columns from the first that no block reaches. */
+/* The walk. Blocks convert row pairs (4:2:0, NV12) or rows (4:2:2) from
+   the left. The 4:2:2 blocks stop before the last row, since their loads
+   run a byte past a block into the next row; an NV12 block never ends a
+   row, since the loads of its second chroma sample run a byte past it. The
+   scalar twin converts a last row left over at full width, then the
+   columns from the first that no block reaches. */
 template <YUVLayout L, RGBWord W>
 void ConvertSSE(uint32_t width, uint32_t height, const uint8_t *Y, const uint8_t *U, const uint8_t *V,
                 uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride, uint32_t yuv_type)
