@@ -79,6 +79,13 @@ inline int Index(const void *indices, int size, int i)
                      : size == 2 ? ((const uint16_t *)indices)[i] : ((const uint8_t *)indices)[i];
 }
 
+inline std::string Hex(uint32_t v)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%x", v);
+    return text;
+}
+
 inline int BytesPerPixel(uint32_t format)
 {
     return HUX_ISPIXELFORMAT_FOURCC(format) ? 2 : HUX_BYTESPERPIXEL(format);
@@ -264,7 +271,7 @@ private:
     static int CreateTexture(HUX_Renderer *r, HUX_Texture *t)
     {
         RecordingRenderer *self = Self(r);
-        self->Log("CreateTexture", std::hex, t->format, std::dec, t->access, t->w, t->h);
+        self->Log("CreateTexture", Hex(t->format), t->access, t->w, t->h);
         if (self->Result("CreateTexture") < 0) return -1;
         auto *memory = new TextureMemory;
         memory->pitch = t->w * BytesPerPixel(t->format);
@@ -476,7 +483,7 @@ private:
     static int RenderReadPixels(HUX_Renderer *r, const HUX_Rect *rect, uint32_t format, void *pixels, int pitch)
     {
         RecordingRenderer *self = Self(r);
-        self->Log("RenderReadPixels", rect->x, rect->y, rect->w, rect->h, std::hex, format, std::dec, pitch);
+        self->Log("RenderReadPixels", rect->x, rect->y, rect->w, rect->h, Hex(format), pitch);
         self->read_pixels_at = pixels;
         if (self->Result("RenderReadPixels") < 0) return -1;
         const TextureMemory &m = self->current_target ? *Memory(self->current_target) : self->window_memory;
@@ -509,14 +516,14 @@ private:
     }
     static int GL_BindTexture(HUX_Renderer *r, HUX_Texture *t, float *texw, float *texh)
     {
-        Self(r)->Log("GL_BindTexture", std::hex, t->format);
+        Self(r)->Log("GL_BindTexture", Hex(t->format));
         if (texw) *texw = 1.0f;
         if (texh) *texh = 1.0f;
         return Self(r)->Result("GL_BindTexture");
     }
     static int GL_UnbindTexture(HUX_Renderer *r, HUX_Texture *t)
     {
-        Self(r)->Log("GL_UnbindTexture", std::hex, t->format);
+        Self(r)->Log("GL_UnbindTexture", Hex(t->format));
         return Self(r)->Result("GL_UnbindTexture");
     }
     static void *GetMetalLayer(HUX_Renderer *r)
