@@ -4,6 +4,10 @@
 
 #include "video/HUX_sysvideo.h"
 
+#include <atomic>
+
+#include "hux_test_threads.h"
+
 namespace hux_render_test {
 namespace {
 
@@ -233,6 +237,32 @@ TEST_F(View, MouseWhileATextureIsTheTarget)
     const HUX_Event e = Through(Motion(window, 240 + 225, 450, 0, 0));
     EXPECT_EQ(e.mousemotion.x, 100) << "the window's values map events";
     EXPECT_EQ(e.mousemotion.y, 200);
+}
+
+TEST_F(View, EventsOnAnotherThreadSeeWholeTargetSwaps)
+{
+    RecordingRenderer &rec = Make(Output(1920, 1080));
+    HUX_Renderer *r = rec.get();
+    r->dpi_scale = HUX_FPoint{ 1.0f, 1.0f };
+    ASSERT_EQ(HUX_RenderSetLogicalSize(r, 640, 480), 0);
+    HUX_Texture *target = HUX_CreateTexture(r, 0, HUX_TEXTUREACCESS_TARGET, 16, 16);
+    std::atomic<int> wrong{ 0 };
+    hux_test::RunOnThreads(2, [&](int index) {
+        for (int i = 0; i < 2000; ++i) {
+            if (index == 0) {
+                HUX_Event e = Motion(window, 240 + 225, 450, 0, 0);
+                HUX_PushEvent(&e);
+                HUX_Event out;
+                if (HUX_PeepEvents(&out, 1, HUX_GETEVENT, HUX_MOUSEMOTION, HUX_MOUSEMOTION) == 1 &&
+                    (out.mousemotion.x != 100 || out.mousemotion.y != 200)) {
+                    ++wrong;
+                }
+            } else {
+                HUX_SetRenderTarget(r, (i & 1) ? NULL : target);
+            }
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 HUX_Event Finger(float x, float y)
