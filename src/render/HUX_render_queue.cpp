@@ -188,6 +188,16 @@ static uint32_t PackColor(const HUX_Color &c)
     return (uint32_t)c.a << 24 | (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
 }
 
+static void SetColorCommand(HUX_RenderCommand *cmd, HUX_RenderCommandType kind, const HUX_Color &color)
+{
+    cmd->command = kind;
+    cmd->data.color.first = 0;
+    cmd->data.color.r = color.r;
+    cmd->data.color.g = color.g;
+    cmd->data.color.b = color.b;
+    cmd->data.color.a = color.a;
+}
+
 int QueueCmdSetDrawColor(HUX_Renderer *renderer, const HUX_Color *color)
 {
     const uint32_t packed = PackColor(*color);
@@ -198,12 +208,7 @@ int QueueCmdSetDrawColor(HUX_Renderer *renderer, const HUX_Color *color)
     if (!cmd) {
         return -1;
     }
-    cmd->command = HUX_RENDERCMD_SET_DRAW_COLOR;
-    cmd->data.color.first = 0;
-    cmd->data.color.r = color->r;
-    cmd->data.color.g = color->g;
-    cmd->data.color.b = color->b;
-    cmd->data.color.a = color->a;
+    SetColorCommand(cmd, HUX_RENDERCMD_SET_DRAW_COLOR, *color);
     const int retval = Encoded(cmd, renderer->QueueSetDrawColor(renderer, cmd));
     if (retval >= 0) {
         renderer->last_queued_color = packed;
@@ -218,12 +223,7 @@ int QueueCmdClear(HUX_Renderer *renderer)
     if (!cmd) {
         return -1;
     }
-    cmd->command = HUX_RENDERCMD_CLEAR;
-    cmd->data.color.first = 0;
-    cmd->data.color.r = renderer->color.r;
-    cmd->data.color.g = renderer->color.g;
-    cmd->data.color.b = renderer->color.b;
-    cmd->data.color.a = renderer->color.a;
+    SetColorCommand(cmd, HUX_RENDERCMD_CLEAR, renderer->color);
     return 0;
 }
 

@@ -117,24 +117,6 @@ int HUX_UpdateTexture(HUX_Texture *texture, const HUX_Rect *rect, const void *pi
     return renderer->UpdateTexture(renderer, texture, &area, pixels, pitch);
 }
 
-static int HUX_UpdateTextureYUVPlanar(HUX_Texture *texture, const HUX_Rect *rect, const uint8_t *Yplane, int Ypitch,
-                                      const uint8_t *Uplane, int Upitch, const uint8_t *Vplane, int Vpitch)
-{
-    if (HUX_SW_UpdateYUVTexturePlanar(texture->yuv, rect, Yplane, Ypitch, Uplane, Upitch, Vplane, Vpitch) < 0) {
-        return -1;
-    }
-    return WriteYUVToNative(texture);
-}
-
-static int HUX_UpdateTextureNVPlanar(HUX_Texture *texture, const HUX_Rect *rect, const uint8_t *Yplane, int Ypitch,
-                                     const uint8_t *UVplane, int UVpitch)
-{
-    if (HUX_SW_UpdateNVTexturePlanar(texture->yuv, rect, Yplane, Ypitch, UVplane, UVpitch) < 0) {
-        return -1;
-    }
-    return WriteYUVToNative(texture);
-}
-
 /* A plane argument: the pointer and pitch must both be given. */
 static int CheckPlane(const uint8_t *plane, const char *plane_name, int pitch, const char *pitch_name)
 {
@@ -145,6 +127,33 @@ static int CheckPlane(const uint8_t *plane, const char *plane_name, int pitch, c
         return HUX_InvalidParamError(pitch_name);
     }
     return 0;
+}
+
+/* Per-plane pixels of the area: into the software YUV record and from there
+   into the child, or to a back-end that takes the format. */
+template <typename IntoRecord, typename IntoBackEnd>
+static int UpdatePlanes(HUX_Texture *texture, const HUX_Rect *rect, bool has_backend_update, IntoRecord into_record,
+                        IntoBackEnd into_backend)
+{
+    HUX_Rect area;
+    if (!UploadArea(texture, rect, &area)) {
+        return 0;
+    }
+    if (texture->yuv) {
+        if (into_record(area) < 0) {
+            return -1;
+        }
+        return WriteYUVToNative(texture);
+    }
+    HUX_assert(!texture->native);
+    HUX_assert(has_backend_update);
+    if (!has_backend_update) {
+        return HUX_Unsupported();
+    }
+    if (FlushRenderCommandsIfTextureNeeded(texture) < 0) {
+        return -1;
+    }
+    return into_backend(area);
 }
 
 int HUX_UpdateYUVTexture(HUX_Texture *texture, const HUX_Rect *rect, const uint8_t *Yplane, int Ypitch,
@@ -158,23 +167,16 @@ int HUX_UpdateYUVTexture(HUX_Texture *texture, const HUX_Rect *rect, const uint8
     if (texture->format != HUX_PIXELFORMAT_YV12 && texture->format != HUX_PIXELFORMAT_IYUV) {
         return HUX_SetError("Texture format must by YV12 or IYUV");
     }
-    HUX_Rect area;
-    if (!UploadArea(texture, rect, &area)) {
-        return 0;
-    }
-    if (texture->yuv) {
-        return HUX_UpdateTextureYUVPlanar(texture, &area, Yplane, Ypitch, Uplane, Upitch, Vplane, Vpitch);
-    }
-    HUX_assert(!texture->native);
     HUX_Renderer *renderer = texture->renderer;
-    HUX_assert(renderer->UpdateTextureYUV);
-    if (!renderer->UpdateTextureYUV) {
-        return HUX_Unsupported();
-    }
-    if (FlushRenderCommandsIfTextureNeeded(texture) < 0) {
-        return -1;
-    }
-    return renderer->UpdateTextureYUV(renderer, texture, &area, Yplane, Ypitch, Uplane, Upitch, Vplane, Vpitch);
+    return UpdatePlanes(
+        texture, rect, renderer->UpdateTextureYUV != NULL,
+        [&](const HUX_Rect &area) {
+            return HUX_SW_UpdateYUVTexturePlanar(texture->yuv, &area, Yplane, Ypitch, Uplane, Upitch, Vplane, Vpitch);
+        },
+        [&](const HUX_Rect &area) {
+            return renderer->UpdateTextureYUV(renderer, texture, &area, Yplane, Ypitch, Uplane, Upitch, Vplane,
+                                              Vpitch);
+        });
 }
 
 int HUX_UpdateNVTexture(HUX_Texture *texture, const HUX_Rect *rect, const uint8_t *Yplane, int Ypitch,
@@ -187,23 +189,15 @@ int HUX_UpdateNVTexture(HUX_Texture *texture, const HUX_Rect *rect, const uint8_
     if (texture->format != HUX_PIXELFORMAT_NV12 && texture->format != HUX_PIXELFORMAT_NV21) {
         return HUX_SetError("Texture format must by NV12 or NV21");
     }
-    HUX_Rect area;
-    if (!UploadArea(texture, rect, &area)) {
-        return 0;
-    }
-    if (texture->yuv) {
-        return HUX_UpdateTextureNVPlanar(texture, &area, Yplane, Ypitch, UVplane, UVpitch);
-    }
-    HUX_assert(!texture->native);
     HUX_Renderer *renderer = texture->renderer;
-    HUX_assert(renderer->UpdateTextureNV);
-    if (!renderer->UpdateTextureNV) {
-        return HUX_Unsupported();
-    }
-    if (FlushRenderCommandsIfTextureNeeded(texture) < 0) {
-        return -1;
-    }
-    return renderer->UpdateTextureNV(renderer, texture, &area, Yplane, Ypitch, UVplane, UVpitch);
+    return UpdatePlanes(
+        texture, rect, renderer->UpdateTextureNV != NULL,
+        [&](const HUX_Rect &area) {
+            return HUX_SW_UpdateNVTexturePlanar(texture->yuv, &area, Yplane, Ypitch, UVplane, UVpitch);
+        },
+        [&](const HUX_Rect &area) {
+            return renderer->UpdateTextureNV(renderer, texture, &area, Yplane, Ypitch, UVplane, UVpitch);
+        });
 }
 
 static int HUX_LockTextureYUV(HUX_Texture *texture, const HUX_Rect *rect, void **pixels, int *pitch)

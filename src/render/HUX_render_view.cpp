@@ -21,6 +21,14 @@ static bool OverscanWanted(void)
     return hint && (*hint == '1' || HUX_strcasecmp(hint, "overscan") == 0);
 }
 
+/* The logical extent at this scale, centred in the output's (a negative
+   offset when it is larger). */
+static void CenterAlong(int logical, float scale, int output, int *offset, int *size)
+{
+    *size = (int)HUX_floor(logical * scale);
+    *offset = (output - *size) / 2;
+}
+
 int UpdateLogicalSize(HUX_Renderer *renderer, HUX_bool flush)
 {
     const int logical_w = renderer->logical_w, logical_h = renderer->logical_h;
@@ -38,47 +46,25 @@ int UpdateLogicalSize(HUX_Renderer *renderer, HUX_bool flush)
     HUX_RenderSetScale(renderer, 1.0f, 1.0f);
 
     float scale = 1.0f;
-    HUX_Rect viewport = { 0, 0, 0, 0 };
-    /* A viewport over the whole height, centred across. */
-    const auto span_height = [&](float s) {
-        scale = s;
-        viewport.y = 0;
-        viewport.h = h;
-        viewport.w = (int)HUX_floor(logical_w * scale);
-        viewport.x = (w - viewport.w) / 2;
-    };
-    /* A viewport over the whole width, centred from top to bottom. */
-    const auto span_width = [&](float s) {
-        scale = s;
-        viewport.x = 0;
-        viewport.w = w;
-        viewport.h = (int)HUX_floor(logical_h * scale);
-        viewport.y = (h - viewport.h) / 2;
-    };
+    HUX_Rect viewport = { 0, 0, w, h };
     if (renderer->integer_scale) {
         scale = (float)(want_aspect > real_aspect ? w / logical_w : h / logical_h);
         if (scale < 1.0f) {
             scale = 1.0f;
         }
-        viewport.w = (int)HUX_floor(logical_w * scale);
-        viewport.x = (w - viewport.w) / 2;
-        viewport.h = (int)HUX_floor(logical_h * scale);
-        viewport.y = (h - viewport.h) / 2;
+        CenterAlong(logical_w, scale, w, &viewport.x, &viewport.w);
+        CenterAlong(logical_h, scale, h, &viewport.y, &viewport.h);
     } else if (HUX_fabs(want_aspect - real_aspect) < 0.0001) {
         scale = (float)w / logical_w;
-        viewport = HUX_Rect{ 0, 0, 0, 0 };
         HUX_GetRendererOutputSize(renderer, &viewport.w, &viewport.h);
-    } else if (want_aspect > real_aspect) {
-        /* The logical area is wider than the output. */
-        if (overscan) {
-            span_height((float)h / logical_h);
-        } else {
-            span_width((float)w / logical_w);
-        }
-    } else if (overscan) {
-        span_width((float)w / logical_w);
+    } else if ((want_aspect > real_aspect) == overscan) {
+        /* Over the whole height: the wider logical area cropped, or the
+           taller one with bars at the sides. */
+        scale = (float)h / logical_h;
+        CenterAlong(logical_w, scale, w, &viewport.x, &viewport.w);
     } else {
-        span_height((float)h / logical_h);
+        scale = (float)w / logical_w;
+        CenterAlong(logical_h, scale, h, &viewport.y, &viewport.h);
     }
 
     renderer->viewport = ScaledRect(viewport, renderer->scale);

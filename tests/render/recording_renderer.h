@@ -143,6 +143,17 @@ public:
         for (const Command &c : AllCommands()) out.push_back(c.type);
         return out;
     }
+    // Flushes, and takes the draw commands of every run so far.
+    std::vector<Command> TakeDraws()
+    {
+        HUX_RenderFlush(renderer_);
+        std::vector<Command> out;
+        for (const Command &c : AllCommands()) {
+            if (c.type >= HUX_RENDERCMD_DRAW_POINTS) out.push_back(c);
+        }
+        Clear();
+        return out;
+    }
     void Clear()
     {
         runs.clear();
@@ -546,6 +557,30 @@ private:
     Options options_;
     HUX_Renderer *renderer_ = nullptr;
     int metal_layer_ = 0, metal_encoder_ = 0;
+};
+
+// Counts the failed internal checks while it lives, and lets them pass.
+class AssertionCounter {
+public:
+    AssertionCounter()
+    {
+        count_ = 0;
+        HUX_SetAssertionHandler(
+            [](const HUX_AssertData *, void *) {
+                ++count_;
+                return HUX_ASSERTION_IGNORE;
+            },
+            NULL);
+    }
+    ~AssertionCounter()
+    {
+        HUX_SetAssertionHandler(NULL, NULL);
+        HUX_ResetAssertionReport();
+    }
+    int count() const { return count_; }
+
+private:
+    static inline int count_ = 0;
 };
 
 // A started dummy video driver with one window, and renderers on it.

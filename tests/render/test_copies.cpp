@@ -10,17 +10,6 @@ namespace {
 
 using Copies = RenderTest;
 
-std::vector<Command> Draws(RecordingRenderer &rec)
-{
-    HUX_RenderFlush(rec.get());
-    std::vector<Command> out;
-    for (const Command &c : rec.AllCommands()) {
-        if (c.type >= HUX_RENDERCMD_DRAW_POINTS) out.push_back(c);
-    }
-    rec.Clear();
-    return out;
-}
-
 TEST_F(Copies, ThroughTheBackEndsCopy)
 {
     RecordingRenderer &rec = Make();
@@ -31,7 +20,7 @@ TEST_F(Copies, ThroughTheBackEndsCopy)
     HUX_RenderSetScale(r, 2, 2);
     const HUX_Rect src = { 15, 5, 10, 10 }, dst = { 1, 2, 3, 4 };
     ASSERT_EQ(HUX_RenderCopy(r, t, &src, &dst), 0);
-    std::vector<Command> draws = Draws(rec);
+    std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_COPY);
     EXPECT_EQ(draws[0].texture, t);
@@ -45,12 +34,12 @@ TEST_F(Copies, ThroughTheBackEndsCopy)
     const HUX_FRect dst_outside = { 400, 0, 10, 10 };  // the viewport is 320 units wide
     EXPECT_EQ(HUX_RenderCopy(r, t, &src_outside, NULL), 0);
     EXPECT_EQ(HUX_RenderCopyF(r, t, NULL, &dst_outside), 0);
-    EXPECT_TRUE(Draws(rec).empty());
+    EXPECT_TRUE(rec.TakeDraws().empty());
 
     // A texture with a native child is copied through the child.
     HUX_Texture *child_of = HUX_CreateTexture(r, HUX_PIXELFORMAT_RGB565, HUX_TEXTUREACCESS_STATIC, 4, 4);
     ASSERT_EQ(HUX_RenderCopy(r, child_of, NULL, NULL), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].texture, child_of->native);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 4, 4, 0, 0, 640, 480 }));
@@ -73,7 +62,7 @@ TEST_F(Copies, AsGeometryWithoutCopy)
     const HUX_Rect src = { 5, 0, 10, 5 };
     const HUX_FRect dst = { 1, 2, 3, 4 };
     ASSERT_EQ(HUX_RenderCopyF(r, t, &src, &dst), 0);
-    const std::vector<Command> draws = Draws(rec);
+    const std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     const Command &g = draws[0];
     EXPECT_EQ(g.type, (uint32_t)HUX_RENDERCMD_GEOMETRY);
@@ -99,13 +88,13 @@ TEST_F(Copies, RotatedCopies)
     // Whole turns without a flip are plain copies.
     for (double angle : { 0.0, 720.0, -360.0 }) {
         ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, angle, NULL, HUX_FLIP_NONE), 0);
-        const std::vector<Command> draws = Draws(rec);
+        const std::vector<Command> draws = rec.TakeDraws();
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_COPY) << angle;
     }
     for (double angle : { 360.5, 1e300, (double)NAN }) {
         ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, angle, NULL, HUX_FLIP_NONE), 0);
-        EXPECT_EQ(Draws(rec)[0].type, (uint32_t)HUX_RENDERCMD_COPY_EX) << angle;
+        EXPECT_EQ(rec.TakeDraws()[0].type, (uint32_t)HUX_RENDERCMD_COPY_EX) << angle;
     }
 
     // The centre is the destination's middle unless given; the destination
@@ -114,7 +103,7 @@ TEST_F(Copies, RotatedCopies)
     const HUX_Point centre = { 1, 2 };
     ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, 30, NULL, HUX_FLIP_VERTICAL), 0);
     ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, 30, &centre, HUX_FLIP_NONE), 0);
-    const std::vector<Command> draws = Draws(rec);
+    const std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 10, 10, 0, 0, 10, 10, 30, 5, 5, HUX_FLIP_VERTICAL, 2, 3 }));
     EXPECT_EQ(draws[1].data[9], 1.0f);
@@ -141,7 +130,7 @@ TEST_F(Copies, RotatedCopiesAsGeometry)
 
     // A quarter turn about the middle takes the top-left corner to (10, 0).
     ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, 90, NULL, HUX_FLIP_NONE), 0);
-    std::vector<Command> draws = Draws(rec);
+    std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     ASSERT_EQ(draws[0].vertices.size(), 4u);
     const float corners[4][2] = { { 10, 0 }, { 10, 10 }, { 0, 10 }, { 0, 0 } };
@@ -154,7 +143,7 @@ TEST_F(Copies, RotatedCopiesAsGeometry)
     const HUX_Rect src = { 0, 0, 5, 10 };
     const HUX_Rect wide = { 10, 20, 30, 40 };
     ASSERT_EQ(HUX_RenderCopyEx(r, t, &src, &wide, 0, NULL, HUX_FLIP_HORIZONTAL), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     const float want[4][4] = { { 40, 20, 0, 0 }, { 10, 20, 0.5f, 0 }, { 10, 60, 0.5f, 1 }, { 40, 60, 0, 1 } };
     for (int i = 0; i < 4; ++i) {
@@ -211,7 +200,7 @@ TEST_F(Copies, TriangleListChecks)
             << c.name;
         EXPECT_STREQ(HUX_GetError(), c.error) << c.name;
     }
-    std::vector<Command> draws = Draws(rec);
+    std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].indices, (std::vector<int>{ 0, 1, 5 }));
     EXPECT_EQ(draws[1].indices, (std::vector<int>{ 0, 1, 2, 1, 2, 3 }));
@@ -242,7 +231,7 @@ TEST_F(Copies, VertexRecords)
     };
     HUX_RenderSetScale(r, 2, 2);
     ASSERT_EQ(HUX_RenderGeometry(r, NULL, vertices, 3, NULL, 0), 0);
-    const std::vector<Command> draws = Draws(rec);
+    const std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     ASSERT_EQ(draws[0].vertices.size(), 3u);
     EXPECT_EQ(draws[0].vertices[2].x, 10.0f);
@@ -307,7 +296,7 @@ TEST_F(SoftwareGeometry, TexturedQuadIsOneModulatedCopy)
 {
     const HUX_Color c = { 50, 60, 70, 80 };
     ASSERT_EQ(Draw(MakeQuad(10, 20, 30, 40, 0.25f, 0, 0.75f, 1, c), t_), 0);
-    const std::vector<Command> draws = Draws(*rec_);
+    const std::vector<Command> draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_COPY);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 5, 0, 10, 10, 10, 20, 20, 20 }));
@@ -322,7 +311,7 @@ TEST_F(SoftwareGeometry, TexturedQuadIsOneModulatedCopy)
     const HUX_Color colors[4] = { c, c, c, c };
     const int indices[6] = { 0, 1, 2, 0, 2, 3 };
     ASSERT_EQ(HUX_RenderGeometryRaw(r_, t_, xy, 8, colors, 4, uv, 8, 4, indices, 6, 4), 0);
-    const std::vector<Command> indexed = Draws(*rec_);
+    const std::vector<Command> indexed = rec_->TakeDraws();
     ASSERT_EQ(indexed.size(), 1u);
     EXPECT_EQ(indexed[0].type, (uint32_t)HUX_RENDERCMD_COPY);
     EXPECT_EQ(indexed[0].data, (std::vector<float>{ 0, 0, 20, 10, 10, 20, 20, 20 }));
@@ -332,7 +321,7 @@ TEST_F(SoftwareGeometry, MirroredTextureCoordinatesFlip)
 {
     const HUX_Color c = { 255, 255, 255, 255 };
     ASSERT_EQ(Draw(MakeQuad(0, 0, 8, 8, 1, 0, 0, 1, c), t_), 0);
-    const std::vector<Command> draws = Draws(*rec_);
+    const std::vector<Command> draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_COPY_EX);
     EXPECT_EQ(draws[0].data[0], 0.0f);
@@ -344,7 +333,7 @@ TEST_F(SoftwareGeometry, UntexturedQuadIsABlendedFill)
 {
     const HUX_Color c = { 5, 6, 7, 8 };
     ASSERT_EQ(Draw(MakeQuad(1, 2, 5, 9, 0, 0, 0, 0, c), NULL), 0);
-    const std::vector<Command> draws = Draws(*rec_);
+    const std::vector<Command> draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_FILL_RECTS);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 1, 2, 4, 7 }));
@@ -359,7 +348,7 @@ TEST_F(SoftwareGeometry, OtherTrianglesStayTriangles)
     Quad q = MakeQuad(10, 20, 30, 40, 0, 0, 1, 1, { 1, 1, 1, 255 });
     q.color[4] = { 2, 2, 2, 255 };
     ASSERT_EQ(Draw(q, t_), 0);
-    std::vector<Command> draws = Draws(*rec_);
+    std::vector<Command> draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
     for (const Command &d : draws) {
         EXPECT_EQ(d.type, (uint32_t)HUX_RENDERCMD_GEOMETRY);
@@ -373,7 +362,7 @@ TEST_F(SoftwareGeometry, OtherTrianglesStayTriangles)
     const HUX_Color colors[4] = { { 1, 1, 1, 255 }, { 1, 1, 1, 255 }, { 1, 1, 1, 255 }, { 1, 1, 1, 254 } };
     const int indices[6] = { 0, 1, 2, 0, 2, 3 };
     ASSERT_EQ(HUX_RenderGeometryRaw(r_, NULL, xy, 8, colors, 4, NULL, 0, 4, indices, 6, 4), 0);
-    draws = Draws(*rec_);
+    draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[1].indices, (std::vector<int>{ 0, 2, 3 }));
 
@@ -381,7 +370,7 @@ TEST_F(SoftwareGeometry, OtherTrianglesStayTriangles)
     q = MakeQuad(0, 0, 10, 10, 0, 0, 1, 1, { 1, 1, 1, 255 });
     q.xy[8] = 12;
     ASSERT_EQ(Draw(q, NULL), 0);
-    draws = Draws(*rec_);
+    draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[1].type, (uint32_t)HUX_RENDERCMD_GEOMETRY);
     ExpectDrawStateRestored();

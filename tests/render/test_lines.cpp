@@ -9,18 +9,6 @@ namespace {
 
 using Lines = RenderTest;
 
-// The draw commands of everything flushed so far.
-std::vector<Command> Draws(RecordingRenderer &rec)
-{
-    HUX_RenderFlush(rec.get());
-    std::vector<Command> out;
-    for (const Command &c : rec.AllCommands()) {
-        if (c.type >= HUX_RENDERCMD_DRAW_POINTS) out.push_back(c);
-    }
-    rec.Clear();
-    return out;
-}
-
 Options Method(int line_method)
 {
     Options options;
@@ -34,14 +22,14 @@ TEST_F(Lines, StripsAsRectanglesDrawEachPixelOnce)
     HUX_Renderer *r = rec.get();
     const HUX_FPoint square[5] = { { 0, 0 }, { 3, 0 }, { 3, 3 }, { 0, 3 }, { 0, 0 } };
     ASSERT_EQ(HUX_RenderDrawLinesF(r, square, 5), 0);
-    std::vector<Command> draws = Draws(rec);
+    std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_FILL_RECTS);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 3, 1, 3, 0, 1, 3, 1, 3, 3, 1, 0, 1, 1, 3 }));
 
     // An open strip draws its end point.
     ASSERT_EQ(HUX_RenderDrawLine(r, 0, 0, 3, 0), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 4, 1 }));
 
@@ -49,14 +37,14 @@ TEST_F(Lines, StripsAsRectanglesDrawEachPixelOnce)
     // leave out their end.
     const HUX_Point strip[4] = { { 5, 5 }, { 5, 5 }, { 2, 5 }, { 2, 1 } };
     ASSERT_EQ(HUX_RenderDrawLines(r, strip, 4), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 3, 5, 3, 1, 2, 1, 1, 5 }));
 
     // At scale 2 every pixel is a 2 x 2 rectangle.
     HUX_RenderSetScale(r, 2, 2);
     ASSERT_EQ(HUX_RenderDrawLine(r, 1, 1, 1, 2), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 2, 2, 2, 4 }));
 }
@@ -66,7 +54,7 @@ TEST_F(Lines, DiagonalsAsPointRuns)
     RecordingRenderer &rec = Make(Method(HUX_RENDERLINE_POINTS));
     HUX_Renderer *r = rec.get();
     ASSERT_EQ(HUX_RenderDrawLine(r, 0, 0, 5, 2), 0);
-    std::vector<Command> draws = Draws(rec);
+    std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_DRAW_POINTS);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 1, 0, 2, 1, 3, 1, 4, 2, 5, 2 }));
@@ -74,7 +62,7 @@ TEST_F(Lines, DiagonalsAsPointRuns)
     // Closed: neither run draws its last point.
     const HUX_FPoint there_and_back[3] = { { 0, 0 }, { 5, 2 }, { 0, 0 } };
     ASSERT_EQ(HUX_RenderDrawLinesF(r, there_and_back, 3), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 1, 0, 2, 1, 3, 1, 4, 2 }));
     EXPECT_EQ(draws[1].data, (std::vector<float>{ 5, 2, 4, 2, 3, 1, 2, 1, 1, 0 }));
@@ -82,7 +70,7 @@ TEST_F(Lines, DiagonalsAsPointRuns)
     // Steep and scaled: the run's pixels as rectangles.
     HUX_RenderSetScale(r, 2, 2);
     ASSERT_EQ(HUX_RenderDrawLine(r, 0, 0, 1, 2), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_FILL_RECTS);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 2, 2, 2, 2, 2, 2, 2, 4, 2, 2 }));
@@ -94,7 +82,7 @@ TEST_F(Lines, OwnLinesAtScaleOne)
     HUX_Renderer *r = rec.get();
     const HUX_FRect rect = { 0, 0, 4, 3 };
     ASSERT_EQ(HUX_RenderDrawRectF(r, &rect), 0);
-    std::vector<Command> draws = Draws(rec);
+    std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_DRAW_LINES);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 3, 0, 3, 2, 0, 2, 0, 0 }));
@@ -103,18 +91,18 @@ TEST_F(Lines, OwnLinesAtScaleOne)
     const HUX_Rect viewport = { 0, 0, 10, 5 };
     HUX_RenderSetViewport(r, &viewport);
     ASSERT_EQ(HUX_RenderDrawRect(r, NULL), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 9, 0, 9, 4, 0, 4, 0, 0 }));
 
     const HUX_Rect rects[2] = { { 1, 1, 2, 2 }, { 5, 5, 3, 3 } };
     ASSERT_EQ(HUX_RenderDrawRects(r, rects, 2), 0);
-    EXPECT_EQ(Draws(rec).size(), 2u);
+    EXPECT_EQ(rec.TakeDraws().size(), 2u);
 
     // Otherwise scaled lines become rectangles.
     HUX_RenderSetScale(r, 2, 2);
     ASSERT_EQ(HUX_RenderDrawLineF(r, 0, 0, 2, 0), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_FILL_RECTS);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 6, 2 }));
@@ -127,7 +115,7 @@ TEST_F(Lines, Points)
     const HUX_Point points[3] = { { 1, 2 }, { 3, 4 }, { 5, 6 } };
     ASSERT_EQ(HUX_RenderDrawPoints(r, points, 3), 0);
     ASSERT_EQ(HUX_RenderDrawPointF(r, 0.5f, 1.5f), 0);
-    std::vector<Command> draws = Draws(rec);
+    std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_DRAW_POINTS);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 1, 2, 3, 4, 5, 6 }));
@@ -136,7 +124,7 @@ TEST_F(Lines, Points)
     HUX_RenderSetScale(r, 2, 2);
     ASSERT_EQ(HUX_RenderDrawPoint(r, 1, 1), 0);
     ASSERT_EQ(HUX_RenderDrawPoints(r, points, 1), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_FILL_RECTS);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 2, 2, 2, 2 }));
@@ -151,7 +139,7 @@ TEST_F(Lines, FilledRectanglesAreScaled)
     const HUX_Rect rects[2] = { { 1, 1, 2, 2 }, { 0, 0, 1, 1 } };
     ASSERT_EQ(HUX_RenderFillRects(r, rects, 2), 0);
     ASSERT_EQ(HUX_RenderFillRect(r, NULL), 0);  // the viewport: 320 x 160 units
-    std::vector<Command> draws = Draws(rec);
+    std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].data, (std::vector<float>{ 2, 3, 4, 6, 0, 0, 2, 3 }));
     EXPECT_EQ(draws[1].data, (std::vector<float>{ 0, 0, 640, 480 }));
@@ -205,7 +193,7 @@ TEST_F(Lines, StripsAsTriangles)
     HUX_SetRenderDrawColor(r, 1, 2, 3, 4);
     const HUX_FPoint square[5] = { { 0, 0 }, { 3, 0 }, { 3, 3 }, { 0, 3 }, { 0, 0 } };
     ASSERT_EQ(HUX_RenderDrawLinesF(r, square, 5), 0);
-    std::vector<Command> draws = Draws(rec);
+    std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     ASSERT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_GEOMETRY);
     EXPECT_EQ(draws[0].vertices.size(), 20u);
@@ -222,7 +210,7 @@ TEST_F(Lines, StripsAsTriangles)
     const HUX_FPoint open[3] = { { 0, 0 }, { 2, 2 }, { 2, 5 } };
     HUX_RenderSetScale(r, 2, 2);
     ASSERT_EQ(HUX_RenderDrawLinesF(r, open, 3), 0);
-    draws = Draws(rec);
+    draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].vertices.size(), 12u);
     EXPECT_EQ(draws[0].indices.size(), 3 * 6 + 12 + 6u);

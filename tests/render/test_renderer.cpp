@@ -72,22 +72,13 @@ TEST_F(Renderer, OutputSize)
     EXPECT_EQ(h, 200);
 
     // Neither a window nor GetOutputSize: the renderer is inconsistent.
-    static int assertions;
-    assertions = 0;
-    HUX_SetAssertionHandler(
-        [](const HUX_AssertData *, void *) {
-            ++assertions;
-            return HUX_ASSERTION_IGNORE;
-        },
-        NULL);
+    AssertionCounter assertions;
     HUX_Window *saved = plain.get()->window;
     plain.get()->window = NULL;
     EXPECT_EQ(HUX_GetRendererOutputSize(plain.get(), &w, &h), -1);
     EXPECT_STREQ(HUX_GetError(), "Renderer doesn't support querying output size");
-    EXPECT_EQ(assertions, 1);
+    EXPECT_EQ(assertions.count(), 1);
     plain.get()->window = saved;
-    HUX_SetAssertionHandler(NULL, NULL);
-    HUX_ResetAssertionReport();
 }
 
 TEST_F(Renderer, PresentFlushesAndShows)

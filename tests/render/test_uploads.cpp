@@ -180,19 +180,10 @@ TEST_F(Uploads, PlanesIntoABackEndThatTakesYUV)
     options.update_yuv = false;
     RecordingRenderer &partial = Make(options);
     HUX_Texture *t = HUX_CreateTexture(partial.get(), HUX_PIXELFORMAT_IYUV, HUX_TEXTUREACCESS_STATIC, 8, 8);
-    static int assertions;
-    assertions = 0;
-    HUX_SetAssertionHandler(
-        [](const HUX_AssertData *, void *) {
-            ++assertions;
-            return HUX_ASSERTION_IGNORE;
-        },
-        NULL);
+    AssertionCounter assertions;
     EXPECT_EQ(HUX_UpdateYUVTexture(t, NULL, plane.data(), 8, plane.data(), 4, plane.data(), 4), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
-    EXPECT_EQ(assertions, 1);
-    HUX_SetAssertionHandler(NULL, NULL);
-    HUX_ResetAssertionReport();
+    EXPECT_EQ(assertions.count(), 1);
 }
 
 TEST_F(Uploads, StagedLocks)
