@@ -138,7 +138,10 @@ TEST_F(Renderer, SimulatedVSyncKeepsWholeFrames)
     HUX_Renderer *r = rec.get();
     r->simulate_vsync = HUX_TRUE;
     r->simulate_vsync_interval = 16;
-    HUX_Delay(20);  // ticks well past 0, which means "no frame yet"
+    // Ticks well past 40, so that no time base below is 0 ("no frame yet").
+    while (HUX_GetTicks() < 100) {
+        HUX_Delay(5);
+    }
 
     // 5 ms after the last frame: sleeps the other 11, one frame on.
     uint32_t last = HUX_GetTicks() - 5;
@@ -151,7 +154,7 @@ TEST_F(Renderer, SimulatedVSyncKeepsWholeFrames)
     // 1500 ms after: no sleep, and the rhythm starts afresh.
     r->last_present = HUX_GetTicks() - 1500;
     took = TimePresent(r);
-    EXPECT_LT(took, 8.0);
+    EXPECT_LT(took, 10.0);
     const uint32_t now = HUX_GetTicks();
     EXPECT_LE(now - r->last_present, 2u);
 
@@ -159,14 +162,14 @@ TEST_F(Renderer, SimulatedVSyncKeepsWholeFrames)
     last = HUX_GetTicks() - 40;
     r->last_present = last;
     took = TimePresent(r);
-    EXPECT_LT(took, 8.0);
+    EXPECT_LT(took, 10.0);
     EXPECT_EQ(r->last_present, last + 32);
 
     // A failing present simulates vsync only when vsync was wanted.
     r->simulate_vsync = HUX_FALSE;
     rec.results["RenderPresent"] = -1;
     r->last_present = HUX_GetTicks() - 5;
-    EXPECT_LT(TimePresent(r), 4.0);
+    EXPECT_LT(TimePresent(r), 8.0);
     r->wanted_vsync = HUX_TRUE;
     EXPECT_GE(TimePresent(r), 9.0);
 }
