@@ -12,8 +12,6 @@
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
-typedef struct HUX_Haptic HUX_Haptic;
-typedef union HUX_HapticEffect HUX_HapticEffect;
 typedef struct HUX_hid_device HUX_hid_device;
 typedef struct HUX_hid_device_info HUX_hid_device_info;
 
