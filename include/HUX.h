@@ -34,6 +34,7 @@
 #include "HUX_platform.h"
 #include "HUX_power.h"
 #include "HUX_rect.h"
+#include "HUX_render.h"
 #include "HUX_rwops.h"
 #include "HUX_scancode.h"
 #include "HUX_sensor.h"
