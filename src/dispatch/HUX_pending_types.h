@@ -24,17 +24,7 @@ typedef struct HUX_hid_device_info HUX_hid_device_info;
 /* Integer-valued kinds. */
 typedef int HUX_BlendFactor;
 typedef int HUX_BlendOperation;
-typedef int HUX_GLattr;
 typedef int HUX_RendererFlip;
 typedef int HUX_ScaleMode;
-
-/* Handles. */
-typedef void *HUX_GLContext;
-typedef void *HUX_MetalView;
-#ifndef VK_VERSION_1_0
-typedef struct VkInstance_T *VkInstance;
-typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
-#endif
-
 
 #endif

@@ -60,6 +60,10 @@ inline bool DisableUnsetFullscreenOnMinimize(const HUX_VideoDevice *_this)
    driver's framebuffer. */
 void HUX_DestroyWindowSurface(HUX_VideoDevice *_this, HUX_Window *window);
 
+/* word, not empty, is one of the blank-separated words of list (the GL and
+   EGL extension lists). */
+HUX_bool HUX_IsWordInList(const char *list, const char *word);
+
 /* Reports whether the window accepts drops to the driver. */
 void HUX_UpdateDragAndDrop(HUX_VideoDevice *_this, HUX_Window *window);
 

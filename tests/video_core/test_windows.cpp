@@ -219,11 +219,16 @@ TEST_F(WindowTest, ForeignWindows)
     for (const NativeCase &c : cases) {
         HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", c.gl_hint ? "1" : "0");
         HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_VULKAN", c.vulkan_hint ? "1" : "0");
-        video.device()->GL_CreateContext =
-            c.gl_slot ? +[](HUX_VideoDevice *, HUX_Window *) { return (HUX_GLContext) nullptr; } : nullptr;
-        video.device()->Vulkan_CreateSurface =
-            c.vulkan_slot ? +[](HUX_VideoDevice *, HUX_Window *, VkInstance, VkSurfaceKHR *) { return HUX_FALSE; }
-                          : nullptr;
+        if (c.gl_slot) {
+            video.EnableGL();
+        } else {
+            video.device()->GL_CreateContext = nullptr;
+        }
+        if (c.vulkan_slot) {
+            video.EnableVulkan();
+        } else {
+            video.device()->Vulkan_CreateSurface = nullptr;
+        }
         HUX_Window *made = HUX_CreateWindowFrom(&native);
         if (c.error) {
             EXPECT_EQ(made, nullptr);
@@ -231,9 +236,16 @@ TEST_F(WindowTest, ForeignWindows)
         } else {
             ASSERT_NE(made, nullptr) << HUX_GetError();
             EXPECT_EQ(made->flags, c.flags);
+            EXPECT_EQ(video.device()->gl_config.driver_loaded, (c.flags & HUX_WINDOW_OPENGL) ? 1 : 0);
+            EXPECT_EQ(video.device()->vulkan_config.loader_loaded, (c.flags & HUX_WINDOW_VULKAN) ? 1 : 0);
             HUX_DestroyWindow(made);
         }
+        EXPECT_EQ(video.device()->gl_config.driver_loaded, 0) << "every load is undone";
+        EXPECT_EQ(video.device()->vulkan_config.loader_loaded, 0);
     }
+    EXPECT_EQ(video.Count("GL_LoadLibrary"), 2) << "the refused pair loaded GL first";
+    EXPECT_EQ(video.Count("GL_UnloadLibrary"), 2) << "and unloaded it again";
+    EXPECT_EQ(video.Count("Vulkan_LoadLibrary"), 1) << "but never reached the Vulkan loader";
     video.device()->GL_CreateContext = nullptr;
     video.device()->Vulkan_CreateSurface = nullptr;
     HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", "0");
