@@ -32,8 +32,9 @@
 #include "HUX_internal.h"
 
 /* Every EGL function is reached through the record, never linked. */
+#ifndef EGL_EGL_PROTOTYPES
 #define EGL_EGL_PROTOTYPES 0
-#define EGL_EGLEXT_PROTOTYPES 0
+#endif
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 

@@ -113,6 +113,19 @@ Fn Resolve(const char *name)
     return (Fn)HUX_GL_GetProcAddress(name);
 }
 
+/* An entry point a query needs; NULL with the error text (the front's own
+   when no library is loaded). */
+template <typename Fn>
+Fn Require(const char *name)
+{
+    Fn function = Resolve<Fn>(name);
+    const HUX_VideoDevice *_this = HUX_GetVideoDevice();
+    if (!function && _this->GL_GetProcAddress && _this->gl_config.driver_loaded > 0) {
+        HUX_SetError("Failed getting OpenGL %s entry point", name);
+    }
+    return function;
+}
+
 /* GL 3 or later, reading the version text's leading integer. */
 bool IsGL3OrLater(GetStringFn glGetString)
 {
@@ -123,7 +136,7 @@ bool IsGL3OrLater(GetStringFn glGetString)
 /* One attribute read through GL into *value; 0 or -1. */
 int QueryGL(const Attribute &row, int *value)
 {
-    GetStringFn glGetString = Resolve<GetStringFn>("glGetString");
+    GetStringFn glGetString = Require<GetStringFn>("glGetString");
     if (!glGetString) {
         return -1;
     }
@@ -136,7 +149,7 @@ int QueryGL(const Attribute &row, int *value)
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
         }
         auto glGetFramebufferAttachmentParameteriv =
-            Resolve<GetFramebufferAttachmentParameterivFn>("glGetFramebufferAttachmentParameteriv");
+            Require<GetFramebufferAttachmentParameterivFn>("glGetFramebufferAttachmentParameteriv");
         if (!glGetFramebufferAttachmentParameteriv) {
             return -1;
         }
@@ -148,14 +161,14 @@ int QueryGL(const Attribute &row, int *value)
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)bound);
         }
     } else {
-        GetIntegervFn glGetIntegerv = Resolve<GetIntegervFn>("glGetIntegerv");
+        GetIntegervFn glGetIntegerv = Require<GetIntegervFn>("glGetIntegerv");
         if (!glGetIntegerv) {
             return -1;
         }
         glGetIntegerv(row.query, &answer);
     }
 
-    GetErrorFn glGetError = Resolve<GetErrorFn>("glGetError");
+    GetErrorFn glGetError = Require<GetErrorFn>("glGetError");
     if (!glGetError) {
         return -1;
     }
