@@ -323,3 +323,52 @@ TEST_F(WindowTest, RecreationKeepsTheWindow)
 
 }  // namespace
 }  // namespace hux_video_core_test
+
+namespace hux_video_core_test {
+namespace {
+
+TEST_F(WindowTest, RecreationMovesTheLoadReferences)
+{
+    video.EnableGL();
+    video.EnableVulkan();
+    Start();
+    HUX_Window *window = Window(200, 100, HUX_WINDOW_OPENGL | HUX_WINDOW_HIDDEN);
+    const auto &gl = video.device()->gl_config;
+    const auto &vulkan = video.device()->vulkan_config;
+    ASSERT_EQ(gl.driver_loaded, 1);
+    video.Take();
+
+    ASSERT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_OPENGL), 0);
+    EXPECT_EQ(video.Calls("GL_UnloadLibrary").size() + video.Calls("GL_LoadLibrary").size(), 2u)
+        << "a flag that stays is unloaded and loaded again";
+    EXPECT_EQ(gl.driver_loaded, 1);
+
+    ASSERT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_VULKAN), 0);
+    EXPECT_EQ(gl.driver_loaded, 0);
+    EXPECT_EQ(vulkan.loader_loaded, 1);
+    EXPECT_EQ(HUX_GetWindowFlags(window) & (HUX_WINDOW_OPENGL | HUX_WINDOW_VULKAN), (uint32_t)HUX_WINDOW_VULKAN);
+
+    // A failing load leaves the window without the flag whose reference it
+    // gave up, so that its destruction drops nothing more.
+    video.results["GL_LoadLibrary"] = -1;
+    EXPECT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_OPENGL), -1);
+    EXPECT_STREQ(HUX_GetError(), "GL_LoadLibrary failed");
+    EXPECT_EQ(vulkan.loader_loaded, 0);
+    EXPECT_EQ(HUX_GetWindowFlags(window) & (HUX_WINDOW_OPENGL | HUX_WINDOW_VULKAN), 0u);
+    video.results.clear();
+
+    // A driver that cannot make the window undoes the new load.
+    video.results["CreateWindow"] = -1;
+    EXPECT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_VULKAN), -1);
+    EXPECT_EQ(vulkan.loader_loaded, 0);
+    EXPECT_EQ(HUX_GetWindowFlags(window) & HUX_WINDOW_VULKAN, 0u);
+    video.results.clear();
+
+    ASSERT_EQ(HUX_GL_LoadLibrary(nullptr), 0);
+    HUX_DestroyWindow(window);
+    EXPECT_EQ(gl.driver_loaded, 1) << "another holder's reference stays";
+    HUX_GL_UnloadLibrary();
+}
+
+}  // namespace
+}  // namespace hux_video_core_test
