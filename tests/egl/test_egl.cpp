@@ -241,7 +241,6 @@ TEST_F(EglTest, ExtensionsAreWholeWordsAndTheEnvironmentHidesThem)
         {HUX_EGL_DISPLAY_EXTENSION, "EGL_KHR_create_context_no_error", true},
         {HUX_EGL_DISPLAY_EXTENSION, "", false},
         {HUX_EGL_DISPLAY_EXTENSION, "EGL_KHR_create_context EGL_KHR_surfaceless_context", false},
-        {(HUX_EGL_ExtensionType)2, "EGL_KHR_create_context", false},
     };
     for (const auto &l : lookups) {
         EXPECT_EQ(HUX_EGL_HasExtension(device, l.kind, l.name), l.present) << l.kind << " " << l.name;

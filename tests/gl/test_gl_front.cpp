@@ -9,6 +9,7 @@
 
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
+#include "hux_raw_enums.h"
 #include "hux_recording_video.h"
 #include "hux_test_threads.h"
 
@@ -142,7 +143,7 @@ TEST_F(GLFrontTest, AttributesAfterStartAndTheirChecks)
               std::vector<int>({3, 3, 2, 0, 0, 1, 16, 0, -1, 1, 0}));
 
     struct Check {
-        HUX_GLattr attr;
+        int attr;
         int value;
         const char *error;  // nullptr: stored
     } checks[] = {
@@ -154,19 +155,23 @@ TEST_F(GLFrontTest, AttributesAfterStartAndTheirChecks)
         {HUX_GL_CONTEXT_PROFILE_MASK, 8, "Unknown OpenGL context profile 8"},
         {HUX_GL_ACCELERATED_VISUAL, 0, nullptr},
         {HUX_GL_CONTEXT_MAJOR_VERSION, 4, nullptr},
-        {(HUX_GLattr)28, 1, kUnknown},
-        {(HUX_GLattr)-1, 1, kUnknown},
+        {28, 1, kUnknown},
+        {-1, 1, kUnknown},
     };
     for (const Check &c : checks) {
-        const int result = HUX_GL_SetAttribute(c.attr, c.value);
+        const int result = hux_test_GL_SetAttribute(c.attr, c.value);
         if (c.error) {
             EXPECT_EQ(result, -1) << c.attr;
             EXPECT_STREQ(HUX_GetError(), c.error);
         } else {
             EXPECT_EQ(result, 0) << c.attr;
-            EXPECT_EQ(Get(c.attr), c.value) << c.attr;
+            EXPECT_EQ(Get((HUX_GLattr)c.attr), c.value) << c.attr;
         }
     }
+    int value = -99;
+    EXPECT_EQ(hux_test_GL_GetAttribute(28, &value), -1);
+    EXPECT_STREQ(HUX_GetError(), kUnknown);
+    EXPECT_EQ(value, 0);
     EXPECT_EQ(Get(HUX_GL_CONTEXT_FLAGS), 0xF) << "a refused value leaves the stored one";
 
     // CONTEXT_EGL is the ES profile.
@@ -179,7 +184,7 @@ TEST_F(GLFrontTest, AttributesAfterStartAndTheirChecks)
     // Set, but never read back.
     for (HUX_GLattr attr : {HUX_GL_FLOATBUFFERS, HUX_GL_CONTEXT_RESET_NOTIFICATION}) {
         EXPECT_EQ(HUX_GL_SetAttribute(attr, 1), 0);
-        int value = -99;
+        value = -99;
         EXPECT_EQ(HUX_GL_GetAttribute(attr, &value), -1);
         EXPECT_STREQ(HUX_GetError(), kUnknown);
         EXPECT_EQ(value, 0) << "the value is cleared first";

@@ -12,6 +12,7 @@
 
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
+#include "hux_pinned_libraries.h"
 #include "video/HUX_sysvideo.h"
 
 namespace {
@@ -93,6 +94,7 @@ protected:
         context = HUX_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << HUX_GetError();
         ASSERT_TRUE(gl.Load());
+        hux_test::PinLoadedLibraries();
     }
 
     // Clears the window red and its top-right corner blue, and reads back.

@@ -11,6 +11,7 @@
 
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
+#include "hux_pinned_libraries.h"
 #include "video/HUX_vulkan_internal.h"
 
 namespace {
@@ -38,7 +39,8 @@ TEST(VulkanResults, Names)
     for (const auto &c : cases) EXPECT_STREQ(HUX_Vulkan_GetResultString((VkResult)c.code), c.name) << c.code;
 }
 
-// The loader of the system with lavapipe.
+// The loader of the system with lavapipe; it and the drivers it opened stay
+// loaded after it goes.
 class Loader {
 public:
     Loader() : handle_(dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL))
@@ -47,6 +49,7 @@ public:
     }
     ~Loader()
     {
+        hux_test::PinLoadedLibraries();
         if (handle_) dlclose(handle_);
     }
     PFN_vkGetInstanceProcAddr get_proc() const { return get_proc_; }
