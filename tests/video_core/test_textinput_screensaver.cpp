@@ -14,6 +14,9 @@ using Calls = std::vector<std::string>;
 
 TEST_F(VideoCoreTest, TextInputWithoutVideo)
 {
+    // The event state's tables live while the events run.
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_EVENTS), 0);
+    ASSERT_EQ(HUX_GetVideoDevice(), nullptr);
     HUX_StopTextInput();
     EXPECT_FALSE(HUX_IsTextInputActive());
     HUX_StartTextInput();
@@ -58,7 +61,6 @@ TEST_F(VideoCoreTest, VideoStartHoldsTheScreensaverAndStartsTextInput)
                                                           ? Calls{}
                                                           : Calls{"SuspendScreenSaver 0"})
             << "video stop lets the screensaver run again";
-        HUX_StopTextInput();
     }
 }
 
