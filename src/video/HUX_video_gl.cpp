@@ -207,12 +207,25 @@ void SetCurrent(HUX_VideoDevice *_this, HUX_Window *window, HUX_GLContext contex
 /* The device when window is a live OPENGL window. */
 HUX_VideoDevice *CheckGLWindow(HUX_Window *window)
 {
-    HUX_VideoDevice *_this = HUX_CheckWindow(window);
-    if (_this && !(window->flags & HUX_WINDOW_OPENGL)) {
-        HUX_SetError("The specified window isn't an OpenGL window");
-        return NULL;
-    }
-    return _this;
+    return HUX_CheckGraphicsWindow(window, HUX_WINDOW_OPENGL, "The specified window isn't an OpenGL window");
+}
+
+HUX_CountedLibrary GLLibrary(HUX_VideoDevice *_this)
+{
+    return {"OpenGL",
+            "OpenGL library already loaded",
+            &_this->gl_config.driver_loaded,
+            _this->gl_config.driver_path,
+            _this->GL_LoadLibrary,
+            _this->GL_UnloadLibrary,
+            true};
+}
+
+/* The device and the row of an attribute. */
+const Attribute *CheckAttribute(HUX_GLattr attr, HUX_VideoDevice **device)
+{
+    *device = HUX_CheckVideo();
+    return *device ? FindAttribute(attr) : nullptr;
 }
 
 }  // namespace
@@ -239,24 +252,8 @@ int HUX_GL_LoadLibrary(const char *path)
     if (!_this) {
         return -1;
     }
-    int result;
-    if (_this->gl_config.driver_loaded > 0) {
-        if (path && HUX_strcmp(path, _this->gl_config.driver_path) != 0) {
-            return HUX_SetError("OpenGL library already loaded");
-        }
-        result = 0;
-    } else {
-        if (!_this->GL_LoadLibrary) {
-            return HUX_DllNotSupported("OpenGL");
-        }
-        result = _this->GL_LoadLibrary(_this, path);
-    }
-    if (result == 0) {
-        ++_this->gl_config.driver_loaded;
-    } else if (_this->GL_UnloadLibrary) {
-        _this->GL_UnloadLibrary(_this);
-    }
-    return result;
+    const HUX_CountedLibrary library = GLLibrary(_this);
+    return HUX_LoadCountedLibrary(_this, &library, path);
 }
 
 void *HUX_GL_GetProcAddress(const char *proc)
@@ -278,12 +275,9 @@ void *HUX_GL_GetProcAddress(const char *proc)
 
 void HUX_GL_UnloadLibrary(void)
 {
-    HUX_VideoDevice *_this = HUX_CheckVideo();
-    if (!_this) {
-        return;
-    }
-    if (_this->gl_config.driver_loaded > 0 && --_this->gl_config.driver_loaded == 0 && _this->GL_UnloadLibrary) {
-        _this->GL_UnloadLibrary(_this);
+    if (HUX_VideoDevice *_this = HUX_CheckVideo()) {
+        const HUX_CountedLibrary library = GLLibrary(_this);
+        HUX_UnloadCountedLibrary(_this, &library);
     }
 }
 
@@ -361,11 +355,8 @@ void HUX_GL_ResetAttributes(void)
 
 int HUX_GL_SetAttribute(HUX_GLattr attr, int value)
 {
-    HUX_VideoDevice *_this = HUX_CheckVideo();
-    if (!_this) {
-        return -1;
-    }
-    const Attribute *row = FindAttribute(attr);
+    HUX_VideoDevice *_this;
+    const Attribute *row = CheckAttribute(attr, &_this);
     if (!row) {
         return -1;
     }
@@ -398,11 +389,8 @@ int HUX_GL_GetAttribute(HUX_GLattr attr, int *value)
         return HUX_InvalidParamError("value");
     }
     *value = 0;
-    HUX_VideoDevice *_this = HUX_CheckVideo();
-    if (!_this) {
-        return -1;
-    }
-    const Attribute *row = FindAttribute(attr);
+    HUX_VideoDevice *_this;
+    const Attribute *row = CheckAttribute(attr, &_this);
     if (!row) {
         return -1;
     }
@@ -497,15 +485,7 @@ HUX_GLContext HUX_GL_GetCurrentContext(void)
 
 void HUX_GL_GetDrawableSize(HUX_Window *window, int *w, int *h)
 {
-    HUX_VideoDevice *_this = HUX_CheckWindow(window);
-    if (!_this) {
-        return;
-    }
-    if (_this->GL_GetDrawableSize) {
-        _this->GL_GetDrawableSize(_this, window, w, h);
-    } else {
-        HUX_GetWindowSizeInPixels(window, w, h);
-    }
+    HUX_GetDrawableSize(window, w, h, &HUX_VideoDevice::GL_GetDrawableSize);
 }
 
 int HUX_GL_SetSwapInterval(int interval)

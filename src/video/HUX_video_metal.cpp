@@ -56,13 +56,5 @@ void *HUX_Metal_GetLayer(HUX_MetalView view)
 
 void HUX_Metal_GetDrawableSize(HUX_Window *window, int *w, int *h)
 {
-    HUX_VideoDevice *_this = HUX_CheckWindow(window);
-    if (!_this) {
-        return;
-    }
-    if (_this->Metal_GetDrawableSize) {
-        _this->Metal_GetDrawableSize(_this, window, w, h);
-    } else {
-        HUX_GetWindowSizeInPixels(window, w, h);
-    }
+    HUX_GetDrawableSize(window, w, h, &HUX_VideoDevice::Metal_GetDrawableSize);
 }

@@ -9,12 +9,19 @@ namespace {
 /* The device when window is a live VULKAN window. */
 HUX_VideoDevice *CheckVulkanWindow(HUX_Window *window)
 {
-    HUX_VideoDevice *_this = HUX_CheckWindow(window);
-    if (_this && !(window->flags & HUX_WINDOW_VULKAN)) {
-        HUX_SetError("The specified window isn't a Vulkan window");
-        return NULL;
-    }
-    return _this;
+    return HUX_CheckGraphicsWindow(window, HUX_WINDOW_VULKAN, "The specified window isn't a Vulkan window");
+}
+
+/* A failed load leaves nothing for the driver to unload. */
+HUX_CountedLibrary VulkanLoader(HUX_VideoDevice *_this)
+{
+    return {"Vulkan",
+            "Vulkan loader library already loaded",
+            &_this->vulkan_config.loader_loaded,
+            _this->vulkan_config.loader_path,
+            _this->Vulkan_LoadLibrary,
+            _this->Vulkan_UnloadLibrary,
+            false};
 }
 
 }  // namespace
@@ -25,22 +32,8 @@ int HUX_Vulkan_LoadLibrary(const char *path)
     if (!_this) {
         return -1;
     }
-    int result;
-    if (_this->vulkan_config.loader_loaded > 0) {
-        if (path && HUX_strcmp(path, _this->vulkan_config.loader_path) != 0) {
-            return HUX_SetError("Vulkan loader library already loaded");
-        }
-        result = 0;
-    } else {
-        if (!_this->Vulkan_LoadLibrary) {
-            return HUX_DllNotSupported("Vulkan");
-        }
-        result = _this->Vulkan_LoadLibrary(_this, path);
-    }
-    if (result == 0) {
-        ++_this->vulkan_config.loader_loaded;
-    }
-    return result;
+    const HUX_CountedLibrary loader = VulkanLoader(_this);
+    return HUX_LoadCountedLibrary(_this, &loader, path);
 }
 
 void *HUX_Vulkan_GetVkGetInstanceProcAddr(void)
@@ -58,13 +51,9 @@ void *HUX_Vulkan_GetVkGetInstanceProcAddr(void)
 
 void HUX_Vulkan_UnloadLibrary(void)
 {
-    HUX_VideoDevice *_this = HUX_CheckVideo();
-    if (!_this) {
-        return;
-    }
-    if (_this->vulkan_config.loader_loaded > 0 && --_this->vulkan_config.loader_loaded == 0 &&
-        _this->Vulkan_UnloadLibrary) {
-        _this->Vulkan_UnloadLibrary(_this);
+    if (HUX_VideoDevice *_this = HUX_CheckVideo()) {
+        const HUX_CountedLibrary loader = VulkanLoader(_this);
+        HUX_UnloadCountedLibrary(_this, &loader);
     }
 }
 
@@ -104,13 +93,5 @@ HUX_bool HUX_Vulkan_CreateSurface(HUX_Window *window, VkInstance instance, VkSur
 
 void HUX_Vulkan_GetDrawableSize(HUX_Window *window, int *w, int *h)
 {
-    HUX_VideoDevice *_this = HUX_CheckWindow(window);
-    if (!_this) {
-        return;
-    }
-    if (_this->Vulkan_GetDrawableSize) {
-        _this->Vulkan_GetDrawableSize(_this, window, w, h);
-    } else {
-        HUX_GetWindowSizeInPixels(window, w, h);
-    }
+    HUX_GetDrawableSize(window, w, h, &HUX_VideoDevice::Vulkan_GetDrawableSize);
 }
