@@ -196,6 +196,7 @@ TEST(VulkanDisplay, LavapipeDrivesNoDisplay)
     EXPECT_FALSE(HUX_Vulkan_Display_CreateSurface((void *)loader.get_proc(), plain, &surface));
     EXPECT_STREQ(HUX_GetError(), "VK_KHR_display extension is not enabled in the Vulkan instance.");
 
+    hux_test::PinLoadedLibraries();  // the driver goes with its last instance
     auto destroy = loader.Get<PFN_vkDestroyInstance>(instance, "vkDestroyInstance");
     destroy(instance, nullptr);
     destroy(plain, nullptr);
