@@ -368,6 +368,25 @@ TEST_F(WindowTest, RecreationMovesTheLoadReferences)
     HUX_DestroyWindow(window);
     EXPECT_EQ(gl.driver_loaded, 1) << "another holder's reference stays";
     HUX_GL_UnloadLibrary();
+
+    // A window that cannot be allocated gives its load back.
+    for (uint32_t flags : {(uint32_t)HUX_WINDOW_OPENGL, (uint32_t)HUX_WINDOW_VULKAN}) {
+        hux_test::CountingAllocator failing(0);
+        ASSERT_TRUE(failing.installed());
+        EXPECT_EQ(HUX_CreateWindow("gl", 0, 0, 10, 10, flags), nullptr);
+        EXPECT_STREQ(HUX_GetError(), "Out of memory");
+        EXPECT_EQ(gl.driver_loaded, 0);
+        EXPECT_EQ(vulkan.loader_loaded, 0);
+    }
+    HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", "1");
+    {
+        hux_test::CountingAllocator failing(0);
+        hux_test::NativeWindow native = {0, 0, 10, 10};
+        EXPECT_EQ(HUX_CreateWindowFrom(&native), nullptr);
+        EXPECT_STREQ(HUX_GetError(), "Out of memory");
+        EXPECT_EQ(gl.driver_loaded, 0);
+    }
+    HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", nullptr);
 }
 
 }  // namespace
