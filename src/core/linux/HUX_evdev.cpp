@@ -12,7 +12,6 @@
 #include "events/HUX_touch_c.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <linux/input.h>
 
 namespace {
@@ -56,12 +55,10 @@ int HUX_EVDEV_SetRelativeMouseMode(HUX_bool enabled)
     return 0; /* the devices report motion either way */
 }
 
-/* Sums that saturate instead of overflowing. */
+/* Sums held to the ends of the int range. */
 void Accumulate(int &sum, int value)
 {
-    if (__builtin_add_overflow(sum, value, &sum)) {
-        sum = value > 0 ? INT_MAX : INT_MIN;
-    }
+    sum = HUX_ClampToInt((int64_t)sum + value);
 }
 
 /* An axis value in 0..1 of its range. */
