@@ -18,6 +18,33 @@ namespace hux_test {
 // A key code and its record value (0 release, 1 press, 2 auto-repeat).
 using Stroke = std::pair<int, int>;
 
+inline std::vector<Stroke> Tap(int code)
+{
+    return { { code, 1 }, { code, 0 } };
+}
+inline std::vector<Stroke> Taps(std::vector<int> codes)
+{
+    std::vector<Stroke> strokes;
+    for (int code : codes) {
+        for (const Stroke &s : Tap(code)) strokes.push_back(s);
+    }
+    return strokes;
+}
+// Taps of each code while the modifier is held.
+inline std::vector<Stroke> With(int modifier, std::vector<int> codes)
+{
+    std::vector<Stroke> strokes = { { modifier, 1 } };
+    for (const Stroke &s : Taps(codes)) strokes.push_back(s);
+    strokes.push_back({ modifier, 0 });
+    return strokes;
+}
+inline std::vector<Stroke> Join(std::initializer_list<std::vector<Stroke>> parts)
+{
+    std::vector<Stroke> all;
+    for (const auto &p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
 class ConsoleTest : public EventsTest {
 protected:
     void SetUp() override
@@ -48,7 +75,6 @@ protected:
         }
         return text;
     }
-    static std::vector<Stroke> Tap(int code) { return { { code, 1 }, { code, 0 } }; }
 
     FakeKernel kernel;
     HUX_EVDEV_ConsoleKeyboard *kbd = nullptr;

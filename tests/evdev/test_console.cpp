@@ -11,13 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "hux_alloc_check.h"
 #include "hux_console_test.h"
+#include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
 
 namespace {
 
 using hux_test::FakeConsole;
+using hux_test::Tap;
 
 class Console : public hux_test::ConsoleTest {
 protected:

@@ -9,7 +9,11 @@
 
 namespace {
 
+using hux_test::Join;
 using hux_test::Stroke;
+using hux_test::Tap;
+using hux_test::Taps;
+using hux_test::With;
 
 struct KeyCase {
     const char *name;
@@ -20,30 +24,6 @@ struct KeyCase {
 void PrintTo(const KeyCase &c, std::ostream *os)
 {
     *os << c.name;
-}
-
-std::vector<Stroke> Tap(int code)
-{
-    return { { code, 1 }, { code, 0 } };
-}
-// Taps of each code while the modifier is held.
-std::vector<Stroke> With(int modifier, std::vector<int> codes)
-{
-    std::vector<Stroke> strokes = { { modifier, 1 } };
-    for (int code : codes) {
-        strokes.push_back({ code, 1 });
-        strokes.push_back({ code, 0 });
-    }
-    strokes.push_back({ modifier, 0 });
-    return strokes;
-}
-std::vector<Stroke> Taps(std::vector<int> codes)
-{
-    std::vector<Stroke> strokes;
-    for (int code : codes) {
-        for (const Stroke &s : Tap(code)) strokes.push_back(s);
-    }
-    return strokes;
 }
 
 class ConsoleKeysTest : public hux_test::ConsoleTest,
@@ -159,13 +139,6 @@ TEST_P(ConsoleMaps, Type)
     Start();
     ASSERT_NE(kbd->fd, -1);
     Check();
-}
-
-std::vector<Stroke> Join(std::initializer_list<std::vector<Stroke>> parts)
-{
-    std::vector<Stroke> all;
-    for (const auto &p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 const KeyCase console_cases[] = {

@@ -44,6 +44,15 @@ constexpr uint8_t EVDEV_MouseButtons[] = {
 static_assert(sizeof(EVDEV_MouseButtons) == BTN_TASK - BTN_LEFT + 1);
 static_assert(HUX_BUTTON_RIGHT == 3 && HUX_BUTTON_MIDDLE == 2 && HUX_BUTTON_X1 == 4);
 
+/* The slot values that ABS_MT_* records and the slot request carry. */
+struct SlotAxis {
+    int code;
+    int HUX_EVDEV_TouchSlot::*field;
+};
+constexpr SlotAxis slot_axes[] = { { ABS_MT_POSITION_X, &HUX_EVDEV_TouchSlot::x },
+                                   { ABS_MT_POSITION_Y, &HUX_EVDEV_TouchSlot::y },
+                                   { ABS_MT_PRESSURE, &HUX_EVDEV_TouchSlot::pressure } };
+
 HUX_EVDEV_State *_this = NULL;
 
 typedef HUX_EVDEV_Item Item;
@@ -194,15 +203,8 @@ void HUX_EVDEV_sync_device(Item *item)
                 slot.delta = EVDEV_TOUCH_SLOTDELTA_UP;
             }
         }
-        struct Axis {
-            int code;
-            int HUX_EVDEV_TouchSlot::*field;
-        };
-        static constexpr Axis axes[] = { { ABS_MT_POSITION_X, &HUX_EVDEV_TouchSlot::x },
-                                         { ABS_MT_POSITION_Y, &HUX_EVDEV_TouchSlot::y },
-                                         { ABS_MT_PRESSURE, &HUX_EVDEV_TouchSlot::pressure } };
         bool ok = true;
-        for (const Axis &axis : axes) {
+        for (const SlotAxis &axis : slot_axes) {
             ok = ok && query(axis.code);
             for (int i = 0; ok && i < data->max_slots; ++i) {
                 SyncValue(&data->slots[i], &(data->slots[i].*axis.field), values[i + 1]);
@@ -382,18 +384,12 @@ void HandleAbs(Item *item, int code, int value)
         }
         break;
     case ABS_MT_POSITION_X:
-        if (slot) {
-            SetSlotValue(slot, &slot->x, value);
-        }
-        break;
     case ABS_MT_POSITION_Y:
-        if (slot) {
-            SetSlotValue(slot, &slot->y, value);
-        }
-        break;
     case ABS_MT_PRESSURE:
-        if (slot) {
-            SetSlotValue(slot, &slot->pressure, value);
+        for (const SlotAxis &axis : slot_axes) {
+            if (slot && axis.code == code) {
+                SetSlotValue(slot, &(slot->*axis.field), value);
+            }
         }
         break;
     case ABS_X:
@@ -405,36 +401,34 @@ void HandleAbs(Item *item, int code, int value)
     }
 }
 
+/* A wheel's plain records count only while it has no high-resolution ones,
+   which only a high-resolution wheel sends. */
+void AddWheel(int &sum, bool high_res, bool high_res_record, int value)
+{
+    if (high_res_record) {
+        HUX_assert(high_res);
+    } else if (high_res) {
+        return;
+    }
+    Accumulate(sum, value);
+}
+
 void HandleRel(Item *item, int code, int value)
 {
     switch (code) {
     case REL_X:
-        if (item->relative_mouse) {
-            Accumulate(item->mouse_x, value);
-        }
-        break;
     case REL_Y:
         if (item->relative_mouse) {
-            Accumulate(item->mouse_y, value);
+            Accumulate(code == REL_X ? item->mouse_x : item->mouse_y, value);
         }
         break;
     case REL_WHEEL:
-        if (!item->high_res_wheel) {
-            Accumulate(item->mouse_wheel, value);
-        }
-        break;
     case REL_WHEEL_HI_RES:
-        HUX_assert(item->high_res_wheel);
-        Accumulate(item->mouse_wheel, value);
+        AddWheel(item->mouse_wheel, item->high_res_wheel, code == REL_WHEEL_HI_RES, value);
         break;
     case REL_HWHEEL:
-        if (!item->high_res_hwheel) {
-            Accumulate(item->mouse_hwheel, value);
-        }
-        break;
     case REL_HWHEEL_HI_RES:
-        HUX_assert(item->high_res_hwheel);
-        Accumulate(item->mouse_hwheel, value);
+        AddWheel(item->mouse_hwheel, item->high_res_hwheel, code == REL_HWHEEL_HI_RES, value);
         break;
     }
 }

@@ -164,31 +164,29 @@ void fn_enter(Kbd *kbd)
     }
 }
 
-void fn_caps_toggle(Kbd *kbd)
+/* Lock flags change on a press, not on its auto-repeats. */
+void SetLockFlags(Kbd *kbd, unsigned flags)
 {
     if (kbd->rep) {
         return;
     }
-    kbd->ledflagstate ^= K_CAPSLOCK;
+    kbd->ledflagstate = (uint8_t)flags;
     WriteLeds(kbd);
+}
+
+void fn_caps_toggle(Kbd *kbd)
+{
+    SetLockFlags(kbd, kbd->ledflagstate ^ K_CAPSLOCK);
 }
 
 void fn_caps_on(Kbd *kbd)
 {
-    if (kbd->rep) {
-        return;
-    }
-    kbd->ledflagstate |= K_CAPSLOCK;
-    WriteLeds(kbd);
+    SetLockFlags(kbd, kbd->ledflagstate | K_CAPSLOCK);
 }
 
 void fn_num(Kbd *kbd)
 {
-    if (kbd->rep) {
-        return;
-    }
-    kbd->ledflagstate ^= K_NUMLOCK;
-    WriteLeds(kbd);
+    SetLockFlags(kbd, kbd->ledflagstate ^ K_NUMLOCK);
 }
 
 void fn_compose(Kbd *kbd)
