@@ -53,8 +53,10 @@ bool IsOurs(const struct sigaction &action)
     return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == kbd_cleanup_signal_action;
 }
 
-void kbd_cleanup_atexit(void)
+void kbd_cleanup_atexit(int status, void *arg)
 {
+    (void)status;
+    (void)arg;
     kbd_cleanup();
     HUX_EVDEV_kbd_unregister_emerg_cleanup();
 }
@@ -88,7 +90,8 @@ HUX_INTERNAL void HUX_EVDEV_kbd_register_emerg_cleanup(HUX_EVDEV_ConsoleKeyboard
     }
     if (!kbd_cleanup_atexit_installed) {
         kbd_cleanup_atexit_installed = true;
-        atexit(kbd_cleanup_atexit);
+        /* The exit handlers' own list, as atexit's, without its C++ entry. */
+        on_exit(kbd_cleanup_atexit, NULL);
     }
     if (kbd_cleanup_sigactions_installed) {
         return;
