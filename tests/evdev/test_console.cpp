@@ -47,7 +47,23 @@ protected:
         sigaction(signum, nullptr, &action);
         return action;
     }
-    static bool Armed(int signum) { return (ActionOf(signum).sa_flags & SA_SIGINFO) != 0; }
+    // The actions in place before the start (a sanitizer may have its own).
+    void RecordActions()
+    {
+        for (int signum = 1; signum < NSIG; ++signum) before[signum] = ActionOf(signum);
+    }
+    bool Armed(int signum) const
+    {
+        const struct sigaction now = ActionOf(signum);
+        return (now.sa_flags & SA_SIGINFO) && now.sa_sigaction != before[signum].sa_sigaction;
+    }
+    bool AsBefore(int signum) const
+    {
+        const struct sigaction now = ActionOf(signum);
+        return now.sa_sigaction == before[signum].sa_sigaction && now.sa_flags == before[signum].sa_flags;
+    }
+
+    struct sigaction before[NSIG] = {};
 };
 
 TEST_F(Console, SwitchedOffWhileReadAndGivenItsOwnModeBack)
@@ -71,6 +87,7 @@ TEST_F(Console, KeepKeyboardLeavesTheConsoleReading)
 {
     setenv("HUX_INPUT_LINUX_KEEP_KBD", "", 1);
     FakeConsole &console = AddConsole(K_UNICODE);
+    RecordActions();
     Start();
     EXPECT_EQ(console.modes_set, (std::vector<int>{ K_UNICODE }));
     EXPECT_FALSE(Armed(SIGSEGV)) << "nothing to restore in an emergency";
@@ -166,6 +183,7 @@ TEST_F(Console, FatalSignalsArmedWhileTheKeyboardIsOff)
     signal(SIGQUIT, SIG_DFL);
 
     AddConsole(K_XLATE);
+    RecordActions();
     Start();
     for (int signum : { SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGBUS, SIGSYS }) {
         EXPECT_TRUE(Armed(signum)) << signum;
@@ -178,9 +196,8 @@ TEST_F(Console, FatalSignalsArmedWhileTheKeyboardIsOff)
     HUX_EVDEV_kbd_quit(kbd);
     kbd = nullptr;
     EXPECT_EQ(ActionOf(SIGQUIT).sa_handler, own.sa_handler);
-    for (int signum : { SIGSEGV, SIGPIPE, SIGABRT }) {
-        EXPECT_FALSE(Armed(signum)) << signum;
-        EXPECT_EQ(ActionOf(signum).sa_handler, SIG_DFL) << signum;
+    for (int signum : { SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGBUS, SIGSYS }) {
+        EXPECT_TRUE(AsBefore(signum)) << signum;
     }
 
     HUX_SetHint("HUX_NO_SIGNAL_HANDLERS", "1");
@@ -202,12 +219,13 @@ TEST_F(Console, ModeComesBackWhenTheProcessDies)
         std::string modes;
     };
     const std::string started = { K_UNICODE, K_OFF };
+    /* SIGQUIT: no sanitizer handles it on its own. */
     const Case cases[] = {
         { "stop", false, [](HUX_EVDEV_ConsoleKeyboard *kbd) { HUX_EVDEV_kbd_quit(kbd); _exit(0); }, 128, started + char(K_XLATE) },
         { "exit", false, [](HUX_EVDEV_ConsoleKeyboard *) { exit(3); }, 128 + 3, started + char(K_XLATE) },
-        { "segfault", false, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGSEGV); }, SIGSEGV, started + char(K_XLATE) },
+        { "quit signal", false, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGQUIT); }, SIGQUIT, started + char(K_XLATE) },
         { "abort", false, [](HUX_EVDEV_ConsoleKeyboard *) { abort(); }, SIGABRT, started + char(K_XLATE) },
-        { "no handlers", true, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGSEGV); }, SIGSEGV, started },
+        { "no handlers", true, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGQUIT); }, SIGQUIT, started },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +238,7 @@ TEST_F(Console, ModeComesBackWhenTheProcessDies)
         if (pid == 0) {
             const struct rlimit no_core = { 0, 0 };
             setrlimit(RLIMIT_CORE, &no_core);
+            signal(SIGQUIT, SIG_DFL);
             c.end(HUX_EVDEV_kbd_init());
             _exit(99);
         }
