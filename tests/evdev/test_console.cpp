@@ -60,7 +60,9 @@ protected:
     bool AsBefore(int signum) const
     {
         const struct sigaction now = ActionOf(signum);
-        return now.sa_sigaction == before[signum].sa_sigaction && now.sa_flags == before[signum].sa_flags;
+        /* The C library may add flags of its own when an action is set. */
+        return now.sa_sigaction == before[signum].sa_sigaction &&
+               (now.sa_flags & SA_SIGINFO) == (before[signum].sa_flags & SA_SIGINFO);
     }
 
     struct sigaction before[NSIG] = {};
