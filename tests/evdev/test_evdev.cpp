@@ -366,6 +366,16 @@ TEST_F(EvdevTest, SingleTouchFollowsBtnTouch)
     EXPECT_EQ(Fingers(Frame(touch, { { EV_KEY, BTN_TOUCH, 0 } })), (std::vector<std::string>{ "up -1 0.5 0.4 1" }));
 }
 
+TEST_F(EvdevTest, AxisWithoutRangeGivesZero)
+{
+    FakeNode &flat = SingleTouch("event0");
+    flat.Abs(ABS_Y, 50, 50);
+    Start();
+    EXPECT_EQ(Fingers(Frame(flat, { { EV_ABS, ABS_X, 200 }, { EV_ABS, ABS_Y, 50 }, { EV_KEY, BTN_TOUCH, 1 } })),
+              (std::vector<std::string>{ "down -1 0.5 0 1" }))
+        << "no division by a zero range";
+}
+
 TEST_F(EvdevTest, TouchPadsAndTouchDevicesThatCannotBeSetUp)
 {
     /* Classed by the capability guess (BTN_TOOL_FINGER): indirect. */
