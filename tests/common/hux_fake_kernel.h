@@ -165,8 +165,21 @@ public:
     FakeKernel()
     {
         current_ = this;
-        HUX_syscalls = HUX_Syscalls{ Open,  Close,        Read,         Write,   Ioctl,   Fcntl,
-                                     Stat,  InotifyInit1, InotifyWatch, OpenDir, ReadDir, CloseDir };
+        // Calls it does not script stay the system's.
+        HUX_syscalls = HUX_default_syscalls;
+        HUX_Syscalls &s = HUX_syscalls;
+        s.open = Open;
+        s.close = Close;
+        s.read = Read;
+        s.write = Write;
+        s.ioctl = Ioctl;
+        s.fcntl = Fcntl;
+        s.stat = Stat;
+        s.inotify_init1 = InotifyInit1;
+        s.inotify_add_watch = InotifyWatch;
+        s.opendir = OpenDir;
+        s.readdir = ReadDir;
+        s.closedir = CloseDir;
     }
     ~FakeKernel()
     {
@@ -252,7 +265,8 @@ public:
     bool inotify_fails = false;
     bool watch_fails = false;
     int inotify_watches = 0;
-    void Inotify(uint32_t mask, const std::string &name)
+    // A record for every inotify descriptor that watches the folder.
+    void Inotify(uint32_t mask, const std::string &name, const std::string &dir = "/dev/input")
     {
         const size_t len = (name.size() + 4) & ~size_t(3);
         inotify_event e{};
@@ -262,15 +276,26 @@ public:
         std::string record((const char *)&e, sizeof(e));
         record += name;
         record.resize(sizeof(e) + len, '\0');
-        inotify_pending_ += record;
+        for (auto &[fd, file] : files_) {
+            if (!file.node && file.watched.count(dir)) file.inotify_pending += record;
+        }
+    }
+    // Watches added on the folder, over all inotify descriptors.
+    int Watches(const std::string &dir) const
+    {
+        int n = 0;
+        for (auto &[fd, file] : files_) n += !file.node && file.watched.count(dir);
+        return n;
     }
 
     int open_fds() const { return (int)files_.size(); }
 
 private:
     struct File {
-        FakeNode *node = nullptr;  // null: the inotify descriptor
+        FakeNode *node = nullptr;  // null: an inotify descriptor
         int flags = 0;
+        std::set<std::string> watched;
+        std::string inotify_pending;
     };
     struct Dir {
         std::vector<dirent> entries;
@@ -320,7 +345,7 @@ private:
     {
         File *file = FileOf(fd);
         if (!file) return Fail(EBADF);
-        std::string &pending = file->node ? file->node->pending : K().inotify_pending_;
+        std::string &pending = file->node ? file->node->pending : file->inotify_pending;
         if (file->node && file->node->gone) return Fail(ENODEV);
         if (pending.empty()) return Fail(EAGAIN);
         size_t n = std::min(count, pending.size());
@@ -525,10 +550,12 @@ private:
         if (K().inotify_fails) return Fail(EMFILE);
         return K().NewFd(File{});
     }
-    static int InotifyWatch(int fd, const char *, uint32_t)
+    static int InotifyWatch(int fd, const char *path, uint32_t)
     {
-        if (!FileOf(fd)) return Fail(EBADF);
+        File *file = FileOf(fd);
+        if (!file || file->node) return Fail(EBADF);
         if (K().watch_fails) return Fail(ENOSPC);
+        file->watched.insert(path);
         return ++K().inotify_watches;
     }
 
@@ -590,7 +617,6 @@ private:
     std::unique_ptr<FakeNode> console_node_;
     std::map<int, File> files_;
     std::vector<std::unique_ptr<Dir>> dirs_;
-    std::string inotify_pending_;
     int next_fd_ = 1000;
     int next_minor_ = 64;
 };
