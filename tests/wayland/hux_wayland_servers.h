@@ -264,7 +264,8 @@ public:
     explicit Sway(const std::string &extra_config = "") : WaylandServer("sway")
     {
         chown(dir_.path().c_str(), kUid, kUid);
-        const std::string config = dir_.Write("sway.conf", "output HEADLESS-1 resolution 1920x1080 scale 1.5\n"
+        const std::string config = dir_.Write("sway.conf", "xwayland disable\n"
+                                                           "output HEADLESS-1 resolution 1920x1080 scale 1.5\n"
                                                            "for_window [title=\".*\"] floating enable\n"
                                                            "default_border none\n" +
                                                                extra_config);
@@ -274,7 +275,7 @@ public:
                               "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "DISPLAY",
                               "DBUS_SESSION_BUS_ADDRESS", "HOME=" + runtime_dir()},
                              dir_.File("server.log"), kUid) &&
-              WaitForSocket() && WaitForIpc();
+              FindSocket() && WaitForIpc();
     }
 
     // swaymsg with the arguments; its output.
@@ -292,6 +293,22 @@ public:
     }
 
 private:
+    // sway names its socket itself.
+    bool FindSocket()
+    {
+        for (int waited = 0; waited < 15000 && program_.Running(); waited += 20) {
+            for (const auto &entry : std::filesystem::directory_iterator(runtime_dir())) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) {
+                    socket_ = name;
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
     bool WaitForIpc()
     {
         for (int waited = 0; waited < 15000; waited += 20) {
