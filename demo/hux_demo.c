@@ -1,7 +1,47 @@
-/* Starts the library, prints what it is, and quits. */
+/* Starts the library, prints what it is, then draws coloured rectangles into
+   a window of the offscreen driver, which saves each update as a BMP file in
+   the current folder. */
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "HUX.h"
+
+static int draw(void)
+{
+    static const struct {
+        HUX_Rect rect;
+        uint8_t r, g, b;
+    } boxes[] = {
+        { { 0, 0, 640, 480 }, 24, 24, 32 },   { { 40, 40, 260, 180 }, 220, 60, 50 },
+        { { 340, 40, 260, 180 }, 60, 180, 80 }, { { 40, 260, 260, 180 }, 50, 100, 220 },
+        { { 340, 260, 260, 180 }, 240, 200, 40 },
+    };
+    HUX_Window *window = HUX_CreateWindow("HUX demo", HUX_WINDOWPOS_CENTERED, HUX_WINDOWPOS_CENTERED, 640, 480, 0);
+    if (!window) {
+        fprintf(stderr, "HUX_CreateWindow failed: %s\n", HUX_GetError());
+        return -1;
+    }
+    HUX_Surface *surface = HUX_GetWindowSurface(window);
+    if (!surface) {
+        fprintf(stderr, "HUX_GetWindowSurface failed: %s\n", HUX_GetError());
+        HUX_DestroyWindow(window);
+        return -1;
+    }
+    for (size_t i = 0; i < sizeof(boxes) / sizeof(boxes[0]); ++i) {
+        HUX_FillRect(surface, &boxes[i].rect, HUX_MapRGB(surface->format, boxes[i].r, boxes[i].g, boxes[i].b));
+    }
+    int result = HUX_UpdateWindowSurface(window);
+    if (result < 0) {
+        fprintf(stderr, "HUX_UpdateWindowSurface failed: %s\n", HUX_GetError());
+    } else {
+        char cwd[4096];
+        printf("frame: %s/HUX_window%u-%8.8d.bmp (%dx%d, %s)\n", getcwd(cwd, sizeof(cwd)) ? cwd : ".",
+               HUX_GetWindowID(window), 1, surface->w, surface->h, HUX_GetPixelFormatName(surface->format->format));
+    }
+    HUX_DestroyWindow(window);
+    return result;
+}
 
 int main(void)
 {
@@ -16,6 +56,15 @@ int main(void)
     printf("platform: %s\n", HUX_GetPlatform());
     printf("processors: %d, memory: %d MiB, SSE2: %s\n", HUX_GetCPUCount(), HUX_GetSystemRAM(),
            HUX_HasSSE2() ? "yes" : "no");
+
+    setenv("HUX_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
+    if (HUX_VideoInit("offscreen") < 0) {
+        fprintf(stderr, "HUX_VideoInit failed: %s\n", HUX_GetError());
+        HUX_Quit();
+        return 1;
+    }
+    printf("video driver: %s\n", HUX_GetCurrentVideoDriver());
+    int result = draw();
     HUX_Quit();
-    return 0;
+    return result < 0 ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include "HUX_blendmode.h"
 #include "HUX_pixels.h"
 #include "HUX_rect.h"
+#include "HUX_rwops.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -106,6 +107,20 @@ extern HUX_DECLSPEC int HUX_SoftStretch(HUX_Surface *src, const HUX_Rect *srcrec
                                         const HUX_Rect *dstrect);
 extern HUX_DECLSPEC int HUX_SoftStretchLinear(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
                                               const HUX_Rect *dstrect);
+
+/* BMP files from and to streams; a non-zero last argument closes the
+   stream before the call returns. Loading reads 1, 2, 4, 8, 15, 16, 24 and
+   32 bits per pixel, RLE8, RLE4 and bit fields; saving writes 8-bit
+   palettised, 24-bit or, for surfaces with alpha or a colour key, 32-bit
+   files. */
+extern HUX_DECLSPEC HUX_Surface *HUX_LoadBMP_RW(HUX_RWops *src, int freesrc);
+extern HUX_DECLSPEC int HUX_SaveBMP_RW(HUX_Surface *surface, HUX_RWops *dst, int freedst);
+#define HUX_LoadBMP(file) HUX_LoadBMP_RW(HUX_RWFromFile(file, "rb"), 1)
+#define HUX_SaveBMP(surface, file) HUX_SaveBMP_RW(surface, HUX_RWFromFile(file, "wb"), 1)
+
+/* "1": 32-bit files get the 40-byte header without masks instead of the
+   108-byte one. */
+#define HUX_HINT_BMP_SAVE_LEGACY_FORMAT "HUX_BMP_SAVE_LEGACY_FORMAT"
 
 #ifdef __cplusplus
 }

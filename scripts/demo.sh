@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUX_TESTS=OFF -DHUX_BENCH=OFF >/dev/null
 cmake --build build/demo --target hux_demo
-build/demo/hux_demo
+cd build/demo && ./hux_demo

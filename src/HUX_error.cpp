@@ -13,8 +13,12 @@ void *const making_marker = (void *)~(uintptr_t)0;
 
 /* The slot id of the records, made once. */
 std::atomic<HUX_TLSID> errbuf_id{0};
-std::atomic<int> errbuf_id_in_making{0};
 HUX_SpinLock errbuf_id_lock = 0;
+
+/* Set on the thread that makes the slot id: a text that the making sets
+   comes back here and must not wait for the lock it holds. Other threads
+   wait for the id. */
+__thread bool making_errbuf_id __attribute__((tls_model("initial-exec"))) = false;
 
 /* Set while this thread makes its record: a text that the making itself
    sets (a slot table that cannot grow) is dropped. */
@@ -38,15 +42,15 @@ HUX_ErrBuf discard_errbuf;
 HUX_TLSID GetErrBufID(void)
 {
     HUX_TLSID id = errbuf_id.load(std::memory_order_acquire);
-    if (HUX_likely(id) || errbuf_id_in_making.load(std::memory_order_relaxed)) {
+    if (HUX_likely(id) || making_errbuf_id) {
         return id;
     }
     HUX_AtomicLock(&errbuf_id_lock);
     id = errbuf_id.load(std::memory_order_relaxed);
     if (!id) {
-        errbuf_id_in_making.store(1, std::memory_order_relaxed);
+        making_errbuf_id = true;
         id = HUX_TLSCreate();
-        errbuf_id_in_making.store(0, std::memory_order_relaxed);
+        making_errbuf_id = false;
         errbuf_id.store(id, std::memory_order_release);
     }
     HUX_AtomicUnlock(&errbuf_id_lock);

@@ -198,6 +198,15 @@ int HUX_SetColorKey(HUX_Surface *surface, int flag, uint32_t key)
         HUX_SetSurfaceRLE(surface, 1);
     }
     if (flag) {
+        if (key != surface->map->info.colorkey && (surface->flags & HUX_RLEACCEL) && !surface->locked &&
+            (surface->map->info.flags & HUX_COPY_RLE_COLORKEY)) {
+            /* The stream left out the old key's pixels: rebuild them first. */
+            HUX_UnRLESurface(surface, 1);
+            if (surface->flags & HUX_RLEACCEL) {
+                return HUX_OutOfMemory();
+            }
+            HUX_InvalidateMap(surface->map);
+        }
         surface->map->info.colorkey = key;
     }
     SetCopyFlag(surface, HUX_COPY_COLORKEY, flag != 0);

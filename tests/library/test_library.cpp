@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "hux_dynapi_count.h"
 
@@ -25,16 +26,28 @@ std::string Shell(const std::string &cmd)
     return out;
 }
 
-std::set<std::string> SlotNames()
+// The first group of every line of a file that matches.
+std::set<std::string> NamesIn(const char *path, const char *pattern)
 {
     std::set<std::string> names;
-    std::ifstream in(HUX_SLOT_LIST);
+    std::ifstream in(path);
     std::string line;
-    std::regex re(R"(^\s*\d+\s*\|[^|]*\|\s*(\w+)\s*\|)");
+    std::regex re(pattern);
     std::smatch m;
     while (std::getline(in, line))
         if (std::regex_search(line, m, re)) names.insert(m[1]);
     return names;
+}
+
+std::set<std::string> SlotNames()
+{
+    return NamesIn(HUX_SLOT_LIST, R"(^\s*\d+\s*\|[^|]*\|\s*(\w+)\s*\|)");
+}
+
+// The natives that javac declared for the Java class.
+std::set<std::string> JavaNativeNames()
+{
+    return NamesIn(HUX_JAVA_HEADER, R"(^JNIEXPORT .* JNICALL (Java_org_zedoru_HUX_\w+))");
 }
 
 // Global symbols an ELF file defines or needs, from nm.
@@ -55,15 +68,46 @@ std::set<std::string> Symbols(const std::string &flags, const std::string &file)
     return out;
 }
 
-TEST(Library, ExportsExactlyTheSlotsAndTheTableEntry)
+std::vector<std::string> Lines(const char *path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+TEST(Library, ExportsExactlyTheSlotsTheTableEntryAndTheJavaNatives)
 {
     std::set<std::string> expected = SlotNames();
     ASSERT_EQ(expected.size(), (size_t)HUX_DYNAPI_SLOT_COUNT);
     ASSERT_EQ(expected.size(), 835u);
     expected.insert("HUX_DYNAPI_entry");
+    const std::set<std::string> natives = JavaNativeNames();
+    ASSERT_EQ(natives.size(), 65u);
+    expected.insert(natives.begin(), natives.end());
     std::set<std::string> exported = Symbols("-D --defined-only -g", HUX_LIBRARY_PATH);
     for (const std::string &s : expected) EXPECT_TRUE(exported.count(s)) << "not exported: " << s;
     for (const std::string &s : exported) EXPECT_TRUE(expected.count(s)) << "exported but not a slot: " << s;
+}
+
+// The natives reach the library only through its exported entries, so the
+// dispatch table serves Java too.
+TEST(Library, JavaNativesCallOnlyExportedEntries)
+{
+    const std::set<std::string> slots = SlotNames();
+    const std::vector<std::string> objects = Lines(HUX_JAVA_OBJECT_LIST);
+    ASSERT_FALSE(objects.empty());
+    int calls = 0;
+    for (const std::string &obj : objects) {
+        for (const std::string &s : Symbols("--undefined-only", obj)) {
+            if (s.rfind("HUX_", 0) != 0) continue;
+            calls++;
+            EXPECT_TRUE(slots.count(s)) << obj << " calls " << s << ", which is no exported entry";
+        }
+    }
+    EXPECT_GT(calls, 65);
 }
 
 TEST(Library, NeedsOnlyTheCAndMathsLibraries)

@@ -137,13 +137,6 @@ Image ReadFrame(const std::string &file)
     return image;
 }
 
-bool BmpSaveIsBuilt()
-{
-    HUX_ClearError();
-    HUX_SaveBMP_RW(nullptr, nullptr, 0);
-    return HUX_strcmp(HUX_GetError(), "That operation is not supported") != 0;
-}
-
 struct DriverCase {
     const char *name;
     const char *save_variable;
@@ -233,7 +226,6 @@ TEST_F(VideoCoreTest, OffscreenWindowRecord)
 
 TEST_F(VideoCoreTest, FrameDumps)
 {
-    if (!BmpSaveIsBuilt()) GTEST_SKIP() << "BMP saving is not in this build yet";
     hux_test::TempDir dir;
     ASSERT_TRUE(dir.ok());
     char cwd[4096];
