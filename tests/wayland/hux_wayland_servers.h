@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -87,9 +88,9 @@ public:
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || out_ < 0) return false;
+            if (out_ < 0) return false;
             struct pollfd p = {out_, POLLIN, 0};
-            if (poll(&p, 1, (int)left.count()) <= 0) return false;
+            if (poll(&p, 1, std::max<int>(0, (int)left.count())) <= 0) return false;
             char buf[4096];
             const ssize_t n = read(out_, buf, sizeof(buf));
             if (n <= 0) return false;

@@ -129,7 +129,8 @@ HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata
     }
     *buttonid = -1;
 
-    /* Room for the longest label. */
+    /* Room for the longest label and one byte more, so that a longer line
+       read in part never equals a label. */
     size_t length = 1;
     for (int i = 0; i < messageboxdata->numbuttons; ++i) {
         const char *text = messageboxdata->buttons[i].text;
@@ -137,7 +138,7 @@ HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata
             length = std::max(length, HUX_strlen(text));
         }
     }
-    char *label = (char *)HUX_malloc(length + 1);
+    char *label = (char *)HUX_malloc(length + 2);
     if (!label) {
         close(fd_pipe[0]);
         return HUX_OutOfMemory();
@@ -151,7 +152,7 @@ HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata
         close(fd_pipe[0]);
         return HUX_SetError("Couldn't open pipe for reading: %s", strerror(error));
     }
-    const char *line = fgets(label, (int)length + 1, output);
+    const char *line = fgets(label, (int)length + 2, output);
     fclose(output);
 
     /* Nothing read: the dialog was closed without a button. */
