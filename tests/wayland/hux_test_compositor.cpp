@@ -17,6 +17,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -328,8 +329,8 @@ void xdg_output_get(struct wl_client *client, struct wl_resource *r, uint32_t id
     int lw = o->xdg_w, lh = o->xdg_h;
     if (!lw || !lh) {
         const bool turned = o->transform & 1;
-        lw = (turned ? o->h : o->w) / o->scale;
-        lh = (turned ? o->w : o->h) / o->scale;
+        lw = (turned ? o->h : o->w) / std::max(1, o->scale);
+        lh = (turned ? o->w : o->h) / std::max(1, o->scale);
     }
     zxdg_output_v1_send_logical_position(xo, o->x, o->y);
     zxdg_output_v1_send_logical_size(xo, lw, lh);

@@ -48,6 +48,8 @@ TEST_F(OutputTest, DescriptionsBecomeModes)
          HUX_ORIENTATION_LANDSCAPE, {{1920, 1080}}, {{1280, 720}}, false},
         {"scale 1, emulation off", "out 1280x720", false, "0", {1280, 720}, {1280, 720}, 1, 1.0f,
          HUX_ORIENTATION_LANDSCAPE, {}, {}, false},
+        {"a scale of 0 is not taken", "out 1280x720 scale=0", false, "0", {1280, 720}, {1280, 720}, 1, 1.0f,
+         HUX_ORIENTATION_LANDSCAPE, {}, {}, false},
     };
     for (const OutputCase &c : cases) {
         SCOPED_TRACE(c.name);

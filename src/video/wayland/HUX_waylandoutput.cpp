@@ -212,7 +212,10 @@ static void display_handle_done(void *data, struct wl_output *output)
 static void display_handle_scale(void *data, struct wl_output *output, int32_t factor)
 {
     (void)output;
-    ((Wayland_OutputData *)data)->scale = (float)factor;
+    /* The logical size is divided by it: a factor below 1 is not taken. */
+    if (factor >= 1) {
+        ((Wayland_OutputData *)data)->scale = (float)factor;
+    }
 }
 
 static const struct wl_output_listener output_listener = {
@@ -239,6 +242,9 @@ static void xdg_output_handle_logical_size(void *data, struct zxdg_output_v1 *xd
 {
     (void)xdg_output;
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
+    if (width <= 0 || height <= 0) {
+        return; /* the scale is computed from it */
+    }
     if (driverdata->logical_width && driverdata->logical_height &&
         (float)driverdata->logical_width / (float)width == 1.0f && driverdata->scale != 1.0f) {
         /* The compositor reports the mode size as the logical size. */
