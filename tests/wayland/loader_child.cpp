@@ -7,6 +7,7 @@
 
 int main(void)
 {
+    setvbuf(stdout, NULL, _IONBF, 0);
     const int loaded = HUX_WAYLAND_LoadSymbols();
     printf("load=%d client=%d egl=%d cursor=%d xkb=%d libdecor=%d error=[%s]\n", loaded,
            HUX_WAYLAND_HAVE_WAYLAND_CLIENT, HUX_WAYLAND_HAVE_WAYLAND_EGL, HUX_WAYLAND_HAVE_WAYLAND_CURSOR,

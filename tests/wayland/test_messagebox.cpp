@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -235,27 +234,25 @@ TEST(WaylandMessageBox, RealZenityPressedWithReturn)
     const std::vector<HUX_MessageBoxButtonData> buttons = {{0, 7, "First"}, {0, 8, "Second"}};
     const HUX_MessageBoxData data = Box(0x40, "HUX zenity test", "Press a button", buttons);
 
-    // The dialog's window appears; Return presses the first extra button.
-    std::atomic<bool> done{false};
-    std::thread presser([&] {
-        const std::vector<std::string> env = {"DISPLAY=" + xvfb.display()};
-        for (int i = 0; i < 300 && !done; ++i) {
-            const hux_test::ProcessResult found =
-                hux_test::RunProcess({"/usr/bin/xdotool", "search", "--name", "HUX zenity test"}, env);
-            if (found.status == 0 && !found.out.empty()) {
-                const std::string window = found.out.substr(0, found.out.find('\n'));
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                hux_test::RunProcess({"/usr/bin/xdotool", "windowfocus", "--sync", window, "key", "Return"}, env);
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+    // The dialog's window appears; Return presses the first extra button. The
+    // presser is a process started before the box, so that no thread forks
+    // while the box does.
+    const pid_t presser = fork();
+    if (presser == 0) {
+        execl("/bin/sh", "sh", "-c",
+              "for i in $(seq 300); do"
+              "  w=$(xdotool search --name 'HUX zenity test' 2>/dev/null | head -n 1);"
+              "  if [ -n \"$w\" ]; then sleep 0.3; xdotool windowfocus --sync \"$w\" key Return; sleep 0.5; fi;"
+              "  sleep 0.1;"
+              "done",
+              (char *)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(presser, 0);
     int id = 0;
     const int result = Wayland_ShowMessageBox(&data, &id);
-    done = true;
-    presser.join();
+    kill(presser, SIGKILL);
+    waitpid(presser, nullptr, 0);
     ASSERT_EQ(result, 0) << HUX_GetError();
     EXPECT_EQ(id, 7);
 }
