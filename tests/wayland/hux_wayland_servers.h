@@ -52,11 +52,7 @@ public:
             setpgid(0, 0);
             ApplyEnv(env);
             if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
-            std::vector<char *> args;
-            for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
+            ExecOrExit(argv);
         }
         close(in[0]);
         close(out[1]);
@@ -74,28 +70,7 @@ public:
     // Reads output lines until one holds the text; every line read is kept.
     bool WaitForLine(const std::string &text, std::string *found = nullptr, int timeout_ms = 10000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            size_t nl;
-            while ((nl = buffer_.find('\n')) != std::string::npos) {
-                std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                lines_.push_back(line);
-                if (line.find(text) != std::string::npos) {
-                    if (found) *found = line;
-                    return true;
-                }
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (out_ < 0) return false;
-            struct pollfd p = {out_, POLLIN, 0};
-            if (poll(&p, 1, std::max<int>(0, (int)left.count())) <= 0) return false;
-            char buf[4096];
-            const ssize_t n = read(out_, buf, sizeof(buf));
-            if (n <= 0) return false;
-            buffer_.append(buf, (size_t)n);
-        }
+        return ReadLineWith(out_, buffer_, text, found, timeout_ms, &lines_);
     }
 
     // Every line read so far, and what is waiting, without blocking.

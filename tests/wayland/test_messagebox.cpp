@@ -32,13 +32,15 @@ public:
         setenv("PATH", (dir_.path() + ":" + old_path_).c_str(), 1);
         setenv("FAKE_ZENITY_ARGS", dir_.File("args").c_str(), 1);
         unlink(dir_.File("args").c_str());
+        setenv("WAYLAND_DISPLAY", "hux-fake-zenity-display", 1); // zenity needs a display
         Answer("", 0);
         unsetenv("FAKE_ZENITY_SIGNAL");
     }
     ~FakeZenity()
     {
         setenv("PATH", old_path_.c_str(), 1);
-        for (const char *name : {"FAKE_ZENITY_ARGS", "FAKE_ZENITY_ANSWER", "FAKE_ZENITY_STATUS", "FAKE_ZENITY_SIGNAL"})
+        for (const char *name :
+             {"FAKE_ZENITY_ARGS", "FAKE_ZENITY_ANSWER", "FAKE_ZENITY_STATUS", "FAKE_ZENITY_SIGNAL", "WAYLAND_DISPLAY"})
             unsetenv(name);
     }
 
@@ -168,6 +170,26 @@ TEST(WaylandMessageBox, Failures)
     EXPECT_EQ(Wayland_ShowMessageBox(&data, &id), -1);
     EXPECT_STREQ(HUX_GetError(), "zenity reported error or failed to launch: 129");
     setenv("PATH", path.c_str(), 1);
+}
+
+TEST(WaylandMessageBox, NothingToShowOnIsNoMessageSystem)
+{
+    FakeZenity zenity;
+    for (const char *name : {"WAYLAND_DISPLAY", "DISPLAY"}) unsetenv(name);
+    hux_test::TempDir runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const std::vector<HUX_MessageBoxButtonData> buttons = {{0, 1, "OK"}};
+    const HUX_MessageBoxData data = Box(0, "T", "M", buttons);
+    int id = 5;
+    HUX_ClearError();
+    EXPECT_EQ(Wayland_ShowMessageBox(&data, &id), -1);
+    EXPECT_STREQ(HUX_GetError(), "");
+    EXPECT_FALSE(zenity.Ran());
+    EXPECT_EQ(HUX_ShowMessageBox(&data, &id), -1);
+    EXPECT_STREQ(HUX_GetError(), "No message system available");
+    setenv("DISPLAY", ":77", 1);
+    EXPECT_EQ(Wayland_ShowMessageBox(&data, &id), 0) << "an X display will do";
+    EXPECT_TRUE(zenity.Ran());
 }
 
 TEST(WaylandMessageBox, ReachedThroughTheVideoCoreWithoutVideo)

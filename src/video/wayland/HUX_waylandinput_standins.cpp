@@ -50,10 +50,7 @@ HUX_INTERNAL void Wayland_display_add_relative_pointer_manager(Wayland_VideoData
 
 HUX_INTERNAL void Wayland_display_destroy_relative_pointer_manager(Wayland_VideoData *data)
 {
-    if (data->relative_pointer_manager) {
-        zwp_relative_pointer_manager_v1_destroy(data->relative_pointer_manager);
-        data->relative_pointer_manager = NULL;
-    }
+    Wayland_Destroy(data->relative_pointer_manager, zwp_relative_pointer_manager_v1_destroy);
 }
 
 HUX_INTERNAL void Wayland_display_add_pointer_constraints(Wayland_VideoData *data, uint32_t id)
@@ -64,10 +61,7 @@ HUX_INTERNAL void Wayland_display_add_pointer_constraints(Wayland_VideoData *dat
 
 HUX_INTERNAL void Wayland_display_destroy_pointer_constraints(Wayland_VideoData *data)
 {
-    if (data->pointer_constraints) {
-        zwp_pointer_constraints_v1_destroy(data->pointer_constraints);
-        data->pointer_constraints = NULL;
-    }
+    Wayland_Destroy(data->pointer_constraints, zwp_pointer_constraints_v1_destroy);
 }
 
 HUX_INTERNAL void Wayland_add_text_input_manager(Wayland_VideoData *data, uint32_t id, uint32_t version)

@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,10 +61,33 @@ static int MatchButton(const HUX_MessageBoxData *messageboxdata, const char *lab
     return -1;
 }
 
+/* A display zenity can show on, found as its toolkit finds one: the Wayland
+   socket named or the default one, or an X display. zenity without one
+   exits as a dialog closed without a button does. */
+static HUX_bool HaveDisplay(void)
+{
+    const char *wayland = HUX_getenv("WAYLAND_DISPLAY");
+    const char *x11 = HUX_getenv("DISPLAY");
+    if ((wayland && *wayland) || (x11 && *x11)) {
+        return HUX_TRUE;
+    }
+    const char *runtime = HUX_getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) {
+        return HUX_FALSE;
+    }
+    char path[1024];
+    HUX_snprintf(path, sizeof(path), "%s/wayland-0", runtime);
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
 {
     if (messageboxdata->numbuttons > kMaxButtons) {
         return HUX_SetError("Too many buttons (%d max allowed)", kMaxButtons);
+    }
+    if (!HaveDisplay()) {
+        return -1; /* no message system here: the caller says so */
     }
 
     /* Built before the fork: the child only redirects and runs it. */

@@ -170,21 +170,15 @@ static void display_handle_done(void *data, struct wl_output *output)
         HUX_AddDisplayMode(target, &native_mode);
     }
 
-    if (!odd) {
-        driverdata->horizontal_dpi = DotsPerInch(driverdata->logical_width, driverdata->physical_width_mm);
-        driverdata->vertical_dpi = DotsPerInch(driverdata->logical_height, driverdata->physical_height_mm);
-        driverdata->diagonal_dpi =
-            HUX_ComputeDiagonalDPI(driverdata->logical_width, driverdata->logical_height,
-                                   (float)driverdata->physical_width_mm / 25.4f,
-                                   (float)driverdata->physical_height_mm / 25.4f);
-    } else {
-        driverdata->horizontal_dpi = DotsPerInch(driverdata->logical_height, driverdata->physical_height_mm);
-        driverdata->vertical_dpi = DotsPerInch(driverdata->logical_width, driverdata->physical_width_mm);
-        driverdata->diagonal_dpi =
-            HUX_ComputeDiagonalDPI(driverdata->logical_height, driverdata->logical_width,
-                                   (float)driverdata->physical_height_mm / 25.4f,
-                                   (float)driverdata->physical_width_mm / 25.4f);
-    }
+    /* DPI of the logical size; a turned output swaps the roles. */
+    const int across = odd ? driverdata->logical_height : driverdata->logical_width;
+    const int down = odd ? driverdata->logical_width : driverdata->logical_height;
+    const int across_mm = odd ? driverdata->physical_height_mm : driverdata->physical_width_mm;
+    const int down_mm = odd ? driverdata->physical_width_mm : driverdata->physical_height_mm;
+    driverdata->horizontal_dpi = DotsPerInch(across, across_mm);
+    driverdata->vertical_dpi = DotsPerInch(down, down_mm);
+    driverdata->diagonal_dpi =
+        HUX_ComputeDiagonalDPI(across, down, (float)across_mm / 25.4f, (float)down_mm / 25.4f);
 
     HUX_AddDisplayMode(target, &desktop_mode);
     HUX_SetCurrentDisplayMode(target, &desktop_mode);

@@ -255,15 +255,6 @@ static int Wayland_VideoInit(HUX_VideoDevice *_this)
     return 0;
 }
 
-template <typename T>
-static void DestroyGlobal(T *&proxy, void (*destroy)(T *))
-{
-    if (proxy) {
-        destroy(proxy);
-        proxy = NULL;
-    }
-}
-
 static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
@@ -277,32 +268,32 @@ static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
     Wayland_display_destroy_pointer_constraints(data);
     Wayland_display_destroy_relative_pointer_manager(data);
 
-    DestroyGlobal(data->xdg_activation, xdg_activation_v1_destroy);
-    DestroyGlobal(data->idle_inhibit_manager, zwp_idle_inhibit_manager_v1_destroy);
-    DestroyGlobal(data->shortcuts_inhibit_manager, zwp_keyboard_shortcuts_inhibit_manager_v1_destroy);
+    Wayland_Destroy(data->xdg_activation, xdg_activation_v1_destroy);
+    Wayland_Destroy(data->idle_inhibit_manager, zwp_idle_inhibit_manager_v1_destroy);
+    Wayland_Destroy(data->shortcuts_inhibit_manager, zwp_keyboard_shortcuts_inhibit_manager_v1_destroy);
 
     Wayland_QuitKeyboard(_this);
 
-    DestroyGlobal(data->text_input_manager, zwp_text_input_manager_v3_destroy);
+    Wayland_Destroy(data->text_input_manager, zwp_text_input_manager_v3_destroy);
     if (data->xkb_context) {
         xkb_context_unref(data->xkb_context);
         data->xkb_context = NULL;
     }
 
-    DestroyGlobal(data->qt_windowmanager, qt_windowmanager_destroy);
-    DestroyGlobal(data->qt_surface_extension, qt_surface_extension_destroy);
+    Wayland_Destroy(data->qt_windowmanager, qt_windowmanager_destroy);
+    Wayland_Destroy(data->qt_surface_extension, qt_surface_extension_destroy);
     Wayland_touch_destroy(data);
 
-    DestroyGlobal(data->tablet_manager, zwp_tablet_manager_v2_destroy);
-    DestroyGlobal(data->data_device_manager, wl_data_device_manager_destroy);
-    DestroyGlobal(data->shm, wl_shm_destroy);
-    DestroyGlobal(data->xdg_wm_base, xdg_wm_base_destroy);
-    DestroyGlobal(data->decoration_manager, zxdg_decoration_manager_v1_destroy);
-    DestroyGlobal(data->xdg_output_manager, zxdg_output_manager_v1_destroy);
-    DestroyGlobal(data->viewporter, wp_viewporter_destroy);
-    DestroyGlobal(data->primary_selection_device_manager, zwp_primary_selection_device_manager_v1_destroy);
-    DestroyGlobal(data->compositor, wl_compositor_destroy);
-    DestroyGlobal(data->registry, wl_registry_destroy);
+    Wayland_Destroy(data->tablet_manager, zwp_tablet_manager_v2_destroy);
+    Wayland_Destroy(data->data_device_manager, wl_data_device_manager_destroy);
+    Wayland_Destroy(data->shm, wl_shm_destroy);
+    Wayland_Destroy(data->xdg_wm_base, xdg_wm_base_destroy);
+    Wayland_Destroy(data->decoration_manager, zxdg_decoration_manager_v1_destroy);
+    Wayland_Destroy(data->xdg_output_manager, zxdg_output_manager_v1_destroy);
+    Wayland_Destroy(data->viewporter, wp_viewporter_destroy);
+    Wayland_Destroy(data->primary_selection_device_manager, zwp_primary_selection_device_manager_v1_destroy);
+    Wayland_Destroy(data->compositor, wl_compositor_destroy);
+    Wayland_Destroy(data->registry, wl_registry_destroy);
 }
 
 static void Wayland_VideoQuit(HUX_VideoDevice *_this)

@@ -69,6 +69,16 @@ struct Wayland_OutputData {
     Wayland_OutputData *next;
 };
 
+/* Destroys a proxy that exists and clears the pointer. */
+template <typename T>
+static inline void Wayland_Destroy(T *&proxy, void (*destroy)(T *))
+{
+    if (proxy) {
+        destroy(proxy);
+        proxy = NULL;
+    }
+}
+
 #ifdef __cplusplus
 extern "C" {
 #endif

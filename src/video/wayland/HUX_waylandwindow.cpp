@@ -716,32 +716,18 @@ HUX_INTERNAL void Wayland_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *wind
         if (wind->egl_surface) {
             HUX_EGL_DestroySurface(_this, wind->egl_surface);
         }
-        if (wind->egl_window) {
-            wl_egl_window_destroy(wind->egl_window);
-        }
-        if (wind->idle_inhibitor) {
-            zwp_idle_inhibitor_v1_destroy(wind->idle_inhibitor);
-        }
-        if (wind->activation_token) {
-            xdg_activation_token_v1_destroy(wind->activation_token);
-        }
-        if (wind->viewport) {
-            wp_viewport_destroy(wind->viewport);
-        }
+        Wayland_Destroy(wind->egl_window, wl_egl_window_destroy);
+        Wayland_Destroy(wind->idle_inhibitor, zwp_idle_inhibitor_v1_destroy);
+        Wayland_Destroy(wind->activation_token, xdg_activation_token_v1_destroy);
+        Wayland_Destroy(wind->viewport, wp_viewport_destroy);
         HUX_free(wind->entered_outputs);
 
-        if (wind->swap_frame_callback) {
-            wl_callback_destroy(wind->swap_frame_callback);
-        }
+        Wayland_Destroy(wind->swap_frame_callback, wl_callback_destroy);
         if (wind->swap_frame_surface) {
             wl_proxy_wrapper_destroy(wind->swap_frame_surface);
         }
-        if (wind->swap_frame_queue) {
-            wl_event_queue_destroy(wind->swap_frame_queue);
-        }
-        if (wind->damage_frame_callback) {
-            wl_callback_destroy(wind->damage_frame_callback);
-        }
+        Wayland_Destroy(wind->swap_frame_queue, wl_event_queue_destroy);
+        Wayland_Destroy(wind->damage_frame_callback, wl_callback_destroy);
         if (wind->qt_surface) {
             QtExtendedSurface_Unsubscribe(wind->qt_surface, "HUX_QTWAYLAND_CONTENT_ORIENTATION");
             QtExtendedSurface_Unsubscribe(wind->qt_surface, "HUX_QTWAYLAND_WINDOW_FLAGS");

@@ -436,70 +436,55 @@ HUX_INTERNAL void UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen
     wind->in_fullscreen_update = 0;
 }
 
-HUX_INTERNAL void Wayland_MaximizeWindow(HUX_VideoDevice *_this, HUX_Window *window)
+/* One state request to the frame or the toplevel; nothing is sent without
+   either. The compositor's next configure reports the real state. */
+static void RequestState(HUX_VideoDevice *_this, HUX_Window *window, void (*frame_request)(struct libdecor_frame *),
+                         void (*toplevel_request)(struct xdg_toplevel *))
 {
     Wayland_VideoData *viddata = (Wayland_VideoData *)_this->driverdata;
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
-    if (wind->shell_role == WAYLAND_SURFACE_XDG_POPUP || !(window->flags & HUX_WINDOW_RESIZABLE)) {
-        return;
-    }
-    /* The compositor's configure reports the real state later. */
-    window->flags |= HUX_WINDOW_MAXIMIZED;
     if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
         if (!wind->shell_surface.decor.decor_frame) {
             return;
         }
-        libdecor_frame_set_maximized(wind->shell_surface.decor.decor_frame);
+        frame_request(wind->shell_surface.decor.decor_frame);
     } else if (viddata->xdg_wm_base) {
         if (!wind->shell_surface.xdg.roleobj.xdg_toplevel) {
             return;
         }
-        xdg_toplevel_set_maximized(wind->shell_surface.xdg.roleobj.xdg_toplevel);
+        toplevel_request(wind->shell_surface.xdg.roleobj.xdg_toplevel);
     }
     wl_display_flush(viddata->display);
+}
+
+static HUX_bool IsPopup(HUX_Window *window)
+{
+    return ((Wayland_WindowData *)window->driverdata)->shell_role == WAYLAND_SURFACE_XDG_POPUP;
+}
+
+HUX_INTERNAL void Wayland_MaximizeWindow(HUX_VideoDevice *_this, HUX_Window *window)
+{
+    if (IsPopup(window) || !(window->flags & HUX_WINDOW_RESIZABLE)) {
+        return;
+    }
+    window->flags |= HUX_WINDOW_MAXIMIZED;
+    RequestState(_this, window, libdecor_frame_set_maximized, xdg_toplevel_set_maximized);
 }
 
 HUX_INTERNAL void Wayland_MinimizeWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
-    Wayland_VideoData *viddata = (Wayland_VideoData *)_this->driverdata;
-    Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
-    if (wind->shell_role == WAYLAND_SURFACE_XDG_POPUP) {
-        return;
+    if (!IsPopup(window)) {
+        RequestState(_this, window, libdecor_frame_set_minimized, xdg_toplevel_set_minimized);
     }
-    if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
-        if (!wind->shell_surface.decor.decor_frame) {
-            return;
-        }
-        libdecor_frame_set_minimized(wind->shell_surface.decor.decor_frame);
-    } else if (viddata->xdg_wm_base) {
-        if (!wind->shell_surface.xdg.roleobj.xdg_toplevel) {
-            return;
-        }
-        xdg_toplevel_set_minimized(wind->shell_surface.xdg.roleobj.xdg_toplevel);
-    }
-    wl_display_flush(viddata->display);
 }
 
 HUX_INTERNAL void Wayland_RestoreWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
-    Wayland_VideoData *viddata = (Wayland_VideoData *)_this->driverdata;
-    Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
-    if (wind->shell_role == WAYLAND_SURFACE_XDG_POPUP) {
+    if (IsPopup(window)) {
         return;
     }
     window->flags &= ~HUX_WINDOW_MAXIMIZED;
-    if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
-        if (!wind->shell_surface.decor.decor_frame) {
-            return;
-        }
-        libdecor_frame_unset_maximized(wind->shell_surface.decor.decor_frame);
-    } else if (viddata->xdg_wm_base) {
-        if (!wind->shell_surface.xdg.roleobj.xdg_toplevel) {
-            return;
-        }
-        xdg_toplevel_unset_maximized(wind->shell_surface.xdg.roleobj.xdg_toplevel);
-    }
-    wl_display_flush(viddata->display);
+    RequestState(_this, window, libdecor_frame_unset_maximized, xdg_toplevel_unset_maximized);
 }
 
 HUX_INTERNAL int Wayland_SetWindowModalFor(HUX_VideoDevice *_this, HUX_Window *modal_window,
