@@ -235,14 +235,14 @@ TEST_F(SwayTest, IdleInhibitionFollowsTheScreensaverWithoutASessionBus)
     ASSERT_TRUE(StartVideo(sway));
     HUX_Window *window = Show(300, 200, 0);
     Paint(window, 0xFFFFFFFF);
-    ASSERT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "False"));
-    HUX_VideoDevice *device = HUX_GetVideoDevice();
-    device->suspend_screensaver = 1;
-    Wayland_SuspendScreenSaver(device);
-    EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "True"));
-    device->suspend_screensaver = 0;
-    Wayland_SuspendScreenSaver(device);
+    // Video start keeps the screensaver off unless the application allows it.
+    ASSERT_FALSE(HUX_IsScreenSaverEnabled());
+    EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "True")) << "inhibited at creation";
+    HUX_EnableScreenSaver();
     EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "False"));
+    EXPECT_EQ(Data(window)->idle_inhibitor, nullptr);
+    HUX_DisableScreenSaver();
+    EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "True"));
 }
 
 }  // namespace

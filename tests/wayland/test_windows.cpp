@@ -426,16 +426,14 @@ TEST_F(WindowTest, ActivationTokens)
 TEST_F(WindowTest, IdleInhibitorsWithoutTheDesktopService)
 {
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/hux-no-bus", 1);
+    HUX_SetHint("HUX_VIDEO_ALLOW_SCREENSAVER", "1");
     ASSERT_TRUE(Start());
     HUX_Window *a = Show(100, 100);
-    HUX_VideoDevice *device = HUX_GetVideoDevice();
-    device->suspend_screensaver = 1;
-    Wayland_SuspendScreenSaver(device);
+    HUX_DisableScreenSaver();
     EXPECT_TRUE(Reported("inhibit surface=1"));
     Show(100, 100); // a new window is inhibited at creation
     EXPECT_TRUE(Reported("inhibit surface=2"));
-    device->suspend_screensaver = 0;
-    Wayland_SuspendScreenSaver(device);
+    HUX_EnableScreenSaver();
     wl_display_flush(Video()->display);
     compositor->Command("sync");
     EXPECT_EQ(compositor->Reports("uninhibit").size(), 2u);

@@ -12,6 +12,7 @@
 
 #include "HUX_internal.h"
 #include "hux_wayland_servers.h"
+#include "video/wayland/HUX_waylandopengles.h"
 #include "video/wayland/HUX_waylandwindow.h"
 
 namespace hux_wayland_test {

@@ -3,9 +3,12 @@
 #include "HUX_waylandopengles.h"
 
 #include "HUX_waylandevents_c.h"
-#include "HUX_waylandgl_standins.h"
 #include "HUX_waylandwindow.h"
 #include "core/unix/HUX_poll.h"
+#include "../HUX_egl_c.h"
+
+#define VK_USE_PLATFORM_WAYLAND_KHR
+#include "../HUX_vulkan_internal.h"
 
 static Wayland_VideoData *VideoData(HUX_VideoDevice *_this)
 {
@@ -15,7 +18,7 @@ static Wayland_VideoData *VideoData(HUX_VideoDevice *_this)
 HUX_INTERNAL int Wayland_GLES_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 {
     Wayland_VideoData *data = VideoData(_this);
-    const int result = HUX_EGL_LoadLibrary(_this, path, data->display, 0);
+    const int result = HUX_EGL_LoadLibrary(_this, path, (NativeDisplayType)data->display, 0);
     Wayland_PumpEvents(_this);
     wl_display_flush(data->display);
     return result;
@@ -139,19 +142,6 @@ HUX_INTERNAL void Wayland_GLES_DeleteContext(HUX_VideoDevice *_this, HUX_GLConte
     wl_display_flush(VideoData(_this)->display);
 }
 
-/* Vulkan's published create record of a Wayland surface. */
-typedef struct VkWaylandSurfaceCreateInfoKHR {
-    int sType;
-    const void *pNext;
-    uint32_t flags;
-    struct wl_display *display;
-    struct wl_surface *surface;
-} VkWaylandSurfaceCreateInfoKHR;
-typedef int (*PFN_vkCreateWaylandSurfaceKHR)(VkInstance instance, const VkWaylandSurfaceCreateInfoKHR *info,
-                                             const void *allocator, VkSurfaceKHR *surface);
-typedef void *(*PFN_vkGetInstanceProcAddr)(VkInstance instance, const char *name);
-
-static constexpr int VK_STRUCTURE_TYPE_WAYLAND_SURFACE_CREATE_INFO_KHR = 1000006000;
 static const char *const required_extensions[] = { "VK_KHR_surface", "VK_KHR_wayland_surface" };
 
 HUX_INTERNAL int Wayland_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path)
@@ -172,12 +162,12 @@ HUX_INTERNAL int Wayland_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *
     HUX_strlcpy(_this->vulkan_config.loader_path, path, HUX_arraysize(_this->vulkan_config.loader_path));
 
     bool have_surface = false, have_wayland_surface = false;
-    PFN_vkGetInstanceProcAddr get_proc =
+    const PFN_vkGetInstanceProcAddr get_proc =
         (PFN_vkGetInstanceProcAddr)HUX_LoadFunction(_this->vulkan_config.loader_handle, "vkGetInstanceProcAddr");
     _this->vulkan_config.vkGetInstanceProcAddr = (void *)get_proc;
     if (get_proc) {
         _this->vulkan_config.vkEnumerateInstanceExtensionProperties =
-            get_proc(NULL, "vkEnumerateInstanceExtensionProperties");
+            (void *)get_proc(VK_NULL_HANDLE, "vkEnumerateInstanceExtensionProperties");
     }
     if (get_proc && _this->vulkan_config.vkEnumerateInstanceExtensionProperties) {
         uint32_t count = 0;
@@ -234,8 +224,9 @@ HUX_INTERNAL HUX_bool Wayland_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_W
         HUX_SetError("Vulkan is not loaded");
         return HUX_FALSE;
     }
-    PFN_vkGetInstanceProcAddr get_proc = (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
-    PFN_vkCreateWaylandSurfaceKHR create =
+    const PFN_vkGetInstanceProcAddr get_proc =
+        (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
+    const PFN_vkCreateWaylandSurfaceKHR create =
         (PFN_vkCreateWaylandSurfaceKHR)get_proc(instance, "vkCreateWaylandSurfaceKHR");
     if (!create) {
         HUX_SetError("VK_KHR_wayland_surface extension is not enabled in the Vulkan instance.");
@@ -246,8 +237,8 @@ HUX_INTERNAL HUX_bool Wayland_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_W
     info.sType = VK_STRUCTURE_TYPE_WAYLAND_SURFACE_CREATE_INFO_KHR;
     info.display = VideoData(_this)->display;
     info.surface = ((Wayland_WindowData *)window->driverdata)->surface;
-    const int result = create(instance, &info, NULL, surface);
-    if (result != 0) {
+    const VkResult result = create(instance, &info, NULL, surface);
+    if (result != VK_SUCCESS) {
         HUX_SetError("vkCreateWaylandSurfaceKHR failed: %s", HUX_Vulkan_GetResultString(result));
         return HUX_FALSE;
     }

@@ -5,7 +5,7 @@
 #include "HUX_waylandevents_c.h"
 #include "HUX_waylandopengles.h"
 #include "HUX_waylandwindow.h"
-#include "HUX_waylandgl_standins.h"
+#include "../HUX_egl_c.h"
 #include "events/HUX_events_c.h"
 
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include "HUX_waylandwindow.h"
 
 #include "HUX_waylandevents_c.h"
-#include "HUX_waylandgl_standins.h"
+#include "../HUX_egl_c.h"
 #include "events/HUX_events_c.h"
 #include "events/HUX_mouse_c.h"
 
@@ -681,7 +681,7 @@ HUX_INTERNAL int Wayland_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window
             return HUX_SetError("libwayland-egl is not available");
         }
         data->egl_window = wl_egl_window_create(data->surface, data->buffer_width, data->buffer_height);
-        data->egl_surface = HUX_EGL_CreateSurface(_this, data->egl_window);
+        data->egl_surface = HUX_EGL_CreateSurface(_this, (NativeWindowType)(uintptr_t)data->egl_window);
         if (!data->egl_surface) {
             return -1; /* the EGL layer's text */
         }
