@@ -150,12 +150,11 @@ TEST_F(GLTest, WithheldFramesBoundTheWait)
     // A hidden window's swap shows nothing and does not wait.
     ASSERT_TRUE(compositor.Command("frames off"));
     HUX_HideWindow(window);
-    compositor.Command("sync"); // the hide's own commits are read
+    Settle(compositor); // the hide's own commits are read
     compositor.ClearReports();
     EXPECT_LT(TimedSwap(window, &result), 20.0);
     EXPECT_EQ(result, 0);
-    wl_display_flush(Video()->display);
-    compositor.Command("sync");
+    Settle(compositor);
     EXPECT_TRUE(compositor.Reports("commit").empty());
 }
 

@@ -52,8 +52,7 @@ protected:
     // The last commit line of a surface.
     std::string LastCommit(int surface)
     {
-        wl_display_flush(Video()->display);
-        compositor->Command("sync");
+        Settle(*compositor);
         const std::vector<std::string> lines =
             compositor->Reports("commit surface=" + std::to_string(surface) + " ");
         return lines.empty() ? "" : lines.back();
@@ -232,7 +231,7 @@ TEST_F(WindowTest, CompositorDrivenFullscreenIsNotSentBack)
     Compositor("configure 1 640 480 -");
     EXPECT_EQ(HUX_GetWindowFlags(window) & HUX_WINDOW_FULLSCREEN, 0u);
     EXPECT_EQ(Size(window), std::make_pair(640, 480));
-    compositor->Command("sync");
+    Settle(*compositor);
     EXPECT_TRUE(compositor->Reports("set_fullscreen").empty());
     EXPECT_TRUE(compositor->Reports("unset_fullscreen").empty());
 }
@@ -342,8 +341,7 @@ TEST_F(WindowTest, TooltipsDoNotFollowBeforeVersion3)
     Show(80, 20, HUX_WINDOW_TOOLTIP);
     EXPECT_TRUE(Reported("popup surface=2 parent=1 offset=18,18"));
     HUX_SendMouseMotion(parent, 0, 0, 50, 50);
-    HUX_PumpEvents();
-    compositor->Command("sync");
+    Settle(*compositor);
     EXPECT_TRUE(compositor->Reports("reposition").empty());
 }
 
@@ -410,8 +408,7 @@ TEST_F(WindowTest, ActivationTokens)
     HUX_RaiseWindow(first);
     HUX_RaiseWindow(first);
     wl_display_roundtrip(Video()->display);
-    wl_display_roundtrip(Video()->display);
-    compositor->Command("sync");
+    Settle(*compositor);
     EXPECT_EQ(compositor->Reports("token ").size(), 2u);
     const std::vector<std::string> activated = compositor->Reports("activate ");
     ASSERT_EQ(activated.size(), 1u) << "the first token was given up";
@@ -434,8 +431,7 @@ TEST_F(WindowTest, IdleInhibitorsWithoutTheDesktopService)
     Show(100, 100); // a new window is inhibited at creation
     EXPECT_TRUE(Reported("inhibit surface=2"));
     HUX_EnableScreenSaver();
-    wl_display_flush(Video()->display);
-    compositor->Command("sync");
+    Settle(*compositor);
     EXPECT_EQ(compositor->Reports("uninhibit").size(), 2u);
     EXPECT_EQ(Data(a)->idle_inhibitor, nullptr);
 }
@@ -492,11 +488,9 @@ TEST_F(WindowTest, TransparencyHintClearsAndRestoresTheOpaqueRegion)
     EXPECT_NE(LastCommit(1).find("opaque=300x200"), std::string::npos);
     HUX_SetHint("HUX_VIDEO_EGL_ALLOW_TRANSPARENCY", "1");
     HUX_SetWindowMinimumSize(window, 10, 10);
-    compositor->Command("sync");
     EXPECT_NE(LastCommit(1).find("opaque=none"), std::string::npos) << LastCommit(1);
     HUX_SetHint("HUX_VIDEO_EGL_ALLOW_TRANSPARENCY", "0");
     HUX_SetWindowMinimumSize(window, 20, 20);
-    compositor->Command("sync");
     EXPECT_NE(LastCommit(1).find("opaque=300x200"), std::string::npos) << LastCommit(1);
 }
 

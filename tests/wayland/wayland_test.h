@@ -56,6 +56,14 @@ protected:
     static Wayland_VideoData *Video() { return (Wayland_VideoData *)HUX_GetVideoDevice()->driverdata; }
     static Wayland_WindowData *Data(HUX_Window *window) { return (Wayland_WindowData *)window->driverdata; }
 
+    // Once the compositor has handled every request sent so far, reads its
+    // reports up to there.
+    static void Settle(hux_test::TestCompositor &compositor)
+    {
+        wl_display_roundtrip(Video()->display);
+        compositor.Command("sync");
+    }
+
     // Pumps until the condition holds or the time is up.
     static bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 5000)
     {
