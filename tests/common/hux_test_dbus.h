@@ -67,12 +67,7 @@ public:
     // Ends the program's process group and waits for it.
     void Stop()
     {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        KillGroup(pid_);
         if (out_ >= 0) {
             close(out_);
             out_ = -1;

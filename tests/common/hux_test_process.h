@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,18 @@ inline void ApplyEnv(const std::vector<std::string> &env)
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
+}
+
+// Ends the process group that pid leads and waits for its leader; pid
+// becomes -1. Nothing happens when it is not above 0.
+inline void KillGroup(pid_t &pid)
+{
+    if (pid > 0) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
 }
 
 // Reads fd into buffer until a whole line there holds the text (it and

@@ -86,12 +86,7 @@ public:
 
     void Stop()
     {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        KillGroup(pid_);
         if (in_ >= 0) close(in_);
         if (out_ >= 0) close(out_);
         in_ = out_ = -1;

@@ -230,13 +230,7 @@ public:
         if (poll(&p, 1, 15000) > 0 && read(fds[0], buf, sizeof(buf) - 1) > 0) display_ = ":" + std::string(buf, strcspn(buf, "\n"));
         close(fds[0]);
     }
-    ~Xvfb()
-    {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~Xvfb() { hux_test::KillGroup(pid_); }
     const std::string &display() const { return display_; }
 
 private:
