@@ -272,7 +272,7 @@ struct Output {
     struct wl_global *global = nullptr;
     int w = 1920, h = 1080, refresh = 60000, scale = 1, transform = 0;
     int phys_w = 520, phys_h = 290, x = 0, y = 0;
-    int xdg_w = 0, xdg_h = 0;  // 0: the logical size the compositor would give
+    int xdg_w = -1, xdg_h = -1;  // below 0: the logical size the compositor would give
     std::string model = "test-model";
     std::vector<struct wl_resource *> resources;
 };
@@ -327,7 +327,7 @@ void xdg_output_get(struct wl_client *client, struct wl_resource *r, uint32_t id
     wl_resource_set_implementation(xo, &impl, nullptr, nullptr);
     if (!o) return;
     int lw = o->xdg_w, lh = o->xdg_h;
-    if (!lw || !lh) {
+    if (lw < 0 || lh < 0) {
         const bool turned = o->transform & 1;
         lw = (turned ? o->h : o->w) / std::max(1, o->scale);
         lh = (turned ? o->w : o->h) / std::max(1, o->scale);

@@ -50,6 +50,8 @@ TEST_F(OutputTest, DescriptionsBecomeModes)
          HUX_ORIENTATION_LANDSCAPE, {}, {}, false},
         {"a scale of 0 is not taken", "out 1280x720 scale=0", false, "0", {1280, 720}, {1280, 720}, 1, 1.0f,
          HUX_ORIENTATION_LANDSCAPE, {}, {}, false},
+        {"an empty xdg size is not taken", "out 3840x2160 scale=2 xdg=0x0", true, "0", {1920, 1080}, {3840, 2160}, 2,
+         2.0f, HUX_ORIENTATION_LANDSCAPE, {{1920, 1080}}, {}, false},
     };
     for (const OutputCase &c : cases) {
         SCOPED_TRACE(c.name);
