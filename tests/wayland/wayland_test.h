@@ -2,6 +2,8 @@
 // on a compositor and leaves nothing behind, and small helpers.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,10 +29,26 @@ inline std::ostream &operator<<(std::ostream &os, const ModeSize &m)
     return os << m.w << "x" << m.h;
 }
 
+// Mesa keeps heap blocks in its globals for good; once libEGL unloads it,
+// the leak checker no longer sees them referenced and reports them. Under
+// AddressSanitizer the tests keep Mesa's EGL and software driver mapped.
+inline void KeepMesaLoaded()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool kept = [] {
+        dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+        return true;
+    }();
+    (void)kept;
+#endif
+}
+
 class WaylandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        KeepMesaLoaded();
         unsetenv("HUX_VIDEO_WAYLAND_WMCLASS");
         unsetenv("HUX_VIDEO_X11_WMCLASS");
         unsetenv("XDG_ACTIVATION_TOKEN");
