@@ -10,6 +10,8 @@ packages="$packages libegl-dev libgl-dev libgles-dev libvulkan-dev libegl1 libeg
 packages="$packages libvulkan1 mesa-vulkan-drivers vulkan-tools"
 # Java: javac and jni.h to build, the VM for the tests.
 packages="$packages openjdk-17-jdk-headless"
+# Wayland: the headers and protocols to build, the compositors, screenshots, libdecor, zenity on Xvfb, lavapipe.
+packages="$packages libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo weston sway grim wl-clipboard wtype zenity xvfb xauth xdotool mesa-vulkan-drivers libvulkan-dev libegl-dev libgles-dev"
 [ -n "$HUX_EXTRA_PACKAGES" ] && packages="$packages $HUX_EXTRA_PACKAGES"
 
 missing=""

@@ -10,24 +10,12 @@ HUX_INTERNAL HUX_VideoDevice *X11_CreateDevice(void)
     return NULL;
 }
 
-HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
-{
-    return NULL;
-}
-
 HUX_INTERNAL HUX_VideoDevice *KMSDRM_CreateDevice(void)
 {
     return NULL;
 }
 
 HUX_INTERNAL int X11_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
-{
-    (void)messageboxdata;
-    (void)buttonid;
-    return -1;
-}
-
-HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
 {
     (void)messageboxdata;
     (void)buttonid;
