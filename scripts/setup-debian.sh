@@ -7,6 +7,9 @@ packages="build-essential cmake ninja-build pkg-config git libgtest-dev libbench
 packages="$packages libdbus-1-dev dbus python3-dbus python3-gi ibus fcitx5"
 # Java: javac and jni.h to build, the VM for the tests.
 packages="$packages openjdk-17-jdk-headless"
+# X11: the client headers to build; the servers, window manager, tools and fonts to test.
+packages="$packages libx11-dev libxext-dev libxrandr-dev libxi-dev libxfixes-dev libxcursor-dev libxss-dev libx11-xcb-dev"
+packages="$packages xvfb xauth x11-utils x11-xserver-utils xdotool mesa-utils openbox xserver-xorg-video-dummy xfonts-base"
 [ -n "$HUX_EXTRA_PACKAGES" ] && packages="$packages $HUX_EXTRA_PACKAGES"
 
 missing=""

@@ -19,11 +19,6 @@ HUX_INTERNAL void HUX_EVDEV_Quit(void)
 }
 
 /* The window-system drivers cannot start yet. */
-HUX_INTERNAL HUX_VideoDevice *X11_CreateDevice(void)
-{
-    return NULL;
-}
-
 HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
 {
     return NULL;
