@@ -306,6 +306,24 @@ protected:
 
     static Window XWindow(HUX_Window *window) { return X11_Window(window)->x_window; }
 
+    // Runs body, and this test's stop, in a forked child: for state that is
+    // process-wide (X error handlers). Its failures fail the test here.
+    template <typename Body>
+    void RunInChild(Body body)
+    {
+        fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            body();
+            TearDown();
+            fflush(stdout);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed (status " << status << ")";
+    }
+
     std::unique_ptr<XServer> server_;
     std::unique_ptr<Client> client_;
     std::unique_ptr<Openbox> wm_;

@@ -412,6 +412,7 @@ int SetXRandRMode(Display *display, const X11_DisplayData *data, const HUX_Displ
         }
         /* Also after a refused disable: the server must not stay grabbed. */
         X11_XUngrabServer(display);
+        X11_XFlush(display);
     }
 
     X11_XRRFreeCrtcInfo(crtc);
