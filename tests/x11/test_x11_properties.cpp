@@ -13,9 +13,6 @@ namespace {
 
 class X11Properties : public X11Test {
 protected:
-    // What the library still buffers reaches the server.
-    void SyncLibrary() { X11_XSync(video()->display, False); }
-
     HUX_Window *Shown(int w = 100, int h = 80)
     {
         HUX_Window *window = CreateWindow(10, 10, w, h, HUX_WINDOW_HIDDEN);

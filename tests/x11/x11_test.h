@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,7 +48,10 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // also when the test dies
             const int out = open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            const int in = open("/dev/null", O_RDONLY);
+            dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
             for (int fd = 3; fd < 1024; ++fd)
@@ -208,14 +212,27 @@ private:
     Display *dpy_;
 };
 
+// Polls cond every 10 ms for at most timeout_ms.
+template <typename Cond>
+bool WaitFor(Cond cond, int timeout_ms = 3000)
+{
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // openbox on the server, ready once it announces itself on the root.
 class Openbox {
 public:
     explicit Openbox(const std::string &display)
     {
-        process_.Start({"openbox", "--sm-disable"}, {"DISPLAY=" + display, "HOME=" + home_.path()});
+        process_.Start({"openbox", "--sm-disable"}, {"DISPLAY=" + display, "HOME=" + home_.path()}, -1,
+                       home_.File("openbox.log"));
         Client client(display);
         const Atom check = client.Intern("_NET_SUPPORTING_WM_CHECK");
+        // Announced, and managing: a window of ours gets mapped.
         for (int i = 0; i < 1000 && !ready_; ++i) {
             Atom type;
             int format;
@@ -228,25 +245,30 @@ public:
             if (data) XFree(data);
             if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (!ready_) return;
+        // A map request that arrives while it starts up is lost: ask again.
+        const Window probe = XCreateSimpleWindow(client.dpy(), client.root(), 0, 0, 10, 10, 0, 0, 0);
+        ready_ = false;
+        for (int tries = 0; tries < 20 && !ready_; ++tries) {
+            XUnmapWindow(client.dpy(), probe);
+            XMapWindow(client.dpy(), probe);
+            ready_ = WaitFor([&] {
+                XWindowAttributes attr;
+                XGetWindowAttributes(client.dpy(), probe, &attr);
+                return attr.map_state == IsViewable;
+            }, 500);
+        }
+        XDestroyWindow(client.dpy(), probe);
+        XSync(client.dpy(), False);
     }
     bool ok() const { return ready_; }
+    std::string log() const { return hux_test::ReadFile(home_.File("openbox.log")); }
 
 private:
     hux_test::TempDir home_;
     Process process_;
     bool ready_ = false;
 };
-
-// Polls cond every 10 ms for at most timeout_ms.
-template <typename Cond>
-bool WaitFor(Cond cond, int timeout_ms = 3000)
-{
-    for (int waited = 0; waited <= timeout_ms; waited += 10) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 // A test that starts its server, may start a window manager, and runs the
 // X11 driver against them; everything stops with the test.
@@ -283,7 +305,7 @@ protected:
     void StartOpenbox()
     {
         wm_ = std::make_unique<Openbox>(server_->name());
-        ASSERT_TRUE(wm_->ok()) << "openbox did not start";
+        ASSERT_TRUE(wm_->ok()) << "openbox did not start: " << wm_->log();
     }
 
     void StartVideo()
@@ -294,6 +316,8 @@ protected:
     }
 
     X11_VideoData *video() const { return X11_Video(device_); }
+    // What the library still buffers reaches the server.
+    void SyncLibrary() { X11_XSync(video()->display, False); }
     Display *dpy() const { return client_->dpy(); }
     Client &client() { return *client_; }
 
