@@ -5,6 +5,7 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include "core/linux/HUX_ime.h"
 #include "hux_alloc_check.h"
 #include "hux_test_process.h"
 
@@ -117,6 +118,32 @@ TEST_F(X11Device, FindsAnEwmhWindowManagerOnlyWhenOneAnswers)
     StartOpenbox();
     StartVideo();
     EXPECT_TRUE(video()->ewmh_wm);
+}
+
+// The input methods' view of a window's place: the driver's translation to
+// the root, while video runs.
+TEST_F(X11Device, FillsTheInputMethodsRootTranslation)
+{
+    StartXvfb();
+    StartOpenbox();
+    EXPECT_EQ(HUX_X11_TranslateToRoot, nullptr);
+    StartVideo();
+    ASSERT_NE(HUX_X11_TranslateToRoot, nullptr);
+    HUX_Window *window = CreateWindow(150, 120, 200, 100, HUX_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    HUX_ShowWindow(window);
+    HUX_SetWindowPosition(window, 230, 170);
+
+    int x = -1, y = -1, tx = -2, ty = -2;
+    HUX_X11_TranslateToRoot(video()->display, XWindow(window), 0, &x, &y);
+    Window child;
+    XTranslateCoordinates(dpy(), XWindow(window), client().root(), 0, 0, &tx, &ty, &child);
+    EXPECT_EQ(x, tx);
+    EXPECT_EQ(y, ty);
+    EXPECT_GE(x, 230) << "inside openbox's frame";
+
+    HUX_VideoQuit();
+    EXPECT_EQ(HUX_X11_TranslateToRoot, nullptr);
 }
 
 struct ClassCase {
