@@ -2,7 +2,7 @@
 # Installs what building and testing HUX needs on Debian 12, when missing.
 set -e
 
-packages="build-essential cmake ninja-build pkg-config git libgtest-dev libbenchmark-dev zlib1g-dev libsamplerate0-dev clang libclang-rt-14-dev libpixman-1-dev libyuv-dev netpbm"
+packages="build-essential cmake ninja-build pkg-config git libgtest-dev libbenchmark-dev zlib1g-dev libsamplerate0-dev clang libclang-rt-14-dev libpixman-1-dev libyuv-dev netpbm qemu-system-x86 kmod cpio busybox-static udev"
 # D-Bus: the headers to build, the daemon, the fakes' Python, the input methods.
 packages="$packages libdbus-1-dev dbus python3-dbus python3-gi ibus fcitx5"
 # Java: javac and jni.h to build, the VM for the tests.

@@ -12,21 +12,11 @@
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
-typedef struct HUX_Haptic HUX_Haptic;
-typedef union HUX_HapticEffect HUX_HapticEffect;
-typedef struct HUX_Renderer HUX_Renderer;
-typedef struct HUX_RendererInfo HUX_RendererInfo;
-typedef struct HUX_Texture HUX_Texture;
-typedef struct HUX_Vertex HUX_Vertex;
 typedef struct HUX_hid_device HUX_hid_device;
 typedef struct HUX_hid_device_info HUX_hid_device_info;
 
 /* Integer-valued kinds. */
-typedef int HUX_BlendFactor;
-typedef int HUX_BlendOperation;
 typedef int HUX_GLattr;
-typedef int HUX_RendererFlip;
-typedef int HUX_ScaleMode;
 
 /* Handles. */
 typedef void *HUX_GLContext;

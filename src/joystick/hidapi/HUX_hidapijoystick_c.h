@@ -15,6 +15,9 @@ void HIDAPI_UpdateDevices(void);
 HUX_JoystickType HIDAPI_GetJoystickTypeFromGUID(HUX_JoystickGUID guid);
 HUX_GameControllerType HIDAPI_GetGameControllerTypeFromGUID(HUX_JoystickGUID guid);
 
+/* True when a HIDAPI controller driver serves a device with these ids. */
+HUX_bool HIDAPI_IsDevicePresent(uint16_t vendor_id, uint16_t product_id, uint16_t version, const char *name);
+
 #ifdef __cplusplus
 }
 #endif

@@ -22,3 +22,13 @@ HUX_INTERNAL HUX_GameControllerType HIDAPI_GetGameControllerTypeFromGUID(HUX_Joy
     (void)guid;
     return HUX_CONTROLLER_TYPE_UNKNOWN;
 }
+
+HUX_INTERNAL HUX_bool HIDAPI_IsDevicePresent(uint16_t vendor_id, uint16_t product_id, uint16_t version,
+                                            const char *name)
+{
+    (void)vendor_id;
+    (void)product_id;
+    (void)version;
+    (void)name;
+    return HUX_FALSE;
+}

@@ -1,0 +1,15 @@
+# The one test machine: kernel modules loaded at boot (dependencies are
+# resolved from the kernel package) and the QEMU devices it has.
+# Sourced by scripts/guest-run.sh; extend these lists, never copy them.
+
+GUEST_MODULES="
+9p 9pnet_virtio virtio_pci
+evdev uinput joydev
+uhid hid-generic
+"
+
+GUEST_QEMU_DEVICES="
+"
+
+GUEST_MEMORY=1G
+GUEST_CPUS=2

@@ -1,0 +1,238 @@
+// Linux joysticks on real kernel devices (uinput pads in the QEMU guest): in
+// the event and the joydev mode, found through udev, inotify and rescans;
+// their numbering, axes, hats and buttons, removal while open, automatic
+// mappings, and rumble as the device sees it.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+
+#include <string>
+
+#include "../events/hux_events_test.h"
+#include "HUX_internal.h"
+#include "core/linux/HUX_syscalls.h"
+#include "joystick/HUX_sysjoystick.h"
+#include "hux_uinput.h"
+
+namespace {
+
+using hux_test::TakeAll;
+using hux_test::UinputDesc;
+using hux_test::UinputDevice;
+using hux_test::WaitFor;
+
+enum class Method { Udev, Inotify, Rescan };
+
+struct Mode {
+    Method method;
+    bool classic;
+};
+
+std::string Name(const Mode &m)
+{
+    const char *methods[] = { "Udev", "Inotify", "Rescan" };
+    return std::string(methods[(int)m.method]) + (m.classic ? "Joydev" : "Event");
+}
+
+int NoInotify(int)
+{
+    errno = EMFILE;
+    return -1;
+}
+
+void Pump()
+{
+    HUX_JoystickUpdate();
+}
+
+// The device index of the joystick at this node, or -1.
+int IndexOf(const std::string &path)
+{
+    for (int i = 0; i < HUX_NumJoysticks(); ++i) {
+        if (path == HUX_JoystickPathForIndex(i)) return i;
+    }
+    return -1;
+}
+
+class GuestJoystick : public ::testing::TestWithParam<Mode> {
+protected:
+    void SetUp() override
+    {
+        const Mode &m = GetParam();
+        HUX_SetHint("HUX_LINUX_JOYSTICK_CLASSIC", m.classic ? "1" : "0");
+        HUX_SetHint("HUX_JOYSTICK_DISABLE_UDEV", m.method == Method::Udev ? "0" : "1");
+        if (m.method == Method::Rescan) HUX_syscalls.inotify_init1 = NoInotify;
+        ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError();
+        /* A rescan reads the folder when its time in whole seconds moved. */
+        if (m.method == Method::Rescan) HUX_Delay(1100);
+    }
+    void TearDown() override
+    {
+        HUX_Quit();
+        HUX_syscalls = HUX_default_syscalls;
+    }
+    std::string NodeOf(const UinputDevice &pad) { return GetParam().classic ? pad.JsNode() : pad.EventNode(); }
+    // Waits until the pad's node is listed; its device index.
+    int WaitListed(const UinputDevice &pad)
+    {
+        int index = -1;
+        WaitFor(
+            [&] {
+                const std::string node = NodeOf(pad);
+                index = node.empty() ? -1 : IndexOf(node);
+                return index >= 0;
+            },
+            Pump);
+        return index;
+    }
+};
+
+TEST_P(GuestJoystick, ArrivalStateAndRemovalWhileOpen)
+{
+    UinputDevice first(UinputDesc::Gamepad());
+    ASSERT_TRUE(first.ok()) << strerror(errno);
+    const int index = WaitListed(first);
+    ASSERT_GE(index, 0) << "not found";
+    EXPECT_STREQ(HUX_JoystickNameForIndex(index), "HUX Guest Pad");
+    if (!GetParam().classic) {
+        uint16_t vendor, product;
+        HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(index), &vendor, &product, NULL, NULL);
+        EXPECT_EQ(vendor, 0x1234);
+        EXPECT_EQ(product, 0x5678);
+    }
+
+    /* A second pad comes after the first. */
+    if (GetParam().method == Method::Rescan) HUX_Delay(1100);
+    UinputDesc desc = UinputDesc::Gamepad();
+    desc.name = "HUX Second Pad";
+    UinputDevice second(desc);
+    ASSERT_TRUE(second.ok());
+    const int second_index = WaitListed(second);
+    ASSERT_EQ(second_index, index + 1);
+    EXPECT_GT(HUX_JoystickGetDeviceInstanceID(second_index), HUX_JoystickGetDeviceInstanceID(index));
+
+    HUX_Joystick *joystick = HUX_JoystickOpen(index);
+    ASSERT_TRUE(joystick) << HUX_GetError();
+    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
+    EXPECT_EQ(HUX_JoystickNumHats(joystick), 1);
+    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 9);
+    TakeAll();
+
+    first.Emit(EV_ABS, ABS_X, 32767);
+    first.Emit(EV_ABS, ABS_HAT0X, 1);
+    first.Emit(EV_ABS, ABS_HAT0Y, 1);
+    first.Emit(EV_KEY, BTN_EAST, 1);
+    first.Sync();
+    EXPECT_TRUE(WaitFor([&] { return HUX_JoystickGetButton(joystick, 1) == 1; }, Pump, 5000));
+    EXPECT_GT(HUX_JoystickGetAxis(joystick, 0), 32000);
+    EXPECT_EQ(HUX_JoystickGetHat(joystick, 0), HUX_HAT_RIGHTDOWN);
+
+    /* The open joystick outlives its device. */
+    const HUX_JoystickID id = HUX_JoystickInstanceID(joystick);
+    first.Destroy();
+    bool removed = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const HUX_Event &e : TakeAll()) removed = removed || (e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == id);
+            return removed;
+        },
+        Pump));
+    EXPECT_FALSE(HUX_JoystickGetAttached(joystick));
+    EXPECT_EQ(IndexOf(NodeOf(second)), index) << "the later pad moves down";
+    HUX_JoystickClose(joystick);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystick,
+                         ::testing::Values(Mode{ Method::Udev, false }, Mode{ Method::Inotify, false },
+                                           Mode{ Method::Rescan, false }, Mode{ Method::Udev, true },
+                                           Mode{ Method::Inotify, true }, Mode{ Method::Rescan, true }),
+                         [](const ::testing::TestParamInfo<Mode> &info) { return Name(info.param); });
+
+TEST(GuestJoystickScan, FirstScanFollowsTheJoydevNumbering)
+{
+    UinputDesc a = UinputDesc::Gamepad(), b = UinputDesc::Gamepad();
+    a.name = "HUX Pad A";
+    b.name = "HUX Pad B";
+    UinputDevice pad_a(a), pad_b(b);
+    ASSERT_TRUE(pad_a.ok() && pad_b.ok());
+    ASSERT_TRUE(WaitFor([&] { return !pad_a.JsNode().empty() && !pad_b.JsNode().empty(); }, [] {}));
+    HUX_Delay(500); /* udev settles */
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
+    const int ia = IndexOf(pad_a.EventNode()), ib = IndexOf(pad_b.EventNode());
+    ASSERT_GE(ia, 0);
+    ASSERT_GE(ib, 0);
+    EXPECT_EQ(ia < ib, pad_a.JsNode() < pad_b.JsNode());
+    HUX_Quit();
+}
+
+TEST(GuestJoystickMapping, FromTheCodesOfRealPads)
+{
+    UinputDesc plain = UinputDesc::Gamepad(), sony = UinputDesc::Gamepad();
+    plain.name = "HUX Plain Pad";
+    sony.name = "HUX Sony Pad";
+    sony.vendor = 0x054C;
+    sony.product = 0x0FFF;
+    UinputDevice plain_pad(plain), sony_pad(sony);
+    ASSERT_TRUE(plain_pad.ok() && sony_pad.ok());
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
+    int ip = -1, is = -1;
+    ASSERT_TRUE(WaitFor([&] { return (ip = IndexOf(plain_pad.EventNode())) >= 0 && (is = IndexOf(sony_pad.EventNode())) >= 0; }, Pump));
+
+    /* Buttons in code order: south 0, east 1, north 2, west 3, ... */
+    HUX_GamepadMapping p, s;
+    HUX_zero(p);
+    HUX_zero(s);
+    ASSERT_TRUE(HUX_PrivateJoystickGetAutoGamepadMapping(ip, &p));
+    ASSERT_TRUE(HUX_PrivateJoystickGetAutoGamepadMapping(is, &s));
+    EXPECT_EQ(p.x.target, 2);
+    EXPECT_EQ(p.y.target, 3);
+    EXPECT_EQ(s.x.target, 3) << "west and north the other way round";
+    EXPECT_EQ(s.y.target, 2);
+    for (const HUX_GamepadMapping *m : { &p, &s }) {
+        EXPECT_EQ(m->a.kind, EMappingKind_Button);
+        EXPECT_EQ(m->dpup.kind, EMappingKind_Hat);
+        EXPECT_EQ(m->dpup.target, 0x01);
+        EXPECT_EQ(m->lefttrigger.kind, EMappingKind_Axis);
+        EXPECT_EQ(m->lefttrigger.target, 2);
+        EXPECT_EQ(m->rightx.target, 3);
+    }
+    HUX_Quit();
+}
+
+TEST(GuestJoystickRumble, AsTheDeviceSeesIt)
+{
+    UinputDesc desc = UinputDesc::Gamepad();
+    desc.ff = { FF_RUMBLE };
+    UinputDevice pad(desc);
+    ASSERT_TRUE(pad.ok());
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
+    int index = -1;
+    ASSERT_TRUE(WaitFor([&] { return (index = IndexOf(pad.EventNode())) >= 0; }, Pump));
+    HUX_Joystick *joystick = HUX_JoystickOpen(index);
+    ASSERT_TRUE(joystick);
+    EXPECT_TRUE(HUX_JoystickHasRumble(joystick));
+
+    ASSERT_EQ(HUX_JoystickRumble(joystick, 0x4000, 0x8000, 300), 0) << HUX_GetError();
+    ASSERT_TRUE(pad.WaitFF([](const hux_test::UinputFF &ff) { return !ff.played.empty(); }));
+    hux_test::UinputFF ff = pad.FF();
+    ASSERT_EQ(ff.uploads.size(), 1u);
+    const ff_effect e = ff.uploads[0];
+    EXPECT_EQ(e.type, FF_RUMBLE);
+    EXPECT_EQ(e.u.rumble.strong_magnitude, 0x4000);
+    EXPECT_EQ(e.u.rumble.weak_magnitude, 0x8000);
+    EXPECT_EQ(e.replay.length, 0xFFFF);
+    EXPECT_EQ(ff.played[0], std::make_pair((int)e.id, 1));
+
+    /* When the duration runs out, the core sends the motors at rest. */
+    EXPECT_TRUE(WaitFor([&] { return pad.FF().uploads.size() >= 2; }, Pump, 5000));
+    ff = pad.FF();
+    EXPECT_EQ(ff.uploads[1].id, e.id);
+    EXPECT_EQ(ff.uploads[1].u.rumble.strong_magnitude, 0);
+
+    HUX_JoystickClose(joystick);
+    EXPECT_TRUE(pad.WaitFF([&](const hux_test::UinputFF &f) { return !f.erased.empty(); }));
+    EXPECT_EQ(pad.FF().erased[0], e.id);
+    HUX_Quit();
+}
+
+}  // namespace
