@@ -25,6 +25,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "HUX_internal.h"
+#include "hux_test_process.h"
 #include "hux_test_tempdir.h"
 #include "video/HUX_sysvideo.h"
 #include "video/x11/HUX_x11modes.h"
@@ -331,21 +332,14 @@ protected:
     static Window XWindow(HUX_Window *window) { return X11_Window(window)->x_window; }
 
     // Runs body, and this test's stop, in a forked child: for state that is
-    // process-wide (X error handlers). Its failures fail the test here.
+    // process-wide (X error handlers).
     template <typename Body>
     void RunInChild(Body body)
     {
-        fflush(stdout);
-        const pid_t pid = fork();
-        if (pid == 0) {
+        hux_test::RunInChild([&] {
             body();
             TearDown();
-            fflush(stdout);
-            _exit(::testing::Test::HasFailure() ? 1 : 0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed (status " << status << ")";
+        });
     }
 
     std::unique_ptr<XServer> server_;

@@ -133,6 +133,22 @@ void SetXRandRDisplayName(Display *display, Atom EDID, char *name, size_t namele
     }
 }
 
+/* The data of a new display, with its mode's data (of that XRandR mode)
+   linked into the mode; NULL when memory runs out. */
+X11_DisplayData *NewDisplayData(HUX_DisplayMode *mode, RRMode modeID)
+{
+    X11_DisplayData *displaydata = (X11_DisplayData *)HUX_calloc(1, sizeof(*displaydata));
+    X11_DisplayModeData *modedata =
+        displaydata ? (X11_DisplayModeData *)HUX_calloc(1, sizeof(*modedata)) : NULL;
+    if (!modedata) {
+        HUX_free(displaydata);
+        return NULL;
+    }
+    modedata->xrandr_mode = modeID;
+    mode->driverdata = modedata;
+    return displaydata;
+}
+
 /* Frees what the driver gave a display; the core keeps the record. */
 void FreeDisplayData(HUX_VideoDisplay *display)
 {
@@ -184,15 +200,10 @@ int X11_AddXRandRDisplay(HUX_VideoDevice *_this, Display *dpy, int screen, RROut
     const int display_y = crtc->y;
     X11_XRRFreeCrtcInfo(crtc);
 
-    X11_DisplayData *displaydata = (X11_DisplayData *)HUX_calloc(1, sizeof(*displaydata));
-    X11_DisplayModeData *modedata =
-        displaydata ? (X11_DisplayModeData *)HUX_calloc(1, sizeof(*modedata)) : NULL;
-    if (!modedata) {
-        HUX_free(displaydata);
+    X11_DisplayData *displaydata = NewDisplayData(&mode, modeID);
+    if (!displaydata) {
         return HUX_OutOfMemory();
     }
-    modedata->xrandr_mode = modeID;
-    mode.driverdata = modedata;
 
     displaydata->screen = screen;
     displaydata->visual = vinfo.visual;
@@ -323,14 +334,10 @@ int X11_InitModes_StdXlib(HUX_VideoDevice *_this)
     mode.h = HeightOfScreen(screen);
     mode.format = pixelformat;
 
-    X11_DisplayData *displaydata = (X11_DisplayData *)HUX_calloc(1, sizeof(*displaydata));
-    X11_DisplayModeData *modedata =
-        displaydata ? (X11_DisplayModeData *)HUX_calloc(1, sizeof(*modedata)) : NULL;
-    if (!modedata) {
-        HUX_free(displaydata);
+    X11_DisplayData *displaydata = NewDisplayData(&mode, 0);
+    if (!displaydata) {
         return HUX_OutOfMemory();
     }
-    mode.driverdata = modedata;
 
     displaydata->screen = default_screen;
     displaydata->visual = vinfo.visual;

@@ -147,6 +147,27 @@ void ReapplyGeometry(Display *display, HUX_Window *window, const X11_WindowData 
     X11_XRaiseWindow(display, data->x_window);
 }
 
+/* The minimum (PMinSize) or maximum (PMaxSize) of a resizable window. */
+void SetSizeLimit(HUX_VideoDevice *_this, HUX_Window *window, long which)
+{
+    X11_WindowData *data = X11_Window(window);
+    Display *display = X11_Video(_this)->display;
+    if (window->flags & HUX_WINDOW_RESIZABLE) {
+        UpdateSizeHints(display, data->x_window, [&](XSizeHints *hints) {
+            if (which == PMinSize) {
+                hints->min_width = window->min_w;
+                hints->min_height = window->min_h;
+            } else {
+                hints->max_width = window->max_w;
+                hints->max_height = window->max_h;
+            }
+            hints->flags |= which;
+        });
+        ReapplyGeometry(display, window, data);
+    }
+    X11_XFlush(display);
+}
+
 void SetWindowActive(HUX_VideoDevice *_this, HUX_Window *window)
 {
     X11_WindowData *data = X11_Window(window);
@@ -337,32 +358,12 @@ HUX_INTERNAL void X11_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *window)
 
 HUX_INTERNAL void X11_SetWindowMinimumSize(HUX_VideoDevice *_this, HUX_Window *window)
 {
-    X11_WindowData *data = X11_Window(window);
-    Display *display = X11_Video(_this)->display;
-    if (window->flags & HUX_WINDOW_RESIZABLE) {
-        UpdateSizeHints(display, data->x_window, [&](XSizeHints *hints) {
-            hints->min_width = window->min_w;
-            hints->min_height = window->min_h;
-            hints->flags |= PMinSize;
-        });
-        ReapplyGeometry(display, window, data);
-    }
-    X11_XFlush(display);
+    SetSizeLimit(_this, window, PMinSize);
 }
 
 HUX_INTERNAL void X11_SetWindowMaximumSize(HUX_VideoDevice *_this, HUX_Window *window)
 {
-    X11_WindowData *data = X11_Window(window);
-    Display *display = X11_Video(_this)->display;
-    if (window->flags & HUX_WINDOW_RESIZABLE) {
-        UpdateSizeHints(display, data->x_window, [&](XSizeHints *hints) {
-            hints->max_width = window->max_w;
-            hints->max_height = window->max_h;
-            hints->flags |= PMaxSize;
-        });
-        ReapplyGeometry(display, window, data);
-    }
-    X11_XFlush(display);
+    SetSizeLimit(_this, window, PMaxSize);
 }
 
 HUX_INTERNAL void X11_SetWindowResizable(HUX_VideoDevice *_this, HUX_Window *window, HUX_bool resizable)
