@@ -83,6 +83,27 @@ void SettleWait(Display *display, Check check)
     caught_x11_error = 0;
 }
 
+/* The settle wait of a position or size: a pair that read gives and that
+   differs from where it started is kept in *a, *b and ends the wait; so
+   does one equal to the request already in *a, *b. */
+template <typename Read>
+void SettleOnPair(Display *display, Read read, int orig_a, int orig_b, int *a, int *b)
+{
+    SettleWait(display, [&]() {
+        int x, y;
+        read(&x, &y);
+        if (caught_x11_error) {
+            return false;
+        }
+        if (x != orig_a || y != orig_b) {
+            *a = x;
+            *b = y;
+            return true;
+        }
+        return x == *a && y == *b;
+    });
+}
+
 /* The window's origin on the root window, wherever the window manager
    reparented it. */
 void GetRootPosition(Display *display, Window xwindow, int *x, int *y)
@@ -301,19 +322,9 @@ HUX_INTERNAL void X11_SetWindowPosition(HUX_VideoDevice *_this, HUX_Window *wind
     GetRootPosition(display, data->x_window, &orig_x, &orig_y);
     X11_XMoveWindow(display, data->x_window, window->x - data->frame_left, window->y - data->frame_top);
 
-    SettleWait(display, [&]() {
-        int x, y;
-        GetRootPosition(display, data->x_window, &x, &y);
-        if (caught_x11_error) {
-            return false;
-        }
-        if (x != orig_x || y != orig_y) {
-            window->x = x;
-            window->y = y;
-            return true;
-        }
-        return x == window->x && y == window->y;
-    });
+    SettleOnPair(
+        display, [&](int *x, int *y) { GetRootPosition(display, data->x_window, x, y); }, orig_x, orig_y,
+        &window->x, &window->y);
 }
 
 HUX_INTERNAL void X11_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *window)
@@ -341,19 +352,9 @@ HUX_INTERNAL void X11_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *window)
         ReapplyGeometry(display, window, data);
     }
 
-    SettleWait(display, [&]() {
-        int w, h;
-        GetSize(display, data->x_window, &w, &h);
-        if (caught_x11_error) {
-            return false;
-        }
-        if (w != orig_w || h != orig_h) {
-            window->w = w;
-            window->h = h;
-            return true;
-        }
-        return w == window->w && h == window->h;
-    });
+    SettleOnPair(
+        display, [&](int *w, int *h) { GetSize(display, data->x_window, w, h); }, orig_w, orig_h, &window->w,
+        &window->h);
 }
 
 HUX_INTERNAL void X11_SetWindowMinimumSize(HUX_VideoDevice *_this, HUX_Window *window)
