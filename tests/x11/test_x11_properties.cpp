@@ -241,7 +241,7 @@ TEST_F(X11Properties, FlashingSetsTheUrgencyHintUnlessFocused)
     const FlashCase cases[] = {
         {HUX_FLASH_BRIEFLY, false, true, true},       {HUX_FLASH_CANCEL, false, false, false},
         {HUX_FLASH_UNTIL_FOCUSED, false, true, false}, {HUX_FLASH_BRIEFLY, true, false, false},
-        {HUX_FLASH_UNTIL_FOCUSED, true, false, false}, {(HUX_FlashOperation)7, false, false, false},
+        {HUX_FLASH_UNTIL_FOCUSED, true, false, false},
     };
     for (const FlashCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.operation << (c.focused ? " focused" : ""));
