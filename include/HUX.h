@@ -27,6 +27,7 @@
 #include "HUX_locale.h"
 #include "HUX_log.h"
 #include "HUX_messagebox.h"
+#include "HUX_metal.h"
 #include "HUX_misc.h"
 #include "HUX_mouse.h"
 #include "HUX_mutex.h"
@@ -47,6 +48,7 @@
 #include "HUX_touch.h"
 #include "HUX_version.h"
 #include "HUX_video.h"
+#include "HUX_vulkan.h"
 #include "HUX_wave.h"
 
 #endif

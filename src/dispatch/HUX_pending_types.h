@@ -15,16 +15,4 @@ typedef struct HUX_AudioStream HUX_AudioStream;
 typedef struct HUX_hid_device HUX_hid_device;
 typedef struct HUX_hid_device_info HUX_hid_device_info;
 
-/* Integer-valued kinds. */
-typedef int HUX_GLattr;
-
-/* Handles. */
-typedef void *HUX_GLContext;
-typedef void *HUX_MetalView;
-#ifndef VK_VERSION_1_0
-typedef struct VkInstance_T *VkInstance;
-typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
-#endif
-
-
 #endif
