@@ -9,6 +9,8 @@
 #include "HUX_x11pump.h"
 #include "HUX_x11framebuffer.h"
 #include "HUX_x11modes.h"
+#include "HUX_x11opengl.h"
+#include "HUX_x11vulkan.h"
 #include "HUX_x11window.h"
 
 namespace {
@@ -192,6 +194,13 @@ void FillOperations(HUX_VideoDevice *device)
     device->CreateShaper = X11_CreateShaper;
     device->SetWindowShape = X11_SetWindowShape;
     device->ResizeWindowShape = X11_ResizeWindowShape;
+
+    X11_GL_SetSlots(device, HUX_GetHintBoolean("HUX_VIDEO_X11_FORCE_EGL", HUX_FALSE));
+
+    device->Vulkan_LoadLibrary = X11_Vulkan_LoadLibrary;
+    device->Vulkan_UnloadLibrary = X11_Vulkan_UnloadLibrary;
+    device->Vulkan_GetInstanceExtensions = X11_Vulkan_GetInstanceExtensions;
+    device->Vulkan_CreateSurface = X11_Vulkan_CreateSurface;
 
     device->DeleteDevice = X11_DeleteDevice;
 }
