@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "hux_pinned_libraries.h"
 #include "video/x11/HUX_x11opengl.h"
 
 namespace hux_x11_test {
@@ -207,6 +208,7 @@ TEST_P(X11GL, ContextsDrawIntoTheWindow)
 
     HUX_GLContext context = HUX_GL_CreateContext(window);
     ASSERT_NE(context, nullptr) << HUX_GetError();
+    hux_test::PinLoadedLibraries();
     const std::string version = Version();
     const bool es = c.profile == HUX_GL_CONTEXT_PROFILE_ES;
     EXPECT_EQ(version.rfind("OpenGL ES ", 0) == 0, es) << version;
@@ -237,6 +239,7 @@ TEST_F(X11GLHandOver, DesktopAfterESReturnsToGLX)
     HUX_GL_SetAttribute(HUX_GL_CONTEXT_PROFILE_MASK, HUX_GL_CONTEXT_PROFILE_ES);
     HUX_GL_SetAttribute(HUX_GL_CONTEXT_MAJOR_VERSION, 2);
     ASSERT_EQ(HUX_GL_LoadLibrary(nullptr), 0) << HUX_GetError();
+    hux_test::PinLoadedLibraries();
     EXPECT_EQ(device_->GL_LoadLibrary, X11_GLES_LoadLibrary);
     EXPECT_EQ(device_->gl_data, nullptr);
     ASSERT_NE(device_->egl_data, nullptr);
@@ -256,6 +259,7 @@ TEST_F(X11GLHandOver, DesktopAfterESReturnsToGLX)
     EXPECT_EQ(device_->egl_data, nullptr);
     HUX_GL_SetAttribute(HUX_GL_CONTEXT_PROFILE_MASK, 0);
     ASSERT_EQ(HUX_GL_LoadLibrary(nullptr), 0) << HUX_GetError();
+    hux_test::PinLoadedLibraries();
     EXPECT_EQ(device_->GL_LoadLibrary, X11_GL_LoadLibrary);
     EXPECT_EQ(device_->GL_SwapWindow, X11_GL_SwapWindow);
     EXPECT_NE(device_->gl_data, nullptr);
@@ -270,6 +274,7 @@ TEST_F(X11GLHandOver, ESVersionsAboveWhatGLXCreatesGoToEGL)
     StartXvfb();
     StartVideo();
     ASSERT_EQ(HUX_GL_LoadLibrary(nullptr), 0) << HUX_GetError();
+    hux_test::PinLoadedLibraries();
     X11_GLData *gl = (X11_GLData *)device_->gl_data;
     ASSERT_NE(gl, nullptr);
     // llvmpipe's desktop GL is compatible with ES 3.2.
@@ -310,6 +315,7 @@ protected:
         ASSERT_NE(window_, nullptr);
         context_ = HUX_GL_CreateContext(window_);
         ASSERT_NE(context_, nullptr) << HUX_GetError();
+        hux_test::PinLoadedLibraries();
     }
     void TearDown() override
     {

@@ -4,6 +4,8 @@
 
 #include <X11/Xlib-xcb.h>
 
+#include "hux_pinned_libraries.h"
+
 #define VK_NO_PROTOTYPES
 #include <vulkan/vulkan.h>
 #include <vulkan/vulkan_xlib.h>
@@ -55,6 +57,7 @@ TEST_F(X11Vulkan, LavapipeGetsAnXlibSurfaceOfTheWindow)
     info.ppEnabledExtensionNames = names.data();
     VkInstance instance = VK_NULL_HANDLE;
     ASSERT_EQ(vkCreateInstance(&info, nullptr, &instance), VK_SUCCESS);
+    hux_test::PinLoadedLibraries();
 
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     ASSERT_TRUE(HUX_Vulkan_CreateSurface(window, instance, &surface)) << HUX_GetError();
@@ -83,6 +86,7 @@ TEST_F(X11Vulkan, LavapipeGetsAnXlibSurfaceOfTheWindow)
     EXPECT_FALSE(HUX_Vulkan_CreateSurface(window, plain, &surface));
     EXPECT_STREQ(HUX_GetError(), "VK_KHR_xlib_surface extension is not enabled in the Vulkan instance.");
 
+    hux_test::PinLoadedLibraries();  // the driver goes with its last instance
     auto vkDestroyInstance = (PFN_vkDestroyInstance)getProc(instance, "vkDestroyInstance");
     vkDestroyInstance(plain, nullptr);
     vkDestroyInstance(instance, nullptr);
