@@ -6,9 +6,11 @@ GUEST_MODULES="
 9p 9pnet_virtio virtio_pci
 evdev uinput joydev
 uhid hid-generic
+xhci-pci usbhid
 "
 
 GUEST_QEMU_DEVICES="
+-device qemu-xhci -device usb-kbd
 "
 
 GUEST_MEMORY=1G
