@@ -5,11 +5,6 @@
 #include "HUX_sysvideo.h"
 
 /* The window-system drivers cannot start yet. */
-HUX_INTERNAL HUX_VideoDevice *X11_CreateDevice(void)
-{
-    return NULL;
-}
-
 HUX_INTERNAL HUX_VideoDevice *KMSDRM_CreateDevice(void)
 {
     return NULL;

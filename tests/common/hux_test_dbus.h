@@ -177,21 +177,4 @@ inline bool SyncWith(DBusConnection *conn, const char *node)
     return ok;
 }
 
-// Runs body in a forked child process; its failures are reported there and
-// fail the case here.
-template <typename Body>
-void RunInChild(Body body)
-{
-    fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        fflush(stdout);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed (status " << status << ")";
-}
-
 }  // namespace hux_test

@@ -1,5 +1,8 @@
-// Runs a program in a child process and captures what it writes.
+// Runs a program in a child process and captures what it writes; runs a
+// test's body in a forked child.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -134,6 +137,23 @@ inline ProcessResult RunProcess(const std::vector<std::string> &argv, const std:
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+// Runs body in a forked child process; its failures are reported there and
+// fail the case here.
+template <typename Body>
+void RunInChild(Body body)
+{
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed (status " << status << ")";
 }
 
 }  // namespace hux_test
