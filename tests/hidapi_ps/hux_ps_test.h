@@ -95,6 +95,7 @@ protected:
         return controller;
     }
 
+public:
     // The core's record of a fake device.
     static HUX_HIDAPI_Device *Record(const FakeHidDevice &pad)
     {
@@ -103,6 +104,7 @@ protected:
         }
         return nullptr;
     }
+protected:
     // One pass of joystick updates.
     static void Update() { HUX_JoystickUpdate(); }
     // Queues input reports and reads them in one pass.
