@@ -41,9 +41,11 @@ void Setup()
     fake = new hux_test::FakeHID;
     for (const Pad &p : pads) {
         hux_test::FakeHidDevice &d = fake->Add(p.vendor, p.product, p.name);
-        d.serial = L"0123456789ab";
+        // Serials apart: no pad is another's twin.
+        const uint8_t n = (uint8_t)devices.size();
+        d.serial = L"0123456789a" + std::wstring(1, (wchar_t)(L'a' + n));
         if (p.usb) {
-            d.feature_answers[0x12] = { 0x12, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+            d.feature_answers[0x12] = { 0x12, 1, 2, 3, 4, 5, (uint8_t)(0x10 + n), 0, 0, 0, 0, 0, 0, 0, 0, 0 };
             d.Input(hux_test::Report(64, 0x01));
         }
         hux_test::Report calibration(64, 0);
