@@ -105,8 +105,18 @@ public:
         return nullptr;
     }
 protected:
-    // One pass of joystick updates.
-    static void Update() { HUX_JoystickUpdate(); }
+    // One pass of joystick updates, once the rumble writer is idle: a pass
+    // skips a device whose lock the writer holds.
+    static void Update()
+    {
+        EXPECT_TRUE(WaitFor([] {
+            for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
+                if (HUX_AtomicGet(&d->rumble_pending)) return false;
+            }
+            return true;
+        }));
+        HUX_JoystickUpdate();
+    }
     // Queues input reports and reads them in one pass.
     void Feed(FakeHidDevice &pad, const std::vector<Report> &reports)
     {

@@ -100,33 +100,6 @@ HUX_DriverPS3_Context *Context(HUX_HIDAPI_Device *device)
     return (HUX_DriverPS3_Context *)device->context;
 }
 
-void RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_AddHintCallback(HINT_PS3, callback, userdata);
-}
-
-void UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_DelHintCallback(HINT_PS3, callback, userdata);
-}
-
-HUX_bool IsEnabled(void)
-{
-    return HintEnabled(HINT_PS3, false);
-}
-
-HUX_DriverPS3_Context *CreateContext(HUX_HIDAPI_Device *device)
-{
-    HUX_DriverPS3_Context *ctx = (HUX_DriverPS3_Context *)HUX_calloc(1, sizeof(*ctx));
-    if (!ctx) {
-        HUX_OutOfMemory();
-        return NULL;
-    }
-    ctx->device = device;
-    device->context = ctx;
-    return ctx;
-}
-
 void OpenCommon(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     HUX_DriverPS3_Context *ctx = Context(device);
@@ -190,7 +163,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     const bool is_shanwan = (device->vendor_id == USB_VENDOR_SONY && device->name &&
                              HUX_strncasecmp(device->name, "ShanWan", 7) == 0) ||
                             device->vendor_id == USB_VENDOR_SHANWAN;
-    HUX_DriverPS3_Context *ctx = CreateContext(device);
+    HUX_DriverPS3_Context *ctx = CreateContext<HUX_DriverPS3_Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -214,11 +187,6 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     device->type = HUX_CONTROLLER_TYPE_PS3;
     HIDAPI_SetDeviceName(device, "PS3 Controller");
     return HIDAPI_JoystickConnected(device, NULL);
-}
-
-int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
-{
-    return -1;
 }
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *, const void *data, int size)
@@ -346,19 +314,9 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
     return SendEffects(device);
 }
 
-int Unsupported2(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
-{
-    return HUX_Unsupported();
-}
-
 uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 {
     return HUX_JOYCAP_RUMBLE;
-}
-
-int SetJoystickLED(HUX_HIDAPI_Device *, HUX_Joystick *, uint8_t, uint8_t, uint8_t)
-{
-    return HUX_Unsupported();
 }
 
 int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
@@ -370,10 +328,6 @@ int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_boo
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     Context(device)->joystick = NULL;
-}
-
-void FreeDevice(HUX_HIDAPI_Device *)
-{
 }
 
 /* The compatible-pad driver. */
@@ -398,7 +352,7 @@ HUX_bool ThirdParty_IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, H
 
 HUX_bool ThirdParty_InitDevice(HUX_HIDAPI_Device *device)
 {
-    if (!CreateContext(device)) {
+    if (!CreateContext<HUX_DriverPS3_Context>(device)) {
         return HUX_FALSE;
     }
     device->type = HUX_CONTROLLER_TYPE_PS3;
@@ -461,9 +415,9 @@ uint32_t ThirdParty_GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3 = {
     HINT_PS3,
     HUX_TRUE,
-    RegisterHints,
-    UnregisterHints,
-    IsEnabled,
+    RegisterHints<HINT_PS3>,
+    UnregisterHints<HINT_PS3>,
+    IsEnabled<HINT_PS3, false>,
     IsSupportedDevice,
     InitDevice,
     GetDevicePlayerIndex,
@@ -471,9 +425,9 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3 = {
     UpdateDevice,
     OpenJoystick,
     RumbleJoystick,
-    Unsupported2,
+    UnsupportedRumble,
     GetJoystickCapabilities,
-    SetJoystickLED,
+    UnsupportedLED,
     SendJoystickEffect,
     SetJoystickSensorsEnabled,
     CloseJoystick,
@@ -483,19 +437,19 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3 = {
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3ThirdParty = {
     HINT_PS3,
     HUX_TRUE,
-    RegisterHints,
-    UnregisterHints,
-    IsEnabled,
+    RegisterHints<HINT_PS3>,
+    UnregisterHints<HINT_PS3>,
+    IsEnabled<HINT_PS3, false>,
     ThirdParty_IsSupportedDevice,
     ThirdParty_InitDevice,
     GetDevicePlayerIndex,
     ThirdParty_SetDevicePlayerIndex,
     ThirdParty_UpdateDevice,
     ThirdParty_OpenJoystick,
-    Unsupported2,
-    Unsupported2,
+    UnsupportedRumble,
+    UnsupportedRumble,
     ThirdParty_GetJoystickCapabilities,
-    SetJoystickLED,
+    UnsupportedLED,
     ThirdParty_SendJoystickEffect,
     ThirdParty_SetJoystickSensorsEnabled,
     CloseJoystick,

@@ -121,35 +121,10 @@ bool ReadAddress(HUX_hid_device *dev, uint8_t *buffer, int size, int *result, ch
     return false;
 }
 
-void RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_AddHintCallback(HINT_PS4, callback, userdata);
-}
-
-void UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_DelHintCallback(HINT_PS4, callback, userdata);
-}
-
-HUX_bool IsEnabled(void)
-{
-    return HintEnabled(HINT_PS4, true);
-}
-
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t, uint16_t, int, int, int, int)
 {
-    if (type == HUX_CONTROLLER_TYPE_PS4) {
-        return HUX_TRUE;
-    }
-    if (!IsThirdPartyVendor(vendor_id)) {
-        return HUX_FALSE;
-    }
-    if (!device || !device->dev) {
-        return HUX_TRUE;
-    }
-    Capabilities capabilities;
-    return ReadCapabilities(device->dev, CAPABILITIES_SIGNATURE, 64, device_kinds, &capabilities);
+    return IsSupportedPad(device, type, vendor_id, HUX_CONTROLLER_TYPE_PS4, CAPABILITIES_SIGNATURE, device_kinds);
 }
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size);
@@ -167,16 +142,10 @@ int SendEffects(HUX_HIDAPI_Device *device)
         effects[1] = ctx->low_motor;
     }
     if (ctx->lightbar_supported) {
-        if (ctx->custom_color) {
-            effects[2] = ctx->color_red;
-            effects[3] = ctx->color_green;
-            effects[4] = ctx->color_blue;
-        } else {
-            const Color &color = PlayerColor(player_colors, ctx->player_index);
-            effects[2] = color.red;
-            effects[3] = color.green;
-            effects[4] = color.blue;
-        }
+        const Color color = EffectsColor(ctx, player_colors);
+        effects[2] = color.red;
+        effects[3] = color.green;
+        effects[4] = color.blue;
     }
     return SendJoystickEffect(device, ctx->joystick, effects, sizeof(effects));
 }
@@ -188,38 +157,18 @@ void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
         return;
     }
     ctx->enhanced_mode = HUX_TRUE;
-    if (ctx->touchpad_supported) {
-        HUX_PrivateJoystickAddTouchpad(joystick, 2);
-        ctx->touchpad_added = HUX_TRUE;
-    }
-    if (ctx->sensors_supported) {
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, SENSOR_RATE);
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, SENSOR_RATE);
-    }
+    AddTouchpadAndSensors(ctx, joystick, SENSOR_RATE);
     SendEffects(device);
 }
 
-void RumbleHintChanged(void *userdata, const char *, const char *, const char *value)
-{
-    if (!HUX_GetStringBoolean(value, HUX_FALSE)) {
-        return;
-    }
-    HUX_DriverPS4_Context *ctx = (HUX_DriverPS4_Context *)userdata;
-    JoystickLock lock;
-    if (ctx->joystick) {
-        SetEnhancedMode(ctx->device, ctx->joystick);
-    }
-}
+constexpr auto RumbleHintWatcher = RumbleHintChanged<HUX_DriverPS4_Context, SetEnhancedMode>;
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS4_Context *ctx = (HUX_DriverPS4_Context *)HUX_calloc(1, sizeof(*ctx));
+    HUX_DriverPS4_Context *ctx = CreateContext<HUX_DriverPS4_Context>(device);
     if (!ctx) {
-        HUX_OutOfMemory();
         return HUX_FALSE;
     }
-    ctx->device = device;
-    device->context = ctx;
 
     char serial[SERIAL_TEXT_SIZE];
     SerialText(device->serial, serial);
@@ -275,32 +224,11 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     }
     HIDAPI_SetDeviceSerial(device, serial);
 
-    if (device->is_bluetooth) {
-        if (HIDAPI_HasConnectedUSBDevice(device->serial)) {
-            return HUX_TRUE; /* served over USB meanwhile */
-        }
-    } else {
-        HIDAPI_DisconnectBluetoothDevice(device->serial);
-    }
     if (ctx->is_wireless_adapter && !*serial) {
+        HIDAPI_DisconnectBluetoothDevice(device->serial);
         return HUX_TRUE; /* no pad linked yet */
     }
-    return HIDAPI_JoystickConnected(device, NULL);
-}
-
-int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
-{
-    return -1;
-}
-
-void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
-{
-    HUX_DriverPS4_Context *ctx = Context(device);
-    if (!ctx || !ctx->joystick) {
-        return;
-    }
-    ctx->player_index = player_index;
-    SendEffects(device);
+    return ConnectUnlessServedOverUSB(device);
 }
 
 void LoadCalibrationData(HUX_HIDAPI_Device *device)
@@ -436,17 +364,8 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     HUX_DriverPS4_Context *ctx = Context(device);
-    ctx->joystick = joystick;
-    ctx->last_packet_tick = HUX_GetTicks();
-    ctx->sensors_enabled = HUX_FALSE;
-    ctx->touchpad_added = HUX_FALSE;
-    ctx->low_motor = ctx->high_motor = 0;
-    ctx->custom_color = HUX_FALSE;
-    HUX_zero(ctx->previous_state);
-    ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
-
+    ResetForOpen(ctx, joystick);
     joystick->nbuttons = ctx->touchpad_supported ? 16 : 15;
-    joystick->naxes = HUX_CONTROLLER_AXIS_MAX;
     if (device->is_bluetooth) {
         joystick->epowerlevel = ctx->is_sony_pad ? HUX_JOYSTICK_POWER_UNKNOWN : HUX_JOYSTICK_POWER_FULL;
     } else {
@@ -458,7 +377,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
         ctx->enhanced_mode = HUX_FALSE;
         SetEnhancedMode(device, joystick);
     } else {
-        HUX_AddHintCallback(HINT_PS4_RUMBLE, RumbleHintChanged, ctx);
+        HUX_AddHintCallback(HINT_PS4_RUMBLE, RumbleHintWatcher, ctx);
     }
     return HUX_TRUE;
 }
@@ -472,39 +391,6 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
     }
     ctx->low_motor = (uint8_t)(low_frequency_rumble >> 8);
     ctx->high_motor = (uint8_t)(high_frequency_rumble >> 8);
-    return SendEffects(device);
-}
-
-int RumbleJoystickTriggers(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
-{
-    return HUX_Unsupported();
-}
-
-uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
-{
-    HUX_DriverPS4_Context *ctx = Context(device);
-    uint32_t result = 0;
-    if (ctx->enhanced_mode) {
-        if (ctx->lightbar_supported) {
-            result |= HUX_JOYCAP_LED;
-        }
-        if (ctx->vibration_supported) {
-            result |= HUX_JOYCAP_RUMBLE;
-        }
-    }
-    return result;
-}
-
-int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
-{
-    HUX_DriverPS4_Context *ctx = Context(device);
-    if (!ctx->lightbar_supported) {
-        return HUX_Unsupported();
-    }
-    ctx->custom_color = HUX_TRUE;
-    ctx->color_red = red;
-    ctx->color_green = green;
-    ctx->color_blue = blue;
     return SendEffects(device);
 }
 
@@ -529,29 +415,11 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
     return 0;
 }
 
-int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
-{
-    HUX_DriverPS4_Context *ctx = Context(device);
-    if (!ctx->enhanced_mode) {
-        return HUX_Unsupported();
-    }
-    if (enabled) {
-        LoadCalibrationData(device);
-    }
-    ctx->sensors_enabled = enabled;
-    ctx->sensor_clock = 0;
-    return 0;
-}
-
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     HUX_DriverPS4_Context *ctx = Context(device);
-    HUX_DelHintCallback(HINT_PS4_RUMBLE, RumbleHintChanged, ctx);
+    HUX_DelHintCallback(HINT_PS4_RUMBLE, RumbleHintWatcher, ctx);
     ctx->joystick = NULL;
-}
-
-void FreeDevice(HUX_HIDAPI_Device *)
-{
 }
 
 }  // namespace
@@ -559,21 +427,21 @@ void FreeDevice(HUX_HIDAPI_Device *)
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = {
     HINT_PS4,
     HUX_TRUE,
-    RegisterHints,
-    UnregisterHints,
-    IsEnabled,
+    RegisterHints<HINT_PS4>,
+    UnregisterHints<HINT_PS4>,
+    IsEnabled<HINT_PS4, true>,
     IsSupportedDevice,
     InitDevice,
     GetDevicePlayerIndex,
-    SetDevicePlayerIndex,
+    SetPlayerIndex<HUX_DriverPS4_Context, SendEffects>,
     UpdateDevice,
     OpenJoystick,
     RumbleJoystick,
-    RumbleJoystickTriggers,
-    GetJoystickCapabilities,
-    SetJoystickLED,
+    UnsupportedRumble,
+    GetCapabilities<HUX_DriverPS4_Context>,
+    SetLED<HUX_DriverPS4_Context, SendEffects>,
     SendJoystickEffect,
-    SetJoystickSensorsEnabled,
+    SetSensorsEnabled<HUX_DriverPS4_Context, LoadCalibrationData>,
     CloseJoystick,
     FreeDevice,
 };

@@ -141,35 +141,10 @@ HUX_DriverPS5_Context *Context(HUX_HIDAPI_Device *device)
     return (HUX_DriverPS5_Context *)device->context;
 }
 
-void RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_AddHintCallback(HINT_PS5, callback, userdata);
-}
-
-void UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_DelHintCallback(HINT_PS5, callback, userdata);
-}
-
-HUX_bool IsEnabled(void)
-{
-    return HintEnabled(HINT_PS5, true);
-}
-
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t, uint16_t, int, int, int, int)
 {
-    if (type == HUX_CONTROLLER_TYPE_PS5) {
-        return HUX_TRUE;
-    }
-    if (!IsThirdPartyVendor(vendor_id)) {
-        return HUX_FALSE;
-    }
-    if (!device || !device->dev) {
-        return HUX_TRUE;
-    }
-    Capabilities capabilities;
-    return ReadCapabilities(device->dev, CAPABILITIES_SIGNATURE, 64, device_kinds, &capabilities);
+    return IsSupportedPad(device, type, vendor_id, HUX_CONTROLLER_TYPE_PS5, CAPABILITIES_SIGNATURE, device_kinds);
 }
 
 uint8_t PlayerLights(const HUX_DriverPS5_Context *ctx)
@@ -217,8 +192,7 @@ int UpdateEffects(HUX_HIDAPI_Device *device, uint8_t requests)
         }
         if (requests & REQUEST_LIGHTBAR) {
             effects[EFFECTS_FLAGS1] |= FLAGS1_LIGHTBAR;
-            const Color color = ctx->custom_color ? Color{ ctx->color_red, ctx->color_green, ctx->color_blue }
-                                                  : PlayerColor(player_colors, ctx->player_index);
+            const Color color = EffectsColor(ctx, player_colors);
             effects[EFFECTS_LIGHTBAR] = color.red;
             effects[EFFECTS_LIGHTBAR + 1] = color.green;
             effects[EFFECTS_LIGHTBAR + 2] = color.blue;
@@ -238,29 +212,22 @@ void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
         return;
     }
     ctx->enhanced_mode = HUX_TRUE;
-    if (ctx->touchpad_supported) {
-        HUX_PrivateJoystickAddTouchpad(joystick, 2);
-        ctx->touchpad_added = HUX_TRUE;
-    }
-    if (ctx->sensors_supported) {
-        const float rate = device->is_bluetooth ? BT_SENSOR_RATE : USB_SENSOR_RATE;
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, rate);
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, rate);
-    }
+    AddTouchpadAndSensors(ctx, joystick, device->is_bluetooth ? BT_SENSOR_RATE : USB_SENSOR_RATE);
     UpdateEffects(device, 0);
     UpdateEffects(device, REQUEST_LIGHTBAR | REQUEST_PLAYER_LIGHTS);
 }
 
-void RumbleHintChanged(void *userdata, const char *, const char *, const char *value)
+constexpr auto RumbleHintWatcher = RumbleHintChanged<HUX_DriverPS5_Context, SetEnhancedMode>;
+
+/* The refreshes of the shared slots. */
+int UpdateLights(HUX_HIDAPI_Device *device)
 {
-    if (!HUX_GetStringBoolean(value, HUX_FALSE)) {
-        return;
-    }
-    HUX_DriverPS5_Context *ctx = (HUX_DriverPS5_Context *)userdata;
-    JoystickLock lock;
-    if (ctx->joystick) {
-        SetEnhancedMode(ctx->device, ctx->joystick);
-    }
+    return UpdateEffects(device, REQUEST_LIGHTBAR | REQUEST_PLAYER_LIGHTS);
+}
+
+int UpdateLightbar(HUX_HIDAPI_Device *device)
+{
+    return UpdateEffects(device, REQUEST_LIGHTBAR);
 }
 
 void PlayerLEDHintChanged(void *userdata, const char *, const char *, const char *value)
@@ -276,13 +243,10 @@ void PlayerLEDHintChanged(void *userdata, const char *, const char *, const char
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS5_Context *ctx = (HUX_DriverPS5_Context *)HUX_calloc(1, sizeof(*ctx));
+    HUX_DriverPS5_Context *ctx = CreateContext<HUX_DriverPS5_Context>(device);
     if (!ctx) {
-        HUX_OutOfMemory();
         return HUX_FALSE;
     }
-    ctx->device = device;
-    device->context = ctx;
 
     char serial[SERIAL_TEXT_SIZE];
     SerialText(device->serial, serial);
@@ -333,30 +297,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
         HIDAPI_SetDeviceName(device, "PS5 Controller");
     }
     HIDAPI_SetDeviceSerial(device, serial);
-
-    if (device->is_bluetooth) {
-        if (HIDAPI_HasConnectedUSBDevice(device->serial)) {
-            return HUX_TRUE; /* served over USB meanwhile */
-        }
-    } else {
-        HIDAPI_DisconnectBluetoothDevice(device->serial);
-    }
-    return HIDAPI_JoystickConnected(device, NULL);
-}
-
-int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
-{
-    return -1;
-}
-
-void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
-{
-    HUX_DriverPS5_Context *ctx = Context(device);
-    if (!ctx || !ctx->joystick) {
-        return;
-    }
-    ctx->player_index = player_index;
-    UpdateEffects(device, REQUEST_LIGHTBAR | REQUEST_PLAYER_LIGHTS);
+    return ConnectUnlessServedOverUSB(device);
 }
 
 void CheckPendingLEDReset(HUX_HIDAPI_Device *device)
@@ -496,19 +437,10 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     HUX_DriverPS5_Context *ctx = Context(device);
-    ctx->joystick = joystick;
-    ctx->last_packet_tick = HUX_GetTicks();
-    ctx->sensors_enabled = HUX_FALSE;
-    ctx->touchpad_added = HUX_FALSE;
-    ctx->low_motor = ctx->high_motor = 0;
-    ctx->custom_color = HUX_FALSE;
+    ResetForOpen(ctx, joystick);
     ctx->lights_reset_state = LIGHTS_RESET_NONE;
-    HUX_zero(ctx->previous_state);
-    ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
     ctx->player_lights_enabled = HUX_GetHintBoolean(HINT_PS5_PLAYER_LED, HUX_TRUE);
-
     joystick->nbuttons = ctx->touchpad_supported ? 17 : 15;
-    joystick->naxes = HUX_CONTROLLER_AXIS_MAX;
     joystick->epowerlevel = device->is_bluetooth ? HUX_JOYSTICK_POWER_UNKNOWN : HUX_JOYSTICK_POWER_WIRED;
     joystick->firmware_version = ctx->firmware_version;
 
@@ -517,7 +449,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
         ctx->enhanced_mode = HUX_FALSE;
         SetEnhancedMode(device, joystick);
     } else {
-        HUX_AddHintCallback(HINT_PS5_RUMBLE, RumbleHintChanged, ctx);
+        HUX_AddHintCallback(HINT_PS5_RUMBLE, RumbleHintWatcher, ctx);
     }
     HUX_AddHintCallback(HINT_PS5_PLAYER_LED, PlayerLEDHintChanged, ctx);
     return HUX_TRUE;
@@ -536,39 +468,6 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
     ctx->low_motor = (uint8_t)(low_frequency_rumble >> 8);
     ctx->high_motor = (uint8_t)(high_frequency_rumble >> 8);
     return UpdateEffects(device, REQUEST_RUMBLE);
-}
-
-int RumbleJoystickTriggers(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
-{
-    return HUX_Unsupported();
-}
-
-uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
-{
-    HUX_DriverPS5_Context *ctx = Context(device);
-    uint32_t result = 0;
-    if (ctx->enhanced_mode) {
-        if (ctx->lightbar_supported) {
-            result |= HUX_JOYCAP_LED;
-        }
-        if (ctx->vibration_supported) {
-            result |= HUX_JOYCAP_RUMBLE;
-        }
-    }
-    return result;
-}
-
-int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
-{
-    HUX_DriverPS5_Context *ctx = Context(device);
-    if (!ctx->lightbar_supported) {
-        return HUX_Unsupported();
-    }
-    ctx->custom_color = HUX_TRUE;
-    ctx->color_red = red;
-    ctx->color_green = green;
-    ctx->color_blue = blue;
-    return UpdateEffects(device, REQUEST_LIGHTBAR);
 }
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size)
@@ -614,30 +513,12 @@ void LoadCalibrationData(HUX_HIDAPI_Device *device)
     }
 }
 
-int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
-{
-    HUX_DriverPS5_Context *ctx = Context(device);
-    if (!ctx->enhanced_mode) {
-        return HUX_Unsupported();
-    }
-    if (enabled) {
-        LoadCalibrationData(device);
-    }
-    ctx->sensors_enabled = enabled;
-    ctx->sensor_clock = 0;
-    return 0;
-}
-
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     HUX_DriverPS5_Context *ctx = Context(device);
-    HUX_DelHintCallback(HINT_PS5_RUMBLE, RumbleHintChanged, ctx);
+    HUX_DelHintCallback(HINT_PS5_RUMBLE, RumbleHintWatcher, ctx);
     HUX_DelHintCallback(HINT_PS5_PLAYER_LED, PlayerLEDHintChanged, ctx);
     ctx->joystick = NULL;
-}
-
-void FreeDevice(HUX_HIDAPI_Device *)
-{
 }
 
 }  // namespace
@@ -645,21 +526,21 @@ void FreeDevice(HUX_HIDAPI_Device *)
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS5 = {
     HINT_PS5,
     HUX_TRUE,
-    RegisterHints,
-    UnregisterHints,
-    IsEnabled,
+    RegisterHints<HINT_PS5>,
+    UnregisterHints<HINT_PS5>,
+    IsEnabled<HINT_PS5, true>,
     IsSupportedDevice,
     InitDevice,
     GetDevicePlayerIndex,
-    SetDevicePlayerIndex,
+    SetPlayerIndex<HUX_DriverPS5_Context, UpdateLights>,
     UpdateDevice,
     OpenJoystick,
     RumbleJoystick,
-    RumbleJoystickTriggers,
-    GetJoystickCapabilities,
-    SetJoystickLED,
+    UnsupportedRumble,
+    GetCapabilities<HUX_DriverPS5_Context>,
+    SetLED<HUX_DriverPS5_Context, UpdateLightbar>,
     SendJoystickEffect,
-    SetJoystickSensorsEnabled,
+    SetSensorsEnabled<HUX_DriverPS5_Context, LoadCalibrationData>,
     CloseJoystick,
     FreeDevice,
 };

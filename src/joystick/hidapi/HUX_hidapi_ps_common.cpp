@@ -300,6 +300,34 @@ HUX_bool FinishUpdate(HUX_HIDAPI_Device *device, int last_result)
     return last_result >= 0;
 }
 
+HUX_bool IsSupportedPad(HUX_HIDAPI_Device *device, HUX_GameControllerType type, uint16_t vendor_id,
+                        HUX_GameControllerType pad_type, uint8_t signature, const DeviceKinds &kinds)
+{
+    if (type == pad_type) {
+        return HUX_TRUE;
+    }
+    if (!IsThirdPartyVendor(vendor_id)) {
+        return HUX_FALSE;
+    }
+    if (!device || !device->dev) {
+        return HUX_TRUE; /* asked again once it is open */
+    }
+    Capabilities capabilities;
+    return ReadCapabilities(device->dev, signature, 64, kinds, &capabilities);
+}
+
+HUX_bool ConnectUnlessServedOverUSB(HUX_HIDAPI_Device *device)
+{
+    if (device->is_bluetooth) {
+        if (HIDAPI_HasConnectedUSBDevice(device->serial)) {
+            return HUX_TRUE;
+        }
+    } else {
+        HIDAPI_DisconnectBluetoothDevice(device->serial);
+    }
+    return HIDAPI_JoystickConnected(device, NULL);
+}
+
 HUX_bool HintEnabled(const char *hint, bool on_by_default)
 {
     const HUX_bool fallback = on_by_default && HUX_GetHintBoolean("HUX_JOYSTICK_HIDAPI", HUX_TRUE);

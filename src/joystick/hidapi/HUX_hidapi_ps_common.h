@@ -153,8 +153,182 @@ struct JoystickLock {
     JoystickLock &operator=(const JoystickLock &) = delete;
 };
 
-/* A driver's enabling hint, on by default with "HUX_JOYSTICK_HIDAPI". */
+/* The hint slots of a driver enabled by Hint: on by default with
+   "HUX_JOYSTICK_HIDAPI", or off whatever that says. */
 HUX_bool HintEnabled(const char *hint, bool on_by_default);
+template <const char *Hint>
+void RegisterHints(HUX_HintCallback callback, void *userdata)
+{
+    HUX_AddHintCallback(Hint, callback, userdata);
+}
+template <const char *Hint>
+void UnregisterHints(HUX_HintCallback callback, void *userdata)
+{
+    HUX_DelHintCallback(Hint, callback, userdata);
+}
+template <const char *Hint, bool OnByDefault>
+HUX_bool IsEnabled(void)
+{
+    return HintEnabled(Hint, OnByDefault);
+}
+
+/* Allocates the zeroed context and links it with the device; false with
+   the out-of-memory error. */
+template <typename Context>
+Context *CreateContext(HUX_HIDAPI_Device *device)
+{
+    Context *ctx = (Context *)HUX_calloc(1, sizeof(Context));
+    if (!ctx) {
+        HUX_OutOfMemory();
+        return NULL;
+    }
+    ctx->device = device;
+    device->context = ctx;
+    return ctx;
+}
+
+inline int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
+{
+    return -1;
+}
+inline int UnsupportedRumble(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
+{
+    return HUX_Unsupported();
+}
+inline int UnsupportedLED(HUX_HIDAPI_Device *, HUX_Joystick *, uint8_t, uint8_t, uint8_t)
+{
+    return HUX_Unsupported();
+}
+inline void FreeDevice(HUX_HIDAPI_Device *)
+{
+}
+
+/* The PS4 and PS5 drivers: a pad of the vendor, of its own controller type,
+   or of another maker whose capabilities report holds. */
+HUX_bool IsSupportedPad(HUX_HIDAPI_Device *device, HUX_GameControllerType type, uint16_t vendor_id,
+                        HUX_GameControllerType pad_type, uint8_t signature, const DeviceKinds &kinds);
+
+/* The end of their set-up: a Bluetooth pad waits while its USB twin is
+   served; a USB pad takes the place of its Bluetooth twin. */
+HUX_bool ConnectUnlessServedOverUSB(HUX_HIDAPI_Device *device);
+
+/* Their slots over the context fields both keep (joystick, the supported
+   and enabled flags, motors, colour, player index); Refresh sends the
+   effects a slot changed, SetEnhancedMode switches the pad, Load reads its
+   calibration. */
+template <typename Context>
+Context *ContextOf(HUX_HIDAPI_Device *device)
+{
+    return (Context *)device->context;
+}
+
+template <typename Context>
+void ResetForOpen(Context *ctx, HUX_Joystick *joystick)
+{
+    ctx->joystick = joystick;
+    ctx->last_packet_tick = HUX_GetTicks();
+    ctx->sensors_enabled = HUX_FALSE;
+    ctx->touchpad_added = HUX_FALSE;
+    ctx->low_motor = ctx->high_motor = 0;
+    ctx->custom_color = HUX_FALSE;
+    HUX_zero(ctx->previous_state);
+    ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
+    joystick->naxes = HUX_CONTROLLER_AXIS_MAX;
+}
+
+/* The touchpad and the motion sensors of a pad that entered enhanced mode. */
+template <typename Context>
+void AddTouchpadAndSensors(Context *ctx, HUX_Joystick *joystick, float sensor_rate)
+{
+    if (ctx->touchpad_supported) {
+        HUX_PrivateJoystickAddTouchpad(joystick, 2);
+        ctx->touchpad_added = HUX_TRUE;
+    }
+    if (ctx->sensors_supported) {
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, sensor_rate);
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, sensor_rate);
+    }
+}
+
+template <typename Context, int (*Refresh)(HUX_HIDAPI_Device *)>
+void SetPlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
+{
+    Context *ctx = ContextOf<Context>(device);
+    if (!ctx || !ctx->joystick) {
+        return;
+    }
+    ctx->player_index = player_index;
+    Refresh(device);
+}
+
+template <typename Context>
+uint32_t GetCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
+{
+    const Context *ctx = ContextOf<Context>(device);
+    uint32_t result = 0;
+    if (ctx->enhanced_mode) {
+        if (ctx->lightbar_supported) {
+            result |= HUX_JOYCAP_LED;
+        }
+        if (ctx->vibration_supported) {
+            result |= HUX_JOYCAP_RUMBLE;
+        }
+    }
+    return result;
+}
+
+template <typename Context, int (*Refresh)(HUX_HIDAPI_Device *)>
+int SetLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
+{
+    Context *ctx = ContextOf<Context>(device);
+    if (!ctx->lightbar_supported) {
+        return HUX_Unsupported();
+    }
+    ctx->custom_color = HUX_TRUE;
+    ctx->color_red = red;
+    ctx->color_green = green;
+    ctx->color_blue = blue;
+    return Refresh(device);
+}
+
+template <typename Context, void (*Load)(HUX_HIDAPI_Device *)>
+int SetSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
+{
+    Context *ctx = ContextOf<Context>(device);
+    if (!ctx->enhanced_mode) {
+        return HUX_Unsupported();
+    }
+    if (enabled) {
+        Load(device);
+    }
+    ctx->sensors_enabled = enabled;
+    ctx->sensor_clock = 0;
+    return 0;
+}
+
+/* The watcher of a rumble hint: a true value switches the open pad. */
+template <typename Context, void (*SetEnhancedMode)(HUX_HIDAPI_Device *, HUX_Joystick *)>
+void RumbleHintChanged(void *userdata, const char *, const char *, const char *value)
+{
+    if (!HUX_GetStringBoolean(value, HUX_FALSE)) {
+        return;
+    }
+    Context *ctx = (Context *)userdata;
+    JoystickLock lock;
+    if (ctx->joystick) {
+        SetEnhancedMode(ctx->device, ctx->joystick);
+    }
+}
+
+/* The colour the effects carry: the application's, else the player's. */
+template <typename Context>
+Color EffectsColor(const Context *ctx, const PlayerColors &colors)
+{
+    if (ctx->custom_color) {
+        return { ctx->color_red, ctx->color_green, ctx->color_blue };
+    }
+    return PlayerColor(colors, ctx->player_index);
+}
 
 }  // namespace hux_ps
 
