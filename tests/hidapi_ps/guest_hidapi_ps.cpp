@@ -16,11 +16,13 @@
 #include <thread>
 
 #include "../events/hux_events_test.h"
+#include "hux_ps_test.h"
 #include "hux_uhid.h"
 
 namespace {
 
 using hux_test::Bytes;
+using hux_test::Put16;
 using hux_test::TakeAll;
 using hux_test::UhidDesc;
 using hux_test::UhidDevice;
@@ -38,31 +40,6 @@ bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 15000)
     }
 }
 
-uint32_t CRC(uint8_t prefix, const Bytes &data, size_t size)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    auto step = [&crc](uint8_t byte) {
-        crc ^= byte;
-        for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    };
-    step(prefix);
-    for (size_t i = 0; i < size; ++i) step(data[i]);
-    return ~crc;
-}
-
-Bytes Signed(Bytes report, uint8_t prefix)
-{
-    const uint32_t crc = CRC(prefix, report, report.size() - 4);
-    for (int i = 0; i < 4; ++i) report[report.size() - 4 + i] = (uint8_t)(crc >> (8 * i));
-    return report;
-}
-
-void Put16(Bytes &r, size_t at, uint16_t v)
-{
-    r[at] = (uint8_t)v;
-    r[at + 1] = (uint8_t)(v >> 8);
-}
-
 // A PS5 pad on Bluetooth: its descriptor, its signed feature answers, and a
 // thread that sends its state as 78-byte reports 0x31.
 class BluetoothPS5 {
@@ -72,11 +49,11 @@ public:
         Bytes address(20, 0);
         address[0] = 0x09;
         for (int i = 1; i <= 6; ++i) address[i] = (uint8_t)(0x10 * i);
-        pad_.Answer(0x09, Signed(address, 0xA3));
+        pad_.Answer(0x09, hux_test::WithCRC(address, 0xA3));
         Bytes firmware(64, 0);
         firmware[0] = 0x20;
         Put16(firmware, 44, 0x0224);
-        pad_.Answer(0x20, Signed(firmware, 0xA3));
+        pad_.Answer(0x20, hux_test::WithCRC(firmware, 0xA3));
         // Gyro sensitivity 1024 * 1080 / 17280 = 64, accelerometer 1: the
         // same scale as no calibration.
         Bytes calibration(41, 0);
@@ -89,7 +66,7 @@ public:
         }
         Put16(calibration, 19, 540);
         Put16(calibration, 21, 540);
-        pad_.Answer(0x05, Signed(calibration, 0xA3));
+        pad_.Answer(0x05, hux_test::WithCRC(calibration, 0xA3));
 
         state_.assign(72, 0);
         state_[0] = state_[1] = state_[2] = state_[3] = 0x80;
@@ -148,7 +125,7 @@ private:
         std::copy(state.begin(), state.end(), report.begin() + 2);
         const uint32_t t = timestamp_;
         for (int i = 0; i < 4; ++i) report[2 + 27 + i] = (uint8_t)(t >> (8 * i));
-        return Signed(report, 0xA1);
+        return hux_test::WithCRC(report, 0xA1);
     }
     void Stream()
     {
@@ -253,7 +230,7 @@ TEST(GuestPS5, ABluetoothPadServedBesideTheKernelDriver)
     EXPECT_EQ(rumble[2] & 0x02, 0x02);
     EXPECT_EQ(rumble[2 + 2], 0x80);
     EXPECT_EQ(rumble[2 + 3], 0xFF);
-    EXPECT_EQ(Signed(rumble, 0xA2), rumble) << "the CRC holds";
+    EXPECT_EQ(hux_test::WithCRC(rumble, 0xA2), rumble) << "the CRC holds";
 
     // No light before the pad's clock reached the reset time.
     for (const Bytes &r : LibraryReports(pad.Received())) {
@@ -275,7 +252,7 @@ TEST(GuestPS5, ABluetoothPadServedBesideTheKernelDriver)
     if (light_at) {
         const Bytes &light = reports[light_at - 1];
         EXPECT_EQ(Bytes(light.begin() + 2 + 44, light.begin() + 2 + 47), (Bytes{ 0x11, 0x22, 0x33 }));
-        EXPECT_EQ(Signed(light, 0xA2), light);
+        EXPECT_EQ(hux_test::WithCRC(light, 0xA2), light);
     }
 
     HUX_GameControllerClose(controller);

@@ -41,8 +41,7 @@ constexpr float SENSOR_RATE = 250.0f;
 constexpr float TOUCHPAD_SCALEY = 1.0f / 920;
 
 /* State block offsets. */
-constexpr int STATE_BUTTONS0 = 4, STATE_BUTTONS1 = 5, STATE_BUTTONS2 = 6;
-constexpr int STATE_TRIGGER_LEFT = 7, STATE_TRIGGER_RIGHT = 8;
+constexpr int STATE_BUTTONS1 = 5, STATE_TRIGGER_LEFT = 7, STATE_TRIGGER_RIGHT = 8;
 constexpr int STATE_TIMESTAMP = 9, STATE_GYRO = 12, STATE_ACCEL = 18;
 constexpr int STATE_BATTERY = 29, STATE_TOUCH0 = 34, STATE_TOUCH1 = 38;
 /* Report 0x01 byte 31: no pad behind the adapter. */
@@ -51,11 +50,6 @@ constexpr uint8_t NO_PAD_BIT = 0x04;
 constexpr uint8_t BT_REPORT_VALID_BIT = 0x80;
 constexpr uint8_t BATTERY_CABLE_BIT = 0x10;
 
-constexpr int8_t buttons0[8] = { -1, -1, -1, -1, HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A,
-                                 HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_Y };
-constexpr int8_t buttons1[8] = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                                 -1, -1, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
-                                 HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK };
 constexpr int8_t buttons2[8] = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, -1, -1, -1, -1, -1, -1 };
 
 constexpr PlayerColors player_colors = {
@@ -267,29 +261,15 @@ void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_
     HUX_DriverPS4_Context *ctx = Context(device);
     uint8_t *previous = ctx->previous_state;
 
-    if (state[STATE_BUTTONS0] != previous[STATE_BUTTONS0]) {
-        ReportButtons(joystick, state[STATE_BUTTONS0], buttons0);
-        ReportDpad(joystick, state[STATE_BUTTONS0] & 0x0F);
-    }
-    if (state[STATE_BUTTONS1] != previous[STATE_BUTTONS1]) {
-        ReportButtons(joystick, state[STATE_BUTTONS1], buttons1);
-    }
-    /* Some pads set the pressed bit with a zero trigger value. */
+    /* Some pads set the pressed bit with a zero trigger value; the block
+       keeps the full value. */
     if ((state[STATE_BUTTONS1] & 0x04) && state[STATE_TRIGGER_LEFT] == 0) {
         state[STATE_TRIGGER_LEFT] = 0xFF;
     }
     if ((state[STATE_BUTTONS1] & 0x08) && state[STATE_TRIGGER_RIGHT] == 0) {
         state[STATE_TRIGGER_RIGHT] = 0xFF;
     }
-    if (state[STATE_BUTTONS2] != previous[STATE_BUTTONS2]) {
-        ReportButtons(joystick, state[STATE_BUTTONS2], buttons2);
-    }
-
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, ByteAxis(state[STATE_TRIGGER_LEFT]));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, ByteAxis(state[STATE_TRIGGER_RIGHT]));
-    for (int axis = 0; axis < 4; ++axis) {
-        HUX_PrivateJoystickAxis(joystick, (uint8_t)axis, ByteAxis(state[axis]));
-    }
+    ReportButtonsAndSticks(joystick, state, previous, PS4_BUTTON_LAYOUT, buttons2);
 
     if (device->is_bluetooth && ctx->is_sony_pad) {
         const uint8_t battery = state[STATE_BATTERY];

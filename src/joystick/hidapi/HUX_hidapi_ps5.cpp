@@ -45,11 +45,7 @@ constexpr uint16_t COMPATIBLE_RUMBLE_FIRMWARE = 0x0223;
 /* A Bluetooth pad takes a lights reset once its sensor clock is here. */
 constexpr uint32_t LIGHTS_RESET_TIMESTAMP = 10200000;
 
-/* Where the buttons and sticks of a state block lie. */
-struct ButtonLayout {
-    int buttons0, buttons1, buttons2, trigger_left, trigger_right;
-};
-constexpr ButtonLayout simple_layout = { 4, 5, 6, 7, 8 };
+constexpr ButtonLayout simple_layout = PS4_BUTTON_LAYOUT;
 constexpr ButtonLayout full_layout = { 7, 8, 9, 4, 5 };
 constexpr int FULL_BUTTONS_END = 10;
 
@@ -60,11 +56,6 @@ constexpr int SONY_TOUCH0 = 32, SONY_TOUCH1 = 36, SONY_TOUCH_END = 40;
 constexpr int ALTERNATE_TOUCH0 = 31, ALTERNATE_TOUCH1 = 35, ALTERNATE_TOUCH_END = 39;
 constexpr int STATE_BATTERY = 52, BATTERY_END = 53;
 
-constexpr int8_t buttons0[8] = { -1, -1, -1, -1, HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A,
-                                 HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_Y };
-constexpr int8_t buttons1[8] = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                                 -1, -1, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
-                                 HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK };
 /* The microphone button follows the touchpad click. */
 constexpr int8_t buttons2_simple[8] = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, -1, -1, -1, -1, -1, -1 };
 constexpr int8_t buttons2_full[8] = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1,
@@ -310,26 +301,6 @@ void CheckPendingLEDReset(HUX_HIDAPI_Device *device)
     UpdateEffects(device, REQUEST_LIGHTS_RESET);
     ctx->lights_reset_state = LIGHTS_RESET_DONE;
     UpdateEffects(device, REQUEST_LIGHTBAR | REQUEST_PLAYER_LIGHTS);
-}
-
-void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const uint8_t *previous,
-                            const ButtonLayout &layout, const int8_t (&buttons2)[8])
-{
-    if (state[layout.buttons0] != previous[layout.buttons0]) {
-        ReportButtons(joystick, state[layout.buttons0], buttons0);
-        ReportDpad(joystick, state[layout.buttons0] & 0x0F);
-    }
-    if (state[layout.buttons1] != previous[layout.buttons1]) {
-        ReportButtons(joystick, state[layout.buttons1], buttons1);
-    }
-    if (state[layout.buttons2] != previous[layout.buttons2]) {
-        ReportButtons(joystick, state[layout.buttons2], buttons2);
-    }
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, ByteAxis(state[layout.trigger_left]));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, ByteAxis(state[layout.trigger_right]));
-    for (int axis = 0; axis < 4; ++axis) {
-        HUX_PrivateJoystickAxis(joystick, (uint8_t)axis, ByteAxis(state[axis]));
-    }
 }
 
 void HandleSimpleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *state)

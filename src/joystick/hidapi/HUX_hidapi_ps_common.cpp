@@ -108,6 +108,26 @@ void ReportDpad(HUX_Joystick *joystick, uint8_t direction)
     HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_LEFT, (pressed & 0x8) != 0);
 }
 
+void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const uint8_t *previous,
+                            const ButtonLayout &layout, const ButtonBits &buttons2)
+{
+    if (state[layout.buttons0] != previous[layout.buttons0]) {
+        ReportButtons(joystick, state[layout.buttons0], FACE_BUTTONS);
+        ReportDpad(joystick, state[layout.buttons0] & 0x0F);
+    }
+    if (state[layout.buttons1] != previous[layout.buttons1]) {
+        ReportButtons(joystick, state[layout.buttons1], SHOULDER_BUTTONS);
+    }
+    if (state[layout.buttons2] != previous[layout.buttons2]) {
+        ReportButtons(joystick, state[layout.buttons2], buttons2);
+    }
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, ByteAxis(state[layout.trigger_left]));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, ByteAxis(state[layout.trigger_right]));
+    for (int axis = 0; axis < 4; ++axis) {
+        HUX_PrivateJoystickAxis(joystick, (uint8_t)axis, ByteAxis(state[axis]));
+    }
+}
+
 void ReportTouchPoint(HUX_Joystick *joystick, int finger, const uint8_t *point, float scale_y)
 {
     const bool down = (point[0] & 0x80) == 0;

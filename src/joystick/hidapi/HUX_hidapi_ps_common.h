@@ -46,7 +46,25 @@ inline int16_t ByteAxis(uint8_t value)
 }
 
 /* Buttons for bits 0 to 7 of a byte; -1 skips a bit. */
+using ButtonBits = int8_t[8];
+/* The PS4 and PS5 button bytes: face buttons above the d-pad nibble, then
+   shoulders, back, start and the sticks. */
+constexpr ButtonBits FACE_BUTTONS = { -1, -1, -1, -1, HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A,
+                                      HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_Y };
+constexpr ButtonBits SHOULDER_BUTTONS = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                          -1, -1, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
+                                          HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK };
 void ReportButtons(HUX_Joystick *joystick, uint8_t bits, const int8_t (&buttons)[8]);
+/* Where the buttons, sticks and triggers of a PS4 or PS5 state block lie;
+   the sticks are bytes 0 to 3. */
+struct ButtonLayout {
+    int buttons0, buttons1, buttons2, trigger_left, trigger_right;
+};
+constexpr ButtonLayout PS4_BUTTON_LAYOUT = { 4, 5, 6, 7, 8 };
+/* The buttons of the three bytes that changed since previous (the d-pad in
+   the low nibble of the first), then all six axes. */
+void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const uint8_t *previous,
+                            const ButtonLayout &layout, const ButtonBits &buttons2);
 /* A d-pad direction (0 up, clockwise to 7, 8 and above none) as the
    buttons down, up, right and left, in that order. */
 void ReportDpad(HUX_Joystick *joystick, uint8_t direction);
