@@ -29,6 +29,7 @@ struct UhidDesc {
     uint32_t vendor = 0x1209, product = 0x4855, version = 0x0100;
     bool numbered = false;  // input report 1, output report 0x10, feature report 0x20
     Bytes descriptor;       // when set, used instead of the generic one
+    std::map<uint8_t, Bytes> answers;  // feature answers from the start (see Answer)
 
     // Eight buttons and two 8-bit axes in; two vendor bytes out; four
     // vendor feature bytes.
@@ -56,7 +57,7 @@ struct UhidReceived {
 
 class UhidDevice {
 public:
-    explicit UhidDevice(const UhidDesc &desc) : desc_(desc)
+    explicit UhidDevice(const UhidDesc &desc) : desc_(desc), answers_(desc.answers)
     {
         fd_ = open("/dev/uhid", O_RDWR | O_CLOEXEC);
         if (fd_ < 0) return;

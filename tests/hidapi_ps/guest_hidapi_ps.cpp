@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,34 +41,22 @@ bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 15000)
     }
 }
 
+// The kernel driver bound to the HID device of a hidraw node.
+std::string DriverOf(const std::string &hidraw)
+{
+    char target[256] = {};
+    const std::string link = "/sys/class/hidraw/" + hidraw.substr(5) + "/device/driver";
+    if (readlink(link.c_str(), target, sizeof(target) - 1) < 0) return "";
+    const char *name = strrchr(target, '/');
+    return name ? name + 1 : target;
+}
+
 // A PS5 pad on Bluetooth: its descriptor, its signed feature answers, and a
 // thread that sends its state as 78-byte reports 0x31.
 class BluetoothPS5 {
 public:
     BluetoothPS5() : pad_(Desc())
     {
-        Bytes address(20, 0);
-        address[0] = 0x09;
-        for (int i = 1; i <= 6; ++i) address[i] = (uint8_t)(0x10 * i);
-        pad_.Answer(0x09, hux_test::WithCRC(address, 0xA3));
-        Bytes firmware(64, 0);
-        firmware[0] = 0x20;
-        Put16(firmware, 44, 0x0224);
-        pad_.Answer(0x20, hux_test::WithCRC(firmware, 0xA3));
-        // Gyro sensitivity 1024 * 1080 / 17280 = 64, accelerometer 1: the
-        // same scale as no calibration.
-        Bytes calibration(41, 0);
-        calibration[0] = 0x05;
-        for (int axis = 0; axis < 3; ++axis) {
-            Put16(calibration, 7 + 4 * axis, 8640);
-            Put16(calibration, 9 + 4 * axis, (uint16_t)-8640);
-            Put16(calibration, 23 + 4 * axis, 8192);
-            Put16(calibration, 25 + 4 * axis, (uint16_t)-8192);
-        }
-        Put16(calibration, 19, 540);
-        Put16(calibration, 21, 540);
-        pad_.Answer(0x05, hux_test::WithCRC(calibration, 0xA3));
-
         state_.assign(72, 0);
         state_[0] = state_[1] = state_[2] = state_[3] = 0x80;
         state_[7] = 0x08;
@@ -109,6 +98,27 @@ private:
         desc.vendor = 0x054C;
         desc.product = 0x0CE6;
         desc.bus = 0x05;
+        Bytes address(20, 0);
+        address[0] = 0x09;
+        for (int i = 1; i <= 6; ++i) address[i] = (uint8_t)(0x10 * i);
+        desc.answers[0x09] = hux_test::WithCRC(address, 0xA3);
+        Bytes firmware(64, 0);
+        firmware[0] = 0x20;
+        Put16(firmware, 44, 0x0224);
+        desc.answers[0x20] = hux_test::WithCRC(firmware, 0xA3);
+        // Gyro sensitivity 1024 * 1080 / 17280 = 64, accelerometer 1: the
+        // same scale as no calibration.
+        Bytes calibration(41, 0);
+        calibration[0] = 0x05;
+        for (int axis = 0; axis < 3; ++axis) {
+            Put16(calibration, 7 + 4 * axis, 8640);
+            Put16(calibration, 9 + 4 * axis, (uint16_t)-8640);
+            Put16(calibration, 23 + 4 * axis, 8192);
+            Put16(calibration, 25 + 4 * axis, (uint16_t)-8192);
+        }
+        Put16(calibration, 19, 540);
+        Put16(calibration, 21, 540);
+        desc.answers[0x05] = hux_test::WithCRC(calibration, 0xA3);
         // Vendor reports: input 0x31 and 0x01, output 0x31, features 0x05,
         // 0x09 and 0x20.
         desc.descriptor = { 0x05, 0x01, 0x09, 0x05, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x30, 0x15, 0x00, 0x26, 0xFF,
@@ -134,8 +144,8 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 pad_.Input(Report(state_));
             }
-            timestamp_ += 1000;
-            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+            timestamp_ += 100;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
     }
 
@@ -169,6 +179,7 @@ TEST(GuestPS5, ABluetoothPadServedBesideTheKernelDriver)
     EXPECT_STREQ(HUX_JoystickNameForIndex(0), "PS5 Controller");
     EXPECT_EQ(HUX_JoystickPathForIndex(0), pad.HidrawNode());
     EXPECT_EQ(HUX_GameControllerTypeForIndex(0), HUX_CONTROLLER_TYPE_PS5);
+    EXPECT_EQ(DriverOf(pad.HidrawNode()), "playstation") << "the kernel's driver serves it as well";
 
     HUX_GameController *controller = HUX_GameControllerOpen(0);
     ASSERT_NE(controller, nullptr) << HUX_GetError();
@@ -271,10 +282,11 @@ TEST(GuestPS3, ACompatiblePadGoesToTheCompatibleDriver)
     // 27 input bytes and 8 feature bytes, without report ids.
     desc.descriptor = { 0x05, 0x01, 0x09, 0x05, 0xA1, 0x01, 0x06, 0x00, 0xFF, 0x09, 0x20, 0x15, 0x00, 0x26,
                         0xFF, 0x00, 0x75, 0x08, 0x95, 0x1B, 0x81, 0x02, 0x09, 0x21, 0x95, 0x08, 0xB1, 0x02, 0xC0 };
+    desc.answers[0x03] = { 0x03, 0x00, 0x26, 0x00, 0x00, 0x00, 0x00, 0x00 };
     UhidDevice pad(desc);
     ASSERT_TRUE(pad.ok()) << strerror(errno);
-    pad.Answer(0x03, { 0x03, 0x00, 0x26, 0x00, 0x00, 0x00, 0x00, 0x00 });
     ASSERT_TRUE(PumpUntil([] { return HUX_NumJoysticks() == 1; })) << "not announced";
+    EXPECT_EQ(DriverOf(pad.HidrawNode()), "hid-generic");
 
     HUX_Joystick *joystick = HUX_JoystickOpen(0);
     ASSERT_NE(joystick, nullptr) << HUX_GetError();

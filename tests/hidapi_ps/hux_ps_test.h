@@ -15,6 +15,7 @@
 #include "hux_fakehid.h"
 #include "hux_report_tap.h"
 #include "hux_test_clock.h"
+#include "joystick/hidapi/HUX_hidapi_rumble.h"
 #include "joystick/hidapi/HUX_hidapijoystick_c.h"
 #include "../events/hux_events_test.h"
 
@@ -76,10 +77,26 @@ protected:
     // Starts game controllers (and joysticks); start-up events are taken.
     void Start(bool ps3 = false)
     {
+        StartRumbleWriter();
         if (ps3) HUX_SetHint("HUX_JOYSTICK_HIDAPI_PS3", "1");
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_GAMECONTROLLER), 0) << HUX_GetError();
         TakeAll();
     }
+public:
+    // The rumble writer reads a hint as it starts, which races with the
+    // drivers' hint watchers being added: it starts first, with a report
+    // for a record without a device.
+    static void StartRumbleWriter()
+    {
+        HUX_HIDAPI_Device nothing{};
+        nothing.dev_lock = HUX_CreateMutex();
+        const uint8_t report[] = { 0 };
+        ASSERT_EQ(HUX_HIDAPI_SendRumble(&nothing, report, 1), 1);
+        ASSERT_TRUE(WaitFor([&] { return HUX_AtomicGet(&nothing.rumble_pending) == 0; }));
+        HUX_DestroyMutex(nothing.dev_lock);
+    }
+
+protected:
     HUX_Joystick *Open(int index = 0)
     {
         HUX_Joystick *joystick = HUX_JoystickOpen(index);
