@@ -6,6 +6,7 @@ GUEST_MODULES="
 9p 9pnet_virtio virtio_pci
 evdev uinput joydev
 uhid hid-generic
+hid-playstation
 xhci-pci usbhid
 "
 

@@ -28,11 +28,14 @@ struct UhidDesc {
     uint16_t bus = 0x05;  // Bluetooth: uhid nodes have no USB parent
     uint32_t vendor = 0x1209, product = 0x4855, version = 0x0100;
     bool numbered = false;  // input report 1, output report 0x10, feature report 0x20
+    Bytes descriptor;       // when set, used instead of the generic one
+    std::map<uint8_t, Bytes> answers;  // feature answers from the start (see Answer)
 
     // Eight buttons and two 8-bit axes in; two vendor bytes out; four
     // vendor feature bytes.
     Bytes Descriptor() const
     {
+        if (!descriptor.empty()) return descriptor;
         Bytes d = { 0x05, 0x01, 0x09, 0x05, 0xA1, 0x01 };
         if (numbered) d.insert(d.end(), { 0x85, 0x01 });
         d.insert(d.end(), { 0x05, 0x09, 0x19, 0x01, 0x29, 0x08, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08,
@@ -54,7 +57,7 @@ struct UhidReceived {
 
 class UhidDevice {
 public:
-    explicit UhidDevice(const UhidDesc &desc) : desc_(desc)
+    explicit UhidDevice(const UhidDesc &desc) : desc_(desc), answers_(desc.answers)
     {
         fd_ = open("/dev/uhid", O_RDWR | O_CLOEXEC);
         if (fd_ < 0) return;
