@@ -29,11 +29,6 @@ HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
     return NULL;
 }
 
-HUX_INTERNAL HUX_VideoDevice *KMSDRM_CreateDevice(void)
-{
-    return NULL;
-}
-
 HUX_INTERNAL int X11_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
 {
     (void)messageboxdata;
