@@ -6,9 +6,12 @@ GUEST_MODULES="
 9p 9pnet_virtio virtio_pci
 evdev uinput joydev
 uhid hid-generic
+bochs virtio-gpu
 "
 
 GUEST_QEMU_DEVICES="
+-vga std
+-device virtio-gpu-pci,max_outputs=2
 "
 
 GUEST_MEMORY=1G

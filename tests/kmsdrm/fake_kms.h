@@ -59,7 +59,7 @@ struct FakeCrtc {
     bool mode_valid = true;
     drmModeModeInfo mode{};
     std::map<std::string, uint64_t> props;
-    std::vector<uint16_t> gamma = std::vector<uint16_t>(768);
+    std::vector<uint16_t> gamma = std::vector<uint16_t>(768);  // empty: no ramp
 };
 struct FakeCard {
     std::string name;  // directory entry: "card0"
@@ -446,7 +446,7 @@ private:
     {
         FakeCard *card = CardOf(fd);
         FakeCrtc *crtc = card ? card->Crtc(crtc_id) : nullptr;
-        if (!crtc || size != 256) return -1;
+        if (!crtc || crtc->gamma.size() != 3 * size) return -EINVAL;
         std::copy_n(crtc->gamma.begin(), 256, r);
         std::copy_n(crtc->gamma.begin() + 256, 256, g);
         std::copy_n(crtc->gamma.begin() + 512, 256, b);
@@ -456,7 +456,7 @@ private:
     {
         FakeCard *card = CardOf(fd);
         FakeCrtc *crtc = card ? card->Crtc(crtc_id) : nullptr;
-        if (!crtc || size != 256) return -1;
+        if (!crtc || crtc->gamma.size() != 3 * size) return -EINVAL;
         std::copy_n(r, 256, crtc->gamma.begin());
         std::copy_n(g, 256, crtc->gamma.begin() + 256);
         std::copy_n(b, 256, crtc->gamma.begin() + 512);

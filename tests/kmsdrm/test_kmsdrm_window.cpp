@@ -190,6 +190,13 @@ TEST_F(KMSDRMWindowTest, GammaAndWindowInformation)
     EXPECT_EQ(memcmp(ramp, back, sizeof(ramp)), 0);
     EXPECT_EQ(kms.Card(0).crtcs[0].gamma[767], (uint16_t)(767 * 85));
 
+    // A CRTC without a ramp: libdrm's -errno is a failure, not a ramp.
+    kms.Card(0).crtcs[0].gamma.clear();
+    EXPECT_EQ(Device()->SetWindowGammaRamp(Device(), window, ramp), -1);
+    EXPECT_STREQ(HUX_GetError(), "Failed to set gamma ramp");
+    EXPECT_EQ(Device()->GetWindowGammaRamp(Device(), window, back), -1);
+    EXPECT_STREQ(HUX_GetError(), "Failed to get gamma ramp");
+
     HUX_SysWMinfo info;
     memset(&info, 0, sizeof(info));
     info.version = {2, 0, 14};

@@ -324,7 +324,8 @@ HUX_INTERNAL void KMSDRM_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window 
     KMSDRM_SetWindowSize(_this, window);
 }
 
-/* Ramps of 256 entries per channel: red, green, blue. */
+/* Ramps of 256 entries per channel: red, green, blue. libdrm gives -errno on
+   failure, so any result but 0 is one. */
 #define KMSDRM_GAMMA_SIZE 256
 
 HUX_INTERNAL int KMSDRM_GetWindowGammaRamp(HUX_VideoDevice *_this, HUX_Window *window, uint16_t *ramp)
@@ -332,7 +333,7 @@ HUX_INTERNAL int KMSDRM_GetWindowGammaRamp(HUX_VideoDevice *_this, HUX_Window *w
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     KMSDRM_DisplayData *dispdata = DisplayDataOf(window);
     if (KMSDRM_drmModeCrtcGetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, KMSDRM_GAMMA_SIZE, &ramp[0],
-                                   &ramp[KMSDRM_GAMMA_SIZE], &ramp[2 * KMSDRM_GAMMA_SIZE]) == -1) {
+                                   &ramp[KMSDRM_GAMMA_SIZE], &ramp[2 * KMSDRM_GAMMA_SIZE]) != 0) {
         return HUX_SetError("Failed to get gamma ramp");
     }
     return 0;
@@ -350,7 +351,7 @@ HUX_INTERNAL int KMSDRM_SetWindowGammaRamp(HUX_VideoDevice *_this, HUX_Window *w
     HUX_memcpy(copy, ramp, size);
     int result = 0;
     if (KMSDRM_drmModeCrtcSetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, KMSDRM_GAMMA_SIZE, &copy[0],
-                                   &copy[KMSDRM_GAMMA_SIZE], &copy[2 * KMSDRM_GAMMA_SIZE]) == -1) {
+                                   &copy[KMSDRM_GAMMA_SIZE], &copy[2 * KMSDRM_GAMMA_SIZE]) != 0) {
         result = HUX_SetError("Failed to set gamma ramp");
     }
     HUX_free(copy);
