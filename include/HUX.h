@@ -18,6 +18,7 @@
 #include "HUX_gesture.h"
 #include "HUX_guid.h"
 #include "HUX_haptic.h"
+#include "HUX_hidapi.h"
 #include "HUX_hints.h"
 #include "HUX_init.h"
 #include "HUX_joystick.h"

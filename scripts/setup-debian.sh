@@ -12,6 +12,8 @@ packages="$packages libvulkan1 mesa-vulkan-drivers vulkan-tools"
 packages="$packages libdrm-dev libgbm-dev libdrm2 libgbm1"
 # Java: javac and jni.h to build, the VM for the tests.
 packages="$packages openjdk-17-jdk-headless"
+# Wayland: the headers and protocols to build, the compositors, screenshots, libdecor, zenity on Xvfb, lavapipe.
+packages="$packages libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo weston sway grim wl-clipboard wtype zenity xvfb xauth xdotool mesa-vulkan-drivers libvulkan-dev libegl-dev libgles-dev"
 [ -n "$HUX_EXTRA_PACKAGES" ] && packages="$packages $HUX_EXTRA_PACKAGES"
 
 missing=""

@@ -6,13 +6,10 @@
 #define HUX_pending_types_h_
 
 #include <stdio.h>
-#include <wchar.h>
 
 /* Objects used only through pointers. */
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
-typedef struct HUX_hid_device HUX_hid_device;
-typedef struct HUX_hid_device_info HUX_hid_device_info;
 
 #endif

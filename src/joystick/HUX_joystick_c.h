@@ -122,6 +122,34 @@ void HUX_PrivateJoystickForceRecentering(HUX_Joystick *joystick);
 /* True when joystick input counts as background input. */
 HUX_bool HUX_PrivateJoystickShouldIgnoreEvent(void);
 
+/* A tap that sees every state report of a driver as it was made, before
+   the core compares it with the stored state (for tests). */
+typedef enum {
+    HUX_JOYSTICK_REPORT_AXIS,
+    HUX_JOYSTICK_REPORT_BALL,
+    HUX_JOYSTICK_REPORT_HAT,
+    HUX_JOYSTICK_REPORT_BUTTON,
+    HUX_JOYSTICK_REPORT_BATTERY,
+    HUX_JOYSTICK_REPORT_TOUCHPAD,
+    HUX_JOYSTICK_REPORT_SENSOR
+} HUX_JoystickReportKind;
+
+typedef struct HUX_JoystickReport {
+    HUX_JoystickReportKind kind;
+    HUX_JoystickID instance_id; /* -1 for a NULL joystick */
+    int index;                  /* axis, ball, hat, button, touchpad, or the sensor type */
+    int finger;                 /* touchpad finger */
+    int value;                  /* axis value, ball x, hat, button or finger state, battery level */
+    int value2;                 /* ball y */
+    float data[3];              /* finger x, y and pressure; sensor values */
+    int num_values;             /* sensor values given */
+    uint64_t timestamp_us;      /* sensor time */
+} HUX_JoystickReport;
+
+typedef void (*HUX_JoystickReportTap)(const HUX_JoystickReport *report);
+/* NULL removes the tap. The tap runs on the reporting thread, lock held. */
+void HUX_SetJoystickReportTap(HUX_JoystickReportTap tap);
+
 /* Set by the "HUX_JOYSTICK_ALLOW_BACKGROUND_EVENTS" hint. */
 HUX_bool HUX_JoystickAllowsBackgroundEvents(void);
 

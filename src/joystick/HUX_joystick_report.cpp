@@ -6,8 +6,35 @@
 #include "HUX_sysjoystick.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+std::atomic<HUX_JoystickReportTap> report_tap{nullptr};
+
+/* Hands a report to the tap, when one is set, before any filtering. */
+void Tap(HUX_JoystickReportKind kind, HUX_Joystick *joystick, int index, int value, int value2 = 0,
+         const float *data = NULL, int num_values = 0, int finger = 0, uint64_t timestamp_us = 0)
+{
+    const HUX_JoystickReportTap tap = report_tap.load(std::memory_order_acquire);
+    if (HUX_likely(!tap)) {
+        return;
+    }
+    HUX_JoystickReport report;
+    HUX_zero(report);
+    report.kind = kind;
+    report.instance_id = joystick ? joystick->instance_id : -1;
+    report.index = index;
+    report.finger = finger;
+    report.value = value;
+    report.value2 = value2;
+    report.num_values = num_values;
+    if (data) {
+        std::copy(data, data + std::clamp(num_values, 0, 3), report.data);
+    }
+    report.timestamp_us = timestamp_us;
+    tap(&report);
+}
 
 /* Axis reports within this distance of the resting value are noise until
    the first real move. */
@@ -238,7 +265,9 @@ HUX_INTERNAL void HUX_PrivateJoystickForceRecentering(HUX_Joystick *joystick)
     }
 }
 
-HUX_INTERNAL int HUX_PrivateJoystickAxis(HUX_Joystick *joystick, uint8_t axis, int16_t value)
+namespace {
+
+int ReportAxis(HUX_Joystick *joystick, uint8_t axis, int16_t value)
 {
     HUX_AssertJoysticksLocked();
     if (!HUX_PrivateJoystickValid(joystick) || axis >= joystick->naxes) {
@@ -265,7 +294,7 @@ HUX_INTERNAL int HUX_PrivateJoystickAxis(HUX_Joystick *joystick, uint8_t axis, i
         }
         info.sent_initial_value = HUX_TRUE;
         info.sending_initial_value = HUX_TRUE;
-        HUX_PrivateJoystickAxis(joystick, axis, info.initial_value);
+        ReportAxis(joystick, axis, info.initial_value);
         info.sending_initial_value = HUX_FALSE;
     }
 
@@ -285,8 +314,17 @@ HUX_INTERNAL int HUX_PrivateJoystickAxis(HUX_Joystick *joystick, uint8_t axis, i
     return Post(event);
 }
 
+}  // namespace
+
+HUX_INTERNAL int HUX_PrivateJoystickAxis(HUX_Joystick *joystick, uint8_t axis, int16_t value)
+{
+    Tap(HUX_JOYSTICK_REPORT_AXIS, joystick, axis, value);
+    return ReportAxis(joystick, axis, value);
+}
+
 HUX_INTERNAL int HUX_PrivateJoystickBall(HUX_Joystick *joystick, uint8_t ball, int16_t xrel, int16_t yrel)
 {
+    Tap(HUX_JOYSTICK_REPORT_BALL, joystick, ball, xrel, yrel);
     HUX_AssertJoysticksLocked();
     if (!HUX_PrivateJoystickValid(joystick) || ball >= joystick->nballs ||
         HUX_PrivateJoystickShouldIgnoreEvent()) {
@@ -305,6 +343,7 @@ HUX_INTERNAL int HUX_PrivateJoystickBall(HUX_Joystick *joystick, uint8_t ball, i
 
 HUX_INTERNAL int HUX_PrivateJoystickHat(HUX_Joystick *joystick, uint8_t hat, uint8_t value)
 {
+    Tap(HUX_JOYSTICK_REPORT_HAT, joystick, hat, value);
     HUX_AssertJoysticksLocked();
     if (!HUX_PrivateJoystickValid(joystick) || hat >= joystick->nhats || value == joystick->hats[hat]) {
         return 0;
@@ -323,6 +362,7 @@ HUX_INTERNAL int HUX_PrivateJoystickHat(HUX_Joystick *joystick, uint8_t hat, uin
 
 HUX_INTERNAL int HUX_PrivateJoystickButton(HUX_Joystick *joystick, uint8_t button, uint8_t state)
 {
+    Tap(HUX_JOYSTICK_REPORT_BUTTON, joystick, button, state);
     if (!HUX_PrivateJoystickValid(joystick) || (state != HUX_RELEASED && state != HUX_PRESSED)) {
         return 0;
     }
@@ -344,6 +384,7 @@ HUX_INTERNAL int HUX_PrivateJoystickButton(HUX_Joystick *joystick, uint8_t butto
 
 HUX_INTERNAL void HUX_PrivateJoystickBatteryLevel(HUX_Joystick *joystick, HUX_JoystickPowerLevel level)
 {
+    Tap(HUX_JOYSTICK_REPORT_BATTERY, joystick, 0, level);
     if (!HUX_PrivateJoystickValid(joystick)) {
         return;
     }
@@ -361,6 +402,8 @@ HUX_INTERNAL void HUX_PrivateJoystickBatteryLevel(HUX_Joystick *joystick, HUX_Jo
 HUX_INTERNAL int HUX_PrivateJoystickTouchpad(HUX_Joystick *joystick, int touchpad, int finger, uint8_t state, float x,
                                              float y, float pressure)
 {
+    const float position[3] = { x, y, pressure };
+    Tap(HUX_JOYSTICK_REPORT_TOUCHPAD, joystick, touchpad, state, 0, position, 3, finger);
     if (!HUX_PrivateJoystickValid(joystick) || touchpad < 0 || touchpad >= joystick->ntouchpads) {
         return 0;
     }
@@ -415,6 +458,7 @@ HUX_INTERNAL int HUX_PrivateJoystickTouchpad(HUX_Joystick *joystick, int touchpa
 HUX_INTERNAL int HUX_PrivateJoystickSensor(HUX_Joystick *joystick, HUX_SensorType type, uint64_t timestamp_us,
                                            const float *data, int num_values)
 {
+    Tap(HUX_JOYSTICK_REPORT_SENSOR, joystick, type, 0, 0, data, num_values, 0, timestamp_us);
     if (!HUX_PrivateJoystickValid(joystick) || HUX_PrivateJoystickShouldIgnoreEvent()) {
         return 0;
     }
@@ -433,6 +477,11 @@ HUX_INTERNAL int HUX_PrivateJoystickSensor(HUX_Joystick *joystick, HUX_SensorTyp
     std::copy(data, data + count, event.controllersensor.data);
     event.controllersensor.timestamp_us = timestamp_us;
     return Post(event);
+}
+
+HUX_INTERNAL void HUX_SetJoystickReportTap(HUX_JoystickReportTap tap)
+{
+    report_tap.store(tap, std::memory_order_release);
 }
 
 int HUX_JoystickEventState(int state)

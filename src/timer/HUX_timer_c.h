@@ -13,6 +13,11 @@ extern "C" {
    meanwhile. */
 void HUX_TicksStartAt(uint64_t ms);
 
+/* A clock for tests: while on, the tick clock reads the value set here, and
+   HUX_Delay on the thread that turned it on adds its time to that value
+   instead of sleeping; other threads sleep as usual. */
+void HUX_TicksSetTestClock(HUX_bool on, uint64_t ms);
+
 #ifdef __cplusplus
 }
 #endif

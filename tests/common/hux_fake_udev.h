@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@ struct udev_monitor {
     int fd;
     std::vector<std::string> subsystems;
     bool receiving = false;
+    std::deque<std::pair<std::string, std::string>> queue;  // action, syspath
 };
 
 namespace hux_test {
@@ -53,13 +55,13 @@ public:
     int devices = 0;      // devices handed out and not released
     int enumerations = 0; // live enumerations
 
-    // A notice for the monitor, as udevd sends it.
+    // A notice for every monitor, as udevd sends it.
     void Notify(const std::string &action, const FakeNode &node)
     {
-        queue_.push_back({ action, node.syspath });
-        if (monitor_fd_ >= 0) {
+        for (udev_monitor *m : monitors_) {
+            m->queue.push_back({ action, node.syspath });
             const uint64_t one = 1;
-            (void)!write(monitor_fd_, &one, sizeof(one));
+            (void)!write(m->fd, &one, sizeof(one));
         }
     }
     // A device of subsystem "input" without a node, above others.
@@ -98,21 +100,12 @@ public:
         ++devices;
         return new udev_device{ node, action };
     }
-    bool TakeNotice(std::pair<std::string, std::string> *notice)
-    {
-        if (queue_.empty()) return false;
-        *notice = queue_.front();
-        queue_.pop_front();
-        return true;
-    }
-
-    int monitor_fd_ = -1;
+    std::vector<udev_monitor *> monitors_;
 
 private:
     static inline FakeUdev *current_ = nullptr;
     FakeKernel &kernel_;
     std::vector<std::unique_ptr<FakeNode>> parents_;
-    std::deque<std::pair<std::string, std::string>> queue_;
 };
 
 }  // namespace hux_test
@@ -238,15 +231,16 @@ __attribute__((visibility("default"))) udev_monitor *udev_monitor_new_from_netli
     if (FakeUdev::U().fail_monitor || std::string(name) != "udev") return nullptr;
     ++FakeUdev::U().monitors;
     udev_monitor *m = new udev_monitor{ eventfd(0, EFD_NONBLOCK | EFD_SEMAPHORE | EFD_CLOEXEC) };
-    FakeUdev::U().monitor_fd_ = m->fd;
+    FakeUdev::U().monitors_.push_back(m);
     return m;
 }
 __attribute__((visibility("default"))) udev_device *udev_monitor_receive_device(udev_monitor *m)
 {
     uint64_t count;
     if (read(m->fd, &count, sizeof(count)) != sizeof(count)) return nullptr;
-    std::pair<std::string, std::string> notice;
-    if (!FakeUdev::U().TakeNotice(&notice)) return nullptr;
+    if (m->queue.empty()) return nullptr;
+    const std::pair<std::string, std::string> notice = m->queue.front();
+    m->queue.pop_front();
     hux_test::FakeNode *node = FakeUdev::U().BySyspath(notice.second);
     bool match = false;
     for (const std::string &s : m->subsystems) match = match || (node && s == node->subsystem);
@@ -256,7 +250,8 @@ __attribute__((visibility("default"))) udev_monitor *udev_monitor_unref(udev_mon
 {
     --FakeUdev::U().monitors;
     close(m->fd);
-    FakeUdev::U().monitor_fd_ = -1;
+    auto &monitors = FakeUdev::U().monitors_;
+    monitors.erase(std::find(monitors.begin(), monitors.end(), m));
     delete m;
     return nullptr;
 }

@@ -100,7 +100,7 @@ TEST_F(Discovery, UdevArrivalsAndDepartures)
 TEST_F(Discovery, InotifyArrivalsAndDepartures)
 {
     StartWithoutUdev();
-    EXPECT_EQ(kernel.inotify_watches, 1);
+    EXPECT_EQ(kernel.Watches("/dev/input"), 1);
     FakeNode &pad = kernel.AddGamepad("event7");
     kernel.AddGamepad("js3");
     kernel.Inotify(IN_CREATE, "event7");
@@ -142,8 +142,9 @@ TEST_F(Discovery, InASandboxTheFolderIsWatchedInstead)
 {
     std::ofstream(root.File(".flatpak-info")) << "[Application]\n";
     Start();
-    EXPECT_EQ(kernel.inotify_watches, 1);
-    EXPECT_FALSE(HUX_UDEV_GetState());
+    EXPECT_EQ(kernel.Watches("/dev/input"), 1);
+    /* udev may serve the HID layer's listing; the driver does not subscribe. */
+    EXPECT_TRUE(!HUX_UDEV_GetState() || !HUX_UDEV_GetState()->first);
     kernel.AddGamepad("event3");
     kernel.Inotify(IN_CREATE, "event3");
     HUX_JoystickUpdate();

@@ -134,6 +134,17 @@ TEST(Library, UsesNothingOfTheCxxRuntime)
         EXPECT_FALSE(std::regex_search(s, cxx)) << "needs the C++ runtime: " << s;
 }
 
+// The window-system libraries are opened at run time: none of their names
+// is needed or offered.
+TEST(Library, NoWindowSystemLibraryNames)
+{
+    const std::regex names(R"(^(wl_|xkb_|libdecor_))");
+    for (const std::string &s : Symbols("-D --undefined-only", HUX_LIBRARY_PATH))
+        EXPECT_FALSE(std::regex_search(s, names)) << "needs " << s;
+    for (const std::string &s : Symbols("-D --defined-only", HUX_LIBRARY_PATH))
+        EXPECT_FALSE(std::regex_search(s, names)) << "exports " << s;
+}
+
 // Heap blocks come from the C library only inside the allocator and the
 // per-thread error record.
 TEST(Library, HeapGoesThroughTheAllocator)

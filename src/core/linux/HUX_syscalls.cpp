@@ -4,6 +4,7 @@
 #include "HUX_syscalls.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ int SysStat(const char *path, struct stat *buf)
 
 const HUX_Syscalls HUX_default_syscalls = {
     SysOpen, close, read, write, SysIoctl, SysFcntl, SysStat, inotify_init1, inotify_add_watch,
-    opendir, readdir, closedir,
+    opendir, readdir, closedir, poll, fstat, access,
 };
 
 HUX_Syscalls HUX_syscalls = HUX_default_syscalls;

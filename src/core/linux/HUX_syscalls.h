@@ -1,5 +1,5 @@
 /* The kernel calls of the Linux device layers (udev subscribers, joysticks,
-   force feedback, and later HID and evdev input) go through one table. It
+   force feedback, HID and evdev input) go through one table. It
    holds the system's own calls; a test puts a scripted kernel in their place
    by assigning entries of HUX_syscalls and restores HUX_default_syscalls
    after. Kernel record layouts come from the system's <linux/...> headers. */
@@ -7,6 +7,7 @@
 #define HUX_syscalls_h_
 
 #include <dirent.h>
+#include <poll.h>
 #include <stdint.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -29,6 +30,9 @@ typedef struct HUX_Syscalls {
     DIR *(*opendir)(const char *path);
     struct dirent *(*readdir)(DIR *dir);
     int (*closedir)(DIR *dir);
+    int (*poll)(struct pollfd *fds, nfds_t nfds, int timeout);
+    int (*fstat)(int fd, struct stat *buf);
+    int (*access)(const char *path, int mode);
 } HUX_Syscalls;
 
 extern HUX_Syscalls HUX_syscalls;

@@ -18,6 +18,11 @@ bool has_monotonic_time = false;
 struct timespec start_ts;
 struct timeval start_tv;
 
+/* The test clock: its reading and the thread whose delays advance it. */
+std::atomic<bool> test_clock_on{false};
+std::atomic<uint64_t> test_clock_ms{0};
+std::atomic<HUX_threadID> test_clock_thread{0};
+
 /* Moves a seconds and sub-second pair back by ms. */
 template <typename Sec, typename Sub>
 void Rewind(Sec &sec, Sub &sub, uint64_t ms, long sub_per_ms, long sub_per_sec)
@@ -53,6 +58,9 @@ inline void EnsureStarted(void)
 
 inline uint64_t Ticks64(void)
 {
+    if (HUX_unlikely(test_clock_on.load(std::memory_order_relaxed))) {
+        return test_clock_ms.load(std::memory_order_relaxed);
+    }
     EnsureStarted();
     /* The sub-second difference may be negative; its division truncates
        toward zero. */
@@ -85,6 +93,13 @@ HUX_INTERNAL void HUX_TicksInit(void)
 HUX_INTERNAL void HUX_TicksQuit(void)
 {
     ticks_started.store(0, std::memory_order_release);
+}
+
+HUX_INTERNAL void HUX_TicksSetTestClock(HUX_bool on, uint64_t ms)
+{
+    test_clock_ms.store(ms, std::memory_order_relaxed);
+    test_clock_thread.store(HUX_ThreadID(), std::memory_order_relaxed);
+    test_clock_on.store(on, std::memory_order_seq_cst);
 }
 
 HUX_INTERNAL void HUX_TicksStartAt(uint64_t ms)
@@ -125,6 +140,11 @@ uint64_t HUX_GetPerformanceFrequency(void)
 
 void HUX_Delay(uint32_t ms)
 {
+    if (HUX_unlikely(test_clock_on.load(std::memory_order_relaxed)) &&
+        test_clock_thread.load(std::memory_order_relaxed) == HUX_ThreadID()) {
+        test_clock_ms.fetch_add(ms, std::memory_order_relaxed);
+        return;
+    }
     /* A signal does not shorten the sleep; 0 makes one zero-length sleep,
        which yields the processor. */
     struct timespec remaining = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};

@@ -5,9 +5,9 @@
 #include <errno.h>
 #include <fcntl.h>
 
+#include "core/linux/HUX_evdev.h"
 #include "core/linux/HUX_syscalls.h"
 #include "../HUX_egl_c.h"
-#include "../HUX_video_deps_standins.h"
 
 #define KMSDRM_DRI_PATH "/dev/dri/"
 #define KMSDRM_DRI_DEVNAME "card"

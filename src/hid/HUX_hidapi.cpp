@@ -1,0 +1,255 @@
+/* The exported HID calls: a counted start of the platform layer, device
+   lists copied into the library's memory, and handles that carry a validity
+   tag and the platform's operations. */
+#include "HUX_internal.h"
+
+#include "HUX_hidapi_c.h"
+
+struct HUX_hid_device {
+    const void *magic; /* &device_magic while the handle is valid */
+    void *device;      /* the platform's device */
+    const HUX_hid_backend *backend;
+};
+
+namespace {
+
+const char device_magic = 0;
+
+const HUX_hid_platform *platform = &HUX_hidraw_platform;
+int HUX_hidapi_refcount = 0;
+
+/* The layer runs, started here when nothing started it yet. */
+bool Started(void)
+{
+    return HUX_hidapi_refcount > 0 || HUX_hid_init() == 0;
+}
+
+bool ValidDevice(HUX_hid_device *dev)
+{
+    if (!dev || dev->magic != &device_magic) {
+        HUX_SetError("Invalid device");
+        return false;
+    }
+    return true;
+}
+
+/* A device call: the platform's result, with its error text on failure. */
+template <typename Op, typename... Args>
+int Call(HUX_hid_device *dev, Op op, Args... args)
+{
+    if (!ValidDevice(dev)) {
+        return -1;
+    }
+    const int result = (dev->backend->*op)(dev->device, args...);
+    if (result < 0) {
+        HUX_SetHIDAPIError(dev->backend->hid_error(dev->device));
+    }
+    return result;
+}
+
+HUX_hid_device *WrapDevice(void *device)
+{
+    if (!device) {
+        return NULL;
+    }
+    HUX_hid_device *dev = (HUX_hid_device *)HUX_malloc(sizeof(*dev));
+    if (!dev) {
+        platform->backend->hid_close(device);
+        HUX_OutOfMemory();
+        return NULL;
+    }
+    dev->magic = &device_magic;
+    dev->device = device;
+    dev->backend = platform->backend;
+    return dev;
+}
+
+/* A copy of one node without its link; NULL when memory runs out. */
+HUX_hid_device_info *CopyNode(const HUX_hid_device_info *node)
+{
+    HUX_hid_device_info *copy = (HUX_hid_device_info *)HUX_malloc(sizeof(*copy));
+    if (!copy) {
+        return NULL;
+    }
+    *copy = *node;
+    copy->next = NULL;
+    copy->path = node->path ? HUX_strdup(node->path) : NULL;
+    copy->serial_number = node->serial_number ? HUX_wcsdup(node->serial_number) : NULL;
+    copy->manufacturer_string = node->manufacturer_string ? HUX_wcsdup(node->manufacturer_string) : NULL;
+    copy->product_string = node->product_string ? HUX_wcsdup(node->product_string) : NULL;
+    if ((node->path && !copy->path) || (node->serial_number && !copy->serial_number) ||
+        (node->manufacturer_string && !copy->manufacturer_string) ||
+        (node->product_string && !copy->product_string)) {
+        HUX_hid_free_enumeration(copy);
+        return NULL;
+    }
+    return copy;
+}
+
+}  // namespace
+
+HUX_INTERNAL void HUX_hid_SetPlatform(const HUX_hid_platform *layer)
+{
+    HUX_assert(HUX_hidapi_refcount == 0);
+    platform = layer ? layer : &HUX_hidraw_platform;
+}
+
+HUX_INTERNAL void HUX_SetHIDAPIError(const wchar_t *error)
+{
+    if (!error) {
+        return;
+    }
+    const size_t length = HUX_wcslen(error);
+    char *text = HUX_iconv_string("UTF-8", "WCHAR_T", (const char *)error, (length + 1) * sizeof(wchar_t));
+    if (text) {
+        HUX_SetError("%s", text);
+        HUX_free(text);
+    }
+}
+
+int HUX_hid_init(void)
+{
+    if (HUX_hidapi_refcount > 0) {
+        ++HUX_hidapi_refcount;
+        return 0;
+    }
+    if (platform->Start() < 0) {
+        return -1;
+    }
+    HUX_hidapi_refcount = 1;
+    return 0;
+}
+
+int HUX_hid_exit(void)
+{
+    if (HUX_hidapi_refcount == 0 || --HUX_hidapi_refcount > 0) {
+        return 0;
+    }
+    return platform->Stop();
+}
+
+uint32_t HUX_hid_device_change_count(void)
+{
+    if (!Started()) {
+        return 0;
+    }
+    const uint32_t count = platform->DeviceChangeCount();
+    return count ? count : 1;
+}
+
+HUX_hid_device_info *HUX_hid_enumerate(uint16_t vendor_id, uint16_t product_id)
+{
+    if (!Started()) {
+        return NULL;
+    }
+    HUX_hid_device_info *devs = platform->Enumerate(vendor_id, product_id);
+    HUX_hid_device_info *head = NULL;
+    HUX_hid_device_info **tail = &head;
+    for (const HUX_hid_device_info *node = devs; node; node = node->next) {
+        HUX_hid_device_info *copy = CopyNode(node);
+        if (!copy) {
+            platform->FreeEnumeration(devs);
+            HUX_hid_free_enumeration(head);
+            HUX_OutOfMemory();
+            return NULL;
+        }
+        *tail = copy;
+        tail = &copy->next;
+    }
+    platform->FreeEnumeration(devs);
+    return head;
+}
+
+void HUX_hid_free_enumeration(HUX_hid_device_info *devs)
+{
+    while (devs) {
+        HUX_hid_device_info *next = devs->next;
+        HUX_free(devs->path);
+        HUX_free(devs->serial_number);
+        HUX_free(devs->manufacturer_string);
+        HUX_free(devs->product_string);
+        HUX_free(devs);
+        devs = next;
+    }
+}
+
+HUX_hid_device *HUX_hid_open(uint16_t vendor_id, uint16_t product_id, const wchar_t *serial_number)
+{
+    if (!Started()) {
+        return NULL;
+    }
+    return WrapDevice(platform->Open(vendor_id, product_id, serial_number));
+}
+
+HUX_hid_device *HUX_hid_open_path(const char *path, int bExclusive)
+{
+    if (!Started()) {
+        return NULL;
+    }
+    return WrapDevice(platform->OpenPath(path, bExclusive));
+}
+
+int HUX_hid_write(HUX_hid_device *dev, const unsigned char *data, size_t length)
+{
+    return Call(dev, &HUX_hid_backend::hid_write, data, length);
+}
+
+int HUX_hid_read_timeout(HUX_hid_device *dev, unsigned char *data, size_t length, int milliseconds)
+{
+    return Call(dev, &HUX_hid_backend::hid_read_timeout, data, length, milliseconds);
+}
+
+int HUX_hid_read(HUX_hid_device *dev, unsigned char *data, size_t length)
+{
+    return Call(dev, &HUX_hid_backend::hid_read, data, length);
+}
+
+int HUX_hid_set_nonblocking(HUX_hid_device *dev, int nonblock)
+{
+    return Call(dev, &HUX_hid_backend::hid_set_nonblocking, nonblock);
+}
+
+int HUX_hid_send_feature_report(HUX_hid_device *dev, const unsigned char *data, size_t length)
+{
+    return Call(dev, &HUX_hid_backend::hid_send_feature_report, data, length);
+}
+
+int HUX_hid_get_feature_report(HUX_hid_device *dev, unsigned char *data, size_t length)
+{
+    return Call(dev, &HUX_hid_backend::hid_get_feature_report, data, length);
+}
+
+void HUX_hid_close(HUX_hid_device *dev)
+{
+    if (!ValidDevice(dev)) {
+        return;
+    }
+    dev->backend->hid_close(dev->device);
+    dev->magic = NULL;
+    HUX_free(dev);
+}
+
+int HUX_hid_get_manufacturer_string(HUX_hid_device *dev, wchar_t *string, size_t maxlen)
+{
+    return Call(dev, &HUX_hid_backend::hid_get_manufacturer_string, string, maxlen);
+}
+
+int HUX_hid_get_product_string(HUX_hid_device *dev, wchar_t *string, size_t maxlen)
+{
+    return Call(dev, &HUX_hid_backend::hid_get_product_string, string, maxlen);
+}
+
+int HUX_hid_get_serial_number_string(HUX_hid_device *dev, wchar_t *string, size_t maxlen)
+{
+    return Call(dev, &HUX_hid_backend::hid_get_serial_number_string, string, maxlen);
+}
+
+int HUX_hid_get_indexed_string(HUX_hid_device *dev, int string_index, wchar_t *string, size_t maxlen)
+{
+    return Call(dev, &HUX_hid_backend::hid_get_indexed_string, string_index, string, maxlen);
+}
+
+void HUX_hid_ble_scan(HUX_bool active)
+{
+    (void)active;
+}
