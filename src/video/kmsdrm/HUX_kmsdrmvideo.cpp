@@ -463,12 +463,9 @@ static int KMSDRM_VideoInit(HUX_VideoDevice *_this)
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "KMSDRM_VideoInit()");
     viddata->gbm_ready = HUX_FALSE;
-    int result = 0;
-    if (InitDisplays(_this) < 0) {
-        result = HUX_SetError("error getting KMSDRM displays information");
-    }
-    HUX_EVDEV_Init();
-    return result;
+    const bool displays = InitDisplays(_this) == 0;
+    HUX_EVDEV_Init(); /* in either case; its text must not hide the displays' */
+    return displays ? 0 : HUX_SetError("error getting KMSDRM displays information");
 }
 
 static void KMSDRM_VideoQuit(HUX_VideoDevice *_this)
