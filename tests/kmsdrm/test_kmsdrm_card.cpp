@@ -128,6 +128,7 @@ TEST(KMSDRMCardChoice, Verdicts)
         EXPECT_EQ(KMSDRM_drmModeGetResources, nullptr) << c.what << ": the libraries go with each card";
         HUX_SetHint("HUX_KMSDRM_REQUIRE_DRM_MASTER", nullptr);
     }
+    HUX_Quit();  // clears the hints
 }
 
 TEST(KMSDRMCardChoice, IndexHint)
@@ -148,7 +149,7 @@ TEST(KMSDRMCardChoice, IndexHint)
         EXPECT_EQ(get_driindex(), c.expected) << '"' << c.hint << '"';
         EXPECT_EQ(!kms.opened.empty(), c.probes) << '"' << c.hint << '"';
     }
-    HUX_SetHint("HUX_KMSDRM_DEVICE_INDEX", nullptr);
+    HUX_Quit();
 }
 
 TEST(KMSDRMCardChoice, MissingDirectoryAndNoCard)

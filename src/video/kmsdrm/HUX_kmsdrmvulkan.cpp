@@ -6,86 +6,22 @@
 
 static const char *const extensionsForKMSDRM[] = { VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_DISPLAY_EXTENSION_NAME };
 
-static bool HasExtension(const VkExtensionProperties *extensions, uint32_t count, const char *name)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        if (HUX_strcmp(extensions[i].extensionName, name) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 HUX_INTERNAL int KMSDRM_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 {
-    if (_this->vulkan_config.loader_handle) {
-        return HUX_SetError("Vulkan already loaded");
-    }
-    if (!path) {
-        path = HUX_getenv("HUX_VULKAN_LIBRARY");
-    }
-    if (!path) {
-        path = "libvulkan.so.1";
-    }
-    _this->vulkan_config.loader_handle = HUX_LoadObject(path);
-    if (!_this->vulkan_config.loader_handle) {
-        return -1;
-    }
-    HUX_strlcpy(_this->vulkan_config.loader_path, path, sizeof(_this->vulkan_config.loader_path));
-
-    bool loaded = false;
-    PFN_vkGetInstanceProcAddr getInstanceProcAddr =
-        (PFN_vkGetInstanceProcAddr)HUX_LoadFunction(_this->vulkan_config.loader_handle, "vkGetInstanceProcAddr");
-    PFN_vkEnumerateInstanceExtensionProperties enumerate = NULL;
-    if (getInstanceProcAddr) {
-        enumerate = (PFN_vkEnumerateInstanceExtensionProperties)getInstanceProcAddr(
-            VK_NULL_HANDLE, "vkEnumerateInstanceExtensionProperties");
-        if (!enumerate) {
-            HUX_SetError("No vkEnumerateInstanceExtensionProperties found.");
-        }
-    }
-    _this->vulkan_config.vkGetInstanceProcAddr = (void *)getInstanceProcAddr;
-    _this->vulkan_config.vkEnumerateInstanceExtensionProperties = (void *)enumerate;
-    if (enumerate) {
-        uint32_t count = 0;
-        VkExtensionProperties *extensions = HUX_Vulkan_CreateInstanceExtensionsList(enumerate, &count);
-        if (extensions) {
-            if (!HasExtension(extensions, count, VK_KHR_SURFACE_EXTENSION_NAME)) {
-                HUX_SetError("Installed Vulkan doesn't implement the " VK_KHR_SURFACE_EXTENSION_NAME " extension");
-            } else if (!HasExtension(extensions, count, VK_KHR_DISPLAY_EXTENSION_NAME)) {
-                HUX_SetError("Installed Vulkan doesn't implement the " VK_KHR_DISPLAY_EXTENSION_NAME "extension");
-            } else {
-                loaded = true;
-            }
-            HUX_free(extensions);
-        }
-    }
-    if (!loaded) {
-        HUX_UnloadObject(_this->vulkan_config.loader_handle);
-        _this->vulkan_config.loader_handle = NULL;
-        return -1;
-    }
-    return 0;
+    return HUX_Vulkan_LoadDriverLibrary(_this, path, VK_KHR_DISPLAY_EXTENSION_NAME);
 }
 
 HUX_INTERNAL void KMSDRM_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
 {
-    if (_this->vulkan_config.loader_handle) {
-        HUX_UnloadObject(_this->vulkan_config.loader_handle);
-        _this->vulkan_config.loader_handle = NULL;
-    }
+    HUX_Vulkan_UnloadDriverLibrary(_this);
 }
 
 HUX_INTERNAL HUX_bool KMSDRM_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *window,
                                                           unsigned *count, const char **names)
 {
     (void)window;
-    if (!_this->vulkan_config.loader_handle) {
-        HUX_SetError("Vulkan is not loaded");
-        return HUX_FALSE;
-    }
-    return HUX_Vulkan_GetInstanceExtensions_Helper(count, names, HUX_arraysize(extensionsForKMSDRM),
-                                                   extensionsForKMSDRM);
+    return HUX_Vulkan_GetDriverInstanceExtensions(_this, count, names, HUX_arraysize(extensionsForKMSDRM),
+                                                  extensionsForKMSDRM);
 }
 
 HUX_INTERNAL void KMSDRM_Vulkan_GetDrawableSize(HUX_VideoDevice *_this, HUX_Window *window, int *w, int *h)
