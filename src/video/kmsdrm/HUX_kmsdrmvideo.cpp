@@ -223,14 +223,14 @@ HUX_INTERNAL HUX_bool KMSDRM_CrtcGetVrr(int fd, uint32_t crtc_id)
 
 /* Displays. */
 
-static HUX_DisplayMode ModeOf(const drmModeModeInfo &info, KMSDRM_DisplayModeData *data)
+HUX_INTERNAL HUX_DisplayMode KMSDRM_DisplayModeOf(const drmModeModeInfo *info, KMSDRM_DisplayModeData *data)
 {
     HUX_DisplayMode mode;
     HUX_zero(mode);
     mode.format = HUX_PIXELFORMAT_ARGB8888;
-    mode.w = info.hdisplay;
-    mode.h = info.vdisplay;
-    mode.refresh_rate = (int)info.vrefresh;
+    mode.w = info->hdisplay;
+    mode.h = info->vdisplay;
+    mode.refresh_rate = (int)info->vrefresh;
     mode.driverdata = data;
     return mode;
 }
@@ -365,7 +365,7 @@ static int AddDisplay(HUX_VideoDevice *_this, drmModeConnector *connector, drmMo
     if (result == 0) {
         HUX_VideoDisplay display;
         HUX_zero(display);
-        display.desktop_mode = ModeOf(crtc->mode, modedata);
+        display.desktop_mode = KMSDRM_DisplayModeOf(&crtc->mode, modedata);
         display.current_mode = display.desktop_mode;
         display.driverdata = dispdata;
         if (HUX_AddVideoDisplay(&display, HUX_FALSE) < 0) {
@@ -485,7 +485,7 @@ static void KMSDRM_GetDisplayModes(HUX_VideoDevice *_this, HUX_VideoDisplay *dis
     const drmModeConnector *connector = ((KMSDRM_DisplayData *)display->driverdata)->connector;
     for (int i = 0; i < connector->count_modes; ++i) {
         KMSDRM_DisplayModeData *modedata = NewModeData(i);
-        const HUX_DisplayMode mode = ModeOf(connector->modes[i], modedata);
+        const HUX_DisplayMode mode = KMSDRM_DisplayModeOf(&connector->modes[i], modedata);
         if (!HUX_AddDisplayMode(display, &mode)) {
             HUX_free(modedata);
         }

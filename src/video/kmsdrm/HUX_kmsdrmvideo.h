@@ -72,6 +72,9 @@ extern "C" {
 int get_driindex(void);
 int KMSDRM_Available(void);
 
+/* The display mode of a DRM mode, in ARGB8888. */
+HUX_DisplayMode KMSDRM_DisplayModeOf(const drmModeModeInfo *info, KMSDRM_DisplayModeData *data);
+
 /* The connector mode closest to the size (refresh 0 for any), or NULL. */
 drmModeModeInfo *KMSDRM_GetClosestDisplayMode(HUX_VideoDisplay *display, int width, int height, int refresh);
 

@@ -120,12 +120,7 @@ HUX_INTERNAL int KMSDRM_CreateSurfaces(HUX_VideoDevice *_this, HUX_Window *windo
 
     dispdata->active_mode = GetModeToSet(window);
     const drmModeModeInfo &mode = dispdata->active_mode;
-    HUX_DisplayMode current;
-    HUX_zero(current);
-    current.format = HUX_PIXELFORMAT_ARGB8888;
-    current.w = mode.hdisplay;
-    current.h = mode.vdisplay;
-    current.refresh_rate = (int)mode.vrefresh;
+    const HUX_DisplayMode current = KMSDRM_DisplayModeOf(&mode, NULL);
     HUX_SetCurrentDisplayMode(display, &current);
 
     windata->gbm_surface =
