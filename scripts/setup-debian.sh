@@ -8,6 +8,8 @@ packages="$packages libdbus-1-dev dbus python3-dbus python3-gi ibus fcitx5"
 # GL, EGL and Vulkan: the headers to build, Mesa's llvmpipe and lavapipe to test.
 packages="$packages libegl-dev libgl-dev libgles-dev libvulkan-dev libegl1 libegl-mesa0 libgl1 libgles2 libgl1-mesa-dri"
 packages="$packages libvulkan1 mesa-vulkan-drivers vulkan-tools"
+# KMS/DRM: libdrm's and libgbm's headers to build, the libraries for the guest.
+packages="$packages libdrm-dev libgbm-dev libdrm2 libgbm1"
 # Java: javac and jni.h to build, the VM for the tests.
 packages="$packages openjdk-17-jdk-headless"
 # Wayland: the headers and protocols to build, the compositors, screenshots, libdecor, zenity on Xvfb, lavapipe.

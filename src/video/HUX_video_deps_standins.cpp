@@ -5,11 +5,6 @@
 #include "HUX_sysvideo.h"
 
 /* The window-system drivers cannot start yet. */
-HUX_INTERNAL HUX_VideoDevice *KMSDRM_CreateDevice(void)
-{
-    return NULL;
-}
-
 HUX_INTERNAL int X11_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
 {
     (void)messageboxdata;
