@@ -78,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 HUX_JoystickRumbleTriggers(joystick, (uint16_t)(hi * 257), (uint16_t)(lo * 257), 0);
             }
         } else {
-            const size_t length = at < size ? std::min<size_t>(data[at++], size - at) : 0;
-            devices[command % kPads]->Input(hux_test::Report(data + at, data + at + length));
+            const size_t wanted = at < size ? data[at++] : 0;
+            const size_t length = std::min(wanted, size - at);
+            if (length > 0) {  // a read of 0 bytes is no report
+                devices[command % kPads]->Input(hux_test::Report(data + at, data + at + length));
+            }
             at += length;
         }
         HUX_JoystickUpdate();
@@ -88,5 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (HUX_Joystick *joystick : open_joysticks) HUX_JoystickClose(joystick);
     open_joysticks.clear();
+    for (hux_test::FakeHidDevice *device : devices) {  // what they received is not checked
+        std::lock_guard<std::recursive_mutex> lock(device->mutex);
+        device->log.clear();
+    }
     return 0;
 }
