@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "../events/hux_events_test.h"
@@ -48,6 +49,16 @@ std::vector<Bytes> Outputs(UhidDevice &pad, size_t first = 0)
     return first < out.size() ? std::vector<Bytes>(out.begin() + (long)first, out.end()) : std::vector<Bytes>{};
 }
 
+// Sends the report now and then while pumping, until the button is down.
+bool FeedUntilPressed(UhidDevice &pad, const Bytes &report, HUX_Joystick *joystick, int button)
+{
+    int pumps = 0;
+    return PumpUntil([&] {
+        if (pumps++ % 10 == 0) pad.Input(report);
+        return HUX_JoystickGetButton(joystick, button) == 1;
+    });
+}
+
 class GuestXbox : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,28 +72,30 @@ protected:
         HUX_Quit();
     }
     // Makes the pad and opens its joystick once the driver announced it.
-    void Plug(UhidDevice &pad)
+    void Plug(const char *name, uint16_t vendor, uint16_t product)
     {
-        ASSERT_TRUE(pad.ok()) << strerror(errno);
-        ASSERT_TRUE(PumpUntil([&] { return HUX_NumJoysticks() == 1; })) << "no joystick for " << pad.HidrawNode();
-        EXPECT_EQ(HUX_JoystickPathForIndex(0), pad.HidrawNode());
+        UhidDesc desc;
+        desc.name = name;
+        desc.vendor = vendor;
+        desc.product = product;
+        pad = std::make_unique<UhidDevice>(desc);
+        ASSERT_TRUE(pad->ok()) << strerror(errno);
+        ASSERT_TRUE(PumpUntil([&] { return HUX_NumJoysticks() == 1; })) << "no joystick for " << pad->HidrawNode();
+        EXPECT_EQ(HUX_JoystickPathForIndex(0), pad->HidrawNode());
         joystick = HUX_JoystickOpen(0);
         ASSERT_NE(joystick, nullptr) << HUX_GetError();
     }
 
+    std::unique_ptr<UhidDevice> pad;
     HUX_Joystick *joystick = nullptr;
 };
 
 TEST_F(GuestXbox, SeriesPadStartsUpOnRestartThenStreamsState)
 {
     HUX_SetHint("HUX_JOYSTICK_HIDAPI_XBOX_ONE_HOME_LED", "1.5");
-    UhidDesc desc;
-    desc.name = "HUX Guest Xbox Series Pad";
-    desc.vendor = 0x045E;
-    desc.product = 0x0B12;
-    UhidDevice pad(desc);
-    Plug(pad);
+    Plug("HUX Guest Xbox Series Pad", 0x045E, 0x0B12);
     ASSERT_NE(joystick, nullptr);
+    UhidDevice &pad = *this->pad;
     EXPECT_EQ(HUX_JoystickNumButtons(joystick), 16);
     const Bytes home_led = { 0x0A, 0x20, 0x00, 0x03, 0x00, 0x01, 0x4B };
     ASSERT_TRUE(PumpUntil([&] { return Outputs(pad).size() == 1; })) << "the home LED at open";
@@ -108,11 +121,7 @@ TEST_F(GuestXbox, SeriesPadStartsUpOnRestartThenStreamsState)
     PumpUntil([] { return false; }, 100);
     Bytes state = Padded({ 0x20, 0x00, 0x08, 0x0E, 0x10 }, 18);  // A
     state[10] = 0x00, state[11] = 0x40;                          // left X 16384
-    int sent = 0;
-    EXPECT_TRUE(PumpUntil([&] {
-        if (sent++ % 10 == 0) pad.Input(state);
-        return HUX_JoystickGetButton(joystick, HUX_CONTROLLER_BUTTON_A) == 1;
-    }));
+    EXPECT_TRUE(FeedUntilPressed(pad, state, joystick, HUX_CONTROLLER_BUTTON_A));
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 16384);
 
     /* Rumble, and a change that waits for the first write plus 10 ms. */
@@ -130,22 +139,14 @@ TEST_F(GuestXbox, SeriesPadStartsUpOnRestartThenStreamsState)
 
 TEST_F(GuestXbox, Xbox360PadShowsItsPlayerAndRumbles)
 {
-    UhidDesc desc;
-    desc.name = "HUX Guest Xbox 360 Pad";
-    desc.vendor = 0x045E;
-    desc.product = 0x028E;
-    UhidDevice pad(desc);
-    Plug(pad);
+    Plug("HUX Guest Xbox 360 Pad", 0x045E, 0x028E);
     ASSERT_NE(joystick, nullptr);
+    UhidDevice &pad = *this->pad;
     ASSERT_TRUE(PumpUntil([&] { return !Outputs(pad).empty(); }));
     EXPECT_EQ(Outputs(pad)[0], (Bytes{ 0x01, 0x03, 0x06 })) << "player 0";
 
     Bytes state = Padded({ 0x00, 0x14, 0x00, 0x10, 0xFF }, 20);  // A, left trigger
-    int sent = 0;
-    EXPECT_TRUE(PumpUntil([&] {
-        if (sent++ % 10 == 0) pad.Input(state);
-        return HUX_JoystickGetButton(joystick, HUX_CONTROLLER_BUTTON_A) == 1;
-    }));
+    EXPECT_TRUE(FeedUntilPressed(pad, state, joystick, HUX_CONTROLLER_BUTTON_A));
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, 4), 32767);
 
     ASSERT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x1234, 0), 0) << HUX_GetError();

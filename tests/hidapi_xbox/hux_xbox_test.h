@@ -30,6 +30,11 @@ inline Report Le16(Report r, size_t at, int value)
 
 class XboxTest : public HidapiTest {
 protected:
+    void TearDown() override
+    {
+        if (joystick) HUX_JoystickClose(joystick);
+        HidapiTest::TearDown();
+    }
     FakeHidDevice &Pad(uint16_t vendor_id, uint16_t product_id, int interface_number = -1)
     {
         FakeHidDevice &pad = fake.Add(vendor_id, product_id, L"Pad");
@@ -63,6 +68,7 @@ protected:
     }
 
     TestClock clock;
+    HUX_Joystick *joystick = nullptr;  // closed at the end
 };
 
 struct BitCase {

@@ -103,14 +103,8 @@ protected:
         joystick = Open();
         ASSERT_NE(joystick, nullptr);
     }
-    void TearDown() override
-    {
-        if (joystick) HUX_JoystickClose(joystick);
-        XboxTest::TearDown();
-    }
 
     FakeHidDevice *pad = nullptr;
-    HUX_Joystick *joystick = nullptr;
 };
 
 TEST_F(Xbox360, OpensWiredWithItsLayoutAndPlayerLights)

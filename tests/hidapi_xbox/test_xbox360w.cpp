@@ -36,11 +36,6 @@ protected:
         receiver = &Pad(0x045E, 0x0719);
         Start();
     }
-    void TearDown() override
-    {
-        if (joystick) HUX_JoystickClose(joystick);
-        XboxTest::TearDown();
-    }
     // Connects the slot's pad and opens it.
     void Connect()
     {
@@ -51,7 +46,6 @@ protected:
     }
 
     FakeHidDevice *receiver = nullptr;
-    HUX_Joystick *joystick = nullptr;
 };
 
 TEST_F(Xbox360W, AnnouncesItsPadWithTheConnectionReports)

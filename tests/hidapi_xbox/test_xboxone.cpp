@@ -67,11 +67,6 @@ Report BtState(size_t size, size_t at, uint8_t value)
 
 class XboxOne : public XboxTest {
 protected:
-    void TearDown() override
-    {
-        if (joystick) HUX_JoystickClose(joystick);
-        XboxTest::TearDown();
-    }
     // One pad of these ids, opened.
     void OpenPad(uint16_t vendor_id, uint16_t product_id)
     {
@@ -83,7 +78,6 @@ protected:
     }
 
     FakeHidDevice *pad = nullptr;
-    HUX_Joystick *joystick = nullptr;
 };
 
 TEST_F(XboxOne, EachModelGetsItsStartUpPackets)

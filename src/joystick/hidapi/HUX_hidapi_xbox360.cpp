@@ -58,26 +58,8 @@ void UpdateLights(HUX_DriverXbox360_Context *ctx)
     (void)HUX_hid_write(ctx->device->dev, report, sizeof(report));
 }
 
-constexpr auto PlayerLedHintChanged = HIDAPI_Xbox360_PlayerLedHintChanged<HUX_DriverXbox360_Context, UpdateLights>;
-
-const char *const enabling_hints[] = { HUX_XBOX360_HINT, HUX_XBOX_HINT };
-
-void RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_AddHintCallback(HUX_XBOX_HINT, callback, userdata);
-    HUX_AddHintCallback(HUX_XBOX360_HINT, callback, userdata);
-}
-
-void UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_DelHintCallback(HUX_XBOX_HINT, callback, userdata);
-    HUX_DelHintCallback(HUX_XBOX360_HINT, callback, userdata);
-}
-
-HUX_bool IsEnabled(void)
-{
-    return HIDAPI_Xbox_HintChain(enabling_hints, HUX_arraysize(enabling_hints));
-}
+constexpr const char *enabling_hints[] = { HUX_XBOX360_HINT, HUX_XBOX_HINT };
+using Hints = HIDAPI_XboxHints<enabling_hints>;
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t product_id, uint16_t, int interface_number, int, int, int interface_protocol)
@@ -100,20 +82,12 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverXbox360_Context *ctx = (HUX_DriverXbox360_Context *)HUX_calloc(1, sizeof(*ctx));
+    HUX_DriverXbox360_Context *ctx = HIDAPI_Xbox_NewContext<HUX_DriverXbox360_Context>(device);
     if (!ctx) {
-        HUX_OutOfMemory();
         return HUX_FALSE;
     }
-    ctx->device = device;
-    device->context = ctx;
     device->type = HUX_CONTROLLER_TYPE_XBOX360;
     return HIDAPI_JoystickConnected(device, NULL);
-}
-
-int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
-{
-    return -1;
 }
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
@@ -149,15 +123,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     HUX_DriverXbox360_Context *ctx = Context(device);
     ctx->joystick = joystick;
-    HUX_zero(ctx->last_state);
-    ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
-    ctx->player_lights = HUX_GetHintBoolean(HUX_XBOX360_HINT_PLAYER_LED, HUX_TRUE) != HUX_FALSE;
-    UpdateLights(ctx);
-    HUX_AddHintCallback(HUX_XBOX360_HINT_PLAYER_LED, PlayerLedHintChanged, ctx);
-
-    joystick->nbuttons = HUX_XBOX360_NUM_BUTTONS;
-    joystick->naxes = HUX_XBOX360_NUM_AXES;
-    joystick->epowerlevel = HUX_JOYSTICK_POWER_WIRED;
+    HIDAPI_Xbox360_Open<HUX_DriverXbox360_Context, UpdateLights>(ctx, joystick, HUX_JOYSTICK_POWER_WIRED);
     return HUX_TRUE;
 }
 
@@ -166,46 +132,14 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 {
     const uint8_t report[] = { 0x00, 0x08, 0x00, (uint8_t)(low_frequency_rumble >> 8),
                                (uint8_t)(high_frequency_rumble >> 8), 0x00, 0x00, 0x00 };
-    if (HUX_HIDAPI_SendRumble(device, report, sizeof(report)) != (int)sizeof(report)) {
-        return HUX_SetError("Couldn't send rumble packet");
-    }
-    return 0;
-}
-
-int RumbleJoystickTriggers(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
-{
-    return HUX_Unsupported();
-}
-
-uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
-{
-    return HUX_JOYCAP_RUMBLE;
-}
-
-int SetJoystickLED(HUX_HIDAPI_Device *, HUX_Joystick *, uint8_t, uint8_t, uint8_t)
-{
-    return HUX_Unsupported();
-}
-
-int SendJoystickEffect(HUX_HIDAPI_Device *, HUX_Joystick *, const void *, int)
-{
-    return HUX_Unsupported();
-}
-
-int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
-{
-    return HUX_Unsupported();
+    return HIDAPI_Xbox360_SendRumble(device, report, sizeof(report));
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     HUX_DriverXbox360_Context *ctx = Context(device);
-    HUX_DelHintCallback(HUX_XBOX360_HINT_PLAYER_LED, PlayerLedHintChanged, ctx);
+    HIDAPI_Xbox360_Close<HUX_DriverXbox360_Context, UpdateLights>(ctx);
     ctx->joystick = NULL;
-}
-
-void FreeDevice(HUX_HIDAPI_Device *)
-{
 }
 
 }  // namespace
@@ -235,24 +169,32 @@ uint8_t HIDAPI_Xbox360_LightsValue(bool on, int player_index)
     return on ? (uint8_t)(6 + player_index % 4) : 0;
 }
 
+int HIDAPI_Xbox360_SendRumble(HUX_HIDAPI_Device *device, const uint8_t *report, int size)
+{
+    if (HUX_HIDAPI_SendRumble(device, report, size) != size) {
+        return HUX_SetError("Couldn't send rumble packet");
+    }
+    return 0;
+}
+
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360 = {
     "HUX_JOYSTICK_HIDAPI_XBOX_360",
     HUX_TRUE,
-    RegisterHints,
-    UnregisterHints,
-    IsEnabled,
+    Hints::Register,
+    Hints::Unregister,
+    Hints::IsEnabled,
     IsSupportedDevice,
     InitDevice,
-    GetDevicePlayerIndex,
+    HIDAPI_Xbox_GetDevicePlayerIndex,
     SetDevicePlayerIndex,
     UpdateDevice,
     OpenJoystick,
     RumbleJoystick,
-    RumbleJoystickTriggers,
-    GetJoystickCapabilities,
-    SetJoystickLED,
-    SendJoystickEffect,
-    SetJoystickSensorsEnabled,
+    HIDAPI_Xbox360_RumbleJoystickTriggers,
+    HIDAPI_Xbox360_GetJoystickCapabilities,
+    HIDAPI_Xbox360_SetJoystickLED,
+    HIDAPI_Xbox_SendJoystickEffect,
+    HIDAPI_Xbox_SetJoystickSensorsEnabled,
     CloseJoystick,
-    FreeDevice,
+    HIDAPI_Xbox_FreeDevice,
 };

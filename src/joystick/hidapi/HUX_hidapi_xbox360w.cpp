@@ -44,29 +44,9 @@ void UpdateLights(HUX_DriverXbox360W_Context *ctx)
     (void)HUX_hid_write(ctx->device->dev, report, sizeof(report));
 }
 
-constexpr auto PlayerLedHintChanged = HIDAPI_Xbox360_PlayerLedHintChanged<HUX_DriverXbox360W_Context, UpdateLights>;
-
 constexpr const char *HINT = "HUX_JOYSTICK_HIDAPI_XBOX_360_WIRELESS";
-const char *const enabling_hints[] = { HINT, HUX_XBOX360_HINT, HUX_XBOX_HINT };
-
-void RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    for (const char *hint : enabling_hints) {
-        HUX_AddHintCallback(hint, callback, userdata);
-    }
-}
-
-void UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    for (const char *hint : enabling_hints) {
-        HUX_DelHintCallback(hint, callback, userdata);
-    }
-}
-
-HUX_bool IsEnabled(void)
-{
-    return HIDAPI_Xbox_HintChain(enabling_hints, HUX_arraysize(enabling_hints));
-}
+constexpr const char *enabling_hints[] = { HINT, HUX_XBOX360_HINT, HUX_XBOX_HINT };
+using Hints = HIDAPI_XboxHints<enabling_hints>;
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t product_id, uint16_t, int, int, int, int interface_protocol)
@@ -84,24 +64,16 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
     HIDAPI_SetDeviceName(device, "Xbox 360 Wireless Controller");
-    HUX_DriverXbox360W_Context *ctx = (HUX_DriverXbox360W_Context *)HUX_calloc(1, sizeof(*ctx));
+    HUX_DriverXbox360W_Context *ctx = HIDAPI_Xbox_NewContext<HUX_DriverXbox360W_Context>(device);
     if (!ctx) {
-        HUX_OutOfMemory();
         return HUX_FALSE;
     }
-    ctx->device = device;
-    device->context = ctx;
     if (HUX_hid_write(device->dev, init_packet, sizeof(init_packet)) != (int)sizeof(init_packet)) {
         HUX_SetError("Couldn't write init packet");
         return HUX_FALSE;
     }
     device->type = HUX_CONTROLLER_TYPE_XBOX360;
     return HUX_TRUE;
-}
-
-int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
-{
-    return -1;
 }
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
@@ -185,16 +157,9 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    HUX_DriverXbox360W_Context *ctx = Context(device);
-    HUX_zero(ctx->last_state);
-    ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
-    ctx->player_lights = HUX_GetHintBoolean(HUX_XBOX360_HINT_PLAYER_LED, HUX_TRUE) != HUX_FALSE;
-    UpdateLights(ctx);
-    HUX_AddHintCallback(HUX_XBOX360_HINT_PLAYER_LED, PlayerLedHintChanged, ctx);
-
-    joystick->nbuttons = HUX_XBOX360_NUM_BUTTONS;
-    joystick->naxes = HUX_XBOX360_NUM_AXES;
-    joystick->epowerlevel = HUX_JOYSTICK_POWER_UNKNOWN; /* until a battery report */
+    /* The power level is unknown until a battery report. */
+    HIDAPI_Xbox360_Open<HUX_DriverXbox360W_Context, UpdateLights>(Context(device), joystick,
+                                                                 HUX_JOYSTICK_POWER_UNKNOWN);
     return HUX_TRUE;
 }
 
@@ -203,44 +168,12 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 {
     const uint8_t report[RUMBLE_SIZE] = { 0x00, 0x01, 0x0F, 0xC0, 0x00, (uint8_t)(low_frequency_rumble >> 8),
                                           (uint8_t)(high_frequency_rumble >> 8) };
-    if (HUX_HIDAPI_SendRumble(device, report, sizeof(report)) != (int)sizeof(report)) {
-        return HUX_SetError("Couldn't send rumble packet");
-    }
-    return 0;
-}
-
-int RumbleJoystickTriggers(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
-{
-    return HUX_Unsupported();
-}
-
-uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
-{
-    return HUX_JOYCAP_RUMBLE;
-}
-
-int SetJoystickLED(HUX_HIDAPI_Device *, HUX_Joystick *, uint8_t, uint8_t, uint8_t)
-{
-    return HUX_Unsupported();
-}
-
-int SendJoystickEffect(HUX_HIDAPI_Device *, HUX_Joystick *, const void *, int)
-{
-    return HUX_Unsupported();
-}
-
-int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
-{
-    return HUX_Unsupported();
+    return HIDAPI_Xbox360_SendRumble(device, report, sizeof(report));
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    HUX_DelHintCallback(HUX_XBOX360_HINT_PLAYER_LED, PlayerLedHintChanged, Context(device));
-}
-
-void FreeDevice(HUX_HIDAPI_Device *)
-{
+    HIDAPI_Xbox360_Close<HUX_DriverXbox360W_Context, UpdateLights>(Context(device));
 }
 
 }  // namespace
@@ -248,21 +181,21 @@ void FreeDevice(HUX_HIDAPI_Device *)
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360W = {
     HINT,
     HUX_TRUE,
-    RegisterHints,
-    UnregisterHints,
-    IsEnabled,
+    Hints::Register,
+    Hints::Unregister,
+    Hints::IsEnabled,
     IsSupportedDevice,
     InitDevice,
-    GetDevicePlayerIndex,
+    HIDAPI_Xbox_GetDevicePlayerIndex,
     SetDevicePlayerIndex,
     UpdateDevice,
     OpenJoystick,
     RumbleJoystick,
-    RumbleJoystickTriggers,
-    GetJoystickCapabilities,
-    SetJoystickLED,
-    SendJoystickEffect,
-    SetJoystickSensorsEnabled,
+    HIDAPI_Xbox360_RumbleJoystickTriggers,
+    HIDAPI_Xbox360_GetJoystickCapabilities,
+    HIDAPI_Xbox360_SetJoystickLED,
+    HIDAPI_Xbox_SendJoystickEffect,
+    HIDAPI_Xbox_SetJoystickSensorsEnabled,
     CloseJoystick,
-    FreeDevice,
+    HIDAPI_Xbox_FreeDevice,
 };

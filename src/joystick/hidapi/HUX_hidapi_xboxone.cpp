@@ -577,24 +577,8 @@ void HomeLedHintChanged(void *userdata, const char *, const char *, const char *
     HUX_UnlockJoysticks();
 }
 
-const char *const enabling_hints[] = { HINT, HUX_XBOX_HINT };
-
-void RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_AddHintCallback(HUX_XBOX_HINT, callback, userdata);
-    HUX_AddHintCallback(HINT, callback, userdata);
-}
-
-void UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_DelHintCallback(HUX_XBOX_HINT, callback, userdata);
-    HUX_DelHintCallback(HINT, callback, userdata);
-}
-
-HUX_bool IsEnabled(void)
-{
-    return HIDAPI_Xbox_HintChain(enabling_hints, HUX_arraysize(enabling_hints));
-}
+constexpr const char *enabling_hints[] = { HINT, HUX_XBOX_HINT };
+using Hints = HIDAPI_XboxHints<enabling_hints>;
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t, uint16_t,
                            uint16_t, int, int, int, int)
@@ -604,13 +588,10 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverXboxOne_Context *ctx = (HUX_DriverXboxOne_Context *)HUX_calloc(1, sizeof(*ctx));
+    HUX_DriverXboxOne_Context *ctx = HIDAPI_Xbox_NewContext<HUX_DriverXboxOne_Context>(device);
     if (!ctx) {
-        HUX_OutOfMemory();
         return HUX_FALSE;
     }
-    device->context = ctx;
-    ctx->device = device;
     ctx->vendor_id = device->vendor_id;
     ctx->product_id = device->product_id;
     ctx->bluetooth = HUX_IsJoystickBluetoothXboxOne(ctx->vendor_id, ctx->product_id);
@@ -624,11 +605,6 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     ctx->init_state = negotiates ? INIT_START : INIT_COMPLETE;
     device->type = HUX_CONTROLLER_TYPE_XBOXONE;
     return HIDAPI_JoystickConnected(device, NULL);
-}
-
-int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
-{
-    return -1;
 }
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID, int)
@@ -719,23 +695,9 @@ int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8
     return 0;
 }
 
-int SendJoystickEffect(HUX_HIDAPI_Device *, HUX_Joystick *, const void *, int)
-{
-    return HUX_Unsupported();
-}
-
-int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
-{
-    return HUX_Unsupported();
-}
-
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     HUX_DelHintCallback(HINT_HOME_LED, HomeLedHintChanged, Context(device));
-}
-
-void FreeDevice(HUX_HIDAPI_Device *)
-{
 }
 
 }  // namespace
@@ -743,12 +705,12 @@ void FreeDevice(HUX_HIDAPI_Device *)
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXboxOne = {
     HINT,
     HUX_TRUE,
-    RegisterHints,
-    UnregisterHints,
-    IsEnabled,
+    Hints::Register,
+    Hints::Unregister,
+    Hints::IsEnabled,
     IsSupportedDevice,
     InitDevice,
-    GetDevicePlayerIndex,
+    HIDAPI_Xbox_GetDevicePlayerIndex,
     SetDevicePlayerIndex,
     UpdateDevice,
     OpenJoystick,
@@ -756,8 +718,8 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXboxOne = {
     RumbleJoystickTriggers,
     GetJoystickCapabilities,
     SetJoystickLED,
-    SendJoystickEffect,
-    SetJoystickSensorsEnabled,
+    HIDAPI_Xbox_SendJoystickEffect,
+    HIDAPI_Xbox_SetJoystickSensorsEnabled,
     CloseJoystick,
-    FreeDevice,
+    HIDAPI_Xbox_FreeDevice,
 };
