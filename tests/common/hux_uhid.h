@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -53,6 +54,7 @@ struct UhidDesc {
 struct UhidReceived {
     uint8_t type;  // UHID_OUTPUT or UHID_SET_REPORT
     Bytes data;
+    std::chrono::steady_clock::time_point time;  // when it was read from uhid
 };
 
 class UhidDevice {
@@ -156,12 +158,13 @@ private:
             if (read(fd_, &ev, sizeof(ev)) <= 0) continue;
             if (ev.type == UHID_OUTPUT) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                received_.push_back({ UHID_OUTPUT, Bytes(ev.u.output.data, ev.u.output.data + ev.u.output.size) });
+                received_.push_back({ UHID_OUTPUT, Bytes(ev.u.output.data, ev.u.output.data + ev.u.output.size),
+                                      std::chrono::steady_clock::now() });
             } else if (ev.type == UHID_SET_REPORT) {
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     const auto &r = ev.u.set_report;
-                    received_.push_back({ UHID_SET_REPORT, Bytes(r.data, r.data + r.size) });
+                    received_.push_back({ UHID_SET_REPORT, Bytes(r.data, r.data + r.size), std::chrono::steady_clock::now() });
                 }
                 uhid_event reply{};
                 reply.type = UHID_SET_REPORT_REPLY;

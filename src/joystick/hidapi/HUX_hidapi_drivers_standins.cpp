@@ -26,9 +26,6 @@ constexpr StandIn standins[] = {
     { "HUX_JOYSTICK_HIDAPI_JOY_CONS", true },
     { "HUX_JOYSTICK_HIDAPI_SWITCH", true },
     { "HUX_JOYSTICK_HIDAPI_WII", false },
-    { "HUX_JOYSTICK_HIDAPI_XBOX_360", true },
-    { "HUX_JOYSTICK_HIDAPI_XBOX_360_WIRELESS", true },
-    { "HUX_JOYSTICK_HIDAPI_XBOX_ONE", true },
     { "HUX_JOYSTICK_HIDAPI_COMBINED", true }, /* read by nothing */
 };
 
@@ -94,12 +91,9 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverNintendoClassic = StandInDriver<9>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverJoyCons = StandInDriver<10>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSwitch = StandInDriver<11>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverWii = StandInDriver<12>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360 = StandInDriver<13>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360W = StandInDriver<14>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXboxOne = StandInDriver<15>();
 
 /* Never chosen while no halves are combined. */
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverCombined = StandInDriver<16>();
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverCombined = StandInDriver<(int)HUX_arraysize(standins) - 1>();
 
 HUX_INTERNAL HUX_bool HIDAPI_CreateCombinedJoyCons(void)
 {
