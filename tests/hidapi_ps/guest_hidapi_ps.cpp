@@ -19,6 +19,7 @@
 #include "../events/hux_events_test.h"
 #include "hux_ps_test.h"
 #include "hux_uhid.h"
+#include "hux_wait_for.h"
 
 namespace {
 
@@ -31,14 +32,9 @@ using hux_test::UhidReceived;
 
 bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 15000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        HUX_GameControllerUpdate();
-        TakeAll();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const auto step = [] { HUX_GameControllerUpdate(); TakeAll(); };
+    step();
+    return hux_test::WaitFor(done, step, timeout_ms, 5);
 }
 
 // The kernel driver bound to the HID device of a hidraw node.

@@ -12,6 +12,7 @@
 #include "../events/hux_events_test.h"
 #include "HUX_internal.h"
 #include "hux_uhid.h"
+#include "hux_wait_for.h"
 
 namespace {
 
@@ -24,13 +25,9 @@ using hux_test::UhidReceived;
 // Pumps until done(), up to timeout_ms.
 bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        HUX_JoystickUpdate();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const auto step = [] { HUX_JoystickUpdate(); };
+    step();
+    return hux_test::WaitFor(done, step, timeout_ms, 2);
 }
 
 Bytes Padded(Bytes b, size_t size)
