@@ -1,7 +1,8 @@
 // HID devices emulated through /dev/uhid for the tests in the QEMU guest: a
-// generic gamepad descriptor with or without report ids, input reports, and
-// a thread that answers the kernel's feature requests and logs the output
-// and feature reports the device receives.
+// generic gamepad descriptor with or without report ids (or one of the
+// test's own), input reports, and a thread that answers the kernel's
+// feature requests and logs the output and feature reports the device
+// receives.
 #pragma once
 
 #include <dirent.h>
@@ -28,11 +29,13 @@ struct UhidDesc {
     uint16_t bus = 0x05;  // Bluetooth: uhid nodes have no USB parent
     uint32_t vendor = 0x1209, product = 0x4855, version = 0x0100;
     bool numbered = false;  // input report 1, output report 0x10, feature report 0x20
+    Bytes descriptor;       // another report descriptor, when not empty
 
     // Eight buttons and two 8-bit axes in; two vendor bytes out; four
     // vendor feature bytes.
     Bytes Descriptor() const
     {
+        if (!descriptor.empty()) return descriptor;
         Bytes d = { 0x05, 0x01, 0x09, 0x05, 0xA1, 0x01 };
         if (numbered) d.insert(d.end(), { 0x85, 0x01 });
         d.insert(d.end(), { 0x05, 0x09, 0x19, 0x01, 0x29, 0x08, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08,
