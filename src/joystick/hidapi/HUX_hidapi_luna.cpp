@@ -3,13 +3,13 @@
 #include "HUX_internal.h"
 
 #include "HUX_hidapi_pads.h"
-#include "HUX_hidapi_rumble.h"
 
 namespace {
 
 using namespace hidapi_pads;
 
 constexpr char HINT_LUNA[] = "HUX_JOYSTICK_HIDAPI_LUNA";
+constexpr char NAME_LUNA[] = "Amazon Luna Controller";
 constexpr uint16_t PRODUCT_LUNA_RUMBLE = 0x0419;
 constexpr int USB_REPORT_SIZE = 10;
 constexpr int BT_STATE_MIN_SIZE = 17;
@@ -112,26 +112,9 @@ void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, const uint8_t *d
     KeepReport(ctx->last_state, data, size);
 }
 
-HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t, uint16_t,
-                           uint16_t, int, int, int, int)
-{
-    return type == HUX_CONTROLLER_TYPE_AMAZON_LUNA;
-}
-
-HUX_bool InitDevice(HUX_HIDAPI_Device *device)
-{
-    device->type = HUX_CONTROLLER_TYPE_AMAZON_LUNA;
-    return hidapi_pads::InitDevice(device, sizeof(Context), "Amazon Luna Controller");
-}
-
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    if (device->num_joysticks <= 0) {
-        return HUX_FALSE;
-    }
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    uint8_t data[64];
-    const int last = ReadReports(device, data, [&](const uint8_t *report, int size) {
+    return hidapi_pads::UpdateDevice<64>(device, 0, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
         if (!joystick) {
             return;
         }
@@ -141,16 +124,6 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
             HandleBluetoothState(joystick, Ctx(device), report, size);
         }
     });
-    return FinishUpdate(device, last);
-}
-
-HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
-{
-    HUX_zerop(Ctx(device));
-    joystick->nbuttons = 16;
-    joystick->naxes = 6;
-    joystick->epowerlevel = HUX_JOYSTICK_POWER_FULL;
-    return HUX_TRUE;
 }
 
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
@@ -160,10 +133,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint
     }
     const uint8_t report[] = { 0x03, 0x0F, 0x00, 0x00, (uint8_t)(low / RUMBLE_STEP), (uint8_t)(high / RUMBLE_STEP),
                                0xFF, 0x00, 0xEB };
-    if (HUX_HIDAPI_SendRumble(device, report, sizeof(report)) != (int)sizeof(report)) {
-        return HUX_SetError("Couldn't send rumble packet");
-    }
-    return 0;
+    return QueueRumble(device, report);
 }
 
 uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
@@ -173,24 +143,12 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverLuna = {
-    HINT_LUNA,
-    HUX_TRUE,
-    RegisterHints<HINT_LUNA>,
-    UnregisterHints<HINT_LUNA>,
-    EnabledWithHidapi<HINT_LUNA>,
-    IsSupportedDevice,
-    InitDevice,
-    NoPlayerIndex,
-    IgnorePlayerIndex,
-    UpdateDevice,
-    OpenJoystick,
-    RumbleJoystick,
-    NoRumble,
-    GetJoystickCapabilities,
-    NoLED,
-    NoEffect,
-    NoSensors,
-    NoClose,
-    NoFree,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverLuna = Driver<HINT_LUNA>({
+    .IsEnabled = EnabledWithHidapi<HINT_LUNA>,
+    .IsSupportedDevice = IsSupportedType<HUX_CONTROLLER_TYPE_AMAZON_LUNA>,
+    .InitDevice = InitTypedDevice<Context, HUX_CONTROLLER_TYPE_AMAZON_LUNA, NAME_LUNA>,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenWithClearedContext<Context, 16, HUX_JOYSTICK_POWER_FULL>,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = GetJoystickCapabilities,
+});

@@ -7,6 +7,7 @@
 
 #include "HUX_internal.h"
 
+#include "HUX_hidapi_rumble.h"
 #include "HUX_hidapijoystick_c.h"
 #include "joystick/HUX_joystick_c.h"
 
@@ -45,6 +46,28 @@ inline HUX_bool InitDevice(HUX_HIDAPI_Device *device, size_t size, const char *n
     return HIDAPI_JoystickConnected(device, NULL);
 }
 
+/* An open with the Context cleared: six axes, the buttons and the power
+   level given. */
+template <typename Context, int Buttons, HUX_JoystickPowerLevel Power>
+HUX_bool OpenWithClearedContext(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+{
+    HUX_memset(device->context, 0, sizeof(Context));
+    joystick->nbuttons = Buttons;
+    joystick->naxes = 6;
+    joystick->epowerlevel = Power;
+    return HUX_TRUE;
+}
+
+/* Queues a rumble report: 0, or -1 when the queue took another size. */
+template <size_t N>
+int QueueRumble(HUX_HIDAPI_Device *device, const uint8_t (&report)[N])
+{
+    if (HUX_HIDAPI_SendRumble(device, report, (int)N) != (int)N) {
+        return HUX_SetError("Couldn't send rumble packet");
+    }
+    return 0;
+}
+
 /* The open joystick of the device's first instance, or NULL. */
 inline HUX_Joystick *OpenJoystickOf(const HUX_HIDAPI_Device *device)
 {
@@ -68,14 +91,47 @@ int ReadReports(HUX_HIDAPI_Device *device, uint8_t (&buffer)[N], Handle handle, 
     }
 }
 
-/* The end of an update: a read error removes the first instance. */
-inline HUX_bool FinishUpdate(HUX_HIDAPI_Device *device, int last_read)
+/* An update: every pending report, read into an N-byte buffer, goes to
+   handle(open joystick or NULL, data, size); then after(open joystick) runs
+   the driver's timers; a read error removes the first instance. */
+template <size_t N, typename Handle, typename After>
+HUX_bool UpdateDevice(HUX_HIDAPI_Device *device, uint8_t first_byte, Handle handle, After after)
 {
-    if (last_read < 0) {
+    if (device->num_joysticks <= 0) {
+        return HUX_FALSE;
+    }
+    HUX_Joystick *joystick = OpenJoystickOf(device);
+    uint8_t data[N];
+    const int last = ReadReports(
+        device, data, [&](const uint8_t *report, int size) { handle(joystick, report, size); }, first_byte);
+    after(joystick);
+    if (last < 0) {
         HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
         return HUX_FALSE;
     }
     return HUX_TRUE;
+}
+
+template <size_t N, typename Handle>
+HUX_bool UpdateDevice(HUX_HIDAPI_Device *device, uint8_t first_byte, Handle handle)
+{
+    return UpdateDevice<N>(device, first_byte, handle, [](HUX_Joystick *) {});
+}
+
+/* A driver for the devices of one controller type. */
+template <HUX_GameControllerType Type>
+HUX_bool IsSupportedType(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t, uint16_t,
+                         uint16_t, int, int, int, int)
+{
+    return type == Type;
+}
+
+/* Set-up with a zeroed Context, the type made sure and the name given. */
+template <typename Context, HUX_GameControllerType Type, const char *Name>
+HUX_bool InitTypedDevice(HUX_HIDAPI_Device *device)
+{
+    device->type = Type;
+    return InitDevice(device, sizeof(Context), Name);
 }
 
 /* Keeps a report (at most the buffer's size) for the next one's compares. */
@@ -118,7 +174,8 @@ void ReportBits(HUX_Joystick *joystick, uint8_t bits, const BitButton (&table)[N
     }
 }
 
-/* The slots a driver fills the same way. */
+/* The slots a driver fills the same way, and a table of them around the
+   ones it fills itself. */
 inline int NoPlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
 {
     return -1;
@@ -142,6 +199,31 @@ inline int NoSensors(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
 }
 inline void NoClose(HUX_HIDAPI_Device *, HUX_Joystick *) {}
 inline void NoFree(HUX_HIDAPI_Device *) {}
+
+struct Operations {
+    HUX_bool (*IsEnabled)(void);
+    decltype(HUX_HIDAPI_DeviceDriver::IsSupportedDevice) IsSupportedDevice;
+    decltype(HUX_HIDAPI_DeviceDriver::InitDevice) InitDevice;
+    decltype(HUX_HIDAPI_DeviceDriver::UpdateDevice) UpdateDevice;
+    decltype(HUX_HIDAPI_DeviceDriver::OpenJoystick) OpenJoystick;
+    decltype(HUX_HIDAPI_DeviceDriver::RumbleJoystick) RumbleJoystick = NoRumble;
+    decltype(HUX_HIDAPI_DeviceDriver::GetJoystickCapabilities) GetJoystickCapabilities;
+    decltype(HUX_HIDAPI_DeviceDriver::SendJoystickEffect) SendJoystickEffect = NoEffect;
+    decltype(HUX_HIDAPI_DeviceDriver::SetJoystickSensorsEnabled) SetJoystickSensorsEnabled = NoSensors;
+    decltype(HUX_HIDAPI_DeviceDriver::CloseJoystick) CloseJoystick = NoClose;
+};
+
+template <const char *Hint>
+constexpr HUX_HIDAPI_DeviceDriver Driver(const Operations &o)
+{
+    return {
+        Hint,           HUX_TRUE,           RegisterHints<Hint>,       UnregisterHints<Hint>,
+        o.IsEnabled,    o.IsSupportedDevice, o.InitDevice,             NoPlayerIndex,
+        IgnorePlayerIndex, o.UpdateDevice,  o.OpenJoystick,            o.RumbleJoystick,
+        NoRumble,       o.GetJoystickCapabilities, NoLED,              o.SendJoystickEffect,
+        o.SetJoystickSensorsEnabled, o.CloseJoystick, NoFree,
+    };
+}
 
 }  // namespace hidapi_pads
 

@@ -5,13 +5,13 @@
 #include "HUX_internal.h"
 
 #include "HUX_hidapi_pads.h"
-#include "HUX_hidapi_rumble.h"
 
 namespace {
 
 using namespace hidapi_pads;
 
 constexpr char HINT_SHIELD[] = "HUX_JOYSTICK_HIDAPI_SHIELD";
+constexpr char NAME_SHIELD[] = "NVIDIA SHIELD Controller";
 constexpr uint16_t PRODUCT_SHIELD_V103 = 0x7210; /* touchpad, wired, direct rumble */
 
 constexpr uint8_t REPORT_STATE = 0x01;
@@ -203,27 +203,24 @@ void HandleAnswer(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8
     }
 }
 
-HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t, uint16_t,
-                           uint16_t, int, int, int, int)
+void RunTimers(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    return type == HUX_CONTROLLER_TYPE_NVIDIA_SHIELD;
-}
-
-HUX_bool InitDevice(HUX_HIDAPI_Device *device)
-{
-    device->type = HUX_CONTROLLER_TYPE_NVIDIA_SHIELD;
-    return hidapi_pads::InitDevice(device, sizeof(Context), "NVIDIA SHIELD Controller");
+    Context *ctx = Ctx(device);
+    if (joystick && TicksPassed(ctx->last_battery_query_time, BATTERY_QUERY_INTERVAL_MS)) {
+        ctx->last_battery_query_time = HUX_GetTicks();
+        SendCommand(device, CMD_BATTERY_STATE, NULL, 0);
+    }
+    if ((ctx->left_motor_amplitude || ctx->right_motor_amplitude) &&
+        TicksPassed(ctx->last_rumble_time, RUMBLE_REFRESH_MS)) {
+        ctx->rumble_update_pending = true;
+        SendNextRumble(device);
+    }
 }
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    if (device->num_joysticks <= 0) {
-        return HUX_FALSE;
-    }
     Context *ctx = Ctx(device);
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    uint8_t data[64];
-    const int last = ReadReports(device, data, [&](const uint8_t *report, int size) {
+    auto handle = [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
         switch (report[0]) {
         case REPORT_STATE:
             if (!joystick) {
@@ -246,18 +243,9 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
         default:
             break;
         }
-    });
-
-    if (joystick && TicksPassed(ctx->last_battery_query_time, BATTERY_QUERY_INTERVAL_MS)) {
-        ctx->last_battery_query_time = HUX_GetTicks();
-        SendCommand(device, CMD_BATTERY_STATE, NULL, 0);
-    }
-    if ((ctx->left_motor_amplitude || ctx->right_motor_amplitude) &&
-        TicksPassed(ctx->last_rumble_time, RUMBLE_REFRESH_MS)) {
-        ctx->rumble_update_pending = true;
-        SendNextRumble(device);
-    }
-    return FinishUpdate(device, last);
+    };
+    return hidapi_pads::UpdateDevice<64>(device, 0, handle,
+                                         [&](HUX_Joystick *joystick) { RunTimers(device, joystick); });
 }
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
@@ -289,10 +277,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint
 {
     if (device->product_id == PRODUCT_SHIELD_V103) {
         const uint8_t report[] = { 0x01, 0x00, (uint8_t)(low >> 8), 0x00, (uint8_t)(high >> 8), 0x00, 0x00 };
-        if (HUX_HIDAPI_SendRumble(device, report, sizeof(report)) != (int)sizeof(report)) {
-            return HUX_SetError("Couldn't send rumble packet");
-        }
-        return 0;
+        return QueueRumble(device, report);
     }
     Context *ctx = Ctx(device);
     ctx->left_motor_amplitude = (uint8_t)(low >> 11);
@@ -320,24 +305,13 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *, const void *da
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverShield = {
-    HINT_SHIELD,
-    HUX_TRUE,
-    RegisterHints<HINT_SHIELD>,
-    UnregisterHints<HINT_SHIELD>,
-    EnabledWithHidapi<HINT_SHIELD>,
-    IsSupportedDevice,
-    InitDevice,
-    NoPlayerIndex,
-    IgnorePlayerIndex,
-    UpdateDevice,
-    OpenJoystick,
-    RumbleJoystick,
-    NoRumble,
-    GetJoystickCapabilities,
-    NoLED,
-    SendJoystickEffect,
-    NoSensors,
-    NoClose,
-    NoFree,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverShield = Driver<HINT_SHIELD>({
+    .IsEnabled = EnabledWithHidapi<HINT_SHIELD>,
+    .IsSupportedDevice = IsSupportedType<HUX_CONTROLLER_TYPE_NVIDIA_SHIELD>,
+    .InitDevice = InitTypedDevice<Context, HUX_CONTROLLER_TYPE_NVIDIA_SHIELD, NAME_SHIELD>,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = GetJoystickCapabilities,
+    .SendJoystickEffect = SendJoystickEffect,
+});

@@ -2,13 +2,13 @@
 #include "HUX_internal.h"
 
 #include "HUX_hidapi_pads.h"
-#include "HUX_hidapi_rumble.h"
 
 namespace {
 
 using namespace hidapi_pads;
 
 constexpr char HINT_STADIA[] = "HUX_JOYSTICK_HIDAPI_STADIA";
+constexpr char NAME_STADIA[] = "Google Stadia Controller";
 constexpr uint8_t REPORT_STATE = 0x03;
 constexpr int STATE_MIN_SIZE = 10;
 constexpr uint8_t STICK_CENTRE = 0x80;
@@ -58,49 +58,19 @@ void HandleState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int 
     KeepReport(ctx->last_state, data, size);
 }
 
-HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t, uint16_t,
-                           uint16_t, int, int, int, int)
-{
-    return type == HUX_CONTROLLER_TYPE_GOOGLE_STADIA;
-}
-
-HUX_bool InitDevice(HUX_HIDAPI_Device *device)
-{
-    device->type = HUX_CONTROLLER_TYPE_GOOGLE_STADIA;
-    return hidapi_pads::InitDevice(device, sizeof(Context), "Google Stadia Controller");
-}
-
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    if (device->num_joysticks <= 0) {
-        return HUX_FALSE;
-    }
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    uint8_t data[64];
-    const int last = ReadReports(device, data, [&](const uint8_t *report, int size) {
+    return hidapi_pads::UpdateDevice<64>(device, 0, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
         if (joystick) {
             HandleState(joystick, Ctx(device), report, size);
         }
     });
-    return FinishUpdate(device, last);
-}
-
-HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
-{
-    HUX_zerop(Ctx(device));
-    joystick->nbuttons = 17;
-    joystick->naxes = 6;
-    joystick->epowerlevel = HUX_JOYSTICK_POWER_WIRED;
-    return HUX_TRUE;
 }
 
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
 {
     const uint8_t report[] = { 0x05, (uint8_t)low, (uint8_t)(low >> 8), (uint8_t)high, (uint8_t)(high >> 8) };
-    if (HUX_HIDAPI_SendRumble(device, report, sizeof(report)) != (int)sizeof(report)) {
-        return HUX_SetError("Couldn't send rumble packet");
-    }
-    return 0;
+    return QueueRumble(device, report);
 }
 
 uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
@@ -110,24 +80,12 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverStadia = {
-    HINT_STADIA,
-    HUX_TRUE,
-    RegisterHints<HINT_STADIA>,
-    UnregisterHints<HINT_STADIA>,
-    EnabledWithHidapi<HINT_STADIA>,
-    IsSupportedDevice,
-    InitDevice,
-    NoPlayerIndex,
-    IgnorePlayerIndex,
-    UpdateDevice,
-    OpenJoystick,
-    RumbleJoystick,
-    NoRumble,
-    GetJoystickCapabilities,
-    NoLED,
-    NoEffect,
-    NoSensors,
-    NoClose,
-    NoFree,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverStadia = Driver<HINT_STADIA>({
+    .IsEnabled = EnabledWithHidapi<HINT_STADIA>,
+    .IsSupportedDevice = IsSupportedType<HUX_CONTROLLER_TYPE_GOOGLE_STADIA>,
+    .InitDevice = InitTypedDevice<Context, HUX_CONTROLLER_TYPE_GOOGLE_STADIA, NAME_STADIA>,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenWithClearedContext<Context, 17, HUX_JOYSTICK_POWER_WIRED>,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = GetJoystickCapabilities,
+});

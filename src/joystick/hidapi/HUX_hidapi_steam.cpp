@@ -497,25 +497,17 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    if (device->num_joysticks <= 0) {
-        return HUX_FALSE;
-    }
     Context *ctx = Ctx(device);
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    uint8_t data[READ_BUFFER_SIZE];
-    const int last = ReadReports(
-        device, data,
-        [&](const uint8_t *report, int size) {
+    return hidapi_pads::UpdateDevice<READ_BUFFER_SIZE>(
+        device, HUX_STEAM_REPORT_ID, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
             if (!joystick) {
-                return;
+                return; /* dropped while closed */
             }
             const int length = HUX_Steam_AddSegment(&ctx->assembler, report, size);
             if (length > 0 && HUX_Steam_DecodeState(&ctx->state, ctx->assembler.buffer, length)) {
                 ReportState(joystick, ctx);
             }
-        },
-        HUX_STEAM_REPORT_ID);
-    return FinishUpdate(device, last);
+        });
 }
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
@@ -615,24 +607,13 @@ HUX_INTERNAL HUX_bool HUX_Steam_DecodeState(SteamControllerState *state, const u
     return HUX_FALSE;
 }
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSteam = {
-    HINT_STEAM,
-    HUX_TRUE,
-    RegisterHints<HINT_STEAM>,
-    UnregisterHints<HINT_STEAM>,
-    IsEnabled,
-    IsSupportedDevice,
-    InitDevice,
-    NoPlayerIndex,
-    IgnorePlayerIndex,
-    UpdateDevice,
-    OpenJoystick,
-    NoRumble,
-    NoRumble,
-    GetJoystickCapabilities,
-    NoLED,
-    NoEffect,
-    SetJoystickSensorsEnabled,
-    CloseJoystick,
-    NoFree,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSteam = Driver<HINT_STEAM>({
+    .IsEnabled = IsEnabled,
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .GetJoystickCapabilities = GetJoystickCapabilities,
+    .SetJoystickSensorsEnabled = SetJoystickSensorsEnabled,
+    .CloseJoystick = CloseJoystick,
+});
