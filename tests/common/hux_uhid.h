@@ -1,8 +1,7 @@
 // HID devices emulated through /dev/uhid for the tests in the QEMU guest: a
-// generic gamepad descriptor with or without report ids (or one of the
-// test's own), input reports, and a thread that answers the kernel's
-// feature requests and logs the output and feature reports the device
-// receives.
+// generic gamepad descriptor with or without report ids, input reports, and
+// a thread that answers the kernel's feature requests and logs the output
+// and feature reports the device receives.
 #pragma once
 
 #include <dirent.h>
@@ -29,7 +28,8 @@ struct UhidDesc {
     uint16_t bus = 0x05;  // Bluetooth: uhid nodes have no USB parent
     uint32_t vendor = 0x1209, product = 0x4855, version = 0x0100;
     bool numbered = false;  // input report 1, output report 0x10, feature report 0x20
-    Bytes descriptor;       // another report descriptor, when not empty
+    Bytes descriptor;       // when set, used instead of the generic one
+    std::map<uint8_t, Bytes> answers;  // feature answers from the start (see Answer)
 
     // Eight buttons and two 8-bit axes in; two vendor bytes out; four
     // vendor feature bytes.
@@ -57,7 +57,7 @@ struct UhidReceived {
 
 class UhidDevice {
 public:
-    explicit UhidDevice(const UhidDesc &desc) : desc_(desc)
+    explicit UhidDevice(const UhidDesc &desc) : desc_(desc), answers_(desc.answers)
     {
         fd_ = open("/dev/uhid", O_RDWR | O_CLOEXEC);
         if (fd_ < 0) return;

@@ -86,10 +86,6 @@ constexpr HUX_HIDAPI_DeviceDriver StandInDriver()
 }  // namespace
 
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverGameCube = StandInDriver<0>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3 = StandInDriver<3>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3ThirdParty = StandInDriver<4>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = StandInDriver<5>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS5 = StandInDriver<6>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverNintendoClassic = StandInDriver<9>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverJoyCons = StandInDriver<10>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSwitch = StandInDriver<11>();
