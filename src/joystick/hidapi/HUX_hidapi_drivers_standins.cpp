@@ -83,10 +83,6 @@ constexpr HUX_HIDAPI_DeviceDriver StandInDriver()
 }  // namespace
 
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverGameCube = StandInDriver<0>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverLuna = StandInDriver<1>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverShield = StandInDriver<2>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverStadia = StandInDriver<7>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSteam = StandInDriver<8>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverNintendoClassic = StandInDriver<9>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverJoyCons = StandInDriver<10>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSwitch = StandInDriver<11>();
