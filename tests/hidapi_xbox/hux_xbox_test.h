@@ -41,20 +41,9 @@ protected:
         pad.interface_number = interface_number;
         return pad;
     }
-    static HUX_HIDAPI_Device *Record(const FakeHidDevice &pad)
-    {
-        for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-            if (pad.path == d->path) return d;
-        }
-        return nullptr;
-    }
+    static HUX_HIDAPI_Device *Record(const FakeHidDevice &pad) { return RecordOf(pad); }
     // What the pad received once the rumble queue holds nothing of it.
-    static std::vector<Report> Writes(FakeHidDevice &pad)
-    {
-        HUX_HIDAPI_Device *device = Record(pad);
-        EXPECT_TRUE(WaitUntil([&] { return !device || HUX_AtomicGet(&device->rumble_pending) == 0; }));
-        return pad.Logged(HidCall::Write);
-    }
+    static std::vector<Report> Writes(FakeHidDevice &pad) { return WrittenTo(pad); }
     // The writes from the first-th on.
     static std::vector<Report> WritesFrom(FakeHidDevice &pad, size_t first)
     {
