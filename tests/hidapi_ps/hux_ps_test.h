@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ inline void Put16(Report &r, size_t at, uint16_t v)
 inline void Put32(Report &r, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) r[at + i] = (uint8_t)(v >> (8 * i));
+}
+
+// Report 0x01 of the given length around a state block.
+inline Report UsbReport(const Report &state, size_t size = 64)
+{
+    Report r(size, 0);
+    r[0] = 0x01;
+    std::copy(state.begin(), state.begin() + (long)std::min(state.size(), size - 1), r.begin() + 1);
+    return r;
 }
 
 class PsTest : public DriverTest {

@@ -15,6 +15,7 @@ using hux_test::HidCall;
 using hux_test::PsTest;
 using hux_test::Put16;
 using hux_test::Report;
+using hux_test::UsbReport;
 using hux_test::TakeAll;
 using hux_test::WithCRC;
 
@@ -28,14 +29,6 @@ Report RestState()
     s[0] = s[1] = s[2] = s[3] = 0x80;
     s[4] = 0x08;
     return s;
-}
-
-Report UsbReport(const Report &state, size_t size = 64)
-{
-    Report r(size, 0);
-    r[0] = 0x01;
-    std::copy(state.begin(), state.begin() + std::min(state.size(), size - 1), r.begin() + 1);
-    return r;
 }
 
 Report BtReport(const Report &state, uint8_t id = 0x11)

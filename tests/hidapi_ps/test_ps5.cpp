@@ -14,6 +14,7 @@ using hux_test::PsTest;
 using hux_test::Put16;
 using hux_test::Put32;
 using hux_test::Report;
+using hux_test::UsbReport;
 using hux_test::WithCRC;
 
 constexpr uint16_t SONY = 0x054C, PS5_PAD = 0x0CE6;
@@ -24,15 +25,6 @@ Report RestState(size_t size = 63)
     s[0] = s[1] = s[2] = s[3] = 0x80;
     s[7] = 0x08;
     return s;
-}
-
-// Report 0x01 of the given length around a state block.
-Report UsbReport(const Report &state, size_t size = 64)
-{
-    Report r(size, 0);
-    r[0] = 0x01;
-    std::copy(state.begin(), state.begin() + (long)std::min(state.size(), size - 1), r.begin() + 1);
-    return r;
 }
 
 // Report 0x31 of 78 bytes (or another length) around a state block.
