@@ -1,6 +1,5 @@
-/* The controller drivers that are not in this build yet, and the combining
-   of Joy-Con halves: each driver follows its enabling hint and matches no
-   device. */
+/* The controller drivers that are not in this build yet: each driver
+   follows its enabling hint and matches no device. */
 #include "HUX_internal.h"
 
 #include "HUX_hidapijoystick_c.h"
@@ -85,7 +84,6 @@ constexpr HUX_HIDAPI_DeviceDriver StandInDriver()
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverGameCube = StandInDriver<0>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverLuna = StandInDriver<1>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverShield = StandInDriver<2>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3 = StandInDriver<3>();
@@ -94,18 +92,6 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = StandInDriver<5>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS5 = StandInDriver<6>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverStadia = StandInDriver<7>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSteam = StandInDriver<8>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverNintendoClassic = StandInDriver<9>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverJoyCons = StandInDriver<10>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSwitch = StandInDriver<11>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverWii = StandInDriver<12>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360 = StandInDriver<13>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360W = StandInDriver<14>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXboxOne = StandInDriver<15>();
-
-/* Never chosen while no halves are combined. */
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverCombined = StandInDriver<16>();
-
-HUX_INTERNAL HUX_bool HIDAPI_CreateCombinedJoyCons(void)
-{
-    return HUX_FALSE;
-}
