@@ -907,6 +907,8 @@ HUX_bool HIDAPI_DriverWii_InitDevice(HUX_HIDAPI_Device *device)
     device->context = ctx;
     ctx->player_index = -1;
     IdentifyDevice(device);
+    /* Silence counts from here, not from the start of the clock. */
+    ctx->last_input_tick = HUX_GetTicks();
     return HIDAPI_JoystickConnected(device, NULL);
 }
 
