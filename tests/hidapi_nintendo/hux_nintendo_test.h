@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "../events/hux_events_test.h"
+#include "../hidapi/hux_hidapi_test.h"
 #include "hux_fakehid.h"
 #include "hux_report_tap.h"
 #include "hux_switch_emulator.h"
@@ -21,24 +21,6 @@
 #include "joystick/hidapi/HUX_hidapijoystick_c.h"
 
 namespace hux_test {
-
-inline int Count(const std::vector<HUX_Event> &events, uint32_t type)
-{
-    int n = 0;
-    for (const HUX_Event &e : events) n += e.type == type;
-    return n;
-}
-
-// Waits up to timeout_ms of real time for done().
-inline bool WaitUntil(const std::function<bool()> &done, int timeout_ms = 3000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The driver record behind an open joystick.
 inline HUX_HIDAPI_Device *DeviceOf(HUX_Joystick *joystick)

@@ -81,6 +81,27 @@ struct JoystickLock {
     JoystickLock &operator=(const JoystickLock &) = delete;
 };
 
+/* The watchers of the hints that driver contexts with use_button_labels,
+   or with player_lights and their UpdateSlotLED, follow. */
+template <typename Context>
+void HUX_GameControllerButtonReportingHintChanged(void *userdata, const char *, const char *, const char *hint)
+{
+    JoystickLock lock;
+    ((Context *)userdata)->use_button_labels = HUX_GetStringBoolean(hint, HUX_TRUE);
+}
+
+template <typename Context, void (*UpdateSlotLED)(Context *)>
+void HUX_PlayerLEDHintChanged(void *userdata, const char *, const char *, const char *hint)
+{
+    JoystickLock lock;
+    Context *ctx = (Context *)userdata;
+    const bool on = HUX_GetStringBoolean(hint, HUX_TRUE);
+    if (on != ctx->player_lights) {
+        ctx->player_lights = on;
+        UpdateSlotLED(ctx);
+    }
+}
+
 inline int UnsupportedRumbleTriggers(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
 {
     return HUX_Unsupported();

@@ -206,11 +206,7 @@ void HUX_JoystickGameCubeRumbleBrakeHintChanged(void *userdata, const char *, co
     }
 }
 
-void HUX_GameControllerButtonReportingHintChanged(void *userdata, const char *, const char *, const char *hint)
-{
-    hidapi::JoystickLock lock;
-    ((Context *)userdata)->use_button_labels = HUX_GetStringBoolean(hint, HUX_TRUE);
-}
+constexpr auto ButtonLabelsHintChanged = hidapi::HUX_GameControllerButtonReportingHintChanged<Context>;
 
 void HIDAPI_DriverGameCube_RegisterHints(HUX_HintCallback callback, void *userdata)
 {
@@ -276,7 +272,7 @@ HUX_bool HIDAPI_DriverGameCube_InitDevice(HUX_HIDAPI_Device *device)
     }
 
     HUX_AddHintCallback(HINT_RUMBLE_BRAKE, HUX_JoystickGameCubeRumbleBrakeHintChanged, ctx);
-    HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, HUX_GameControllerButtonReportingHintChanged, ctx);
+    HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
     return HUX_TRUE;
 }
 
@@ -375,7 +371,7 @@ void HIDAPI_DriverGameCube_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick
 void HIDAPI_DriverGameCube_FreeDevice(HUX_HIDAPI_Device *device)
 {
     HUX_DelHintCallback(HINT_RUMBLE_BRAKE, HUX_JoystickGameCubeRumbleBrakeHintChanged, device->context);
-    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, HUX_GameControllerButtonReportingHintChanged, device->context);
+    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, device->context);
 }
 
 }  // namespace

@@ -612,22 +612,9 @@ void HUX_HomeLEDHintChanged(void *userdata, const char *, const char *, const ch
     SetHomeLED((Context *)userdata, brightness);
 }
 
-void HUX_PlayerLEDHintChanged(void *userdata, const char *, const char *, const char *hint)
-{
-    hidapi::JoystickLock lock;
-    Context *ctx = (Context *)userdata;
-    const bool on = HUX_GetStringBoolean(hint, HUX_TRUE);
-    if (on != ctx->player_lights) {
-        ctx->player_lights = on;
-        UpdateSlotLED(ctx);
-    }
-}
+constexpr auto PlayerLEDHintChanged = hidapi::HUX_PlayerLEDHintChanged<Context, UpdateSlotLED>;
 
-void HUX_GameControllerButtonReportingHintChanged(void *userdata, const char *, const char *, const char *hint)
-{
-    hidapi::JoystickLock lock;
-    ((Context *)userdata)->use_button_labels = HUX_GetStringBoolean(hint, HUX_TRUE);
-}
+constexpr auto ButtonLabelsHintChanged = hidapi::HUX_GameControllerButtonReportingHintChanged<Context>;
 
 bool SetInputMode(Context *ctx, uint8_t mode)
 {
@@ -831,13 +818,13 @@ HUX_bool HIDAPI_DriverSwitch_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystic
     if (AlwaysUsesLabels(ctx->controller_type)) {
         ctx->use_button_labels = true;
     } else {
-        HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, HUX_GameControllerButtonReportingHintChanged, ctx);
+        HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
     }
 
     ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
     ctx->player_lights = HUX_GetHintBoolean(HINT_SWITCH_PLAYER_LED, HUX_TRUE);
     UpdateSlotLED(ctx);
-    HUX_AddHintCallback(HINT_SWITCH_PLAYER_LED, HUX_PlayerLEDHintChanged, ctx);
+    HUX_AddHintCallback(HINT_SWITCH_PLAYER_LED, PlayerLEDHintChanged, ctx);
 
     joystick->nbuttons = 20;
     joystick->naxes = 6;
@@ -958,9 +945,9 @@ void HIDAPI_DriverSwitch_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *
     if (!ctx->input_only) {
         SetInputMode(ctx, kInputModeSimple);
     }
-    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, HUX_GameControllerButtonReportingHintChanged, ctx);
+    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
     HUX_DelHintCallback(HomeLEDHint(ctx), HUX_HomeLEDHintChanged, ctx);
-    HUX_DelHintCallback(HINT_SWITCH_PLAYER_LED, HUX_PlayerLEDHintChanged, ctx);
+    HUX_DelHintCallback(HINT_SWITCH_PLAYER_LED, PlayerLEDHintChanged, ctx);
     ctx->joystick = NULL;
 }
 

@@ -468,22 +468,9 @@ void UpdateSlotLED(Context *ctx)
     WriteOutput(ctx, report, sizeof(report), false);
 }
 
-void HUX_PlayerLEDHintChanged(void *userdata, const char *, const char *, const char *hint)
-{
-    hidapi::JoystickLock lock;
-    Context *ctx = (Context *)userdata;
-    const bool on = HUX_GetStringBoolean(hint, HUX_TRUE);
-    if (on != ctx->player_lights) {
-        ctx->player_lights = on;
-        UpdateSlotLED(ctx);
-    }
-}
+constexpr auto PlayerLEDHintChanged = hidapi::HUX_PlayerLEDHintChanged<Context, UpdateSlotLED>;
 
-void HUX_GameControllerButtonReportingHintChanged(void *userdata, const char *, const char *, const char *hint)
-{
-    hidapi::JoystickLock lock;
-    ((Context *)userdata)->use_button_labels = HUX_GetStringBoolean(hint, HUX_TRUE);
-}
+constexpr auto ButtonLabelsHintChanged = hidapi::HUX_GameControllerButtonReportingHintChanged<Context>;
 
 /* Decoding. */
 
@@ -941,11 +928,11 @@ HUX_bool HIDAPI_DriverWii_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *
         }
     }
 
-    HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, HUX_GameControllerButtonReportingHintChanged, ctx);
+    HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
     ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
     ctx->player_lights = HUX_GetHintBoolean(HINT_WII_PLAYER_LED, HUX_TRUE);
     UpdateSlotLED(ctx);
-    HUX_AddHintCallback(HINT_WII_PLAYER_LED, HUX_PlayerLEDHintChanged, ctx);
+    HUX_AddHintCallback(HINT_WII_PLAYER_LED, PlayerLEDHintChanged, ctx);
 
     joystick->nbuttons = ctx->extension_type == kExtensionWiiUPro ? 15 : 26;
     joystick->naxes = 6;
@@ -1058,8 +1045,8 @@ HUX_bool HIDAPI_DriverWii_UpdateDevice(HUX_HIDAPI_Device *device)
 void HIDAPI_DriverWii_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     Context *ctx = Ctx(device);
-    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, HUX_GameControllerButtonReportingHintChanged, ctx);
-    HUX_DelHintCallback(HINT_WII_PLAYER_LED, HUX_PlayerLEDHintChanged, ctx);
+    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
+    HUX_DelHintCallback(HINT_WII_PLAYER_LED, PlayerLEDHintChanged, ctx);
     ctx->joystick = NULL;
 }
 
