@@ -82,7 +82,7 @@ TEST_F(GuestNintendo, AGameCubeAdapterWithTwoPorts)
         return r;
     };
     UhidDevice adapter(desc, [&](UhidDevice &d, const Bytes &out) {
-        if (out == Bytes{ 0x13 }) d.Input(Report(128));
+        if (!out.empty() && out[0] == 0x13) d.Input(Report(128));  // the start command
     });
     ASSERT_TRUE(adapter.ok()) << strerror(errno);
     ASSERT_TRUE(PumpUntil([&] { return !adapter.HidrawNode().empty(); })) << "no hidraw node";

@@ -254,8 +254,10 @@ HUX_bool HIDAPI_DriverGameCube_InitDevice(HUX_HIDAPI_Device *device)
             ConnectPort(device, ctx, port);
         }
     } else {
-        const uint8_t start = kStartCommand;
-        if (HUX_hid_write(device->dev, &start, 1) != 1) {
+        /* hidraw takes no report shorter than two bytes: then the command
+           goes with one zero byte after it. */
+        const uint8_t start[2] = { kStartCommand, 0x00 };
+        if (HUX_hid_write(device->dev, start, 1) != 1 && HUX_hid_write(device->dev, start, 2) != 2) {
             HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "HIDAPI_DriverGameCube_InitDevice(): Couldn't initialize WUP-028");
             return HUX_FALSE;
         }
