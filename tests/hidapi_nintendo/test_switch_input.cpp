@@ -272,6 +272,36 @@ TEST_F(SwitchMotion, SamplesThatStopAreSwitchedOnAgainEveryThreeSeconds)
     EXPECT_GT(pad->Sent(0x01, 0x40).size(), after_first);
 }
 
+TEST_F(SwitchInput, AFlashValueThatWouldDivideByZeroKeepsTheDefaultScale)
+{
+    FakeHidDevice &d = fake.Add(kNintendo, 0x2009, L"Pad");
+    pad = std::make_unique<SwitchPad>(d);
+    pad->flash[0x6020][0] = 0x00;  // accelerometer x: 16384
+    pad->flash[0x6020][1] = 0x40;
+    pad->flash[0x6020][2] = 0x00;  // accelerometer y: 8192
+    pad->flash[0x6020][3] = 0x20;
+    Start();
+    HUX_Joystick *joystick = Open();
+    ASSERT_NE(joystick, nullptr);
+    HUX_HIDAPI_Device *device = hux_test::DeviceOf(joystick);
+    ASSERT_EQ(device->driver->SetJoystickSensorsEnabled(device, joystick, HUX_TRUE), 0);
+    FullState state;
+    for (auto &sample : state.samples) {
+        sample[0] = 4096;
+        sample[1] = 4096;
+    }
+    ReportTap tap;
+    Send(state);
+    std::vector<HUX_JoystickReport> accel;
+    for (const HUX_JoystickReport &r : tap.Reports()) {
+        if (r.kind == HUX_JOYSTICK_REPORT_SENSOR && r.index == HUX_SENSOR_ACCEL) accel.push_back(r);
+    }
+    ASSERT_EQ(accel.size(), 3u);
+    EXPECT_FLOAT_EQ(accel[0].data[2], -9.80665f) << "x: 9.80665 / 4096 per count";
+    EXPECT_FLOAT_EQ(accel[0].data[0], -(4096.0f * (4.0f / 8192.0f) * 9.80665f)) << "y: from its flash value";
+    HUX_JoystickClose(joystick);
+}
+
 TEST_F(SwitchInput, TheSimpleReportsHatAndSticks)
 {
     // A pad of another maker over Bluetooth reports in simple mode.
