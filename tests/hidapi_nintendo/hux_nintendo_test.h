@@ -18,6 +18,7 @@
 #include "hux_switch_emulator.h"
 #include "hux_test_clock.h"
 #include "joystick/HUX_sysjoystick.h"
+#include "joystick/hidapi/HUX_hidapi_rumble.h"
 #include "joystick/hidapi/HUX_hidapijoystick_c.h"
 
 namespace hux_test {
@@ -49,7 +50,12 @@ struct SwitchPad : SwitchEmulator {
             for (const Report &a : Answer(r)) d.Input(a);
         };
     }
-    ~SwitchPad() { d.responder = nullptr; }
+    // The writer thread may still be writing to the device.
+    ~SwitchPad()
+    {
+        std::lock_guard<std::recursive_mutex> lock(d.mutex);
+        d.responder = nullptr;
+    }
     SwitchPad(const SwitchPad &) = delete;
     SwitchPad &operator=(const SwitchPad &) = delete;
 
@@ -73,6 +79,23 @@ protected:
     {
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError();
         start_events = TakeAll();
+        StartWriter();
+    }
+    // The writer thread reads the priority hints as it starts, and the hint
+    // store takes no lock: it starts here, through a report to a record
+    // without a device, and has taken that report before the test sets or
+    // watches hints again.
+    static void StartWriter()
+    {
+        HUX_HIDAPI_Device idle{};
+        idle.dev_lock = HUX_CreateMutex();
+        HUX_AtomicInt taken{};
+        const uint8_t report[1] = {};
+        ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
+        HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(
+            &idle, report, 1, [](void *flag) { HUX_AtomicSet((HUX_AtomicInt *)flag, 1); }, &taken);
+        EXPECT_TRUE(WaitUntil([&] { return HUX_AtomicGet(&taken) && !HUX_AtomicGet(&idle.rumble_pending); }));
+        HUX_DestroyMutex(idle.dev_lock);
     }
     HUX_Joystick *Open(int index = 0)
     {

@@ -31,7 +31,12 @@ struct WiiRemote {
             if (call == HidCall::Write) Respond(r);
         };
     }
-    ~WiiRemote() { d.responder = nullptr; }
+    // The writer thread may still be writing to the device.
+    ~WiiRemote()
+    {
+        std::lock_guard<std::recursive_mutex> lock(d.mutex);
+        d.responder = nullptr;
+    }
 
     static Report Padded(Report r)
     {
