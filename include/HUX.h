@@ -28,6 +28,7 @@
 #include "HUX_locale.h"
 #include "HUX_log.h"
 #include "HUX_messagebox.h"
+#include "HUX_metal.h"
 #include "HUX_misc.h"
 #include "HUX_mouse.h"
 #include "HUX_mutex.h"
@@ -35,6 +36,7 @@
 #include "HUX_platform.h"
 #include "HUX_power.h"
 #include "HUX_rect.h"
+#include "HUX_render.h"
 #include "HUX_rwops.h"
 #include "HUX_scancode.h"
 #include "HUX_sensor.h"
@@ -47,6 +49,7 @@
 #include "HUX_touch.h"
 #include "HUX_version.h"
 #include "HUX_video.h"
+#include "HUX_vulkan.h"
 #include "HUX_wave.h"
 
 #endif

@@ -51,6 +51,19 @@ extern HUX_DECLSPEC HUX_Scancode HUX_GetScancodeFromName(const char *name);
 extern HUX_DECLSPEC const char *HUX_GetKeyName(HUX_Keycode key);
 extern HUX_DECLSPEC HUX_Keycode HUX_GetKeyFromName(const char *name);
 
+/* Text input: on while the HUX_TEXTINPUT events are enabled. Starting it
+   also shows the screen keyboard for the focused window where there is one. */
+extern HUX_DECLSPEC void HUX_StartTextInput(void);
+extern HUX_DECLSPEC HUX_bool HUX_IsTextInputActive(void);
+extern HUX_DECLSPEC void HUX_StopTextInput(void);
+extern HUX_DECLSPEC void HUX_ClearComposition(void);
+extern HUX_DECLSPEC HUX_bool HUX_IsTextInputShown(void);
+/* Where the text being typed is, so that a candidate list can avoid it. */
+extern HUX_DECLSPEC void HUX_SetTextInputRect(const HUX_Rect *rect);
+
+extern HUX_DECLSPEC HUX_bool HUX_HasScreenKeyboardSupport(void);
+extern HUX_DECLSPEC HUX_bool HUX_IsScreenKeyboardShown(HUX_Window *window);
+
 #ifdef __cplusplus
 }
 #endif

@@ -226,6 +226,100 @@ extern HUX_DECLSPEC int HUX_SetWindowGammaRamp(HUX_Window *window, const uint16_
                                                const uint16_t *blue);
 extern HUX_DECLSPEC int HUX_GetWindowGammaRamp(HUX_Window *window, uint16_t *red, uint16_t *green, uint16_t *blue);
 
+/* The screensaver is held off from video start unless the hint
+   "HUX_VIDEO_ALLOW_SCREENSAVER" is true; true without video. */
+extern HUX_DECLSPEC HUX_bool HUX_IsScreenSaverEnabled(void);
+extern HUX_DECLSPEC void HUX_EnableScreenSaver(void);
+extern HUX_DECLSPEC void HUX_DisableScreenSaver(void);
+
+/* OpenGL. A context belongs to the driver; each thread has its own current
+   window and context. */
+typedef void *HUX_GLContext;
+
+/* What HUX_GL_SetAttribute asks of the windows and contexts made after it. */
+typedef enum {
+    HUX_GL_RED_SIZE,
+    HUX_GL_GREEN_SIZE,
+    HUX_GL_BLUE_SIZE,
+    HUX_GL_ALPHA_SIZE,
+    HUX_GL_BUFFER_SIZE,
+    HUX_GL_DOUBLEBUFFER,
+    HUX_GL_DEPTH_SIZE,
+    HUX_GL_STENCIL_SIZE,
+    HUX_GL_ACCUM_RED_SIZE,
+    HUX_GL_ACCUM_GREEN_SIZE,
+    HUX_GL_ACCUM_BLUE_SIZE,
+    HUX_GL_ACCUM_ALPHA_SIZE,
+    HUX_GL_STEREO,
+    HUX_GL_MULTISAMPLEBUFFERS,
+    HUX_GL_MULTISAMPLESAMPLES,
+    HUX_GL_ACCELERATED_VISUAL,
+    HUX_GL_RETAINED_BACKING,
+    HUX_GL_CONTEXT_MAJOR_VERSION,
+    HUX_GL_CONTEXT_MINOR_VERSION,
+    HUX_GL_CONTEXT_EGL, /* non-zero: the ES profile */
+    HUX_GL_CONTEXT_FLAGS,
+    HUX_GL_CONTEXT_PROFILE_MASK,
+    HUX_GL_SHARE_WITH_CURRENT_CONTEXT,
+    HUX_GL_FRAMEBUFFER_SRGB_CAPABLE,
+    HUX_GL_CONTEXT_RELEASE_BEHAVIOR,
+    HUX_GL_CONTEXT_RESET_NOTIFICATION,
+    HUX_GL_CONTEXT_NO_ERROR,
+    HUX_GL_FLOATBUFFERS
+} HUX_GLattr;
+
+/* Values of HUX_GL_CONTEXT_PROFILE_MASK; 0 lets the driver choose. */
+typedef enum {
+    HUX_GL_CONTEXT_PROFILE_CORE = 0x0001,
+    HUX_GL_CONTEXT_PROFILE_COMPATIBILITY = 0x0002,
+    HUX_GL_CONTEXT_PROFILE_ES = 0x0004
+} HUX_GLprofile;
+
+/* Bits of HUX_GL_CONTEXT_FLAGS. */
+typedef enum {
+    HUX_GL_CONTEXT_DEBUG_FLAG = 0x0001,
+    HUX_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG = 0x0002,
+    HUX_GL_CONTEXT_ROBUST_ACCESS_FLAG = 0x0004,
+    HUX_GL_CONTEXT_RESET_ISOLATION_FLAG = 0x0008
+} HUX_GLcontextFlag;
+
+/* Values of HUX_GL_CONTEXT_RELEASE_BEHAVIOR. */
+typedef enum {
+    HUX_GL_CONTEXT_RELEASE_BEHAVIOR_NONE = 0x0000,
+    HUX_GL_CONTEXT_RELEASE_BEHAVIOR_FLUSH = 0x0001
+} HUX_GLcontextReleaseFlag;
+
+/* Values of HUX_GL_CONTEXT_RESET_NOTIFICATION. */
+typedef enum {
+    HUX_GL_CONTEXT_RESET_NO_NOTIFICATION = 0x0000,
+    HUX_GL_CONTEXT_RESET_LOSE_CONTEXT = 0x0001
+} HUX_GLContextResetNotification;
+
+/* NULL path: the driver's default library. Loads are counted; each needs its
+   unload. */
+extern HUX_DECLSPEC int HUX_GL_LoadLibrary(const char *path);
+extern HUX_DECLSPEC void *HUX_GL_GetProcAddress(const char *proc);
+extern HUX_DECLSPEC void HUX_GL_UnloadLibrary(void);
+/* An environment variable of the extension's name whose value starts with
+   "0" hides it. */
+extern HUX_DECLSPEC HUX_bool HUX_GL_ExtensionSupported(const char *extension);
+extern HUX_DECLSPEC void HUX_GL_ResetAttributes(void);
+extern HUX_DECLSPEC int HUX_GL_SetAttribute(HUX_GLattr attr, int value);
+/* What the current context has where GL can tell, else what was asked. */
+extern HUX_DECLSPEC int HUX_GL_GetAttribute(HUX_GLattr attr, int *value);
+/* The new context is current on the calling thread. */
+extern HUX_DECLSPEC HUX_GLContext HUX_GL_CreateContext(HUX_Window *window);
+/* A NULL context releases the thread's context. */
+extern HUX_DECLSPEC int HUX_GL_MakeCurrent(HUX_Window *window, HUX_GLContext context);
+extern HUX_DECLSPEC HUX_Window *HUX_GL_GetCurrentWindow(void);
+extern HUX_DECLSPEC HUX_GLContext HUX_GL_GetCurrentContext(void);
+extern HUX_DECLSPEC void HUX_GL_GetDrawableSize(HUX_Window *window, int *w, int *h);
+extern HUX_DECLSPEC int HUX_GL_SetSwapInterval(int interval);
+extern HUX_DECLSPEC int HUX_GL_GetSwapInterval(void);
+/* The window must be current on the calling thread. */
+extern HUX_DECLSPEC void HUX_GL_SwapWindow(HUX_Window *window);
+extern HUX_DECLSPEC void HUX_GL_DeleteContext(HUX_GLContext context);
+
 /* Application state changes, for platforms that report them. */
 extern HUX_DECLSPEC void HUX_OnApplicationWillTerminate(void);
 extern HUX_DECLSPEC void HUX_OnApplicationDidReceiveMemoryWarning(void);

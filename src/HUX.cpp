@@ -195,6 +195,7 @@ void HUX_Quit(void)
     HUX_bInMainQuit = 1;
 
     HUX_QuitSubSystem(HUX_INIT_EVERYTHING);
+    HUX_ResetEventStates();
     HUX_TicksQuit();
     HUX_ClearHints();
     HUX_AssertionsQuit();

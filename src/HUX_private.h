@@ -39,6 +39,9 @@ void HUX_DBus_Quit(void);
 /* Subsystem start (0, or negative with the error text set) and stop. */
 int HUX_EventsInit(void);
 void HUX_EventsQuit(void);
+/* Enables every event type again; shut-down calls it for types disabled
+   while the event loop never ran. */
+void HUX_ResetEventStates(void);
 int HUX_TimerInit(void);
 void HUX_TimerQuit(void);
 int HUX_JoystickInit(void);

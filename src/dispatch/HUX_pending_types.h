@@ -11,25 +11,5 @@
 typedef struct HUX_AudioCVT HUX_AudioCVT;
 typedef struct HUX_AudioSpec HUX_AudioSpec;
 typedef struct HUX_AudioStream HUX_AudioStream;
-typedef struct HUX_Renderer HUX_Renderer;
-typedef struct HUX_RendererInfo HUX_RendererInfo;
-typedef struct HUX_Texture HUX_Texture;
-typedef struct HUX_Vertex HUX_Vertex;
-
-/* Integer-valued kinds. */
-typedef int HUX_BlendFactor;
-typedef int HUX_BlendOperation;
-typedef int HUX_GLattr;
-typedef int HUX_RendererFlip;
-typedef int HUX_ScaleMode;
-
-/* Handles. */
-typedef void *HUX_GLContext;
-typedef void *HUX_MetalView;
-#ifndef VK_VERSION_1_0
-typedef struct VkInstance_T *VkInstance;
-typedef struct VkSurfaceKHR_T *VkSurfaceKHR;
-#endif
-
 
 #endif

@@ -623,6 +623,15 @@ HUX_INTERNAL int HUX_StartEventLoop(void)
     return 0;
 }
 
+/* Every type enabled again; a type can be disabled before the event loop
+   ever starts, so shut-down calls this too. */
+HUX_INTERNAL void HUX_ResetEventStates(void)
+{
+    for (std::atomic<uint32_t *> &slot : HUX_disabled_events) {
+        HUX_free(slot.exchange(NULL, std::memory_order_acq_rel));
+    }
+}
+
 HUX_INTERNAL void HUX_StopEventLoop(void)
 {
     const char *report = HUX_GetHint("HUX_EVENT_QUEUE_STATISTICS");
@@ -646,9 +655,7 @@ HUX_INTERNAL void HUX_StopEventLoop(void)
     HUX_EventQ.max_events_seen = 0;
     HUX_sentinel_pending.store(0, std::memory_order_relaxed);
 
-    for (std::atomic<uint32_t *> &slot : HUX_disabled_events) {
-        HUX_free(slot.exchange(NULL, std::memory_order_acq_rel));
-    }
+    HUX_ResetEventStates();
 
     if (HUX_event_watchers_lock) {
         HUX_DestroyMutex(HUX_event_watchers_lock);

@@ -532,14 +532,14 @@ HUX_INTERNAL int HUX_PrivateSendMouseMotion(HUX_Window *window, uint32_t mouseID
         const float scale = MotionScale(mouse, x, y);
         xrel = ScaleDelta(x, scale, mouse.scale_accum_x);
         yrel = ScaleDelta(y, scale, mouse.scale_accum_y);
-        new_x = mouse.last_x + xrel;
-        new_y = mouse.last_y + yrel;
+        new_x = HUX_ClampToInt((int64_t)mouse.last_x + xrel);
+        new_y = HUX_ClampToInt((int64_t)mouse.last_y + yrel);
     } else {
         new_x = x;
         new_y = y;
         if (mouse.has_position) {
-            xrel = x - mouse.last_x;
-            yrel = y - mouse.last_y;
+            xrel = HUX_ClampToInt((int64_t)x - mouse.last_x);
+            yrel = HUX_ClampToInt((int64_t)y - mouse.last_y);
         }
     }
 
@@ -557,8 +557,8 @@ HUX_INTERNAL int HUX_PrivateSendMouseMotion(HUX_Window *window, uint32_t mouseID
     }
 
     if (mouse.relative_mode) {
-        mouse.x += xrel;
-        mouse.y += yrel;
+        mouse.x = HUX_ClampToInt((int64_t)mouse.x + xrel);
+        mouse.y = HUX_ClampToInt((int64_t)mouse.y + yrel);
     } else {
         mouse.x = new_x;
         mouse.y = new_y;
@@ -566,8 +566,8 @@ HUX_INTERNAL int HUX_PrivateSendMouseMotion(HUX_Window *window, uint32_t mouseID
     if (window && !(window->flags & HUX_WINDOW_MOUSE_CAPTURE)) {
         ClampToWindow(mouse, window);
     }
-    mouse.xdelta += xrel;
-    mouse.ydelta += yrel;
+    mouse.xdelta = HUX_ClampToInt((int64_t)mouse.xdelta + xrel);
+    mouse.ydelta = HUX_ClampToInt((int64_t)mouse.ydelta + yrel);
 
     if (mouse.cursor_shown && !mouse.relative_mode && mouse.MoveCursor && mouse.cur_cursor) {
         mouse.MoveCursor(mouse.cur_cursor);

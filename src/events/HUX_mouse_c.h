@@ -128,6 +128,12 @@ static inline int HUX_FloatToInt(float value)
     return (int)value;
 }
 
+/* A wide sum held to the ends of the int range. */
+static inline int HUX_ClampToInt(int64_t value)
+{
+    return value > 2147483647 ? 2147483647 : value < -2147483647 - 1 ? -2147483647 - 1 : (int)value;
+}
+
 #ifdef __cplusplus
 }
 #endif

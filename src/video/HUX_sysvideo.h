@@ -399,6 +399,13 @@ void HUX_OnWindowLeave(HUX_Window *window);
 void HUX_OnWindowFocusGained(HUX_Window *window);
 void HUX_OnWindowFocusLost(HUX_Window *window);
 
+/* GL for the drivers and the renderers. */
+/* HUX_GL_SwapWindow with the driver's result. */
+int HUX_GL_SwapWindowWithResult(HUX_Window *window);
+/* The newest ES version that the current desktop context is compatible
+   with, from its ES compatibility extensions; 2.0 without any. */
+void HUX_GL_DeduceMaxSupportedESProfile(int *major, int *minor);
+
 /* Message boxes being shown now. */
 int HUX_GetMessageBoxCount(void);
 

@@ -265,6 +265,11 @@ static int StartDevice(HUX_VideoDevice *device)
     _this = device;
     device->next_object_id = 1;
     device->thread = HUX_ThreadID();
+    device->gl_config.driver_loaded = 0;
+    device->gl_config.dll_handle = NULL;
+    HUX_GL_ResetAttributes();
+    device->current_glwin_tls = HUX_TLSCreate();
+    device->current_glctx_tls = HUX_TLSCreate();
 
     if (device->VideoInit(device) < 0) {
         HUX_VideoQuit();
@@ -275,6 +280,13 @@ static int StartDevice(HUX_VideoDevice *device)
         HUX_VideoQuit();
         HUX_assert(!_this);
         return HUX_SetError("The video driver did not add any displays");
+    }
+
+    if (!HUX_GetHintBoolean("HUX_VIDEO_ALLOW_SCREENSAVER", HUX_FALSE)) {
+        HUX_DisableScreenSaver();
+    }
+    if (!HUX_HasScreenKeyboardSupport()) {
+        HUX_StartTextInput();
     }
     return 0;
 }
@@ -327,9 +339,19 @@ void HUX_VideoQuit(void)
         return;
     }
     StopInputState();
+    HUX_EnableScreenSaver();
 
     while (_this->windows) {
         HUX_DestroyWindow(_this->windows);
+    }
+    /* Loads the application made and never undid. */
+    if (_this->gl_config.driver_loaded > 0) {
+        _this->gl_config.driver_loaded = 1;
+        HUX_GL_UnloadLibrary();
+    }
+    if (_this->vulkan_config.loader_loaded > 0) {
+        _this->vulkan_config.loader_loaded = 1;
+        HUX_Vulkan_UnloadLibrary();
     }
     _this->VideoQuit(_this);
 

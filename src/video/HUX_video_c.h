@@ -60,6 +60,36 @@ inline bool DisableUnsetFullscreenOnMinimize(const HUX_VideoDevice *_this)
    driver's framebuffer. */
 void HUX_DestroyWindowSurface(HUX_VideoDevice *_this, HUX_Window *window);
 
+/* The device when window is live and carries flag, else NULL with the
+   window test's error or error. */
+HUX_VideoDevice *HUX_CheckGraphicsWindow(HUX_Window *window, uint32_t flag, const char *error);
+
+/* A library loaded through the driver and counted: the GL library, the
+   Vulkan loader. */
+typedef struct HUX_CountedLibrary {
+    const char *kind;           /* for the unsupported text: "OpenGL", "Vulkan" */
+    const char *already_loaded; /* another path named while loaded */
+    int *count;
+    const char *loaded_path; /* as the driver stored it */
+    int (*load)(HUX_VideoDevice *_this, const char *path);
+    void (*unload)(HUX_VideoDevice *_this);
+    bool unload_after_failure;
+} HUX_CountedLibrary;
+
+/* Loads through the driver when nothing is loaded, else accepts no path or
+   the loaded one; a success counts. 0 or -1. */
+int HUX_LoadCountedLibrary(HUX_VideoDevice *_this, const HUX_CountedLibrary *library, const char *path);
+/* Drops one count; the last unloads through the driver. */
+void HUX_UnloadCountedLibrary(HUX_VideoDevice *_this, const HUX_CountedLibrary *library);
+
+/* The driver's drawable size of a live window, else its size in pixels. */
+typedef void (*HUX_VideoDevice::*HUX_DrawableSizeSlot)(HUX_VideoDevice *_this, HUX_Window *window, int *w, int *h);
+void HUX_GetDrawableSize(HUX_Window *window, int *w, int *h, HUX_DrawableSizeSlot slot);
+
+/* word, not empty, is one of the blank-separated words of list (the GL and
+   EGL extension lists). */
+HUX_bool HUX_IsWordInList(const char *list, const char *word);
+
 /* Reports whether the window accepts drops to the driver. */
 void HUX_UpdateDragAndDrop(HUX_VideoDevice *_this, HUX_Window *window);
 

@@ -34,6 +34,32 @@ static int CheckGraphicsSupport(HUX_VideoDevice *_this, uint32_t flags)
     return 0;
 }
 
+/* Takes the load references that the graphics flags need; on a failure
+   none is kept. */
+static int LoadGraphicsLibraries(uint32_t flags)
+{
+    if ((flags & HUX_WINDOW_OPENGL) && HUX_GL_LoadLibrary(NULL) < 0) {
+        return -1;
+    }
+    if ((flags & HUX_WINDOW_VULKAN) && HUX_Vulkan_LoadLibrary(NULL) < 0) {
+        if (flags & HUX_WINDOW_OPENGL) {
+            HUX_GL_UnloadLibrary();
+        }
+        return -1;
+    }
+    return 0;
+}
+
+static void UnloadGraphicsLibraries(uint32_t flags)
+{
+    if (flags & HUX_WINDOW_OPENGL) {
+        HUX_GL_UnloadLibrary();
+    }
+    if (flags & HUX_WINDOW_VULKAN) {
+        HUX_Vulkan_UnloadLibrary();
+    }
+}
+
 static HUX_Window *AllocWindow(HUX_VideoDevice *_this, uint32_t flags)
 {
     HUX_Window *window = (HUX_Window *)HUX_calloc(1, sizeof(*window));
@@ -147,7 +173,7 @@ HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint
     if (!(flags & kGraphicsFlags) && !HUX_IsVideoContextExternal()) {
         flags |= HUX_DefaultGraphicsBackends(_this);
     }
-    if (CheckGraphicsSupport(_this, flags) < 0) {
+    if (CheckGraphicsSupport(_this, flags) < 0 || LoadGraphicsLibraries(flags) < 0) {
         return NULL;
     }
     if ((flags & HUX_WINDOW_ALLOW_HIGHDPI) && HUX_GetHintBoolean("HUX_VIDEO_HIGHDPI_DISABLED", HUX_FALSE)) {
@@ -156,6 +182,7 @@ HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint
 
     HUX_Window *window = AllocWindow(_this, (flags & kCreateFlags) | HUX_WINDOW_HIDDEN);
     if (!window) {
+        UnloadGraphicsLibraries(flags);
         return NULL;
     }
     window->x = x;
@@ -206,19 +233,25 @@ HUX_Window *HUX_CreateWindowFrom(const void *data)
         return NULL;
     }
 
+    /* A GL library loaded here is unloaded again when a later check fails. */
     uint32_t flags = HUX_WINDOW_FOREIGN;
     if (HUX_GetHintBoolean("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", HUX_FALSE)) {
-        if (CheckGraphicsSupport(_this, HUX_WINDOW_OPENGL) < 0) {
+        if (CheckGraphicsSupport(_this, HUX_WINDOW_OPENGL) < 0 || LoadGraphicsLibraries(HUX_WINDOW_OPENGL) < 0) {
             return NULL;
         }
         flags |= HUX_WINDOW_OPENGL;
     }
     if (HUX_GetHintBoolean("HUX_VIDEO_FOREIGN_WINDOW_VULKAN", HUX_FALSE)) {
         if (CheckGraphicsSupport(_this, HUX_WINDOW_VULKAN) < 0) {
+            UnloadGraphicsLibraries(flags);
             return NULL;
         }
         if (flags & HUX_WINDOW_OPENGL) {
+            UnloadGraphicsLibraries(flags);
             HUX_SetError("Vulkan and OpenGL not supported on same window");
+            return NULL;
+        }
+        if (LoadGraphicsLibraries(HUX_WINDOW_VULKAN) < 0) {
             return NULL;
         }
         flags |= HUX_WINDOW_VULKAN;
@@ -226,6 +259,7 @@ HUX_Window *HUX_CreateWindowFrom(const void *data)
 
     HUX_Window *window = AllocWindow(_this, flags);
     if (!window) {
+        UnloadGraphicsLibraries(flags);
         return NULL;
     }
     LinkWindow(_this, window);
@@ -265,10 +299,17 @@ HUX_INTERNAL int HUX_RecreateWindow(HUX_Window *window, uint32_t flags)
         _this->DestroyWindow(_this, window);
     }
 
+    /* The window's flags follow its load references at every step. */
+    UnloadGraphicsLibraries(window->flags);
+    window->flags &= ~kGraphicsFlags;
+    if (LoadGraphicsLibraries(flags) < 0) {
+        return -1;
+    }
     window->flags = (flags & kCreateFlags) | HUX_WINDOW_HIDDEN | (flags & HUX_WINDOW_FOREIGN);
     window->last_fullscreen_flags = window->flags;
 
     if (!foreign && _this->CreateWindow && _this->CreateWindow(_this, window) < 0) {
+        UnloadGraphicsLibraries(window->flags);
         window->flags &= ~kGraphicsFlags;
         return -1;
     }
@@ -303,11 +344,15 @@ void HUX_DestroyWindow(HUX_Window *window)
     if (window->flags & HUX_WINDOW_MOUSE_FOCUS) {
         HUX_SetMouseFocus(NULL);
     }
+    if ((window->flags & HUX_WINDOW_OPENGL) && _this->current_glwin == window) {
+        HUX_GL_MakeCurrent(window, NULL);
+    }
 
     HUX_DestroyWindowSurface(_this, window);
     if (_this->DestroyWindow) {
         _this->DestroyWindow(_this, window);
     }
+    UnloadGraphicsLibraries(window->flags);
 
     for (int i = 0; i < _this->num_displays; ++i) {
         if (_this->displays[i].fullscreen_window == window) {

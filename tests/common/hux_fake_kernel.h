@@ -1,18 +1,20 @@
 // A scripted kernel behind the library's kernel-call table: input device
 // nodes with their capability bits, ranges, key state, queued records and
 // force-feedback memory; the /dev/input directory with its modification
-// time; sysfs joydev links; and an inotify descriptor. Scoped: it puts the
-// system's calls back when it goes.
+// time; sysfs joydev links; an inotify descriptor; and a virtual console at
+// /dev/tty. Scoped: it puts the system's calls back when it goes.
 #pragma once
 
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/joystick.h>
+#include <linux/kd.h>
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +27,34 @@
 #include "core/linux/HUX_syscalls.h"
 
 namespace hux_test {
+
+// A virtual console's keyboard: its mode, keymaps (entries as the library
+// keeps them; KDGKBENT answers them with 0xF000 flipped), accent table,
+// lock flags and shift state.
+struct FakeConsole {
+    static constexpr uint16_t kHole = 0x0200, kNoSuchMap = 0x027F;  // K_HOLE, K_NOSUCHMAP
+
+    bool is_vt = true;  // answers KDGKBMODE
+    int mode = K_UNICODE;
+    std::vector<int> modes_set;  // every KDSKBMODE, in order
+    int mode_pipe = -1;          // also gets each KDSKBMODE value as a byte
+    uint8_t shift_state = 0, led_flags = 0;
+    std::vector<int> leds_set;  // every KDSETLED
+    std::map<int, std::array<uint16_t, 256>> maps;  // by shift combination
+    bool has_accents = false;
+    kbdiacrs accents{};
+
+    // The map of a shift combination, made of holes when new.
+    std::array<uint16_t, 256> &Map(int table)
+    {
+        auto it = maps.find(table);
+        if (it == maps.end()) {
+            it = maps.emplace(table, std::array<uint16_t, 256>{}).first;
+            it->second.fill(kHole ^ 0xF000);
+        }
+        return it->second;
+    }
+};
 
 struct FakeNode {
     std::string path;
@@ -57,6 +87,9 @@ struct FakeNode {
     std::vector<ff_effect> uploads;
     std::vector<int> erased;
     std::vector<input_event> written;
+    // Multitouch slot values by axis, as EVIOCGMTSLOTS answers them.
+    std::map<int, std::vector<int>> mt;
+    std::shared_ptr<FakeConsole> console;  // answers the console requests
 
     // The udev view of the node.
     std::string syspath;
@@ -86,6 +119,13 @@ struct FakeNode {
     }
     FakeNode &Rel(int code) { return Set(EV_REL, code); }
     FakeNode &FF(int code) { return Set(EV_FF, code); }
+    FakeNode &Slot(int slot, int code, int value)
+    {
+        std::vector<int> &values = mt[code];
+        if ((int)values.size() <= slot) values.resize(slot + 1, code == ABS_MT_TRACKING_ID ? -1 : 0);
+        values[slot] = value;
+        return *this;
+    }
     void Press(int code, bool down)
     {
         if (down) key_state[code / 64] |= 1ull << (code % 64);
@@ -195,8 +235,20 @@ public:
         for (auto &n : nodes_) {
             if (n->path == path && !n->gone) return n.get();
         }
+        if (console_node_ && console_node_->path == path) return console_node_.get();
         return nullptr;
     }
+    // The terminal at /dev/tty, a virtual console unless told otherwise.
+    FakeConsole &AddConsole()
+    {
+        console_node_ = std::make_unique<FakeNode>();
+        console_node_->path = "/dev/tty";
+        console_node_->evdev = false;
+        console_node_->subsystem = "tty";
+        console_node_->console = std::make_shared<FakeConsole>();
+        return *console_node_->console;
+    }
+    FakeNode *console_node() { return console_node_.get(); }
     void Unplug(FakeNode &node)
     {
         node.gone = true;
@@ -342,6 +394,7 @@ private:
         if (n.failing.count(request)) return Fail(EIO);
         const unsigned type = _IOC_TYPE(request), nr = _IOC_NR(request), size = _IOC_SIZE(request);
         if (type == 'E' && n.evdev) return Evdev(n, request, nr, size, arg);
+        if ((type == 'K' || request == TIOCLINUX) && n.console) return Console(*n.console, request, arg);
         if (type == 'j' && n.joydev) return Joydev(n, nr, size, arg);
         return Fail(EINVAL);
     }
@@ -378,6 +431,7 @@ private:
             return 0;
         }
         if (nr == _IOC_NR(EVIOCGNAME(0))) return CopyOut(arg, n.name.c_str(), n.name.size() + 1, size);
+        if (nr == _IOC_NR(EVIOCGMTSLOTS(0))) return MtSlots(n, size, arg);
         if (nr == _IOC_NR(EVIOCGKEY(0))) return CopyOut(arg, n.key_state.data(), sizeof(n.key_state), size);
         if (nr >= 0x20 && nr < 0x20 + EV_MAX) {
             std::array<uint64_t, 12> bits{};
@@ -390,6 +444,68 @@ private:
             if (it == n.absinfo.end()) return Fail(EINVAL);
             memcpy(arg, &it->second, sizeof(it->second));
             return 0;
+        }
+        return Fail(EINVAL);
+    }
+    static int MtSlots(FakeNode &n, unsigned size, void *arg)
+    {
+        int32_t code;
+        memcpy(&code, arg, sizeof(code));
+        auto slots = n.absinfo.find(ABS_MT_SLOT);
+        if (slots == n.absinfo.end() || code < ABS_MT_TOUCH_MAJOR || code > ABS_MT_TOOL_Y || size < 4)
+            return Fail(EINVAL);
+        const std::vector<int> &values = n.mt[code];
+        const size_t count = std::min<size_t>(slots->second.maximum + 1, (size - 4) / 4);
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t v = i < values.size() ? values[i] : code == ABS_MT_TRACKING_ID ? -1 : 0;
+            memcpy((char *)arg + 4 + 4 * i, &v, sizeof(v));
+        }
+        return 0;
+    }
+    static int Console(FakeConsole &c, unsigned long request, void *arg)
+    {
+        switch (request) {
+        case TIOCLINUX:
+            if (*(char *)arg != 6) return Fail(EINVAL);  // TIOCL_GETSHIFTSTATE
+            *(char *)arg = (char)c.shift_state;
+            return 0;
+        case KDGKBLED:
+            *(char *)arg = (char)c.led_flags;
+            return 0;
+        case KDSETLED:
+            c.leds_set.push_back((int)(intptr_t)arg);
+            return 0;
+        case KDGKBDIACR:
+            if (!c.has_accents) return Fail(EINVAL);
+            memcpy(arg, &c.accents, sizeof(c.accents));
+            return 0;
+        case KDGKBMODE:
+            if (!c.is_vt) return Fail(ENOTTY);
+            *(int *)arg = c.mode;
+            return 0;
+        case KDSKBMODE:
+            if (!c.is_vt) return Fail(ENOTTY);
+            c.mode = (int)(intptr_t)arg;
+            c.modes_set.push_back(c.mode);
+            if (c.mode_pipe >= 0) {
+                const char byte = (char)c.mode;
+                (void)!write(c.mode_pipe, &byte, 1);
+            }
+            return 0;
+        case KDGKBENT: {
+            if (!c.is_vt) return Fail(ENOTTY);
+            kbentry *e = (kbentry *)arg;
+            auto it = c.maps.find(e->kb_table);
+            if (it == c.maps.end()) {
+                e->kb_value = e->kb_index ? FakeConsole::kHole : FakeConsole::kNoSuchMap;
+                return 0;
+            }
+            const uint16_t value = it->second[e->kb_index] ^ 0xF000;
+            // Outside the Unicode mode a character entry (no key type of
+            // the 15) reads as a hole.
+            e->kb_value = c.mode != K_UNICODE && (value >> 8) >= 15 ? FakeConsole::kHole : value;
+            return 0;
+        }
         }
         return Fail(EINVAL);
     }
@@ -498,6 +614,7 @@ public:
 private:
     static inline FakeKernel *current_ = nullptr;
     std::vector<std::unique_ptr<FakeNode>> nodes_;
+    std::unique_ptr<FakeNode> console_node_;
     std::map<int, File> files_;
     std::vector<std::unique_ptr<Dir>> dirs_;
     int next_fd_ = 1000;

@@ -28,3 +28,13 @@ int hux_test_ThreadPolicy(int priority, int current_policy)
 {
     return HUX_SYS_ThreadPolicy((HUX_ThreadPriority)priority, current_policy);
 }
+
+int hux_test_GL_SetAttribute(int attr, int value)
+{
+    return HUX_GL_SetAttribute((HUX_GLattr)attr, value);
+}
+
+int hux_test_GL_GetAttribute(int attr, int *value)
+{
+    return HUX_GL_GetAttribute((HUX_GLattr)attr, value);
+}

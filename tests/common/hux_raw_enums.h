@@ -6,6 +6,7 @@
 
 #include "HUX_assert.h"
 #include "HUX_hints.h"
+#include "HUX_video.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -18,6 +19,9 @@ HUX_bool hux_test_SetHintWithPriority(const char *name, const char *value, int p
 int hux_test_ReportAssertionAnswering(HUX_AssertData *data, int answer);
 
 int hux_test_ThreadPolicy(int priority, int current_policy);
+
+int hux_test_GL_SetAttribute(int attr, int value);
+int hux_test_GL_GetAttribute(int attr, int *value);
 
 #ifdef __cplusplus
 }

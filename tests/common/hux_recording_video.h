@@ -1,7 +1,8 @@
 // A video driver for tests that fills every operation but the GL, Vulkan and
 // Metal ones, logs each call, answers from a configuration, and reports
-// window events the way a window manager would. It starts through the video
-// core's own start and stop steps.
+// window events the way a window manager would. EnableGL and EnableVulkan
+// fill the GL and Vulkan operations too. It starts through the video core's
+// own start and stop steps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "HUX_internal.h"
 #include "events/HUX_events_c.h"
 #include "video/HUX_sysvideo.h"
+#include "video/HUX_vulkan_internal.h"
 #include "events/HUX_keyboard_c.h"
 #include "events/HUX_mouse_c.h"
 
@@ -73,6 +75,17 @@ public:
     bool gamma_read_fails = false;
     uint16_t gamma_first = 0;  // ramp entry i of GetWindowGammaRamp is gamma_first + i
     int messagebox_button = 7;
+
+    // GL: contexts are the numbers 1, 2, ... as pointers; GL_GetProcAddress
+    // answers from gl_procs.
+    std::map<std::string, void *> gl_procs;
+    int swap_interval = 0;
+    std::optional<std::array<int, 3>> default_profile;  // GL_DefaultProfileConfig: mask, major, minor
+    // Vulkan: the instance extensions of every window.
+    std::vector<const char *> vulkan_extensions = {"VK_KHR_surface", "VK_KHR_recording_surface"};
+
+    void EnableGL() { FillGL(device_); }
+    void EnableVulkan() { FillVulkan(device_); }
 
     HUX_VideoDevice *device() { return device_; }
     // The core's start with this device in place of a driver choice.
@@ -431,6 +444,78 @@ private:
         d->DeleteDevice = Delete;
     }
 
+    static std::string Path(const char *path) { return path ? path : "(default)"; }
+
+    static void FillGL(HUX_VideoDevice *d)
+    {
+        d->GL_LoadLibrary = [](HUX_VideoDevice *d, const char *path) {
+            Self(d)->Log("GL_LoadLibrary", Path(path));
+            if (const int result = Self(d)->Result("GL_LoadLibrary")) return result;
+            HUX_strlcpy(d->gl_config.driver_path, path ? path : "libGL.recording", sizeof(d->gl_config.driver_path));
+            return 0;
+        };
+        d->GL_GetProcAddress = [](HUX_VideoDevice *d, const char *name) {
+            RecordingVideo *self = Self(d);
+            self->Log("GL_GetProcAddress", name);
+            auto it = self->gl_procs.find(name);
+            return it == self->gl_procs.end() ? nullptr : it->second;
+        };
+        d->GL_UnloadLibrary = [](HUX_VideoDevice *d) { Self(d)->Log("GL_UnloadLibrary"); };
+        d->GL_CreateContext = [](HUX_VideoDevice *d, HUX_Window *w) {
+            RecordingVideo *self = Self(d);
+            self->Log("GL_CreateContext", w->id);
+            if (self->Result("GL_CreateContext")) return (HUX_GLContext) nullptr;
+            return (HUX_GLContext)(intptr_t)++self->contexts_;
+        };
+        d->GL_MakeCurrent = [](HUX_VideoDevice *d, HUX_Window *w, HUX_GLContext context) {
+            Self(d)->Log("GL_MakeCurrent", w ? (int)w->id : 0, (intptr_t)context);
+            return Self(d)->Result("GL_MakeCurrent");
+        };
+        d->GL_SetSwapInterval = [](HUX_VideoDevice *d, int interval) {
+            Self(d)->Log("GL_SetSwapInterval", interval);
+            if (const int result = Self(d)->Result("GL_SetSwapInterval")) return result;
+            Self(d)->swap_interval = interval;
+            return 0;
+        };
+        d->GL_GetSwapInterval = [](HUX_VideoDevice *d) { return Self(d)->swap_interval; };
+        d->GL_SwapWindow = [](HUX_VideoDevice *d, HUX_Window *w) {
+            Self(d)->Log("GL_SwapWindow", w->id);
+            return Self(d)->Result("GL_SwapWindow");
+        };
+        d->GL_DeleteContext = [](HUX_VideoDevice *d, HUX_GLContext context) {
+            Self(d)->Log("GL_DeleteContext", (intptr_t)context);
+        };
+        d->GL_DefaultProfileConfig = [](HUX_VideoDevice *d, int *mask, int *major, int *minor) {
+            RecordingVideo *self = Self(d);
+            if (!self->default_profile) return;
+            *mask = (*self->default_profile)[0];
+            *major = (*self->default_profile)[1];
+            *minor = (*self->default_profile)[2];
+        };
+    }
+
+    static void FillVulkan(HUX_VideoDevice *d)
+    {
+        d->Vulkan_LoadLibrary = [](HUX_VideoDevice *d, const char *path) {
+            Self(d)->Log("Vulkan_LoadLibrary", Path(path));
+            if (const int result = Self(d)->Result("Vulkan_LoadLibrary")) return result;
+            HUX_strlcpy(d->vulkan_config.loader_path, path ? path : "libvulkan.recording",
+                        sizeof(d->vulkan_config.loader_path));
+            d->vulkan_config.vkGetInstanceProcAddr = (void *)&FillVulkan;
+            return 0;
+        };
+        d->Vulkan_UnloadLibrary = [](HUX_VideoDevice *d) { Self(d)->Log("Vulkan_UnloadLibrary"); };
+        d->Vulkan_GetInstanceExtensions = [](HUX_VideoDevice *d, HUX_Window *, unsigned *count, const char **names) {
+            const std::vector<const char *> &wanted = Self(d)->vulkan_extensions;
+            return HUX_Vulkan_GetInstanceExtensions_Helper(count, names, (unsigned)wanted.size(), wanted.data());
+        };
+        d->Vulkan_CreateSurface = [](HUX_VideoDevice *d, HUX_Window *w, VkInstance, VkSurfaceKHR *surface) {
+            Self(d)->Log("Vulkan_CreateSurface", w->id);
+            *surface = (VkSurfaceKHR)(intptr_t)w->id;
+            return (HUX_bool)(Self(d)->Result("Vulkan_CreateSurface") == 0);
+        };
+    }
+
     // A wait ends at a wake-up or when its time runs out.
     int Wait(int timeout)
     {
@@ -456,6 +541,7 @@ private:
     HUX_VideoDevice *device_ = nullptr;
     std::vector<std::string> calls_;
     std::map<HUX_Window *, std::unique_ptr<HUX_WindowShaper>> shapers_;
+    int contexts_ = 0;
     std::mutex wait_mutex_;
     std::condition_variable wait_cond_;
     int wakeups_ = 0;

@@ -50,11 +50,7 @@ public:
             }
             setpgid(0, 0);
             ApplyEnv(env);
-            std::vector<char *> args;
-            for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
+            ExecOrExit(argv);
         }
         close(out[1]);
         out_ = out[0];
@@ -65,38 +61,13 @@ public:
     // the output or after the timeout.
     bool WaitForLine(const std::string &text, std::string *line = nullptr, int timeout_ms = 15000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            size_t nl;
-            while ((nl = buffer_.find('\n')) != std::string::npos) {
-                std::string l = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                if (l.find(text) != std::string::npos) {
-                    if (line) *line = l;
-                    return true;
-                }
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || out_ < 0) return false;
-            struct pollfd p = {out_, POLLIN, 0};
-            if (poll(&p, 1, (int)left.count()) <= 0) return false;
-            char buf[1024];
-            const ssize_t n = read(out_, buf, sizeof(buf));
-            if (n <= 0) return false;
-            buffer_.append(buf, (size_t)n);
-        }
+        return ReadLineWith(out_, buffer_, text, line, timeout_ms);
     }
 
     // Ends the program's process group and waits for it.
     void Stop()
     {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        KillGroup(pid_);
         if (out_ >= 0) {
             close(out_);
             out_ = -1;
@@ -204,23 +175,6 @@ inline bool SyncWith(DBusConnection *conn, const char *node)
                                                     DBUS_TYPE_INVALID);
     HUX_free(xml);
     return ok;
-}
-
-// Runs body in a forked child process; its failures are reported there and
-// fail the case here.
-template <typename Body>
-void RunInChild(Body body)
-{
-    fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        fflush(stdout);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed (status " << status << ")";
 }
 
 }  // namespace hux_test

@@ -1,12 +1,18 @@
-// Runs a program in a child process and captures what it writes.
+// Runs a program in a child process and captures what it writes; runs a
+// test's body in a forked child.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -32,6 +38,58 @@ inline void ApplyEnv(const std::vector<std::string> &env)
     }
 }
 
+// Runs the program (searched in PATH) in this process; 127 when it cannot.
+[[noreturn]] inline void ExecOrExit(const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Ends the process group that pid leads and waits for its leader; pid
+// becomes -1. Nothing happens when it is not above 0.
+inline void KillGroup(pid_t &pid)
+{
+    if (pid > 0) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+// Reads fd into buffer until a whole line there holds the text (it and
+// the lines before it leave the buffer; each goes into lines when given).
+// False at the end of the input or after the timeout.
+inline bool ReadLineWith(int fd, std::string &buffer, const std::string &text, std::string *found, int timeout_ms,
+                         std::vector<std::string> *lines = nullptr)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        size_t nl;
+        while ((nl = buffer.find('\n')) != std::string::npos) {
+            std::string line = buffer.substr(0, nl);
+            buffer.erase(0, nl + 1);
+            if (lines) lines->push_back(line);
+            if (line.find(text) != std::string::npos) {
+                if (found) *found = line;
+                return true;
+            }
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (fd < 0) return false;
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, std::max<int>(0, (int)left.count())) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof(buf));
+        if (n <= 0) return false;
+        buffer.append(buf, (size_t)n);
+    }
+}
+
 // env: as for ApplyEnv.
 inline ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
                                 const std::string &input = "")
@@ -47,11 +105,7 @@ inline ProcessResult RunProcess(const std::vector<std::string> &argv, const std:
         close(err_pipe[0]);
         close(in_pipe[1]);
         ApplyEnv(env);
-        std::vector<char *> args;
-        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        ExecOrExit(argv);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -83,6 +137,23 @@ inline ProcessResult RunProcess(const std::vector<std::string> &argv, const std:
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+// Runs body in a forked child process; its failures are reported there and
+// fail the case here.
+template <typename Body>
+void RunInChild(Body body)
+{
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed (status " << status << ")";
 }
 
 }  // namespace hux_test

@@ -29,7 +29,8 @@ struct UhidDesc {
     uint16_t bus = 0x05;  // Bluetooth: uhid nodes have no USB parent
     uint32_t vendor = 0x1209, product = 0x4855, version = 0x0100;
     bool numbered = false;  // input report 1, output report 0x10, feature report 0x20
-    Bytes descriptor;       // when given, instead of the gamepad below
+    Bytes descriptor;       // when set, used instead of the generic one
+    std::map<uint8_t, Bytes> answers;  // feature answers from the start (see Answer)
 
     // Eight buttons and two 8-bit axes in; two vendor bytes out; four
     // vendor feature bytes.
@@ -62,7 +63,7 @@ using UhidOutputHandler = std::function<void(UhidDevice &, const Bytes &)>;
 class UhidDevice {
 public:
     explicit UhidDevice(const UhidDesc &desc, UhidOutputHandler on_output = nullptr)
-        : desc_(desc), on_output_(std::move(on_output))
+        : desc_(desc), on_output_(std::move(on_output)), answers_(desc.answers)
     {
         fd_ = open("/dev/uhid", O_RDWR | O_CLOEXEC);
         if (fd_ < 0) return;

@@ -34,6 +34,7 @@ struct UinputDesc {
     std::vector<int> keys;
     std::vector<UinputAxis> axes;
     std::vector<int> rel;
+    std::vector<int> props;  // INPUT_PROP_* bits
     std::vector<int> ff;  // force-feedback bits; any makes the device serve uploads
     int ff_effects_max = 8;
 
@@ -78,6 +79,7 @@ public:
         }
         if (!desc.rel.empty()) ok = ok && set(UI_SET_EVBIT, EV_REL);
         for (int rel : desc.rel) ok = ok && set(UI_SET_RELBIT, rel);
+        for (int prop : desc.props) ok = ok && set(UI_SET_PROPBIT, prop);
         if (!desc.ff.empty()) ok = ok && set(UI_SET_EVBIT, EV_FF);
         for (int ff : desc.ff) ok = ok && set(UI_SET_FFBIT, ff);
 

@@ -293,6 +293,20 @@ TEST_F(EventsTest, AStoppedQueueRefusesEveryAction)
     EXPECT_EQ(HUX_PollEvent(&e), 0);
 }
 
+// A type disabled while the event loop never ran keeps its table until the
+// library shuts down, which frees it.
+TEST(EventStates, ShutDownFreesTablesOfTypesDisabledBeforeAnyStart)
+{
+    HUX_Quit();
+    const int before = HUX_GetNumAllocations();
+    EXPECT_EQ(HUX_EventState(HUX_USEREVENT + 1, HUX_DISABLE), HUX_ENABLE);
+    EXPECT_EQ(HUX_EventState(HUX_USEREVENT + 1, HUX_QUERY), HUX_DISABLE);
+    EXPECT_GT(HUX_GetNumAllocations(), before);
+    HUX_Quit();
+    EXPECT_EQ(HUX_GetNumAllocations(), before);
+    EXPECT_EQ(HUX_EventState(HUX_USEREVENT + 1, HUX_QUERY), HUX_ENABLE);
+}
+
 TEST_F(EventsTest, BadArgumentsAreRefused)
 {
     EXPECT_EQ(HUX_PushEvent(nullptr), -1);

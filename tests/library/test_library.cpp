@@ -134,6 +134,30 @@ TEST(Library, UsesNothingOfTheCxxRuntime)
         EXPECT_FALSE(std::regex_search(s, cxx)) << "needs the C++ runtime: " << s;
 }
 
+// The window-system libraries are opened at run time: none of their names
+// is needed or offered.
+TEST(Library, NoWindowSystemLibraryNames)
+{
+    const std::regex names(R"(^(wl_|xkb_|libdecor_))");
+    for (const std::string &s : Symbols("-D --undefined-only", HUX_LIBRARY_PATH))
+        EXPECT_FALSE(std::regex_search(s, names)) << "needs " << s;
+    for (const std::string &s : Symbols("-D --defined-only", HUX_LIBRARY_PATH))
+        EXPECT_FALSE(std::regex_search(s, names)) << "exports " << s;
+}
+
+// X11, GL, EGL and Vulkan are opened at run time: nothing of them is linked,
+// not even weakly.
+TEST(Library, LinksNoWindowSystemOrGraphicsLibrary)
+{
+    const std::regex window_system(R"(^(_?X[A-Za-z0-9_]+|glX?[A-Z]\w*|egl[A-Z]\w*|vk[A-Z]\w*|xcb_\w+)$)");
+    int undefined = 0;
+    for (const std::string &s : Symbols("-D --undefined-only", HUX_LIBRARY_PATH)) {
+        undefined++;
+        EXPECT_FALSE(std::regex_search(s, window_system)) << "needs " << s;
+    }
+    EXPECT_GT(undefined, 0);
+}
+
 // Heap blocks come from the C library only inside the allocator and the
 // per-thread error record.
 TEST(Library, HeapGoesThroughTheAllocator)

@@ -148,6 +148,23 @@ TEST_F(MouseTest, RelativeStateSumsTheMotion)
     TakeAll();
 }
 
+TEST_F(MouseTest, MotionAtTheEndsOfTheRangeIsHeldThere)
+{
+    HUX_SendMouseMotion(nullptr, 1, 1, INT32_MAX, INT32_MIN);
+    HUX_SendMouseMotion(nullptr, 1, 1, INT32_MAX, INT32_MIN);
+    HUX_SendMouseMotion(nullptr, 1, 0, INT32_MIN, INT32_MAX);
+    const std::vector<Motion> motions = TakeMotions();
+    ASSERT_EQ(motions.size(), 3u);
+    EXPECT_EQ(motions[1].x, INT32_MAX);
+    EXPECT_EQ(motions[1].y, INT32_MIN);
+    EXPECT_EQ(motions[2].xrel, INT32_MIN) << "the way back is longer than an int";
+    EXPECT_EQ(motions[2].yrel, INT32_MAX);
+    int dx = 0, dy = 0;
+    HUX_GetRelativeMouseState(&dx, &dy);
+    EXPECT_EQ(dx, -1) << "the sum was held at the end before the way back";
+    EXPECT_EQ(dy, -1);
+}
+
 TEST_F(MouseTest, NativeRelativeMode)
 {
     driver.Install(kSetRelativeMouseMode | kShowCursor);

@@ -10,19 +10,14 @@
 
 #include "HUX_internal.h"
 #include "hux_memory_hooks.h"
+#include "hux_surface_ptr.h"
 #include "video/HUX_simd_override.h"
 
 namespace hux_video_test {
 
-struct SurfaceDeleter {
-    void operator()(HUX_Surface *s) const { HUX_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<HUX_Surface, SurfaceDeleter>;
-
-inline SurfacePtr MakeSurface(int w, int h, uint32_t format)
-{
-    return SurfacePtr(HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, format));
-}
+using hux_test::MakeSurface;
+using hux_test::SurfaceDeleter;
+using hux_test::SurfacePtr;
 
 // Runs the body once with the plain routines and once with the SSE ones.
 class SimdChoice {

@@ -119,7 +119,9 @@ TEST_F(FullscreenTest, GrabsFollowFocus)
     EXPECT_TRUE(HUX_GetWindowMouseGrab(a));
     EXPECT_TRUE(HUX_GetWindowGrab(a));
     EXPECT_FALSE(HUX_GetWindowKeyboardGrab(a));
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"SetWindowMouseGrab 1 1", "SetWindowKeyboardGrab 1 0"}));
+    EXPECT_EQ(video.Take(), (std::vector<std::string>{"SetWindowMouseGrab 1 1", "SetWindowKeyboardGrab 1 0",
+                                                      "StartTextInput"}))
+        << "text input, on since video start, follows the focus";
 
     // Another window that the driver reports focused takes the grab.
     HUX_Window *b = Window();

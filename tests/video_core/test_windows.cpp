@@ -219,11 +219,16 @@ TEST_F(WindowTest, ForeignWindows)
     for (const NativeCase &c : cases) {
         HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", c.gl_hint ? "1" : "0");
         HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_VULKAN", c.vulkan_hint ? "1" : "0");
-        video.device()->GL_CreateContext =
-            c.gl_slot ? +[](HUX_VideoDevice *, HUX_Window *) { return (HUX_GLContext) nullptr; } : nullptr;
-        video.device()->Vulkan_CreateSurface =
-            c.vulkan_slot ? +[](HUX_VideoDevice *, HUX_Window *, VkInstance, VkSurfaceKHR *) { return HUX_FALSE; }
-                          : nullptr;
+        if (c.gl_slot) {
+            video.EnableGL();
+        } else {
+            video.device()->GL_CreateContext = nullptr;
+        }
+        if (c.vulkan_slot) {
+            video.EnableVulkan();
+        } else {
+            video.device()->Vulkan_CreateSurface = nullptr;
+        }
         HUX_Window *made = HUX_CreateWindowFrom(&native);
         if (c.error) {
             EXPECT_EQ(made, nullptr);
@@ -231,9 +236,16 @@ TEST_F(WindowTest, ForeignWindows)
         } else {
             ASSERT_NE(made, nullptr) << HUX_GetError();
             EXPECT_EQ(made->flags, c.flags);
+            EXPECT_EQ(video.device()->gl_config.driver_loaded, (c.flags & HUX_WINDOW_OPENGL) ? 1 : 0);
+            EXPECT_EQ(video.device()->vulkan_config.loader_loaded, (c.flags & HUX_WINDOW_VULKAN) ? 1 : 0);
             HUX_DestroyWindow(made);
         }
+        EXPECT_EQ(video.device()->gl_config.driver_loaded, 0) << "every load is undone";
+        EXPECT_EQ(video.device()->vulkan_config.loader_loaded, 0);
     }
+    EXPECT_EQ(video.Count("GL_LoadLibrary"), 2) << "the refused pair loaded GL first";
+    EXPECT_EQ(video.Count("GL_UnloadLibrary"), 2) << "and unloaded it again";
+    EXPECT_EQ(video.Count("Vulkan_LoadLibrary"), 1) << "but never reached the Vulkan loader";
     video.device()->GL_CreateContext = nullptr;
     video.device()->Vulkan_CreateSurface = nullptr;
     HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", "0");
@@ -307,6 +319,74 @@ TEST_F(WindowTest, RecreationKeepsTheWindow)
 
     EXPECT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_OPENGL | HUX_WINDOW_VULKAN), -1);
     EXPECT_STREQ(HUX_GetError(), "Conflicting window flags specified");
+}
+
+}  // namespace
+}  // namespace hux_video_core_test
+
+namespace hux_video_core_test {
+namespace {
+
+TEST_F(WindowTest, RecreationMovesTheLoadReferences)
+{
+    video.EnableGL();
+    video.EnableVulkan();
+    Start();
+    HUX_Window *window = Window(200, 100, HUX_WINDOW_OPENGL | HUX_WINDOW_HIDDEN);
+    const auto &gl = video.device()->gl_config;
+    const auto &vulkan = video.device()->vulkan_config;
+    ASSERT_EQ(gl.driver_loaded, 1);
+    video.Take();
+
+    ASSERT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_OPENGL), 0);
+    EXPECT_EQ(video.Calls("GL_UnloadLibrary").size() + video.Calls("GL_LoadLibrary").size(), 2u)
+        << "a flag that stays is unloaded and loaded again";
+    EXPECT_EQ(gl.driver_loaded, 1);
+
+    ASSERT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_VULKAN), 0);
+    EXPECT_EQ(gl.driver_loaded, 0);
+    EXPECT_EQ(vulkan.loader_loaded, 1);
+    EXPECT_EQ(HUX_GetWindowFlags(window) & (HUX_WINDOW_OPENGL | HUX_WINDOW_VULKAN), (uint32_t)HUX_WINDOW_VULKAN);
+
+    // A failing load leaves the window without the flag whose reference it
+    // gave up, so that its destruction drops nothing more.
+    video.results["GL_LoadLibrary"] = -1;
+    EXPECT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_OPENGL), -1);
+    EXPECT_STREQ(HUX_GetError(), "GL_LoadLibrary failed");
+    EXPECT_EQ(vulkan.loader_loaded, 0);
+    EXPECT_EQ(HUX_GetWindowFlags(window) & (HUX_WINDOW_OPENGL | HUX_WINDOW_VULKAN), 0u);
+    video.results.clear();
+
+    // A driver that cannot make the window undoes the new load.
+    video.results["CreateWindow"] = -1;
+    EXPECT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_VULKAN), -1);
+    EXPECT_EQ(vulkan.loader_loaded, 0);
+    EXPECT_EQ(HUX_GetWindowFlags(window) & HUX_WINDOW_VULKAN, 0u);
+    video.results.clear();
+
+    ASSERT_EQ(HUX_GL_LoadLibrary(nullptr), 0);
+    HUX_DestroyWindow(window);
+    EXPECT_EQ(gl.driver_loaded, 1) << "another holder's reference stays";
+    HUX_GL_UnloadLibrary();
+
+    // A window that cannot be allocated gives its load back.
+    for (uint32_t flags : {(uint32_t)HUX_WINDOW_OPENGL, (uint32_t)HUX_WINDOW_VULKAN}) {
+        hux_test::CountingAllocator failing(0);
+        ASSERT_TRUE(failing.installed());
+        EXPECT_EQ(HUX_CreateWindow("gl", 0, 0, 10, 10, flags), nullptr);
+        EXPECT_STREQ(HUX_GetError(), "Out of memory");
+        EXPECT_EQ(gl.driver_loaded, 0);
+        EXPECT_EQ(vulkan.loader_loaded, 0);
+    }
+    HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", "1");
+    {
+        hux_test::CountingAllocator failing(0);
+        hux_test::NativeWindow native = {0, 0, 10, 10};
+        EXPECT_EQ(HUX_CreateWindowFrom(&native), nullptr);
+        EXPECT_STREQ(HUX_GetError(), "Out of memory");
+        EXPECT_EQ(gl.driver_loaded, 0);
+    }
+    HUX_SetHint("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", nullptr);
 }
 
 }  // namespace

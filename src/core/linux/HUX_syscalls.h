@@ -1,5 +1,5 @@
 /* The kernel calls of the Linux device layers (udev subscribers, joysticks,
-   force feedback, HID, and later evdev input) go through one table. It
+   force feedback, HID and evdev input) go through one table. It
    holds the system's own calls; a test puts a scripted kernel in their place
    by assigning entries of HUX_syscalls and restores HUX_default_syscalls
    after. Kernel record layouts come from the system's <linux/...> headers. */

@@ -86,10 +86,6 @@ constexpr HUX_HIDAPI_DeviceDriver StandInDriver()
 
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverLuna = StandInDriver<1>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverShield = StandInDriver<2>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3 = StandInDriver<3>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3ThirdParty = StandInDriver<4>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = StandInDriver<5>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS5 = StandInDriver<6>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverStadia = StandInDriver<7>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSteam = StandInDriver<8>();
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360 = StandInDriver<13>();

@@ -924,18 +924,27 @@ HUX_INTERNAL void HIDAPI_JoystickDisconnected(HUX_HIDAPI_Device *device, HUX_Joy
     HUX_HIDAPI_change_count = 0;
 }
 
+/* Replaces an owned text by a copy of a non-empty different one; false when
+   nothing changed. */
+static bool ReplaceText(char **slot, const char *text)
+{
+    if (!text || !*text || (*slot && HUX_strcmp(text, *slot) == 0)) {
+        return false;
+    }
+    char *copy = HUX_strdup(text);
+    if (!copy) {
+        return false;
+    }
+    HUX_free(*slot);
+    *slot = copy;
+    return true;
+}
+
 HUX_INTERNAL void HIDAPI_SetDeviceName(HUX_HIDAPI_Device *device, const char *name)
 {
-    if (!name || !*name || HUX_strcmp(name, device->name) == 0) {
-        return;
+    if (ReplaceText(&device->name, name)) {
+        HUX_SetJoystickGUIDCRC(&device->guid, HUX_crc16(0, name, HUX_strlen(name)));
     }
-    char *copy = HUX_strdup(name);
-    if (!copy) {
-        return;
-    }
-    HUX_free(device->name);
-    device->name = copy;
-    HUX_SetJoystickGUIDCRC(&device->guid, HUX_crc16(0, name, HUX_strlen(name)));
 }
 
 HUX_INTERNAL void HIDAPI_SetDeviceProduct(HUX_HIDAPI_Device *device, uint16_t product_id)
@@ -945,15 +954,7 @@ HUX_INTERNAL void HIDAPI_SetDeviceProduct(HUX_HIDAPI_Device *device, uint16_t pr
 
 HUX_INTERNAL void HIDAPI_SetDeviceSerial(HUX_HIDAPI_Device *device, const char *serial)
 {
-    if (!serial || !*serial || (device->serial && HUX_strcmp(serial, device->serial) == 0)) {
-        return;
-    }
-    char *copy = HUX_strdup(serial);
-    if (!copy) {
-        return;
-    }
-    HUX_free(device->serial);
-    device->serial = copy;
+    ReplaceText(&device->serial, serial);
 }
 
 HUX_INTERNAL HUX_bool HIDAPI_HasConnectedUSBDevice(const char *serial)

@@ -4,7 +4,7 @@
 #include "HUX_internal.h"
 
 #include "../HUX_memoryvideo_c.h"
-#include "../HUX_video_deps_standins.h"
+#include "core/linux/HUX_evdev.h"
 
 #define DUMMYVID_DRIVER_NAME "dummy"
 #define DUMMYVID_DRIVER_EVDEV_NAME "evdev"

@@ -1,8 +1,11 @@
 /* The offscreen video driver: one display whose only mode fits any size,
-   windows without a window system and their surfaces in memory. */
+   windows without a window system, their surfaces in memory, and OpenGL ES
+   on an EGL device display. */
 #include "HUX_internal.h"
 
+#include "HUX_offscreenopengles.h"
 #include "HUX_offscreenwindow.h"
+#include "../HUX_egl_c.h"
 #include "../HUX_memoryvideo_c.h"
 
 static int frame_count = 0;
@@ -43,5 +46,15 @@ HUX_INTERNAL HUX_VideoDevice *OFFSCREEN_CreateDevice(void)
     device->PumpEvents = OFFSCREEN_PumpEvents;
     device->CreateWindow = OFFSCREEN_CreateWindow;
     device->DestroyWindow = OFFSCREEN_DestroyWindow;
+
+    device->GL_LoadLibrary = OFFSCREEN_GLES_LoadLibrary;
+    device->GL_GetProcAddress = HUX_EGL_GetProcAddress;
+    device->GL_UnloadLibrary = HUX_EGL_UnloadLibrary;
+    device->GL_CreateContext = OFFSCREEN_GLES_CreateContext;
+    device->GL_MakeCurrent = OFFSCREEN_GLES_MakeCurrent;
+    device->GL_SetSwapInterval = HUX_EGL_SetSwapInterval;
+    device->GL_GetSwapInterval = HUX_EGL_GetSwapInterval;
+    device->GL_SwapWindow = OFFSCREEN_GLES_SwapWindow;
+    device->GL_DeleteContext = HUX_EGL_DeleteContext;
     return device;
 }

@@ -1,0 +1,411 @@
+/* The Wayland video device: the connection, the registry's globals, the
+   choice of decorations, the application id and the teardown. */
+#include "HUX_waylandvideo.h"
+
+#include "HUX_waylandevents_c.h"
+#include "HUX_waylandopengles.h"
+#include "HUX_waylandwindow.h"
+#include "../HUX_egl_c.h"
+#include "events/HUX_events_c.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+/* The proxy tags of the driver's own surfaces and outputs. */
+static const char *HUX_WAYLAND_surface_tag = "hux-window";
+static const char *HUX_WAYLAND_output_tag = "hux-output";
+
+HUX_INTERNAL void HUX_WAYLAND_register_surface(struct wl_surface *surface)
+{
+    wl_proxy_set_tag((struct wl_proxy *)surface, &HUX_WAYLAND_surface_tag);
+}
+
+HUX_INTERNAL void HUX_WAYLAND_register_output(struct wl_output *output)
+{
+    wl_proxy_set_tag((struct wl_proxy *)output, &HUX_WAYLAND_output_tag);
+}
+
+HUX_INTERNAL HUX_bool HUX_WAYLAND_own_surface(struct wl_surface *surface)
+{
+    return wl_proxy_get_tag((struct wl_proxy *)surface) == &HUX_WAYLAND_surface_tag;
+}
+
+HUX_INTERNAL HUX_bool HUX_WAYLAND_own_output(struct wl_output *output)
+{
+    return wl_proxy_get_tag((struct wl_proxy *)output) == &HUX_WAYLAND_output_tag;
+}
+
+HUX_INTERNAL int Wayland_VideoReconnect(HUX_VideoDevice *_this)
+{
+    (void)_this;
+    return 0;
+}
+
+/* The application id: the environment's, else the executable's name. */
+static char *get_classname(void)
+{
+    const char *name = HUX_getenv("HUX_VIDEO_WAYLAND_WMCLASS");
+    if (name && *name) {
+        return HUX_strdup(name);
+    }
+    name = HUX_getenv("HUX_VIDEO_X11_WMCLASS");
+    if (name && *name) {
+        return HUX_strdup(name);
+    }
+    char procfile[1024];
+    char linkfile[1024];
+    HUX_snprintf(procfile, sizeof(procfile), "/proc/%d/exe", (int)getpid());
+    const ssize_t length = readlink(procfile, linkfile, sizeof(linkfile) - 1);
+    if (length > 0) {
+        linkfile[length] = '\0';
+        const char *slash = HUX_strrchr(linkfile, '/');
+        return HUX_strdup(slash ? slash + 1 : linkfile);
+    }
+    return HUX_strdup("HUX_App");
+}
+
+static void libdecor_error(struct libdecor *context, enum libdecor_error error, const char *message)
+{
+    (void)context;
+    HUX_LogError(HUX_LOG_CATEGORY_VIDEO, "libdecor error (%d): %s\n", (int)error, message);
+}
+
+static constexpr struct libdecor_interface MakeLibdecorInterface(void)
+{
+    struct libdecor_interface iface {};
+    iface.error = libdecor_error;
+    return iface;
+}
+
+static struct libdecor_interface libdecor_interface = MakeLibdecorInterface();
+
+static HUX_bool should_use_libdecor(Wayland_VideoData *data, HUX_bool ignore_xdg)
+{
+    if (!HUX_WAYLAND_HAVE_WAYLAND_LIBDECOR) {
+        return HUX_FALSE;
+    }
+    if (!HUX_GetHintBoolean("HUX_VIDEO_WAYLAND_ALLOW_LIBDECOR", HUX_TRUE)) {
+        return HUX_FALSE;
+    }
+    if (HUX_GetHintBoolean("HUX_VIDEO_WAYLAND_PREFER_LIBDECOR", HUX_FALSE)) {
+        return HUX_TRUE;
+    }
+    if (ignore_xdg) {
+        return HUX_TRUE;
+    }
+    return !data->decoration_manager;
+}
+
+HUX_INTERNAL HUX_bool Wayland_LoadLibdecor(Wayland_VideoData *data, HUX_bool ignore_xdg)
+{
+    if (data->libdecor) {
+        return HUX_TRUE;
+    }
+    if (!should_use_libdecor(data, ignore_xdg)) {
+        return HUX_FALSE;
+    }
+    data->libdecor = libdecor_new(data->display, &libdecor_interface);
+    return data->libdecor != NULL;
+}
+
+static void handle_ping_xdg_wm_base(void *data, struct xdg_wm_base *xdg, uint32_t serial)
+{
+    (void)data;
+    xdg_wm_base_pong(xdg, serial);
+}
+
+static const struct xdg_wm_base_listener shell_listener_xdg = { handle_ping_xdg_wm_base };
+
+static void windowmanager_hints(void *data, struct qt_windowmanager *qt_windowmanager, int32_t show_is_fullscreen)
+{
+    (void)data;
+    (void)qt_windowmanager;
+    (void)show_is_fullscreen;
+}
+
+static void windowmanager_quit(void *data, struct qt_windowmanager *qt_windowmanager)
+{
+    (void)data;
+    (void)qt_windowmanager;
+    HUX_SendQuit();
+}
+
+static const struct qt_windowmanager_listener windowmanager_listener = {
+    windowmanager_hints,
+    windowmanager_quit,
+};
+
+template <typename T>
+static T *Bind(Wayland_VideoData *d, uint32_t id, const struct wl_interface *interface, uint32_t version)
+{
+    return (T *)wl_registry_bind(d->registry, id, interface, version);
+}
+
+static void display_handle_global(void *data, struct wl_registry *registry, uint32_t id, const char *interface,
+                                  uint32_t version)
+{
+    (void)registry;
+    Wayland_VideoData *d = (Wayland_VideoData *)data;
+
+    if (HUX_strcmp(interface, "wl_compositor") == 0) {
+        d->compositor = Bind<struct wl_compositor>(d, id, &wl_compositor_interface, std::min<uint32_t>(version, 4));
+    } else if (HUX_strcmp(interface, "wl_output") == 0) {
+        Wayland_add_display(d, id);
+    } else if (HUX_strcmp(interface, "wl_seat") == 0) {
+        Wayland_display_add_input(d, id, version);
+    } else if (HUX_strcmp(interface, "xdg_wm_base") == 0) {
+        d->xdg_wm_base = Bind<struct xdg_wm_base>(d, id, &xdg_wm_base_interface, std::min<uint32_t>(version, 3));
+        if (d->xdg_wm_base) {
+            xdg_wm_base_add_listener(d->xdg_wm_base, &shell_listener_xdg, NULL);
+        }
+    } else if (HUX_strcmp(interface, "wl_shm") == 0) {
+        d->shm = Bind<struct wl_shm>(d, id, &wl_shm_interface, 1);
+    } else if (HUX_strcmp(interface, "zwp_relative_pointer_manager_v1") == 0) {
+        Wayland_display_add_relative_pointer_manager(d, id);
+    } else if (HUX_strcmp(interface, "zwp_pointer_constraints_v1") == 0) {
+        Wayland_display_add_pointer_constraints(d, id);
+    } else if (HUX_strcmp(interface, "zwp_keyboard_shortcuts_inhibit_manager_v1") == 0) {
+        d->shortcuts_inhibit_manager = Bind<struct zwp_keyboard_shortcuts_inhibit_manager_v1>(
+            d, id, &zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1);
+    } else if (HUX_strcmp(interface, "zwp_idle_inhibit_manager_v1") == 0) {
+        d->idle_inhibit_manager =
+            Bind<struct zwp_idle_inhibit_manager_v1>(d, id, &zwp_idle_inhibit_manager_v1_interface, 1);
+    } else if (HUX_strcmp(interface, "xdg_activation_v1") == 0) {
+        d->xdg_activation = Bind<struct xdg_activation_v1>(d, id, &xdg_activation_v1_interface, 1);
+    } else if (HUX_strcmp(interface, "zwp_text_input_manager_v3") == 0) {
+        Wayland_add_text_input_manager(d, id, version);
+    } else if (HUX_strcmp(interface, "wl_data_device_manager") == 0) {
+        Wayland_add_data_device_manager(d, id, version);
+    } else if (HUX_strcmp(interface, "zwp_primary_selection_device_manager_v1") == 0) {
+        Wayland_add_primary_selection_device_manager(d, id, version);
+    } else if (HUX_strcmp(interface, "zxdg_decoration_manager_v1") == 0) {
+        d->decoration_manager =
+            Bind<struct zxdg_decoration_manager_v1>(d, id, &zxdg_decoration_manager_v1_interface, 1);
+    } else if (HUX_strcmp(interface, "zwp_tablet_manager_v2") == 0) {
+        d->tablet_manager = Bind<struct zwp_tablet_manager_v2>(d, id, &zwp_tablet_manager_v2_interface, 1);
+        if (d->seat_input) {
+            Wayland_input_add_tablet(d->seat_input, d->tablet_manager);
+        }
+    } else if (HUX_strcmp(interface, "zxdg_output_manager_v1") == 0) {
+        d->xdg_output_manager = Bind<struct zxdg_output_manager_v1>(d, id, &zxdg_output_manager_v1_interface,
+                                                                    std::min<uint32_t>(version, 3));
+        Wayland_init_xdg_output(d);
+    } else if (HUX_strcmp(interface, "wp_viewporter") == 0) {
+        d->viewporter = Bind<struct wp_viewporter>(d, id, &wp_viewporter_interface, 1);
+    } else if (HUX_strcmp(interface, "qt_touch_extension") == 0) {
+        Wayland_touch_create(d, id);
+    } else if (HUX_strcmp(interface, "qt_surface_extension") == 0) {
+        d->qt_surface_extension = Bind<struct qt_surface_extension>(d, id, &qt_surface_extension_interface, 1);
+    } else if (HUX_strcmp(interface, "qt_windowmanager") == 0) {
+        d->qt_windowmanager = Bind<struct qt_windowmanager>(d, id, &qt_windowmanager_interface, 1);
+        if (d->qt_windowmanager) {
+            qt_windowmanager_add_listener(d->qt_windowmanager, &windowmanager_listener, d);
+        }
+    }
+}
+
+static void display_remove_global(void *data, struct wl_registry *registry, uint32_t id)
+{
+    (void)registry;
+    /* Only outputs go away; other globals keep what was bound. */
+    Wayland_free_display((Wayland_VideoData *)data, id);
+}
+
+static const struct wl_registry_listener registry_listener = {
+    display_handle_global,
+    display_remove_global,
+};
+
+static int Wayland_VideoInit(HUX_VideoDevice *_this)
+{
+    Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
+
+    if (HUX_WAYLAND_HAVE_WAYLAND_XKB) {
+        data->xkb_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    }
+    if (!data->xkb_context) {
+        return HUX_SetError("Failed to create XKB context");
+    }
+    data->registry = wl_display_get_registry(data->display);
+    if (!data->registry) {
+        return HUX_SetError("Failed to get the Wayland registry");
+    }
+    wl_registry_add_listener(data->registry, &registry_listener, data);
+
+    /* Every global is bound now, and the outputs start describing themselves. */
+    wl_display_roundtrip(data->display);
+    if (!data->compositor) {
+        return HUX_SetError("The Wayland compositor offers no wl_compositor");
+    }
+
+    /* The choice depends on whether xdg-decoration was announced. */
+    Wayland_LoadLibdecor(data, HUX_FALSE);
+
+    /* The outputs' descriptions register the displays. */
+    wl_display_roundtrip(data->display);
+
+    Wayland_InitMouse();
+    data->app_id = get_classname();
+    wl_display_flush(data->display);
+    Wayland_InitKeyboard(_this);
+    Wayland_InitWin(data);
+
+    data->starting = 0;
+    return 0;
+}
+
+static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
+{
+    Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
+
+    Wayland_QuitWin(data);
+    Wayland_FiniMouse(data);
+
+    Wayland_free_all_displays(_this);
+
+    Wayland_display_destroy_input(data);
+    Wayland_display_destroy_pointer_constraints(data);
+    Wayland_display_destroy_relative_pointer_manager(data);
+
+    Wayland_Destroy(data->xdg_activation, xdg_activation_v1_destroy);
+    Wayland_Destroy(data->idle_inhibit_manager, zwp_idle_inhibit_manager_v1_destroy);
+    Wayland_Destroy(data->shortcuts_inhibit_manager, zwp_keyboard_shortcuts_inhibit_manager_v1_destroy);
+
+    Wayland_QuitKeyboard(_this);
+
+    Wayland_Destroy(data->text_input_manager, zwp_text_input_manager_v3_destroy);
+    if (data->xkb_context) {
+        xkb_context_unref(data->xkb_context);
+        data->xkb_context = NULL;
+    }
+
+    Wayland_Destroy(data->qt_windowmanager, qt_windowmanager_destroy);
+    Wayland_Destroy(data->qt_surface_extension, qt_surface_extension_destroy);
+    Wayland_touch_destroy(data);
+
+    Wayland_Destroy(data->tablet_manager, zwp_tablet_manager_v2_destroy);
+    Wayland_Destroy(data->data_device_manager, wl_data_device_manager_destroy);
+    Wayland_Destroy(data->shm, wl_shm_destroy);
+    Wayland_Destroy(data->xdg_wm_base, xdg_wm_base_destroy);
+    Wayland_Destroy(data->decoration_manager, zxdg_decoration_manager_v1_destroy);
+    Wayland_Destroy(data->xdg_output_manager, zxdg_output_manager_v1_destroy);
+    Wayland_Destroy(data->viewporter, wp_viewporter_destroy);
+    Wayland_Destroy(data->primary_selection_device_manager, zwp_primary_selection_device_manager_v1_destroy);
+    Wayland_Destroy(data->compositor, wl_compositor_destroy);
+    Wayland_Destroy(data->registry, wl_registry_destroy);
+}
+
+static void Wayland_VideoQuit(HUX_VideoDevice *_this)
+{
+    Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
+    Wayland_VideoCleanup(_this);
+    if (data->libdecor) {
+        libdecor_unref(data->libdecor);
+        data->libdecor = NULL;
+    }
+    HUX_free(data->app_id);
+    data->app_id = NULL;
+}
+
+static void Wayland_DeleteDevice(HUX_VideoDevice *device)
+{
+    Wayland_VideoData *data = (Wayland_VideoData *)device->driverdata;
+    if (data->display) {
+        wl_display_flush(data->display);
+        wl_display_disconnect(data->display);
+    }
+    if (device->wakeup_lock) {
+        HUX_DestroyMutex(device->wakeup_lock);
+    }
+    HUX_free(data);
+    HUX_free(device);
+    HUX_WAYLAND_UnloadSymbols();
+}
+
+HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
+{
+    if (!HUX_WAYLAND_LoadSymbols()) {
+        return NULL;
+    }
+    struct wl_display *display = wl_display_connect(NULL);
+    if (!display) {
+        HUX_WAYLAND_UnloadSymbols();
+        return NULL;
+    }
+
+    Wayland_VideoData *data = (Wayland_VideoData *)HUX_calloc(1, sizeof(*data));
+    if (!data) {
+        wl_display_disconnect(display);
+        HUX_WAYLAND_UnloadSymbols();
+        HUX_OutOfMemory();
+        return NULL;
+    }
+    data->starting = 1;
+    data->display = display;
+
+    HUX_VideoDevice *device = (HUX_VideoDevice *)HUX_calloc(1, sizeof(*device));
+    if (!device) {
+        HUX_free(data);
+        wl_display_disconnect(display);
+        HUX_WAYLAND_UnloadSymbols();
+        HUX_OutOfMemory();
+        return NULL;
+    }
+    device->driverdata = data;
+    device->wakeup_lock = HUX_CreateMutex();
+
+    device->VideoInit = Wayland_VideoInit;
+    device->VideoQuit = Wayland_VideoQuit;
+    device->GetDisplayBounds = Wayland_GetDisplayBounds;
+    device->GetDisplayDPI = Wayland_GetDisplayDPI;
+    device->SuspendScreenSaver = Wayland_SuspendScreenSaver;
+
+    device->PumpEvents = Wayland_PumpEvents;
+    device->WaitEventTimeout = Wayland_WaitEventTimeout;
+    device->SendWakeupEvent = Wayland_SendWakeupEvent;
+
+    device->GL_SwapWindow = Wayland_GLES_SwapWindow;
+    device->GL_GetSwapInterval = Wayland_GLES_GetSwapInterval;
+    device->GL_SetSwapInterval = Wayland_GLES_SetSwapInterval;
+    device->GL_MakeCurrent = Wayland_GLES_MakeCurrent;
+    device->GL_CreateContext = Wayland_GLES_CreateContext;
+    device->GL_LoadLibrary = Wayland_GLES_LoadLibrary;
+    device->GL_UnloadLibrary = HUX_EGL_UnloadLibrary;
+    device->GL_GetProcAddress = HUX_EGL_GetProcAddress;
+    device->GL_DeleteContext = Wayland_GLES_DeleteContext;
+
+    device->CreateWindow = Wayland_CreateWindow;
+    device->ShowWindow = Wayland_ShowWindow;
+    device->HideWindow = Wayland_HideWindow;
+    device->RaiseWindow = Wayland_RaiseWindow;
+    device->SetWindowFullscreen = Wayland_SetWindowFullscreen;
+    device->MaximizeWindow = Wayland_MaximizeWindow;
+    device->MinimizeWindow = Wayland_MinimizeWindow;
+    device->SetWindowMouseRect = Wayland_SetWindowMouseRect;
+    device->SetWindowMouseGrab = Wayland_SetWindowMouseGrab;
+    device->SetWindowKeyboardGrab = Wayland_SetWindowKeyboardGrab;
+    device->RestoreWindow = Wayland_RestoreWindow;
+    device->SetWindowBordered = Wayland_SetWindowBordered;
+    device->SetWindowResizable = Wayland_SetWindowResizable;
+    device->SetWindowSize = Wayland_SetWindowSize;
+    device->SetWindowMinimumSize = Wayland_SetWindowMinimumSize;
+    device->SetWindowMaximumSize = Wayland_SetWindowMaximumSize;
+    device->SetWindowModalFor = Wayland_SetWindowModalFor;
+    device->SetWindowTitle = Wayland_SetWindowTitle;
+    device->GetWindowSizeInPixels = Wayland_GetWindowSizeInPixels;
+    device->DestroyWindow = Wayland_DestroyWindow;
+    device->SetWindowHitTest = Wayland_SetWindowHitTest;
+    device->FlashWindow = Wayland_FlashWindow;
+    device->GetWindowWMInfo = Wayland_GetWindowWMInfo;
+
+    device->Vulkan_LoadLibrary = Wayland_Vulkan_LoadLibrary;
+    device->Vulkan_UnloadLibrary = Wayland_Vulkan_UnloadLibrary;
+    device->Vulkan_GetInstanceExtensions = Wayland_Vulkan_GetInstanceExtensions;
+    device->Vulkan_CreateSurface = Wayland_Vulkan_CreateSurface;
+
+    device->DeleteDevice = Wayland_DeleteDevice;
+    device->quirk_flags =
+        HUX_VIDEO_QUIRK_DISABLE_DISPLAY_MODE_SWITCHING | HUX_VIDEO_QUIRK_DISABLE_UNSET_FULLSCREEN_ON_MINIMIZE;
+    return device;
+}

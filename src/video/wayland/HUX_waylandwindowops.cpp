@@ -1,0 +1,264 @@
+/* Single requests on Wayland windows: activation, grabs, screensaver
+   inhibition, Qt surface hints and the window-system information. */
+#include "HUX_waylandwindow.h"
+
+#include "HUX_waylandevents_c.h"
+#include "core/linux/HUX_dbus.h"
+#include "events/HUX_events_c.h"
+
+static void handle_xdg_activation_done(void *data, struct xdg_activation_token_v1 *xdg_activation_token_v1,
+                                       const char *token)
+{
+    Wayland_WindowData *window = (Wayland_WindowData *)data;
+    if (xdg_activation_token_v1 == window->activation_token) {
+        xdg_activation_v1_activate(window->video_data->xdg_activation, token, window->surface);
+        xdg_activation_token_v1_destroy(window->activation_token);
+        window->activation_token = NULL;
+    }
+}
+
+static const struct xdg_activation_token_v1_listener activation_listener_xdg = { handle_xdg_activation_done };
+
+HUX_INTERNAL void Wayland_activate_window(Wayland_VideoData *data, Wayland_WindowData *wind,
+                                          struct wl_surface *surface, uint32_t serial, struct wl_seat *seat)
+{
+    if (!data->xdg_activation) {
+        return;
+    }
+    /* Only the newest request activates. */
+    if (wind->activation_token) {
+        xdg_activation_token_v1_destroy(wind->activation_token);
+    }
+    wind->activation_token = xdg_activation_v1_get_activation_token(data->xdg_activation);
+    xdg_activation_token_v1_add_listener(wind->activation_token, &activation_listener_xdg, wind);
+    if (surface) {
+        xdg_activation_token_v1_set_surface(wind->activation_token, surface);
+    }
+    if (seat) {
+        xdg_activation_token_v1_set_serial(wind->activation_token, serial, seat);
+    }
+    xdg_activation_token_v1_commit(wind->activation_token);
+}
+
+HUX_INTERNAL void Wayland_RaiseWindow(HUX_VideoDevice *_this, HUX_Window *window)
+{
+    Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
+    Wayland_activate_window((Wayland_VideoData *)_this->driverdata, wind, wind->surface, 0, NULL);
+}
+
+HUX_INTERNAL int Wayland_FlashWindow(HUX_VideoDevice *_this, HUX_Window *window, HUX_FlashOperation operation)
+{
+    (void)operation;
+    Wayland_activate_window((Wayland_VideoData *)_this->driverdata, (Wayland_WindowData *)window->driverdata, NULL,
+                            0, NULL);
+    return 0;
+}
+
+static HUX_bool IsEmptyRect(const HUX_Rect &rect)
+{
+    return rect.w <= 0 || rect.h <= 0;
+}
+
+HUX_INTERNAL void Wayland_SetWindowMouseRect(HUX_VideoDevice *_this, HUX_Window *window)
+{
+    Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
+    if (IsEmptyRect(window->mouse_rect) && !(window->flags & HUX_WINDOW_MOUSE_GRABBED)) {
+        Wayland_input_unconfine_pointer(data->seat_input, window);
+    } else {
+        Wayland_input_confine_pointer(data->seat_input, window);
+    }
+}
+
+HUX_INTERNAL void Wayland_SetWindowMouseGrab(HUX_VideoDevice *_this, HUX_Window *window, HUX_bool grabbed)
+{
+    Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
+    if (grabbed) {
+        Wayland_input_confine_pointer(data->seat_input, window);
+    } else if (IsEmptyRect(window->mouse_rect)) {
+        Wayland_input_unconfine_pointer(data->seat_input, window);
+    }
+}
+
+HUX_INTERNAL void Wayland_SetWindowKeyboardGrab(HUX_VideoDevice *_this, HUX_Window *window, HUX_bool grabbed)
+{
+    Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
+    if (grabbed) {
+        Wayland_input_grab_keyboard(window, data->seat_input);
+    } else {
+        Wayland_input_ungrab_keyboard(window);
+    }
+}
+
+HUX_INTERNAL int Wayland_SetWindowHitTest(HUX_Window *window, HUX_bool enabled)
+{
+    (void)window;
+    (void)enabled;
+    return 0; /* the pointer code runs the hit test */
+}
+
+HUX_INTERNAL int Wayland_SuspendScreenSaver(HUX_VideoDevice *_this)
+{
+    Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
+    const HUX_bool suspend = _this->suspend_screensaver != 0;
+    /* The desktop service first; idle inhibitors when it refuses. Leaving
+       suspension drops every inhibitor, whatever the service answers. */
+    if (HUX_DBus_ScreensaverInhibit(suspend) && suspend) {
+        return 0;
+    }
+    if (!data->idle_inhibit_manager) {
+        return 0;
+    }
+    for (HUX_Window *window = _this->windows; window; window = window->next) {
+        Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
+        if (!wind) {
+            continue;
+        }
+        if (suspend && !wind->idle_inhibitor) {
+            wind->idle_inhibitor = zwp_idle_inhibit_manager_v1_create_inhibitor(data->idle_inhibit_manager, wind->surface);
+        } else if (!suspend && wind->idle_inhibitor) {
+            zwp_idle_inhibitor_v1_destroy(wind->idle_inhibitor);
+            wind->idle_inhibitor = NULL;
+        }
+    }
+    return 0;
+}
+
+/* Words of the Qt hints and the protocol values they stand for. */
+struct QtHintWord {
+    const char *word;
+    int32_t value;
+};
+
+static const QtHintWord qt_orientations[] = {
+    { "portrait", QT_EXTENDED_SURFACE_ORIENTATION_PRIMARYORIENTATION },
+    { "landscape", QT_EXTENDED_SURFACE_ORIENTATION_LANDSCAPEORIENTATION },
+    { "inverted-portrait", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDPORTRAITORIENTATION },
+    { "inverted-landscape", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDLANDSCAPEORIENTATION },
+};
+
+static const QtHintWord qt_window_flags[] = {
+    { "OverridesSystemGestures", QT_EXTENDED_SURFACE_WINDOWFLAG_OVERRIDESSYSTEMGESTURES },
+    { "StaysOnTop", QT_EXTENDED_SURFACE_WINDOWFLAG_STAYSONTOP },
+    { "BypassWindowManager", QT_EXTENDED_SURFACE_WINDOWFLAG_BYPASSWINDOWMANAGER },
+};
+
+/* The values of the items of a list split at separator, or'ed. */
+template <size_t N>
+static int32_t ParseQtHint(const char *value, char separator, const QtHintWord (&words)[N], bool ignore_case)
+{
+    int32_t result = 0;
+    for (const char *item = value; item && *item;) {
+        const char *end = HUX_strchr(item, separator);
+        const size_t length = end ? (size_t)(end - item) : HUX_strlen(item);
+        for (const QtHintWord &word : words) {
+            if (HUX_strlen(word.word) == length &&
+                (ignore_case ? HUX_strncasecmp(item, word.word, length) : HUX_strncmp(item, word.word, length)) == 0) {
+                result |= word.value;
+            }
+        }
+        item = end ? end + 1 : NULL;
+    }
+    return result;
+}
+
+static void QtExtendedSurface_OnHintChanged(void *userdata, const char *name, const char *oldValue,
+                                            const char *newValue)
+{
+    (void)oldValue;
+    struct qt_extended_surface *qt_extended_surface = (struct qt_extended_surface *)userdata;
+    if (!name) {
+        return;
+    }
+    if (HUX_strcmp(name, "HUX_QTWAYLAND_CONTENT_ORIENTATION") == 0) {
+        qt_extended_surface_set_content_orientation(qt_extended_surface,
+                                                    ParseQtHint(newValue, ',', qt_orientations, true));
+    } else if (HUX_strcmp(name, "HUX_QTWAYLAND_WINDOW_FLAGS") == 0) {
+        qt_extended_surface_set_window_flags(qt_extended_surface, ParseQtHint(newValue, ' ', qt_window_flags, false));
+    }
+}
+
+HUX_INTERNAL void QtExtendedSurface_Subscribe(struct qt_extended_surface *surface, const char *name)
+{
+    HUX_AddHintCallback(name, QtExtendedSurface_OnHintChanged, surface);
+}
+
+HUX_INTERNAL void QtExtendedSurface_Unsubscribe(struct qt_extended_surface *surface, const char *name)
+{
+    HUX_DelHintCallback(name, QtExtendedSurface_OnHintChanged, surface);
+}
+
+static void handle_onscreen_visibility(void *data, struct qt_extended_surface *qt_extended_surface, int32_t visible)
+{
+    (void)data;
+    (void)qt_extended_surface;
+    (void)visible;
+}
+
+static void handle_set_generic_property(void *data, struct qt_extended_surface *qt_extended_surface,
+                                        const char *name, struct wl_array *value)
+{
+    (void)data;
+    (void)qt_extended_surface;
+    (void)name;
+    (void)value;
+}
+
+static void handle_close(void *data, struct qt_extended_surface *qt_extended_surface)
+{
+    (void)qt_extended_surface;
+    HUX_SendWindowEvent(((Wayland_WindowData *)data)->window, HUX_WINDOWEVENT_CLOSE, 0, 0);
+}
+
+HUX_INTERNAL const struct qt_extended_surface_listener extended_surface_listener = {
+    handle_onscreen_visibility,
+    handle_set_generic_property,
+    handle_close,
+};
+
+HUX_INTERNAL HUX_bool Wayland_GetWindowWMInfo(HUX_VideoDevice *_this, HUX_Window *window, HUX_SysWMinfo *info)
+{
+    Wayland_VideoData *viddata = (Wayland_VideoData *)_this->driverdata;
+    const Wayland_WindowData *data = (const Wayland_WindowData *)window->driverdata;
+    const int version = info->version.major * 1000 + info->version.minor * 100 + info->version.patch;
+
+    if (version < 2006) {
+        info->subsystem = HUX_SYSWM_UNKNOWN;
+        HUX_SetError("Version must be 2.0.6 or newer");
+        return HUX_FALSE;
+    }
+
+    info->info.wl.display = viddata->display;
+    info->info.wl.surface = data->surface;
+    info->info.wl.shell_surface = NULL;
+    if (version >= 2015) {
+        info->info.wl.egl_window = data->egl_window;
+        struct xdg_surface *xdg_surface = NULL;
+        struct xdg_toplevel *xdg_toplevel = NULL;
+        struct xdg_popup *xdg_popup = NULL;
+        struct xdg_positioner *xdg_positioner = NULL;
+        if (data->shell_role == WAYLAND_SURFACE_LIBDECOR) {
+            if (struct libdecor_frame *frame = data->shell_surface.decor.decor_frame) {
+                xdg_surface = libdecor_frame_get_xdg_surface(frame);
+                xdg_toplevel = libdecor_frame_get_xdg_toplevel(frame);
+            }
+        } else if (data->shell_surface.xdg.xdg_surface) {
+            xdg_surface = data->shell_surface.xdg.xdg_surface;
+            if (data->shell_role == WAYLAND_SURFACE_XDG_TOPLEVEL) {
+                xdg_toplevel = data->shell_surface.xdg.roleobj.xdg_toplevel;
+            } else if (data->shell_role == WAYLAND_SURFACE_XDG_POPUP) {
+                xdg_popup = data->shell_surface.xdg.roleobj.popup.xdg_popup;
+                xdg_positioner = data->shell_surface.xdg.roleobj.popup.xdg_positioner;
+            }
+        }
+        info->info.wl.xdg_surface = xdg_surface;
+        if (version >= 2017) {
+            info->info.wl.xdg_toplevel = xdg_toplevel;
+            if (version >= 2022) {
+                info->info.wl.xdg_popup = xdg_popup;
+                info->info.wl.xdg_positioner = xdg_positioner;
+            }
+        }
+    }
+    info->subsystem = HUX_SYSWM_WAYLAND;
+    return HUX_TRUE;
+}

@@ -1,0 +1,300 @@
+/* The X11 video device: two server connections, the operation table, the
+   error handler that puts the desktop modes back, and video start and stop. */
+#include "HUX_x11video.h"
+
+#include <unistd.h>
+
+#include "../../core/linux/HUX_ime.h"
+#include "HUX_x11_input_standins.h"
+#include "HUX_x11pump.h"
+#include "HUX_x11framebuffer.h"
+#include "HUX_x11modes.h"
+#include "HUX_x11opengl.h"
+#include "HUX_x11vulkan.h"
+#include "HUX_x11window.h"
+
+namespace {
+
+XErrorHandler orig_x11_errhandler = NULL;
+int safety_net_triggered = 0;
+XErrorHandler handler = NULL; /* saved around the window-manager check */
+
+void X11_DeleteDevice(HUX_VideoDevice *device)
+{
+    X11_VideoData *data = X11_Video(device);
+    if (device->vulkan_config.loader_handle && device->Vulkan_UnloadLibrary) {
+        device->Vulkan_UnloadLibrary(device);
+    }
+    if (data->display) {
+        X11_XSetErrorHandler(orig_x11_errhandler);
+        X11_XCloseDisplay(data->display);
+    }
+    if (data->wakeup_display) {
+        X11_XCloseDisplay(data->wakeup_display);
+    }
+    HUX_free(data->windows);
+    if (device->wakeup_lock) {
+        HUX_DestroyMutex(device->wakeup_lock);
+    }
+    HUX_free(data);
+    HUX_free(device);
+    HUX_X11_UnloadSymbols();
+}
+
+/* The input methods' view of a window's origin on its screen. */
+void TranslateToRoot(void *xdisplay, uint64_t xwindow, int screen, int *x, int *y)
+{
+    Display *display = (Display *)xdisplay;
+    Window child;
+    X11_XTranslateCoordinates(display, (Window)xwindow, RootWindow(display, screen), 0, 0, x, y, &child);
+}
+
+void X11_CheckWindowManager(HUX_VideoDevice *_this)
+{
+    X11_VideoData *data = X11_Video(_this);
+    Display *display = data->display;
+
+    X11_XSync(display, False);
+    handler = X11_XSetErrorHandler(X11_CheckWindowManagerErrorHandler);
+
+    const Atom check = X11_XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long items, left;
+    unsigned char *prop = NULL;
+    Window wm_window = 0;
+    int status = X11_XGetWindowProperty(display, DefaultRootWindow(display), check, 0L, 1L, False, XA_WINDOW,
+                                        &type, &format, &items, &left, &prop);
+    if (status == Success) {
+        if (items && prop) {
+            wm_window = ((Window *)prop)[0];
+        }
+        if (prop) {
+            X11_XFree(prop);
+        }
+    }
+    HUX_bool stands = HUX_FALSE;
+    if (wm_window) {
+        prop = NULL;
+        status = X11_XGetWindowProperty(display, wm_window, check, 0L, 1L, False, XA_WINDOW, &type, &format, &items,
+                                        &left, &prop);
+        if (status == Success) {
+            stands = items && prop && ((Window *)prop)[0] == wm_window;
+            if (prop) {
+                X11_XFree(prop);
+            }
+        }
+    }
+    X11_XSync(display, False);
+    X11_XSetErrorHandler(handler);
+
+    if (stands) {
+        data->ewmh_wm = HUX_TRUE;
+    }
+}
+
+int X11_VideoInit(HUX_VideoDevice *_this)
+{
+    X11_VideoData *data = X11_Video(_this);
+
+    data->wm_class = get_classname();
+    data->pid = getpid();
+    data->window_group = (XID)((intptr_t)data->pid ^ (intptr_t)_this);
+
+#define HUX_X11_INTERN(name) data->name = X11_XInternAtom(data->display, #name, False);
+    HUX_X11_ATOMS(HUX_X11_INTERN)
+#undef HUX_X11_INTERN
+
+    X11_CheckWindowManager(_this);
+
+    if (X11_InitModes(_this) < 0) {
+        return -1;
+    }
+    X11_InitXinput2(_this);
+    X11_InitXfixes(_this);
+    if (X11_InitKeyboard(_this) != 0) {
+        return -1;
+    }
+    X11_InitMouse(_this);
+    X11_InitTouch(_this);
+    HUX_X11_TranslateToRoot = TranslateToRoot;
+    return 0;
+}
+
+void X11_VideoQuit(HUX_VideoDevice *_this)
+{
+    X11_VideoData *data = X11_Video(_this);
+    HUX_X11_TranslateToRoot = NULL;
+    if (data->clipboard_window) {
+        X11_XDestroyWindow(data->display, data->clipboard_window);
+    }
+    HUX_free(data->wm_class);
+    data->wm_class = NULL;
+    if (data->xim) {
+        X11_XCloseIM(data->xim);
+        data->xim = NULL;
+    }
+    X11_QuitModes(_this);
+    X11_QuitKeyboard(_this);
+    X11_QuitMouse(_this);
+    X11_QuitTouch(_this);
+}
+
+void FillOperations(HUX_VideoDevice *device)
+{
+    device->VideoInit = X11_VideoInit;
+    device->VideoQuit = X11_VideoQuit;
+    device->GetDisplayModes = X11_GetDisplayModes;
+    device->GetDisplayBounds = X11_GetDisplayBounds;
+    device->GetDisplayUsableBounds = X11_GetDisplayUsableBounds;
+    device->GetDisplayDPI = X11_GetDisplayDPI;
+    device->SetDisplayMode = X11_SetDisplayMode;
+    device->SuspendScreenSaver = X11_SuspendScreenSaver;
+    device->PumpEvents = X11_PumpEvents;
+    device->WaitEventTimeout = X11_WaitEventTimeout;
+    device->SendWakeupEvent = X11_SendWakeupEvent;
+
+    device->CreateWindow = X11_CreateWindow;
+    device->CreateWindowFrom = X11_CreateWindowFrom;
+    device->DestroyWindow = X11_DestroyWindow;
+
+    device->SetWindowPosition = X11_SetWindowPosition;
+    device->SetWindowSize = X11_SetWindowSize;
+    device->SetWindowMinimumSize = X11_SetWindowMinimumSize;
+    device->SetWindowMaximumSize = X11_SetWindowMaximumSize;
+    device->GetWindowBordersSize = X11_GetWindowBordersSize;
+    device->SetWindowOpacity = X11_SetWindowOpacity;
+    device->SetWindowModalFor = X11_SetWindowModalFor;
+    device->SetWindowInputFocus = X11_SetWindowInputFocus;
+    device->ShowWindow = X11_ShowWindow;
+    device->HideWindow = X11_HideWindow;
+    device->RaiseWindow = X11_RaiseWindow;
+    device->MaximizeWindow = X11_MaximizeWindow;
+    device->MinimizeWindow = X11_MinimizeWindow;
+    device->RestoreWindow = X11_RestoreWindow;
+    device->SetWindowBordered = X11_SetWindowBordered;
+    device->SetWindowResizable = X11_SetWindowResizable;
+    device->SetWindowAlwaysOnTop = X11_SetWindowAlwaysOnTop;
+    device->SetWindowFullscreen = X11_SetWindowFullscreen;
+
+    device->SetWindowTitle = X11_SetWindowTitle;
+    device->SetWindowIcon = X11_SetWindowIcon;
+    device->SetWindowGammaRamp = X11_SetWindowGammaRamp;
+    device->GetWindowICCProfile = X11_GetWindowICCProfile;
+    device->SetWindowMouseGrab = X11_SetWindowMouseGrab;
+    device->SetWindowKeyboardGrab = X11_SetWindowKeyboardGrab;
+    device->GetWindowWMInfo = X11_GetWindowWMInfo;
+    device->SetWindowHitTest = X11_SetWindowHitTest;
+    device->AcceptDragAndDrop = X11_AcceptDragAndDrop;
+    device->FlashWindow = X11_FlashWindow;
+
+    device->CreateWindowFramebuffer = X11_CreateWindowFramebuffer;
+    device->UpdateWindowFramebuffer = X11_UpdateWindowFramebuffer;
+    device->DestroyWindowFramebuffer = X11_DestroyWindowFramebuffer;
+    device->CreateShaper = X11_CreateShaper;
+    device->SetWindowShape = X11_SetWindowShape;
+    device->ResizeWindowShape = X11_ResizeWindowShape;
+
+    X11_GL_SetSlots(device, HUX_GetHintBoolean("HUX_VIDEO_X11_FORCE_EGL", HUX_FALSE));
+
+    device->Vulkan_LoadLibrary = X11_Vulkan_LoadLibrary;
+    device->Vulkan_UnloadLibrary = X11_Vulkan_UnloadLibrary;
+    device->Vulkan_GetInstanceExtensions = X11_Vulkan_GetInstanceExtensions;
+    device->Vulkan_CreateSurface = X11_Vulkan_CreateSurface;
+
+    device->DeleteDevice = X11_DeleteDevice;
+}
+
+}  // namespace
+
+HUX_INTERNAL HUX_bool X11_UseDirectColorVisuals(void)
+{
+    return HUX_getenv("HUX_VIDEO_X11_NODIRECTCOLOR") == NULL;
+}
+
+HUX_INTERNAL char *get_classname(void)
+{
+    const char *name = HUX_getenv("HUX_VIDEO_X11_WMCLASS");
+    if (name) {
+        return HUX_strdup(name);
+    }
+    char procfile[1024];
+    char linkfile[1024];
+    HUX_snprintf(procfile, sizeof(procfile), "/proc/%d/exe", (int)getpid());
+    const ssize_t linksize = readlink(procfile, linkfile, sizeof(linkfile) - 1);
+    if (linksize > 0) {
+        linkfile[linksize] = '\0';
+        const char *slash = HUX_strrchr(linkfile, '/');
+        return HUX_strdup(slash ? slash + 1 : linkfile);
+    }
+    return HUX_strdup("HUX_App");
+}
+
+/* Makes no request on the failing connection: the desktop modes go back
+   through a connection of their own, once per device. */
+HUX_INTERNAL int X11_SafetyNetErrHandler(Display *display, XErrorEvent *e)
+{
+    if (!safety_net_triggered) {
+        safety_net_triggered = 1;
+        HUX_VideoDevice *device = HUX_GetVideoDevice();
+        if (device) {
+            X11_RestoreDesktopModes(device, X11_XDisplayString(display));
+        }
+    }
+    if (orig_x11_errhandler) {
+        return orig_x11_errhandler(display, e);
+    }
+    return 0;
+}
+
+HUX_INTERNAL int X11_CheckWindowManagerErrorHandler(Display *display, XErrorEvent *e)
+{
+    if (e->error_code == BadWindow) {
+        return 0;
+    }
+    return handler(display, e);
+}
+
+HUX_INTERNAL HUX_VideoDevice *X11_CreateDevice(void)
+{
+    if (!HUX_X11_LoadSymbols()) {
+        return NULL;
+    }
+    X11_XInitThreads();
+
+    Display *display = X11_XOpenDisplay(NULL);
+    if (!display) {
+        HUX_X11_UnloadSymbols();
+        return NULL;
+    }
+    HUX_VideoDevice *device = (HUX_VideoDevice *)HUX_calloc(1, sizeof(HUX_VideoDevice));
+    X11_VideoData *data = device ? (X11_VideoData *)HUX_calloc(1, sizeof(X11_VideoData)) : NULL;
+    if (!data) {
+        HUX_free(device);
+        X11_XCloseDisplay(display);
+        HUX_X11_UnloadSymbols();
+        HUX_OutOfMemory();
+        return NULL;
+    }
+    device->driverdata = data;
+    data->display = display;
+    data->global_mouse_changed = HUX_TRUE;
+
+    data->wakeup_display = X11_XOpenDisplay(NULL);
+    if (!data->wakeup_display) {
+        X11_XCloseDisplay(display);
+        HUX_free(data);
+        HUX_free(device);
+        HUX_X11_UnloadSymbols();
+        return NULL;
+    }
+    device->wakeup_lock = HUX_CreateMutex();
+
+    safety_net_triggered = 0;
+    orig_x11_errhandler = X11_XSetErrorHandler(X11_SafetyNetErrHandler);
+
+    data->handheld = HUX_GetHintBoolean("SteamDeck", HUX_FALSE);
+
+    FillOperations(device);
+    return device;
+}

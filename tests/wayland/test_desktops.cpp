@@ -1,0 +1,249 @@
+// The driver on real compositors: weston headless (libdecor frames, no
+// seat, no xdg-decoration) and sway headless (server-side decorations,
+// xdg_wm_base 2, an output of scale 1.5), read back with swaymsg.
+#include "wayland_test.h"
+
+#include <sys/mman.h>
+
+#include <map>
+#include <sstream>
+
+namespace hux_wayland_test {
+namespace {
+
+using hux_test::Sway;
+using hux_test::Weston;
+
+class DesktopTest : public WaylandTest {
+protected:
+    void TearDown() override
+    {
+        for (struct wl_buffer *buffer : buffers_) wl_buffer_destroy(buffer);
+        buffers_.clear();
+        WaylandTest::TearDown();
+    }
+
+    HUX_Window *Show(int w, int h, uint32_t flags, const char *title = "hux test")
+    {
+        HUX_Window *window = HUX_CreateWindow(title, 0, 0, w, h, flags | HUX_WINDOW_VULKAN);
+        EXPECT_NE(window, nullptr) << HUX_GetError();
+        return window;
+    }
+
+    // Gives the window's surface a buffer of its pixel size in one colour,
+    // so that the compositor maps it.
+    void Paint(HUX_Window *window, uint32_t argb)
+    {
+        Wayland_WindowData *data = Data(window);
+        const int w = data->buffer_width, h = data->buffer_height, stride = w * 4;
+        const int fd = memfd_create("hux-test-buffer", MFD_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, (off_t)stride * h), 0);
+        uint32_t *pixels = (uint32_t *)mmap(nullptr, (size_t)stride * h, PROT_WRITE, MAP_SHARED, fd, 0);
+        ASSERT_NE(pixels, MAP_FAILED);
+        for (int i = 0; i < w * h; ++i) pixels[i] = argb;
+        munmap(pixels, (size_t)stride * h);
+        struct wl_shm_pool *pool = wl_shm_create_pool(Video()->shm, fd, stride * h);
+        struct wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, w, h, stride, WL_SHM_FORMAT_XRGB8888);
+        wl_shm_pool_destroy(pool);
+        close(fd);
+        buffers_.push_back(buffer);
+        wl_surface_attach(data->surface, buffer, 0, 0);
+        wl_surface_damage_buffer(data->surface, 0, 0, w, h);
+        wl_surface_commit(data->surface);
+        wl_display_roundtrip(Video()->display);
+    }
+
+    static std::pair<int, int> Size(HUX_Window *window)
+    {
+        int w = 0, h = 0;
+        HUX_GetWindowSize(window, &w, &h);
+        return {w, h};
+    }
+
+private:
+    std::vector<struct wl_buffer *> buffers_;
+};
+
+// The fields of the sway view with the application id, from get_tree.
+std::map<std::string, std::string> SwayView(Sway &sway, const std::string &app_id)
+{
+    const std::string tree = sway.Msg({"-t", "get_tree"});
+    const std::string script =
+        "import json, sys\n"
+        "def walk(n):\n"
+        "    yield n\n"
+        "    for c in n.get('nodes', []) + n.get('floating_nodes', []):\n"
+        "        yield from walk(c)\n"
+        "for n in walk(json.load(sys.stdin)):\n"
+        "    if n.get('app_id') == sys.argv[1]:\n"
+        "        r = n['rect']\n"
+        "        print('name=%s' % n.get('name'))\n"
+        "        print('size=%dx%d' % (r['width'], r['height']))\n"
+        "        print('fullscreen_mode=%d' % n.get('fullscreen_mode', 0))\n"
+        "        print('inhibit_idle=%s' % n.get('inhibit_idle'))\n";
+    const hux_test::ProcessResult r = hux_test::RunProcess({"/usr/bin/python3", "-c", script, app_id}, {}, tree);
+    std::map<std::string, std::string> fields;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return fields;
+}
+
+
+TEST_F(DesktopTest, WestonDrawsLibdecorFramesAndMaximizes)
+{
+    Weston weston;
+    ASSERT_TRUE(StartVideo(weston));
+    HUX_Window *window = Show(400, 300, HUX_WINDOW_RESIZABLE);
+    ASSERT_EQ(Data(window)->shell_role, WAYLAND_SURFACE_LIBDECOR);
+    ASSERT_NE(Data(window)->shell_surface.decor.decor_frame, nullptr);
+    EXPECT_EQ(Data(window)->shell_surface.decor.configured, 1);
+    Paint(window, 0xFF204080);
+    EXPECT_EQ(Size(window), std::make_pair(400, 300));
+
+    HUX_MaximizeWindow(window);
+    EXPECT_TRUE(PumpUntil([&] { return Size(window).first > 400; })) << "maximized by weston";
+    EXPECT_NE(HUX_GetWindowFlags(window) & HUX_WINDOW_MAXIMIZED, 0u);
+    EXPECT_LE(Size(window).first, 1280);
+    Paint(window, 0xFF204080); // the maximized frame, as the next swap gives it
+
+    HUX_RestoreWindow(window);
+    EXPECT_TRUE(PumpUntil([&] { return Size(window) == std::make_pair(400, 300); }))
+        << "the floating size is back, not " << Size(window).first << "x" << Size(window).second;
+    EXPECT_EQ(HUX_GetWindowFlags(window) & HUX_WINDOW_MAXIMIZED, 0u);
+
+    // A frame is only hidden with its window, and released with it.
+    HUX_HideWindow(window);
+    EXPECT_NE(Data(window)->shell_surface.decor.decor_frame, nullptr);
+    HUX_ShowWindow(window);
+    HUX_DestroyWindow(window);
+}
+
+TEST_F(DesktopTest, WestonScaleAndTransform)
+{
+    struct Case {
+        std::vector<std::string> options;
+        ModeSize desktop;
+        HUX_DisplayOrientation orientation;
+        std::pair<int, int> pixels; // of a high-DPI window of 300x200
+    } cases[] = {
+        {{"--scale=2"}, {1280, 720}, HUX_ORIENTATION_LANDSCAPE, {600, 400}},
+        {{"--transform=rotate-90"}, {720, 1280}, HUX_ORIENTATION_PORTRAIT, {300, 200}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        Weston weston(c.options);
+        ASSERT_TRUE(StartVideo(weston));
+        HUX_DisplayMode mode;
+        ASSERT_EQ(HUX_GetDesktopDisplayMode(0, &mode), 0);
+        EXPECT_EQ((ModeSize{mode.w, mode.h}), c.desktop);
+        EXPECT_EQ(HUX_GetDisplayOrientation(0), c.orientation);
+        HUX_Window *window = Show(300, 200, HUX_WINDOW_ALLOW_HIGHDPI);
+        int pw = 0, ph = 0;
+        HUX_GetWindowSizeInPixels(window, &pw, &ph);
+        EXPECT_EQ(std::make_pair(pw, ph), c.pixels);
+        HUX_DestroyWindow(window);
+        HUX_Quit();
+    }
+}
+
+class SwayTest : public DesktopTest {
+protected:
+    // Pumps until sway's view has the field's value.
+    static bool WaitForView(Sway &sway, const std::string &app_id, const std::string &field,
+                            const std::string &value)
+    {
+        return PumpUntil([&] { return SwayView(sway, app_id)[field] == value; });
+    }
+
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        setenv("HUX_VIDEO_WAYLAND_WMCLASS", "hux.sway.test", 1);
+    }
+};
+
+TEST_F(SwayTest, TitleAppIdAndHighDPISize)
+{
+    Sway sway;
+    ASSERT_TRUE(StartVideo(sway));
+    EXPECT_EQ(Video()->libdecor, nullptr);
+    EXPECT_EQ(wl_proxy_get_version((struct wl_proxy *)Video()->xdg_wm_base), 2u);
+    HUX_Window *window = Show(800, 600, HUX_WINDOW_ALLOW_HIGHDPI, "Hux on sway");
+    EXPECT_FLOAT_EQ(Data(window)->scale, 1.5f);
+    int pw = 0, ph = 0;
+    HUX_GetWindowSizeInPixels(window, &pw, &ph);
+    EXPECT_EQ(std::make_pair(pw, ph), std::make_pair(1200, 900));
+    EXPECT_NE(Data(window)->viewport, nullptr);
+    Paint(window, 0xFF00FF00);
+
+    ASSERT_TRUE(WaitForView(sway, "hux.sway.test", "name", "Hux on sway")) << sway.Msg({"-t", "get_tree"});
+    EXPECT_EQ(SwayView(sway, "hux.sway.test")["size"], "800x600");
+    HUX_SetWindowTitle(window, "Renamed");
+    EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "name", "Renamed"));
+}
+
+TEST_F(SwayTest, FullscreenByRequestAndBySway)
+{
+    Sway sway;
+    ASSERT_TRUE(StartVideo(sway));
+    HUX_Window *window = Show(640, 480, HUX_WINDOW_RESIZABLE);
+    Paint(window, 0xFF000000);
+    ASSERT_TRUE(WaitForView(sway, "hux.sway.test", "fullscreen_mode", "0"));
+
+    ASSERT_EQ(HUX_SetWindowFullscreen(window, HUX_WINDOW_FULLSCREEN_DESKTOP), 0) << HUX_GetError();
+    EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "fullscreen_mode", "1"));
+    EXPECT_TRUE(PumpUntil([&] { return Size(window) == std::make_pair(1280, 720); })) << "1920x1080 at 1.5";
+    ASSERT_EQ(HUX_SetWindowFullscreen(window, 0), 0);
+    EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "fullscreen_mode", "0"));
+    EXPECT_TRUE(PumpUntil([&] { return Size(window) == std::make_pair(640, 480); }));
+
+    // Made fullscreen by sway: the window takes the desktop flags, and the
+    // driver sends nothing back.
+    sway.Msg({"[app_id=hux.sway.test]", "fullscreen", "enable"});
+    EXPECT_TRUE(PumpUntil([&] {
+        return (HUX_GetWindowFlags(window) & HUX_WINDOW_FULLSCREEN_DESKTOP) == HUX_WINDOW_FULLSCREEN_DESKTOP;
+    }));
+    EXPECT_EQ(Data(window)->fullscreen_requested, 1);
+    sway.Msg({"[app_id=hux.sway.test]", "fullscreen", "disable"});
+    EXPECT_TRUE(PumpUntil([&] { return !(HUX_GetWindowFlags(window) & HUX_WINDOW_FULLSCREEN); }));
+    EXPECT_EQ(Data(window)->fullscreen_requested, 0);
+    EXPECT_EQ(SwayView(sway, "hux.sway.test")["fullscreen_mode"], "0") << "the leave was not echoed as a new request";
+}
+
+TEST_F(SwayTest, ModalWindows)
+{
+    Sway sway;
+    ASSERT_TRUE(StartVideo(sway));
+    HUX_Window *parent = Show(400, 300, 0);
+    HUX_Window *modal = Show(200, 100, 0);
+    HUX_Window *hidden = HUX_CreateWindow("hidden", 0, 0, 100, 100, HUX_WINDOW_VULKAN | HUX_WINDOW_HIDDEN);
+    EXPECT_EQ(HUX_SetWindowModalFor(modal, parent), 0) << HUX_GetError();
+    EXPECT_EQ(HUX_SetWindowModalFor(hidden, parent), -1);
+    EXPECT_STREQ(HUX_GetError(), "Modal window was hidden");
+    EXPECT_EQ(HUX_SetWindowModalFor(modal, hidden), -1);
+    EXPECT_STREQ(HUX_GetError(), "Parent window was hidden");
+}
+
+TEST_F(SwayTest, IdleInhibitionFollowsTheScreensaverWithoutASessionBus)
+{
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/hux-no-bus", 1);
+    Sway sway;
+    ASSERT_TRUE(StartVideo(sway));
+    HUX_Window *window = Show(300, 200, 0);
+    Paint(window, 0xFFFFFFFF);
+    // Video start keeps the screensaver off unless the application allows it.
+    ASSERT_FALSE(HUX_IsScreenSaverEnabled());
+    EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "True")) << "inhibited at creation";
+    HUX_EnableScreenSaver();
+    EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "False"));
+    EXPECT_EQ(Data(window)->idle_inhibitor, nullptr);
+    HUX_DisableScreenSaver();
+    EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "True"));
+}
+
+}  // namespace
+}  // namespace hux_wayland_test
