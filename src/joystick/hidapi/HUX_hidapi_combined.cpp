@@ -163,10 +163,6 @@ void HIDAPI_DriverCombined_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick
     }
 }
 
-void HIDAPI_DriverCombined_FreeDevice(HUX_HIDAPI_Device *)
-{
-}
-
 /* A half by its GUID's ids, so that a product the Switch driver wrote
    there counts. */
 bool IsHalf(HUX_HIDAPI_Device *device, bool left)
@@ -190,7 +186,7 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverCombined = {
     HIDAPI_DriverCombined_IsEnabled,
     HIDAPI_DriverCombined_IsSupportedDevice,
     HIDAPI_DriverCombined_InitDevice,
-    hidapi::NoPlayerIndex,
+    hidapi::GetDevicePlayerIndex,
     HIDAPI_DriverCombined_SetDevicePlayerIndex,
     HIDAPI_DriverCombined_UpdateDevice,
     HIDAPI_DriverCombined_OpenJoystick,
@@ -201,7 +197,7 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverCombined = {
     hidapi::UnsupportedEffect,
     HIDAPI_DriverCombined_SetJoystickSensorsEnabled,
     HIDAPI_DriverCombined_CloseJoystick,
-    HIDAPI_DriverCombined_FreeDevice,
+    hidapi::FreeDevice,
 };
 
 HUX_INTERNAL HUX_bool HIDAPI_CreateCombinedJoyCons(void)

@@ -1,12 +1,12 @@
 /* What the request/reply controller drivers share: reads that wait for the
    rumble queue, output written directly or queued, the wait for a reply,
-   the enabling rule of a driver hint, the joystick lock around a hint
-   watcher, and the operations a driver does not support. */
+   and the watchers of the label and player-light hints. */
 #ifndef HUX_hidapi_exchange_h_
 #define HUX_hidapi_exchange_h_
 
 #include "HUX_internal.h"
 
+#include "HUX_hidapi_driver_common.h"
 #include "HUX_hidapi_rumble.h"
 #include "HUX_hidapijoystick_c.h"
 #include "joystick/HUX_joystick_c.h"
@@ -65,22 +65,6 @@ Awaited AwaitReport(uint32_t window_ms, Read read, Match matches)
     }
 }
 
-/* A driver hint as a boolean; without it, "HUX_JOYSTICK_HIDAPI" (true by
-   default) for drivers that follow it, else false. */
-inline HUX_bool HintEnabled(const char *hint, bool follows_master)
-{
-    const HUX_bool fallback = follows_master ? HUX_GetHintBoolean("HUX_JOYSTICK_HIDAPI", HUX_TRUE) : HUX_FALSE;
-    return HUX_GetHintBoolean(hint, fallback);
-}
-
-/* Hint watchers run on whichever thread sets the hint. */
-struct JoystickLock {
-    JoystickLock() { HUX_LockJoysticks(); }
-    ~JoystickLock() { HUX_UnlockJoysticks(); }
-    JoystickLock(const JoystickLock &) = delete;
-    JoystickLock &operator=(const JoystickLock &) = delete;
-};
-
 /* The watchers of the hints that driver contexts with use_button_labels,
    or with player_lights and their UpdateSlotLED, follow. */
 template <typename Context>
@@ -100,27 +84,6 @@ void HUX_PlayerLEDHintChanged(void *userdata, const char *, const char *, const 
         ctx->player_lights = on;
         UpdateSlotLED(ctx);
     }
-}
-
-inline int UnsupportedRumbleTriggers(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
-{
-    return HUX_Unsupported();
-}
-inline int UnsupportedLED(HUX_HIDAPI_Device *, HUX_Joystick *, uint8_t, uint8_t, uint8_t)
-{
-    return HUX_Unsupported();
-}
-inline int UnsupportedEffect(HUX_HIDAPI_Device *, HUX_Joystick *, const void *, int)
-{
-    return HUX_Unsupported();
-}
-inline int UnsupportedSensors(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
-{
-    return HUX_Unsupported();
-}
-inline int NoPlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
-{
-    return -1;
 }
 
 /* A trigger that is a button: all the way in, or released. */

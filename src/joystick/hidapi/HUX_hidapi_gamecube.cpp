@@ -43,6 +43,7 @@ constexpr uint8_t kRumbleOn = 1;
 constexpr uint8_t kRumbleBrake = 2;
 
 struct Context {
+    HUX_HIDAPI_Device *device;
     bool pc_mode;
     HUX_JoystickID joysticks[kPorts]; /* -1: none */
     bool wireless[kPorts];
@@ -208,21 +209,6 @@ void HUX_JoystickGameCubeRumbleBrakeHintChanged(void *userdata, const char *, co
 
 constexpr auto ButtonLabelsHintChanged = hidapi::HUX_GameControllerButtonReportingHintChanged<Context>;
 
-void HIDAPI_DriverGameCube_RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_AddHintCallback(HINT_GAMECUBE, callback, userdata);
-}
-
-void HIDAPI_DriverGameCube_UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_DelHintCallback(HINT_GAMECUBE, callback, userdata);
-}
-
-HUX_bool HIDAPI_DriverGameCube_IsEnabled(void)
-{
-    return hidapi::HintEnabled(HINT_GAMECUBE, true);
-}
-
 HUX_bool HIDAPI_DriverGameCube_IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType,
                                                  uint16_t vendor_id, uint16_t product_id, uint16_t, int, int, int,
                                                  int)
@@ -233,12 +219,10 @@ HUX_bool HIDAPI_DriverGameCube_IsSupportedDevice(HUX_HIDAPI_Device *, const char
 
 HUX_bool HIDAPI_DriverGameCube_InitDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = (Context *)HUX_calloc(1, sizeof(*ctx));
+    Context *ctx = hidapi::CreateContext<Context>(device);
     if (!ctx) {
-        HUX_OutOfMemory();
         return HUX_FALSE;
     }
-    device->context = ctx;
     for (HUX_JoystickID &id : ctx->joysticks) {
         id = -1;
     }
@@ -381,9 +365,9 @@ void HIDAPI_DriverGameCube_FreeDevice(HUX_HIDAPI_Device *device)
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverGameCube = {
     HINT_GAMECUBE,
     HUX_TRUE,
-    HIDAPI_DriverGameCube_RegisterHints,
-    HIDAPI_DriverGameCube_UnregisterHints,
-    HIDAPI_DriverGameCube_IsEnabled,
+    hidapi::RegisterHints<HINT_GAMECUBE>,
+    hidapi::UnregisterHints<HINT_GAMECUBE>,
+    hidapi::IsEnabled<HINT_GAMECUBE, true>,
     HIDAPI_DriverGameCube_IsSupportedDevice,
     HIDAPI_DriverGameCube_InitDevice,
     HIDAPI_DriverGameCube_GetDevicePlayerIndex,
@@ -391,7 +375,7 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverGameCube = {
     HIDAPI_DriverGameCube_UpdateDevice,
     HIDAPI_DriverGameCube_OpenJoystick,
     HIDAPI_DriverGameCube_RumbleJoystick,
-    hidapi::UnsupportedRumbleTriggers,
+    hidapi::UnsupportedRumble,
     HIDAPI_DriverGameCube_GetJoystickCapabilities,
     hidapi::UnsupportedLED,
     hidapi::UnsupportedEffect,

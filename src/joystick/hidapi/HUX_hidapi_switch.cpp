@@ -683,35 +683,14 @@ HUX_bool HIDAPI_DriverSwitch_IsSupportedDevice(HUX_HIDAPI_Device *device, const 
     return type == HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO;
 }
 
-template <const char *Hint>
-void RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_AddHintCallback(Hint, callback, userdata);
-}
-
-template <const char *Hint>
-void UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_DelHintCallback(Hint, callback, userdata);
-}
-
-template <const char *Hint>
-HUX_bool IsEnabled(void)
-{
-    return hidapi::HintEnabled(Hint, true);
-}
-
 /* The operations the three tables share. */
 
 HUX_bool HIDAPI_DriverSwitch_InitDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = (Context *)HUX_calloc(1, sizeof(*ctx));
+    Context *ctx = hidapi::CreateContext<Context>(device);
     if (!ctx) {
-        HUX_OutOfMemory();
         return HUX_FALSE;
     }
-    ctx->device = device;
-    device->context = ctx;
     ctx->player_index = -1;
     ctx->write_attempts = GetMaxWriteAttempts(device);
     ctx->synchronous_write = true;
@@ -951,33 +930,29 @@ void HIDAPI_DriverSwitch_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *
     ctx->joystick = NULL;
 }
 
-void HIDAPI_DriverSwitch_FreeDevice(HUX_HIDAPI_Device *)
-{
-}
-
 template <const char *Hint, decltype(HUX_HIDAPI_DeviceDriver::IsSupportedDevice) IsSupported>
 constexpr HUX_HIDAPI_DeviceDriver SwitchTable()
 {
     return {
         Hint,
         HUX_TRUE,
-        RegisterHints<Hint>,
-        UnregisterHints<Hint>,
-        IsEnabled<Hint>,
+        hidapi::RegisterHints<Hint>,
+        hidapi::UnregisterHints<Hint>,
+        hidapi::IsEnabled<Hint, true>,
         IsSupported,
         HIDAPI_DriverSwitch_InitDevice,
-        hidapi::NoPlayerIndex,
+        hidapi::GetDevicePlayerIndex,
         HIDAPI_DriverSwitch_SetDevicePlayerIndex,
         HIDAPI_DriverSwitch_UpdateDevice,
         HIDAPI_DriverSwitch_OpenJoystick,
         HIDAPI_DriverSwitch_RumbleJoystick,
-        hidapi::UnsupportedRumbleTriggers,
+        hidapi::UnsupportedRumble,
         HIDAPI_DriverSwitch_GetJoystickCapabilities,
         hidapi::UnsupportedLED,
         hidapi::UnsupportedEffect,
         HIDAPI_DriverSwitch_SetJoystickSensorsEnabled,
         HIDAPI_DriverSwitch_CloseJoystick,
-        HIDAPI_DriverSwitch_FreeDevice,
+        hidapi::FreeDevice,
     };
 }
 

@@ -861,21 +861,6 @@ void IdentifyDevice(HUX_HIDAPI_Device *device)
 
 /* The driver operations. */
 
-void HIDAPI_DriverWii_RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_AddHintCallback(HINT_WII, callback, userdata);
-}
-
-void HIDAPI_DriverWii_UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_DelHintCallback(HINT_WII, callback, userdata);
-}
-
-HUX_bool HIDAPI_DriverWii_IsEnabled(void)
-{
-    return hidapi::HintEnabled(HINT_WII, false);
-}
-
 HUX_bool HIDAPI_DriverWii_IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType,
                                             uint16_t vendor_id, uint16_t product_id, uint16_t, int, int, int, int)
 {
@@ -885,13 +870,10 @@ HUX_bool HIDAPI_DriverWii_IsSupportedDevice(HUX_HIDAPI_Device *, const char *, H
 
 HUX_bool HIDAPI_DriverWii_InitDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = (Context *)HUX_calloc(1, sizeof(*ctx));
+    Context *ctx = hidapi::CreateContext<Context>(device);
     if (!ctx) {
-        HUX_OutOfMemory();
         return HUX_FALSE;
     }
-    ctx->device = device;
-    device->context = ctx;
     ctx->player_index = -1;
     IdentifyDevice(device);
     /* Silence counts from here, not from the start of the clock. */
@@ -1050,30 +1032,26 @@ void HIDAPI_DriverWii_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
     ctx->joystick = NULL;
 }
 
-void HIDAPI_DriverWii_FreeDevice(HUX_HIDAPI_Device *)
-{
-}
-
 }  // namespace
 
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverWii = {
     HINT_WII,
     HUX_TRUE,
-    HIDAPI_DriverWii_RegisterHints,
-    HIDAPI_DriverWii_UnregisterHints,
-    HIDAPI_DriverWii_IsEnabled,
+    hidapi::RegisterHints<HINT_WII>,
+    hidapi::UnregisterHints<HINT_WII>,
+    hidapi::IsEnabled<HINT_WII, false>,
     HIDAPI_DriverWii_IsSupportedDevice,
     HIDAPI_DriverWii_InitDevice,
-    hidapi::NoPlayerIndex,
+    hidapi::GetDevicePlayerIndex,
     HIDAPI_DriverWii_SetDevicePlayerIndex,
     HIDAPI_DriverWii_UpdateDevice,
     HIDAPI_DriverWii_OpenJoystick,
     HIDAPI_DriverWii_RumbleJoystick,
-    hidapi::UnsupportedRumbleTriggers,
+    hidapi::UnsupportedRumble,
     HIDAPI_DriverWii_GetJoystickCapabilities,
     hidapi::UnsupportedLED,
     hidapi::UnsupportedEffect,
     HIDAPI_DriverWii_SetJoystickSensorsEnabled,
     HIDAPI_DriverWii_CloseJoystick,
-    HIDAPI_DriverWii_FreeDevice,
+    hidapi::FreeDevice,
 };
