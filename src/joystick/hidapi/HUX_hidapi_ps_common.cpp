@@ -348,10 +348,4 @@ HUX_bool ConnectUnlessServedOverUSB(HUX_HIDAPI_Device *device)
     return HIDAPI_JoystickConnected(device, NULL);
 }
 
-HUX_bool HintEnabled(const char *hint, bool on_by_default)
-{
-    const HUX_bool fallback = on_by_default && HUX_GetHintBoolean("HUX_JOYSTICK_HIDAPI", HUX_TRUE);
-    return HUX_GetHintBoolean(hint, fallback);
-}
-
 }  // namespace hux_ps

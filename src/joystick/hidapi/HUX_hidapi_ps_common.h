@@ -7,6 +7,7 @@
 
 #include "HUX_internal.h"
 
+#include "HUX_hidapi_driver_common.h"
 #include "HUX_hidapijoystick_c.h"
 
 namespace hux_ps {
@@ -163,63 +164,16 @@ constexpr uint32_t SILENCE_MS = 500;
 /* Disconnects the first instance after a failed read; the update's result. */
 HUX_bool FinishUpdate(HUX_HIDAPI_Device *device, int last_result);
 
-/* Holds the joystick lock for a scope (hint watchers run on any thread). */
-struct JoystickLock {
-    JoystickLock() { HUX_LockJoysticks(); }
-    ~JoystickLock() { HUX_UnlockJoysticks(); }
-    JoystickLock(const JoystickLock &) = delete;
-    JoystickLock &operator=(const JoystickLock &) = delete;
-};
-
-/* The hint slots of a driver enabled by Hint: on by default with
-   "HUX_JOYSTICK_HIDAPI", or off whatever that says. */
-HUX_bool HintEnabled(const char *hint, bool on_by_default);
-template <const char *Hint>
-void RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_AddHintCallback(Hint, callback, userdata);
-}
-template <const char *Hint>
-void UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HUX_DelHintCallback(Hint, callback, userdata);
-}
-template <const char *Hint, bool OnByDefault>
-HUX_bool IsEnabled(void)
-{
-    return HintEnabled(Hint, OnByDefault);
-}
-
-/* Allocates the zeroed context and links it with the device; false with
-   the out-of-memory error. */
-template <typename Context>
-Context *CreateContext(HUX_HIDAPI_Device *device)
-{
-    Context *ctx = (Context *)HUX_calloc(1, sizeof(Context));
-    if (!ctx) {
-        HUX_OutOfMemory();
-        return NULL;
-    }
-    ctx->device = device;
-    device->context = ctx;
-    return ctx;
-}
-
-inline int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
-{
-    return -1;
-}
-inline int UnsupportedRumble(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
-{
-    return HUX_Unsupported();
-}
-inline int UnsupportedLED(HUX_HIDAPI_Device *, HUX_Joystick *, uint8_t, uint8_t, uint8_t)
-{
-    return HUX_Unsupported();
-}
-inline void FreeDevice(HUX_HIDAPI_Device *)
-{
-}
+using hidapi::CreateContext;
+using hidapi::FreeDevice;
+using hidapi::GetDevicePlayerIndex;
+using hidapi::HintEnabled;
+using hidapi::IsEnabled;
+using hidapi::JoystickLock;
+using hidapi::RegisterHints;
+using hidapi::UnregisterHints;
+using hidapi::UnsupportedLED;
+using hidapi::UnsupportedRumble;
 
 /* The PS4 and PS5 drivers: a pad of the vendor, of its own controller type,
    or of another maker whose capabilities report holds. */
