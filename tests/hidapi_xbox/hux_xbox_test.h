@@ -28,6 +28,19 @@ inline Report Le16(Report r, size_t at, int value)
     return r;
 }
 
+// One pass of joystick updates once the rumble writer is idle: a pass
+// skips a device whose lock the writer holds.
+inline void UpdateWhenWriterIdle()
+{
+    EXPECT_TRUE(WaitUntil([] {
+        for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
+            if (HUX_AtomicGet(&d->rumble_pending)) return false;
+        }
+        return true;
+    }));
+    HUX_JoystickUpdate();
+}
+
 class XboxTest : public HidapiTest {
 protected:
     void TearDown() override
@@ -48,6 +61,7 @@ protected:
         }
         return nullptr;
     }
+    static void Update() { UpdateWhenWriterIdle(); }
     // What the pad received once the rumble queue holds nothing of it.
     static std::vector<Report> Writes(FakeHidDevice &pad)
     {
@@ -64,7 +78,7 @@ protected:
     static void Feed(FakeHidDevice &pad, const Report &report)
     {
         pad.Input(report);
-        HUX_JoystickUpdate();
+        Update();
     }
 
     TestClock clock;
@@ -85,13 +99,13 @@ inline void ExpectButtonBits(HUX_Joystick *joystick, FakeHidDevice &pad, const s
     const int buttons = HUX_JoystickNumButtons(joystick);
     for (const BitCase &c : cases) {
         pad.Input(report(c.byte, (uint8_t)(1 << c.bit)));
-        HUX_JoystickUpdate();
+        UpdateWhenWriterIdle();
         for (int b = 0; b < buttons; ++b) {
             EXPECT_EQ(HUX_JoystickGetButton(joystick, b), b == c.button ? 1 : 0)
                 << "byte " << c.byte << " bit " << c.bit << ", button " << b;
         }
         pad.Input(report(c.byte, 0));
-        HUX_JoystickUpdate();
+        UpdateWhenWriterIdle();
         EXPECT_EQ(HUX_JoystickGetButton(joystick, c.button), 0) << "byte " << c.byte << " bit " << c.bit;
     }
 }
