@@ -10,9 +10,3 @@ HUX_INTERNAL HUX_VideoDevice *KMSDRM_CreateDevice(void)
     return NULL;
 }
 
-HUX_INTERNAL int X11_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
-{
-    (void)messageboxdata;
-    (void)buttonid;
-    return -1;
-}
