@@ -43,9 +43,9 @@ protected:
     }
 
     // A shown window that has the keyboard focus and the pointer.
-    HUX_Window *FocusedWindow(int w = 200, int h = 150)
+    HUX_Window *FocusedWindow(int w = 200, int h = 150, int x = 0, int y = 0)
     {
-        HUX_Window *window = CreateWindow(0, 0, w, h);
+        HUX_Window *window = CreateWindow(x, y, w, h);
         if (!window) return nullptr;
         Drain(50);
         XSetInputFocus(dpy(), XWindow(window), RevertToParent, CurrentTime);
