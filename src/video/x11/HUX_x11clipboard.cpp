@@ -72,6 +72,7 @@ int SetSelectionText(HUX_VideoDevice *_this, const char *text, Atom selection)
 
     if (X11_XGetSelectionOwner(display, selection) != window) {
         X11_XSetSelectionOwner(display, selection, window, CurrentTime);
+        X11_XFlush(display); /* other programs see the new owner at once */
     }
     return 0;
 }

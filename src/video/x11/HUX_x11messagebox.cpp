@@ -559,8 +559,14 @@ struct Prepared {
 int Prepare(const HUX_MessageBoxData *messageboxdata, Prepared *prep)
 {
     HUX_zerop(prep);
+    /* A successful load clears the error text; the caller's stays. */
+    char saved_error[1024];
+    HUX_strlcpy(saved_error, HUX_GetError(), sizeof(saved_error));
     if (!HUX_X11_LoadSymbols()) {
         return -1;
+    }
+    if (saved_error[0]) {
+        HUX_SetError("%s", saved_error);
     }
     (void)HUX_GetErrBuf(); /* the thread's error record exists before any fork */
     const char *locale = setlocale(LC_ALL, NULL);
