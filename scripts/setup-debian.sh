@@ -16,7 +16,7 @@ packages="$packages openjdk-17-jdk-headless"
 packages="$packages libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo weston sway grim wl-clipboard wtype zenity xvfb xauth xdotool mesa-vulkan-drivers libvulkan-dev libegl-dev libgles-dev"
 # X11: the client headers to build; the servers, window manager, tools and fonts to test.
 packages="$packages libx11-dev libxext-dev libxrandr-dev libxi-dev libxfixes-dev libxcursor-dev libxss-dev libx11-xcb-dev"
-packages="$packages xvfb xauth x11-utils x11-xserver-utils xdotool mesa-utils openbox xserver-xorg-video-dummy xfonts-base"
+packages="$packages xvfb xauth x11-utils x11-xserver-utils x11-xkb-utils xdotool mesa-utils openbox xserver-xorg-video-dummy xfonts-base"
 [ -n "$HUX_EXTRA_PACKAGES" ] && packages="$packages $HUX_EXTRA_PACKAGES"
 
 missing=""

@@ -20,7 +20,7 @@
 namespace hux_test {
 
 // Waits up to timeout_ms of real time for done().
-inline bool WaitFor(const std::function<bool()> &done, int timeout_ms = 3000)
+inline bool WaitUntil(const std::function<bool()> &done, int timeout_ms = 3000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {
@@ -50,7 +50,7 @@ inline HUX_HIDAPI_Device *RecordOf(const FakeHidDevice &pad)
 inline std::vector<Report> WrittenTo(FakeHidDevice &pad)
 {
     HUX_HIDAPI_Device *device = RecordOf(pad);
-    EXPECT_TRUE(WaitFor([&] { return !device || HUX_AtomicGet(&device->rumble_pending) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return !device || HUX_AtomicGet(&device->rumble_pending) == 0; }));
     return pad.Logged(HidCall::Write);
 }
 
@@ -61,6 +61,19 @@ inline std::vector<Report> TakeWrittenTo(FakeHidDevice &pad)
     std::lock_guard<std::recursive_mutex> lock(pad.mutex);
     pad.log.clear();
     return written;
+}
+
+// One pass of joystick updates once the rumble writer is idle: a pass
+// skips a device whose lock the writer holds.
+inline void UpdateWhenWriterIdle()
+{
+    EXPECT_TRUE(WaitUntil([] {
+        for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
+            if (HUX_AtomicGet(&d->rumble_pending)) return false;
+        }
+        return true;
+    }));
+    HUX_JoystickUpdate();
 }
 
 class DriverTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,9 +58,14 @@ struct UhidReceived {
     std::chrono::steady_clock::time_point time;  // when it was read from uhid
 };
 
+class UhidDevice;
+// Runs on the device's thread for every output report, after it was logged.
+using UhidOutputHandler = std::function<void(UhidDevice &, const Bytes &)>;
+
 class UhidDevice {
 public:
-    explicit UhidDevice(const UhidDesc &desc) : desc_(desc), answers_(desc.answers)
+    explicit UhidDevice(const UhidDesc &desc, UhidOutputHandler on_output = nullptr)
+        : desc_(desc), on_output_(std::move(on_output)), answers_(desc.answers)
     {
         fd_ = open("/dev/uhid", O_RDWR | O_CLOEXEC);
         if (fd_ < 0) return;
@@ -157,9 +163,12 @@ private:
             uhid_event ev{};
             if (read(fd_, &ev, sizeof(ev)) <= 0) continue;
             if (ev.type == UHID_OUTPUT) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                received_.push_back({ UHID_OUTPUT, Bytes(ev.u.output.data, ev.u.output.data + ev.u.output.size),
-                                      std::chrono::steady_clock::now() });
+                const Bytes data(ev.u.output.data, ev.u.output.data + ev.u.output.size);
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    received_.push_back({ UHID_OUTPUT, data, std::chrono::steady_clock::now() });
+                }
+                if (on_output_) on_output_(*this, data);
             } else if (ev.type == UHID_SET_REPORT) {
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -188,6 +197,7 @@ private:
     }
 
     UhidDesc desc_;
+    UhidOutputHandler on_output_;
     int fd_ = -1;
     std::thread thread_;
     std::atomic<bool> stop_{ false };

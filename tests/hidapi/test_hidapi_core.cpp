@@ -21,7 +21,7 @@ using hux_test::ReportTap;
 using hux_test::TakeAll;
 using hux_test::TestClock;
 using hux_test::TestDriver;
-using hux_test::WaitFor;
+using hux_test::WaitUntil;
 
 using Calls = std::vector<std::string>;
 
@@ -76,7 +76,7 @@ TEST_F(HidapiCore, AServedPadIsAJoystickWithInputAndRumble)
 
     EXPECT_TRUE(HUX_JoystickHasRumble(joystick));
     EXPECT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x8000, 100), 0);
-    EXPECT_TRUE(WaitFor([&] { return !pad.Logged(HidCall::Write).empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !pad.Logged(HidCall::Write).empty(); }));
     EXPECT_EQ(pad.Logged(HidCall::Write)[0], (Report{ TestDriver::kRumbleReportId, 0xFF, 0x80 }));
     EXPECT_NE(pad.Log()[0].thread, HUX_ThreadID()) << "written by the rumble thread";
 
@@ -359,7 +359,7 @@ TEST_F(HidapiCore, AQueuedCallbackOutlivesItsDevicesRelease)
     /* The writer is held in the slow device's write while the other device
        goes: its report is dropped, and its callback writes the context. */
     ASSERT_EQ(HUX_JoystickRumble(blocker, 0x100, 0, 0), 0);
-    ASSERT_TRUE(WaitFor([&] { return !slow.Log().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !slow.Log().empty(); }));
     ASSERT_EQ(HUX_JoystickRumble(joystick, 0x200, 0, 0), 0);
     fake.Unplug(pad);
     HUX_JoystickUpdate();

@@ -15,7 +15,7 @@ using hux_test::FakeHidDevice;
 using hux_test::HidCall;
 using hux_test::HidLogEntry;
 using hux_test::Report;
-using hux_test::WaitFor;
+using hux_test::WaitUntil;
 
 // A device record with an open FakeHID device, as the core keeps it.
 struct QueueDevice {
@@ -56,7 +56,7 @@ protected:
     }
     bool Drained()
     {
-        return WaitFor([&] {
+        return WaitUntil([&] {
             for (auto &d : devices) {
                 if (d->pending()) return false;
             }
@@ -74,7 +74,7 @@ TEST_F(RumbleQueue, ANewerReportOfTheSameKindReplacesTheQueuedOne)
     QueueDevice &a = Device();
     QueueDevice &b = Device();
     ASSERT_EQ(slow.Send({ 0x01 }), 1);
-    ASSERT_TRUE(WaitFor([&] { return !slow.fake.Log().empty(); })) << "the writer is in the slow write";
+    ASSERT_TRUE(WaitUntil([&] { return !slow.fake.Log().empty(); })) << "the writer is in the slow write";
 
     EXPECT_EQ(b.Send({ 0x10, 1, 1 }), 3);
     EXPECT_EQ(a.Send({ 0x10, 2, 2 }), 3);
@@ -113,7 +113,7 @@ TEST_F(RumbleQueue, TheLockedFormChangesAQueuedReportInPlace)
     QueueDevice &slow = Device(60);
     QueueDevice &d = Device();
     ASSERT_EQ(slow.Send({ 0x01 }), 1);
-    ASSERT_TRUE(WaitFor([&] { return !slow.fake.Log().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !slow.fake.Log().empty(); }));
 
     uint8_t *data;
     int *size, maximum;
@@ -162,7 +162,7 @@ TEST_F(RumbleQueue, StoppingCompletesEveryRequestAndTheNextReportRestarts)
     QueueDevice &a = Device();
     QueueDevice &b = Device();
     ASSERT_EQ(slow.Send({ 0x01 }), 1);
-    ASSERT_TRUE(WaitFor([&] { return !slow.fake.Log().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !slow.fake.Log().empty(); }));
 
     int callbacks = 0;
     auto counted = [](void *userdata) { ++*(int *)userdata; };
@@ -191,7 +191,7 @@ TEST_F(RumbleQueue, ReportsToAClosedDeviceAreCompletedWithoutWriting)
     QueueDevice &slow = Device(60);
     QueueDevice &d = Device();
     ASSERT_EQ(slow.Send({ 0x01 }), 1);
-    ASSERT_TRUE(WaitFor([&] { return !slow.fake.Log().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !slow.fake.Log().empty(); }));
     ASSERT_EQ(d.Send({ 0x02 }), 1);
     HUX_LockMutex(d.device.dev_lock);
     HUX_hid_close(d.device.dev);

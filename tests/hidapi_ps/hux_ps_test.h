@@ -82,7 +82,7 @@ public:
         nothing.dev_lock = HUX_CreateMutex();
         const uint8_t report[] = { 0 };
         ASSERT_EQ(HUX_HIDAPI_SendRumble(&nothing, report, 1), 1);
-        ASSERT_TRUE(WaitFor([&] { return HUX_AtomicGet(&nothing.rumble_pending) == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return HUX_AtomicGet(&nothing.rumble_pending) == 0; }));
         HUX_DestroyMutex(nothing.dev_lock);
     }
 
@@ -99,18 +99,7 @@ public:
     using DriverTest::Record;
 
 protected:
-    // One pass of joystick updates, once the rumble writer is idle: a pass
-    // skips a device whose lock the writer holds.
-    static void Update()
-    {
-        EXPECT_TRUE(WaitFor([] {
-            for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-                if (HUX_AtomicGet(&d->rumble_pending)) return false;
-            }
-            return true;
-        }));
-        HUX_JoystickUpdate();
-    }
+    static void Update() { UpdateWhenWriterIdle(); }
     // Queues input reports and reads them in one pass.
     void Feed(FakeHidDevice &pad, const std::vector<Report> &reports)
     {

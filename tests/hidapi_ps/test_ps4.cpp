@@ -538,11 +538,11 @@ TEST_F(PS4, ASilentBluetoothPadHasOneKeepAliveWaitingAtATime)
     blocker.dev = HUX_hid_open_path(slow.path.c_str(), 0);
     const uint8_t report[] = { 0x42 };
     ASSERT_EQ(HUX_HIDAPI_SendRumble(&blocker, report, 1), 1);
-    ASSERT_TRUE(hux_test::WaitFor([&] { return !slow.Logged(HidCall::Write).empty(); }));
+    ASSERT_TRUE(hux_test::WaitUntil([&] { return !slow.Logged(HidCall::Write).empty(); }));
     for (int i = 0; i < 20; ++i) HUX_JoystickUpdate();  // without waiting for the writer
     EXPECT_EQ(HUX_AtomicGet(&Record(pad)->rumble_pending), 1);
     EXPECT_EQ(TakeWritten(pad), (std::vector<Report>{ keep_alive }));
-    ASSERT_TRUE(hux_test::WaitFor([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
+    ASSERT_TRUE(hux_test::WaitUntil([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
     HUX_hid_close(blocker.dev);
     HUX_DestroyMutex(blocker.dev_lock);
 

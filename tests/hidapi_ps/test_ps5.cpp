@@ -95,7 +95,7 @@ TEST_F(PS5, RumbleTakesTheFormOfTheFirmwareAfterARumbleStart)
         EXPECT_STREQ(HUX_JoystickGetSerial(joystick), "11-22-33-44-55-66");
         EXPECT_EQ(HUX_JoystickGetFirmwareVersion(joystick), c.firmware);
         EXPECT_EQ(HUX_JoystickNumButtons(joystick), 17);
-        hux_test::WaitFor([&] { return HUX_AtomicGet(&Record(pad)->rumble_pending) == 0; });
+        hux_test::WaitUntil([&] { return HUX_AtomicGet(&Record(pad)->rumble_pending) == 0; });
         TakeWritten(pad);
 
         ASSERT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x8000, 1000), 0) << HUX_GetError();
@@ -297,13 +297,13 @@ TEST_F(PS5, AQueuedEffectsReportTakesANewerOneWithTheSameFlags)
     blocker.dev = HUX_hid_open_path(slow.path.c_str(), 0);
     const uint8_t report[] = { 0x42 };
     ASSERT_EQ(HUX_HIDAPI_SendRumble(&blocker, report, 1), 1);
-    ASSERT_TRUE(hux_test::WaitFor([&] { return !slow.Logged(HidCall::Write).empty(); }));
+    ASSERT_TRUE(hux_test::WaitUntil([&] { return !slow.Logged(HidCall::Write).empty(); }));
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 1, 1, 1), 0);
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 2, 2, 2), 0);
     HUX_JoystickSetPlayerIndex(joystick, 3);  // other flags: queued after it
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 3, 3, 3), 0);  // not the newest queued
     const std::vector<Report> blocks = Blocks(TakeWritten(pad));
-    ASSERT_TRUE(hux_test::WaitFor([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
+    ASSERT_TRUE(hux_test::WaitUntil([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
     HUX_hid_close(blocker.dev);
     HUX_DestroyMutex(blocker.dev_lock);
 

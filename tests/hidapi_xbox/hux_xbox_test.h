@@ -42,6 +42,7 @@ protected:
         return pad;
     }
     static HUX_HIDAPI_Device *Record(const FakeHidDevice &pad) { return RecordOf(pad); }
+    static void Update() { UpdateWhenWriterIdle(); }
     // What the pad received once the rumble queue holds nothing of it.
     static std::vector<Report> Writes(FakeHidDevice &pad) { return WrittenTo(pad); }
     // The writes from the first-th on.
@@ -53,7 +54,7 @@ protected:
     static void Feed(FakeHidDevice &pad, const Report &report)
     {
         pad.Input(report);
-        HUX_JoystickUpdate();
+        Update();
     }
 
     TestClock clock;
@@ -74,13 +75,13 @@ inline void ExpectButtonBits(HUX_Joystick *joystick, FakeHidDevice &pad, const s
     const int buttons = HUX_JoystickNumButtons(joystick);
     for (const BitCase &c : cases) {
         pad.Input(report(c.byte, (uint8_t)(1 << c.bit)));
-        HUX_JoystickUpdate();
+        UpdateWhenWriterIdle();
         for (int b = 0; b < buttons; ++b) {
             EXPECT_EQ(HUX_JoystickGetButton(joystick, b), b == c.button ? 1 : 0)
                 << "byte " << c.byte << " bit " << c.bit << ", button " << b;
         }
         pad.Input(report(c.byte, 0));
-        HUX_JoystickUpdate();
+        UpdateWhenWriterIdle();
         EXPECT_EQ(HUX_JoystickGetButton(joystick, c.button), 0) << "byte " << c.byte << " bit " << c.bit;
     }
 }

@@ -137,7 +137,7 @@ TEST_F(Xbox360W, ReportsNothingToAPadRemovedInTheSamePass)
     ReportTap tap;
     receiver->Input(kDisconnected);
     receiver->Input(SlotState(0x01, 0x10, 999));
-    HUX_JoystickUpdate();
+    Update();
     EXPECT_FALSE(HUX_JoystickGetAttached(joystick));
     for (int value : tap.Values(HUX_JOYSTICK_REPORT_AXIS, 0)) EXPECT_NE(value, 999);
     for (int value : tap.Values(HUX_JOYSTICK_REPORT_BUTTON, HUX_CONTROLLER_BUTTON_A)) EXPECT_EQ(value, 0);
@@ -167,7 +167,7 @@ TEST_F(XboxTest, AReceiverThatTakesNoInitPacketIsLeftWithoutDriver)
     FakeHidDevice &receiver = Pad(0x045E, 0x0291);
     receiver.fail_writes = true;
     HUX_ClearError();
-    HUX_JoystickUpdate();
+    Update();
     EXPECT_STREQ(HUX_GetError(), "Couldn't write init packet");
     HUX_HIDAPI_Device *device = Record(receiver);
     ASSERT_NE(device, nullptr);

@@ -99,7 +99,7 @@ TEST_F(XboxOne, EachModelGetsItsStartUpPackets)
     for (const Model &m : models) pads.push_back(&Pad(m.vendor, m.product, 0));
     Start();
     ASSERT_EQ(HUX_NumJoysticks(), (int)HUX_arraysize(models));
-    HUX_JoystickUpdate();
+    Update();
     for (size_t i = 0; i < pads.size(); ++i) {
         EXPECT_EQ(Writes(*pads[i]), models[i].at_once ? models[i].rows : Reports{}) << "model " << i;
     }
@@ -120,9 +120,9 @@ TEST_F(XboxOne, StartUpEndsAfterItsPauseOrAtTheFirstStatusOrState)
     /* By time: 50 ms after the last row. */
     Feed(*pad, kRestart);
     clock.Advance(49);
-    HUX_JoystickUpdate();
+    Update();
     clock.Advance(1);
-    HUX_JoystickUpdate();
+    Update();
     Feed(*pad, pressed);
     EXPECT_EQ(HUX_JoystickGetButton(joystick, HUX_CONTROLLER_BUTTON_A), 1);
     Feed(*pad, UsbState());
@@ -271,7 +271,7 @@ TEST_F(XboxOne, DecodesUsbStatePackets)
     other[18] = 0x01;
     pad->Input(other);
     pad->Input(UsbState(18, 4, 0x10));
-    HUX_JoystickUpdate();
+    Update();
     EXPECT_EQ(HUX_JoystickGetButton(joystick, HUX_CONTROLLER_BUTTON_A), 1);
     EXPECT_EQ(HUX_JoystickGetButton(joystick, HUX_CONTROLLER_BUTTON_MISC1), 0);
 }
@@ -339,12 +339,12 @@ TEST_F(XboxOne, RumbleWaitsForTheWriteAndTenMilliseconds)
     EXPECT_EQ(log[0].data, UsbRumble(0, 0, 100, 50));
     const uint32_t written = log[0].tick;
 
-    HUX_JoystickUpdate();
+    Update();
     clock.Advance(9);
-    HUX_JoystickUpdate();
+    Update();
     EXPECT_EQ(Writes(*pad).size(), 1u);
     clock.Advance(1);
-    HUX_JoystickUpdate();
+    Update();
     Writes(*pad);
     log = pad->Log();
     ASSERT_EQ(log.size(), 2u);
@@ -354,7 +354,7 @@ TEST_F(XboxOne, RumbleWaitsForTheWriteAndTenMilliseconds)
     EXPECT_TRUE(HUX_JoystickHasRumbleTriggers(joystick));
     EXPECT_FALSE(HUX_JoystickHasLED(joystick));
     clock.Advance(10);
-    HUX_JoystickUpdate();
+    Update();
     ASSERT_EQ(HUX_JoystickRumbleTriggers(joystick, 0xFFFF, 655, 0), 0);
     EXPECT_EQ(WritesFrom(*pad, 2), (Reports{ UsbRumble(100, 1, 6, 12) }));
 }
@@ -365,9 +365,9 @@ TEST_F(XboxOne, RumbleWrittenAtTickZeroStillCompletes)
     clock.Set(0);
     ASSERT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0, 0), 0);
     ASSERT_EQ(Writes(*pad).size(), 1u);
-    HUX_JoystickUpdate();
+    Update();
     clock.Advance(11);  // written at tick 0, held as tick 1
-    HUX_JoystickUpdate();
+    Update();
     ASSERT_EQ(HUX_JoystickRumble(joystick, 0, 0, 0), 0);
     EXPECT_EQ(WritesFrom(*pad, 1), (Reports{ UsbRumble(0, 0, 0, 0) }));
 }
@@ -375,7 +375,7 @@ TEST_F(XboxOne, RumbleWrittenAtTickZeroStillCompletes)
 TEST_F(XboxOne, OtherMakersHaveNoTriggerRumbleAndOneModelAColourLed)
 {
     OpenPad(0x0E6F, 0x02A4);
-    HUX_JoystickUpdate();
+    Update();
     const size_t seen = Writes(*pad).size();
     EXPECT_EQ(HUX_JoystickRumbleTriggers(joystick, 0xFFFF, 0xFFFF, 0), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
@@ -407,14 +407,14 @@ TEST_F(XboxOne, QueueErrorsLoseARowOrARumbleButNotTheRest)
     EXPECT_STREQ(HUX_GetError(), "Couldn't write Xbox One initialization packet");
     EXPECT_TRUE(Writes(*pad).empty());
     clock.Advance(299);
-    HUX_JoystickUpdate();
+    Update();
     EXPECT_TRUE(Writes(*pad).empty());
     clock.Advance(1);
-    HUX_JoystickUpdate();
+    Update();
     EXPECT_EQ(Writes(*pad), (Reports{ Init1(2), Init2(3) })) << "the lost row is given up";
 
     clock.Advance(50);
-    HUX_JoystickUpdate();
+    Update();
     {
         CountingAllocator refuse(0);
         EXPECT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0, 0), -1);
@@ -552,12 +552,12 @@ TEST_F(XboxOneBluetooth, RumblesWithItsOwnReportAndFiftyMilliseconds)
     ASSERT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x8000, 0), 0) << HUX_GetError();
     ASSERT_EQ(HUX_JoystickRumbleTriggers(joystick, 655 * 3, 655 * 4, 0), 0);
     EXPECT_EQ(Writes(*pad), (Reports{ { 0x03, 0x0F, 0x00, 0x00, 0x64, 0x32, 0x00, 0xFF, 0xEB } }));
-    HUX_JoystickUpdate();
+    Update();
     clock.Advance(49);
-    HUX_JoystickUpdate();
+    Update();
     EXPECT_EQ(Writes(*pad).size(), 1u);
     clock.Advance(1);
-    HUX_JoystickUpdate();
+    Update();
     EXPECT_EQ(WritesFrom(*pad, 1), (Reports{ { 0x03, 0x0F, 0x03, 0x04, 0x64, 0x32, 0x00, 0xFF, 0xEB } }));
     Feed(*pad, kRestart);
     EXPECT_EQ(Writes(*pad).size(), 2u) << "Bluetooth pads get no start-up packets";

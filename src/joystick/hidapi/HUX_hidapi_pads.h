@@ -6,11 +6,11 @@
 
 #include "HUX_internal.h"
 
-#include "HUX_hidapi_driver_util.h"
+#include "HUX_hidapi_driver_common.h"
 
 namespace hidapi_pads {
 
-using namespace hux_hidapi;
+using namespace hidapi;
 
 /* A zeroed context of size bytes, the device renamed, its joystick
    announced. */

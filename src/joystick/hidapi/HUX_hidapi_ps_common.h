@@ -7,11 +7,11 @@
 
 #include "HUX_internal.h"
 
-#include "HUX_hidapi_driver_util.h"
+#include "HUX_hidapi_driver_common.h"
 
 namespace hux_ps {
 
-using namespace hux_hidapi;
+using namespace hidapi;
 
 constexpr uint16_t USB_VENDOR_SONY = 0x054C;
 

@@ -3,7 +3,7 @@
 #ifndef HUX_hidapi_xbox_h_
 #define HUX_hidapi_xbox_h_
 
-#include "HUX_hidapi_driver_util.h"
+#include "HUX_hidapi_driver_common.h"
 
 constexpr char HUX_XBOX_HINT[] = "HUX_JOYSTICK_HIDAPI_XBOX";
 constexpr char HUX_XBOX360_HINT[] = "HUX_JOYSTICK_HIDAPI_XBOX_360";

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace hux_hidapi;
+using namespace hidapi;
 
 constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
 constexpr uint16_t VENDOR_NVIDIA = 0x0955;

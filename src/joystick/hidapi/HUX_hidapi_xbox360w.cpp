@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace hux_hidapi;
+using namespace hidapi;
 
 constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
 constexpr uint16_t receiver_products[] = { 0x0291, 0x02A9, 0x0719 };

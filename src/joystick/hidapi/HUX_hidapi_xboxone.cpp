@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace hux_hidapi;
+using namespace hidapi;
 
 constexpr char HINT[] = "HUX_JOYSTICK_HIDAPI_XBOX_ONE";
 constexpr const char *HINT_HOME_LED = "HUX_JOYSTICK_HIDAPI_XBOX_ONE_HOME_LED";

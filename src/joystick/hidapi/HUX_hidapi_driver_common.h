@@ -1,9 +1,10 @@
 /* What every HIDAPI controller driver writes the same way: its enabling
    hints, the context it allocates, the end of an update pass, queued
-   reports, buttons from the bits of a byte, the slots of requests it does
-   not support, and its table built around the slots it fills. */
-#ifndef HUX_hidapi_driver_util_h_
-#define HUX_hidapi_driver_util_h_
+   reports, buttons from the bits of a byte, the d-pad, the joystick lock of
+   hint watchers, the slots of requests it does not support, and its table
+   built around the slots it fills. */
+#ifndef HUX_hidapi_driver_common_h_
+#define HUX_hidapi_driver_common_h_
 
 #include "HUX_internal.h"
 
@@ -11,7 +12,7 @@
 #include "HUX_hidapijoystick_c.h"
 #include "joystick/HUX_joystick_c.h"
 
-namespace hux_hidapi {
+namespace hidapi {
 
 /* A driver's enabling hints, most specific first: each is watched, and the
    first that is set decides; when none is, "HUX_JOYSTICK_HIDAPI" decides a
@@ -46,6 +47,23 @@ template <const char *...Hints>
 using EnablingHints = HintSet<true, Hints...>;
 template <const char *...Hints>
 using OptInHints = HintSet<false, Hints...>;
+
+/* The same slots one at a time, for a driver of one hint. */
+template <const char *Hint>
+void RegisterHints(HUX_HintCallback callback, void *userdata)
+{
+    HintSet<true, Hint>::Register(callback, userdata);
+}
+template <const char *Hint>
+void UnregisterHints(HUX_HintCallback callback, void *userdata)
+{
+    HintSet<true, Hint>::Unregister(callback, userdata);
+}
+template <const char *Hint, bool OnByDefault>
+HUX_bool IsEnabled(void)
+{
+    return HintSet<OnByDefault, Hint>::IsEnabled();
+}
 
 /* A zeroed context of size bytes as the device's, or NULL with the
    out-of-memory error. */
@@ -155,12 +173,12 @@ HUX_bool IsSupportedType(HUX_HIDAPI_Device *, const char *, HUX_GameControllerTy
 }
 
 /* The slots of requests a driver does not support. */
-inline int NoPlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
+inline int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
 {
     return -1;
 }
 inline void IgnorePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID, int) {}
-inline int NoRumble(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
+inline int UnsupportedRumble(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
 {
     return HUX_Unsupported();
 }
@@ -168,38 +186,38 @@ inline uint32_t NoCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 {
     return 0;
 }
-inline int NoLED(HUX_HIDAPI_Device *, HUX_Joystick *, uint8_t, uint8_t, uint8_t)
+inline int UnsupportedLED(HUX_HIDAPI_Device *, HUX_Joystick *, uint8_t, uint8_t, uint8_t)
 {
     return HUX_Unsupported();
 }
-inline int NoEffect(HUX_HIDAPI_Device *, HUX_Joystick *, const void *, int)
+inline int UnsupportedEffect(HUX_HIDAPI_Device *, HUX_Joystick *, const void *, int)
 {
     return HUX_Unsupported();
 }
-inline int NoSensors(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
+inline int UnsupportedSensors(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
 {
     return HUX_Unsupported();
 }
 inline void NoClose(HUX_HIDAPI_Device *, HUX_Joystick *) {}
-inline void NoFree(HUX_HIDAPI_Device *) {}
+inline void FreeDevice(HUX_HIDAPI_Device *) {}
 
 /* The slots a driver fills; those left out take the unsupported slot
-   above. */
+   above (named in full: a slot's own name would stand for itself). */
 struct Operations {
     decltype(HUX_HIDAPI_DeviceDriver::IsSupportedDevice) IsSupportedDevice;
     decltype(HUX_HIDAPI_DeviceDriver::InitDevice) InitDevice;
-    decltype(HUX_HIDAPI_DeviceDriver::GetDevicePlayerIndex) GetDevicePlayerIndex = NoPlayerIndex;
-    decltype(HUX_HIDAPI_DeviceDriver::SetDevicePlayerIndex) SetDevicePlayerIndex = IgnorePlayerIndex;
+    decltype(HUX_HIDAPI_DeviceDriver::GetDevicePlayerIndex) GetDevicePlayerIndex = hidapi::GetDevicePlayerIndex;
+    decltype(HUX_HIDAPI_DeviceDriver::SetDevicePlayerIndex) SetDevicePlayerIndex = hidapi::IgnorePlayerIndex;
     decltype(HUX_HIDAPI_DeviceDriver::UpdateDevice) UpdateDevice;
     decltype(HUX_HIDAPI_DeviceDriver::OpenJoystick) OpenJoystick;
-    decltype(HUX_HIDAPI_DeviceDriver::RumbleJoystick) RumbleJoystick = NoRumble;
-    decltype(HUX_HIDAPI_DeviceDriver::RumbleJoystickTriggers) RumbleJoystickTriggers = NoRumble;
-    decltype(HUX_HIDAPI_DeviceDriver::GetJoystickCapabilities) GetJoystickCapabilities = NoCapabilities;
-    decltype(HUX_HIDAPI_DeviceDriver::SetJoystickLED) SetJoystickLED = NoLED;
-    decltype(HUX_HIDAPI_DeviceDriver::SendJoystickEffect) SendJoystickEffect = NoEffect;
-    decltype(HUX_HIDAPI_DeviceDriver::SetJoystickSensorsEnabled) SetJoystickSensorsEnabled = NoSensors;
-    decltype(HUX_HIDAPI_DeviceDriver::CloseJoystick) CloseJoystick = NoClose;
-    decltype(HUX_HIDAPI_DeviceDriver::FreeDevice) FreeDevice = NoFree;
+    decltype(HUX_HIDAPI_DeviceDriver::RumbleJoystick) RumbleJoystick = hidapi::UnsupportedRumble;
+    decltype(HUX_HIDAPI_DeviceDriver::RumbleJoystickTriggers) RumbleJoystickTriggers = hidapi::UnsupportedRumble;
+    decltype(HUX_HIDAPI_DeviceDriver::GetJoystickCapabilities) GetJoystickCapabilities = hidapi::NoCapabilities;
+    decltype(HUX_HIDAPI_DeviceDriver::SetJoystickLED) SetJoystickLED = hidapi::UnsupportedLED;
+    decltype(HUX_HIDAPI_DeviceDriver::SendJoystickEffect) SendJoystickEffect = hidapi::UnsupportedEffect;
+    decltype(HUX_HIDAPI_DeviceDriver::SetJoystickSensorsEnabled) SetJoystickSensorsEnabled = hidapi::UnsupportedSensors;
+    decltype(HUX_HIDAPI_DeviceDriver::CloseJoystick) CloseJoystick = hidapi::NoClose;
+    decltype(HUX_HIDAPI_DeviceDriver::FreeDevice) FreeDevice = hidapi::FreeDevice;
 };
 
 template <typename Hints>
@@ -228,6 +246,6 @@ constexpr HUX_HIDAPI_DeviceDriver Driver(const Operations &o)
     };
 }
 
-}  // namespace hux_hidapi
+}  // namespace hidapi
 
 #endif
