@@ -467,26 +467,6 @@ void HandleUsbPacket(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx, 
     }
 }
 
-void HandleBluetoothDpad(HUX_Joystick *joystick, uint8_t position)
-{
-    bool up = false, down = false, left = false, right = false;
-    switch (position) {
-    case 1: up = true; break;
-    case 2: up = right = true; break;
-    case 3: right = true; break;
-    case 4: down = right = true; break;
-    case 5: down = true; break;
-    case 6: down = left = true; break;
-    case 7: left = true; break;
-    case 8: up = left = true; break;
-    default: break;
-    }
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_DOWN, down);
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_UP, up);
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_RIGHT, right);
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_LEFT, left);
-}
-
 int16_t BluetoothStick(const uint8_t *data)
 {
     return (int16_t)((data[0] | (data[1] << 8)) - 0x8000);
@@ -523,7 +503,7 @@ void HandleBluetoothState(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx
         }
     }
     if (data[13] != last[13]) {
-        HandleBluetoothDpad(joystick, data[13]);
+        ReportDpad(joystick, data[13] - 1); /* 1 is up here */
     }
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(data + 9));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(data + 11));
