@@ -5,38 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "hux_fakehid.h"
-#include "hux_report_tap.h"
-#include "hux_test_clock.h"
-#include "joystick/hidapi/HUX_hidapijoystick_c.h"
-#include "../events/hux_events_test.h"
+#include "hux_hidapi_driver_test.h"
 
 namespace hux_test {
-
-// Waits up to timeout_ms of real time for done().
-inline bool WaitFor(const std::function<bool()> &done, int timeout_ms = 3000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-inline int Count(const std::vector<HUX_Event> &events, uint32_t type)
-{
-    int n = 0;
-    for (const HUX_Event &e : events) n += e.type == type;
-    return n;
-}
 
 // A report of size bytes: the given bytes, then zeros.
 inline Report Sized(size_t size, Report bytes)
@@ -81,31 +56,13 @@ private:
     std::vector<std::string> lines_;
 };
 
-class PadsTest : public ::testing::Test {
+class PadsTest : public DriverTest {
 protected:
-    void TearDown() override { HUX_Quit(); }
-
     // Starts joysticks; start-up events are taken.
     void Start()
     {
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError();
         TakeAll();
-    }
-    HUX_Joystick *Open(int index = 0)
-    {
-        HUX_Joystick *joystick = HUX_JoystickOpen(index);
-        EXPECT_NE(joystick, nullptr) << HUX_GetError();
-        TakeAll();
-        return joystick;
-    }
-
-    // The core's record of a fake device.
-    static HUX_HIDAPI_Device *Record(const FakeHidDevice &pad)
-    {
-        for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-            if (pad.path == d->path) return d;
-        }
-        return nullptr;
     }
     // Queues input reports and reads them in one pass; the tap keeps only
     // what this pass reported.
@@ -115,19 +72,6 @@ protected:
         for (const Report &r : reports) pad.Input(r);
         HUX_JoystickUpdate();
     }
-    // Every report written to the pad once the rumble writer is idle, and
-    // the log cleared.
-    std::vector<Report> TakeWritten(FakeHidDevice &pad)
-    {
-        HUX_HIDAPI_Device *device = Record(pad);
-        EXPECT_TRUE(WaitFor([&] { return !device || HUX_AtomicGet(&device->rumble_pending) == 0; }));
-        std::vector<Report> written = pad.Logged(HidCall::Write);
-        std::lock_guard<std::recursive_mutex> lock(pad.mutex);
-        pad.log.clear();
-        return written;
-    }
-    // The values reported for a control of one kind, in order.
-    std::vector<int> Values(HUX_JoystickReportKind kind, int index) { return tap.Values(kind, index); }
     // The last value reported for each button of a range, -1 for none.
     std::vector<int> Buttons(int count)
     {
@@ -137,18 +81,6 @@ protected:
         }
         return out;
     }
-    std::vector<HUX_JoystickReport> Reports(HUX_JoystickReportKind kind)
-    {
-        std::vector<HUX_JoystickReport> out;
-        for (const HUX_JoystickReport &r : tap.Reports()) {
-            if (r.kind == kind) out.push_back(r);
-        }
-        return out;
-    }
-
-    FakeHID fake;
-    TestClock clock;
-    ReportTap tap;
 };
 
 }  // namespace hux_test

@@ -6,18 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
+#include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "hux_fakehid.h"
-#include "hux_report_tap.h"
-#include "hux_test_clock.h"
+#include "hux_hidapi_driver_test.h"
 #include "joystick/hidapi/HUX_hidapi_rumble.h"
-#include "joystick/hidapi/HUX_hidapijoystick_c.h"
-#include "../events/hux_events_test.h"
 
 namespace hux_test {
 
@@ -59,21 +53,17 @@ inline void Put32(Report &r, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i) r[at + i] = (uint8_t)(v >> (8 * i));
 }
 
-// Waits up to timeout_ms of real time for done().
-inline bool WaitFor(const std::function<bool()> &done, int timeout_ms = 3000)
+// Report 0x01 of the given length around a state block.
+inline Report UsbReport(const Report &state, size_t size = 64)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    Report r(size, 0);
+    r[0] = 0x01;
+    std::copy(state.begin(), state.begin() + (long)std::min(state.size(), size - 1), r.begin() + 1);
+    return r;
 }
 
-class PsTest : public ::testing::Test {
+class PsTest : public DriverTest {
 protected:
-    void TearDown() override { HUX_Quit(); }
-
     // Starts game controllers (and joysticks); start-up events are taken.
     void Start(bool ps3 = false)
     {
@@ -92,18 +82,11 @@ public:
         nothing.dev_lock = HUX_CreateMutex();
         const uint8_t report[] = { 0 };
         ASSERT_EQ(HUX_HIDAPI_SendRumble(&nothing, report, 1), 1);
-        ASSERT_TRUE(WaitFor([&] { return HUX_AtomicGet(&nothing.rumble_pending) == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return HUX_AtomicGet(&nothing.rumble_pending) == 0; }));
         HUX_DestroyMutex(nothing.dev_lock);
     }
 
 protected:
-    HUX_Joystick *Open(int index = 0)
-    {
-        HUX_Joystick *joystick = HUX_JoystickOpen(index);
-        EXPECT_NE(joystick, nullptr) << HUX_GetError();
-        TakeAll();
-        return joystick;
-    }
     HUX_GameController *OpenController(int index = 0)
     {
         HUX_GameController *controller = HUX_GameControllerOpen(index);
@@ -113,62 +96,16 @@ protected:
     }
 
 public:
-    // The core's record of a fake device.
-    static HUX_HIDAPI_Device *Record(const FakeHidDevice &pad)
-    {
-        for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-            if (pad.path == d->path) return d;
-        }
-        return nullptr;
-    }
+    using DriverTest::Record;
+
 protected:
-    // One pass of joystick updates, once the rumble writer is idle: a pass
-    // skips a device whose lock the writer holds.
-    static void Update()
-    {
-        EXPECT_TRUE(WaitFor([] {
-            for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-                if (HUX_AtomicGet(&d->rumble_pending)) return false;
-            }
-            return true;
-        }));
-        HUX_JoystickUpdate();
-    }
+    static void Update() { UpdateWhenWriterIdle(); }
     // Queues input reports and reads them in one pass.
     void Feed(FakeHidDevice &pad, const std::vector<Report> &reports)
     {
         for (const Report &r : reports) pad.Input(r);
         Update();
     }
-    // Every report written to the pad, once the rumble writer is idle.
-    std::vector<Report> Written(FakeHidDevice &pad)
-    {
-        HUX_HIDAPI_Device *device = Record(pad);
-        EXPECT_TRUE(WaitFor([&] { return !device || HUX_AtomicGet(&device->rumble_pending) == 0; }));
-        return pad.Logged(HidCall::Write);
-    }
-    std::vector<Report> TakeWritten(FakeHidDevice &pad)
-    {
-        std::vector<Report> written = Written(pad);
-        std::lock_guard<std::recursive_mutex> lock(pad.mutex);
-        pad.log.clear();
-        return written;
-    }
-
-    // The values of the reports of one kind and index, in order.
-    std::vector<int> Values(HUX_JoystickReportKind kind, int index) { return tap.Values(kind, index); }
-    std::vector<HUX_JoystickReport> Reports(HUX_JoystickReportKind kind)
-    {
-        std::vector<HUX_JoystickReport> out;
-        for (const HUX_JoystickReport &r : tap.Reports()) {
-            if (r.kind == kind) out.push_back(r);
-        }
-        return out;
-    }
-
-    FakeHID fake;
-    TestClock clock;
-    ReportTap tap;
 };
 
 }  // namespace hux_test

@@ -15,6 +15,7 @@ using hux_test::HidCall;
 using hux_test::PsTest;
 using hux_test::Put16;
 using hux_test::Report;
+using hux_test::UsbReport;
 using hux_test::TakeAll;
 using hux_test::WithCRC;
 
@@ -28,14 +29,6 @@ Report RestState()
     s[0] = s[1] = s[2] = s[3] = 0x80;
     s[4] = 0x08;
     return s;
-}
-
-Report UsbReport(const Report &state, size_t size = 64)
-{
-    Report r(size, 0);
-    r[0] = 0x01;
-    std::copy(state.begin(), state.begin() + std::min(state.size(), size - 1), r.begin() + 1);
-    return r;
 }
 
 Report BtReport(const Report &state, uint8_t id = 0x11)
@@ -545,11 +538,11 @@ TEST_F(PS4, ASilentBluetoothPadHasOneKeepAliveWaitingAtATime)
     blocker.dev = HUX_hid_open_path(slow.path.c_str(), 0);
     const uint8_t report[] = { 0x42 };
     ASSERT_EQ(HUX_HIDAPI_SendRumble(&blocker, report, 1), 1);
-    ASSERT_TRUE(hux_test::WaitFor([&] { return !slow.Logged(HidCall::Write).empty(); }));
+    ASSERT_TRUE(hux_test::WaitUntil([&] { return !slow.Logged(HidCall::Write).empty(); }));
     for (int i = 0; i < 20; ++i) HUX_JoystickUpdate();  // without waiting for the writer
     EXPECT_EQ(HUX_AtomicGet(&Record(pad)->rumble_pending), 1);
     EXPECT_EQ(TakeWritten(pad), (std::vector<Report>{ keep_alive }));
-    ASSERT_TRUE(hux_test::WaitFor([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
+    ASSERT_TRUE(hux_test::WaitUntil([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
     HUX_hid_close(blocker.dev);
     HUX_DestroyMutex(blocker.dev_lock);
 

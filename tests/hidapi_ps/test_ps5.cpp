@@ -14,6 +14,7 @@ using hux_test::PsTest;
 using hux_test::Put16;
 using hux_test::Put32;
 using hux_test::Report;
+using hux_test::UsbReport;
 using hux_test::WithCRC;
 
 constexpr uint16_t SONY = 0x054C, PS5_PAD = 0x0CE6;
@@ -24,15 +25,6 @@ Report RestState(size_t size = 63)
     s[0] = s[1] = s[2] = s[3] = 0x80;
     s[7] = 0x08;
     return s;
-}
-
-// Report 0x01 of the given length around a state block.
-Report UsbReport(const Report &state, size_t size = 64)
-{
-    Report r(size, 0);
-    r[0] = 0x01;
-    std::copy(state.begin(), state.begin() + (long)std::min(state.size(), size - 1), r.begin() + 1);
-    return r;
 }
 
 // Report 0x31 of 78 bytes (or another length) around a state block.
@@ -103,7 +95,7 @@ TEST_F(PS5, RumbleTakesTheFormOfTheFirmwareAfterARumbleStart)
         EXPECT_STREQ(HUX_JoystickGetSerial(joystick), "11-22-33-44-55-66");
         EXPECT_EQ(HUX_JoystickGetFirmwareVersion(joystick), c.firmware);
         EXPECT_EQ(HUX_JoystickNumButtons(joystick), 17);
-        hux_test::WaitFor([&] { return HUX_AtomicGet(&Record(pad)->rumble_pending) == 0; });
+        hux_test::WaitUntil([&] { return HUX_AtomicGet(&Record(pad)->rumble_pending) == 0; });
         TakeWritten(pad);
 
         ASSERT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x8000, 1000), 0) << HUX_GetError();
@@ -305,13 +297,13 @@ TEST_F(PS5, AQueuedEffectsReportTakesANewerOneWithTheSameFlags)
     blocker.dev = HUX_hid_open_path(slow.path.c_str(), 0);
     const uint8_t report[] = { 0x42 };
     ASSERT_EQ(HUX_HIDAPI_SendRumble(&blocker, report, 1), 1);
-    ASSERT_TRUE(hux_test::WaitFor([&] { return !slow.Logged(HidCall::Write).empty(); }));
+    ASSERT_TRUE(hux_test::WaitUntil([&] { return !slow.Logged(HidCall::Write).empty(); }));
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 1, 1, 1), 0);
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 2, 2, 2), 0);
     HUX_JoystickSetPlayerIndex(joystick, 3);  // other flags: queued after it
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 3, 3, 3), 0);  // not the newest queued
     const std::vector<Report> blocks = Blocks(TakeWritten(pad));
-    ASSERT_TRUE(hux_test::WaitFor([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
+    ASSERT_TRUE(hux_test::WaitUntil([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
     HUX_hid_close(blocker.dev);
     HUX_DestroyMutex(blocker.dev_lock);
 

@@ -28,19 +28,6 @@ inline Report Le16(Report r, size_t at, int value)
     return r;
 }
 
-// One pass of joystick updates once the rumble writer is idle: a pass
-// skips a device whose lock the writer holds.
-inline void UpdateWhenWriterIdle()
-{
-    EXPECT_TRUE(WaitUntil([] {
-        for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-            if (HUX_AtomicGet(&d->rumble_pending)) return false;
-        }
-        return true;
-    }));
-    HUX_JoystickUpdate();
-}
-
 class XboxTest : public HidapiTest {
 protected:
     void TearDown() override
@@ -54,21 +41,10 @@ protected:
         pad.interface_number = interface_number;
         return pad;
     }
-    static HUX_HIDAPI_Device *Record(const FakeHidDevice &pad)
-    {
-        for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-            if (pad.path == d->path) return d;
-        }
-        return nullptr;
-    }
+    static HUX_HIDAPI_Device *Record(const FakeHidDevice &pad) { return RecordOf(pad); }
     static void Update() { UpdateWhenWriterIdle(); }
     // What the pad received once the rumble queue holds nothing of it.
-    static std::vector<Report> Writes(FakeHidDevice &pad)
-    {
-        HUX_HIDAPI_Device *device = Record(pad);
-        EXPECT_TRUE(WaitUntil([&] { return !device || HUX_AtomicGet(&device->rumble_pending) == 0; }));
-        return pad.Logged(HidCall::Write);
-    }
+    static std::vector<Report> Writes(FakeHidDevice &pad) { return WrittenTo(pad); }
     // The writes from the first-th on.
     static std::vector<Report> WritesFrom(FakeHidDevice &pad, size_t first)
     {

@@ -143,8 +143,7 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverLuna = Driver<HINT_LUNA>({
-    .IsEnabled = EnabledWithHidapi<HINT_LUNA>,
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverLuna = Driver<EnablingHints<HINT_LUNA>>({
     .IsSupportedDevice = IsSupportedType<HUX_CONTROLLER_TYPE_AMAZON_LUNA>,
     .InitDevice = InitTypedDevice<Context, HUX_CONTROLLER_TYPE_AMAZON_LUNA, NAME_LUNA>,
     .UpdateDevice = UpdateDevice,

@@ -37,30 +37,30 @@ constexpr int THIRD_PARTY_FEATURE_SIZE = 8;
 constexpr uint8_t THIRD_PARTY_SIGNATURE = 0x26;
 
 /* Report 0x01. */
-constexpr int8_t state_buttons2[8] = { HUX_CONTROLLER_BUTTON_BACK,        HUX_CONTROLLER_BUTTON_LEFTSTICK,
+constexpr ButtonBits state_buttons2 = { HUX_CONTROLLER_BUTTON_BACK,        HUX_CONTROLLER_BUTTON_LEFTSTICK,
                                        HUX_CONTROLLER_BUTTON_RIGHTSTICK,  HUX_CONTROLLER_BUTTON_START,
                                        HUX_CONTROLLER_BUTTON_DPAD_UP,     HUX_CONTROLLER_BUTTON_DPAD_RIGHT,
                                        HUX_CONTROLLER_BUTTON_DPAD_DOWN,   HUX_CONTROLLER_BUTTON_DPAD_LEFT };
-constexpr int8_t state_buttons3[8] = { -1, -1, HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+constexpr ButtonBits state_buttons3 = { NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
                                        HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_A,
                                        HUX_CONTROLLER_BUTTON_X };
-constexpr int8_t state_buttons4[8] = { HUX_CONTROLLER_BUTTON_GUIDE, -1, -1, -1, -1, -1, -1, -1 };
+constexpr ButtonBits state_buttons4 = { HUX_CONTROLLER_BUTTON_GUIDE, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
 
 /* The mini report. */
-constexpr int8_t mini_buttons4[8] = { -1, -1, -1, -1, HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_B,
+constexpr ButtonBits mini_buttons4 = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_B,
                                       HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_X };
 /* Byte 5: the shoulders, then the trigger bits, then the rest. */
-constexpr int8_t mini_shoulders5[8] = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                                        -1, -1, -1, -1, -1, -1 };
-constexpr int8_t mini_buttons5[8] = { -1, -1, -1, -1, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
+constexpr ButtonBits mini_shoulders5 = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                        NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits mini_buttons5 = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
                                       HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK };
 
 /* The compatible pads' report. */
-constexpr int8_t third_party_buttons0[8] = { HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B,
+constexpr ButtonBits third_party_buttons0 = { HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B,
                                              HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
-                                             HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, -1, -1 };
-constexpr int8_t third_party_buttons1[8] = { HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START, -1, -1,
-                                             HUX_CONTROLLER_BUTTON_GUIDE, -1, -1, -1 };
+                                             HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits third_party_buttons1 = { HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START, NO_BUTTON, NO_BUTTON,
+                                             HUX_CONTROLLER_BUTTON_GUIDE, NO_BUTTON, NO_BUTTON, NO_BUTTON };
 
 /* Where the sticks and triggers lie: left X, left Y, right X, right Y, left
    trigger, right trigger. */
@@ -196,10 +196,7 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *, const void *da
     if (copied > 0) {
         HUX_memcpy(report + 1, data, (size_t)copied);
     }
-    if (HUX_HIDAPI_SendRumble(device, report, sizeof(report)) != (int)sizeof(report)) {
-        return HUX_SetError("Couldn't send rumble packet");
-    }
-    return 0;
+    return SendReport(device, report, sizeof(report));
 }
 
 uint8_t PlayerLEDs(int player_index)
@@ -235,13 +232,13 @@ void HandleStatePacket(HUX_DriverPS3_Context *ctx, HUX_Joystick *joystick, const
 {
     const uint8_t *previous = ctx->previous_state;
     if (data[2] != previous[2]) {
-        ReportButtons(joystick, data[2], state_buttons2);
+        ReportBits(joystick, data[2], state_buttons2);
     }
     if (data[3] != previous[3]) {
-        ReportButtons(joystick, data[3], state_buttons3);
+        ReportBits(joystick, data[3], state_buttons3);
     }
     if (data[4] != previous[4]) {
-        ReportButtons(joystick, data[4], state_buttons4);
+        ReportBits(joystick, data[4], state_buttons4);
     }
     ReportAxes(joystick, data, state_axes, state_pressure);
 
@@ -260,13 +257,13 @@ void HandleMiniStatePacket(HUX_DriverPS3_Context *ctx, HUX_Joystick *joystick, c
     const uint8_t *previous = ctx->previous_state;
     if (data[4] != previous[4]) {
         ReportDpad(joystick, data[4] & 0x0F);
-        ReportButtons(joystick, data[4], mini_buttons4);
+        ReportBits(joystick, data[4], mini_buttons4);
     }
     if (data[5] != previous[5]) {
-        ReportButtons(joystick, data[5], mini_shoulders5);
+        ReportBits(joystick, data[5], mini_shoulders5);
         HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, (data[5] & 0x04) ? 32767 : -32768);
         HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, (data[5] & 0x08) ? 32767 : -32768);
-        ReportButtons(joystick, data[5], mini_buttons5);
+        ReportBits(joystick, data[5], mini_buttons5);
     }
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, ByteAxis(data[2]));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, ByteAxis(data[3]));
@@ -367,10 +364,10 @@ void ThirdParty_HandleStatePacket(HUX_DriverPS3_Context *ctx, HUX_Joystick *joys
 {
     const uint8_t *previous = ctx->previous_state;
     if (data[0] != previous[0]) {
-        ReportButtons(joystick, data[0], third_party_buttons0);
+        ReportBits(joystick, data[0], third_party_buttons0);
     }
     if (data[1] != previous[1]) {
-        ReportButtons(joystick, data[1], third_party_buttons1);
+        ReportBits(joystick, data[1], third_party_buttons1);
     }
     if (data[2] != previous[2]) {
         ReportDpad(joystick, data[2] & 0x0F);
@@ -395,63 +392,26 @@ HUX_bool ThirdParty_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joysti
     return HUX_TRUE;
 }
 
-int ThirdParty_SendJoystickEffect(HUX_HIDAPI_Device *, HUX_Joystick *, const void *, int)
-{
-    return HUX_Unsupported();
-}
-
-int ThirdParty_SetJoystickSensorsEnabled(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
-{
-    return HUX_Unsupported();
-}
-
-uint32_t ThirdParty_GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
-{
-    return 0;
-}
-
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3 = {
-    HINT_PS3,
-    HUX_TRUE,
-    RegisterHints<HINT_PS3>,
-    UnregisterHints<HINT_PS3>,
-    IsEnabled<HINT_PS3, false>,
-    IsSupportedDevice,
-    InitDevice,
-    GetDevicePlayerIndex,
-    SetDevicePlayerIndex,
-    UpdateDevice,
-    OpenJoystick,
-    RumbleJoystick,
-    UnsupportedRumble,
-    GetJoystickCapabilities,
-    UnsupportedLED,
-    SendJoystickEffect,
-    SetJoystickSensorsEnabled,
-    CloseJoystick,
-    FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3 = Driver<OptInHints<HINT_PS3>>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .SetDevicePlayerIndex = SetDevicePlayerIndex,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = GetJoystickCapabilities,
+    .SendJoystickEffect = SendJoystickEffect,
+    .SetJoystickSensorsEnabled = SetJoystickSensorsEnabled,
+    .CloseJoystick = CloseJoystick,
+});
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3ThirdParty = {
-    HINT_PS3,
-    HUX_TRUE,
-    RegisterHints<HINT_PS3>,
-    UnregisterHints<HINT_PS3>,
-    IsEnabled<HINT_PS3, false>,
-    ThirdParty_IsSupportedDevice,
-    ThirdParty_InitDevice,
-    GetDevicePlayerIndex,
-    ThirdParty_SetDevicePlayerIndex,
-    ThirdParty_UpdateDevice,
-    ThirdParty_OpenJoystick,
-    UnsupportedRumble,
-    UnsupportedRumble,
-    ThirdParty_GetJoystickCapabilities,
-    UnsupportedLED,
-    ThirdParty_SendJoystickEffect,
-    ThirdParty_SetJoystickSensorsEnabled,
-    CloseJoystick,
-    FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3ThirdParty = Driver<OptInHints<HINT_PS3>>({
+    .IsSupportedDevice = ThirdParty_IsSupportedDevice,
+    .InitDevice = ThirdParty_InitDevice,
+    .SetDevicePlayerIndex = ThirdParty_SetDevicePlayerIndex,
+    .UpdateDevice = ThirdParty_UpdateDevice,
+    .OpenJoystick = ThirdParty_OpenJoystick,
+    .CloseJoystick = CloseJoystick,
+});

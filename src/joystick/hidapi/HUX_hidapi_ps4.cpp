@@ -50,7 +50,7 @@ constexpr uint8_t NO_PAD_BIT = 0x04;
 constexpr uint8_t BT_REPORT_VALID_BIT = 0x80;
 constexpr uint8_t BATTERY_CABLE_BIT = 0x10;
 
-constexpr int8_t buttons2[8] = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, -1, -1, -1, -1, -1, -1 };
+constexpr ButtonBits buttons2 = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
 
 constexpr PlayerColors player_colors = {
     { 0x00, 0x00, 0x40 }, { 0x40, 0x00, 0x00 }, { 0x00, 0x40, 0x00 }, { 0x20, 0x00, 0x20 },
@@ -389,10 +389,7 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
                                                           data, size, true)
                                       : BuildOutputReport(report, usb_header, sizeof(usb_header), USB_OUTPUT_SIZE,
                                                           data, size, device->is_bluetooth);
-    if (HUX_HIDAPI_SendRumble(device, report, length) != length) {
-        return HUX_SetError("Couldn't send rumble packet");
-    }
-    return 0;
+    return SendReport(device, report, length);
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
@@ -404,24 +401,16 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = {
-    HINT_PS4,
-    HUX_TRUE,
-    RegisterHints<HINT_PS4>,
-    UnregisterHints<HINT_PS4>,
-    IsEnabled<HINT_PS4, true>,
-    IsSupportedDevice,
-    InitDevice,
-    GetDevicePlayerIndex,
-    SetPlayerIndex<HUX_DriverPS4_Context, SendEffects>,
-    UpdateDevice,
-    OpenJoystick,
-    RumbleJoystick,
-    UnsupportedRumble,
-    GetCapabilities<HUX_DriverPS4_Context>,
-    SetLED<HUX_DriverPS4_Context, SendEffects>,
-    SendJoystickEffect,
-    SetSensorsEnabled<HUX_DriverPS4_Context, LoadCalibrationData>,
-    CloseJoystick,
-    FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = Driver<EnablingHints<HINT_PS4>>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .SetDevicePlayerIndex = SetPlayerIndex<HUX_DriverPS4_Context, SendEffects>,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = GetCapabilities<HUX_DriverPS4_Context>,
+    .SetJoystickLED = SetLED<HUX_DriverPS4_Context, SendEffects>,
+    .SendJoystickEffect = SendJoystickEffect,
+    .SetJoystickSensorsEnabled = SetSensorsEnabled<HUX_DriverPS4_Context, LoadCalibrationData>,
+    .CloseJoystick = CloseJoystick,
+});

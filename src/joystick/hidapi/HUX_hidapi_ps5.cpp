@@ -57,9 +57,9 @@ constexpr int ALTERNATE_TOUCH0 = 31, ALTERNATE_TOUCH1 = 35, ALTERNATE_TOUCH_END 
 constexpr int STATE_BATTERY = 52, BATTERY_END = 53;
 
 /* The microphone button follows the touchpad click. */
-constexpr int8_t buttons2_simple[8] = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, -1, -1, -1, -1, -1, -1 };
-constexpr int8_t buttons2_full[8] = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1,
-                                      HUX_CONTROLLER_BUTTON_MISC1 + 1, -1, -1, -1, -1, -1 };
+constexpr ButtonBits buttons2_simple = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits buttons2_full = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1,
+                                      HUX_CONTROLLER_BUTTON_MISC1 + 1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
 
 constexpr PlayerColors player_colors = {
     { 0x00, 0x00, 0x40 }, { 0x40, 0x00, 0x00 }, { 0x00, 0x40, 0x00 }, { 0x20, 0x00, 0x20 },
@@ -494,24 +494,16 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS5 = {
-    HINT_PS5,
-    HUX_TRUE,
-    RegisterHints<HINT_PS5>,
-    UnregisterHints<HINT_PS5>,
-    IsEnabled<HINT_PS5, true>,
-    IsSupportedDevice,
-    InitDevice,
-    GetDevicePlayerIndex,
-    SetPlayerIndex<HUX_DriverPS5_Context, UpdateLights>,
-    UpdateDevice,
-    OpenJoystick,
-    RumbleJoystick,
-    UnsupportedRumble,
-    GetCapabilities<HUX_DriverPS5_Context>,
-    SetLED<HUX_DriverPS5_Context, UpdateLightbar>,
-    SendJoystickEffect,
-    SetSensorsEnabled<HUX_DriverPS5_Context, LoadCalibrationData>,
-    CloseJoystick,
-    FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS5 = Driver<EnablingHints<HINT_PS5>>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .SetDevicePlayerIndex = SetPlayerIndex<HUX_DriverPS5_Context, UpdateLights>,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = GetCapabilities<HUX_DriverPS5_Context>,
+    .SetJoystickLED = SetLED<HUX_DriverPS5_Context, UpdateLightbar>,
+    .SendJoystickEffect = SendJoystickEffect,
+    .SetJoystickSensorsEnabled = SetSensorsEnabled<HUX_DriverPS5_Context, LoadCalibrationData>,
+    .CloseJoystick = CloseJoystick,
+});

@@ -88,38 +88,18 @@ uint32_t Load32(const uint8_t *data)
     return (uint32_t)data[0] | (uint32_t)data[1] << 8 | (uint32_t)data[2] << 16 | (uint32_t)data[3] << 24;
 }
 
-void ReportButtons(HUX_Joystick *joystick, uint8_t bits, const int8_t (&buttons)[8])
-{
-    for (int bit = 0; bit < 8; ++bit) {
-        if (buttons[bit] >= 0) {
-            HUX_PrivateJoystickButton(joystick, (uint8_t)buttons[bit], (bits >> bit) & 1);
-        }
-    }
-}
-
-void ReportDpad(HUX_Joystick *joystick, uint8_t direction)
-{
-    /* up, right, down, left for each direction from up clockwise */
-    static constexpr uint8_t directions[8] = { 0x1, 0x3, 0x2, 0x6, 0x4, 0xC, 0x8, 0x9 };
-    const uint8_t pressed = direction < 8 ? directions[direction] : 0;
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_DOWN, (pressed & 0x4) != 0);
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_UP, (pressed & 0x1) != 0);
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_RIGHT, (pressed & 0x2) != 0);
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_LEFT, (pressed & 0x8) != 0);
-}
-
 void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const uint8_t *previous,
                             const ButtonLayout &layout, const ButtonBits &buttons2)
 {
     if (state[layout.buttons0] != previous[layout.buttons0]) {
-        ReportButtons(joystick, state[layout.buttons0], FACE_BUTTONS);
+        ReportBits(joystick, state[layout.buttons0], FACE_BUTTONS);
         ReportDpad(joystick, state[layout.buttons0] & 0x0F);
     }
     if (state[layout.buttons1] != previous[layout.buttons1]) {
-        ReportButtons(joystick, state[layout.buttons1], SHOULDER_BUTTONS);
+        ReportBits(joystick, state[layout.buttons1], SHOULDER_BUTTONS);
     }
     if (state[layout.buttons2] != previous[layout.buttons2]) {
-        ReportButtons(joystick, state[layout.buttons2], buttons2);
+        ReportBits(joystick, state[layout.buttons2], buttons2);
     }
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, ByteAxis(state[layout.trigger_left]));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, ByteAxis(state[layout.trigger_right]));
@@ -294,11 +274,6 @@ void QueueKeepAlive(HUX_HIDAPI_Device *device, const uint8_t (&report)[BLUETOOTH
     HUX_HIDAPI_SendRumbleAndUnlock(device, report, BLUETOOTH_REPORT_SIZE);
 }
 
-HUX_Joystick *OpenJoystickOf(HUX_HIDAPI_Device *device)
-{
-    return device->num_joysticks > 0 ? HUX_JoystickFromInstanceID(device->joysticks[0]) : NULL;
-}
-
 void UpdateBluetoothLink(HUX_HIDAPI_Device *device, int reports, uint32_t last_packet_tick, uint32_t now,
                          const uint8_t (&keep_alive)[BLUETOOTH_REPORT_SIZE])
 {
@@ -310,14 +285,6 @@ void UpdateBluetoothLink(HUX_HIDAPI_Device *device, int reports, uint32_t last_p
     } else if (reports > 0 && device->num_joysticks == 0 && !HIDAPI_HasConnectedUSBDevice(device->serial)) {
         HIDAPI_JoystickConnected(device, NULL);
     }
-}
-
-HUX_bool FinishUpdate(HUX_HIDAPI_Device *device, int last_result)
-{
-    if (last_result < 0 && device->num_joysticks > 0) {
-        HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
-    }
-    return last_result >= 0;
 }
 
 HUX_bool IsSupportedPad(HUX_HIDAPI_Device *device, HUX_GameControllerType type, uint16_t vendor_id,

@@ -8,9 +8,10 @@
 #include "HUX_internal.h"
 
 #include "HUX_hidapi_driver_common.h"
-#include "HUX_hidapijoystick_c.h"
 
 namespace hux_ps {
+
+using namespace hidapi;
 
 constexpr uint16_t USB_VENDOR_SONY = 0x054C;
 
@@ -46,16 +47,13 @@ inline int16_t ByteAxis(uint8_t value)
     return (int16_t)((int)value * 257 - 32768);
 }
 
-/* Buttons for bits 0 to 7 of a byte; -1 skips a bit. */
-using ButtonBits = int8_t[8];
 /* The PS4 and PS5 button bytes: face buttons above the d-pad nibble, then
    shoulders, back, start and the sticks. */
-constexpr ButtonBits FACE_BUTTONS = { -1, -1, -1, -1, HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A,
+constexpr ButtonBits FACE_BUTTONS = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A,
                                       HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_Y };
 constexpr ButtonBits SHOULDER_BUTTONS = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                                          -1, -1, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
+                                          NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
                                           HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK };
-void ReportButtons(HUX_Joystick *joystick, uint8_t bits, const int8_t (&buttons)[8]);
 /* Where the buttons, sticks and triggers of a PS4 or PS5 state block lie;
    the sticks are bytes 0 to 3. */
 struct ButtonLayout {
@@ -66,9 +64,6 @@ constexpr ButtonLayout PS4_BUTTON_LAYOUT = { 4, 5, 6, 7, 8 };
    the low nibble of the first), then all six axes. */
 void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const uint8_t *previous,
                             const ButtonLayout &layout, const ButtonBits &buttons2);
-/* A d-pad direction (0 up, clockwise to 7, 8 and above none) as the
-   buttons down, up, right and left, in that order. */
-void ReportDpad(HUX_Joystick *joystick, uint8_t direction);
 
 /* A four-byte touch point: bit 7 of byte 0 set when not touching, then
    12-bit X and Y. */
@@ -151,29 +146,12 @@ int BuildOutputReport(uint8_t (&report)[BLUETOOTH_REPORT_SIZE], const uint8_t *h
    the rumble queue. */
 void QueueKeepAlive(HUX_HIDAPI_Device *device, const uint8_t (&report)[BLUETOOTH_REPORT_SIZE]);
 
-/* The open joystick of the device's first instance, or NULL. */
-HUX_Joystick *OpenJoystickOf(HUX_HIDAPI_Device *device);
-
 /* The end of a PS4 or PS5 update pass on Bluetooth: a keep-alive after 500
    ms without reports, the instance once reports come and no USB twin is
    served. */
 void UpdateBluetoothLink(HUX_HIDAPI_Device *device, int reports, uint32_t last_packet_tick, uint32_t now,
                          const uint8_t (&keep_alive)[BLUETOOTH_REPORT_SIZE]);
 constexpr uint32_t SILENCE_MS = 500;
-
-/* Disconnects the first instance after a failed read; the update's result. */
-HUX_bool FinishUpdate(HUX_HIDAPI_Device *device, int last_result);
-
-using hidapi::CreateContext;
-using hidapi::FreeDevice;
-using hidapi::GetDevicePlayerIndex;
-using hidapi::HintEnabled;
-using hidapi::IsEnabled;
-using hidapi::JoystickLock;
-using hidapi::RegisterHints;
-using hidapi::UnregisterHints;
-using hidapi::UnsupportedLED;
-using hidapi::UnsupportedRumble;
 
 /* The PS4 and PS5 drivers: a pad of the vendor, of its own controller type,
    or of another maker whose capabilities report holds. */

@@ -305,8 +305,7 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *, const void *da
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverShield = Driver<HINT_SHIELD>({
-    .IsEnabled = EnabledWithHidapi<HINT_SHIELD>,
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverShield = Driver<EnablingHints<HINT_SHIELD>>({
     .IsSupportedDevice = IsSupportedType<HUX_CONTROLLER_TYPE_NVIDIA_SHIELD>,
     .InitDevice = InitTypedDevice<Context, HUX_CONTROLLER_TYPE_NVIDIA_SHIELD, NAME_SHIELD>,
     .UpdateDevice = UpdateDevice,

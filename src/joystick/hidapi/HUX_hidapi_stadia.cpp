@@ -80,8 +80,7 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverStadia = Driver<HINT_STADIA>({
-    .IsEnabled = EnabledWithHidapi<HINT_STADIA>,
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverStadia = Driver<EnablingHints<HINT_STADIA>>({
     .IsSupportedDevice = IsSupportedType<HUX_CONTROLLER_TYPE_GOOGLE_STADIA>,
     .InitDevice = InitTypedDevice<Context, HUX_CONTROLLER_TYPE_GOOGLE_STADIA, NAME_STADIA>,
     .UpdateDevice = UpdateDevice,

@@ -453,10 +453,10 @@ void ReportState(HUX_Joystick *joystick, Context *ctx)
             HUX_PrivateJoystickButton(joystick, b.button, Bit(s.buttons, b.bit));
         }
     }
-    HUX_PrivateJoystickButton(joystick, BUTTON_DPAD_UP, s.left_pad_y > DPAD_THRESHOLD);
-    HUX_PrivateJoystickButton(joystick, BUTTON_DPAD_DOWN, s.left_pad_y < -DPAD_THRESHOLD);
-    HUX_PrivateJoystickButton(joystick, BUTTON_DPAD_LEFT, s.left_pad_x < -DPAD_THRESHOLD);
-    HUX_PrivateJoystickButton(joystick, BUTTON_DPAD_RIGHT, s.left_pad_x > DPAD_THRESHOLD);
+    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_UP, s.left_pad_y > DPAD_THRESHOLD);
+    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_DOWN, s.left_pad_y < -DPAD_THRESHOLD);
+    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_LEFT, s.left_pad_x < -DPAD_THRESHOLD);
+    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_RIGHT, s.left_pad_x > DPAD_THRESHOLD);
 
     HUX_PrivateJoystickAxis(joystick, 4, (int16_t)((s.left_trigger - 16384) * 2));
     HUX_PrivateJoystickAxis(joystick, 5, (int16_t)((s.right_trigger - 16384) * 2));
@@ -477,11 +477,6 @@ void ReportState(HUX_Joystick *joystick, Context *ctx)
         HUX_PrivateJoystickSensor(joystick, HUX_SENSOR_ACCEL, ctx->sensor_timestamp, accel, 3);
     }
     ctx->last_state = ctx->state;
-}
-
-HUX_bool IsEnabled(void)
-{
-    return HUX_GetHintBoolean(HINT_STEAM, HUX_FALSE);
 }
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType, uint16_t vendor_id,
@@ -607,8 +602,7 @@ HUX_INTERNAL HUX_bool HUX_Steam_DecodeState(SteamControllerState *state, const u
     return HUX_FALSE;
 }
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSteam = Driver<HINT_STEAM>({
-    .IsEnabled = IsEnabled,
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSteam = Driver<OptInHints<HINT_STEAM>>({
     .IsSupportedDevice = IsSupportedDevice,
     .InitDevice = InitDevice,
     .UpdateDevice = UpdateDevice,

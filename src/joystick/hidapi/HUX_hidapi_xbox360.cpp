@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace hidapi;
+
 constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
 constexpr uint16_t VENDOR_NVIDIA = 0x0955;
 constexpr uint16_t PRODUCT_WIRELESS_RECEIVER_1 = 0x0291;
@@ -26,14 +28,14 @@ struct HUX_DriverXbox360_Context {
     uint8_t last_state[HUX_XBOX360_STATE_COPY];
 };
 
-constexpr uint8_t dpad_byte[8] = {
+constexpr ButtonBits dpad_byte = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,   HUX_CONTROLLER_BUTTON_DPAD_DOWN, HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_START,    HUX_CONTROLLER_BUTTON_BACK,
     HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr uint8_t face_byte[8] = {
+constexpr ButtonBits face_byte = {
     HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, HUX_CONTROLLER_BUTTON_GUIDE,
-    HUX_XBOX_NO_BUTTON,                 HUX_CONTROLLER_BUTTON_A,             HUX_CONTROLLER_BUTTON_B,
+    NO_BUTTON,                 HUX_CONTROLLER_BUTTON_A,             HUX_CONTROLLER_BUTTON_B,
     HUX_CONTROLLER_BUTTON_X,            HUX_CONTROLLER_BUTTON_Y,
 };
 
@@ -58,8 +60,7 @@ void UpdateLights(HUX_DriverXbox360_Context *ctx)
     (void)HUX_hid_write(ctx->device->dev, report, sizeof(report));
 }
 
-constexpr const char *enabling_hints[] = { HUX_XBOX360_HINT, HUX_XBOX_HINT };
-using Hints = HIDAPI_XboxHints<enabling_hints>;
+using Hints = EnablingHints<HUX_XBOX360_HINT, HUX_XBOX_HINT>;
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t product_id, uint16_t, int interface_number, int, int, int interface_protocol)
@@ -82,7 +83,7 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverXbox360_Context *ctx = HIDAPI_Xbox_NewContext<HUX_DriverXbox360_Context>(device);
+    HUX_DriverXbox360_Context *ctx = CreateContext<HUX_DriverXbox360_Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -105,7 +106,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
     if (device->num_joysticks == 0) {
         return HUX_FALSE;
     }
-    HUX_Joystick *joystick = HUX_JoystickFromInstanceID(device->joysticks[0]);
+    HUX_Joystick *joystick = OpenJoystickOf(device);
     uint8_t data[READ_SIZE];
     int size;
     while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
@@ -113,10 +114,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
             HIDAPI_Xbox360_HandleState(joystick, ctx->last_state, data, size);
         }
     }
-    if (size < 0) {
-        HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
-    }
-    return size >= 0;
+    return FinishUpdate(device, size);
 }
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
@@ -132,7 +130,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 {
     const uint8_t report[] = { 0x00, 0x08, 0x00, (uint8_t)(low_frequency_rumble >> 8),
                                (uint8_t)(high_frequency_rumble >> 8), 0x00, 0x00, 0x00 };
-    return HIDAPI_Xbox360_SendRumble(device, report, sizeof(report));
+    return SendReport(device, report, sizeof(report));
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
@@ -150,10 +148,10 @@ void HIDAPI_Xbox360_HandleState(HUX_Joystick *joystick, uint8_t *last_state, con
         return;
     }
     if (data[2] != last_state[2]) {
-        HIDAPI_Xbox_ReportBits(joystick, data[2], dpad_byte);
+        ReportBits(joystick, data[2], dpad_byte);
     }
     if (data[3] != last_state[3]) {
-        HIDAPI_Xbox_ReportBits(joystick, data[3], face_byte);
+        ReportBits(joystick, data[3], face_byte);
     }
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(data[4]));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(data[5]));
@@ -169,32 +167,13 @@ uint8_t HIDAPI_Xbox360_LightsValue(bool on, int player_index)
     return on ? (uint8_t)(6 + player_index % 4) : 0;
 }
 
-int HIDAPI_Xbox360_SendRumble(HUX_HIDAPI_Device *device, const uint8_t *report, int size)
-{
-    if (HUX_HIDAPI_SendRumble(device, report, size) != size) {
-        return HUX_SetError("Couldn't send rumble packet");
-    }
-    return 0;
-}
-
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360 = {
-    "HUX_JOYSTICK_HIDAPI_XBOX_360",
-    HUX_TRUE,
-    Hints::Register,
-    Hints::Unregister,
-    Hints::IsEnabled,
-    IsSupportedDevice,
-    InitDevice,
-    HIDAPI_Xbox_GetDevicePlayerIndex,
-    SetDevicePlayerIndex,
-    UpdateDevice,
-    OpenJoystick,
-    RumbleJoystick,
-    HIDAPI_Xbox360_RumbleJoystickTriggers,
-    HIDAPI_Xbox360_GetJoystickCapabilities,
-    HIDAPI_Xbox360_SetJoystickLED,
-    HIDAPI_Xbox_SendJoystickEffect,
-    HIDAPI_Xbox_SetJoystickSensorsEnabled,
-    CloseJoystick,
-    HIDAPI_Xbox_FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360 = Driver<Hints>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .SetDevicePlayerIndex = SetDevicePlayerIndex,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = HIDAPI_Xbox360_GetJoystickCapabilities,
+    .CloseJoystick = CloseJoystick,
+});

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace hidapi;
+
 constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
 constexpr uint16_t receiver_products[] = { 0x0291, 0x02A9, 0x0719 };
 constexpr int XB360W_IFACE_PROTOCOL = 0x81;
@@ -44,9 +46,8 @@ void UpdateLights(HUX_DriverXbox360W_Context *ctx)
     (void)HUX_hid_write(ctx->device->dev, report, sizeof(report));
 }
 
-constexpr const char *HINT = "HUX_JOYSTICK_HIDAPI_XBOX_360_WIRELESS";
-constexpr const char *enabling_hints[] = { HINT, HUX_XBOX360_HINT, HUX_XBOX_HINT };
-using Hints = HIDAPI_XboxHints<enabling_hints>;
+constexpr char HINT[] = "HUX_JOYSTICK_HIDAPI_XBOX_360_WIRELESS";
+using Hints = EnablingHints<HINT, HUX_XBOX360_HINT, HUX_XBOX_HINT>;
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t product_id, uint16_t, int, int, int, int interface_protocol)
@@ -64,7 +65,7 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
     HIDAPI_SetDeviceName(device, "Xbox 360 Wireless Controller");
-    HUX_DriverXbox360W_Context *ctx = HIDAPI_Xbox_NewContext<HUX_DriverXbox360W_Context>(device);
+    HUX_DriverXbox360W_Context *ctx = CreateContext<HUX_DriverXbox360W_Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -143,7 +144,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
     HUX_DriverXbox360W_Context *ctx = Context(device);
     /* Looked up once: a pad announced in this pass is not open yet. */
-    HUX_Joystick *joystick = device->num_joysticks > 0 ? HUX_JoystickFromInstanceID(device->joysticks[0]) : NULL;
+    HUX_Joystick *joystick = OpenJoystickOf(device);
     uint8_t data[READ_SIZE];
     int size;
     while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
@@ -168,7 +169,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 {
     const uint8_t report[RUMBLE_SIZE] = { 0x00, 0x01, 0x0F, 0xC0, 0x00, (uint8_t)(low_frequency_rumble >> 8),
                                           (uint8_t)(high_frequency_rumble >> 8) };
-    return HIDAPI_Xbox360_SendRumble(device, report, sizeof(report));
+    return SendReport(device, report, sizeof(report));
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
@@ -178,24 +179,13 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360W = {
-    HINT,
-    HUX_TRUE,
-    Hints::Register,
-    Hints::Unregister,
-    Hints::IsEnabled,
-    IsSupportedDevice,
-    InitDevice,
-    HIDAPI_Xbox_GetDevicePlayerIndex,
-    SetDevicePlayerIndex,
-    UpdateDevice,
-    OpenJoystick,
-    RumbleJoystick,
-    HIDAPI_Xbox360_RumbleJoystickTriggers,
-    HIDAPI_Xbox360_GetJoystickCapabilities,
-    HIDAPI_Xbox360_SetJoystickLED,
-    HIDAPI_Xbox_SendJoystickEffect,
-    HIDAPI_Xbox_SetJoystickSensorsEnabled,
-    CloseJoystick,
-    HIDAPI_Xbox_FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360W = Driver<Hints>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .SetDevicePlayerIndex = SetDevicePlayerIndex,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = HIDAPI_Xbox360_GetJoystickCapabilities,
+    .CloseJoystick = CloseJoystick,
+});

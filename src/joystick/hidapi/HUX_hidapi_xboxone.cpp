@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr const char *HINT = "HUX_JOYSTICK_HIDAPI_XBOX_ONE";
+using namespace hidapi;
+
+constexpr char HINT[] = "HUX_JOYSTICK_HIDAPI_XBOX_ONE";
 constexpr const char *HINT_HOME_LED = "HUX_JOYSTICK_HIDAPI_XBOX_ONE_HOME_LED";
 
 constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
@@ -289,42 +291,42 @@ void SendAck(HUX_HIDAPI_Device *device, const uint8_t *data)
     }
 }
 
-constexpr uint8_t usb_byte4[8] = {
-    HUX_XBOX_NO_BUTTON,     HUX_XBOX_NO_BUTTON,     HUX_CONTROLLER_BUTTON_START, HUX_CONTROLLER_BUTTON_BACK,
+constexpr ButtonBits usb_byte4 = {
+    NO_BUTTON,     NO_BUTTON,     HUX_CONTROLLER_BUTTON_START, HUX_CONTROLLER_BUTTON_BACK,
     HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_X,     HUX_CONTROLLER_BUTTON_Y,
 };
-constexpr uint8_t usb_byte5[8] = {
+constexpr ButtonBits usb_byte5 = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,      HUX_CONTROLLER_BUTTON_DPAD_DOWN,     HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT,   HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
     HUX_CONTROLLER_BUTTON_LEFTSTICK,    HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr uint8_t usb_byte5_swapped_shoulders[8] = {
+constexpr ButtonBits usb_byte5_swapped_shoulders = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,       HUX_CONTROLLER_BUTTON_DPAD_DOWN,    HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT,    HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
     HUX_CONTROLLER_BUTTON_LEFTSTICK,     HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr uint8_t bt16_byte14[8] = {
+constexpr ButtonBits bt16_byte14 = {
     HUX_CONTROLLER_BUTTON_A,            HUX_CONTROLLER_BUTTON_B,             HUX_CONTROLLER_BUTTON_X,
     HUX_CONTROLLER_BUTTON_Y,            HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
     HUX_CONTROLLER_BUTTON_BACK,         HUX_CONTROLLER_BUTTON_START,
 };
-constexpr uint8_t bt16_byte15[8] = {
-    HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK, HUX_XBOX_NO_BUTTON, HUX_XBOX_NO_BUTTON,
-    HUX_XBOX_NO_BUTTON,              HUX_XBOX_NO_BUTTON,               HUX_XBOX_NO_BUTTON, HUX_XBOX_NO_BUTTON,
+constexpr ButtonBits bt16_byte15 = {
+    HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK, NO_BUTTON, NO_BUTTON,
+    NO_BUTTON,              NO_BUTTON,               NO_BUTTON, NO_BUTTON,
 };
-constexpr uint8_t bt_byte14[8] = {
-    HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B, HUX_XBOX_NO_BUTTON,                 HUX_CONTROLLER_BUTTON_X,
-    HUX_CONTROLLER_BUTTON_Y, HUX_XBOX_NO_BUTTON,      HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+constexpr ButtonBits bt_byte14 = {
+    HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B, NO_BUTTON,                 HUX_CONTROLLER_BUTTON_X,
+    HUX_CONTROLLER_BUTTON_Y, NO_BUTTON,      HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
 };
-constexpr uint8_t bt_byte15[8] = {
-    HUX_XBOX_NO_BUTTON,              HUX_XBOX_NO_BUTTON,               HUX_XBOX_NO_BUTTON,
+constexpr ButtonBits bt_byte15 = {
+    NO_BUTTON,              NO_BUTTON,               NO_BUTTON,
     HUX_CONTROLLER_BUTTON_START,     HUX_CONTROLLER_BUTTON_GUIDE,      HUX_CONTROLLER_BUTTON_LEFTSTICK,
-    HUX_CONTROLLER_BUTTON_RIGHTSTICK, HUX_XBOX_NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_RIGHTSTICK, NO_BUTTON,
 };
-constexpr uint8_t bt_byte15_no_guide[8] = {
-    HUX_XBOX_NO_BUTTON,              HUX_XBOX_NO_BUTTON,               HUX_XBOX_NO_BUTTON,
-    HUX_CONTROLLER_BUTTON_START,     HUX_XBOX_NO_BUTTON,               HUX_CONTROLLER_BUTTON_LEFTSTICK,
-    HUX_CONTROLLER_BUTTON_RIGHTSTICK, HUX_XBOX_NO_BUTTON,
+constexpr ButtonBits bt_byte15_no_guide = {
+    NO_BUTTON,              NO_BUTTON,               NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_START,     NO_BUTTON,               HUX_CONTROLLER_BUTTON_LEFTSTICK,
+    HUX_CONTROLLER_BUTTON_RIGHTSTICK, NO_BUTTON,
 };
 
 /* Where a packet of some length keeps its paddle bits: the byte, the byte
@@ -381,11 +383,11 @@ void HandleUsbState(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx, uint
     }
     const uint8_t *last = ctx->last_state;
     if (data[4] != last[4]) {
-        HIDAPI_Xbox_ReportBits(joystick, data[4], usb_byte4);
+        ReportBits(joystick, data[4], usb_byte4);
     }
     if (data[5] != last[5]) {
         const bool swapped = ctx->vendor_id == VENDOR_RAZER && ctx->product_id == PRODUCT_RAZER_SWAPPED_SHOULDERS;
-        HIDAPI_Xbox_ReportBits(joystick, data[5], swapped ? usb_byte5_swapped_shoulders : usb_byte5);
+        ReportBits(joystick, data[5], swapped ? usb_byte5_swapped_shoulders : usb_byte5);
     }
     if (ctx->has_share_button) {
         const int share = size < 48 ? 18 : size == 48 ? 22 : size == 50 ? 32 : -1;
@@ -465,26 +467,6 @@ void HandleUsbPacket(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx, 
     }
 }
 
-void HandleBluetoothDpad(HUX_Joystick *joystick, uint8_t position)
-{
-    bool up = false, down = false, left = false, right = false;
-    switch (position) {
-    case 1: up = true; break;
-    case 2: up = right = true; break;
-    case 3: right = true; break;
-    case 4: down = right = true; break;
-    case 5: down = true; break;
-    case 6: down = left = true; break;
-    case 7: left = true; break;
-    case 8: up = left = true; break;
-    default: break;
-    }
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_DOWN, down);
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_UP, up);
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_RIGHT, right);
-    HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_LEFT, left);
-}
-
 int16_t BluetoothStick(const uint8_t *data)
 {
     return (int16_t)((data[0] | (data[1] << 8)) - 0x8000);
@@ -495,17 +477,17 @@ void HandleBluetoothState(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx
     const uint8_t *last = ctx->last_state;
     if (size == BT_STATE_MIN_SIZE) {
         if (data[14] != last[14]) {
-            HIDAPI_Xbox_ReportBits(joystick, data[14], bt16_byte14);
+            ReportBits(joystick, data[14], bt16_byte14);
         }
         if (data[15] != last[15]) {
-            HIDAPI_Xbox_ReportBits(joystick, data[15], bt16_byte15);
+            ReportBits(joystick, data[15], bt16_byte15);
         }
     } else {
         if (data[14] != last[14]) {
-            HIDAPI_Xbox_ReportBits(joystick, data[14], bt_byte14);
+            ReportBits(joystick, data[14], bt_byte14);
         }
         if (data[15] != last[15]) {
-            HIDAPI_Xbox_ReportBits(joystick, data[15], ctx->has_guide_packet ? bt_byte15_no_guide : bt_byte15);
+            ReportBits(joystick, data[15], ctx->has_guide_packet ? bt_byte15_no_guide : bt_byte15);
         }
         const bool back = (data[15] & 0x04) != 0, share = (data[16] & 0x01) != 0;
         if (ctx->has_share_button) {
@@ -521,7 +503,7 @@ void HandleBluetoothState(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx
         }
     }
     if (data[13] != last[13]) {
-        HandleBluetoothDpad(joystick, data[13]);
+        ReportDpad(joystick, data[13] - 1); /* 1 is up here */
     }
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(data + 9));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(data + 11));
@@ -577,8 +559,7 @@ void HomeLedHintChanged(void *userdata, const char *, const char *, const char *
     HUX_UnlockJoysticks();
 }
 
-constexpr const char *enabling_hints[] = { HINT, HUX_XBOX_HINT };
-using Hints = HIDAPI_XboxHints<enabling_hints>;
+using Hints = EnablingHints<HINT, HUX_XBOX_HINT>;
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t, uint16_t,
                            uint16_t, int, int, int, int)
@@ -588,7 +569,7 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverXboxOne_Context *ctx = HIDAPI_Xbox_NewContext<HUX_DriverXboxOne_Context>(device);
+    HUX_DriverXboxOne_Context *ctx = CreateContext<HUX_DriverXboxOne_Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -617,7 +598,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
     if (device->num_joysticks == 0) {
         return HUX_FALSE;
     }
-    HUX_Joystick *joystick = HUX_JoystickFromInstanceID(device->joysticks[0]);
+    HUX_Joystick *joystick = OpenJoystickOf(device);
     uint8_t data[READ_SIZE];
     int size;
     while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
@@ -629,10 +610,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
     }
     UpdateInitState(device, ctx);
     UpdateRumble(device, ctx);
-    if (size < 0) {
-        HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
-    }
-    return size >= 0;
+    return FinishUpdate(device, size);
 }
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
@@ -689,10 +667,7 @@ int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8
         return HUX_Unsupported();
     }
     const uint8_t report[LED_SIZE] = { 0x0E, 0x00, 0x00, 0x05, 0x00, 0x00, red, green, blue };
-    if (HUX_HIDAPI_SendRumble(device, report, sizeof(report)) != (int)sizeof(report)) {
-        return HUX_SetError("Couldn't send LED packet");
-    }
-    return 0;
+    return SendReport(device, report, sizeof(report), "Couldn't send LED packet");
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
@@ -702,24 +677,15 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXboxOne = {
-    HINT,
-    HUX_TRUE,
-    Hints::Register,
-    Hints::Unregister,
-    Hints::IsEnabled,
-    IsSupportedDevice,
-    InitDevice,
-    HIDAPI_Xbox_GetDevicePlayerIndex,
-    SetDevicePlayerIndex,
-    UpdateDevice,
-    OpenJoystick,
-    RumbleJoystick,
-    RumbleJoystickTriggers,
-    GetJoystickCapabilities,
-    SetJoystickLED,
-    HIDAPI_Xbox_SendJoystickEffect,
-    HIDAPI_Xbox_SetJoystickSensorsEnabled,
-    CloseJoystick,
-    HIDAPI_Xbox_FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXboxOne = Driver<Hints>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .SetDevicePlayerIndex = SetDevicePlayerIndex,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .RumbleJoystickTriggers = RumbleJoystickTriggers,
+    .GetJoystickCapabilities = GetJoystickCapabilities,
+    .SetJoystickLED = SetJoystickLED,
+    .CloseJoystick = CloseJoystick,
+});
