@@ -63,9 +63,8 @@ inline std::vector<Report> TakeWrittenTo(FakeHidDevice &pad)
     return written;
 }
 
-// One pass of joystick updates once the rumble writer is idle: a pass
-// skips a device whose lock the writer holds.
-inline void UpdateWhenWriterIdle()
+// Until the rumble writer has written every queued report.
+inline void WaitForIdleWriter()
 {
     EXPECT_TRUE(WaitUntil([] {
         for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
@@ -73,6 +72,13 @@ inline void UpdateWhenWriterIdle()
         }
         return true;
     }));
+}
+
+// One pass of joystick updates once the rumble writer is idle: a pass
+// skips a device whose lock the writer holds.
+inline void UpdateWhenWriterIdle()
+{
+    WaitForIdleWriter();
     HUX_JoystickUpdate();
 }
 

@@ -14,6 +14,7 @@
 
 #include "../hidapi/hux_hidapi_test.h"
 #include "hux_fakehid.h"
+#include "hux_hidapi_driver_test.h"
 #include "hux_report_tap.h"
 #include "hux_switch_emulator.h"
 #include "hux_test_clock.h"
@@ -105,20 +106,8 @@ protected:
         return joystick;
     }
     // Until the writer has written every queued report.
-    static void Settle()
-    {
-        EXPECT_TRUE(WaitUntil([] {
-            for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-                if (HUX_AtomicGet(&d->rumble_pending) > 0) return false;
-            }
-            return true;
-        }));
-    }
-    static void Update()
-    {
-        Settle();
-        HUX_JoystickUpdate();
-    }
+    static void Settle() { WaitForIdleWriter(); }
+    static void Update() { UpdateWhenWriterIdle(); }
 
     TestClock clock;
     FakeHID fake;

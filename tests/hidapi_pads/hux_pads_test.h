@@ -70,7 +70,7 @@ protected:
     {
         tap.Clear();
         for (const Report &r : reports) pad.Input(r);
-        HUX_JoystickUpdate();
+        UpdateWhenWriterIdle();
     }
     // The last value reported for each button of a range, -1 for none.
     std::vector<int> Buttons(int count)
