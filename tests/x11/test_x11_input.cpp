@@ -266,7 +266,7 @@ TEST_F(X11Dispatch, UnderAWindowManagerAShowGivesOneShown)
 
 TEST_F(X11Dispatch, FocusDuringAModeSwitchArrivesLater)
 {
-    StartXvfb();
+    StartServer(XServer::DummyXorg());
     StartVideo();
     HUX_Window *window = CreateWindow(0, 0, 50, 50);
     ASSERT_NE(window, nullptr);
@@ -280,11 +280,13 @@ TEST_F(X11Dispatch, FocusDuringAModeSwitchArrivesLater)
     Drain(50);
     ASSERT_EQ(HUX_GetKeyboardFocus(), nullptr);
 
-    video()->mode_switch_deadline = HUX_GetTicks() + 1000;
+    HUX_VideoDisplay *display = HUX_GetDisplay(0);
+    HUX_DisplayMode mode = {display->desktop_mode.format, 1024, 768, 60, nullptr};
+    ASSERT_EQ(HUX_SetDisplayModeForDisplay(display, &mode), 0) << HUX_GetError();
     focus.xfocus.type = FocusIn;
     Send(XWindow(window), focus);
     const uint32_t sent = HUX_GetTicks();
-    Drain(100);
+    HUX_PumpEvents();
     EXPECT_NE(HUX_GetKeyboardFocus(), window) << "held back";
     ASSERT_TRUE(WaitFor([&] {
         HUX_PumpEvents();
