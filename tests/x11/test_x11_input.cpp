@@ -4,6 +4,10 @@
 
 #include <X11/keysym.h>
 
+#include <filesystem>
+
+#include "hux_test_dbus.h"
+
 #include "events/HUX_keyboard_c.h"
 #include "events/HUX_scancode_tables_c.h"
 #include "video/x11/HUX_x11events.h"
@@ -262,7 +266,7 @@ TEST_F(X11Dispatch, UnderAWindowManagerAShowGivesOneShown)
 
 TEST_F(X11Dispatch, FocusDuringAModeSwitchArrivesLater)
 {
-    StartXvfb();
+    StartServer(XServer::DummyXorg());
     StartVideo();
     HUX_Window *window = CreateWindow(0, 0, 50, 50);
     ASSERT_NE(window, nullptr);
@@ -276,11 +280,13 @@ TEST_F(X11Dispatch, FocusDuringAModeSwitchArrivesLater)
     Drain(50);
     ASSERT_EQ(HUX_GetKeyboardFocus(), nullptr);
 
-    video()->mode_switch_deadline = HUX_GetTicks() + 1000;
+    HUX_VideoDisplay *display = HUX_GetDisplay(0);
+    HUX_DisplayMode mode = {display->desktop_mode.format, 1024, 768, 60, nullptr};
+    ASSERT_EQ(HUX_SetDisplayModeForDisplay(display, &mode), 0) << HUX_GetError();
     focus.xfocus.type = FocusIn;
     Send(XWindow(window), focus);
     const uint32_t sent = HUX_GetTicks();
-    Drain(100);
+    HUX_PumpEvents();
     EXPECT_NE(HUX_GetKeyboardFocus(), window) << "held back";
     ASSERT_TRUE(WaitFor([&] {
         HUX_PumpEvents();
@@ -358,10 +364,88 @@ TEST_F(X11Keyboard, ComposeThroughTheLocalInputMethodGivesTextOnce)
     ASSERT_NE(window, nullptr);
     ASSERT_NE(X11_Window(window)->xic, nullptr);
     Xdotool({"key", "Multi_key", "apostrophe", "e"});
-    std::string text;
-    for (const HUX_Event &e : Drain(300))
-        if (e.type == HUX_TEXTINPUT) text += e.textinput.text;
-    EXPECT_EQ(text, "\xC3\xA9");
+    const std::vector<HUX_Event> events =
+        DrainUntil([](const std::vector<HUX_Event> &so_far) { return !Texts(so_far).empty(); });
+    EXPECT_EQ(Texts(events), std::vector<std::string>{"\xC3\xA9"});
+}
+
+// IBus on a private session bus, its XIM server on the display too. The
+// keys go through its D-Bus front alone: a key it passes on gives its text
+// once, a text it commits arrives once, and the keys it takes give nothing.
+TEST_F(X11Keyboard, TextTypedThroughIBusArrivesOnce)
+{
+    hux_test::TestBus session;
+    ASSERT_TRUE(session.ok());
+    hux_test::TempDir home;
+    StartXvfb();
+    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + session.address(), "HOME=" + home.path(),
+                                          "DISPLAY=" + server_->name(), "LANG=C.UTF-8", "XDG_CONFIG_HOME",
+                                          "XDG_SESSION_TYPE", "IBUS_ADDRESS", "LC_ALL"};
+    hux_test::Child daemon(true);
+    ASSERT_TRUE(daemon.Start({"ibus-daemon", "--xim", "--panel=disable"}, env));
+    const Atom servers = XInternAtom(dpy(), "XIM_SERVERS", False);
+    const Atom ibus_server = XInternAtom(dpy(), "@server=ibus", False);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::error_code ec;
+            if (std::filesystem::is_empty(home.File(".config/ibus/bus"), ec) || ec) return false;
+            Atom type;
+            int format;
+            unsigned long count = 0, after;
+            unsigned char *data = nullptr;
+            bool offered = false;
+            if (XGetWindowProperty(dpy(), DefaultRootWindow(dpy()), servers, 0, 64, False, XA_ATOM, &type, &format,
+                                   &count, &after, &data) == Success && data) {
+                const Atom *atoms = (const Atom *)data;
+                offered = std::find(atoms, atoms + count, ibus_server) != atoms + count;
+                XFree(data);
+            }
+            return offered;
+        },
+        10000))
+        << "ibus-daemon did not offer its XIM server";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            hux_test::RunProcess({"/usr/bin/ibus", "engine", "xkb:us::eng"}, env);
+            return hux_test::RunProcess({"/usr/bin/ibus", "engine"}, env).out == "xkb:us::eng\n";
+        },
+        10000));
+
+    setenv("DBUS_SESSION_BUS_ADDRESS", session.address().c_str(), 1);
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("XMODIFIERS", "@im=ibus", 1);
+    for (const char *name : {"LC_ALL", "XDG_CONFIG_HOME", "XDG_SESSION_TYPE", "IBUS_ADDRESS", "HUX_IM_MODULE"})
+        unsetenv(name);
+    StartVideo();
+    HUX_Window *window = FocusedWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(HUX_EventState(HUX_TEXTINPUT, HUX_QUERY), HUX_ENABLE);
+
+    const std::string e_acute = "\xC3\xA9";
+    const auto type = [&](const std::vector<std::string> &keys) {
+        std::vector<std::string> args = {"key"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        Xdotool(args);
+        return DrainUntil(
+            [&](const std::vector<HUX_Event> &so_far) {
+                const std::vector<std::string> texts = Texts(so_far);
+                return !texts.empty() && texts.back() == e_acute;
+            },
+            10000);
+    };
+    // The engine's first keys can be slower than a key call may wait.
+    type({"ctrl+shift+u", "e", "9", "space"});
+
+    // "a" is passed on; Ctrl+Shift+U e 9 space is taken and commits "é".
+    const std::vector<HUX_Event> events = type({"a", "ctrl+shift+u", "e", "9", "space"});
+    EXPECT_EQ(Texts(events), (std::vector<std::string>{"a", e_acute}));
+    std::vector<HUX_Scancode> pressed;
+    for (const HUX_Event &e : Only(events, HUX_KEYDOWN)) pressed.push_back(e.keyboard.keysym.scancode);
+    const HUX_Scancode a = (HUX_Scancode)4, e = (HUX_Scancode)8, nine = (HUX_Scancode)38, space = (HUX_Scancode)44;
+    EXPECT_EQ(std::count(pressed.begin(), pressed.end(), a), 1);
+    for (HUX_Scancode taken : {e, nine, space})
+        EXPECT_EQ(std::count(pressed.begin(), pressed.end(), taken), 0) << HUX_GetScancodeName(taken);
 }
 
 }  // namespace

@@ -149,13 +149,20 @@ TEST_F(X11MessageBox, TheChildNeedsNothingOfTheLibrary)
     hux_test::ScopedMemoryHooks hooks(OwnMalloc, OwnCalloc, OwnRealloc, OwnFree);
     ASSERT_TRUE(hooks.installed());
     std::atomic<bool> stop{false};
+    // The address sanitizer's allocator is not fork-safe: a child forked
+    // while another thread allocates can block in malloc inside the X
+    // libraries. Its build keeps the hooks' check without that thread.
+#ifdef __SANITIZE_ADDRESS__
+    std::thread allocator;
+#else
     std::thread allocator([&] {
         while (!stop) HUX_free(HUX_malloc(64));
     });
+#endif
     const HUX_MessageBoxData data = BoxData("hooked box");
     const Result r = Show(data, [&](Window w) { KeyTo(w, "Return"); });
     stop = true;
-    allocator.join();
+    if (allocator.joinable()) allocator.join();
     EXPECT_EQ(r.rc, 0) << r.error;
     EXPECT_EQ(r.button, 20);
 }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "HUX_internal.h"
+#include "hux_pinned_libraries.h"
 #include "video/HUX_sysvideo.h"
 #include "video/x11/HUX_x11xinput2.h"
 
@@ -12,6 +13,8 @@ int main()
         printf("no video: %s\n", HUX_GetError());
         return 1;
     }
+    // What the X libraries keep until exit is not a leak once they unload.
+    hux_test::PinLoadedLibraries();
     HUX_Window *window = HUX_CreateWindow("probe", 0, 0, 64, 64, 0);
     const HUX_Rect rect = {0, 0, 32, 32};
     HUX_ClearError();

@@ -24,6 +24,31 @@ protected:
         return events;
     }
 
+    // Every queued event, once done(events so far) holds (or timeout_ms
+    // passed) and settle_ms more have passed, for a late duplicate to show.
+    template <typename Done>
+    std::vector<HUX_Event> DrainUntil(Done done, int timeout_ms = 3000, int settle_ms = 200)
+    {
+        std::vector<HUX_Event> events;
+        WaitFor(
+            [&] {
+                for (const HUX_Event &e : Drain(20)) events.push_back(e);
+                return done(events);
+            },
+            timeout_ms);
+        for (const HUX_Event &e : Drain(settle_ms)) events.push_back(e);
+        return events;
+    }
+
+    // The text of the text-input events.
+    static std::vector<std::string> Texts(const std::vector<HUX_Event> &events)
+    {
+        std::vector<std::string> out;
+        for (const HUX_Event &e : events)
+            if (e.type == HUX_TEXTINPUT) out.push_back(e.textinput.text);
+        return out;
+    }
+
     // Events of one type (and window event kind, when given).
     static std::vector<HUX_Event> Only(const std::vector<HUX_Event> &events, uint32_t type, int windowevent = -1)
     {
