@@ -247,8 +247,6 @@ static HUX_Cursor *Wayland_CreateCursor(HUX_Surface *surface, int hot_x, int hot
     }
     HUX_PremultiplyAlpha(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
                          HUX_PIXELFORMAT_ARGB8888, data->shm_data, surface->w * 4);
-    data->cursor_surface = wl_compositor_create_surface(vdata->compositor);
-    wl_surface_set_user_data(data->cursor_surface, NULL);
     data->hotspot_x = hot_x;
     data->hotspot_y = hot_y;
     data->width = surface->w;
@@ -264,8 +262,6 @@ static HUX_Cursor *Wayland_CreateSystemCursor(HUX_SystemCursor id)
     if (!cursor) {
         return NULL;
     }
-    data->cursor_surface = wl_compositor_create_surface(vdata->compositor);
-    wl_surface_set_user_data(data->cursor_surface, NULL);
     data->system_id = id;
     return cursor;
 }
@@ -307,6 +303,15 @@ static int Wayland_ShowCursor(HUX_Cursor *cursor)
     float scale = 1.0f;
     if (!d->shm_data && !wayland_get_system_cursor(vdata, d, &scale)) {
         return -1;
+    }
+    /* The surface is made at the first show: a cursor never shown costs the
+       compositor nothing. */
+    if (!d->cursor_surface) {
+        d->cursor_surface = wl_compositor_create_surface(vdata->compositor);
+        if (!d->cursor_surface) {
+            return -1;
+        }
+        wl_surface_set_user_data(d->cursor_surface, NULL);
     }
     wl_surface_set_buffer_scale(d->cursor_surface, (int32_t)scale);
     wl_pointer_set_cursor(pointer, input->enter_serial, d->cursor_surface, (int32_t)((float)d->hotspot_x / scale),
