@@ -5,7 +5,11 @@
 
 #include <sys/mman.h>
 
+#include "video/wayland/HUX_waylandevents_c.h"
+
+#include <atomic>
 #include <map>
+#include <thread>
 #include <sstream>
 
 namespace hux_wayland_test {
@@ -243,6 +247,80 @@ TEST_F(SwayTest, IdleInhibitionFollowsTheScreensaverWithoutASessionBus)
     EXPECT_EQ(Data(window)->idle_inhibitor, nullptr);
     HUX_DisableScreenSaver();
     EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "True"));
+}
+
+
+// Runs a peer program while the client pumps, so that it can serve what the
+// peer asks of it; the peer's output.
+std::string RunWhilePumping(const std::vector<std::string> &argv, const std::vector<std::string> &env)
+{
+    std::atomic<bool> done{false};
+    hux_test::ProcessResult result;
+    std::thread peer([&] {
+        result = hux_test::RunProcess(argv, env);
+        done = true;
+    });
+    while (!done) {
+        HUX_PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    peer.join();
+    return result.out;
+}
+
+TEST_F(SwayTest, TypedTextAndTheClipboardBothWays)
+{
+    Sway sway;
+    ASSERT_TRUE(StartVideo(sway));
+    HUX_Window *window = Show(300, 200, 0);
+    Paint(window, 0xFFFFFFFF);
+    ASSERT_TRUE(WaitForView(sway, "hux.sway.test", "size", "300x200"));
+    // Set before any input event: announced with the first key's serial.
+    ASSERT_EQ(HUX_SetClipboardText("from hux"), 0);
+    ASSERT_EQ(HUX_SetPrimarySelectionText("primary from hux"), 0);
+
+    // Video start leaves text input off: sway's seat has no keyboard yet, so
+    // the driver offers a screen keyboard.
+    EXPECT_TRUE(HUX_HasScreenKeyboardSupport());
+    HUX_StartTextInput();
+    std::string text;
+    std::vector<HUX_Scancode> keys;
+    // The pause lets the client take the new keyboard before the keys come.
+    RunWhilePumping({"/usr/bin/wtype", "-s", "1000", "Hi"}, sway.Env());
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const HUX_Event &e : Take(HUX_TEXTINPUT)) text += e.textinput.text;
+        for (const HUX_Event &e : Take(HUX_KEYDOWN)) keys.push_back(e.keyboard.keysym.scancode);
+        return text.size() >= 2;
+    }));
+    EXPECT_EQ(text, "Hi");
+    EXPECT_EQ(keys, (std::vector<HUX_Scancode>{11, 12}));  // through the keysyms of wtype's keymap
+
+    EXPECT_EQ(RunWhilePumping({"/usr/bin/wl-paste", "-n"}, sway.Env()), "from hux");
+    EXPECT_EQ(RunWhilePumping({"/usr/bin/wl-paste", "-n", "--primary"}, sway.Env()), "primary from hux");
+
+    const struct {
+        bool primary;
+        const char *text;
+    } peers[] = {{false, "from the peer"}, {true, "primary from the peer"}};
+    for (const auto &c : peers) {
+        SCOPED_TRACE(c.text);
+        // wl-copy serves one paste and ends.
+        std::vector<std::string> argv = {"/usr/bin/wl-copy", "--foreground", "--paste-once"};
+        if (c.primary) argv.push_back("--primary");
+        argv.push_back(c.text);
+        hux_test::ProcessResult peer_result;
+        std::thread peer([&] { peer_result = hux_test::RunProcess(argv, sway.Env()); });
+        std::string got;
+        EXPECT_TRUE(PumpUntil([&] {
+            char *t = c.primary ? HUX_GetPrimarySelectionText() : HUX_GetClipboardText();
+            got = t;
+            HUX_free(t);
+            return got == c.text;
+        })) << got;
+        if (got != c.text) hux_test::RunProcess({"/usr/bin/pkill", "-f", "wl-copy --foreground --paste-once"});
+        peer.join();
+        EXPECT_EQ(peer_result.err, "");
+    }
 }
 
 }  // namespace
