@@ -889,20 +889,7 @@ TEST_F(InputTest, QtTouchPoints)
 TEST_F(InputTest, WakeUpFromAThreadEndsAWait)
 {
     ASSERT_TRUE(Start());
-    std::thread waker([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        HUX_Event e;
-        HUX_zero(e);
-        e.type = HUX_USEREVENT;
-        HUX_PushEvent(&e);
-    });
-    HUX_Event e;
-    const auto start = std::chrono::steady_clock::now();
-    const int got = HUX_WaitEventTimeout(&e, 5000);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    waker.join();
-    EXPECT_EQ(got, 1);
-    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    ExpectWakeUpEndsWait();
 }
 
 TEST_F(InputTest, LostConnectionQuitsOnce)
