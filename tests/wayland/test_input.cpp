@@ -14,6 +14,7 @@
 
 #include "events/HUX_mouse_c.h"
 #include "hux_test_clock.h"
+#include "hux_test_dbus.h"
 #include "video/wayland/HUX_waylandevents_c.h"
 
 namespace hux_wayland_test {
@@ -539,6 +540,25 @@ TEST_F(InputTest, SystemCursorSizeAndScale)
         HUX_Quit();
     }
     unsetenv("XCURSOR_SIZE");
+}
+
+TEST_F(InputTest, CursorSizeAndThemeFromThePortal)
+{
+    unsetenv("XCURSOR_SIZE");
+    unsetenv("XCURSOR_THEME");
+    hux_test::TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    hux_test::FakeServices fakes(bus.address(), {"portal-settings:cursor-size=40,cursor-theme=hux-no-such-theme"});
+    ASSERT_TRUE(fakes.ok());
+    // With text input v3 the input-method front end stays off the bus.
+    ASSERT_TRUE(Start(5, {"zwp_text_input_manager_v3:1"}));
+    Compositor("pointer enter 1 5 5");
+    ASSERT_EQ(Video()->theme_cache_count, 1);
+    EXPECT_EQ(Video()->theme_cache[0].pixel_size, 40);
+    EXPECT_FALSE(fakes.Calls("org.freedesktop.portal.Settings.Read org.gnome.desktop.interface cursor-theme").empty());
+    HUX_Quit();
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TEST_F(InputTest, HiddenCursorWarpLocksThePointer)
