@@ -11,6 +11,7 @@
 #include <wayland-server.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -886,6 +887,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s SOCKET [--global NAME:VERSION]...\n", argv[0]);
         return 2;
     }
+    signal(SIGPIPE, SIG_IGN); // a client that stops reading a transfer is no reason to end
     display = wl_display_create();
     if (wl_display_add_socket(display, argv[1]) != 0) {
         fprintf(stderr, "cannot add socket %s\n", argv[1]);

@@ -561,6 +561,7 @@ struct wl_resource *MakeOffer(bool primary, const std::string &mimes, const std:
 // Reads what the client's source sends for a type and reports it.
 struct Reader {
     std::string mime, data;
+    struct wl_event_source *source = nullptr;
 };
 int ReadSource(int fd, uint32_t, void *data)
 {
@@ -572,6 +573,7 @@ int ReadSource(int fd, uint32_t, void *data)
         return 0;
     }
     Report(Format("data %s len=%zu %s", r->mime.c_str(), r->data.size(), r->data.c_str()));
+    wl_event_source_remove(r->source);
     close(fd);
     delete r;
     return 0;
@@ -585,9 +587,9 @@ std::string ReadSelection(bool primary, const std::string &mime)
     if (primary) zwp_primary_selection_source_v1_send_send(source, mime.c_str(), fds[1]);
     else wl_data_source_send_send(source, mime.c_str(), fds[1]);
     close(fds[1]);
-    struct wl_event_source *src = wl_event_loop_add_fd(wl_display_get_event_loop(display), fds[0], WL_EVENT_READABLE,
-                                                       ReadSource, new Reader{mime, ""});
-    (void)src;
+    Reader *reader = new Reader{mime, "", nullptr};
+    reader->source =
+        wl_event_loop_add_fd(wl_display_get_event_loop(display), fds[0], WL_EVENT_READABLE, ReadSource, reader);
     return "ok";
 }
 

@@ -237,7 +237,7 @@ TEST_F(InputTest, HitTestMovesAndResizesInsteadOfClicking)
         EXPECT_TRUE(Take(HUX_MOUSEBUTTONUP).empty());
     }
     g_hit = HUX_HITTEST_NORMAL;
-    Compositor("pointer button 110 1");
+    Commands({"pointer button 110 1", "pointer button 110 0"});
     EXPECT_EQ(Take(HUX_MOUSEBUTTONDOWN).size(), 1u);
 }
 
@@ -629,9 +629,9 @@ TEST_F(InputTest, OwnSelectionWaitsForASerialAndOffersAliases)
         auto get = c.primary ? HUX_GetPrimarySelectionText : HUX_GetClipboardText;
         ASSERT_EQ(set("abc"), 0);
         EXPECT_TRUE(Reports(c.setting).empty());
-        Compositor("pointer button 110 1");
+        Commands({"pointer button 110 1", "pointer button 110 0"});
         const std::vector<std::string> buttons = Reports("button serial=");
-        ASSERT_EQ(buttons.size(), 1u);
+        ASSERT_EQ(buttons.size(), 2u);
         EXPECT_TRUE(Reported(std::string(c.setting) + " source=1 serial=" + buttons[0].substr(14)));
         const std::vector<std::string> offers = Reports("source 1 offer ");
         const std::vector<std::string> want = {"source 1 offer text/plain;charset=utf-8", "source 1 offer text/plain",
@@ -811,14 +811,17 @@ TEST_F(InputTest, TouchPoints)
         {"down and up",
          {"touch down 1 7 100 50", "touch up 7"},
          {{HUX_FINGERDOWN, 0.5f, 0.5f, 1.0f, true}, {HUX_FINGERUP, 0.5f, 0.5f, 0.0f, true}}},
-        {"up of a finger not down", {"touch up 9"}, {{HUX_FINGERUP, 0, 0, 0, false}}},
+        {"up of a finger not down", {"touch up 9"}, {}},
+        // The event system lifts a finger that goes down again; the driver
+        // moves both of its points and lifts them with one up.
         {"a repeated down moves and lifts together",
-         {"touch down 1 3 20 10", "touch down 1 3 40 20", "touch motion 3 100 100", "touch up 3", "touch up 3"},
+         {"touch down 1 3 20 10", "touch down 1 3 40 20", "touch motion 3 100 100", "touch up 3", "touch up 3",
+          "touch motion 3 10 10"},
          {{HUX_FINGERDOWN, 0.1f, 0.1f, 1.0f, true},
+          {HUX_FINGERUP, 0.1f, 0.1f, 1.0f, true},
           {HUX_FINGERDOWN, 0.2f, 0.2f, 1.0f, true},
           {HUX_FINGERMOTION, 0.5f, 1.0f, 1.0f, true},
-          {HUX_FINGERUP, 0.5f, 1.0f, 0.0f, true},
-          {HUX_FINGERUP, 0, 0, 0, false}}},
+          {HUX_FINGERUP, 0.5f, 1.0f, 0.0f, true}}},
         {"motion of a finger not down", {"touch motion 4 10 10"}, {}},
     };
     for (const auto &c : cases) {

@@ -33,8 +33,7 @@ static T *Bind(Wayland_VideoData *data, uint32_t id, const struct wl_interface *
     return (T *)wl_registry_bind(data->registry, id, interface, version);
 }
 
-/* The window data of one of the driver's own surfaces, else NULL. */
-static Wayland_WindowData *OwnWindow(struct wl_surface *surface)
+HUX_INTERNAL Wayland_WindowData *Wayland_OwnWindow(struct wl_surface *surface)
 {
     if (!surface || !HUX_WAYLAND_own_surface(surface)) {
         return NULL;
@@ -78,7 +77,7 @@ static void pointer_handle_enter(void *data, struct wl_pointer *pointer, uint32_
                                  struct wl_surface *surface, wl_fixed_t sx, wl_fixed_t sy)
 {
     Wayland_Input *input = (Wayland_Input *)data;
-    Wayland_WindowData *wind = OwnWindow(surface);
+    Wayland_WindowData *wind = Wayland_OwnWindow(surface);
     if (!wind) {
         return;
     }

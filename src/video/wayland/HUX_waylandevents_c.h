@@ -116,6 +116,9 @@ int Wayland_input_unconfine_pointer(Wayland_Input *input, HUX_Window *window);
 int Wayland_input_grab_keyboard(HUX_Window *window, Wayland_Input *input);
 int Wayland_input_ungrab_keyboard(HUX_Window *window);
 
+/* The window data of one of the driver's own surfaces, else NULL. */
+struct Wayland_WindowData *Wayland_OwnWindow(struct wl_surface *surface);
+
 /* A window going away: the seat forgets it as pointer, keyboard or pen
    window. */
 void Wayland_input_forget_window(Wayland_VideoData *data, struct Wayland_WindowData *wind);

@@ -394,15 +394,13 @@ static void keyboard_handle_enter(void *data, struct wl_keyboard *keyboard, uint
     (void)keyboard;
     (void)serial;
     Wayland_Input *input = (Wayland_Input *)data;
-    if (!surface || !HUX_WAYLAND_own_surface(surface)) {
+    Wayland_WindowData *window = Wayland_OwnWindow(surface);
+    if (!window) {
         return;
     }
-    Wayland_WindowData *window = (Wayland_WindowData *)wl_surface_get_user_data(surface);
-    if (window) {
-        input->keyboard_window = window;
-        window->keyboard_seat = input;
-        HUX_SetKeyboardFocus(window->window);
-    }
+    input->keyboard_window = window;
+    window->keyboard_seat = input;
+    HUX_SetKeyboardFocus(window->window);
     if (!input->text_input) {
         HUX_IME_SetFocus(HUX_TRUE);
     }
@@ -424,13 +422,11 @@ static void keyboard_handle_leave(void *data, struct wl_keyboard *keyboard, uint
     (void)keyboard;
     (void)serial;
     Wayland_Input *input = (Wayland_Input *)data;
-    if (!surface || !HUX_WAYLAND_own_surface(surface)) {
+    Wayland_WindowData *window = Wayland_OwnWindow(surface);
+    if (!window) {
         return;
     }
-    Wayland_WindowData *window = (Wayland_WindowData *)wl_surface_get_user_data(surface);
-    if (window) {
-        window->window->flags &= ~HUX_WINDOW_MOUSE_CAPTURE;
-    }
+    window->window->flags &= ~HUX_WINDOW_MOUSE_CAPTURE;
     keyboard_repeat_clear(&input->key_repeat);
     HUX_SetKeyboardFocus(NULL);
     if (!input->text_input) {

@@ -93,14 +93,6 @@ static struct wl_surface *touch_surface(HUX_FingerID id)
 
 /* ---- the seat's touch --------------------------------------------------------- */
 
-static Wayland_WindowData *OwnWindow(struct wl_surface *surface)
-{
-    if (!surface || !HUX_WAYLAND_own_surface(surface)) {
-        return NULL;
-    }
-    return (Wayland_WindowData *)wl_surface_get_user_data(surface);
-}
-
 static void Normalise(const Wayland_WindowData *wind, wl_fixed_t x, wl_fixed_t y, float *nx, float *ny)
 {
     const HUX_Window *window = wind->window;
@@ -119,7 +111,7 @@ static void touch_handler_down(void *data, struct wl_touch *touch, uint32_t seri
     (void)data;
     (void)serial;
     (void)timestamp;
-    Wayland_WindowData *wind = OwnWindow(surface);
+    Wayland_WindowData *wind = Wayland_OwnWindow(surface);
     if (!wind) {
         return;
     }
@@ -137,7 +129,7 @@ static void touch_handler_up(void *data, struct wl_touch *touch, uint32_t serial
     float x = 0, y = 0;
     struct wl_surface *surface = NULL;
     touch_del(id, &x, &y, &surface);
-    Wayland_WindowData *wind = OwnWindow(surface);
+    Wayland_WindowData *wind = Wayland_OwnWindow(surface);
     HUX_SendTouch(TouchId(touch), (HUX_FingerID)id, wind ? wind->window : NULL, HUX_FALSE, x, y, 0.0f);
 }
 
@@ -146,7 +138,7 @@ static void touch_handler_motion(void *data, struct wl_touch *touch, uint32_t ti
 {
     (void)data;
     (void)timestamp;
-    Wayland_WindowData *wind = OwnWindow(touch_surface(id));
+    Wayland_WindowData *wind = Wayland_OwnWindow(touch_surface(id));
     if (!wind) {
         return;
     }
@@ -271,7 +263,7 @@ static void tablet_tool_handle_proximity_in(void *data, struct zwp_tablet_tool_v
     (void)tool;
     (void)tablet;
     Wayland_TabletInput *t = (Wayland_TabletInput *)data;
-    Wayland_WindowData *wind = OwnWindow(surface);
+    Wayland_WindowData *wind = Wayland_OwnWindow(surface);
     if (!wind) {
         return;
     }
