@@ -669,6 +669,12 @@ TEST_F(InputTest, CompositorSelectionArrivesWholeThroughAPause)
     text = HUX_GetClipboardText();
     EXPECT_EQ(std::string(text), long_text);
     HUX_free(text);
+    // A peer silent for longer than a second gives no text, not a cut one.
+    Commands({"clip pause 1500", "clip offer text/plain;charset=utf-8 " + long_text});
+    text = HUX_GetClipboardText();
+    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(HUX_GetError(), "Pipe timeout");
+    HUX_free(text);
     Compositor("primary offer text/plain;charset=utf-8 primary text");
     text = HUX_GetPrimarySelectionText();
     EXPECT_STREQ(text, "primary text");
