@@ -441,13 +441,7 @@ TEST_F(WestonInputTest, KilledCompositorQuitsOnceAndWakeUpsEndWaits)
     ExpectWakeUpEndsWait();
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     weston.reset();
-    size_t quits = 0;
-    for (int i = 0; i < 50; ++i) {
-        HUX_PumpEvents();
-        quits += Take(HUX_QUIT).size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(quits, 1u);
+    EXPECT_EQ(QuitsOverPumps(50), 1u);
 }
 
 TEST_F(SwayTest, TypedTextAndTheClipboardBothWays)

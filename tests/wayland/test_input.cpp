@@ -926,13 +926,7 @@ TEST_F(InputTest, LostConnectionQuitsOnce)
     ASSERT_TRUE(Start());
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     compositor.reset();
-    size_t quits = 0;
-    for (int i = 0; i < 20; ++i) {
-        HUX_PumpEvents();
-        quits += Take(HUX_QUIT).size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(quits, 1u);
+    EXPECT_EQ(QuitsOverPumps(20), 1u);
     EXPECT_TRUE(Video()->disconnected);
 }
 

@@ -115,6 +115,18 @@ protected:
         EXPECT_LT(waited, std::chrono::milliseconds(2500));
     }
 
+    // The quit events that pumps after a lost connection give.
+    static size_t QuitsOverPumps(int pumps)
+    {
+        size_t quits = 0;
+        for (int i = 0; i < pumps; ++i) {
+            HUX_PumpEvents();
+            quits += Take(HUX_QUIT).size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return quits;
+    }
+
     // Every mode of the display, in list order.
     static std::vector<ModeSize> Modes(int display)
     {

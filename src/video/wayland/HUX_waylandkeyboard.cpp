@@ -142,22 +142,10 @@ static void InstallKeymap(Wayland_Input *input, uint32_t group)
 
 HUX_INTERNAL void Wayland_keyboard_release_xkb(Wayland_Input *input)
 {
-    if (input->xkb_objects.compose_state) {
-        xkb_compose_state_unref(input->xkb_objects.compose_state);
-        input->xkb_objects.compose_state = NULL;
-    }
-    if (input->xkb_objects.compose_table) {
-        xkb_compose_table_unref(input->xkb_objects.compose_table);
-        input->xkb_objects.compose_table = NULL;
-    }
-    if (input->xkb_objects.key_state) {
-        xkb_state_unref(input->xkb_objects.key_state);
-        input->xkb_objects.key_state = NULL;
-    }
-    if (input->xkb_objects.keymap) {
-        xkb_keymap_unref(input->xkb_objects.keymap);
-        input->xkb_objects.keymap = NULL;
-    }
+    Wayland_Destroy(input->xkb_objects.compose_state, xkb_compose_state_unref);
+    Wayland_Destroy(input->xkb_objects.compose_table, xkb_compose_table_unref);
+    Wayland_Destroy(input->xkb_objects.key_state, xkb_state_unref);
+    Wayland_Destroy(input->xkb_objects.keymap, xkb_keymap_unref);
 }
 
 static uint32_t ModMask(struct xkb_keymap *keymap, const char *name)
