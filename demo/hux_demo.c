@@ -1,13 +1,37 @@
 /* Starts the library, prints what it is, then draws coloured rectangles into
-   a window of the offscreen driver, which saves each update as a BMP file in
-   the current folder. */
+   a window. With an X11 or Wayland display the window is shown on it for a
+   few seconds (HUX_DEMO_SECONDS, 0 to close at once) and the frame is also
+   saved as HUX_demo.bmp; without one the offscreen driver saves each update
+   as a BMP file. Files go to the current folder. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include "HUX.h"
 
-static int draw(void)
+static void print_frame(const char *name, const HUX_Surface *surface)
+{
+    char cwd[4096];
+    printf("frame: %s/%s (%dx%d, %s)\n", getcwd(cwd, sizeof(cwd)) ? cwd : ".", name, surface->w, surface->h,
+           HUX_GetPixelFormatName(surface->format->format));
+}
+
+/* Events until the time is up or the window is closed. */
+static void show(HUX_Window *window, uint32_t milliseconds)
+{
+    const uint32_t start = HUX_GetTicks();
+    while (HUX_GetTicks() - start < milliseconds) {
+        HUX_Event event;
+        if (!HUX_WaitEventTimeout(&event, 50)) continue;
+        if (event.type == HUX_QUIT) return;
+        if (event.type == HUX_WINDOWEVENT && event.window.windowid == HUX_GetWindowID(window)) {
+            if (event.window.event == HUX_WINDOWEVENT_CLOSE) return;
+            if (event.window.event == HUX_WINDOWEVENT_EXPOSED) HUX_UpdateWindowSurface(window);
+        }
+    }
+}
+
+static int draw(int offscreen)
 {
     static const struct {
         HUX_Rect rect;
@@ -34,10 +58,14 @@ static int draw(void)
     int result = HUX_UpdateWindowSurface(window);
     if (result < 0) {
         fprintf(stderr, "HUX_UpdateWindowSurface failed: %s\n", HUX_GetError());
+    } else if (offscreen) {
+        char name[64];
+        snprintf(name, sizeof(name), "HUX_window%u-%8.8d.bmp", HUX_GetWindowID(window), 1);
+        print_frame(name, surface);
     } else {
-        char cwd[4096];
-        printf("frame: %s/HUX_window%u-%8.8d.bmp (%dx%d, %s)\n", getcwd(cwd, sizeof(cwd)) ? cwd : ".",
-               HUX_GetWindowID(window), 1, surface->w, surface->h, HUX_GetPixelFormatName(surface->format->format));
+        if (HUX_SaveBMP(surface, "HUX_demo.bmp") == 0) print_frame("HUX_demo.bmp", surface);
+        const char *seconds = getenv("HUX_DEMO_SECONDS");
+        show(window, (uint32_t)(seconds ? atoi(seconds) : 5) * 1000);
     }
     HUX_DestroyWindow(window);
     return result;
@@ -57,14 +85,19 @@ int main(void)
     printf("processors: %d, memory: %d MiB, SSE2: %s\n", HUX_GetCPUCount(), HUX_GetSystemRAM(),
            HUX_HasSSE2() ? "yes" : "no");
 
-    setenv("HUX_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
-    if (HUX_VideoInit("offscreen") < 0) {
-        fprintf(stderr, "HUX_VideoInit failed: %s\n", HUX_GetError());
-        HUX_Quit();
-        return 1;
+    /* A real display when there is one, else frames saved to files. */
+    int offscreen = 0;
+    if ((!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) || HUX_VideoInit(NULL) < 0) {
+        offscreen = 1;
+        setenv("HUX_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
+        if (HUX_VideoInit("offscreen") < 0) {
+            fprintf(stderr, "HUX_VideoInit failed: %s\n", HUX_GetError());
+            HUX_Quit();
+            return 1;
+        }
     }
     printf("video driver: %s\n", HUX_GetCurrentVideoDriver());
-    int result = draw();
+    int result = draw(offscreen);
     HUX_Quit();
     return result < 0 ? 1 : 0;
 }

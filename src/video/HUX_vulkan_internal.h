@@ -30,6 +30,17 @@ VkExtensionProperties *HUX_Vulkan_CreateInstanceExtensionsList(
 HUX_bool HUX_Vulkan_GetInstanceExtensions_Helper(unsigned int *userCount, const char **userNames,
                                                  unsigned int nameCount, const char *const *names);
 
+/* The window-system drivers' loader slots. The loader is path, else
+   "HUX_VULKAN_LIBRARY", else "libvulkan.so.1"; it must offer VK_KHR_surface
+   and platform_extension. 0, or -1 with nothing loaded. */
+struct HUX_VideoDevice;
+int HUX_Vulkan_LoadDriverLibrary(struct HUX_VideoDevice *_this, const char *path, const char *platform_extension);
+void HUX_Vulkan_UnloadDriverLibrary(struct HUX_VideoDevice *_this);
+/* "Vulkan is not loaded" before the load; then the helper above. */
+HUX_bool HUX_Vulkan_GetDriverInstanceExtensions(struct HUX_VideoDevice *_this, unsigned int *userCount,
+                                                const char **userNames, unsigned int nameCount,
+                                                const char *const *names);
+
 /* A surface on the display that "HUX_VULKAN_DISPLAY" numbers across all
    physical devices (0 when unset): its native resolution at the highest
    refresh rate, on the first plane that shows it at that size. The instance

@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "HUX_sysvideo.h"
 #include "HUX_vulkan_internal.h"
 
 namespace {
@@ -441,4 +442,83 @@ HUX_INTERNAL HUX_bool HUX_Vulkan_Display_CreateSurface(void *vkGetInstanceProcAd
     }
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "vulkandisplay: Created surface");
     return HUX_TRUE;
+}
+
+static bool HasExtension(const VkExtensionProperties *extensions, uint32_t count, const char *name)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (HUX_strcmp(extensions[i].extensionName, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char *path, const char *platform_extension)
+{
+    if (_this->vulkan_config.loader_handle) {
+        return HUX_SetError("Vulkan already loaded");
+    }
+    if (!path) {
+        path = HUX_getenv("HUX_VULKAN_LIBRARY");
+    }
+    if (!path) {
+        path = "libvulkan.so.1";
+    }
+    _this->vulkan_config.loader_handle = HUX_LoadObject(path);
+    if (!_this->vulkan_config.loader_handle) {
+        return -1;
+    }
+    HUX_strlcpy(_this->vulkan_config.loader_path, path, sizeof(_this->vulkan_config.loader_path));
+
+    const PFN_vkGetInstanceProcAddr get_proc =
+        (PFN_vkGetInstanceProcAddr)HUX_LoadFunction(_this->vulkan_config.loader_handle, "vkGetInstanceProcAddr");
+    PFN_vkEnumerateInstanceExtensionProperties enumerate = NULL;
+    if (get_proc) {
+        enumerate = (PFN_vkEnumerateInstanceExtensionProperties)get_proc(VK_NULL_HANDLE,
+                                                                          "vkEnumerateInstanceExtensionProperties");
+        if (!enumerate) {
+            HUX_SetError("No vkEnumerateInstanceExtensionProperties found.");
+        }
+    }
+    _this->vulkan_config.vkGetInstanceProcAddr = (void *)get_proc;
+    _this->vulkan_config.vkEnumerateInstanceExtensionProperties = (void *)enumerate;
+
+    bool loaded = false;
+    uint32_t count = 0;
+    VkExtensionProperties *extensions = enumerate ? HUX_Vulkan_CreateInstanceExtensionsList(enumerate, &count) : NULL;
+    if (extensions) {
+        if (!HasExtension(extensions, count, VK_KHR_SURFACE_EXTENSION_NAME)) {
+            HUX_SetError("Installed Vulkan doesn't implement the " VK_KHR_SURFACE_EXTENSION_NAME " extension");
+        } else if (!HasExtension(extensions, count, platform_extension)) {
+            HUX_SetError("Installed Vulkan doesn't implement the %sextension", platform_extension);
+        } else {
+            loaded = true;
+        }
+        HUX_free(extensions);
+    }
+    if (!loaded) {
+        HUX_Vulkan_UnloadDriverLibrary(_this);
+        return -1;
+    }
+    return 0;
+}
+
+HUX_INTERNAL void HUX_Vulkan_UnloadDriverLibrary(HUX_VideoDevice *_this)
+{
+    if (_this->vulkan_config.loader_handle) {
+        HUX_UnloadObject(_this->vulkan_config.loader_handle);
+        _this->vulkan_config.loader_handle = NULL;
+    }
+}
+
+HUX_INTERNAL HUX_bool HUX_Vulkan_GetDriverInstanceExtensions(HUX_VideoDevice *_this, unsigned int *userCount,
+                                                             const char **userNames, unsigned int nameCount,
+                                                             const char *const *names)
+{
+    if (!_this->vulkan_config.loader_handle) {
+        HUX_SetError("Vulkan is not loaded");
+        return HUX_FALSE;
+    }
+    return HUX_Vulkan_GetInstanceExtensions_Helper(userCount, userNames, nameCount, names);
 }

@@ -235,7 +235,7 @@ private:
         const Report report = d.input.front();
         d.input.pop_front();
         const size_t n = std::min(length, report.size());
-        memcpy(data, report.data(), n);
+        if (n) memcpy(data, report.data(), n);
         return (int)n;
     }
     static int Read(void *h, unsigned char *data, size_t length) { return ReadTimeout(h, data, length, 0); }
@@ -263,7 +263,7 @@ private:
         auto it = d.feature_answers.find(data[0]);
         if (d.unplugged || it == d.feature_answers.end()) return -1;
         const size_t n = std::min(length, it->second.size());
-        memcpy(data, it->second.data(), n);
+        if (n) memcpy(data, it->second.data(), n);
         return (int)n;
     }
     static void Close(void *h)

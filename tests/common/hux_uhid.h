@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,11 +30,14 @@ struct UhidDesc {
     uint16_t bus = 0x05;  // Bluetooth: uhid nodes have no USB parent
     uint32_t vendor = 0x1209, product = 0x4855, version = 0x0100;
     bool numbered = false;  // input report 1, output report 0x10, feature report 0x20
+    Bytes descriptor;       // when set, used instead of the generic one
+    std::map<uint8_t, Bytes> answers;  // feature answers from the start (see Answer)
 
     // Eight buttons and two 8-bit axes in; two vendor bytes out; four
     // vendor feature bytes.
     Bytes Descriptor() const
     {
+        if (!descriptor.empty()) return descriptor;
         Bytes d = { 0x05, 0x01, 0x09, 0x05, 0xA1, 0x01 };
         if (numbered) d.insert(d.end(), { 0x85, 0x01 });
         d.insert(d.end(), { 0x05, 0x09, 0x19, 0x01, 0x29, 0x08, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08,
@@ -50,11 +55,17 @@ struct UhidDesc {
 struct UhidReceived {
     uint8_t type;  // UHID_OUTPUT or UHID_SET_REPORT
     Bytes data;
+    std::chrono::steady_clock::time_point time;  // when it was read from uhid
 };
+
+class UhidDevice;
+// Runs on the device's thread for every output report, after it was logged.
+using UhidOutputHandler = std::function<void(UhidDevice &, const Bytes &)>;
 
 class UhidDevice {
 public:
-    explicit UhidDevice(const UhidDesc &desc) : desc_(desc)
+    explicit UhidDevice(const UhidDesc &desc, UhidOutputHandler on_output = nullptr)
+        : desc_(desc), on_output_(std::move(on_output)), answers_(desc.answers)
     {
         fd_ = open("/dev/uhid", O_RDWR | O_CLOEXEC);
         if (fd_ < 0) return;
@@ -152,13 +163,17 @@ private:
             uhid_event ev{};
             if (read(fd_, &ev, sizeof(ev)) <= 0) continue;
             if (ev.type == UHID_OUTPUT) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                received_.push_back({ UHID_OUTPUT, Bytes(ev.u.output.data, ev.u.output.data + ev.u.output.size) });
+                const Bytes data(ev.u.output.data, ev.u.output.data + ev.u.output.size);
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    received_.push_back({ UHID_OUTPUT, data, std::chrono::steady_clock::now() });
+                }
+                if (on_output_) on_output_(*this, data);
             } else if (ev.type == UHID_SET_REPORT) {
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     const auto &r = ev.u.set_report;
-                    received_.push_back({ UHID_SET_REPORT, Bytes(r.data, r.data + r.size) });
+                    received_.push_back({ UHID_SET_REPORT, Bytes(r.data, r.data + r.size), std::chrono::steady_clock::now() });
                 }
                 uhid_event reply{};
                 reply.type = UHID_SET_REPORT_REPLY;
@@ -182,6 +197,7 @@ private:
     }
 
     UhidDesc desc_;
+    UhidOutputHandler on_output_;
     int fd_ = -1;
     std::thread thread_;
     std::atomic<bool> stop_{ false };

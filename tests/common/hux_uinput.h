@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "hux_wait_for.h"
+
 namespace hux_test {
 
 struct UinputAxis {
@@ -198,16 +200,5 @@ private:
     UinputFF ff_;
 };
 
-// Waits until pred() holds, calling step() between tries, at most timeout_ms.
-inline bool WaitFor(const std::function<bool()> &pred, const std::function<void()> &step, int timeout_ms = 15000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 }  // namespace hux_test

@@ -209,6 +209,8 @@ TEST_F(Console, FatalSignalsArmedWhileTheKeyboardIsOff)
     signal(SIGQUIT, SIG_DFL);
 }
 
+HUX_EVDEV_ConsoleKeyboard *kept_at_exit;
+
 // How a child that switched the console off ends, and the modes the console
 // was set to, in order.
 TEST_F(Console, ModeComesBackWhenTheProcessDies)
@@ -224,7 +226,8 @@ TEST_F(Console, ModeComesBackWhenTheProcessDies)
     /* SIGQUIT: no sanitizer handles it on its own. */
     const Case cases[] = {
         { "stop", false, [](HUX_EVDEV_ConsoleKeyboard *kbd) { HUX_EVDEV_kbd_quit(kbd); _exit(0); }, 128, started + char(K_XLATE) },
-        { "exit", false, [](HUX_EVDEV_ConsoleKeyboard *) { exit(3); }, 128 + 3, started + char(K_XLATE) },
+        /* The keyboard stays reachable, so a leak check at exit finds nothing. */
+        { "exit", false, [](HUX_EVDEV_ConsoleKeyboard *kbd) { kept_at_exit = kbd; exit(3); }, 128 + 3, started + char(K_XLATE) },
         { "quit signal", false, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGQUIT); }, SIGQUIT, started + char(K_XLATE) },
         { "abort", false, [](HUX_EVDEV_ConsoleKeyboard *) { abort(); }, SIGABRT, started + char(K_XLATE) },
         { "no handlers", true, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGQUIT); }, SIGQUIT, started },

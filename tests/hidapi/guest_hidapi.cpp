@@ -14,6 +14,7 @@
 #include "../events/hux_events_test.h"
 #include "hux_hidapi_test_driver.h"
 #include "hux_uhid.h"
+#include "hux_wait_for.h"
 
 namespace {
 
@@ -25,13 +26,9 @@ using hux_test::UhidDevice;
 // Pumps until done(), up to timeout_ms.
 bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        HUX_JoystickUpdate();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const auto step = [] { HUX_JoystickUpdate(); };
+    step();
+    return hux_test::WaitFor(done, step, timeout_ms, 10);
 }
 
 // The evdev node that hid-generic made for the device of a hidraw node.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hux_fakehid.h"
+#include "hux_hidapi_driver_test.h"
 #include "hux_hidapi_test_driver.h"
 #include "../events/hux_events_test.h"
 
@@ -41,23 +42,5 @@ protected:
     TestDriver driver;
     std::vector<HUX_Event> start_events;
 };
-
-inline int Count(const std::vector<HUX_Event> &events, uint32_t type)
-{
-    int n = 0;
-    for (const HUX_Event &e : events) n += e.type == type;
-    return n;
-}
-
-// Waits up to timeout_ms of real time for done().
-inline bool WaitUntil(const std::function<bool()> &done, int timeout_ms = 3000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 }  // namespace hux_test

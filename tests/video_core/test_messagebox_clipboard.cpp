@@ -51,7 +51,7 @@ TEST_F(MessageBoxTest, AFailedBoxKeepsItsText)
     int pressed = -5;
     EXPECT_EQ(HUX_ShowMessageBox(&data, &pressed), -1);
     EXPECT_STREQ(HUX_GetError(), "ShowMessageBox failed") << "the text of the box that failed";
-    EXPECT_EQ(pressed, -5);
+    EXPECT_EQ(pressed, -1) << "the X11 box, which could not be shown";
     EXPECT_EQ(HUX_GetMessageBoxCount(), 0);
 }
 

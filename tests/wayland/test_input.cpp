@@ -713,41 +713,6 @@ TEST_F(InputTest, DropsGiveLocalPathsAndOneCompletion)
     HUX_free(text);
 }
 
-TEST(WaylandURI, LocalPaths)
-{
-    char host[256] = {0};
-    gethostname(host, sizeof(host) - 1);
-    const std::string h = host;
-    const struct {
-        std::string uri;
-        const char *path;  // nullptr: refused
-    } cases[] = {
-        {"file:///tmp/a%20b", "/tmp/a b"},
-        {"file:/tmp/x", "/tmp/x"},
-        {"file://" + h + "/tmp/y", "/tmp/y"},
-        {"file://" + h.substr(0, h.size() > 1 ? h.size() - 1 : 0) + "/tmp/y", nullptr},
-        {"file://otherhost.invalid/tmp/y", nullptr},
-        {"http://example/x", nullptr},
-        {"relative/path", nullptr},
-        {"", nullptr},
-        {"file:///%41%4a%zz%4", "/AJ%zz"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.uri);
-        std::vector<char> buf(c.uri.begin(), c.uri.end());
-        buf.push_back('\0');
-        const char *path = Wayland_URIToLocal(buf.data());
-        if (!c.path) EXPECT_EQ(path, nullptr);
-        else EXPECT_STREQ(path, c.path);
-    }
-    errno = 0;
-    EXPECT_EQ(Wayland_URIDecode(nullptr, 0), -1);
-    EXPECT_EQ(errno, EINVAL);
-    char text[] = "a%41bc";
-    EXPECT_EQ(Wayland_URIDecode(text, 4), 2);  // "a%41" becomes "aA"
-    EXPECT_STREQ(text, "aA");
-}
-
 // ---- text input ---------------------------------------------------------------------
 
 TEST_F(InputTest, TextInputEnableAndRectangle)

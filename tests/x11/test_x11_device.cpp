@@ -88,14 +88,14 @@ TEST_F(X11Device, StartsOnXvfbWithTheDriversOperations)
     EXPECT_NE(device_->CreateWindowFramebuffer, nullptr);
     EXPECT_NE(device_->WaitEventTimeout, nullptr);
     EXPECT_NE(device_->SendWakeupEvent, nullptr);
-    // Not the driver's, or not built yet.
+    EXPECT_NE(device_->ResetTouch, nullptr);
+    EXPECT_NE(device_->SetWindowMouseRect, nullptr);
+    EXPECT_NE(device_->SetClipboardText, nullptr);
+    EXPECT_NE(device_->StartTextInput, nullptr);
+    // Not the driver's: the box is the video core's own call.
     EXPECT_EQ(device_->GetWindowGammaRamp, nullptr);
     EXPECT_EQ(device_->GetWindowDisplayIndex, nullptr);
     EXPECT_EQ(device_->ShowMessageBox, nullptr);
-    EXPECT_EQ(device_->ResetTouch, nullptr);
-    EXPECT_EQ(device_->SetWindowMouseRect, nullptr);
-    EXPECT_EQ(device_->SetClipboardText, nullptr);
-    EXPECT_EQ(device_->StartTextInput, nullptr);
 }
 
 TEST_F(X11Device, FindsAnEwmhWindowManagerOnlyWhenOneAnswers)

@@ -284,7 +284,7 @@ TEST_F(X11Geometry, AWindowManagerThatNeverAnswersCostsBoundedWaits)
     start = std::chrono::steady_clock::now();
     X11_SetWindowPosition(device_, window);
     elapsed = ElapsedMs(start);
-    EXPECT_GE(elapsed, 100);
+    EXPECT_GE(elapsed, 99) << "the settle wait counts whole ticks";
     EXPECT_LT(elapsed, 600);
     EXPECT_EQ(window->x, 400) << "the requested position stays";
     EXPECT_EQ(window->y, 300);

@@ -4,6 +4,7 @@
    records; a flag tells which protocol a record speaks. */
 #include "HUX_waylandevents_c.h"
 
+#include "../HUX_uri_c.h"
 #include "core/unix/HUX_poll.h"
 #include "events/HUX_events_c.h"
 
@@ -559,106 +560,6 @@ HUX_INTERNAL void Wayland_input_set_serial(Wayland_Input *input, uint32_t serial
 
 /* ---- drops ------------------------------------------------------------------ */
 
-static HUX_bool HostIsThisMachine(const char *host, size_t length)
-{
-    char hostname[HOST_NAME_MAX + 2];
-    if (gethostname(hostname, sizeof(hostname) - 1) != 0) {
-        return HUX_FALSE;
-    }
-    hostname[sizeof(hostname) - 1] = '\0';
-    return HUX_strlen(hostname) == length && HUX_strncmp(hostname, host, length) == 0;
-}
-
-static int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-HUX_INTERNAL int Wayland_URIDecode(char *buf, int len)
-{
-    if (!buf || len < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (len == 0) {
-        len = (int)HUX_strlen(buf);
-    }
-    int ri = 0, wi = 0;
-    while (ri < len && wi < len) {
-        const char c = buf[ri++];
-        if (c != '%') {
-            buf[wi++] = c;
-            continue;
-        }
-        if (ri >= len) {
-            break; /* cut off by the end */
-        }
-        const char high = buf[ri++];
-        const int hv = HexValue(high);
-        if (hv < 0) {
-            buf[wi++] = '%';
-            buf[wi++] = high;
-            continue;
-        }
-        if (ri >= len) {
-            break;
-        }
-        const char low = buf[ri++];
-        const int lv = HexValue(low);
-        if (lv < 0) {
-            buf[wi++] = '%';
-            buf[wi++] = high;
-            buf[wi++] = low;
-            continue;
-        }
-        buf[wi++] = (char)((hv << 4) | lv);
-    }
-    buf[wi] = '\0';
-    return wi;
-}
-
-HUX_INTERNAL char *Wayland_URIToLocal(char *uri)
-{
-    char *file;
-    if (HUX_strncmp(uri, "file:/", 6) == 0) {
-        file = uri + 6;
-    } else if (HUX_strstr(uri, ":/")) {
-        return NULL;
-    } else if (uri[0] != '/') {
-        /* A bare path must be absolute. */
-        return NULL;
-    } else {
-        file = uri;
-    }
-
-    HUX_bool local = file[0] != '/' || (file[0] == '/' && file[1] == '/');
-    if (!local && file[0] == '/' && file[1] != '\0' && file[2] != '/') {
-        char *host = file + 1;
-        char *slash = HUX_strchr(host, '/');
-        if (slash && HostIsThisMachine(host, (size_t)(slash - host))) {
-            file = slash + 1;
-            local = HUX_TRUE;
-        }
-    }
-    if (!local) {
-        return NULL;
-    }
-    Wayland_URIDecode(file, 0);
-    if (file[0] != '\0' && file[1] == '/') {
-        return file + 1;
-    }
-    return file - 1;
-}
-
 static void data_device_handle_data_offer(void *data, struct wl_data_device *device, struct wl_data_offer *id)
 {
     (void)device;
@@ -725,7 +626,7 @@ static void data_device_handle_drop(void *data, struct wl_data_device *device)
     }
     char *saveptr = NULL;
     for (char *token = HUX_strtokr(buffer, "\r\n", &saveptr); token; token = HUX_strtokr(NULL, "\r\n", &saveptr)) {
-        const char *path = Wayland_URIToLocal(token);
+        const char *path = HUX_URIToLocal(token);
         if (path) {
             HUX_SendDropFile(NULL, path);
         }

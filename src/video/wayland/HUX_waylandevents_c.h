@@ -160,11 +160,6 @@ int Wayland_SetPrimarySelectionText(HUX_VideoDevice *_this, const char *text);
 char *Wayland_GetPrimarySelectionText(HUX_VideoDevice *_this);
 HUX_bool Wayland_HasPrimarySelectionText(HUX_VideoDevice *_this);
 
-/* Drop URIs: the local path inside a "file:" URI (edited in place), or
-   NULL; percent decoding in place, the decoded length or -1. */
-char *Wayland_URIToLocal(char *uri);
-int Wayland_URIDecode(char *buf, int len);
-
 #ifdef __cplusplus
 }
 #endif

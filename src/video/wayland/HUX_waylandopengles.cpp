@@ -146,75 +146,20 @@ static const char *const required_extensions[] = { "VK_KHR_surface", "VK_KHR_way
 
 HUX_INTERNAL int Wayland_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 {
-    if (_this->vulkan_config.loader_handle) {
-        return HUX_SetError("Vulkan already loaded");
-    }
-    if (!path) {
-        path = HUX_getenv("HUX_VULKAN_LIBRARY");
-    }
-    if (!path) {
-        path = "libvulkan.so.1";
-    }
-    _this->vulkan_config.loader_handle = HUX_LoadObject(path);
-    if (!_this->vulkan_config.loader_handle) {
-        return -1;
-    }
-    HUX_strlcpy(_this->vulkan_config.loader_path, path, HUX_arraysize(_this->vulkan_config.loader_path));
-
-    bool have_surface = false, have_wayland_surface = false;
-    const PFN_vkGetInstanceProcAddr get_proc =
-        (PFN_vkGetInstanceProcAddr)HUX_LoadFunction(_this->vulkan_config.loader_handle, "vkGetInstanceProcAddr");
-    _this->vulkan_config.vkGetInstanceProcAddr = (void *)get_proc;
-    if (get_proc) {
-        _this->vulkan_config.vkEnumerateInstanceExtensionProperties =
-            (void *)get_proc(VK_NULL_HANDLE, "vkEnumerateInstanceExtensionProperties");
-    }
-    if (get_proc && _this->vulkan_config.vkEnumerateInstanceExtensionProperties) {
-        uint32_t count = 0;
-        VkExtensionProperties *extensions = HUX_Vulkan_CreateInstanceExtensionsList(
-            (PFN_vkEnumerateInstanceExtensionProperties)_this->vulkan_config.vkEnumerateInstanceExtensionProperties,
-            &count);
-        if (extensions) {
-            for (uint32_t i = 0; i < count; ++i) {
-                if (HUX_strcmp(extensions[i].extensionName, "VK_KHR_surface") == 0) {
-                    have_surface = true;
-                } else if (HUX_strcmp(extensions[i].extensionName, "VK_KHR_wayland_surface") == 0) {
-                    have_wayland_surface = true;
-                }
-            }
-            HUX_free(extensions);
-            if (!have_surface) {
-                HUX_SetError("Installed Vulkan doesn't implement the VK_KHR_surface extension");
-            } else if (!have_wayland_surface) {
-                HUX_SetError("Installed Vulkan doesn't implement the VK_KHR_wayland_surfaceextension");
-            } else {
-                return 0;
-            }
-        }
-    }
-    HUX_UnloadObject(_this->vulkan_config.loader_handle);
-    _this->vulkan_config.loader_handle = NULL;
-    return -1;
+    return HUX_Vulkan_LoadDriverLibrary(_this, path, "VK_KHR_wayland_surface");
 }
 
 HUX_INTERNAL void Wayland_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
 {
-    if (_this->vulkan_config.loader_handle) {
-        HUX_UnloadObject(_this->vulkan_config.loader_handle);
-        _this->vulkan_config.loader_handle = NULL;
-    }
+    HUX_Vulkan_UnloadDriverLibrary(_this);
 }
 
 HUX_INTERNAL HUX_bool Wayland_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *window,
                                                            unsigned *count, const char **names)
 {
     (void)window;
-    if (!_this->vulkan_config.loader_handle) {
-        HUX_SetError("Vulkan is not loaded");
-        return HUX_FALSE;
-    }
-    return HUX_Vulkan_GetInstanceExtensions_Helper(count, names, HUX_arraysize(required_extensions),
-                                                   required_extensions);
+    return HUX_Vulkan_GetDriverInstanceExtensions(_this, count, names, HUX_arraysize(required_extensions),
+                                                  required_extensions);
 }
 
 HUX_INTERNAL HUX_bool Wayland_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Window *window, VkInstance instance,

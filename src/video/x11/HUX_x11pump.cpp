@@ -7,7 +7,7 @@
 #include "../../core/linux/HUX_dbus.h"
 #include "../../core/linux/HUX_ime.h"
 #include "../../core/unix/HUX_poll.h"
-#include "HUX_x11_input_standins.h"
+#include "HUX_x11events.h"
 #include "HUX_x11window.h"
 
 #define SCREENSAVER_RESET_MS 30000

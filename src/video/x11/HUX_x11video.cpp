@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include "../../core/linux/HUX_ime.h"
-#include "HUX_x11_input_standins.h"
+#include "HUX_x11clipboard.h"
+#include "HUX_x11keyboard.h"
+#include "HUX_x11mouse.h"
+#include "HUX_x11xinput2.h"
 #include "HUX_x11pump.h"
 #include "HUX_x11framebuffer.h"
 #include "HUX_x11modes.h"
@@ -125,9 +128,7 @@ void X11_VideoQuit(HUX_VideoDevice *_this)
 {
     X11_VideoData *data = X11_Video(_this);
     HUX_X11_TranslateToRoot = NULL;
-    if (data->clipboard_window) {
-        X11_XDestroyWindow(data->display, data->clipboard_window);
-    }
+    X11_QuitClipboard(_this);
     HUX_free(data->wm_class);
     data->wm_class = NULL;
     if (data->xim) {
@@ -153,6 +154,7 @@ void FillOperations(HUX_VideoDevice *device)
     device->PumpEvents = X11_PumpEvents;
     device->WaitEventTimeout = X11_WaitEventTimeout;
     device->SendWakeupEvent = X11_SendWakeupEvent;
+    device->ResetTouch = X11_ResetTouch;
 
     device->CreateWindow = X11_CreateWindow;
     device->CreateWindowFrom = X11_CreateWindowFrom;
@@ -181,6 +183,7 @@ void FillOperations(HUX_VideoDevice *device)
     device->SetWindowIcon = X11_SetWindowIcon;
     device->SetWindowGammaRamp = X11_SetWindowGammaRamp;
     device->GetWindowICCProfile = X11_GetWindowICCProfile;
+    device->SetWindowMouseRect = X11_SetWindowMouseRect;
     device->SetWindowMouseGrab = X11_SetWindowMouseGrab;
     device->SetWindowKeyboardGrab = X11_SetWindowKeyboardGrab;
     device->GetWindowWMInfo = X11_GetWindowWMInfo;
@@ -194,6 +197,21 @@ void FillOperations(HUX_VideoDevice *device)
     device->CreateShaper = X11_CreateShaper;
     device->SetWindowShape = X11_SetWindowShape;
     device->ResizeWindowShape = X11_ResizeWindowShape;
+
+    device->SetClipboardText = X11_SetClipboardText;
+    device->GetClipboardText = X11_GetClipboardText;
+    device->HasClipboardText = X11_HasClipboardText;
+    device->SetPrimarySelectionText = X11_SetPrimarySelectionText;
+    device->GetPrimarySelectionText = X11_GetPrimarySelectionText;
+    device->HasPrimarySelectionText = X11_HasPrimarySelectionText;
+
+    device->StartTextInput = X11_StartTextInput;
+    device->StopTextInput = X11_StopTextInput;
+    device->SetTextInputRect = X11_SetTextInputRect;
+    device->HasScreenKeyboardSupport = X11_HasScreenKeyboardSupport;
+    device->ShowScreenKeyboard = X11_ShowScreenKeyboard;
+    device->HideScreenKeyboard = X11_HideScreenKeyboard;
+    device->IsScreenKeyboardShown = X11_IsScreenKeyboardShown;
 
     X11_GL_SetSlots(device, HUX_GetHintBoolean("HUX_VIDEO_X11_FORCE_EGL", HUX_FALSE));
 

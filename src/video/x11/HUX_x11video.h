@@ -67,6 +67,8 @@ typedef struct X11_VideoData {
 #undef HUX_X11_ATOM_FIELD
     uint32_t keycode_to_scancode[256];
     HUX_bool selection_pending;
+    char *selection_text[2];            /* offered: clipboard, primary selection */
+    Window selection_timed_out_owner[2]; /* the owner that last did not answer */
     HUX_bool pointer_grab_broken;
     uint32_t mode_switch_deadline; /* focus changes wait until this tick */
     HUX_bool global_mouse_changed;

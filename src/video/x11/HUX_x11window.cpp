@@ -3,7 +3,7 @@
 #include "HUX_x11window.h"
 
 #include "../../events/HUX_keyboard_c.h"
-#include "HUX_x11_input_standins.h"
+#include "HUX_x11xinput2.h"
 #include "HUX_x11framebuffer.h"
 #include "HUX_x11modes.h"
 #include "HUX_x11opengl.h"

@@ -2,7 +2,7 @@
    information, hit testing, drop acceptance and the urgency flash. */
 #include "HUX_x11window.h"
 
-#include "HUX_x11_input_standins.h"
+#include "HUX_x11xinput2.h"
 
 #define XDND_VERSION 5L
 #define POINTER_GRAB_TRIES 100

@@ -1,0 +1,97 @@
+/* What the request/reply controller drivers share: reads that wait for the
+   rumble queue, output written directly or queued, the wait for a reply,
+   and the watchers of the label and player-light hints. */
+#ifndef HUX_hidapi_exchange_h_
+#define HUX_hidapi_exchange_h_
+
+#include "HUX_internal.h"
+
+#include "HUX_hidapi_driver_common.h"
+#include "HUX_hidapi_rumble.h"
+#include "HUX_hidapijoystick_c.h"
+#include "joystick/HUX_joystick_c.h"
+
+namespace hidapi {
+
+/* One zero-timeout read into buffer; 0 without reading while the device
+   still has reports in the rumble queue (its reply cannot have come yet).
+   Bytes past what was read are cleared, so no earlier report shows there. */
+inline int ReadQueuedInput(HUX_HIDAPI_Device *device, uint8_t *buffer, int size)
+{
+    if (HUX_AtomicGet(&device->rumble_pending) > 0) {
+        return 0;
+    }
+    const int read = HUX_hid_read_timeout(device->dev, buffer, (size_t)size, 0);
+    if (read > 0 && read < size) {
+        HUX_memset(buffer + read, 0, (size_t)(size - read));
+    }
+    return read;
+}
+
+/* Directly, or through the rumble queue in the order given. */
+inline bool WriteOutput(HUX_HIDAPI_Device *device, const uint8_t *data, int size, bool synchronous)
+{
+    if (synchronous) {
+        return HUX_hid_write(device->dev, data, (size_t)size) >= 0;
+    }
+    if (HUX_HIDAPI_LockRumble() != 0) {
+        return false;
+    }
+    return HUX_HIDAPI_SendRumbleAndUnlock(device, data, size) >= 0;
+}
+
+enum class Awaited { Found, TimedOut, ReadError };
+
+/* Reads until matches(size) takes a report, a read fails, or window_ms
+   have passed; other reports are dropped. 1 ms pauses while nothing comes. */
+template <typename Read, typename Match>
+Awaited AwaitReport(uint32_t window_ms, Read read, Match matches)
+{
+    const uint32_t start = HUX_GetTicks();
+    for (;;) {
+        const int size = read();
+        if (size < 0) {
+            return Awaited::ReadError;
+        }
+        if (size > 0 && matches(size)) {
+            return Awaited::Found;
+        }
+        if (size == 0) {
+            HUX_Delay(1);
+        }
+        if (HUX_TICKS_PASSED(HUX_GetTicks(), start + window_ms)) {
+            return Awaited::TimedOut;
+        }
+    }
+}
+
+/* The watchers of the hints that driver contexts with use_button_labels,
+   or with player_lights and their UpdateSlotLED, follow. */
+template <typename Context>
+void HUX_GameControllerButtonReportingHintChanged(void *userdata, const char *, const char *, const char *hint)
+{
+    JoystickLock lock;
+    ((Context *)userdata)->use_button_labels = HUX_GetStringBoolean(hint, HUX_TRUE);
+}
+
+template <typename Context, void (*UpdateSlotLED)(Context *)>
+void HUX_PlayerLEDHintChanged(void *userdata, const char *, const char *, const char *hint)
+{
+    JoystickLock lock;
+    Context *ctx = (Context *)userdata;
+    const bool on = HUX_GetStringBoolean(hint, HUX_TRUE);
+    if (on != ctx->player_lights) {
+        ctx->player_lights = on;
+        UpdateSlotLED(ctx);
+    }
+}
+
+/* A trigger that is a button: all the way in, or released. */
+inline int16_t TriggerAxis(bool pressed)
+{
+    return (int16_t)(pressed ? 32767 : -32768);
+}
+
+}  // namespace hidapi
+
+#endif

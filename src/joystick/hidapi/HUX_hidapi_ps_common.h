@@ -1,0 +1,285 @@
+/* What the PS3, PS4 and PS5 drivers share: the Bluetooth CRC of PS4 and
+   PS5 reports, the motion calibration and the sensor scaling built on it,
+   the d-pad, touch points, battery levels, player colours, serial texts,
+   output report framing and the keep-alive of a silent Bluetooth pad. */
+#ifndef HUX_hidapi_ps_common_h_
+#define HUX_hidapi_ps_common_h_
+
+#include "HUX_internal.h"
+
+#include "HUX_hidapi_driver_common.h"
+
+namespace hux_ps {
+
+using namespace hidapi;
+
+constexpr uint16_t USB_VENDOR_SONY = 0x054C;
+
+/* The CRC's first byte: input reports, output reports. */
+constexpr uint8_t CRC_PREFIX_INPUT = 0xA1;
+constexpr uint8_t CRC_PREFIX_OUTPUT = 0xA2;
+constexpr int CRC_SIZE = 4;
+
+/* Bluetooth reports are this long, the CRC in their last four bytes. */
+constexpr int BLUETOOTH_REPORT_SIZE = 78;
+
+/* HUX_crc32 from 0 over the prefix and then the first size bytes. */
+uint32_t BluetoothCRC(uint8_t prefix, const uint8_t *data, int size);
+/* The CRC of the first size - 4 bytes of an input report against its last
+   four; false for a report too short to carry one. */
+bool BluetoothCRCMatches(const uint8_t *report, int size);
+/* Writes the output CRC of the first size - 4 bytes into the last four. */
+void SetBluetoothCRC(uint8_t *report, int size);
+
+/* Vendors whose pads may speak a PlayStation protocol. */
+bool IsThirdPartyVendor(uint16_t vendor_id);
+
+/* Reads a feature report into a zeroed buffer whose byte 0 is its id: the
+   bytes returned, the id included, or -1. */
+int GetFeature(HUX_hid_device *dev, uint8_t report_id, uint8_t *buffer, int size);
+
+uint16_t Load16(const uint8_t *data);
+uint32_t Load32(const uint8_t *data);
+
+/* An 8-bit stick or trigger byte as an axis value. */
+inline int16_t ByteAxis(uint8_t value)
+{
+    return (int16_t)((int)value * 257 - 32768);
+}
+
+/* The PS4 and PS5 button bytes: face buttons above the d-pad nibble, then
+   shoulders, back, start and the sticks. */
+constexpr ButtonBits FACE_BUTTONS = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A,
+                                      HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_Y };
+constexpr ButtonBits SHOULDER_BUTTONS = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                          NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
+                                          HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK };
+/* Where the buttons, sticks and triggers of a PS4 or PS5 state block lie;
+   the sticks are bytes 0 to 3. */
+struct ButtonLayout {
+    int buttons0, buttons1, buttons2, trigger_left, trigger_right;
+};
+constexpr ButtonLayout PS4_BUTTON_LAYOUT = { 4, 5, 6, 7, 8 };
+/* The buttons of the three bytes that changed since previous (the d-pad in
+   the low nibble of the first), then all six axes. */
+void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const uint8_t *previous,
+                            const ButtonLayout &layout, const ButtonBits &buttons2);
+
+/* A four-byte touch point: bit 7 of byte 0 set when not touching, then
+   12-bit X and Y. */
+void ReportTouchPoint(HUX_Joystick *joystick, int finger, const uint8_t *point, float scale_y);
+
+/* A 4-bit battery level. */
+HUX_JoystickPowerLevel BatteryLevel(uint8_t level);
+
+/* Wrap-safe: ms have passed since tick since. */
+inline bool TicksPassed(uint32_t since, uint32_t ms, uint32_t now)
+{
+    return (int32_t)(since + ms - now) <= 0;
+}
+
+struct Color {
+    uint8_t red, green, blue;
+};
+using PlayerColors = Color[7];
+/* By player index modulo 7; a negative index takes row 0. */
+const Color &PlayerColor(const PlayerColors &colors, int player_index);
+
+/* Text forms of a serial: a 12-character serial as six pairs joined by
+   "-" (else empty), and an address report's bytes 6 down to 1. */
+constexpr int SERIAL_TEXT_SIZE = 18;
+void SerialText(const char *serial, char (&text)[SERIAL_TEXT_SIZE]);
+void AddressText(const uint8_t *report, char (&text)[SERIAL_TEXT_SIZE]);
+
+/* Motion calibration: six entries, gyro X, Y, Z, then accelerometer X, Y,
+   Z, and whether they hold. */
+struct CalibrationEntry {
+    int16_t bias;
+    float sensitivity;
+};
+struct Calibration {
+    bool valid;
+    CalibrationEntry entries[6];
+};
+/* From a calibration report (at least 35 bytes); the Bluetooth layout
+   interleaves the gyro limits. */
+void ComputeCalibration(const uint8_t *report, bool bluetooth_layout, Calibration *calibration);
+/* A raw value of entry 0 to 2 in rad/s, of entry 3 to 5 in m/s^2. */
+float SensorValue(const Calibration &calibration, int index, int16_t raw);
+/* One gyroscope and one accelerometer sample from six s16 values. */
+void ReportMotion(HUX_Joystick *joystick, const Calibration &calibration, const uint8_t *gyro,
+                  const uint8_t *accel, uint64_t timestamp_us);
+
+/* The sensor clock: starts at the first raw stamp and grows by the
+   difference of raw stamps, modulo the stamp's width. */
+template <typename Stamp>
+uint64_t AdvanceSensorClock(uint64_t *clock, Stamp *last, Stamp raw)
+{
+    if (*clock) {
+        *clock += (Stamp)(raw - *last);
+    } else {
+        *clock = raw;
+    }
+    *last = raw;
+    return *clock;
+}
+
+/* A capabilities report of a pad of another maker, valid when exactly 48
+   bytes came back with its signature in byte 2; byte 5 is its kind, the
+   joystick type of kinds 0 to 8 by the driver's table, unknown above. */
+constexpr int KIND_COUNT = 9;
+using DeviceKinds = HUX_JoystickType[KIND_COUNT];
+struct Capabilities {
+    bool sensors, lightbar, vibration, touchpad, player_lights;
+    HUX_JoystickType type;
+};
+bool ReadCapabilities(HUX_hid_device *dev, uint8_t signature, int buffer_size, const DeviceKinds &kinds,
+                      Capabilities *capabilities);
+
+/* An output report: header, then the payload from the header's end, cut to
+   fit a 78-byte buffer, the report length long; with crc the last four
+   bytes are the output CRC. Returns the length. */
+int BuildOutputReport(uint8_t (&report)[BLUETOOTH_REPORT_SIZE], const uint8_t *header, int header_size, int length,
+                      const void *payload, int payload_size, bool crc);
+
+/* Queues a keep-alive report while none of the device's reports waits in
+   the rumble queue. */
+void QueueKeepAlive(HUX_HIDAPI_Device *device, const uint8_t (&report)[BLUETOOTH_REPORT_SIZE]);
+
+/* The end of a PS4 or PS5 update pass on Bluetooth: a keep-alive after 500
+   ms without reports, the instance once reports come and no USB twin is
+   served. */
+void UpdateBluetoothLink(HUX_HIDAPI_Device *device, int reports, uint32_t last_packet_tick, uint32_t now,
+                         const uint8_t (&keep_alive)[BLUETOOTH_REPORT_SIZE]);
+constexpr uint32_t SILENCE_MS = 500;
+
+/* The PS4 and PS5 drivers: a pad of the vendor, of its own controller type,
+   or of another maker whose capabilities report holds. */
+HUX_bool IsSupportedPad(HUX_HIDAPI_Device *device, HUX_GameControllerType type, uint16_t vendor_id,
+                        HUX_GameControllerType pad_type, uint8_t signature, const DeviceKinds &kinds);
+
+/* The end of their set-up: a Bluetooth pad waits while its USB twin is
+   served; a USB pad takes the place of its Bluetooth twin. */
+HUX_bool ConnectUnlessServedOverUSB(HUX_HIDAPI_Device *device);
+
+/* Their slots over the context fields both keep (joystick, the supported
+   and enabled flags, motors, colour, player index); Refresh sends the
+   effects a slot changed, SetEnhancedMode switches the pad, Load reads its
+   calibration. */
+template <typename Context>
+Context *ContextOf(HUX_HIDAPI_Device *device)
+{
+    return (Context *)device->context;
+}
+
+template <typename Context>
+void ResetForOpen(Context *ctx, HUX_Joystick *joystick)
+{
+    ctx->joystick = joystick;
+    ctx->last_packet_tick = HUX_GetTicks();
+    ctx->sensors_enabled = HUX_FALSE;
+    ctx->touchpad_added = HUX_FALSE;
+    ctx->low_motor = ctx->high_motor = 0;
+    ctx->custom_color = HUX_FALSE;
+    HUX_zero(ctx->previous_state);
+    ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
+    joystick->naxes = HUX_CONTROLLER_AXIS_MAX;
+}
+
+/* The touchpad and the motion sensors of a pad that entered enhanced mode. */
+template <typename Context>
+void AddTouchpadAndSensors(Context *ctx, HUX_Joystick *joystick, float sensor_rate)
+{
+    if (ctx->touchpad_supported) {
+        HUX_PrivateJoystickAddTouchpad(joystick, 2);
+        ctx->touchpad_added = HUX_TRUE;
+    }
+    if (ctx->sensors_supported) {
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, sensor_rate);
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, sensor_rate);
+    }
+}
+
+template <typename Context, int (*Refresh)(HUX_HIDAPI_Device *)>
+void SetPlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
+{
+    Context *ctx = ContextOf<Context>(device);
+    if (!ctx || !ctx->joystick) {
+        return;
+    }
+    ctx->player_index = player_index;
+    Refresh(device);
+}
+
+template <typename Context>
+uint32_t GetCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
+{
+    const Context *ctx = ContextOf<Context>(device);
+    uint32_t result = 0;
+    if (ctx->enhanced_mode) {
+        if (ctx->lightbar_supported) {
+            result |= HUX_JOYCAP_LED;
+        }
+        if (ctx->vibration_supported) {
+            result |= HUX_JOYCAP_RUMBLE;
+        }
+    }
+    return result;
+}
+
+template <typename Context, int (*Refresh)(HUX_HIDAPI_Device *)>
+int SetLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
+{
+    Context *ctx = ContextOf<Context>(device);
+    if (!ctx->lightbar_supported) {
+        return HUX_Unsupported();
+    }
+    ctx->custom_color = HUX_TRUE;
+    ctx->color_red = red;
+    ctx->color_green = green;
+    ctx->color_blue = blue;
+    return Refresh(device);
+}
+
+template <typename Context, void (*Load)(HUX_HIDAPI_Device *)>
+int SetSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
+{
+    Context *ctx = ContextOf<Context>(device);
+    if (!ctx->enhanced_mode) {
+        return HUX_Unsupported();
+    }
+    if (enabled) {
+        Load(device);
+    }
+    ctx->sensors_enabled = enabled;
+    ctx->sensor_clock = 0;
+    return 0;
+}
+
+/* The watcher of a rumble hint: a true value switches the open pad. */
+template <typename Context, void (*SetEnhancedMode)(HUX_HIDAPI_Device *, HUX_Joystick *)>
+void RumbleHintChanged(void *userdata, const char *, const char *, const char *value)
+{
+    if (!HUX_GetStringBoolean(value, HUX_FALSE)) {
+        return;
+    }
+    Context *ctx = (Context *)userdata;
+    JoystickLock lock;
+    if (ctx->joystick) {
+        SetEnhancedMode(ctx->device, ctx->joystick);
+    }
+}
+
+/* The colour the effects carry: the application's, else the player's. */
+template <typename Context>
+Color EffectsColor(const Context *ctx, const PlayerColors &colors)
+{
+    if (ctx->custom_color) {
+        return { ctx->color_red, ctx->color_green, ctx->color_blue };
+    }
+    return PlayerColor(colors, ctx->player_index);
+}
+
+}  // namespace hux_ps
+
+#endif

@@ -1,0 +1,191 @@
+/* The Xbox 360 wireless receiver driver: one controller slot per device,
+   announced and removed as the receiver's connection reports come and go. */
+#include "HUX_internal.h"
+
+#include "HUX_hidapi_rumble.h"
+#include "HUX_hidapi_xbox.h"
+
+namespace {
+
+using namespace hidapi;
+
+constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
+constexpr uint16_t receiver_products[] = { 0x0291, 0x02A9, 0x0719 };
+constexpr int XB360W_IFACE_PROTOCOL = 0x81;
+
+constexpr int READ_SIZE = 64;
+constexpr int SLOT_REPORT_SIZE = 29;
+constexpr int CONNECTION_REPORT_SIZE = 2;
+constexpr uint8_t CONNECTION_REPORT = 0x08;
+constexpr uint8_t CONNECTED_BIT = 0x80;
+constexpr int STATE_OFFSET = 4; /* the state report starts here in a slot report */
+constexpr uint8_t battery_first_form[4] = { 0x00, 0x0F, 0x00, 0xF0 };  /* level at byte 17 */
+constexpr uint8_t battery_second_form[4] = { 0x00, 0x00, 0x00, 0x13 }; /* level at byte 4 */
+
+constexpr uint8_t init_packet[12] = { 0x08, 0x00, 0x0F, 0xC0 };
+constexpr int LIGHTS_SIZE = 12;
+constexpr int RUMBLE_SIZE = 12;
+
+struct HUX_DriverXbox360W_Context {
+    HUX_HIDAPI_Device *device;
+    bool connected; /* the receiver last reported a controller here */
+    int player_index;
+    bool player_lights; /* false until the first open */
+    uint8_t last_state[HUX_XBOX360_STATE_COPY];
+};
+
+HUX_DriverXbox360W_Context *Context(HUX_HIDAPI_Device *device)
+{
+    return (HUX_DriverXbox360W_Context *)device->context;
+}
+
+void UpdateLights(HUX_DriverXbox360W_Context *ctx)
+{
+    const uint8_t v = HIDAPI_Xbox360_LightsValue(ctx->player_lights, ctx->player_index);
+    const uint8_t report[LIGHTS_SIZE] = { 0x00, 0x00, 0x08, (uint8_t)(0x40 + v % 14) };
+    (void)HUX_hid_write(ctx->device->dev, report, sizeof(report));
+}
+
+constexpr char HINT[] = "HUX_JOYSTICK_HIDAPI_XBOX_360_WIRELESS";
+using Hints = EnablingHints<HINT, HUX_XBOX360_HINT, HUX_XBOX_HINT>;
+
+HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t vendor_id,
+                           uint16_t product_id, uint16_t, int, int, int, int interface_protocol)
+{
+    if (vendor_id == VENDOR_MICROSOFT && interface_protocol == 0) {
+        for (uint16_t product : receiver_products) {
+            if (product_id == product) {
+                return HUX_TRUE;
+            }
+        }
+    }
+    return type == HUX_CONTROLLER_TYPE_XBOX360 && interface_protocol == XB360W_IFACE_PROTOCOL;
+}
+
+HUX_bool InitDevice(HUX_HIDAPI_Device *device)
+{
+    HIDAPI_SetDeviceName(device, "Xbox 360 Wireless Controller");
+    HUX_DriverXbox360W_Context *ctx = CreateContext<HUX_DriverXbox360W_Context>(device);
+    if (!ctx) {
+        return HUX_FALSE;
+    }
+    if (HUX_hid_write(device->dev, init_packet, sizeof(init_packet)) != (int)sizeof(init_packet)) {
+        HUX_SetError("Couldn't write init packet");
+        return HUX_FALSE;
+    }
+    device->type = HUX_CONTROLLER_TYPE_XBOX360;
+    return HUX_TRUE;
+}
+
+void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
+{
+    HUX_DriverXbox360W_Context *ctx = Context(device);
+    if (ctx) {
+        ctx->player_index = player_index;
+        UpdateLights(ctx);
+    }
+}
+
+HUX_JoystickPowerLevel BatteryLevel(uint8_t level)
+{
+    const float fraction = (float)level / 255.0f;
+    if (fraction <= 0.05f) {
+        return HUX_JOYSTICK_POWER_EMPTY;
+    }
+    if (fraction <= 0.2f) {
+        return HUX_JOYSTICK_POWER_LOW;
+    }
+    if (fraction <= 0.7f) {
+        return HUX_JOYSTICK_POWER_MEDIUM;
+    }
+    return HUX_JOYSTICK_POWER_FULL;
+}
+
+/* Removes the slot's joystick; the next connection report with the bit set
+   announces a new one. */
+void Disconnect(HUX_HIDAPI_Device *device, HUX_DriverXbox360W_Context *ctx)
+{
+    ctx->connected = false;
+    if (device->num_joysticks > 0) {
+        HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
+    }
+}
+
+void HandleReport(HUX_HIDAPI_Device *device, HUX_DriverXbox360W_Context *ctx, HUX_Joystick **joystick,
+                  const uint8_t *data, int size)
+{
+    if (size == CONNECTION_REPORT_SIZE && data[0] == CONNECTION_REPORT) {
+        const bool connected = (data[1] & CONNECTED_BIT) != 0;
+        if (connected == ctx->connected) {
+            return;
+        }
+        if (connected) {
+            ctx->connected = true;
+            HIDAPI_JoystickConnected(device, NULL);
+        } else {
+            Disconnect(device, ctx);
+            *joystick = NULL; /* closed with the instance */
+        }
+        return;
+    }
+    if (size != SLOT_REPORT_SIZE || !*joystick) {
+        return;
+    }
+    if (HUX_memcmp(data, battery_first_form, sizeof(battery_first_form)) == 0) {
+        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(data[17]));
+    } else if (HUX_memcmp(data, battery_second_form, sizeof(battery_second_form)) == 0) {
+        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(data[4]));
+    } else if (data[0] == 0x00 && (data[1] & 0x01)) {
+        HIDAPI_Xbox360_HandleState(*joystick, ctx->last_state, data + STATE_OFFSET, size - STATE_OFFSET);
+    }
+}
+
+HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
+{
+    HUX_DriverXbox360W_Context *ctx = Context(device);
+    /* Looked up once: a pad announced in this pass is not open yet. */
+    HUX_Joystick *joystick = OpenJoystickOf(device);
+    uint8_t data[READ_SIZE];
+    int size;
+    while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
+        HandleReport(device, ctx, &joystick, data, size);
+    }
+    if (size < 0) {
+        Disconnect(device, ctx);
+    }
+    return size >= 0;
+}
+
+HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+{
+    /* The power level is unknown until a battery report. */
+    HIDAPI_Xbox360_Open<HUX_DriverXbox360W_Context, UpdateLights>(Context(device), joystick,
+                                                                 HUX_JOYSTICK_POWER_UNKNOWN);
+    return HUX_TRUE;
+}
+
+int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
+                   uint16_t high_frequency_rumble)
+{
+    const uint8_t report[RUMBLE_SIZE] = { 0x00, 0x01, 0x0F, 0xC0, 0x00, (uint8_t)(low_frequency_rumble >> 8),
+                                          (uint8_t)(high_frequency_rumble >> 8) };
+    return SendReport(device, report, sizeof(report));
+}
+
+void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
+{
+    HIDAPI_Xbox360_Close<HUX_DriverXbox360W_Context, UpdateLights>(Context(device));
+}
+
+}  // namespace
+
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360W = Driver<Hints>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .SetDevicePlayerIndex = SetDevicePlayerIndex,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = HIDAPI_Xbox360_GetJoystickCapabilities,
+    .CloseJoystick = CloseJoystick,
+});

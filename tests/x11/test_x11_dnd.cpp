@@ -1,0 +1,216 @@
+// Drops onto an X11 window from an XDND source of the test's own, and the
+// URI forms a drop can carry.
+#include "x11_input_test.h"
+
+#include "video/HUX_uri_c.h"
+#include "video/x11/HUX_x11dnd.h"
+
+namespace hux_x11_test {
+namespace {
+
+std::string HostName()
+{
+    char name[256] = {0};
+    gethostname(name, sizeof(name) - 1);
+    return name;
+}
+
+TEST(X11Uri, LocalPathsOfDroppedUris)
+{
+    const std::string host = HostName();
+    const struct {
+        std::string uri;
+        const char *path; // nullptr: none
+    } cases[] = {
+        {"file:///home/u/a%20b.txt", "/home/u/a b.txt"},
+        {"file:/tmp/x", "/tmp/x"},
+        {"file://" + host + "/tmp/x", "/tmp/x"},
+        {"file://" + host + "x/tmp/x", nullptr},         // longer than the host name
+        {"file://" + host.substr(0, 1) + "/tmp/x", nullptr}, // only its start
+        {"file://elsewhere.invalid/tmp/x", nullptr},
+        {"http://host/x", nullptr},
+        {"//tmp/y", "/tmp/y"},
+        {"/" + host + "/y", "/y"},
+        {"/home/u/x", nullptr},
+        {"relative/path", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.uri);
+        std::vector<char> buf(c.uri.begin(), c.uri.end());
+        buf.push_back('\0');
+        const char *path = HUX_URIToLocal(buf.data());
+        if (c.path) {
+            ASSERT_NE(path, nullptr);
+            EXPECT_STREQ(path, c.path);
+        } else {
+            EXPECT_EQ(path, nullptr) << path;
+        }
+    }
+}
+
+TEST(X11Uri, PercentDecoding)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {{"abc%4", "abc"}, {"abc%", "abc"}, {"%zz", "%zz"}, {"%4z", "%4z"}, {"%41", "A"},
+                 {"a%2fb%2F", "a/b/"}, {"plain", "plain"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        char buf[32];
+        snprintf(buf, sizeof(buf), "%s", c.in);
+        EXPECT_EQ(HUX_URIDecode(buf, 0), (int)strlen(c.out));
+        EXPECT_STREQ(buf, c.out);
+    }
+    errno = 0;
+    EXPECT_EQ(HUX_URIDecode(nullptr, 0), -1);
+    EXPECT_EQ(errno, EINVAL);
+    char buf[] = "x";
+    EXPECT_EQ(HUX_URIDecode(buf, -1), -1);
+}
+
+// An XDND source on the test's connection.
+class X11Drop : public X11InputTest {
+protected:
+    void SetUpDrop()
+    {
+        StartXvfb();
+        StartVideo();
+        window_ = CreateWindow(0, 0, 100, 100, HUX_WINDOW_SHOWN);
+        ASSERT_NE(window_, nullptr);
+        HUX_EventState(HUX_DROPFILE, HUX_ENABLE);
+        HUX_EventState(HUX_DROPTEXT, HUX_ENABLE);
+        source_ = XCreateSimpleWindow(dpy(), client().root(), 0, 0, 1, 1, 0, 0, 0);
+        XSync(dpy(), False);
+        Drain(50);
+    }
+
+    void Message(const char *type, long l0, long l1, long l2 = 0, long l3 = 0, long l4 = 0)
+    {
+        XEvent e = ClientMessage32(XWindow(window_), type, l0);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        Send(XWindow(window_), e);
+    }
+
+    // The next message of that type that reached the source.
+    bool Reply(const char *type, XClientMessageEvent *out)
+    {
+        const Atom want = client().Intern(type);
+        return WaitFor([&] {
+            XEvent e;
+            while (XCheckTypedWindowEvent(dpy(), source_, ClientMessage, &e))
+                if (e.xclient.message_type == want) {
+                    *out = e.xclient;
+                    return true;
+                }
+            HUX_PumpEvents();
+            return false;
+        }, 2000);
+    }
+
+    // Offers the types, drops at time 1234 and serves the data; the
+    // conversion request the library made is kept.
+    std::vector<HUX_Event> Drop(int version, const std::vector<const char *> &types, const std::string &data,
+                                XSelectionRequestEvent *request = nullptr)
+    {
+        std::vector<HUX_Event> events;
+        XSetSelectionOwner(dpy(), client().Intern("XdndSelection"), source_, CurrentTime);
+        long t[3] = {0, 0, 0};
+        for (size_t i = 0; i < types.size() && i < 3; ++i) t[i] = (long)client().Intern(types[i]);
+        Message("XdndEnter", (long)source_, (long)version << 24, t[0], t[1], t[2]);
+        Message("XdndPosition", (long)source_, 0, (10 << 16) | 10, CurrentTime, (long)client().Intern("XdndActionCopy"));
+        XClientMessageEvent status;
+        EXPECT_TRUE(Reply("XdndStatus", &status));
+        EXPECT_EQ(status.data.l[0], (long)XWindow(window_));
+        EXPECT_EQ(status.data.l[1], 1);
+        Message("XdndDrop", (long)source_, 0, 1234);
+        XEvent e;
+        const bool asked = WaitFor([&] {
+            HUX_PumpEvents();
+            return XCheckTypedWindowEvent(dpy(), source_, SelectionRequest, &e) == True;
+        }, 2000);
+        EXPECT_TRUE(asked);
+        if (!asked) return events;
+        if (request) *request = e.xselectionrequest;
+        const XSelectionRequestEvent req = e.xselectionrequest;
+        XChangeProperty(dpy(), req.requestor, req.property, req.target, 8, PropModeReplace,
+                        (const unsigned char *)data.data(), (int)data.size());
+        XEvent notify;
+        memset(&notify, 0, sizeof(notify));
+        notify.xselection.type = SelectionNotify;
+        notify.xselection.requestor = req.requestor;
+        notify.xselection.selection = req.selection;
+        notify.xselection.target = req.target;
+        notify.xselection.property = req.property;
+        notify.xselection.time = req.time;
+        XSendEvent(dpy(), req.requestor, False, 0, &notify);
+        XSync(dpy(), False);
+        XClientMessageEvent finished;
+        EXPECT_TRUE(Reply("XdndFinished", &finished));
+        EXPECT_EQ(finished.data.l[1], 1);
+        for (const HUX_Event &ev : Drain(50)) {
+            events.push_back(ev);
+            if (ev.type == HUX_DROPFILE || ev.type == HUX_DROPTEXT) dropped_.push_back(ev.drop.file ? ev.drop.file : "");
+            if (ev.type == HUX_DROPFILE || ev.type == HUX_DROPTEXT) HUX_free(ev.drop.file);
+        }
+        return events;
+    }
+
+    HUX_Window *window_ = nullptr;
+    Window source_ = None;
+    std::vector<std::string> dropped_;
+};
+
+TEST_F(X11Drop, AUriListGivesItsFilesAndOneCompletion)
+{
+    SetUpDrop();
+    XSelectionRequestEvent req;
+    const std::vector<HUX_Event> events = Drop(5, {"text/uri-list"},
+                                               "file:///tmp/a%20b\r\nhttp://x/y\r\nfile:/tmp/c\r\n", &req);
+    EXPECT_EQ(Only(events, HUX_DROPFILE).size(), 2u);
+    EXPECT_EQ(Only(events, HUX_DROPCOMPLETE).size(), 1u);
+    EXPECT_EQ(dropped_, (std::vector<std::string>{"/tmp/a b", "/tmp/c"}));
+    EXPECT_EQ(client().AtomName(req.target), "text/uri-list");
+    EXPECT_EQ(req.time, 1234u);
+}
+
+TEST_F(X11Drop, PlainTextListedFirstWinsAndGivesItsLines)
+{
+    SetUpDrop();
+    XSelectionRequestEvent req;
+    const std::vector<HUX_Event> events = Drop(5, {"text/plain", "text/uri-list"}, "one\ntwo", &req);
+    EXPECT_EQ(client().AtomName(req.target), "text/plain");
+    EXPECT_EQ(Only(events, HUX_DROPTEXT).size(), 2u);
+    EXPECT_EQ(dropped_, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(X11Drop, VersionZeroConvertsAtCurrentTime)
+{
+    SetUpDrop();
+    XSelectionRequestEvent req;
+    Drop(0, {"text/uri-list"}, "file:///tmp/z", &req);
+    EXPECT_NE(req.time, 1234u);
+    EXPECT_EQ(dropped_, (std::vector<std::string>{"/tmp/z"}));
+}
+
+TEST_F(X11Drop, NoWantedTypeIsRefused)
+{
+    SetUpDrop();
+    Message("XdndEnter", (long)source_, 5L << 24, (long)client().Intern("image/png"));
+    Message("XdndPosition", (long)source_, 0, 0, CurrentTime, 0);
+    XClientMessageEvent status;
+    ASSERT_TRUE(Reply("XdndStatus", &status));
+    EXPECT_EQ(status.data.l[1], 0);
+    Message("XdndDrop", (long)source_, 0, 1234);
+    XClientMessageEvent finished;
+    ASSERT_TRUE(Reply("XdndFinished", &finished));
+    EXPECT_EQ(finished.data.l[1], 0);
+    EXPECT_TRUE(Only(Drain(50), HUX_DROPCOMPLETE).empty());
+}
+
+}  // namespace
+}  // namespace hux_x11_test

@@ -1,0 +1,335 @@
+// The X11 mouse against Xvfb: relative motion from raw XInput2 events,
+// barriers, cursors as the server shows them, warps and capture; raw and
+// touch events the server cannot make here come as synthetic cookies.
+#include "x11_input_test.h"
+
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
+
+#include "events/HUX_touch_c.h"
+#include "hux_surface_ptr.h"
+#include "video/x11/HUX_x11mouse.h"
+#include "video/x11/HUX_x11xinput2.h"
+
+namespace hux_x11_test {
+namespace {
+
+class X11Mouse : public X11InputTest {
+protected:
+    void PointerAt(int *x, int *y)
+    {
+        Window root, child;
+        int wx, wy;
+        unsigned int mask;
+        XQueryPointer(dpy(), client().root(), &root, &child, x, y, &wx, &wy, &mask);
+    }
+
+    // The cursor the server shows: width, height and its pixels.
+    std::vector<unsigned long> CursorImage(int *w, int *h)
+    {
+        XFixesCursorImage *image = XFixesGetCursorImage(dpy());
+        std::vector<unsigned long> pixels;
+        *w = *h = 0;
+        if (image) {
+            *w = image->width;
+            *h = image->height;
+            pixels.assign(image->pixels, image->pixels + image->width * image->height);
+            XFree(image);
+        }
+        return pixels;
+    }
+
+    static hux_test::SurfacePtr FilledCursor(uint32_t argb)
+    {
+        hux_test::SurfacePtr surface(HUX_CreateRGBSurfaceWithFormat(0, 8, 8, 32, HUX_PIXELFORMAT_ARGB8888));
+        HUX_FillRect(surface.get(), nullptr, argb);
+        return surface;
+    }
+
+    int XiOpcode()
+    {
+        int opcode = 0, event, error;
+        XQueryExtension(dpy(), "XInputExtension", &opcode, &event, &error);
+        return opcode;
+    }
+};
+
+TEST_F(X11Mouse, RelativeModeReportsTheRawMotion)
+{
+    StartXvfb();
+    StartVideo();
+    HUX_Window *window = FocusedWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0) << HUX_GetError();
+    Drain(50);
+    Xdotool({"mousemove_relative", "--", "5", "3"});
+    int dx = 0, dy = 0;
+    for (const HUX_Event &e : Only(Drain(200), HUX_MOUSEMOTION)) {
+        dx += e.mousemotion.xrel;
+        dy += e.mousemotion.yrel;
+    }
+    EXPECT_EQ(dx, 5);
+    EXPECT_EQ(dy, 3);
+    HUX_SetRelativeMouseMode(HUX_FALSE);
+}
+
+TEST(X11Valuators, OnlySetBitsTakeValues)
+{
+    const double values[] = {5.7, 9.2};
+    const unsigned char mask[1] = {0x05}; // valuators 0 and 2
+    double out[2] = {-1, -1};
+    parse_valuators(values, mask, 1, out, 2);
+    EXPECT_EQ(out[0], 5.0);
+    EXPECT_EQ(out[1], 0.0);
+}
+
+// Raw motion cookies for a device record of each kind.
+TEST_F(X11Mouse, RawMotionOfRelativeAndAbsoluteDevicesAndDuplicates)
+{
+    StartXvfb();
+    StartVideo();
+    HUX_Window *window = FocusedWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
+    Drain(50);
+
+    X11_XInput2DeviceInfo tablet;
+    memset(&tablet, 0, sizeof(tablet));
+    tablet.device_id = 77;
+    tablet.prev_coords[0] = 100;
+    tablet.prev_coords[1] = 50;
+    tablet.next = video()->mouse_device_info;
+    video()->mouse_device_info = &tablet;
+    X11_XInput2DeviceInfo mouse = tablet;
+    mouse.device_id = 78;
+    mouse.relative[0] = mouse.relative[1] = HUX_TRUE;
+    mouse.next = &tablet;
+    video()->mouse_device_info = &mouse;
+
+    struct Case {
+        const char *what;
+        int device;
+        Time time;
+        double x, y;
+        int handled;
+        int dx, dy;
+    } cases[] = {
+        {"absolute: the difference", 77, 10, 110, 50, 1, 10, 0},
+        {"same time and values: a duplicate", 77, 10, 110, 50, 0, 0, 0},
+        {"same values later: no motion", 77, 11, 110, 50, 1, 0, 0},
+        {"relative: the value", 78, 10, 4, -2, 1, 4, -2},
+    };
+    const unsigned char mask[1] = {0x03};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        XIRawEvent raw;
+        memset(&raw, 0, sizeof(raw));
+        double values[2] = {c.x, c.y};
+        raw.deviceid = c.device;
+        raw.time = c.time;
+        raw.valuators.mask_len = 1;
+        raw.valuators.mask = (unsigned char *)mask;
+        raw.raw_values = values;
+        XGenericEventCookie cookie;
+        memset(&cookie, 0, sizeof(cookie));
+        cookie.type = GenericEvent;
+        cookie.extension = XiOpcode();
+        cookie.evtype = XI_RawMotion;
+        cookie.data = &raw;
+        EXPECT_EQ(X11_HandleXinput2Event(video(), &cookie), c.handled);
+        int dx = 0, dy = 0;
+        for (const HUX_Event &e : Only(Drain(0), HUX_MOUSEMOTION)) {
+            dx += e.mousemotion.xrel;
+            dy += e.mousemotion.yrel;
+        }
+        EXPECT_EQ(dx, c.dx);
+        EXPECT_EQ(dy, c.dy);
+    }
+    // Another extension's cookie is not looked at.
+    XGenericEventCookie other;
+    memset(&other, 0, sizeof(other));
+    other.extension = XiOpcode() + 1;
+    other.evtype = XI_RawMotion;
+    EXPECT_EQ(X11_HandleXinput2Event(video(), &other), 0);
+
+    HUX_SetRelativeMouseMode(HUX_FALSE);
+    video()->mouse_device_info = tablet.next;
+}
+
+TEST_F(X11Mouse, TouchOnAOnePixelWideWindowIsAtTheMiddle)
+{
+    StartXvfb();
+    StartVideo();
+    HUX_Window *window = CreateWindow(0, 0, 1, 40);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(HUX_AddTouch(900, HUX_TOUCH_DEVICE_DIRECT, "test touch"), 0);
+    Drain(50);
+    XIDeviceEvent touch;
+    memset(&touch, 0, sizeof(touch));
+    touch.sourceid = 900;
+    touch.detail = 3;
+    touch.event = XWindow(window);
+    touch.event_x = 0;
+    touch.event_y = 39;
+    XGenericEventCookie cookie;
+    memset(&cookie, 0, sizeof(cookie));
+    cookie.extension = XiOpcode();
+    cookie.evtype = XI_TouchBegin;
+    cookie.data = &touch;
+    EXPECT_EQ(X11_HandleXinput2Event(video(), &cookie), 1);
+    const std::vector<HUX_Event> down = Only(Drain(0), HUX_FINGERDOWN);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_FLOAT_EQ(down[0].touchfinger.x, 0.5f);
+    EXPECT_FLOAT_EQ(down[0].touchfinger.y, 1.0f);
+    EXPECT_EQ(down[0].touchfinger.fingerid, 3);
+}
+
+TEST_F(X11Mouse, BarriersHoldThePointerOnlyWhileFocused)
+{
+    StartXvfb();
+    StartVideo();
+    HUX_Window *window = FocusedWindow(300, 200, 100, 100);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(X11_XfixesIsInitialized());
+    int wx, wy;
+    client().RootPosition(XWindow(window), &wx, &wy);
+
+    // A rectangle that starts left of the window holds from its left edge.
+    const HUX_Rect rect = {-20, 10, 120, 100};
+    ASSERT_EQ(HUX_SetWindowMouseRect(window, &rect), 0) << HUX_GetError();
+    SyncLibrary();
+    EXPECT_NE(X11_Window(window)->barriers[0], 0u);
+    Xdotool({"mousemove", std::to_string(wx + 50), std::to_string(wy + 50)});
+    Xdotool({"mousemove_relative", "--", "-400", "-400"});
+    int x, y;
+    PointerAt(&x, &y);
+    EXPECT_EQ(x, wx);
+    EXPECT_EQ(y, wy + 10);
+    Xdotool({"mousemove", std::to_string(wx + 50), std::to_string(wy + 50)});
+    Xdotool({"mousemove_relative", "--", "900", "900"});
+    PointerAt(&x, &y);
+    EXPECT_EQ(x, wx + 100 - 1);
+    EXPECT_EQ(y, wy + 110 - 1);
+
+    // No warp while the barriers hold.
+    HUX_WarpMouseInWindow(window, 5, 150);
+    PointerAt(&x, &y);
+    EXPECT_EQ(x, wx + 100 - 1);
+
+    // Cleared by the application: gone; set while unfocused: remembered.
+    ASSERT_EQ(HUX_SetWindowMouseRect(window, nullptr), 0);
+    EXPECT_EQ(X11_Window(window)->barriers[0], 0u);
+    EXPECT_FALSE(X11_Window(window)->barrier_active);
+    window->flags &= ~HUX_WINDOW_INPUT_FOCUS;
+    ASSERT_EQ(HUX_SetWindowMouseRect(window, &rect), 0);
+    EXPECT_EQ(X11_Window(window)->barriers[0], 0u);
+    EXPECT_TRUE(X11_Window(window)->barrier_active);
+    EXPECT_EQ(X11_Window(window)->confine_rect.w, 120);
+
+    HUX_WarpMouseInWindow(window, 5, 150);
+    X11_Window(window)->barrier_active = HUX_FALSE;
+    HUX_WarpMouseInWindow(window, 5, 150);
+    PointerAt(&x, &y);
+    EXPECT_EQ(x, wx + 5);
+    EXPECT_EQ(y, wy + 150);
+}
+
+TEST(X11Barriers, WithoutXFixesConfiningIsUnsupported)
+{
+    auto server = XServer::Xvfb();
+    ASSERT_TRUE(server->ok());
+    const hux_test::ProcessResult r = hux_test::RunProcess(
+        {X11_BARRIER_PROBE}, {"DISPLAY=" + server->name(), "LD_LIBRARY_PATH=" X11_EMPTY_XFIXES_DIR,
+                              "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/hux-no-bus"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "xfixes 0 confine -1 'That operation is not supported'\n");
+}
+
+TEST_F(X11Mouse, CursorsAsTheServerShowsThem)
+{
+    StartXvfb();
+    StartVideo();
+    HUX_Window *window = FocusedWindow();
+    ASSERT_NE(window, nullptr);
+    int w, h;
+
+    hux_test::SurfacePtr red = FilledCursor(0xFFFF0000);
+    HUX_Cursor *argb = HUX_CreateColorCursor(red.get(), 1, 2);
+    ASSERT_NE(argb, nullptr);
+    HUX_SetCursor(argb);
+    std::vector<unsigned long> pixels = CursorImage(&w, &h);
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 8);
+    EXPECT_EQ(pixels[0] & 0xFFFFFFFF, 0xFFFF0000u);
+
+    // The two-colour form: alpha 25 is transparent, 26 opaque.
+    struct PixmapCase {
+        uint32_t argb;
+        unsigned long shown;
+    } cases[] = {{0x19FFFFFF, 0x00000000}, {0x1AFFFFFF, 0xFFFFFFFF}};
+    for (const PixmapCase &c : cases) {
+        hux_test::SurfacePtr surface = FilledCursor(c.argb);
+        const Cursor cursor = X11_CreatePixmapCursor(surface.get(), 0, 0);
+        ASSERT_NE(cursor, (Cursor)None);
+        X11_XDefineCursor(video()->display, XWindow(window), cursor);
+        SyncLibrary();
+        pixels = CursorImage(&w, &h);
+        ASSERT_EQ(w, 8);
+        EXPECT_EQ(pixels[3 * 8 + 3] & 0xFFFFFFFF, c.shown) << std::hex << c.argb;
+        X11_XFreeCursor(video()->display, cursor);
+    }
+
+    // Hidden: the empty 1x1 cursor.
+    HUX_ShowCursor(HUX_DISABLE);
+    pixels = CursorImage(&w, &h);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(pixels[0] & 0xFF000000, 0u);
+    HUX_ShowCursor(HUX_ENABLE);
+    HUX_FreeCursor(argb);
+}
+
+TEST_F(X11Mouse, WarpsMoveThePointer)
+{
+    StartXvfb();
+    StartVideo();
+    HUX_Window *window = FocusedWindow();
+    ASSERT_NE(window, nullptr);
+    int wx, wy, x, y;
+    client().RootPosition(XWindow(window), &wx, &wy);
+    HUX_WarpMouseInWindow(window, 17, 23);
+    PointerAt(&x, &y);
+    EXPECT_EQ(x, wx + 17);
+    EXPECT_EQ(y, wy + 23);
+    ASSERT_EQ(HUX_WarpMouseGlobal(300, 200), 0);
+    PointerAt(&x, &y);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    EXPECT_EQ(HUX_GetGlobalMouseState(&x, &y), 0u);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+}
+
+TEST_F(X11Mouse, CaptureFailsAgainstAnotherClientsGrab)
+{
+    StartXvfb();
+    StartVideo();
+    HUX_Window *window = FocusedWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(HUX_CaptureMouse(HUX_TRUE), 0) << HUX_GetError();
+    ASSERT_EQ(HUX_CaptureMouse(HUX_FALSE), 0);
+
+    const Window other = XCreateSimpleWindow(dpy(), client().root(), 400, 400, 10, 10, 0, 0, 0);
+    XMapWindow(dpy(), other);
+    XSync(dpy(), False);
+    ASSERT_EQ(XGrabPointer(dpy(), other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                           CurrentTime),
+              GrabSuccess);
+    XSync(dpy(), False);
+    EXPECT_EQ(HUX_CaptureMouse(HUX_TRUE), -1);
+    EXPECT_STREQ(HUX_GetError(), "X server refused mouse capture");
+    XUngrabPointer(dpy(), CurrentTime);
+    XSync(dpy(), False);
+}
+
+}  // namespace
+}  // namespace hux_x11_test
