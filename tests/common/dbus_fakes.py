@@ -7,6 +7,8 @@ SERVICE is one of
     screensaver[:COOKIE]          org.freedesktop.ScreenSaver and org.gnome.ScreenSaver
     portal                        org.freedesktop.portal.Desktop with the Inhibit interface
     portal-realtime:MIN,MAX,USEC  ... and the Realtime interface (implies portal)
+    portal-settings:KEY=VALUE,... ... and Settings.Read of org.gnome.desktop.interface keys
+                                  (cursor-size as an integer, others as strings; implies portal)
     rtkit:MIN,MAX,USEC[,MODE]     org.freedesktop.RealtimeKit1; MODE "refuse" answers with an
                                   error, "late" answers after one second
     ibus-portal                   org.freedesktop.portal.IBus: input contexts that take no keys
@@ -145,12 +147,24 @@ class RealtimeKit(PropertyObject, RealtimeCalls, realtime_methods(RTKIT)):
 class Portal(PropertyObject, RealtimeCalls, realtime_methods(PORTAL_RT)):
     IFACE = "org.freedesktop.portal.Inhibit"
 
-    def __init__(self, bus, realtime):
+    def __init__(self, bus, realtime, settings):
         PropertyObject.__init__(self, bus, "/org/freedesktop/portal/desktop", {})
         self.bus = bus
         self.requests = 0
+        self.settings = settings
         if realtime:
             self.setup_realtime(PORTAL_RT, realtime, "")
+
+    @dbus.service.method("org.freedesktop.portal.Settings", in_signature="ss", out_signature="v")
+    def Read(self, namespace, key):
+        log("org.freedesktop.portal.Settings", "Read", namespace, key)
+        if namespace != "org.gnome.desktop.interface" or key not in self.settings:
+            raise dbus.exceptions.DBusException("no setting " + key, name="org.freedesktop.portal.Error.NotFound")
+        value = self.settings[key]
+        # The portal answers a variant that holds the value's variant.
+        if key == "cursor-size":
+            return dbus.Int32(int(value), variant_level=2)
+        return dbus.String(value, variant_level=2)
 
     @dbus.service.method(IFACE, in_signature="sua{sv}", out_signature="o")
     def Inhibit(self, window, flags, options):
@@ -298,6 +312,7 @@ def main():
     bus = dbus.bus.BusConnection(address)
     keep = []
     portal_realtime = None
+    portal_settings = {}
     for spec in sys.argv[3:]:
         kind, _, options = spec.partition(":")
         opts = options.split(",") if options else []
@@ -308,6 +323,8 @@ def main():
             keep.append(GnomeScreenSaver(bus, "/org/gnome/ScreenSaver"))
         elif kind in ("portal", "portal-realtime"):
             portal_realtime = opts if kind == "portal-realtime" else portal_realtime
+        elif kind == "portal-settings":
+            portal_settings = dict(o.split("=", 1) for o in opts)
         elif kind == "rtkit":
             keep.append(dbus.service.BusName(RTKIT, bus))
             keep.append(RealtimeKit(bus, opts))
@@ -324,9 +341,9 @@ def main():
             keep.append(UPower(bus, table))
         else:
             sys.exit("unknown service " + spec)
-    if any(s.partition(":")[0] in ("portal", "portal-realtime") for s in sys.argv[3:]):
+    if any(s.partition(":")[0] in ("portal", "portal-realtime", "portal-settings") for s in sys.argv[3:]):
         keep.append(dbus.service.BusName("org.freedesktop.portal.Desktop", bus))
-        keep.append(Portal(bus, portal_realtime))
+        keep.append(Portal(bus, portal_realtime, portal_settings))
     print("ready", flush=True)
     GLib.MainLoop().run()
 

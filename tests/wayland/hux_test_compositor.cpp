@@ -11,6 +11,7 @@
 #include <wayland-server.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,7 +35,9 @@
 #include "xdg-output-unstable-v1-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
 
-namespace {
+#include "hux_test_compositor.h"
+
+namespace testcomp {
 
 struct wl_display *display;
 bool send_configures = true;
@@ -49,7 +52,6 @@ void Report(const std::string &line)
     fflush(stdout);
 }
 
-std::string Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char *fmt, ...)
 {
     char buf[1024];
@@ -67,34 +69,6 @@ void DestroyRequest(struct wl_client *, struct wl_resource *resource)
 
 // ---- surfaces -------------------------------------------------------------
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool set = false;
-};
-
-struct Viewport;
-
-struct Surface {
-    int id = 0;
-    struct wl_resource *resource = nullptr;
-    int pending_scale = 1, scale = 1;
-    struct wl_resource *pending_buffer = nullptr;
-    bool attached = false;
-    std::string buffer = "none"; // size of the committed buffer
-    Rect pending_opaque, opaque;
-    bool opaque_changed = false;
-    std::vector<struct wl_resource *> pending_frames, frames;
-    Viewport *viewport = nullptr;
-    // xdg
-    struct wl_resource *xdg_surface = nullptr, *toplevel = nullptr, *popup = nullptr;
-    bool configured = false;
-};
-
-struct Viewport {
-    Surface *surface = nullptr;
-    int src_w = -1, src_h = -1, dst_w = -1, dst_h = -1;
-};
-
 std::vector<Surface *> surfaces;  // by id - 1, null once destroyed
 int next_surface_id = 1;
 
@@ -107,6 +81,12 @@ Surface *FromResource(struct wl_resource *r)
 {
     return r ? (Surface *)wl_resource_get_user_data(r) : nullptr;
 }
+
+}  // namespace testcomp
+
+namespace {
+
+using namespace testcomp;
 
 void FlushFrames(Surface *s)
 {
@@ -179,6 +159,13 @@ void surface_commit(struct wl_client *client, struct wl_resource *r)
         if (s->pending_buffer) {
             struct wl_shm_buffer *shm = wl_shm_buffer_get(s->pending_buffer);
             s->buffer = shm ? Format("%dx%d", wl_shm_buffer_get_width(shm), wl_shm_buffer_get_height(shm)) : "other";
+            if (shm && wl_shm_buffer_get_format(shm) == WL_SHM_FORMAT_ARGB8888) {
+                /* What a client put into shared memory, as its first pixel. */
+                wl_shm_buffer_begin_access(shm);
+                const uint32_t first = *(const uint32_t *)wl_shm_buffer_get_data(shm);
+                wl_shm_buffer_end_access(shm);
+                Report(Format("pixel surface=%d argb=%08x", s->id, first));
+            }
             /* Nothing is drawn: the buffer is free again at once. */
             wl_buffer_send_release(s->pending_buffer);
         }
@@ -404,8 +391,14 @@ void toplevel_set_app_id(struct wl_client *, struct wl_resource *r, const char *
 }
 void toplevel_show_window_menu(struct wl_client *, struct wl_resource *, struct wl_resource *, uint32_t, int32_t,
                                int32_t) {}
-void toplevel_move(struct wl_client *, struct wl_resource *, struct wl_resource *, uint32_t) {}
-void toplevel_resize(struct wl_client *, struct wl_resource *, struct wl_resource *, uint32_t, uint32_t) {}
+void toplevel_move(struct wl_client *, struct wl_resource *r, struct wl_resource *, uint32_t serial)
+{
+    Report(Format("move surface=%d serial=%u", SurfaceOfXdg(r)->id, serial));
+}
+void toplevel_resize(struct wl_client *, struct wl_resource *r, struct wl_resource *, uint32_t serial, uint32_t edges)
+{
+    Report(Format("resize surface=%d serial=%u edges=%u", SurfaceOfXdg(r)->id, serial, edges));
+}
 void toplevel_set_max_size(struct wl_client *, struct wl_resource *r, int32_t w, int32_t h)
 {
     Report(Format("max_size surface=%d %dx%d", SurfaceOfXdg(r)->id, w, h));
@@ -669,8 +662,6 @@ const std::map<std::string, GlobalKind> &Kinds()
         {"zwp_idle_inhibit_manager_v1", {&zwp_idle_inhibit_manager_v1_interface, &idle_impl}},
         {"qt_surface_extension", {&qt_surface_extension_interface, &qt_surface_extension_impl}},
         {"qt_windowmanager", {&qt_windowmanager_interface, nullptr}},
-        {"qt_touch_extension", {&qt_touch_extension_interface, nullptr}},
-        {"wl_seat", {&wl_seat_interface, nullptr}},
     };
     return kinds;
 }
@@ -682,19 +673,12 @@ struct GlobalData {
 
 std::map<std::string, struct wl_global *> globals;
 
-void seat_get_device(struct wl_client *, struct wl_resource *, uint32_t) {}
-const struct wl_seat_interface seat_impl = {seat_get_device, seat_get_device, seat_get_device, DestroyRequest};
-
 void bind_global(struct wl_client *client, void *data, uint32_t version, uint32_t id)
 {
     auto *g = (GlobalData *)data;
     struct wl_resource *r = wl_resource_create(client, g->kind->interface, version, id);
     Report(Format("bind %s %u", g->name.c_str(), version));
-    if (g->name == "wl_seat") {
-        wl_resource_set_implementation(r, &seat_impl, nullptr, nullptr);
-        wl_seat_send_capabilities(r, 0);
-        return;
-    }
+    if (BindSeatGlobal(g->name, r)) return;
     if (g->name == "qt_windowmanager") {
         wl_resource_set_implementation(r, nullptr, nullptr, [](struct wl_resource *res) {
             for (auto it = qt_windowmanagers.begin(); it != qt_windowmanagers.end(); ++it)
@@ -715,11 +699,17 @@ bool AddGlobal(const std::string &spec)
     const size_t colon = spec.find(':');
     const std::string name = spec.substr(0, colon);
     const int version = colon == std::string::npos ? 1 : atoi(spec.c_str() + colon + 1);
+    const GlobalKind *kind = nullptr;
     auto it = Kinds().find(name);
-    if (it == Kinds().end()) return false;
+    if (it != Kinds().end()) {
+        kind = &it->second;
+    } else {
+        GlobalKind seat_kind;
+        if (!SeatGlobalKind(name, &seat_kind.interface, &seat_kind.implementation)) return false;
+        kind = new GlobalKind(seat_kind);
+    }
     if (name == "zxdg_output_manager_v1") xdg_output_manager_version = version;
-    globals[name] = wl_global_create(display, it->second.interface, version, new GlobalData{name, &it->second},
-                                     bind_global);
+    globals[name] = wl_global_create(display, kind->interface, version, new GlobalData{name, kind}, bind_global);
     return true;
 }
 
@@ -863,7 +853,8 @@ std::string RunCommand(const std::string &line)
         return "ok";
     }
     if (cmd == "sync") return "ok";
-    return "error unknown command";
+    const std::string seat = RunSeatCommand(cmd, in);
+    return seat.empty() ? "error unknown command" : seat;
 }
 
 std::string input_buffer;
@@ -896,6 +887,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s SOCKET [--global NAME:VERSION]...\n", argv[0]);
         return 2;
     }
+    signal(SIGPIPE, SIG_IGN); // a client that stops reading a transfer is no reason to end
     display = wl_display_create();
     if (wl_display_add_socket(display, argv[1]) != 0) {
         fprintf(stderr, "cannot add socket %s\n", argv[1]);

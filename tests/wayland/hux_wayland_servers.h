@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <string.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -212,6 +213,39 @@ public:
     void ClearReports() { program_.ClearLines(); }
 };
 
+// Xvfb on a free display number, found through -displayfd.
+class Xvfb {
+public:
+    explicit Xvfb(const std::string &size = "1024x768x24")
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            setpgid(0, 0);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
+                   (char *)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {0};
+        struct pollfd p = {fds[0], POLLIN, 0};
+        if (poll(&p, 1, 15000) > 0 && read(fds[0], buf, sizeof(buf) - 1) > 0) display_ = ":" + std::string(buf, strcspn(buf, "\n"));
+        close(fds[0]);
+    }
+    ~Xvfb() { hux_test::KillGroup(pid_); }
+    const std::string &display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
 // weston on its headless back end, drawing with pixman.
 class Weston : public WaylandServer {
 public:
@@ -221,6 +255,17 @@ public:
                                          "--use-pixman", "--idle-time=0", "--width=1280", "--height=720"};
         argv.insert(argv.end(), options.begin(), options.end());
         ok_ = program_.Start(argv, {"XDG_RUNTIME_DIR=" + runtime_dir(), "WAYLAND_DISPLAY", "DISPLAY"},
+                             dir_.File("server.log")) &&
+              WaitForSocket();
+    }
+
+    // weston on its X11 back end, one window of 800x600 on the X display:
+    // a seat with pointer and keyboard that X input drives.
+    Weston(const std::string &x_display, int) : WaylandServer("weston")
+    {
+        ok_ = program_.Start({"weston", "--backend=x11-backend.so", "--socket=" + socket_, "--use-pixman",
+                              "--idle-time=0", "--width=800", "--height=600"},
+                             {"XDG_RUNTIME_DIR=" + runtime_dir(), "WAYLAND_DISPLAY", "DISPLAY=" + x_display},
                              dir_.File("server.log")) &&
               WaitForSocket();
     }

@@ -5,7 +5,11 @@
 
 #include <sys/mman.h>
 
+#include "video/wayland/HUX_waylandevents_c.h"
+
+#include <atomic>
 #include <map>
+#include <thread>
 #include <sstream>
 
 namespace hux_wayland_test {
@@ -243,6 +247,256 @@ TEST_F(SwayTest, IdleInhibitionFollowsTheScreensaverWithoutASessionBus)
     EXPECT_EQ(Data(window)->idle_inhibitor, nullptr);
     HUX_DisableScreenSaver();
     EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "True"));
+}
+
+
+// Runs a peer program while the client pumps, so that it can serve what the
+// peer asks of it; the peer's output.
+std::string RunWhilePumping(const std::vector<std::string> &argv, const std::vector<std::string> &env)
+{
+    std::atomic<bool> done{false};
+    hux_test::ProcessResult result;
+    std::thread peer([&] {
+        result = hux_test::RunProcess(argv, env);
+        done = true;
+    });
+    while (!done) {
+        HUX_PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    peer.join();
+    return result.out;
+}
+
+class WestonInputTest : public DesktopTest {
+protected:
+    // weston on Xvfb without X key repeat, video on it, and a fullscreen
+    // window, so that weston's X window and the surface share coordinates.
+    bool Start()
+    {
+        if (xvfb.display().empty()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return false;
+        }
+        hux_test::RunProcess({"/usr/bin/xset", "-display", xvfb.display(), "r", "off"});
+        weston = std::make_unique<Weston>(xvfb.display(), 0);
+        if (!StartVideo(*weston)) return false;
+        window = Show(300, 200, HUX_WINDOW_FULLSCREEN_DESKTOP);
+        if (!window) return false;
+        Paint(window, 0xFF202020);
+        // weston logs the X window of its output.
+        const std::string marker = "window id ";
+        const std::string log = weston->Log();
+        const size_t at = log.find(marker);
+        if (at != std::string::npos) x_window = std::to_string(atol(log.c_str() + at + marker.size()));
+        if (x_window.empty()) {
+            ADD_FAILURE() << "no weston window:\n" << weston->Log();
+            return false;
+        }
+        Xdotool({"windowfocus", "--sync", x_window});
+        if (!PumpUntil([&] { return HUX_GetKeyboardFocus() == window; }) ||
+            !PumpUntil([&] { return Size(window) == std::make_pair(800, 600); }))
+            return false;
+        Paint(window, 0xFF202020); // at the fullscreen size, so that it covers the output
+        return true;
+    }
+
+    std::vector<std::string> XEnv() const { return {"DISPLAY=" + xvfb.display()}; }
+
+    // xdotool, with the client pumping meanwhile.
+    void Xdotool(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> argv = {"/usr/bin/xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        RunWhilePumping(argv, XEnv());
+    }
+
+    // Moves the pointer over the surface until the client sees it there:
+    // weston may miss motions until the pointer has entered its X window.
+    void MoveTo(int x, int y)
+    {
+        int mx = -1, my = -1;
+        for (int i = 0; i < 40 && (mx != x || my != y); ++i) {
+            if (i % 2) Xdotool({"mousemove", "1200", "700"}); // outside weston's window
+            Xdotool({"mousemove", "--window", x_window, std::to_string(x + 1 + i % 3), std::to_string(y)});
+            Xdotool({"mousemove", "--window", x_window, std::to_string(x), std::to_string(y)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            HUX_PumpEvents();
+            HUX_GetMouseState(&mx, &my);
+        }
+        EXPECT_EQ(std::make_pair(mx, my), std::make_pair(x, y));
+    }
+
+    // The events of the types that arrive within the time.
+    static std::vector<HUX_Event> Collect(uint32_t first, uint32_t last, int ms = 700)
+    {
+        std::vector<HUX_Event> out;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            HUX_PumpEvents();
+            HUX_Event e;
+            while (HUX_PeepEvents(&e, 1, HUX_GETEVENT, first, last) == 1) out.push_back(e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return out;
+    }
+
+    hux_test::Xvfb xvfb{"1280x720x24"};
+    std::unique_ptr<Weston> weston;
+    HUX_Window *window = nullptr;
+    std::string x_window;
+};
+
+HUX_HitTestResult Draggable(HUX_Window *, const HUX_Point *, void *)
+{
+    return HUX_HITTEST_DRAGGABLE;
+}
+
+TEST_F(WestonInputTest, PointerButtonsWheelAndRelativeMotion)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(wl_proxy_get_version((struct wl_proxy *)Video()->seat_input->seat), 5u);
+    MoveTo(100, 120);
+    EXPECT_EQ(HUX_GetMouseFocus(), window);
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    for (int b : {1, 2, 3}) {
+        SCOPED_TRACE(b);
+        Xdotool({"click", std::to_string(b)});
+        const std::vector<HUX_Event> downs = Collect(HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONDOWN, 400);
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(downs[0].mousebutton.button, b);
+    }
+    Xdotool({"click", "4"});
+    const std::vector<HUX_Event> wheels = Collect(HUX_MOUSEWHEEL, HUX_MOUSEWHEEL, 400);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(wheels[0].mousewheel.y, 1);
+
+    // A press in a draggable area moves the window and is no click.
+    ASSERT_EQ(HUX_SetWindowHitTest(window, Draggable, nullptr), 0);
+    HUX_PumpEvents();
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    Xdotool({"click", "1"});
+    EXPECT_TRUE(Collect(HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONUP, 400).empty());
+    ASSERT_EQ(HUX_SetWindowHitTest(window, nullptr, nullptr), 0);
+
+    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    Xdotool({"mousemove_relative", "--", "15", "-7"});
+    int dx = 0, dy = 0;
+    for (const HUX_Event &e : Collect(HUX_MOUSEMOTION, HUX_MOUSEMOTION)) {
+        dx += e.mousemotion.xrel;
+        dy += e.mousemotion.yrel;
+    }
+    EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(15, -7));
+    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_FALSE), 0);
+}
+
+TEST_F(WestonInputTest, KeysTextRepeatAndControl)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Video()->seat_input->key_repeat.rate, 40);
+    EXPECT_EQ(Video()->seat_input->key_repeat.delay, 400);
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    Xdotool({"type", "--delay", "50", "ab"});
+    std::string text;
+    std::vector<HUX_Keycode> keys;
+    for (const HUX_Event &e : Collect(HUX_KEYDOWN, HUX_TEXTINPUT)) {
+        if (e.type == HUX_KEYDOWN) keys.push_back(e.keyboard.keysym.keycode);
+        if (e.type == HUX_TEXTINPUT) text += e.textinput.text;
+    }
+    EXPECT_EQ(keys, (std::vector<HUX_Keycode>{'a', 'b'}));
+    EXPECT_EQ(text, "ab");
+
+    // Held for 600 ms: repeats from 400 ms on, every 25 ms.
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    Xdotool({"keydown", "x", "sleep", "0.6", "keyup", "x"});
+    std::vector<uint32_t> repeats;
+    uint32_t pressed = 0;
+    text.clear();
+    for (const HUX_Event &e : Collect(HUX_KEYDOWN, HUX_TEXTINPUT, 400)) {
+        if (e.type == HUX_KEYDOWN && !e.keyboard.repeat) pressed = e.keyboard.timestamp;
+        if (e.type == HUX_KEYDOWN && e.keyboard.repeat) repeats.push_back(e.keyboard.timestamp);
+        if (e.type == HUX_TEXTINPUT) text += e.textinput.text;
+    }
+    ASSERT_GE(repeats.size(), 5u);
+    EXPECT_LE(repeats.size(), 10u);
+    EXPECT_GE(repeats.front() - pressed, 380u);
+    EXPECT_EQ(text, std::string(repeats.size() + 1, 'x'));
+
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    Xdotool({"key", "ctrl+c"});
+    std::vector<HUX_Event> events = Collect(HUX_KEYDOWN, HUX_TEXTINPUT, 400);
+    size_t downs = 0, texts = 0;
+    for (const HUX_Event &e : events) {
+        downs += e.type == HUX_KEYDOWN;
+        texts += e.type == HUX_TEXTINPUT;
+    }
+    EXPECT_EQ(downs, 2u);
+    EXPECT_EQ(texts, 0u);
+}
+
+TEST_F(WestonInputTest, KilledCompositorQuitsOnceAndWakeUpsEndWaits)
+{
+    ASSERT_TRUE(Start());
+    ExpectWakeUpEndsWait();
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    weston.reset();
+    EXPECT_EQ(QuitsOverPumps(50), 1u);
+}
+
+TEST_F(SwayTest, TypedTextAndTheClipboardBothWays)
+{
+    Sway sway;
+    ASSERT_TRUE(StartVideo(sway));
+    HUX_Window *window = Show(300, 200, 0);
+    Paint(window, 0xFFFFFFFF);
+    ASSERT_TRUE(WaitForView(sway, "hux.sway.test", "size", "300x200"));
+    // Set before any input event: announced with the first key's serial.
+    ASSERT_EQ(HUX_SetClipboardText("from hux"), 0);
+    ASSERT_EQ(HUX_SetPrimarySelectionText("primary from hux"), 0);
+
+    // Video start leaves text input off: sway's seat has no keyboard yet, so
+    // the driver offers a screen keyboard.
+    EXPECT_TRUE(HUX_HasScreenKeyboardSupport());
+    HUX_StartTextInput();
+    std::string text;
+    std::vector<HUX_Scancode> keys;
+    // The pause lets the client take the new keyboard before the keys come.
+    RunWhilePumping({"/usr/bin/wtype", "-s", "1000", "Hi"}, sway.Env());
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const HUX_Event &e : Take(HUX_TEXTINPUT)) text += e.textinput.text;
+        for (const HUX_Event &e : Take(HUX_KEYDOWN)) keys.push_back(e.keyboard.keysym.scancode);
+        return text.size() >= 2;
+    }));
+    EXPECT_EQ(text, "Hi");
+    EXPECT_EQ(keys, (std::vector<HUX_Scancode>{11, 12}));  // through the keysyms of wtype's keymap
+
+    EXPECT_EQ(RunWhilePumping({"/usr/bin/wl-paste", "-n"}, sway.Env()), "from hux");
+    EXPECT_EQ(RunWhilePumping({"/usr/bin/wl-paste", "-n", "--primary"}, sway.Env()), "primary from hux");
+
+    const struct {
+        bool primary;
+        const char *text;
+    } peers[] = {{false, "from the peer"}, {true, "primary from the peer"}};
+    for (const auto &c : peers) {
+        SCOPED_TRACE(c.text);
+        // wl-copy serves one paste and ends.
+        std::vector<std::string> argv = {"/usr/bin/wl-copy", "--foreground", "--paste-once"};
+        if (c.primary) argv.push_back("--primary");
+        argv.push_back(c.text);
+        hux_test::ProcessResult peer_result;
+        std::thread peer([&] { peer_result = hux_test::RunProcess(argv, sway.Env()); });
+        std::string got;
+        EXPECT_TRUE(PumpUntil([&] {
+            char *t = c.primary ? HUX_GetPrimarySelectionText() : HUX_GetClipboardText();
+            got = t;
+            HUX_free(t);
+            return got == c.text;
+        })) << got;
+        if (got != c.text) hux_test::RunProcess({"/usr/bin/pkill", "-f", "wl-copy --foreground --paste-once"});
+        peer.join();
+        EXPECT_EQ(peer_result.err, "");
+    }
 }
 
 }  // namespace

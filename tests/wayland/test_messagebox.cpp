@@ -205,42 +205,9 @@ TEST(WaylandMessageBox, ReachedThroughTheVideoCoreWithoutVideo)
     EXPECT_TRUE(zenity.Ran());
 }
 
-// Xvfb on a free display number, found through -displayfd.
-class Xvfb {
-public:
-    Xvfb()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            setpgid(0, 0);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   (char *)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32] = {0};
-        struct pollfd p = {fds[0], POLLIN, 0};
-        if (poll(&p, 1, 15000) > 0 && read(fds[0], buf, sizeof(buf) - 1) > 0) display_ = ":" + std::string(buf, strcspn(buf, "\n"));
-        close(fds[0]);
-    }
-    ~Xvfb() { hux_test::KillGroup(pid_); }
-    const std::string &display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 TEST(WaylandMessageBox, RealZenityPressedWithReturn)
 {
-    Xvfb xvfb;
+    hux_test::Xvfb xvfb;
     ASSERT_FALSE(xvfb.display().empty());
     setenv("DISPLAY", xvfb.display().c_str(), 1);
     setenv("GDK_BACKEND", "x11", 1);

@@ -94,6 +94,39 @@ protected:
         return true;
     }
 
+    // A wait ends when another thread pushes an event.
+    static void ExpectWakeUpEndsWait()
+    {
+        std::thread waker([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            HUX_Event e;
+            HUX_zero(e);
+            e.type = HUX_USEREVENT;
+            HUX_PushEvent(&e);
+        });
+        HUX_Event e;
+        HUX_zero(e);
+        const auto start = std::chrono::steady_clock::now();
+        while (e.type != HUX_USEREVENT && HUX_WaitEventTimeout(&e, 5000) == 1) {
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        waker.join();
+        EXPECT_EQ(e.type, (uint32_t)HUX_USEREVENT);
+        EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    }
+
+    // The quit events that pumps after a lost connection give.
+    static size_t QuitsOverPumps(int pumps)
+    {
+        size_t quits = 0;
+        for (int i = 0; i < pumps; ++i) {
+            HUX_PumpEvents();
+            quits += Take(HUX_QUIT).size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return quits;
+    }
+
     // Every mode of the display, in list order.
     static std::vector<ModeSize> Modes(int display)
     {

@@ -2,6 +2,7 @@
 // URI forms a drop can carry.
 #include "x11_input_test.h"
 
+#include "video/HUX_uri_c.h"
 #include "video/x11/HUX_x11dnd.h"
 
 namespace hux_x11_test {
@@ -38,7 +39,7 @@ TEST(X11Uri, LocalPathsOfDroppedUris)
         SCOPED_TRACE(c.uri);
         std::vector<char> buf(c.uri.begin(), c.uri.end());
         buf.push_back('\0');
-        const char *path = X11_URIToLocal(buf.data());
+        const char *path = HUX_URIToLocal(buf.data());
         if (c.path) {
             ASSERT_NE(path, nullptr);
             EXPECT_STREQ(path, c.path);
@@ -59,14 +60,14 @@ TEST(X11Uri, PercentDecoding)
         SCOPED_TRACE(c.in);
         char buf[32];
         snprintf(buf, sizeof(buf), "%s", c.in);
-        EXPECT_EQ(X11_URIDecode(buf, 0), (int)strlen(c.out));
+        EXPECT_EQ(HUX_URIDecode(buf, 0), (int)strlen(c.out));
         EXPECT_STREQ(buf, c.out);
     }
     errno = 0;
-    EXPECT_EQ(X11_URIDecode(nullptr, 0), -1);
+    EXPECT_EQ(HUX_URIDecode(nullptr, 0), -1);
     EXPECT_EQ(errno, EINVAL);
     char buf[] = "x";
-    EXPECT_EQ(X11_URIDecode(buf, -1), -1);
+    EXPECT_EQ(HUX_URIDecode(buf, -1), -1);
 }
 
 // An XDND source on the test's connection.

@@ -55,6 +55,7 @@
     DATA(wl_region_interface)                 \
     DATA(wl_pointer_interface)                \
     DATA(wl_keyboard_interface)               \
+    DATA(wl_touch_interface)                  \
     DATA(wl_compositor_interface)             \
     DATA(wl_output_interface)                 \
     DATA(wl_shm_interface)                    \

@@ -737,6 +737,7 @@ HUX_INTERNAL void Wayland_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *wind
         if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR && wind->shell_surface.decor.decor_frame) {
             libdecor_frame_unref(wind->shell_surface.decor.decor_frame);
         }
+        Wayland_input_forget_window(c, wind);
         if (wind->surface) {
             wl_surface_destroy(wind->surface);
         }

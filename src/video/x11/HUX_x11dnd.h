@@ -18,12 +18,6 @@ void X11_HandleXdndSelectionNotify(HUX_VideoDevice *_this, struct X11_WindowData
 
 Atom X11_PickTarget(Display *display, const Atom *list, int list_count);
 
-/* The local path of a file URI, in place inside uri; NULL for other schemes,
-   other hosts, or a token that is no path. */
-char *X11_URIToLocal(char *uri);
-/* Percent-decodes in place (len 0: up to the terminator); the decoded
-   length, or -1 with errno EINVAL. */
-int X11_URIDecode(char *buf, int len);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,445 @@
+/* The Wayland keyboard: the compositor's keymap in xkbcommon, the event
+   system's keymap for the current layout, keys, text through compose or the
+   input method, modifiers, and key repeat on the library's own clock. */
+#include "HUX_waylandevents_c.h"
+
+#include "HUX_waylandwindow.h"
+#include "core/linux/HUX_ime.h"
+#include "events/HUX_events_c.h"
+#include "events/HUX_keyboard_c.h"
+#include "events/HUX_keysym_c.h"
+#include "events/HUX_scancode_tables_c.h"
+
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+/* xkbcommon's key codes are the Linux ones plus 8. */
+#define XKB_OFFSET 8
+
+/* ---- repeat --------------------------------------------------------------- */
+
+static void keyboard_repeat_set(Wayland_KeyboardRepeat *r, uint32_t key, uint32_t time, uint32_t scancode,
+                                HUX_bool has_text, const char text[8])
+{
+    if (!r->configured || !r->rate) {
+        return;
+    }
+    r->active = 1;
+    r->key_code = key;
+    r->press_time = time;
+    r->press_ticks = HUX_GetTicks();
+    r->next_due = (uint32_t)r->delay;
+    r->scancode = scancode;
+    if (has_text) {
+        HUX_memcpy(r->text, text, sizeof(r->text));
+    } else {
+        r->text[0] = '\0';
+    }
+}
+
+HUX_INTERNAL HUX_bool Wayland_keyboard_repeat_handle(Wayland_KeyboardRepeat *r, uint32_t elapsed)
+{
+    HUX_bool delivered = HUX_FALSE;
+    if (!r->rate) {
+        return HUX_FALSE;
+    }
+    while ((int32_t)(elapsed - r->next_due) >= 0) {
+        if (r->scancode) {
+            HUX_SendKeyboardKey(HUX_PRESSED, (HUX_Scancode)r->scancode);
+        }
+        if (r->text[0]) {
+            HUX_SendKeyboardText(r->text);
+        }
+        r->next_due += 1000 / (uint32_t)r->rate;
+        delivered = HUX_TRUE;
+    }
+    return delivered;
+}
+
+static void keyboard_repeat_clear(Wayland_KeyboardRepeat *r)
+{
+    if (r->configured) {
+        r->active = 0;
+    }
+}
+
+HUX_INTERNAL HUX_bool Wayland_keyboard_repeat_is_set(const Wayland_KeyboardRepeat *r)
+{
+    return r->configured && r->active;
+}
+
+static HUX_bool keyboard_repeat_key_is_set(const Wayland_KeyboardRepeat *r, uint32_t key)
+{
+    return Wayland_keyboard_repeat_is_set(r) && r->key_code == key;
+}
+
+static void keyboard_repeat_set_text(Wayland_KeyboardRepeat *r, const char text[8])
+{
+    if (r->configured) {
+        HUX_memcpy(r->text, text, sizeof(r->text));
+    }
+}
+
+/* ---- keymaps -------------------------------------------------------------- */
+
+typedef struct Wayland_KeycodeMap {
+    uint32_t group;
+    HUX_Keycode keycodes[HUX_NUM_SCANCODES];
+} Wayland_KeycodeMap;
+
+static HUX_Keycode FallbackKeycode(HUX_Scancode scancode)
+{
+    switch (scancode) {
+    case 40: /* return */
+        return 13;
+    case 41: /* escape */
+        return 27;
+    case 42: /* backspace */
+        return 8;
+    case 43: /* tab */
+        return 9;
+    case 76: /* delete */
+        return 127;
+    default:
+        return (HUX_Keycode)(scancode | HUX_SCANCODE_MASK);
+    }
+}
+
+static void Wayland_keymap_iter(struct xkb_keymap *keymap, xkb_keycode_t key, void *data)
+{
+    Wayland_KeycodeMap *map = (Wayland_KeycodeMap *)data;
+    const HUX_Scancode scancode = HUX_GetScancodeFromTable(HUX_SCANCODE_TABLE_XFREE86_2, (int)key - XKB_OFFSET);
+    if (scancode == HUX_SCANCODE_UNKNOWN) {
+        return;
+    }
+    const xkb_keysym_t *syms;
+    if (xkb_keymap_key_get_syms_by_level(keymap, key, map->group, 0, &syms) <= 0) {
+        return;
+    }
+    HUX_Keycode keycode = (HUX_Keycode)HUX_KeySymToUcs4(syms[0]);
+    if (!keycode) {
+        keycode = HUX_GetDefaultKeyFromScancode(HUX_GetScancodeFromKeySym(syms[0], key));
+    }
+    if (!keycode) {
+        keycode = FallbackKeycode(scancode);
+    }
+    if ((int)scancode < HUX_NUM_SCANCODES) {
+        map->keycodes[scancode] = keycode;
+    }
+}
+
+static void InstallKeymap(Wayland_Input *input, uint32_t group)
+{
+    Wayland_KeycodeMap map;
+    map.group = group;
+    HUX_GetDefaultKeymap(map.keycodes);
+    if (!input->layoutless_keymap) {
+        xkb_keymap_key_for_each(input->xkb_objects.keymap, Wayland_keymap_iter, &map);
+    }
+    HUX_SetKeymap(0, map.keycodes, HUX_NUM_SCANCODES, HUX_TRUE);
+}
+
+HUX_INTERNAL void Wayland_keyboard_release_xkb(Wayland_Input *input)
+{
+    Wayland_Destroy(input->xkb_objects.compose_state, xkb_compose_state_unref);
+    Wayland_Destroy(input->xkb_objects.compose_table, xkb_compose_table_unref);
+    Wayland_Destroy(input->xkb_objects.key_state, xkb_state_unref);
+    Wayland_Destroy(input->xkb_objects.keymap, xkb_keymap_unref);
+}
+
+static uint32_t ModMask(struct xkb_keymap *keymap, const char *name)
+{
+    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
+    return index == XKB_MOD_INVALID ? 0 : 1u << index;
+}
+
+static void keyboard_handle_keymap(void *data, struct wl_keyboard *keyboard, uint32_t format, int fd, uint32_t size)
+{
+    (void)keyboard;
+    Wayland_Input *input = (Wayland_Input *)data;
+    if (!input || format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
+        close(fd);
+        return;
+    }
+    char *map_str = (char *)mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map_str == MAP_FAILED) {
+        close(fd);
+        return;
+    }
+    /* The text must end inside the mapping, or xkbcommon reads past it. */
+    struct xkb_keymap *keymap = NULL;
+    if (memchr(map_str, 0, size)) {
+        keymap = xkb_keymap_new_from_string(input->video_data->xkb_context, map_str, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                            XKB_KEYMAP_COMPILE_NO_FLAGS);
+    }
+    munmap(map_str, size);
+    close(fd);
+    if (!keymap) {
+        HUX_SetError("failed to compile keymap\n");
+        return;
+    }
+
+    Wayland_keyboard_release_xkb(input);
+    input->xkb_objects.keymap = keymap;
+    input->xkb_objects.shift_mask = ModMask(keymap, XKB_MOD_NAME_SHIFT);
+    input->xkb_objects.ctrl_mask = ModMask(keymap, XKB_MOD_NAME_CTRL);
+    input->xkb_objects.alt_mask = ModMask(keymap, XKB_MOD_NAME_ALT);
+    input->xkb_objects.gui_mask = ModMask(keymap, XKB_MOD_NAME_LOGO);
+    input->xkb_objects.num_mask = ModMask(keymap, XKB_MOD_NAME_NUM);
+    input->xkb_objects.caps_mask = ModMask(keymap, XKB_MOD_NAME_CAPS);
+
+    input->xkb_objects.key_state = xkb_state_new(keymap);
+    if (!input->xkb_objects.key_state) {
+        HUX_SetError("failed to create XKB state\n");
+        xkb_keymap_unref(keymap);
+        input->xkb_objects.keymap = NULL;
+        return;
+    }
+    input->layoutless_keymap = xkb_keymap_layout_get_name(keymap, 0) == NULL;
+    if (input->xkb_objects.layout_group != 0xFFFFFFFF) {
+        InstallKeymap(input, input->xkb_objects.layout_group);
+    }
+
+    const char *locale = HUX_getenv("LC_ALL");
+    if (!locale || !*locale) {
+        locale = HUX_getenv("LC_CTYPE");
+        if (!locale || !*locale) {
+            locale = HUX_getenv("LANG");
+            if (!locale || !*locale) {
+                locale = "C";
+            }
+        }
+    }
+    input->xkb_objects.compose_table = xkb_compose_table_new_from_locale(input->video_data->xkb_context, locale,
+                                                                          XKB_COMPOSE_COMPILE_NO_FLAGS);
+    if (input->xkb_objects.compose_table) {
+        input->xkb_objects.compose_state =
+            xkb_compose_state_new(input->xkb_objects.compose_table, XKB_COMPOSE_STATE_NO_FLAGS);
+        if (!input->xkb_objects.compose_state) {
+            HUX_SetError("could not create XKB compose state\n");
+            xkb_compose_table_unref(input->xkb_objects.compose_table);
+            input->xkb_objects.compose_table = NULL;
+        }
+    }
+}
+
+static HUX_Scancode Wayland_get_scancode_from_key(Wayland_Input *input, uint32_t key)
+{
+    if (input->layoutless_keymap) {
+        const xkb_keysym_t *syms;
+        if (!input->xkb_objects.keymap ||
+            xkb_keymap_key_get_syms_by_level(input->xkb_objects.keymap, key, input->xkb_objects.layout_group, 0,
+                                             &syms) <= 0) {
+            return HUX_SCANCODE_UNKNOWN;
+        }
+        return HUX_GetScancodeFromKeySym(syms[0], key);
+    }
+    return HUX_GetScancodeFromTable(HUX_SCANCODE_TABLE_XFREE86_2, (int)key - XKB_OFFSET);
+}
+
+/* The key's text into text; true when there is text or the input method or
+   compose took the key (handled then says so). */
+static HUX_bool keyboard_input_get_text(char text[8], Wayland_Input *input, uint32_t key, HUX_bool down,
+                                        HUX_bool *handled)
+{
+    Wayland_WindowData *window = input->keyboard_window;
+    if (!window || window->keyboard_seat != input || !input->xkb_objects.key_state) {
+        return HUX_FALSE;
+    }
+    const xkb_keysym_t *syms;
+    if (xkb_state_key_get_syms(input->xkb_objects.key_state, key + XKB_OFFSET, &syms) != 1) {
+        return HUX_FALSE;
+    }
+    xkb_keysym_t sym = syms[0];
+    if (HUX_IME_ProcessKeyEvent(sym, key + XKB_OFFSET, down ? HUX_PRESSED : HUX_RELEASED)) {
+        if (handled) {
+            *handled = HUX_TRUE;
+        }
+        return HUX_TRUE;
+    }
+    if (!down) {
+        return HUX_FALSE;
+    }
+    struct xkb_compose_state *compose = input->xkb_objects.compose_state;
+    if (compose && xkb_compose_state_feed(compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(compose)) {
+        case XKB_COMPOSE_COMPOSING:
+            if (handled) {
+                *handled = HUX_TRUE;
+            }
+            return HUX_TRUE;
+        case XKB_COMPOSE_COMPOSED:
+            sym = xkb_compose_state_get_one_sym(compose);
+            break;
+        case XKB_COMPOSE_NOTHING:
+            break;
+        default:
+            sym = XKB_KEY_NoSymbol;
+            break;
+        }
+    }
+    return xkb_keysym_to_utf8(sym, text, 8) > 0;
+}
+
+static void keyboard_handle_key(void *data, struct wl_keyboard *keyboard, uint32_t serial, uint32_t time,
+                                uint32_t key, uint32_t state)
+{
+    (void)keyboard;
+    Wayland_Input *input = (Wayland_Input *)data;
+    char text[8] = { 0 };
+    HUX_bool has_text = HUX_FALSE;
+    HUX_bool handled_by_ime = HUX_FALSE;
+    const HUX_bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    uint32_t scancode = HUX_SCANCODE_UNKNOWN;
+
+    if (pressed) {
+        has_text = keyboard_input_get_text(text, input, key, HUX_TRUE, &handled_by_ime);
+    } else {
+        if (keyboard_repeat_key_is_set(&input->key_repeat, key)) {
+            /* The repeats that were due before the release, on the compositor's clock. */
+            Wayland_keyboard_repeat_handle(&input->key_repeat, time - input->key_repeat.press_time);
+            keyboard_repeat_clear(&input->key_repeat);
+        }
+        keyboard_input_get_text(text, input, key, HUX_FALSE, &handled_by_ime);
+    }
+
+    if (!handled_by_ime) {
+        scancode = Wayland_get_scancode_from_key(input, key + XKB_OFFSET);
+        HUX_SendKeyboardKey(pressed ? HUX_PRESSED : HUX_RELEASED, (HUX_Scancode)scancode);
+    }
+
+    if (pressed) {
+        if (has_text && !(HUX_GetModState() & HUX_KMOD_CTRL)) {
+            Wayland_input_set_serial(input, serial);
+            if (!handled_by_ime) {
+                HUX_SendKeyboardText(text);
+            }
+        }
+        if (input->xkb_objects.keymap && xkb_keymap_key_repeats(input->xkb_objects.keymap, key + XKB_OFFSET)) {
+            keyboard_repeat_set(&input->key_repeat, key, time, scancode, has_text, text);
+        }
+    }
+}
+
+static void keyboard_handle_modifiers(void *data, struct wl_keyboard *keyboard, uint32_t serial,
+                                      uint32_t mods_depressed, uint32_t mods_latched, uint32_t mods_locked,
+                                      uint32_t group)
+{
+    (void)keyboard;
+    (void)serial;
+    Wayland_Input *input = (Wayland_Input *)data;
+    if (input->xkb_objects.key_state) {
+        xkb_state_update_mask(input->xkb_objects.key_state, mods_depressed, mods_latched, mods_locked, 0, 0, group);
+    }
+    if (input->layoutless_keymap) {
+        static const struct {
+            uint16_t keymod;
+            size_t mask_offset;
+        } mods[] = {
+            { HUX_KMOD_SHIFT, offsetof(Wayland_Input, xkb_objects.shift_mask) },
+            { HUX_KMOD_CTRL, offsetof(Wayland_Input, xkb_objects.ctrl_mask) },
+            { HUX_KMOD_ALT, offsetof(Wayland_Input, xkb_objects.alt_mask) },
+            { HUX_KMOD_GUI, offsetof(Wayland_Input, xkb_objects.gui_mask) },
+            { HUX_KMOD_NUM, offsetof(Wayland_Input, xkb_objects.num_mask) },
+            { HUX_KMOD_CAPS, offsetof(Wayland_Input, xkb_objects.caps_mask) },
+        };
+        const uint32_t m = mods_depressed | mods_latched | mods_locked;
+        for (const auto &mod : mods) {
+            const uint32_t mask = *(const uint32_t *)((const char *)input + mod.mask_offset);
+            HUX_ToggleModState((HUX_Keymod)mod.keymod, (m & mask) != 0);
+        }
+    }
+    if (Wayland_keyboard_repeat_is_set(&input->key_repeat)) {
+        char text[8] = { 0 };
+        if (keyboard_input_get_text(text, input, input->key_repeat.key_code, HUX_TRUE, NULL)) {
+            keyboard_repeat_set_text(&input->key_repeat, text);
+        }
+    }
+    if (group != input->xkb_objects.layout_group) {
+        input->xkb_objects.layout_group = group;
+        if (input->xkb_objects.keymap) {
+            InstallKeymap(input, group);
+        }
+    }
+}
+
+static void keyboard_handle_repeat_info(void *data, struct wl_keyboard *keyboard, int32_t rate, int32_t delay)
+{
+    (void)keyboard;
+    Wayland_Input *input = (Wayland_Input *)data;
+    input->key_repeat.rate = rate < 0 ? 0 : (rate > 1000 ? 1000 : rate);
+    input->key_repeat.delay = delay;
+    input->key_repeat.configured = 1;
+}
+
+/* Left and right shift, control, alt and GUI. */
+static const HUX_Scancode modifier_scancodes[] = { 225, 229, 224, 228, 226, 230, 227, 231 };
+
+static void keyboard_handle_enter(void *data, struct wl_keyboard *keyboard, uint32_t serial,
+                                  struct wl_surface *surface, struct wl_array *keys)
+{
+    (void)keyboard;
+    (void)serial;
+    Wayland_Input *input = (Wayland_Input *)data;
+    Wayland_WindowData *window = Wayland_OwnWindow(surface);
+    if (!window) {
+        return;
+    }
+    input->keyboard_window = window;
+    window->keyboard_seat = input;
+    HUX_SetKeyboardFocus(window->window);
+    if (!input->text_input) {
+        HUX_IME_SetFocus(HUX_TRUE);
+    }
+    const uint32_t *held = (const uint32_t *)keys->data;
+    for (size_t i = 0; i < keys->size / sizeof(uint32_t); ++i) {
+        const HUX_Scancode scancode = Wayland_get_scancode_from_key(input, held[i] + XKB_OFFSET);
+        for (HUX_Scancode mod : modifier_scancodes) {
+            if (scancode == mod) {
+                HUX_SendKeyboardKey(HUX_PRESSED, scancode);
+                break;
+            }
+        }
+    }
+}
+
+static void keyboard_handle_leave(void *data, struct wl_keyboard *keyboard, uint32_t serial,
+                                  struct wl_surface *surface)
+{
+    (void)keyboard;
+    (void)serial;
+    Wayland_Input *input = (Wayland_Input *)data;
+    Wayland_WindowData *window = Wayland_OwnWindow(surface);
+    if (!window) {
+        return;
+    }
+    window->window->flags &= ~HUX_WINDOW_MOUSE_CAPTURE;
+    keyboard_repeat_clear(&input->key_repeat);
+    HUX_SetKeyboardFocus(NULL);
+    if (!input->text_input) {
+        HUX_IME_SetFocus(HUX_FALSE);
+    }
+}
+
+HUX_INTERNAL const struct wl_keyboard_listener Wayland_keyboard_listener = {
+    keyboard_handle_keymap, keyboard_handle_enter,     keyboard_handle_leave,
+    keyboard_handle_key,    keyboard_handle_modifiers, keyboard_handle_repeat_info,
+};
+
+HUX_INTERNAL int Wayland_InitKeyboard(HUX_VideoDevice *_this)
+{
+    Wayland_VideoData *d = (Wayland_VideoData *)_this->driverdata;
+    if (!d->text_input_manager) {
+        HUX_IME_Init();
+    }
+    return 0;
+}
+
+HUX_INTERNAL void Wayland_QuitKeyboard(HUX_VideoDevice *_this)
+{
+    Wayland_VideoData *d = (Wayland_VideoData *)_this->driverdata;
+    if (!d->text_input_manager) {
+        HUX_IME_Quit();
+    }
+}

@@ -1,0 +1,210 @@
+/* Composed text on Wayland: text input v3 when the compositor offers it,
+   else the input-method front end. */
+#include "HUX_waylandevents_c.h"
+
+#include "core/linux/HUX_ime.h"
+#include "events/HUX_keyboard_c.h"
+
+#include "text-input-unstable-v3-client-protocol.h"
+
+typedef struct Wayland_TextInput {
+    struct zwp_text_input_v3 *proxy;
+    HUX_Rect cursor_area; /* kept: enabling resets it on the compositor's side */
+    int preedit_seen;     /* since the last done */
+    int enabled;
+} Wayland_TextInput;
+
+static void text_input_enter(void *data, struct zwp_text_input_v3 *text_input, struct wl_surface *surface)
+{
+    (void)data;
+    (void)text_input;
+    (void)surface;
+}
+
+static void text_input_leave(void *data, struct zwp_text_input_v3 *text_input, struct wl_surface *surface)
+{
+    (void)data;
+    (void)text_input;
+    (void)surface;
+}
+
+/* Characters in the first bytes of text; -1 for a negative count. */
+static int CharsInBytes(const char *text, int32_t bytes)
+{
+    if (bytes < 0) {
+        return -1;
+    }
+    int chars = 0;
+    for (int32_t i = 0; i < bytes && text[i]; ++i) {
+        if (((unsigned char)text[i] & 0xC0) != 0x80) {
+            ++chars;
+        }
+    }
+    return chars;
+}
+
+static void text_input_preedit_string(void *data, struct zwp_text_input_v3 *text_input, const char *text,
+                                      int32_t cursor_begin, int32_t cursor_end)
+{
+    (void)text_input;
+    Wayland_TextInput *ti = (Wayland_TextInput *)data;
+    ti->preedit_seen = 1;
+    if (!text) {
+        HUX_SendEditingText("", 0, 0);
+        return;
+    }
+    if (HUX_GetHintBoolean("HUX_IME_SUPPORT_EXTENDED_TEXT", HUX_FALSE)) {
+        const int begin = CharsInBytes(text, cursor_begin);
+        const int end = CharsInBytes(text, cursor_end);
+        const int length = end < 0 ? -1 : (begin >= 0 ? end - begin : end);
+        HUX_SendEditingText(text, begin, length);
+        return;
+    }
+    HUX_IME_SendEditingPieces(text);
+}
+
+static void text_input_commit_string(void *data, struct zwp_text_input_v3 *text_input, const char *text)
+{
+    (void)data;
+    (void)text_input;
+    if (text && *text) {
+        HUX_IME_SendText(text);
+    }
+}
+
+static void text_input_delete_surrounding_text(void *data, struct zwp_text_input_v3 *text_input,
+                                               uint32_t before_length, uint32_t after_length)
+{
+    (void)data;
+    (void)text_input;
+    (void)before_length;
+    (void)after_length;
+}
+
+static void text_input_done(void *data, struct zwp_text_input_v3 *text_input, uint32_t serial)
+{
+    (void)text_input;
+    (void)serial;
+    Wayland_TextInput *ti = (Wayland_TextInput *)data;
+    if (!ti->preedit_seen) {
+        /* The compositor dropped its pre-edit. */
+        HUX_SendEditingText("", 0, 0);
+    }
+    ti->preedit_seen = 0;
+}
+
+static const struct zwp_text_input_v3_listener text_input_listener = {
+    text_input_enter,
+    text_input_leave,
+    text_input_preedit_string,
+    text_input_commit_string,
+    text_input_delete_surrounding_text,
+    text_input_done,
+};
+
+HUX_INTERNAL void Wayland_create_text_input(Wayland_VideoData *d)
+{
+    Wayland_Input *input = d->seat_input;
+    if (!input || !input->seat || !d->text_input_manager || input->text_input) {
+        return;
+    }
+    Wayland_TextInput *ti = (Wayland_TextInput *)HUX_calloc(1, sizeof(*ti));
+    if (!ti) {
+        return;
+    }
+    ti->proxy = zwp_text_input_manager_v3_get_text_input(d->text_input_manager, input->seat);
+    if (!ti->proxy) {
+        HUX_free(ti);
+        return;
+    }
+    zwp_text_input_v3_add_listener(ti->proxy, &text_input_listener, ti);
+    input->text_input = ti;
+}
+
+HUX_INTERNAL void Wayland_destroy_text_input(Wayland_Input *input)
+{
+    if (input->text_input) {
+        zwp_text_input_v3_destroy(input->text_input->proxy);
+        HUX_free(input->text_input);
+        input->text_input = NULL;
+    }
+}
+
+HUX_INTERNAL void Wayland_add_text_input_manager(Wayland_VideoData *d, uint32_t id, uint32_t version)
+{
+    (void)version;
+    d->text_input_manager = (struct zwp_text_input_manager_v3 *)wl_registry_bind(
+        d->registry, id, &zwp_text_input_manager_v3_interface, 1);
+    Wayland_create_text_input(d);
+}
+
+static Wayland_TextInput *TextInput(HUX_VideoDevice *_this)
+{
+    Wayland_VideoData *d = (Wayland_VideoData *)_this->driverdata;
+    return d->text_input_manager && d->seat_input ? d->seat_input->text_input : NULL;
+}
+
+HUX_INTERNAL void Wayland_StartTextInput(HUX_VideoDevice *_this)
+{
+    Wayland_TextInput *ti = TextInput(_this);
+    if (!ti || ti->enabled) {
+        return;
+    }
+    /* Some compositors take the first enable only after a commit. */
+    zwp_text_input_v3_enable(ti->proxy);
+    zwp_text_input_v3_commit(ti->proxy);
+    zwp_text_input_v3_enable(ti->proxy);
+    zwp_text_input_v3_commit(ti->proxy);
+    zwp_text_input_v3_set_content_type(ti->proxy, ZWP_TEXT_INPUT_V3_CONTENT_HINT_NONE,
+                                       ZWP_TEXT_INPUT_V3_CONTENT_PURPOSE_NORMAL);
+    if (ti->cursor_area.w > 0 && ti->cursor_area.h > 0) {
+        zwp_text_input_v3_set_cursor_rectangle(ti->proxy, ti->cursor_area.x, ti->cursor_area.y, ti->cursor_area.w,
+                                               ti->cursor_area.h);
+    }
+    zwp_text_input_v3_commit(ti->proxy);
+    ti->enabled = 1;
+}
+
+HUX_INTERNAL void Wayland_StopTextInput(HUX_VideoDevice *_this)
+{
+    Wayland_VideoData *d = (Wayland_VideoData *)_this->driverdata;
+    if (!d->text_input_manager) {
+        HUX_IME_Reset();
+        return;
+    }
+    Wayland_TextInput *ti = TextInput(_this);
+    if (ti) {
+        zwp_text_input_v3_disable(ti->proxy);
+        zwp_text_input_v3_commit(ti->proxy);
+        ti->enabled = 0;
+    }
+}
+
+HUX_INTERNAL void Wayland_SetTextInputRect(HUX_VideoDevice *_this, const HUX_Rect *rect)
+{
+    if (!rect) {
+        HUX_InvalidParamError("rect");
+        return;
+    }
+    Wayland_VideoData *d = (Wayland_VideoData *)_this->driverdata;
+    if (!d->text_input_manager) {
+        HUX_IME_UpdateTextRect(rect);
+        return;
+    }
+    Wayland_TextInput *ti = TextInput(_this);
+    if (!ti) {
+        return;
+    }
+    if (rect->x != ti->cursor_area.x || rect->y != ti->cursor_area.y || rect->w != ti->cursor_area.w ||
+        rect->h != ti->cursor_area.h) {
+        ti->cursor_area = *rect;
+        zwp_text_input_v3_set_cursor_rectangle(ti->proxy, rect->x, rect->y, rect->w, rect->h);
+        zwp_text_input_v3_commit(ti->proxy);
+    }
+}
+
+HUX_INTERNAL HUX_bool Wayland_HasScreenKeyboardSupport(HUX_VideoDevice *_this)
+{
+    Wayland_VideoData *d = (Wayland_VideoData *)_this->driverdata;
+    return d->text_input_manager && (!d->seat_input || !d->seat_input->keyboard);
+}
