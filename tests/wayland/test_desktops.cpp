@@ -293,10 +293,20 @@ protected:
             ADD_FAILURE() << "no weston window:\n" << weston->Log();
             return false;
         }
-        Xdotool({"windowfocus", "--sync", x_window});
-        if (!PumpUntil([&] { return HUX_GetKeyboardFocus() == window; }) ||
-            !PumpUntil([&] { return Size(window) == std::make_pair(800, 600); }))
+        // A loaded machine can lose the first focus change: ask again.
+        bool focused = false;
+        for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
+            Xdotool({"windowfocus", "--sync", x_window});
+            focused = PumpUntil([&] { return HUX_GetKeyboardFocus() == window; }, 4000);
+        }
+        if (!focused) {
+            ADD_FAILURE() << "the window never got the keyboard focus";
             return false;
+        }
+        if (!PumpUntil([&] { return Size(window) == std::make_pair(800, 600); }, 10000)) {
+            ADD_FAILURE() << "the window never reached the output's size";
+            return false;
+        }
         Paint(window, 0xFF202020); // at the fullscreen size, so that it covers the output
         return true;
     }

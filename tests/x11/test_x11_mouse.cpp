@@ -257,6 +257,7 @@ TEST_F(X11Mouse, CursorsAsTheServerShowsThem)
     HUX_Cursor *argb = HUX_CreateColorCursor(red.get(), 1, 2);
     ASSERT_NE(argb, nullptr);
     HUX_SetCursor(argb);
+    SyncLibrary();
     std::vector<unsigned long> pixels = CursorImage(&w, &h);
     ASSERT_EQ(w, 8);
     ASSERT_EQ(h, 8);
@@ -281,6 +282,7 @@ TEST_F(X11Mouse, CursorsAsTheServerShowsThem)
 
     // Hidden: the empty 1x1 cursor.
     HUX_ShowCursor(HUX_DISABLE);
+    SyncLibrary();
     pixels = CursorImage(&w, &h);
     EXPECT_EQ(w, 1);
     EXPECT_EQ(pixels[0] & 0xFF000000, 0u);
