@@ -213,7 +213,10 @@ HUX_INTERNAL void HUX_SetKeyboardFocus(HUX_Window *window)
         if (old->flags & HUX_WINDOW_MOUSE_CAPTURE) {
             HUX_CaptureMouse(HUX_FALSE);
             HUX_UpdateMouseCapture(HUX_TRUE);
-            HUX_assert(!(old->flags & HUX_WINDOW_MOUSE_CAPTURE));
+            /* A driver without a capture operation sets the flag itself while
+               buttons are held, and a refused release keeps it: the capture
+               ends with the focus either way. */
+            old->flags &= ~HUX_WINDOW_MOUSE_CAPTURE;
         }
         HUX_SendWindowEvent(old, HUX_WINDOWEVENT_FOCUS_LOST, 0, 0);
         SetDriverTextInput(false);

@@ -299,6 +299,37 @@ TEST(IME, WithoutABusStartsFail)
     }
 }
 
+// A start that finds no service on the bus keeps no heap block past quit.
+TEST(IME, AFailedStartLeavesNoBlock)
+{
+    TestBus session;
+    ASSERT_TRUE(session.ok());
+    hux_test::TempDir home;
+    const std::string dead = home.Write("address", "IBUS_ADDRESS=" + hux_test::DeadBusAddress() + "\n");
+    struct Case {
+        const char *module;
+        std::string ibus_address;
+    } cases[] = {
+        {"ibus", home.File("missing")}, // no address file
+        {"ibus", dead},                 // an address where no daemon listens
+        {"fcitx", dead},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.module) + " " + c.ibus_address);
+        RunInChild([&] {
+            SetEnv("HUX_IM_MODULE", c.module);
+            SetEnv("IBUS_ADDRESS", c.ibus_address.c_str());
+            const int blocks = HUX_GetNumAllocations();
+            StartLibrary(session.address());
+            EXPECT_FALSE(HUX_IME_Init());
+            HUX_IME_Quit();
+            HUX_Quit();
+            HUX_TLSCleanup();
+            EXPECT_EQ(HUX_GetNumAllocations(), blocks);
+        });
+    }
+}
+
 // Waits up to ten seconds for a service to own its name on the session bus.
 bool WaitForName(const char *name)
 {

@@ -279,6 +279,53 @@ TEST_F(MouseButtonTest, CaptureOnRequest)
     TakeAll();
 }
 
+// A window that loses focus with a button held loses its capture too, also
+// where the driver keeps the flag itself (no capture operation) or refuses
+// the release; this is no broken state, so no internal check fails.
+TEST_F(MouseButtonTest, FocusLeavesACapturedWindow)
+{
+    struct Case {
+        const char *name;
+        unsigned ops;
+        int capture_result;
+        int next_focus; // -1: none, as at quit
+    } cases[] = {
+        {"driver's own flag, focus to none", 0, 0, -1},
+        {"driver's own flag, focus moves", 0, 0, 1},
+        {"refused release, focus moves", kCaptureMouse, -1, 1},
+        {"capture operation, focus to none", kCaptureMouse, 0, -1},
+    };
+    static int failed_checks;
+    HUX_SetAssertionHandler(
+        [](const HUX_AssertData *, void *) {
+            ++failed_checks;
+            return HUX_ASSERTION_IGNORE;
+        },
+        nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        failed_checks = 0;
+        driver.Install(c.ops);
+        HUX_Window *w = window(0);
+        Focus(w);
+        HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_LEFT);
+        if (!c.ops) w->flags |= HUX_WINDOW_MOUSE_CAPTURE; // as the driver sets it
+        ASSERT_NE(w->flags & HUX_WINDOW_MOUSE_CAPTURE, 0u);
+        driver.capture_result = c.capture_result;
+        HUX_SetKeyboardFocus(c.next_focus < 0 ? nullptr : window(c.next_focus));
+        EXPECT_EQ(failed_checks, 0);
+        EXPECT_EQ(w->flags & HUX_WINDOW_MOUSE_CAPTURE, 0u);
+        if (c.next_focus >= 0) EXPECT_EQ(window(c.next_focus)->flags & HUX_WINDOW_MOUSE_CAPTURE, 0u);
+        driver.capture_result = 0;
+        HUX_SendMouseButton(w, 1, HUX_RELEASED, HUX_BUTTON_LEFT);
+        HUX_UpdateMouseCapture(HUX_TRUE);
+        HUX_SetKeyboardFocus(nullptr);
+        TakeAll();
+    }
+    HUX_SetAssertionHandler(nullptr, nullptr);
+    HUX_ResetAssertionReport();
+}
+
 TEST_F(MouseButtonTest, GlobalState)
 {
     HUX_Window *w = window(0);

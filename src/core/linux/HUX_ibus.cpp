@@ -450,6 +450,7 @@ HUX_bool HUX_IBus_Init(void)
     char *addr = IBus_ReadAddressFromFile(addr_file);
     if (!addr) {
         HUX_free(addr_file);
+        HUX_IBus_Quit();
         return HUX_FALSE;
     }
 
@@ -466,16 +467,21 @@ HUX_bool HUX_IBus_Init(void)
 
     const bool result = IBus_SetupConnection(dbus, addr);
     HUX_free(addr);
+    if (!result) {
+        /* No quit follows a failed start. */
+        HUX_IBus_Quit();
+        return HUX_FALSE;
+    }
 
     /* The portal needs no address file afterwards. */
-    if (result && ibus_is_portal_interface && inotify_fd >= 0) {
+    if (ibus_is_portal_interface && inotify_fd >= 0) {
         if (inotify_wd >= 0) {
             inotify_rm_watch(inotify_fd, inotify_wd);
         }
         close(inotify_fd);
         inotify_fd = inotify_wd = -1;
     }
-    return result ? HUX_TRUE : HUX_FALSE;
+    return HUX_TRUE;
 }
 
 void HUX_IBus_Quit(void)
