@@ -279,7 +279,12 @@ protected:
             return false;
         }
         hux_test::RunProcess({"/usr/bin/xset", "-display", xvfb.display(), "r", "off"});
-        weston = std::make_unique<Weston>(xvfb.display(), 0);
+        // Its X11 back end sometimes fails to connect to a fresh server on
+        // a loaded machine: try again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            weston = std::make_unique<Weston>(xvfb.display(), 0);
+            if (weston->ok()) break;
+        }
         if (!StartVideo(*weston)) return false;
         window = Show(300, 200, HUX_WINDOW_FULLSCREEN_DESKTOP);
         if (!window) return false;
