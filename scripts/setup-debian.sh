@@ -21,7 +21,8 @@ packages="$packages xvfb xauth x11-utils x11-xserver-utils x11-xkb-utils xdotool
 
 missing=""
 for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)
+    [ "$status" = "install ok installed" ] || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 
