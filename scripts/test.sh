@@ -9,7 +9,7 @@
 # fuzz target (60); HUX_FUZZ_JOBS: fuzz targets run at once (4).
 set -u
 cd "$(dirname "$0")/.." || exit 1
-scripts/setup-debian.sh || exit 1
+scripts/setup-debian.sh test || exit 1
 
 jobs=${HUX_JOBS:-$(nproc)}
 fuzz_seconds=${HUX_FUZZ_SECONDS:-60}
