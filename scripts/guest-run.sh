@@ -2,16 +2,19 @@
 # Runs a batch of test programs in one boot of a QEMU guest that has real
 # kernel devices (uinput, uhid, evdev, hidraw, DRM).
 #
-#   guest-run.sh BATCH WORKDIR
+#   guest-run.sh BATCH WORKDIR [FOLDER...]
 #
 # BATCH has one line per program: "name seconds command...". The guest sees
-# the host's root read-only (so the build tree is at the same path) and
-# WORKDIR/share writable; each program's output, status and any file it
-# writes there come back. The machine itself is defined in guest/machine.sh.
+# the host's root read-only (so the build tree is at the same path) with
+# fresh /tmp and /run, and WORKDIR/share writable; each program's output,
+# status and any file it writes there come back. This checkout and each
+# FOLDER stay visible at their paths, also below /tmp or /run. The machine
+# itself is defined in guest/machine.sh.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")" && pwd -P)
 batch=$1
 work=$2
+shift 2
 . "$here/guest/machine.sh"
 
 command -v qemu-system-x86_64 >/dev/null 2>&1 || {
@@ -19,7 +22,12 @@ command -v qemu-system-x86_64 >/dev/null 2>&1 || {
     exit 1
 }
 mkdir -p "$work"
-work=$(cd "$work" && pwd)
+work=$(cd "$work" && pwd -P)
+case "$work" in *[[:space:]]*)
+    echo "guest: the work folder may not contain white space: $work" >&2
+    exit 1
+    ;;
+esac
 cache=${HUX_GUEST_CACHE:-$work/cache}
 
 # The distribution's current kernel, unpacked once into the cache.
@@ -71,6 +79,14 @@ share=$work/share
 rm -rf "$share"
 mkdir -p "$share"
 cp "$batch" "$share/batch.list"
+# What the guest keeps of the host's /tmp and /run, parents first.
+for folder in "$here/.." "$@"; do
+    path=$(cd "$folder" && pwd -P) || { echo "guest: no folder $folder" >&2; exit 1; }
+    printf '%s\n' "$path"
+done > "$share/keep.list"
+sort -u -o "$share/keep.list" "$share/keep.list"
+# The sanitizers' settings reach the programs.
+env | grep -E '^(ASAN|UBSAN|TSAN|LSAN)_OPTIONS=' > "$share/env.list" || true
 
 # One boot for the whole batch.
 qstatus=0

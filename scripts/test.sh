@@ -120,8 +120,9 @@ fuzz_run() {
 }
 
 step release suite build/release -DCMAKE_BUILD_TYPE=Release
-step thread-sanitizer suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=thread -DHUX_BENCH=OFF
-step address-sanitizer suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=address,undefined -DHUX_BENCH=OFF
+# The guest batch boots once, in the release step.
+step thread-sanitizer suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=thread -DHUX_BENCH=OFF -DHUX_GUEST=OFF
+step address-sanitizer suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=address,undefined -DHUX_BENCH=OFF -DHUX_GUEST=OFF
 step fuzz-build fuzz_build
 step fuzz-run fuzz_run
 

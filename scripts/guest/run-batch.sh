@@ -6,6 +6,9 @@
 share=$1
 export SYSTEMD_IGNORE_CHROOT=1 HOME=/tmp TMPDIR=/tmp
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+while IFS= read -r setting; do
+    export "$setting"
+done < "$share/env.list"
 for udevd in /lib/systemd/systemd-udevd /usr/lib/systemd/systemd-udevd; do
     [ -x "$udevd" ] && { "$udevd" --daemon; break; }
 done
