@@ -215,8 +215,13 @@ int main(void)
 
     /* A real display when there is one, else frames saved to files. */
     int offscreen = 0;
-    if ((!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) || HUX_VideoInit(NULL) < 0) {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
         offscreen = 1;
+    } else if (HUX_VideoInit(NULL) < 0) {
+        printf("no display (%s): drawing offscreen\n", HUX_GetError());
+        offscreen = 1;
+    }
+    if (offscreen) {
         setenv("HUX_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
         if (HUX_VideoInit("offscreen") < 0) {
             fprintf(stderr, "HUX_VideoInit failed: %s\n", HUX_GetError());

@@ -81,7 +81,7 @@ TEST_P(Demo, ShowsAndSavesItsPicture)
     const hux_test::ProcessResult r =
         hux_test::RunProcess({"/bin/sh", "-c", "cd '" + work.path() + "' && exec " HUX_DEMO_PATH}, env);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find(std::string("video driver: ") + c.driver + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("video driver: ") + c.driver + "\n"), std::string::npos) << r.out << r.err;
     ExpectPicture(work.File("HUX_demo.bmp"));
     if (c.display == Display::Offscreen) ExpectPicture(work.File("HUX_window1-00000001.bmp"));
 }

@@ -228,8 +228,10 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
+            // Without -noreset the server resets when its last client leaves
+            // and dies writing its number to the closed pipe again.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
-                   (char *)nullptr);
+                   "-noreset", (char *)nullptr);
             _exit(127);
         }
         close(fds[1]);
