@@ -235,10 +235,14 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char buf[32] = {0};
+        // The number and its newline come in two writes: the server dies
+        // when the pipe closes between them.
+        std::string number;
         struct pollfd p = {fds[0], POLLIN, 0};
-        if (poll(&p, 1, 15000) > 0 && read(fds[0], buf, sizeof(buf) - 1) > 0) display_ = ":" + std::string(buf, strcspn(buf, "\n"));
+        char c;
+        while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
     }
     ~Xvfb() { hux_test::KillGroup(pid_); }
     const std::string &display() const { return display_; }
