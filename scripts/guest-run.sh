@@ -88,10 +88,11 @@ sort -u -o "$share/keep.list" "$share/keep.list"
 # The sanitizers' settings reach the programs.
 env | grep -E '^(ASAN|UBSAN|TSAN|LSAN)_OPTIONS=' > "$share/env.list" || true
 
-# One boot for the whole batch.
+# One boot for the whole batch. The time limit and QEMU end when their parent
+# does, so killing this script (or the test run) ends the guest too.
 qstatus=0
 # shellcheck disable=SC2086
-timeout "${HUX_GUEST_TIMEOUT:-1200}" qemu-system-x86_64 -accel tcg -cpu max \
+setpriv --pdeathsig KILL timeout "${HUX_GUEST_TIMEOUT:-1200}" setpriv --pdeathsig KILL qemu-system-x86_64 -accel tcg -cpu max \
     -m "$GUEST_MEMORY" -smp "$GUEST_CPUS" -nographic -no-reboot \
     -kernel "$kroot/root/boot/vmlinuz-$kver" -initrd "$work/initramfs.cpio" \
     -append "console=ttyS0 quiet panic=-1 hux.share=$share hux.runner=$here/guest/run-batch.sh" \
