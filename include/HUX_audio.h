@@ -42,6 +42,8 @@ typedef struct HUX_AudioCVT {
 extern HUX_DECLSPEC int HUX_BuildAudioCVT(HUX_AudioCVT *cvt, HUX_AudioFormat src_format, uint8_t src_channels,
                                           int src_rate, HUX_AudioFormat dst_format, uint8_t dst_channels,
                                           int dst_rate);
+/* Runs the chain over cvt->buf in place; 0, or -1 without a buffer. Afterwards buf holds len_cvt
+   bytes. */
 extern HUX_DECLSPEC int HUX_ConvertAudio(HUX_AudioCVT *cvt);
 
 /* ---- Audio streams ---------------------------------------------------- */
