@@ -68,8 +68,8 @@ extern HUX_DECLSPEC void HUX_StopTextInput(void);
 extern HUX_DECLSPEC void HUX_ClearComposition(void);
 /* 1 while the driver shows a text input element of its own. */
 extern HUX_DECLSPEC HUX_bool HUX_IsTextInputShown(void);
-/* Tells the input method where the text being typed is (NULL: nowhere), so that
-   its candidate list can avoid it. */
+/* Tells the input method where the text being typed is, so that its candidate
+   list can avoid it. */
 extern HUX_DECLSPEC void HUX_SetTextInputRect(const HUX_Rect *rect);
 
 /* 1 when the video driver has an on-screen keyboard. */
