@@ -91,7 +91,7 @@ typedef enum {
     HUX_RENDER_TARGETS_RESET = 0x2000,
     HUX_RENDER_DEVICE_RESET,
 
-    /* Marks the end of one polling cycle; never reported as an event. */
+    /* Ends one polling cycle; polls never return it, but filters and watchers see it. */
     HUX_POLLSENTINEL = 0x7F00,
 
     /* 0x8000..0xFFFF belong to the application (HUX_RegisterEvents). */
@@ -470,8 +470,8 @@ extern HUX_DECLSPEC int HUX_PushEvent(HUX_Event *event);
 extern HUX_DECLSPEC void HUX_SetEventFilter(HUX_EventFilter filter, void *userdata);
 /* Copies the filter and its user data out (either pointer may be NULL); 1 when a filter is set. */
 extern HUX_DECLSPEC HUX_bool HUX_GetEventFilter(HUX_EventFilter *filter, void **userdata);
-/* Adds a function that sees every pushed event after the filter, on the pushing thread; its
-   result is ignored. */
+/* Adds a function that sees every pushed event after the filter (the internal
+   HUX_POLLSENTINEL too), on the pushing thread; its result is ignored. */
 extern HUX_DECLSPEC void HUX_AddEventWatch(HUX_EventFilter filter, void *userdata);
 /* Removes the watcher added with the same function and user data. */
 extern HUX_DECLSPEC void HUX_DelEventWatch(HUX_EventFilter filter, void *userdata);
