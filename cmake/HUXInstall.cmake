@@ -1,6 +1,6 @@
-# Install rules: the library with its soname links, the public headers in a
-# folder of their own, a pkg-config file and a CMake package with the
-# imported target HUX::HUX. Both descriptions find everything relative to
+# Install rules: the library with its soname links, the Java class's HUX.jar
+# beside it, the public headers in a folder of their own, a pkg-config file
+# and a CMake package with the imported target HUX::HUX. Both descriptions find everything relative to
 # where they are installed, so "cmake --install --prefix" may move them.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -14,6 +14,11 @@ install(TARGETS HUX EXPORT HUXTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/HUX)
 install(EXPORT HUXTargets NAMESPACE HUX:: DESTINATION ${HUX_INSTALL_CMAKEDIR})
+
+# The class finds the library in a folder of "java.library.path", such as
+# the jar's own.
+include(UseJava)
+install_jar(hux_java DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 configure_package_config_file(cmake/HUXConfig.cmake.in ${PROJECT_BINARY_DIR}/HUXConfig.cmake
   INSTALL_DESTINATION ${HUX_INSTALL_CMAKEDIR})

@@ -28,18 +28,25 @@ typedef struct HUX_AssertData {
     const struct HUX_AssertData *next; /* next failed check of the report */
 } HUX_AssertData;
 
+/* Decides about a failed check; gets the check's record and the handler's user data. */
 typedef HUX_AssertState (*HUX_AssertionHandler)(const HUX_AssertData *data, void *userdata);
 
+/* Reports a failed check to the handler (HUX_assert calls it) and returns its verdict; always-
+   ignored checks return HUX_ASSERTION_IGNORE. */
 extern HUX_DECLSPEC HUX_AssertState HUX_ReportAssertion(HUX_AssertData *data, const char *func, const char *file,
                                                         int line);
 
 /* NULL restores the default handler. */
 extern HUX_DECLSPEC void HUX_SetAssertionHandler(HUX_AssertionHandler handler, void *userdata);
+/* The handler that logs, follows "HUX_ASSERT" and else asks with a message box or on the
+   terminal. */
 extern HUX_DECLSPEC HUX_AssertionHandler HUX_GetDefaultAssertionHandler(void);
+/* The current handler; its user data goes to *puserdata when puserdata is not NULL. */
 extern HUX_DECLSPEC HUX_AssertionHandler HUX_GetAssertionHandler(void **puserdata);
 
 /* Every check that failed since the last reset, through the next fields. */
 extern HUX_DECLSPEC const HUX_AssertData *HUX_GetAssertionReport(void);
+/* Empties the report and clears the trigger counts and always-ignore flags of its checks. */
 extern HUX_DECLSPEC void HUX_ResetAssertionReport(void);
 
 #define HUX_TriggerBreakpoint() __asm__ __volatile__("int $3\n\t")

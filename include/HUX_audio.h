@@ -42,22 +42,34 @@ typedef struct HUX_AudioCVT {
 extern HUX_DECLSPEC int HUX_BuildAudioCVT(HUX_AudioCVT *cvt, HUX_AudioFormat src_format, uint8_t src_channels,
                                           int src_rate, HUX_AudioFormat dst_format, uint8_t dst_channels,
                                           int dst_rate);
+/* Runs the chain over cvt->buf in place; 0, or -1 without a buffer. Afterwards buf holds len_cvt
+   bytes. */
 extern HUX_DECLSPEC int HUX_ConvertAudio(HUX_AudioCVT *cvt);
 
 /* ---- Audio streams ---------------------------------------------------- */
 
-/* Converts audio put in pieces of any size; read the result in whole
-   destination frames. */
+/* Converts audio that is put in pieces of whole source frames, any number
+   of them at a time; the result is read in whole destination frames. With
+   two rates the last frames put are held back until more arrive or the
+   stream is flushed. */
 typedef struct HUX_AudioStream HUX_AudioStream;
 
+/* A stream between the two formats, or NULL with the error text. */
 extern HUX_DECLSPEC HUX_AudioStream *HUX_NewAudioStream(uint16_t src_format, uint8_t src_channels, int src_rate,
                                                         uint16_t dst_format, uint8_t dst_channels, int dst_rate);
+/* Adds len bytes of source audio; 0, or -1 when len is not a whole number
+   of source frames ("Can't add partial sample frames"). */
 extern HUX_DECLSPEC int HUX_AudioStreamPut(HUX_AudioStream *stream, const void *buf, int len);
+/* Moves up to len bytes of converted audio into buf; the bytes moved, or -1
+   when len is not a whole number of destination frames. */
 extern HUX_DECLSPEC int HUX_AudioStreamGet(HUX_AudioStream *stream, void *buf, int len);
+/* Bytes of converted audio ready to get; 0 for a NULL stream. */
 extern HUX_DECLSPEC int HUX_AudioStreamAvailable(HUX_AudioStream *stream);
-/* Converts what is held back, as if silence followed. */
+/* Converts what is held back, as if silence followed; 0 or -1. */
 extern HUX_DECLSPEC int HUX_AudioStreamFlush(HUX_AudioStream *stream);
+/* Drops converted and held-back audio and the resampler's history. */
 extern HUX_DECLSPEC void HUX_AudioStreamClear(HUX_AudioStream *stream);
+/* Frees the stream; NULL is ignored. */
 extern HUX_DECLSPEC void HUX_FreeAudioStream(HUX_AudioStream *stream);
 
 /* ---- Mixing ----------------------------------------------------------- */

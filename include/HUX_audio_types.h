@@ -39,6 +39,8 @@ typedef uint16_t HUX_AudioFormat;
 /* Fills or drains len bytes of a device buffer. */
 typedef void (*HUX_AudioCallback)(void *userdata, uint8_t *stream, int len);
 
+/* A device or file format: rate in Hz, sample format, channels, the silence byte, frames per
+   buffer and its bytes; the callback and its data of a device. */
 typedef struct HUX_AudioSpec {
     int freq;
     HUX_AudioFormat format;

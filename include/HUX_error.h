@@ -23,7 +23,9 @@ extern HUX_DECLSPEC int HUX_SetError(const char *fmt, ...);
 extern HUX_DECLSPEC const char *HUX_GetError(void);
 /* Copies the text into errstr, cut to maxlen - 1 characters; returns errstr. */
 extern HUX_DECLSPEC char *HUX_GetErrorMsg(char *errstr, int maxlen);
+/* Clears the calling thread's error text. */
 extern HUX_DECLSPEC void HUX_ClearError(void);
+/* Sets one of the fixed texts by its code (HUX_ENOMEM "Out of memory", ...); returns -1. */
 extern HUX_DECLSPEC int HUX_Error(int code);
 
 #define HUX_OutOfMemory() HUX_Error(HUX_ENOMEM)

@@ -91,7 +91,7 @@ typedef enum {
     HUX_RENDER_TARGETS_RESET = 0x2000,
     HUX_RENDER_DEVICE_RESET,
 
-    /* Marks the end of one polling cycle; never reported as an event. */
+    /* Ends one polling cycle; polls never return it, but filters and watchers see it. */
     HUX_POLLSENTINEL = 0x7F00,
 
     /* 0x8000..0xFFFF belong to the application (HUX_RegisterEvents). */
@@ -106,6 +106,7 @@ typedef struct HUX_CommonEvent {
     uint32_t timestamp;
 } HUX_CommonEvent;
 
+/* HUX_DISPLAYEVENT: a display was connected, removed or turned. */
 typedef struct HUX_DisplayEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -117,6 +118,7 @@ typedef struct HUX_DisplayEvent {
     int32_t data1;
 } HUX_DisplayEvent;
 
+/* HUX_WINDOWEVENT: a change of one window; data1 and data2 as HUX_WindowEventID notes. */
 typedef struct HUX_WindowEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -129,6 +131,7 @@ typedef struct HUX_WindowEvent {
     int32_t data2;
 } HUX_WindowEvent;
 
+/* HUX_KEYDOWN and HUX_KEYUP. */
 typedef struct HUX_KeyboardEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -141,6 +144,7 @@ typedef struct HUX_KeyboardEvent {
 } HUX_KeyboardEvent;
 
 #define HUX_TEXTEDITINGEVENT_TEXT_SIZE 32
+/* HUX_TEXTEDITING: the input method's composition text, cut to fit. */
 typedef struct HUX_TextEditingEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -161,6 +165,7 @@ typedef struct HUX_TextEditingExtEvent {
 } HUX_TextEditingExtEvent;
 
 #define HUX_TEXTINPUTEVENT_TEXT_SIZE 32
+/* HUX_TEXTINPUT: text typed while text input is on. */
 typedef struct HUX_TextInputEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -168,6 +173,7 @@ typedef struct HUX_TextInputEvent {
     char text[HUX_TEXTINPUTEVENT_TEXT_SIZE]; /* NUL-terminated UTF-8 */
 } HUX_TextInputEvent;
 
+/* HUX_MOUSEMOTION: the pointer's position in the window and its relative motion. */
 typedef struct HUX_MouseMotionEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -180,6 +186,7 @@ typedef struct HUX_MouseMotionEvent {
     int32_t yrel;
 } HUX_MouseMotionEvent;
 
+/* HUX_MOUSEBUTTONDOWN and HUX_MOUSEBUTTONUP. */
 typedef struct HUX_MouseButtonEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -193,6 +200,7 @@ typedef struct HUX_MouseButtonEvent {
     int32_t y;
 } HUX_MouseButtonEvent;
 
+/* HUX_MOUSEWHEEL: wheel motion in whole and in precise steps. */
 typedef struct HUX_MouseWheelEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -220,6 +228,7 @@ typedef struct HUX_JoyAxisEvent {
     uint16_t padding4;
 } HUX_JoyAxisEvent;
 
+/* HUX_JOYBALLMOTION: relative motion of a trackball. */
 typedef struct HUX_JoyBallEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -232,6 +241,7 @@ typedef struct HUX_JoyBallEvent {
     int16_t yrel;
 } HUX_JoyBallEvent;
 
+/* HUX_JOYHATMOTION: the new position of a hat. */
 typedef struct HUX_JoyHatEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -260,6 +270,7 @@ typedef struct HUX_JoyDeviceEvent {
     int32_t which;
 } HUX_JoyDeviceEvent;
 
+/* HUX_JOYBATTERYUPDATED: a new power level. */
 typedef struct HUX_JoyBatteryEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -267,6 +278,7 @@ typedef struct HUX_JoyBatteryEvent {
     int32_t level; /* HUX_JoystickPowerLevel */
 } HUX_JoyBatteryEvent;
 
+/* HUX_CONTROLLERTOUCHPADDOWN, ...MOTION and ...UP: a finger on a controller's touchpad. */
 typedef struct HUX_ControllerTouchpadEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -278,6 +290,7 @@ typedef struct HUX_ControllerTouchpadEvent {
     float pressure;
 } HUX_ControllerTouchpadEvent;
 
+/* HUX_CONTROLLERSENSORUPDATE: new values of a controller's sensor. */
 typedef struct HUX_ControllerSensorEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -287,6 +300,7 @@ typedef struct HUX_ControllerSensorEvent {
     uint64_t timestamp_us; /* sensor time in microseconds, 0 if unknown */
 } HUX_ControllerSensorEvent;
 
+/* HUX_AUDIODEVICEADDED (which: the device index) and ...REMOVED (which: the device id). */
 typedef struct HUX_AudioDeviceEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -297,6 +311,7 @@ typedef struct HUX_AudioDeviceEvent {
     uint8_t padding3;
 } HUX_AudioDeviceEvent;
 
+/* HUX_SENSORUPDATE: new values of an open sensor. */
 typedef struct HUX_SensorEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -305,6 +320,7 @@ typedef struct HUX_SensorEvent {
     uint64_t timestamp_us;
 } HUX_SensorEvent;
 
+/* HUX_FINGERDOWN, HUX_FINGERUP and HUX_FINGERMOTION: one finger on a touch device. */
 typedef struct HUX_TouchFingerEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -318,6 +334,7 @@ typedef struct HUX_TouchFingerEvent {
     uint32_t windowid;
 } HUX_TouchFingerEvent;
 
+/* HUX_MULTIGESTURE: rotation and pinch of two or more fingers. */
 typedef struct HUX_MultiGestureEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -330,6 +347,7 @@ typedef struct HUX_MultiGestureEvent {
     uint16_t padding;
 } HUX_MultiGestureEvent;
 
+/* HUX_DOLLARGESTURE and HUX_DOLLARRECORD: a template gesture recognised or recorded. */
 typedef struct HUX_DollarGestureEvent {
     uint32_t type;
     uint32_t timestamp;
@@ -370,6 +388,7 @@ typedef struct HUX_SysWMEvent {
     HUX_SysWMmsg *msg;
 } HUX_SysWMEvent;
 
+/* Any event: read type, then the member of that kind. 56 bytes, copied by value. */
 typedef union HUX_Event {
     uint32_t type;
     HUX_CommonEvent common;
@@ -404,6 +423,7 @@ typedef union HUX_Event {
 /* The record is an interface: it never changes size. */
 typedef char HUX_Event_size_is_56[(sizeof(HUX_Event) == 56) ? 1 : -1];
 
+/* What HUX_PeepEvents does. */
 typedef enum {
     HUX_ADDEVENT,
     HUX_PEEKEVENT,
@@ -425,13 +445,18 @@ extern HUX_DECLSPEC void HUX_PumpEvents(void);
    number of events handled, -1 on failure. */
 extern HUX_DECLSPEC int HUX_PeepEvents(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType,
                                        uint32_t maxType);
+/* 1 when an event of the type is queued (the queue is not pumped). */
 extern HUX_DECLSPEC HUX_bool HUX_HasEvent(uint32_t type);
+/* 1 when an event of a type in minType..maxType is queued. */
 extern HUX_DECLSPEC HUX_bool HUX_HasEvents(uint32_t minType, uint32_t maxType);
+/* Removes every queued event of the type. */
 extern HUX_DECLSPEC void HUX_FlushEvent(uint32_t type);
+/* Removes every queued event of a type in minType..maxType. */
 extern HUX_DECLSPEC void HUX_FlushEvents(uint32_t minType, uint32_t maxType);
 
 /* 1 when an event was taken into *event (or, with event null, is pending). */
 extern HUX_DECLSPEC int HUX_PollEvent(HUX_Event *event);
+/* Waits for the next event and takes it into *event; 1, or 0 on failure. */
 extern HUX_DECLSPEC int HUX_WaitEvent(HUX_Event *event);
 /* timeout in ms; 0 polls, negative waits without limit. */
 extern HUX_DECLSPEC int HUX_WaitEventTimeout(HUX_Event *event, int timeout);
@@ -441,9 +466,14 @@ extern HUX_DECLSPEC int HUX_WaitEventTimeout(HUX_Event *event, int timeout);
    queued. */
 extern HUX_DECLSPEC int HUX_PushEvent(HUX_Event *event);
 
+/* Sets the function every pushed event passes first (NULL: none) and empties the queue. */
 extern HUX_DECLSPEC void HUX_SetEventFilter(HUX_EventFilter filter, void *userdata);
+/* Copies the filter and its user data out (either pointer may be NULL); 1 when a filter is set. */
 extern HUX_DECLSPEC HUX_bool HUX_GetEventFilter(HUX_EventFilter *filter, void **userdata);
+/* Adds a function that sees every pushed event after the filter (the internal
+   HUX_POLLSENTINEL too), on the pushing thread; its result is ignored. */
 extern HUX_DECLSPEC void HUX_AddEventWatch(HUX_EventFilter filter, void *userdata);
+/* Removes the watcher added with the same function and user data. */
 extern HUX_DECLSPEC void HUX_DelEventWatch(HUX_EventFilter filter, void *userdata);
 /* Removes every queued event for which filter returns 0. */
 extern HUX_DECLSPEC void HUX_FilterEvents(HUX_EventFilter filter, void *userdata);

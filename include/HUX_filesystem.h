@@ -8,8 +8,11 @@
 extern "C" {
 #endif
 
-/* Both report that they are not supported and return NULL. */
+/* The program's folder; not supported here: NULL with "That operation is
+   not supported". */
 extern HUX_DECLSPEC char *HUX_GetBasePath(void);
+/* A folder for the application's files; not supported here: NULL with
+   "That operation is not supported". */
 extern HUX_DECLSPEC char *HUX_GetPrefPath(const char *org, const char *app);
 
 #ifdef __cplusplus

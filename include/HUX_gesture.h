@@ -10,6 +10,7 @@
 extern "C" {
 #endif
 
+/* Names a template: a hash of its points. */
 typedef int64_t HUX_GestureID;
 
 /* The next stroke on the device (every device for a negative id) becomes a
@@ -17,9 +18,12 @@ typedef int64_t HUX_GestureID;
 extern HUX_DECLSPEC int HUX_RecordGesture(HUX_TouchID touchId);
 
 /* Templates are written as 64 points of two floats each, 512 bytes, in the
-   machine's byte order. Each returns the number of templates written. */
+   machine's byte order. */
+
+/* Writes the templates of every device; the number written. */
 extern HUX_DECLSPEC int HUX_SaveAllDollarTemplates(HUX_RWops *dst);
-/* -1 for an unknown id. */
+/* Writes the template of one gesture id; 1 when written whole, 0 when not,
+   -1 with "Unknown gestureId". */
 extern HUX_DECLSPEC int HUX_SaveDollarTemplate(HUX_GestureID gestureId, HUX_RWops *dst);
 
 /* Reads templates into one device, or every device for a negative id; the

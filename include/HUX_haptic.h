@@ -64,6 +64,8 @@ typedef struct HUX_HapticConstant {
     uint16_t fade_level;
 } HUX_HapticConstant;
 
+/* A periodic force: wave type, direction, length, period, magnitude, offset and
+   phase, with an envelope. */
 typedef struct HUX_HapticPeriodic {
     uint16_t type; /* SINE, TRIANGLE, SAWTOOTHUP or SAWTOOTHDOWN */
     HUX_HapticDirection direction;
@@ -81,7 +83,7 @@ typedef struct HUX_HapticPeriodic {
     uint16_t fade_level;
 } HUX_HapticPeriodic;
 
-/* Three values per axis of each. */
+/* A spring, damper, inertia or friction effect: per axis, saturation, coefficient, dead band and centre. */
 typedef struct HUX_HapticCondition {
     uint16_t type; /* SPRING, DAMPER, INERTIA or FRICTION */
     HUX_HapticDirection direction;
@@ -97,6 +99,7 @@ typedef struct HUX_HapticCondition {
     int16_t center[3];
 } HUX_HapticCondition;
 
+/* A force that goes from start to end over its length, with an envelope. */
 typedef struct HUX_HapticRamp {
     uint16_t type; /* HUX_HAPTIC_RAMP */
     HUX_HapticDirection direction;
@@ -150,45 +153,80 @@ typedef union HUX_HapticEffect {
 } HUX_HapticEffect;
 
 /* Devices, by an index from 0 to HUX_NumHaptics() - 1. */
+
+/* The number of force-feedback devices. */
 extern HUX_DECLSPEC int HUX_NumHaptics(void);
+/* The name of device index, owned by the library; NULL for an index out of range. */
 extern HUX_DECLSPEC const char *HUX_HapticName(int device_index);
 /* Opening a device that is open already gives the same device with one more
    reference; each open wants one close. */
+
+/* Opens device index (again: the same device, one more reference); NULL on failure. */
 extern HUX_DECLSPEC HUX_Haptic *HUX_HapticOpen(int device_index);
+/* 1 when device index is open, else 0. */
 extern HUX_DECLSPEC int HUX_HapticOpened(int device_index);
+/* The device index of an open device, -1 on failure. */
 extern HUX_DECLSPEC int HUX_HapticIndex(HUX_Haptic *haptic);
+/* 1 when a mouse has force feedback. */
 extern HUX_DECLSPEC int HUX_MouseIsHaptic(void);
+/* Opens the mouse's force feedback; NULL when it has none. */
 extern HUX_DECLSPEC HUX_Haptic *HUX_HapticOpenFromMouse(void);
 /* 1 when the open joystick has force feedback, 0 when not, -1 on error. */
 extern HUX_DECLSPEC int HUX_JoystickIsHaptic(HUX_Joystick *joystick);
+/* Opens the force feedback of an open joystick; NULL when it has none or on failure. */
 extern HUX_DECLSPEC HUX_Haptic *HUX_HapticOpenFromJoystick(HUX_Joystick *joystick);
+/* Drops one reference; the last stops and frees the device's effects and closes it. */
 extern HUX_DECLSPEC void HUX_HapticClose(HUX_Haptic *haptic);
 
+/* The number of effect slots, -1 on failure. */
 extern HUX_DECLSPEC int HUX_HapticNumEffects(HUX_Haptic *haptic);
+/* How many effects may play at once, -1 on failure. */
 extern HUX_DECLSPEC int HUX_HapticNumEffectsPlaying(HUX_Haptic *haptic);
+/* The effect types and capabilities (HUX_HAPTIC_ bits) of the device; 0 on failure. */
 extern HUX_DECLSPEC uint32_t HUX_HapticQuery(HUX_Haptic *haptic);
+/* The number of axes the device's effects act on, -1 on failure. */
 extern HUX_DECLSPEC int HUX_HapticNumAxes(HUX_Haptic *haptic);
+/* 1 when the device supports the effect's type, else 0; -1 on failure. */
 extern HUX_DECLSPEC int HUX_HapticEffectSupported(HUX_Haptic *haptic, HUX_HapticEffect *effect);
 
 /* Effects live in slots; a new effect gives its slot or -1. */
+
+/* Uploads an effect into the lowest free slot; the slot, or -1. */
 extern HUX_DECLSPEC int HUX_HapticNewEffect(HUX_Haptic *haptic, HUX_HapticEffect *effect);
+/* Replaces the effect in a slot by one of the same type; 0 or -1. */
 extern HUX_DECLSPEC int HUX_HapticUpdateEffect(HUX_Haptic *haptic, int effect, HUX_HapticEffect *data);
+/* Plays the effect iterations times (HUX_HAPTIC_INFINITY: until stopped); 0 or -1. */
 extern HUX_DECLSPEC int HUX_HapticRunEffect(HUX_Haptic *haptic, int effect, uint32_t iterations);
+/* Stops the effect; 0 or -1. */
 extern HUX_DECLSPEC int HUX_HapticStopEffect(HUX_Haptic *haptic, int effect);
+/* Stops the effect and frees its slot. */
 extern HUX_DECLSPEC void HUX_HapticDestroyEffect(HUX_Haptic *haptic, int effect);
+/* 1 while the effect plays, 0 when not; -1 without HUX_HAPTIC_STATUS or on failure. */
 extern HUX_DECLSPEC int HUX_HapticGetEffectStatus(HUX_Haptic *haptic, int effect);
 
 /* Both 0 to 100. */
+
+/* Sets the overall strength, 0 to 100 (scaled by "HUX_HAPTIC_GAIN_MAX"); 0, or -1
+   without HUX_HAPTIC_GAIN. */
 extern HUX_DECLSPEC int HUX_HapticSetGain(HUX_Haptic *haptic, int gain);
+/* Sets the centring strength, 0 (off) to 100; 0, or -1 without HUX_HAPTIC_AUTOCENTER. */
 extern HUX_DECLSPEC int HUX_HapticSetAutocenter(HUX_Haptic *haptic, int autocenter);
+/* Pauses every effect; 0, or -1 without HUX_HAPTIC_PAUSE. */
 extern HUX_DECLSPEC int HUX_HapticPause(HUX_Haptic *haptic);
+/* Lets paused effects go on; 0 or -1. */
 extern HUX_DECLSPEC int HUX_HapticUnpause(HUX_Haptic *haptic);
+/* Stops every effect; 0 or -1. */
 extern HUX_DECLSPEC int HUX_HapticStopAll(HUX_Haptic *haptic);
 
 /* Rumble on one sine or left-right effect; strength 0 to 1. */
+
+/* 1 when the device can rumble (a sine or left-right effect), else 0. */
 extern HUX_DECLSPEC int HUX_HapticRumbleSupported(HUX_Haptic *haptic);
+/* Uploads the rumble effect; 0 or -1. */
 extern HUX_DECLSPEC int HUX_HapticRumbleInit(HUX_Haptic *haptic);
+/* Rumbles at strength 0 to 1 for length ms; 0, or -1 before HUX_HapticRumbleInit. */
 extern HUX_DECLSPEC int HUX_HapticRumblePlay(HUX_Haptic *haptic, float strength, uint32_t length);
+/* Stops the rumble; 0 or -1. */
 extern HUX_DECLSPEC int HUX_HapticRumbleStop(HUX_Haptic *haptic);
 
 #ifdef __cplusplus

@@ -8,6 +8,7 @@
 extern "C" {
 #endif
 
+/* One preferred locale: a language code and, optionally, a country code. */
 typedef struct HUX_Locale {
     const char *language; /* NULL ends the list */
     const char *country;  /* NULL when the entry names none */

@@ -25,6 +25,7 @@ extern "C" {
 /* A cursor, made by the video driver. */
 typedef struct HUX_Cursor HUX_Cursor;
 
+/* The shapes of HUX_CreateSystemCursor. */
 typedef enum {
     HUX_SYSTEM_CURSOR_ARROW,
     HUX_SYSTEM_CURSOR_IBEAM,
@@ -41,6 +42,7 @@ typedef enum {
     HUX_NUM_SYSTEM_CURSORS
 } HUX_SystemCursor;
 
+/* Whether the wheel's values are as moved or flipped by the system. */
 typedef enum {
     HUX_MOUSEWHEEL_NORMAL,
     HUX_MOUSEWHEEL_FLIPPED
@@ -68,7 +70,7 @@ extern HUX_DECLSPEC uint32_t HUX_GetMouseState(int *x, int *y);
 /* The pointer in screen coordinates when the driver knows it, else as
    HUX_GetMouseState. */
 extern HUX_DECLSPEC uint32_t HUX_GetGlobalMouseState(int *x, int *y);
-/* The motion since the last call. */
+/* The button mask; x and y (each optional) receive the motion since the last call. */
 extern HUX_DECLSPEC uint32_t HUX_GetRelativeMouseState(int *x, int *y);
 
 /* Moves the pointer inside a window (NULL: the mouse focus). */
@@ -78,6 +80,7 @@ extern HUX_DECLSPEC int HUX_WarpMouseGlobal(int x, int y);
 
 /* Relative mode hides the cursor and reports motion only. 0 or -1. */
 extern HUX_DECLSPEC int HUX_SetRelativeMouseMode(HUX_bool enabled);
+/* 1 while relative mode is on. */
 extern HUX_DECLSPEC HUX_bool HUX_GetRelativeMouseMode(void);
 
 /* Keeps the pointer with the focus window outside its area. 0 or -1. */
@@ -88,12 +91,17 @@ extern HUX_DECLSPEC int HUX_CaptureMouse(HUX_bool enabled);
    is 1 and transparent where it is 0. */
 extern HUX_DECLSPEC HUX_Cursor *HUX_CreateCursor(const uint8_t *data, const uint8_t *mask, int w, int h, int hot_x,
                                                  int hot_y);
+/* A cursor from a surface (converted to ARGB8888) with its hot spot; NULL with the error text. */
 extern HUX_DECLSPEC HUX_Cursor *HUX_CreateColorCursor(HUX_Surface *surface, int hot_x, int hot_y);
+/* A cursor of a system shape; NULL when the driver has none. */
 extern HUX_DECLSPEC HUX_Cursor *HUX_CreateSystemCursor(HUX_SystemCursor id);
-/* NULL shows the current cursor again. */
+/* Makes cursor the current one and shows it (NULL: shows the current cursor again). */
 extern HUX_DECLSPEC void HUX_SetCursor(HUX_Cursor *cursor);
+/* The current cursor. */
 extern HUX_DECLSPEC HUX_Cursor *HUX_GetCursor(void);
+/* The video driver's default cursor. */
 extern HUX_DECLSPEC HUX_Cursor *HUX_GetDefaultCursor(void);
+/* Frees a cursor made by the Create calls (the default one and NULL are ignored). */
 extern HUX_DECLSPEC void HUX_FreeCursor(HUX_Cursor *cursor);
 /* 1 shows, 0 hides, -1 asks; returns the state before the call. */
 extern HUX_DECLSPEC int HUX_ShowCursor(int toggle);

@@ -82,6 +82,8 @@ typedef enum {
       HUX_PIXELTYPE(X) == HUX_PIXELTYPE_INDEX4 ||                           \
       HUX_PIXELTYPE(X) == HUX_PIXELTYPE_INDEX8))
 
+/* The pixel format codes; the FOURCC codes are YUV layouts, the others follow the
+   bit fields above. */
 typedef enum {
     HUX_PIXELFORMAT_UNKNOWN = 0,
     HUX_PIXELFORMAT_INDEX1LSB = 0x11100100,
@@ -125,6 +127,7 @@ typedef enum {
     HUX_PIXELFORMAT_EXTERNAL_OES = 0x2053454F  /* "OES " */
 } HUX_PixelFormatEnum;
 
+/* One colour; a = 255 is opaque. */
 typedef struct HUX_Color {
     uint8_t r;
     uint8_t g;
@@ -132,6 +135,7 @@ typedef struct HUX_Color {
     uint8_t a;
 } HUX_Color;
 
+/* The colours of an indexed format; shared by reference count. */
 typedef struct HUX_Palette {
     int ncolors;
     HUX_Color *colors;
@@ -139,6 +143,8 @@ typedef struct HUX_Palette {
     int refcount;
 } HUX_Palette;
 
+/* What a format code means: depth, masks, and the loss and shift of each channel.
+   Records of the same code are shared. */
 typedef struct HUX_PixelFormat {
     uint32_t format;
     HUX_Palette *palette;
@@ -160,27 +166,45 @@ typedef struct HUX_PixelFormat {
     struct HUX_PixelFormat *next;
 } HUX_PixelFormat;
 
+/* The name of a format code, such as "HUX_PIXELFORMAT_RGB565";
+   "HUX_PIXELFORMAT_UNKNOWN" for codes it does not know. */
 extern HUX_DECLSPEC const char *HUX_GetPixelFormatName(uint32_t format);
+/* The depth and masks of a format code; 1, or 0 with the error text (YUV codes have no masks). */
 extern HUX_DECLSPEC HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask,
                                                         uint32_t *Gmask, uint32_t *Bmask,
                                                         uint32_t *Amask);
+/* The format code of a depth and masks, or HUX_PIXELFORMAT_UNKNOWN. */
 extern HUX_DECLSPEC uint32_t HUX_MasksToPixelFormatEnum(int bpp, uint32_t Rmask, uint32_t Gmask,
                                                         uint32_t Bmask, uint32_t Amask);
+/* The record of a format code, one more reference to it; NULL with the error text. */
 extern HUX_DECLSPEC HUX_PixelFormat *HUX_AllocFormat(uint32_t pixel_format);
+/* Drops one reference to a format record. */
 extern HUX_DECLSPEC void HUX_FreeFormat(HUX_PixelFormat *format);
+/* A palette of ncolors opaque white colours; NULL with the error text. */
 extern HUX_DECLSPEC HUX_Palette *HUX_AllocPalette(int ncolors);
+/* Gives an indexed format record its palette (NULL: none); 0 or -1. */
 extern HUX_DECLSPEC int HUX_SetPixelFormatPalette(HUX_PixelFormat *format, HUX_Palette *palette);
+/* Copies ncolors colours into the palette from firstcolor on; 0, or -1 when they
+   did not all fit. */
 extern HUX_DECLSPEC int HUX_SetPaletteColors(HUX_Palette *palette, const HUX_Color *colors,
                                              int firstcolor, int ncolors);
+/* Drops one reference to a palette. */
 extern HUX_DECLSPEC void HUX_FreePalette(HUX_Palette *palette);
+/* The pixel of an opaque colour: the nearest entry of a palette, else the channels
+   shifted into place with the alpha bits set. */
 extern HUX_DECLSPEC uint32_t HUX_MapRGB(const HUX_PixelFormat *format, uint8_t r, uint8_t g,
                                         uint8_t b);
+/* The pixel of a colour with alpha, the same way. */
 extern HUX_DECLSPEC uint32_t HUX_MapRGBA(const HUX_PixelFormat *format, uint8_t r, uint8_t g,
                                          uint8_t b, uint8_t a);
+/* The colour of a pixel, each channel widened to 8 bits; a palette index out of
+   range gives black. */
 extern HUX_DECLSPEC void HUX_GetRGB(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r,
                                     uint8_t *g, uint8_t *b);
+/* The same with alpha (255 for formats without alpha). */
 extern HUX_DECLSPEC void HUX_GetRGBA(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r,
                                      uint8_t *g, uint8_t *b, uint8_t *a);
+/* Fills 256 values of a ramp for gamma (1: linear, 0: all zero); nothing on a negative gamma. */
 extern HUX_DECLSPEC void HUX_CalculateGammaRamp(float gamma, uint16_t *ramp);
 
 #ifdef __cplusplus

@@ -8,7 +8,9 @@
 extern "C" {
 #endif
 
+/* The name of the platform: "Linux". */
 extern HUX_DECLSPEC const char *HUX_GetPlatform(void);
+/* 1 on a tablet: always 0 here. */
 extern HUX_DECLSPEC HUX_bool HUX_IsTablet(void);
 
 #ifdef __cplusplus

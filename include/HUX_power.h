@@ -8,6 +8,7 @@
 extern "C" {
 #endif
 
+/* Where the machine takes its power from. */
 typedef enum HUX_PowerState {
     HUX_POWERSTATE_UNKNOWN = 0,
     HUX_POWERSTATE_ON_BATTERY = 1, /* discharging */

@@ -10,6 +10,7 @@
 extern "C" {
 #endif
 
+/* The window system of a HUX_SysWMinfo. */
 typedef enum {
     HUX_SYSWM_UNKNOWN = 0,
     HUX_SYSWM_X11 = 2,
@@ -56,6 +57,8 @@ typedef struct HUX_SysWMinfo {
     } info;
 } HUX_SysWMinfo;
 
+/* Fills info with the window's window-system handles; 1, or 0 with the error
+   text (a driver refuses a major version in info other than its own). */
 extern HUX_DECLSPEC HUX_bool HUX_GetWindowWMInfo(HUX_Window *window, HUX_SysWMinfo *info);
 
 #ifdef __cplusplus

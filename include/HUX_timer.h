@@ -11,11 +11,13 @@ extern "C" {
 /* Milliseconds since the tick clock started; the 32-bit form wraps after
    about 49.7 days. */
 extern HUX_DECLSPEC uint32_t HUX_GetTicks(void);
+/* Milliseconds since the tick clock started, in 64 bits. */
 extern HUX_DECLSPEC uint64_t HUX_GetTicks64(void);
 
 /* True when the 32-bit tick A has reached B, across the wrap. */
 #define HUX_TICKS_PASSED(A, B) ((int32_t)((uint32_t)(B) - (uint32_t)(A)) <= 0)
 
+/* A clock reading in units of HUX_GetPerformanceFrequency, for measuring intervals. */
 extern HUX_DECLSPEC uint64_t HUX_GetPerformanceCounter(void);
 /* Counts per second of HUX_GetPerformanceCounter. */
 extern HUX_DECLSPEC uint64_t HUX_GetPerformanceFrequency(void);
@@ -28,9 +30,10 @@ typedef int HUX_TimerID;
 /* Gets the current interval; returns the next one, or 0 to stop. */
 typedef uint32_t (*HUX_TimerCallback)(uint32_t interval, void *param);
 
-/* The callback runs on the timer thread. */
+/* Runs callback(interval, param) on the timer thread after interval ms, and again
+   after each interval it returns; the timer's id, or 0. */
 extern HUX_DECLSPEC HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *param);
-/* 1 when this call stopped a live timer. */
+/* Stops a timer; 1 when this call stopped a live timer. */
 extern HUX_DECLSPEC HUX_bool HUX_RemoveTimer(HUX_TimerID id);
 
 #ifdef __cplusplus

@@ -8,6 +8,7 @@
 extern "C" {
 #endif
 
+/* A version: major, minor and patch level. */
 typedef struct HUX_Version {
     uint8_t major;
     uint8_t minor;
@@ -25,8 +26,11 @@ typedef struct HUX_Version {
         (x)->patch = HUX_PATCHLEVEL;    \
     } while (0)
 
+/* The library's version, as built (with "HUX_LEGACY_VERSION": minor 0, the real minor as patch). */
 extern HUX_DECLSPEC void HUX_GetVersion(HUX_Version *ver);
+/* The build's revision text: "HUX-<version>-g<source revision>". */
 extern HUX_DECLSPEC const char *HUX_GetRevision(void);
+/* Always 0. */
 extern HUX_DECLSPEC int HUX_GetRevisionNumber(void);
 
 #ifdef __cplusplus

@@ -18,8 +18,9 @@ set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --config ${CONFIG} --prefix ${prefix})
 
-# The library and its links, the headers in their own folder and nowhere else.
-foreach(f libHUX.so.${VERSION} libHUX.so.${SOVERSION} libHUX.so pkgconfig/hux.pc
+# The library and its links, the jar beside them, the headers in their own
+# folder and nowhere else.
+foreach(f libHUX.so.${VERSION} libHUX.so.${SOVERSION} libHUX.so HUX.jar pkgconfig/hux.pc
           cmake/HUX/HUXConfig.cmake cmake/HUX/HUXConfigVersion.cmake cmake/HUX/HUXTargets.cmake)
   if(NOT EXISTS ${prefix}/${LIBDIR}/${f})
     message(FATAL_ERROR "not installed: ${LIBDIR}/${f}")
@@ -36,6 +37,22 @@ endif()
 file(GLOB stray ${prefix}/${INCLUDEDIR}/*.h)
 if(stray)
   message(FATAL_ERROR "headers outside ${INCLUDEDIR}/HUX: ${stray}")
+endif()
+
+# The jar holds the class and its event record.
+run(${CMAKE_COMMAND} -E tar tf ${prefix}/${LIBDIR}/HUX.jar)
+foreach(class org/zedoru/HUX.class org/zedoru/HUXEvent.class)
+  if(NOT run_output MATCHES "(^|\n)${class}\n")
+    message(FATAL_ERROR "HUX.jar lacks ${class}:\n${run_output}")
+  endif()
+endforeach()
+
+# A Java program on the installed jar, which loads the library beside it.
+if(JAVA)
+  run(${JAVA} -Djava.library.path=${prefix}/${LIBDIR} -cp ${prefix}/${LIBDIR}/HUX.jar ${CONSUMER_DIR}/Consumer.java)
+  if(NOT run_output STREQUAL "HUX.jar: ok\n")
+    message(FATAL_ERROR "the Java program printed:\n${run_output}")
+  endif()
 endif()
 
 # Through pkg-config, seeing only this prefix.

@@ -1,0 +1,68 @@
+/* The event queue: user event types, a filter, a watcher, peeking and
+   polling; key names and the keyboard state. */
+#include <stdio.h>
+#include <string.h>
+
+#include "HUX.h"
+
+/* A filter sees every pushed event first; returning 0 drops it. */
+static int DropOddCodes(void *userdata, HUX_Event *event)
+{
+    (void)userdata;
+    return !(event->type >= HUX_USEREVENT && (event->user.code & 1));
+}
+
+/* A watcher sees what passed the filter, on the pushing thread; that
+   includes the queue's own HUX_POLLSENTINEL. */
+static int CountUserEvents(void *userdata, HUX_Event *event)
+{
+    if (event->type >= HUX_USEREVENT) {
+        ++*(int *)userdata;
+    }
+    return 0;
+}
+
+int main(void)
+{
+    HUX_Event event;
+    uint32_t type;
+    int watched = 0, taken = 0, queued;
+    const uint8_t *keys;
+    int numkeys;
+    HUX_Scancode space;
+
+    if (HUX_Init(HUX_INIT_EVENTS) < 0) {
+        printf("HUX_Init failed: %s\n", HUX_GetError());
+        return 1;
+    }
+    type = HUX_RegisterEvents(1);
+    HUX_SetEventFilter(DropOddCodes, NULL);
+    HUX_AddEventWatch(CountUserEvents, &watched);
+
+    for (int code = 0; code < 4; ++code) {
+        memset(&event, 0, sizeof(event));
+        event.type = type;
+        event.user.code = code;
+        HUX_PushEvent(&event); /* 1 queued, 0 dropped by the filter, -1 failed */
+    }
+    /* Peeking with no array only counts. */
+    queued = HUX_PeepEvents(NULL, 0, HUX_PEEKEVENT, type, type);
+
+    /* Each poll pumps first; a poll cycle ends with 0 once the queue is empty. */
+    while (HUX_PollEvent(&event)) {
+        if (event.type == type) {
+            ++taken;
+        }
+    }
+    /* Scancodes name places on the keyboard, keycodes what the layout puts there. */
+    keys = HUX_GetKeyboardState(&numkeys);
+    space = HUX_GetScancodeFromName("Space");
+    printf("%d queued, %d watched, %d taken; %d keys, space is \"%s\" and %s\n", queued, watched, taken,
+           numkeys, HUX_GetKeyName(HUX_GetKeyFromName("Space")),
+           keys[space] ? "down" : "up");
+
+    HUX_DelEventWatch(CountUserEvents, &watched);
+    HUX_SetEventFilter(NULL, NULL);
+    HUX_Quit();
+    return queued == 2 && watched == 2 && taken == 2 ? 0 : 1;
+}
