@@ -205,6 +205,10 @@ static HUX_AssertState HUX_PromptAssertion(const HUX_AssertData *data, void *use
 
 HUX_AssertState HUX_ReportAssertion(HUX_AssertData *data, const char *func, const char *file, int line)
 {
+    if (!data) {
+        HUX_InvalidParamError("data");
+        return HUX_ASSERTION_IGNORE;
+    }
     HUX_AtomicLock(&assertion_mutex_lock);
     if (!assertion_mutex) {
         assertion_mutex = HUX_CreateMutex();

@@ -145,5 +145,9 @@ uint32_t HUX_crc32_CLMUL(uint32_t crc, const void *data, size_t len)
 
 uint32_t HUX_crc32(uint32_t crc, const void *data, size_t len)
 {
+    if (!data && len) {
+        HUX_InvalidParamError("data");
+        return 0;
+    }
     return method.load(std::memory_order_relaxed)(crc, data, len);
 }

@@ -12,7 +12,7 @@ struct HintWatch {
 struct Hint {
     char *name;
     char *value;
-    HUX_HintPriority priority;
+    uint32_t priority;   /* compared as unsigned: a caller's value may be any */
     unsigned stores;     /* counts the values stored, to see nested changes */
     HintWatch *watchers; /* newest first */
     Hint *next;
@@ -32,7 +32,7 @@ Hint *FindHint(const char *name)
 }
 
 /* A new entry without value or watchers at the head of the store. */
-Hint *AddHint(const char *name, const char *value, HUX_HintPriority priority)
+Hint *AddHint(const char *name, const char *value, uint32_t priority)
 {
     Hint *hint = (Hint *)HUX_malloc(sizeof(*hint));
     if (!hint) {
@@ -92,7 +92,7 @@ void FreeUnlessHeld(char *value)
     }
 }
 
-void StoreValue(Hint *hint, const char *value, HUX_HintPriority priority)
+void StoreValue(Hint *hint, const char *value, uint32_t priority)
 {
     char *old_value = hint->value;
     hint->value = value ? HUX_strdup(value) : nullptr;
@@ -105,8 +105,7 @@ void StoreValue(Hint *hint, const char *value, HUX_HintPriority priority)
    priority. During the calls the old value stays in force; a watcher that
    changes the hint again makes a change of its own, which stands. The old
    text lives until every watcher that was handed it has returned. */
-void ChangeValue(Hint *hint, const char *name, const char *announced, const char *value,
-                 HUX_HintPriority priority)
+void ChangeValue(Hint *hint, const char *name, const char *announced, const char *value, uint32_t priority)
 {
     const Change change = {hint->value, changes};
     const unsigned stores = hint->stores;
@@ -135,23 +134,24 @@ void ResetHintEntry(Hint *hint, const char *name)
 
 HUX_bool HUX_SetHintWithPriority(const char *name, const char *value, HUX_HintPriority priority)
 {
+    const uint32_t rank = (uint32_t)priority; /* from C, any value; held as a number */
     if (!name) {
         return HUX_FALSE;
     }
-    if (HUX_getenv(name) && (unsigned)priority < HUX_HINT_OVERRIDE) {
+    if (HUX_getenv(name) && rank < HUX_HINT_OVERRIDE) {
         return HUX_FALSE;
     }
     Hint *hint = FindHint(name);
     if (!hint) {
-        return AddHint(name, value, priority) ? HUX_TRUE : HUX_FALSE;
+        return AddHint(name, value, rank) ? HUX_TRUE : HUX_FALSE;
     }
-    if ((unsigned)priority < (unsigned)hint->priority) {
+    if (rank < hint->priority) {
         return HUX_FALSE;
     }
     if (SameValue(value, hint->value)) {
-        hint->priority = priority;
+        hint->priority = rank;
     } else {
-        ChangeValue(hint, name, value, value, priority);
+        ChangeValue(hint, name, value, value, rank);
     }
     return HUX_TRUE;
 }

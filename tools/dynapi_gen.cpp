@@ -11,86 +11,20 @@
 // Slot line:  NUMBER | RETURN TYPE | NAME | PARAMETERS | FAILURE VALUE
 // Blank lines and lines starting with '#' are ignored in both lists.
 
-#include <cctype>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "slot_list.h"
+
 namespace {
 
-struct Slot {
-    int number = 0;
-    std::string ret, name, params, fail;
-    std::vector<std::string> args;  // argument names, in order
-    bool variadic = false;
-    int line = 0;
-};
-
-std::string trim(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
-std::vector<std::string> split(const std::string &s, char sep)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    int depth = 0;
-    for (char c : s) {
-        if (c == '(' || c == '[' || c == '{') depth++;
-        if (c == ')' || c == ']' || c == '}') depth--;
-        if (c == sep && depth == 0) {
-            out.push_back(trim(cur));
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(trim(cur));
-    return out;
-}
-
-[[noreturn]] void fail(const std::string &file, int line, const std::string &msg)
-{
-    std::cerr << file << ":" << line << ": " << msg << "\n";
-    std::exit(1);
-}
-
-bool parse_params(Slot &s, std::string &err)
-{
-    std::string p = trim(s.params);
-    if (p == "void" || p.empty()) {
-        s.params = "void";
-        return true;
-    }
-    for (const std::string &part : split(p, ',')) {
-        if (part == "...") {
-            s.variadic = true;
-            continue;
-        }
-        if (part.find('(') != std::string::npos) {
-            err = "use a typedef for function-pointer parameters";
-            return false;
-        }
-        size_t e = part.size();
-        size_t b = e;
-        while (b > 0 && (std::isalnum((unsigned char)part[b - 1]) || part[b - 1] == '_')) b--;
-        if (b == e || b == 0) {
-            err = "parameter without a name: '" + part + "'";
-            return false;
-        }
-        s.args.push_back(part.substr(b));
-    }
-    return true;
-}
+using slot_list::Slot;
+using slot_list::fail;
+using slot_list::read_lines;
+using slot_list::trim;
+using slot_list::write_if_changed;
 
 std::string join_args(const Slot &s)
 {
@@ -109,37 +43,6 @@ std::string fail_return(const Slot &s)
     return "return (" + s.ret + ")(" + s.fail + ");";
 }
 
-std::vector<std::string> read_lines(const std::string &path)
-{
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "cannot read " << path << "\n";
-        std::exit(1);
-    }
-    std::vector<std::string> lines;
-    std::string l;
-    while (std::getline(in, l)) lines.push_back(l);
-    return lines;
-}
-
-void write_if_changed(const std::string &path, const std::string &text)
-{
-    {
-        std::ifstream in(path);
-        if (in) {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            if (ss.str() == text) return;
-        }
-    }
-    std::ofstream out(path);
-    out << text;
-    if (!out) {
-        std::cerr << "cannot write " << path << "\n";
-        std::exit(1);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -150,38 +53,17 @@ int main(int argc, char **argv)
     }
     const std::string slots_path = argv[1], pending_path = argv[2], outdir = argv[3];
 
-    std::vector<Slot> slots;
-    std::map<std::string, size_t> by_name;
-    int lineno = 0;
-    for (const std::string &raw : read_lines(slots_path)) {
-        lineno++;
-        std::string l = trim(raw);
-        if (l.empty() || l[0] == '#') continue;
-        std::vector<std::string> f = split(l, '|');
-        if (f.size() != 5) fail(slots_path, lineno, "expected 5 fields");
-        Slot s;
-        s.line = lineno;
-        s.number = std::atoi(f[0].c_str());
-        s.ret = f[1];
-        s.name = f[2];
-        s.params = f[3];
-        s.fail = f[4];
-        if (s.number != (int)slots.size()) fail(slots_path, lineno, "slot number out of order");
-        if (s.name.rfind("HUX_", 0) != 0) fail(slots_path, lineno, "name must start with HUX_");
-        std::string err;
-        if (!parse_params(s, err)) fail(slots_path, lineno, err);
-        if (by_name.count(s.name)) fail(slots_path, lineno, "duplicate name " + s.name);
-        by_name[s.name] = slots.size();
-        slots.push_back(s);
-    }
+    const std::vector<Slot> slots = slot_list::read_slots(slots_path);
+    std::set<std::string> names;
+    for (const Slot &s : slots) names.insert(s.name);
 
     std::set<std::string> pending;
-    lineno = 0;
+    int lineno = 0;
     for (const std::string &raw : read_lines(pending_path)) {
         lineno++;
         std::string l = trim(raw);
         if (l.empty() || l[0] == '#') continue;
-        if (!by_name.count(l)) fail(pending_path, lineno, "not a slot: " + l);
+        if (!names.count(l)) fail(pending_path, lineno, "not a slot: " + l);
         if (!pending.insert(l).second) fail(pending_path, lineno, "listed twice: " + l);
     }
 

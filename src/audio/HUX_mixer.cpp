@@ -331,5 +331,16 @@ void HUX_MixAudioFormatWith(uint8_t *dst, const uint8_t *src, HUX_AudioFormat fo
 
 void HUX_MixAudioFormat(uint8_t *dst, const uint8_t *src, HUX_AudioFormat format, uint32_t len, int volume)
 {
+    /* Buffers are needed only when something is mixed. */
+    if (len > 0 && volume != 0) {
+        if (!dst) {
+            HUX_InvalidParamError("dst");
+            return;
+        }
+        if (!src) {
+            HUX_InvalidParamError("src");
+            return;
+        }
+    }
     HUX_MixAudioFormatWith(dst, src, format, len, volume, HUX_HasSSE2());
 }

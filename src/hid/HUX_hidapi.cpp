@@ -183,6 +183,10 @@ HUX_hid_device *HUX_hid_open(uint16_t vendor_id, uint16_t product_id, const wcha
 
 HUX_hid_device *HUX_hid_open_path(const char *path, int bExclusive)
 {
+    if (!path) {
+        HUX_InvalidParamError("path");
+        return NULL;
+    }
     if (!Started()) {
         return NULL;
     }

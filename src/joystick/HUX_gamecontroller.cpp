@@ -111,12 +111,12 @@ uint8_t AxisPressed(const HUX_ExtendedGameControllerBind &b, int value)
     return pressed ? HUX_PRESSED : HUX_RELEASED;
 }
 
-bool OutputsAxis(const HUX_ExtendedGameControllerBind &b, HUX_GameControllerAxis axis)
+bool OutputsAxis(const HUX_ExtendedGameControllerBind &b, int axis)
 {
     return b.outputType == HUX_CONTROLLER_BINDTYPE_AXIS && b.output.axis.axis == axis;
 }
 
-bool OutputsButton(const HUX_ExtendedGameControllerBind &b, HUX_GameControllerButton button)
+bool OutputsButton(const HUX_ExtendedGameControllerBind &b, int button)
 {
     return b.outputType == HUX_CONTROLLER_BINDTYPE_BUTTON && b.output.button == button;
 }
@@ -155,7 +155,7 @@ HUX_GameControllerButtonBind PublicBind(const HUX_ExtendedGameControllerBind *b)
     return bind;
 }
 
-HUX_JoystickSensorInfo *FindSensor(HUX_Joystick *joystick, HUX_SensorType type)
+HUX_JoystickSensorInfo *FindSensor(HUX_Joystick *joystick, int type)
 {
     HUX_JoystickSensorInfo *end = joystick->sensors + joystick->nsensors;
     HUX_JoystickSensorInfo *sensor =
@@ -223,7 +223,7 @@ int HUX_PrivateGameControllerButton(HUX_GameController *gamecontroller, HUX_Game
 
 /* The gamepad through the bindings: the first binding that gives the axis a
    value, the first binding of the button that applies. */
-int16_t ReadAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis)
+int16_t ReadAxis(HUX_GameController *gamecontroller, int axis)
 {
     HUX_Joystick *joystick = gamecontroller->joystick;
     for (int i = 0; i < gamecontroller->num_bindings; ++i) {
@@ -257,7 +257,7 @@ int16_t ReadAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis
     return 0;
 }
 
-uint8_t ReadButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button)
+uint8_t ReadButton(HUX_GameController *gamecontroller, int button)
 {
     HUX_Joystick *joystick = gamecontroller->joystick;
     for (int i = 0; i < gamecontroller->num_bindings; ++i) {
@@ -638,29 +638,36 @@ int HUX_GameControllerEventState(int state)
 
 /* The gamepad. */
 
+/* An axis, button or sensor type comes from C and may hold any int: the
+   calls below read it once as an int and never hold it as the enum. */
+
 int16_t HUX_GameControllerGetAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis)
 {
+    const int a = axis;
     return WithLockedJoystick(gamecontroller, (int16_t)0,
-                              [=](HUX_Joystick *) { return ReadAxis(gamecontroller, axis); });
+                              [=](HUX_Joystick *) { return ReadAxis(gamecontroller, a); });
 }
 
 uint8_t HUX_GameControllerGetButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button)
 {
+    const int b = button;
     return WithLockedJoystick(gamecontroller, (uint8_t)0,
-                              [=](HUX_Joystick *) { return ReadButton(gamecontroller, button); });
+                              [=](HUX_Joystick *) { return ReadButton(gamecontroller, b); });
 }
 
 HUX_bool HUX_GameControllerHasAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis)
 {
+    const int a = axis;
     return WithLockedJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
-        return FindBinding(gamecontroller, [axis](const auto &b) { return OutputsAxis(b, axis); }) != NULL;
+        return FindBinding(gamecontroller, [a](const auto &b) { return OutputsAxis(b, a); }) != NULL;
     });
 }
 
 HUX_bool HUX_GameControllerHasButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button)
 {
+    const int n = button;
     return WithLockedJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
-        return FindBinding(gamecontroller, [button](const auto &b) { return OutputsButton(b, button); }) != NULL;
+        return FindBinding(gamecontroller, [n](const auto &b) { return OutputsButton(b, n); }) != NULL;
     });
 }
 
@@ -668,18 +675,20 @@ HUX_bool HUX_GameControllerHasButton(HUX_GameController *gamecontroller, HUX_Gam
 HUX_GameControllerButtonBind HUX_GameControllerGetBindForAxis(HUX_GameController *gamecontroller,
                                                               HUX_GameControllerAxis axis)
 {
+    const int a = axis;
     return WithLockedJoystick(gamecontroller, PublicBind(NULL), [=](HUX_Joystick *) {
-        const auto outputs = [axis](const auto &b) { return OutputsAxis(b, axis); };
-        return PublicBind(axis == HUX_CONTROLLER_AXIS_INVALID ? NULL : FindBinding(gamecontroller, outputs));
+        const auto outputs = [a](const auto &b) { return OutputsAxis(b, a); };
+        return PublicBind(a == HUX_CONTROLLER_AXIS_INVALID ? NULL : FindBinding(gamecontroller, outputs));
     });
 }
 
 HUX_GameControllerButtonBind HUX_GameControllerGetBindForButton(HUX_GameController *gamecontroller,
                                                                 HUX_GameControllerButton button)
 {
+    const int n = button;
     return WithLockedJoystick(gamecontroller, PublicBind(NULL), [=](HUX_Joystick *) {
-        const auto outputs = [button](const auto &b) { return OutputsButton(b, button); };
-        return PublicBind(button == HUX_CONTROLLER_BUTTON_INVALID ? NULL : FindBinding(gamecontroller, outputs));
+        const auto outputs = [n](const auto &b) { return OutputsButton(b, n); };
+        return PublicBind(n == HUX_CONTROLLER_BUTTON_INVALID ? NULL : FindBinding(gamecontroller, outputs));
     });
 }
 
@@ -851,14 +860,16 @@ int HUX_GameControllerGetTouchpadFinger(HUX_GameController *gamecontroller, int 
 
 HUX_bool HUX_GameControllerHasSensor(HUX_GameController *gamecontroller, HUX_SensorType type)
 {
+    const int t = type;
     return WithJoystick(gamecontroller, (HUX_bool)HUX_FALSE,
-                        [type](HUX_Joystick *joystick) -> HUX_bool { return FindSensor(joystick, type) != NULL; });
+                        [t](HUX_Joystick *joystick) -> HUX_bool { return FindSensor(joystick, t) != NULL; });
 }
 
 int HUX_GameControllerSetSensorEnabled(HUX_GameController *gamecontroller, HUX_SensorType type, HUX_bool enabled)
 {
-    return WithJoystick(gamecontroller, -1, [type, enabled](HUX_Joystick *joystick) {
-        HUX_JoystickSensorInfo *sensor = FindSensor(joystick, type);
+    const int t = type;
+    return WithJoystick(gamecontroller, -1, [t, enabled](HUX_Joystick *joystick) {
+        HUX_JoystickSensorInfo *sensor = FindSensor(joystick, t);
         if (!sensor) {
             return HUX_Unsupported();
         }
@@ -879,16 +890,18 @@ int HUX_GameControllerSetSensorEnabled(HUX_GameController *gamecontroller, HUX_S
 
 HUX_bool HUX_GameControllerIsSensorEnabled(HUX_GameController *gamecontroller, HUX_SensorType type)
 {
-    return WithJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [type](HUX_Joystick *joystick) -> HUX_bool {
-        const HUX_JoystickSensorInfo *sensor = FindSensor(joystick, type);
+    const int t = type;
+    return WithJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [t](HUX_Joystick *joystick) -> HUX_bool {
+        const HUX_JoystickSensorInfo *sensor = FindSensor(joystick, t);
         return sensor && sensor->enabled;
     });
 }
 
 float HUX_GameControllerGetSensorDataRate(HUX_GameController *gamecontroller, HUX_SensorType type)
 {
-    return WithJoystick(gamecontroller, 0.0f, [type](HUX_Joystick *joystick) {
-        const HUX_JoystickSensorInfo *sensor = FindSensor(joystick, type);
+    const int t = type;
+    return WithJoystick(gamecontroller, 0.0f, [t](HUX_Joystick *joystick) {
+        const HUX_JoystickSensorInfo *sensor = FindSensor(joystick, t);
         return sensor ? sensor->rate : 0.0f;
     });
 }
@@ -896,8 +909,9 @@ float HUX_GameControllerGetSensorDataRate(HUX_GameController *gamecontroller, HU
 int HUX_GameControllerGetSensorDataWithTimestamp(HUX_GameController *gamecontroller, HUX_SensorType type,
                                                  uint64_t *timestamp, float *data, int num_values)
 {
+    const int t = type;
     return WithLockedJoystick(gamecontroller, -1, [=](HUX_Joystick *joystick) {
-        const HUX_JoystickSensorInfo *sensor = FindSensor(joystick, type);
+        const HUX_JoystickSensorInfo *sensor = FindSensor(joystick, t);
         if (!sensor) {
             return HUX_Unsupported();
         }

@@ -307,7 +307,9 @@ HUX_INTERNAL HUX_bool HUX_GetDriverAndJoystickIndex(int device_index, HUX_Joysti
             *driver_index = device_index;
             return HUX_TRUE;
         }
-        device_index -= count;
+        if (device_index >= count) {
+            device_index -= count;  /* a negative index matches no driver */
+        }
         total += count;
     }
     HUX_SetError("There are %d joysticks available", total);

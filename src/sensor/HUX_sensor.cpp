@@ -140,7 +140,9 @@ HUX_INTERNAL HUX_bool HUX_GetDriverAndSensorIndex(int device_index, HUX_SensorDr
             *driver_index = device_index;
             return HUX_TRUE;
         }
-        device_index -= count;
+        if (device_index >= count) {
+            device_index -= count;  /* a negative index matches no driver */
+        }
         total += count;
     }
     HUX_SetError("There are %d sensors available", total);

@@ -48,6 +48,10 @@ size_t MemRead(HUX_RWops *context, void *ptr, size_t size, size_t maxnum)
         return 0;
     }
     bytes = std::min(bytes, (size_t)(mem.stop - mem.here));
+    if (bytes && !ptr) {
+        HUX_InvalidParamError("ptr");
+        return 0;
+    }
     if (bytes) {
         HUX_memcpy(ptr, mem.here, bytes);
         mem.here += bytes;
@@ -63,6 +67,10 @@ size_t MemWrite(HUX_RWops *context, const void *ptr, size_t size, size_t num)
         return 0;
     }
     num = std::min(num, (size_t)(mem.stop - mem.here) / size);
+    if (num && !ptr) {
+        HUX_InvalidParamError("ptr");
+        return 0;
+    }
     if (num) {
         HUX_memcpy(mem.here, ptr, num * size);
         mem.here += num * size;

@@ -51,6 +51,10 @@ HUX_INTERNAL void HUX_RunThread(HUX_Thread *thread)
 HUX_INTERNAL HUX_Thread *HUX_CreateThreadInternal(HUX_ThreadFunction fn, const char *name, size_t stacksize,
                                                  void *data)
 {
+    if (!fn) {
+        HUX_InvalidParamError("fn");
+        return NULL;
+    }
     HUX_Thread *thread = (HUX_Thread *)HUX_calloc(1, sizeof(*thread));
     if (!thread) {
         HUX_OutOfMemory();

@@ -1,4 +1,6 @@
 /* Timers: callbacks run on one background thread in due order. */
+#include <algorithm>
+
 #include "HUX_internal.h"
 
 #include "thread/HUX_thread_c.h"
@@ -10,7 +12,7 @@ struct HUX_Timer {
     HUX_TimerCallback callback;
     void *param;
     uint32_t interval;
-    uint32_t scheduled; /* the 32-bit tick at which it is due */
+    uint64_t scheduled; /* the tick at which it is due; 64 bits never wrap */
     HUX_AtomicInt canceled;
     HUX_Timer *next;
 };
@@ -46,7 +48,7 @@ HUX_TimerData HUX_timer_data;
 void HUX_AddTimerInternal(HUX_TimerData *data, HUX_Timer *timer)
 {
     HUX_Timer **link = &data->timers;
-    while (*link && (int32_t)(timer->scheduled - (*link)->scheduled) >= 0) {
+    while (*link && timer->scheduled >= (*link)->scheduled) {
         link = &(*link)->next;
     }
     timer->next = *link;
@@ -90,11 +92,12 @@ int HUX_TimerThread(void *_data)
         }
 
         uint32_t delay = HUX_MUTEX_MAXWAIT;
-        const uint32_t tick = HUX_GetTicks();
+        const uint64_t tick = HUX_GetTicks64();
         while (data->timers) {
             HUX_Timer *current = data->timers;
-            if ((int32_t)(tick - current->scheduled) < 0) {
-                delay = current->scheduled - tick;
+            if (tick < current->scheduled) {
+                /* Short of "forever", so that even an interval of 2^32 - 1 comes due. */
+                delay = (uint32_t)std::min<uint64_t>(current->scheduled - tick, HUX_MUTEX_MAXWAIT - 1);
                 break;
             }
             data->timers = current->next;
@@ -118,8 +121,8 @@ int HUX_TimerThread(void *_data)
             }
         }
 
-        const uint32_t elapsed = HUX_GetTicks() - tick;
-        delay = elapsed > delay ? 0 : delay - elapsed;
+        const uint64_t elapsed = HUX_GetTicks64() - tick;
+        delay = elapsed > delay ? 0 : delay - (uint32_t)elapsed;
         HUX_SemWaitTimeout(data->sem, delay);
     }
 }
@@ -214,7 +217,7 @@ HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *pa
     timer->callback = callback;
     timer->param = param;
     timer->interval = interval;
-    timer->scheduled = HUX_GetTicks() + interval;
+    timer->scheduled = HUX_GetTicks64() + interval;
     HUX_AtomicSet(&timer->canceled, 0);
 
     HUX_TimerMap *entry = (HUX_TimerMap *)HUX_malloc(sizeof(*entry));

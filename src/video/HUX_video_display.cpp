@@ -1,5 +1,8 @@
 /* Displays and their modes: what the drivers register, the public queries,
    the closest-mode search and mode switches. */
+#include <algorithm>
+#include <climits>
+
 #include "HUX_internal.h"
 
 #include "HUX_video_c.h"
@@ -475,9 +478,16 @@ HUX_INTERNAL void HUX_GetClosestPointOnRect(const HUX_Rect *rect, HUX_Point *poi
 }
 
 /* The display that holds the rectangle's centre, else the nearest one. */
+static int Middle(int start, int length)
+{
+    /* In 64 bits: a rectangle may reach past INT_MAX. */
+    const int64_t middle = (int64_t)start + length / 2;
+    return (int)std::clamp<int64_t>(middle, INT_MIN, INT_MAX);
+}
+
 static int RectDisplayIndex(HUX_VideoDevice *_this, int x, int y, int w, int h)
 {
-    const HUX_Point center = { x + w / 2, y + h / 2 };
+    const HUX_Point center = { Middle(x, w), Middle(y, h) };
     int closest = -1;
     int64_t closest_dist = 0;
     for (int i = 0; i < _this->num_displays; ++i) {

@@ -136,6 +136,16 @@ TEST_F(AssertTest, AnswersGoBackToTheCaller)
     }
 }
 
+TEST_F(AssertTest, AReportWithoutASiteIsRefused)
+{
+    Script({HUX_ASSERTION_ABORT});
+    HUX_ClearError();
+    EXPECT_EQ(HUX_ReportAssertion(nullptr, "f", "file.c", 1), HUX_ASSERTION_IGNORE);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'data' is invalid");
+    EXPECT_TRUE(handler_.seen.empty());
+    EXPECT_TRUE(Report().empty());
+}
+
 TEST_F(AssertTest, TheFirstFailureFixesTheSite)
 {
     Script({HUX_ASSERTION_IGNORE});

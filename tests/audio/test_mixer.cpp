@@ -83,6 +83,22 @@ TEST(AudioMix, VolumeZeroLengthAndUnknownFormat)
     EXPECT_EQ(dst[0], 11);
 }
 
+TEST(AudioMix, NullBuffersAreRefusedWhenThereIsSomethingToMix)
+{
+    uint8_t dst[4] = {1, 0, 2, 0}, src[4] = {10, 0, 20, 0};
+    HUX_ClearError();
+    HUX_MixAudioFormat(nullptr, src, HUX_AUDIO_S16LSB, 4, 128);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'dst' is invalid");
+    HUX_ClearError();
+    HUX_MixAudioFormat(dst, nullptr, HUX_AUDIO_S16LSB, 4, 128);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'src' is invalid");
+    EXPECT_EQ(dst[0], 1);
+    HUX_ClearError();
+    HUX_MixAudioFormat(nullptr, nullptr, HUX_AUDIO_S16LSB, 0, 128);
+    HUX_MixAudioFormat(nullptr, nullptr, HUX_AUDIO_S16LSB, 4, 0);
+    EXPECT_STREQ(HUX_GetError(), "") << "nothing to mix";
+}
+
 // Samples for comparing the two paths: the limits and midpoint of each
 // integer format among random values; for float, huge, infinite, tiny and
 // signed-zero values among random ones, and NaN only where asked (the payload

@@ -38,3 +38,31 @@ int hux_test_GL_GetAttribute(int attr, int *value)
 {
     return HUX_GL_GetAttribute((HUX_GLattr)attr, value);
 }
+
+unsigned hux_test_GameControllerWithRawValue(HUX_GameController *gamecontroller, int value)
+{
+    const HUX_GameControllerAxis axis = (HUX_GameControllerAxis)value;
+    const HUX_GameControllerButton button = (HUX_GameControllerButton)value;
+    const HUX_SensorType type = (HUX_SensorType)value;
+    float data[3] = { 0, 0, 0 };
+    uint64_t timestamp = 0;
+    const int answered[] = {
+        HUX_GameControllerGetAxis(gamecontroller, axis) != 0,
+        HUX_GameControllerGetButton(gamecontroller, button) != 0,
+        HUX_GameControllerHasAxis(gamecontroller, axis) != HUX_FALSE,
+        HUX_GameControllerHasButton(gamecontroller, button) != HUX_FALSE,
+        HUX_GameControllerGetBindForAxis(gamecontroller, axis).bindType != HUX_CONTROLLER_BINDTYPE_NONE,
+        HUX_GameControllerGetBindForButton(gamecontroller, button).bindType != HUX_CONTROLLER_BINDTYPE_NONE,
+        HUX_GameControllerHasSensor(gamecontroller, type) != HUX_FALSE,
+        HUX_GameControllerSetSensorEnabled(gamecontroller, type, HUX_TRUE) != -1,
+        HUX_GameControllerIsSensorEnabled(gamecontroller, type) != HUX_FALSE,
+        HUX_GameControllerGetSensorDataRate(gamecontroller, type) != 0.0f,
+        HUX_GameControllerGetSensorDataWithTimestamp(gamecontroller, type, &timestamp, data, 3) != -1,
+        HUX_GameControllerGetSensorData(gamecontroller, type, data, 3) != -1,
+    };
+    unsigned mask = 0;
+    for (unsigned i = 0; i < sizeof(answered) / sizeof(answered[0]); i++) {
+        mask |= answered[i] ? 1u << i : 0u;
+    }
+    return mask;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "HUX_assert.h"
+#include "HUX_gamecontroller.h"
 #include "HUX_hints.h"
 #include "HUX_video.h"
 
@@ -21,6 +22,11 @@ int hux_test_ReportAssertionAnswering(HUX_AssertData *data, int answer);
 int hux_test_ThreadPolicy(int priority, int current_policy);
 
 int hux_test_GL_SetAttribute(int attr, int value);
+
+// Calls the twelve controller functions that take an axis, a button or a
+// sensor type with value as each of them; bit i is set when call i gave
+// anything but its failure value.
+unsigned hux_test_GameControllerWithRawValue(HUX_GameController *gamecontroller, int value);
 int hux_test_GL_GetAttribute(int attr, int *value);
 
 #ifdef __cplusplus

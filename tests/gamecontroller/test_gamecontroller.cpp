@@ -8,6 +8,7 @@
 
 #include "hux_gamecontroller_test.h"
 #include "hux_memory_hooks.h"
+#include "hux_raw_enums.h"
 #include "hux_test_tempdir.h"
 #include "hux_test_threads.h"
 
@@ -540,6 +541,13 @@ TEST_F(TouchAndMotionTest, SensorData)
     EXPECT_EQ(HUX_GameControllerGetSensorData(controller_, HUX_SENSOR_GYRO, data, 0), 0);
     EXPECT_EQ(HUX_GameControllerGetSensorData(controller_, HUX_SENSOR_ACCEL_R, data, 3), -1);
     EXPECT_EQ(Error(), "That operation is not supported");
+}
+
+TEST_F(TouchAndMotionTest, AxesButtonsAndSensorsOutsideTheirEnumsGiveTheFailureValue)
+{
+    for (int value : {INT_MIN, -2, (int)HUX_CONTROLLER_AXIS_MAX, (int)HUX_CONTROLLER_BUTTON_MAX, 1000, INT_MAX}) {
+        EXPECT_EQ(hux_test_GameControllerWithRawValue(controller_, value), 0u) << value;
+    }
 }
 
 TEST_F(GameControllerTest, IgnoredDevices)

@@ -65,6 +65,22 @@ TEST(Crc, CheckValues)
     }
 }
 
+TEST(Crc, ANullBufferWithALengthIsRefused)
+{
+    HUX_ClearError();
+    EXPECT_EQ(HUX_crc16(0x1234, nullptr, 0), 0x1234) << "no bytes, no buffer needed";
+    EXPECT_EQ(HUX_crc32(0x12345678u, nullptr, 0), 0x12345678u);
+    EXPECT_STREQ(HUX_GetError(), "");
+    for (size_t len : {(size_t)1, (size_t)64}) {
+        HUX_ClearError();
+        EXPECT_EQ(HUX_crc16(0x1234, nullptr, len), 0) << len;
+        EXPECT_STREQ(HUX_GetError(), "Parameter 'data' is invalid");
+        HUX_ClearError();
+        EXPECT_EQ(HUX_crc32(0x12345678u, nullptr, len), 0u) << len;
+        EXPECT_STREQ(HUX_GetError(), "Parameter 'data' is invalid");
+    }
+}
+
 // Every length and alignment around the 16-byte steps, from several running values.
 TEST(Crc, Crc16MatchesTheReferenceForEveryLengthAlignmentAndRunningValue)
 {

@@ -195,6 +195,15 @@ TEST_F(HidFront, NullHandlesAreInvalidDevices)
     HUX_hid_ble_scan(HUX_FALSE);
 }
 
+TEST_F(HidFront, AnOpenWithoutAPathIsRefused)
+{
+    fake.Add(0x1234, 0x5678);
+    HUX_ClearError();
+    EXPECT_EQ(HUX_hid_open_path(nullptr, 0), nullptr);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'path' is invalid");
+    EXPECT_EQ(fake.starts, 0) << "the layer is not started for it";
+}
+
 TEST_F(HidFront, AFailedOpenAndAHandleWithoutMemory)
 {
     FakeHidDevice &pad = fake.Add(0x1234, 0x5678);

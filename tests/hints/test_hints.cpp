@@ -2,6 +2,7 @@
 // boolean reading.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <stdlib.h>
 
 #include <optional>
@@ -111,7 +112,7 @@ TEST_F(HintTest, PriorityOrder)
         {HUX_HINT_DEFAULT, HUX_HINT_NORMAL, true},    {HUX_HINT_OVERRIDE, HUX_HINT_NORMAL, false},
         {HUX_HINT_OVERRIDE, HUX_HINT_OVERRIDE, true}, {HUX_HINT_NORMAL, HUX_HINT_OVERRIDE, true},
         // Compared as unsigned: a negative priority is above override.
-        {HUX_HINT_OVERRIDE, -1, true},
+        {HUX_HINT_OVERRIDE, -1, true}, {-1, HUX_HINT_OVERRIDE, false}, {INT_MAX, INT_MIN, true},
     };
     for (const Case &c : cases) {
         HUX_ClearHints();

@@ -206,7 +206,7 @@ TEST_F(JoystickTest, InstanceIdsAreNeverHandedOutTwice)
 TEST_F(JoystickTest, InvalidDeviceIndicesAreReported)
 {
     ASSERT_EQ(HUX_JoystickAttachVirtual(HUX_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 0), 0);
-    for (int index : {-1, 1, INT_MAX}) {
+    for (int index : {INT_MIN, -1, 1, INT_MAX}) {
         SCOPED_TRACE(index);
         const std::string expected = "There are 1 joysticks available";
         EXPECT_EQ(HUX_JoystickNameForIndex(index), nullptr);

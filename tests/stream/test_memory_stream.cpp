@@ -105,6 +105,29 @@ TEST_F(MemoryStreamTest, ReadOnlyMemoryRefusesWrites)
     HUX_RWclose(rw);
 }
 
+TEST_F(MemoryStreamTest, NullBuffersAreRefused)
+{
+    char block[] = "abcdef";
+    for (HUX_RWops *rw : {HUX_RWFromMem(block, 6), HUX_RWFromConstMem(block, 6)}) {
+        ASSERT_NE(rw, nullptr);
+        HUX_ClearError();
+        EXPECT_EQ(HUX_RWread(rw, nullptr, 1, 2), 0u);
+        EXPECT_STREQ(HUX_GetError(), "Parameter 'ptr' is invalid");
+        EXPECT_EQ(HUX_RWtell(rw), 0) << "nothing was read";
+        HUX_RWclose(rw);
+    }
+    HUX_RWops *rw = HUX_RWFromMem(block, 6);
+    ASSERT_NE(rw, nullptr);
+    HUX_ClearError();
+    EXPECT_EQ(HUX_RWwrite(rw, nullptr, 1, 2), 0u);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'ptr' is invalid");
+    EXPECT_EQ(HUX_RWtell(rw), 0) << "nothing was written";
+    EXPECT_STREQ(block, "abcdef");
+    HUX_RWseek(rw, 0, HUX_RW_SEEK_END);
+    EXPECT_EQ(HUX_RWread(rw, nullptr, 1, 2), 0u) << "nothing left to read";
+    HUX_RWclose(rw);
+}
+
 TEST_F(MemoryStreamTest, ConstructorsRefuseBadBlocks)
 {
     char block[4];

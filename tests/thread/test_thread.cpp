@@ -130,6 +130,16 @@ TEST(Thread, FailedCreationLeavesNothing)
     EXPECT_STREQ(HUX_GetError(), "Not enough resources to create thread");
 }
 
+TEST(Thread, NullFunctionIsRefused)
+{
+    HUX_ClearError();
+    EXPECT_EQ(HUX_CreateThread(nullptr, "none", nullptr), nullptr);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'fn' is invalid");
+    HUX_ClearError();
+    EXPECT_EQ(HUX_CreateThreadWithStackSize(nullptr, "none", 0, nullptr), nullptr);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'fn' is invalid");
+}
+
 TEST(Thread, WaitGivesTheStatus)
 {
     int input = 41;

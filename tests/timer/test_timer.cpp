@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <list>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "HUX_internal.h"
 #include "hux_test_threads.h"
+#include "hux_wait_for.h"
 #include "timer/HUX_timer_c.h"
 
 namespace {
@@ -224,6 +226,42 @@ TEST_F(TimerTest, RunInOrderAcrossTheTickWrap)
     const uint32_t second_tick = log.Ticks()[second_at - names.begin()];
     EXPECT_GE((int32_t)(second_tick - (0xFFFFFFFFu - 150)), 195) << "ran early";
     HUX_TicksQuit();
+}
+
+// Returns its interval, but stops after 100 calls so that a timer that is
+// always due cannot keep the test from ending.
+uint32_t RepeatAtMost100(uint32_t interval, void *param)
+{
+    std::atomic<int> *calls = static_cast<std::atomic<int> *>(param);
+    return ++*calls < 100 ? interval : 0;
+}
+
+TEST_F(TimerTest, LongIntervalsComeDueWhenTheyPassed)
+{
+    const uint64_t start = 1000;
+    HUX_TicksSetTestClock(HUX_TRUE, start);
+    Job *marker = NewJob("marker", 0);  // due at once: its call ends a pass
+    for (const uint32_t interval : {0x80000000u, 0x80000001u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(interval);
+        HUX_TicksSetTestClock(HUX_TRUE, start);
+        std::atomic<int> calls{0};
+        const HUX_TimerID id = HUX_AddTimer(interval, RepeatAtMost100, &calls);
+        ASSERT_NE(id, 0);
+        const size_t markers = log.Count();
+        const auto marker_ran = [&](size_t n) {
+            return hux_test::WaitFor([&] { return log.Count() >= markers + n; }, [] {}, 5000, 1);
+        };
+        ASSERT_NE(HUX_AddTimer(0, RunJob, marker), 0);
+        ASSERT_TRUE(marker_ran(1));
+        EXPECT_EQ(calls.load(), 0) << "due before its interval passed";
+
+        HUX_TicksSetTestClock(HUX_TRUE, start + interval);
+        ASSERT_NE(HUX_AddTimer(0, RunJob, marker), 0);  // wakes the thread
+        ASSERT_TRUE(marker_ran(2));
+        EXPECT_EQ(calls.load(), 1) << "due once when its interval passed";
+        EXPECT_TRUE(HUX_RemoveTimer(id));
+    }
+    HUX_TicksSetTestClock(HUX_FALSE, 0);
 }
 
 TEST_F(TimerTest, ManyThreadsAddAndRemove)

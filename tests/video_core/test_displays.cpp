@@ -1,5 +1,7 @@
 // Displays and modes: the sorted lists, the closest mode, bounds, and the
 // display a rectangle or a window lies on.
+#include <climits>
+
 #include "video_core_test.h"
 
 namespace hux_video_core_test {
@@ -250,6 +252,9 @@ TEST_F(DisplayTest, RectanglesAndPointsFindTheirDisplay)
         const HUX_Point p = {c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2};
         EXPECT_EQ(HUX_GetPointDisplayIndex(&p), c.display) << p.x << "," << p.y;
     }
+    // Rectangles whose middle lies past INT_MAX go to the nearest display.
+    const Case far[] = {{{INT_MAX - 10, 0, 100, 100}, 1}, {{0, INT_MAX - 10, 100, 100}, 0}};
+    for (const Case &c : far) EXPECT_EQ(HUX_GetRectDisplayIndex(&c.rect), c.display) << c.rect.x << "," << c.rect.y;
     EXPECT_EQ(HUX_GetRectDisplayIndex(nullptr), -1);
     EXPECT_STREQ(HUX_GetError(), "Parameter 'rect' is invalid");
     EXPECT_EQ(HUX_GetPointDisplayIndex(nullptr), -1);

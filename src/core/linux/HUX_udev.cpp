@@ -200,19 +200,31 @@ HUX_INTERNAL int HUX_UDEV_LoadLibrary(void)
     if (!_this) {
         return HUX_SetError("UDEV not initialized");
     }
-    if (LoadSymbols(NULL)) {
-        return 0; /* linked into the process already */
-    }
-    for (const char *name : HUX_UDEV_LIBS) {
-        if (_this->udev_handle) {
-            break;
+    /* The lookups that fail on the way set the error text; a load that
+       succeeds in the end leaves the caller's text as it was. */
+    char *saved = HUX_GetError()[0] ? HUX_strdup(HUX_GetError()) : NULL;
+    if (!LoadSymbols(NULL)) { /* else linked into the process already */
+        for (const char *name : HUX_UDEV_LIBS) {
+            if (_this->udev_handle) {
+                break;
+            }
+            _this->udev_handle = HUX_LoadObject(name);
+            if (_this->udev_handle && !LoadSymbols(_this->udev_handle)) {
+                HUX_UDEV_UnloadLibrary();
+            }
         }
-        _this->udev_handle = HUX_LoadObject(name);
-        if (_this->udev_handle && !LoadSymbols(_this->udev_handle)) {
-            HUX_UDEV_UnloadLibrary();
+        if (!_this->udev_handle) {
+            HUX_free(saved);
+            return -1;
         }
     }
-    return _this->udev_handle ? 0 : -1;
+    if (saved) {
+        HUX_SetError("%s", saved);
+        HUX_free(saved);
+    } else {
+        HUX_ClearError();
+    }
+    return 0;
 }
 
 HUX_INTERNAL void HUX_UDEV_UnloadLibrary(void)
