@@ -92,6 +92,7 @@ TEST_F(X11Properties, IconsAreWrittenAsCardinalsAndRemoved)
     EXPECT_EQ(prop.items, expected);
 
     X11_SetWindowIcon(device_, window, nullptr);
+    XSync(dpy(), False);
     EXPECT_FALSE(client().Get(XWindow(window), "_NET_WM_ICON").exists());
 }
 
