@@ -61,32 +61,17 @@ void X11_CheckWindowManager(HUX_VideoDevice *_this)
     handler = X11_XSetErrorHandler(X11_CheckWindowManagerErrorHandler);
 
     const Atom check = X11_XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type;
-    int format;
-    unsigned long items, left;
     unsigned char *prop = NULL;
+    unsigned long items = 0;
     Window wm_window = 0;
-    int status = X11_XGetWindowProperty(display, DefaultRootWindow(display), check, 0L, 1L, False, XA_WINDOW,
-                                        &type, &format, &items, &left, &prop);
-    if (status == Success) {
-        if (items && prop) {
-            wm_window = ((Window *)prop)[0];
-        }
-        if (prop) {
-            X11_XFree(prop);
-        }
+    if (X11_GetProperty(display, DefaultRootWindow(display), check, 1L, XA_WINDOW, 32, 1, &prop, &items)) {
+        wm_window = (Window)((const long *)prop)[0];
+        X11_XFree(prop);
     }
     HUX_bool stands = HUX_FALSE;
-    if (wm_window) {
-        prop = NULL;
-        status = X11_XGetWindowProperty(display, wm_window, check, 0L, 1L, False, XA_WINDOW, &type, &format, &items,
-                                        &left, &prop);
-        if (status == Success) {
-            stands = items && prop && ((Window *)prop)[0] == wm_window;
-            if (prop) {
-                X11_XFree(prop);
-            }
-        }
+    if (wm_window && X11_GetProperty(display, wm_window, check, 1L, XA_WINDOW, 32, 1, &prop, &items)) {
+        stands = (Window)((const long *)prop)[0] == wm_window;
+        X11_XFree(prop);
     }
     X11_XSync(display, False);
     X11_XSetErrorHandler(handler);
