@@ -106,6 +106,34 @@ TEST_F(X11Peers, TheWorkAreaIsReadOnlyAsFourCardinals)
     }
 }
 
+// The default error handler would end the process: in a child.
+TEST_F(X11Peers, ASyntheticRootPropertyChangeNamingNoAtomIsPassedOver)
+{
+    RunInChild([this] {
+        StartXvfb();
+        StartVideo();
+        HUX_Window *window = CreateWindow(0, 0, 64, 64, HUX_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr);
+        XEvent e;
+        memset(&e, 0, sizeof(e));
+        e.xproperty.type = PropertyNotify;
+        e.xproperty.window = client().root();
+        e.xproperty.atom = 0x7FFFFFF;
+        XSendEvent(dpy(), client().root(), False, PropertyChangeMask, &e);
+        Settle();
+
+        // A real change of the colour profile is still seen.
+        HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+        SetText(client().root(), "_ICC_PROFILE", XA_CARDINAL, "profile");
+        Settle();
+        int changes = 0;
+        HUX_Event ev;
+        while (HUX_PollEvent(&ev))
+            changes += ev.type == HUX_WINDOWEVENT && ev.window.event == HUX_WINDOWEVENT_ICCPROF_CHANGED;
+        EXPECT_EQ(changes, 1);
+    });
+}
+
 // Fails every read after the first, leaving its outputs as they were, as an
 // Xlib may; gives up after 100 calls.
 struct FailingLaterReads {

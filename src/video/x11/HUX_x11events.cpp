@@ -9,6 +9,7 @@
 #include "../../events/HUX_mouse_c.h"
 #include "HUX_x11clipboard.h"
 #include "HUX_x11dnd.h"
+#include "HUX_x11errortrap.h"
 #include "HUX_x11keyboard.h"
 #include "HUX_x11modes.h"
 #include "HUX_x11window.h"
@@ -456,7 +457,10 @@ void HandleWindowless(HUX_VideoDevice *_this, XEvent *xevent)
         if (!videodata->windows) {
             break;
         }
+        /* A synthetic event may name an atom that does not exist. */
+        X11_BeginErrorTrap(display);
         char *name = X11_XGetAtomName(display, xevent->xproperty.atom);
+        X11_EndErrorTrap(display);
         if (!name) {
             break;
         }
