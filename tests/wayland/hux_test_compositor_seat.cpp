@@ -16,9 +16,12 @@
 //   ti preedit BEGIN END [TEXT] | preedit_null | commit [TEXT] | done
 //   clip|primary offer MIME[,MIME...] TEXT | clip|primary read MIME
 //   clip pause MS (the next transfer stops that long halfway)
+//   clip flood BYTES|endless (the next transfer sends that many bytes of x
+//   instead of its text, or never stops)
 //   dnd enter SURFACE MIME[,MIME...] TEXT | drop | leave
 #include "hux_test_compositor.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,6 +30,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <map>
 
 #include "pointer-constraints-unstable-v1-server-protocol.h"
@@ -45,6 +49,7 @@ struct wl_resource *pointer_focus = nullptr;  // surface
 struct wl_resource *tablet = nullptr, *tool = nullptr;
 uint32_t input_time = 1;
 int pause_ms = 0;
+long long flood_bytes = 0;  // -1: without end
 
 struct wl_client *Client()
 {
@@ -486,10 +491,42 @@ int FinishWrite(void *data)
     delete w;
     return 0;
 }
+// Writes bytes of x as fast as the client reads them, until the count is
+// sent or the client closes its end.
+struct Flood {
+    int fd;
+    long long left;
+    struct wl_event_source *source = nullptr;
+};
+int WriteFlood(int fd, uint32_t mask, void *data)
+{
+    Flood *f = (Flood *)data;
+    static const std::string chunk(65536, 'x');
+    bool stopped = (mask & (WL_EVENT_HANGUP | WL_EVENT_ERROR)) != 0;
+    while (!stopped && f->left != 0) {
+        const size_t n = f->left < 0 ? chunk.size() : (size_t)std::min<long long>(f->left, (long long)chunk.size());
+        const ssize_t w = write(fd, chunk.data(), n);
+        if (w < 0 && errno == EAGAIN) return 0;
+        if (w < 0) stopped = true;
+        else if (f->left > 0) f->left -= w;
+    }
+    Report(stopped ? "flood stopped" : "flood done");
+    wl_event_source_remove(f->source);
+    close(fd);
+    delete f;
+    return 0;
+}
 void ServeOffer(struct wl_resource *offer, const char *mime, int fd)
 {
     Transfer *t = (Transfer *)wl_resource_get_user_data(offer);
     Report(Format("receive %s", mime));
+    if (flood_bytes != 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        Flood *f = new Flood{fd, flood_bytes};
+        f->source = wl_event_loop_add_fd(wl_display_get_event_loop(display), fd, WL_EVENT_WRITABLE, WriteFlood, f);
+        flood_bytes = 0;
+        return;
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Writer *w = new Writer{fd, t->text};
     if (pause_ms > 0) {
@@ -613,6 +650,12 @@ std::string SelectionCommand(bool primary, std::stringstream &in)
     }
     if (what == "pause") {
         in >> pause_ms;
+        return "ok";
+    }
+    if (what == "flood") {
+        std::string bytes;
+        in >> bytes;
+        flood_bytes = bytes == "endless" ? -1 : std::stoll(bytes);
         return "ok";
     }
     return "error selection command";

@@ -24,6 +24,8 @@
 /* Every wait for the peer of a pipe; a longer silence ends the transfer. */
 #define PIPE_TIMEOUT_MS 1000
 #define PIPE_CHUNK 4096
+/* The most a peer may send; a source that never stops ends there. */
+#define PIPE_MAX_BYTES (64u << 20)
 
 typedef struct Wayland_MimeData {
     char *mime;
@@ -184,8 +186,15 @@ static ssize_t write_pipe(int fd, const void *buffer, size_t total_length, size_
     return bytes_written;
 }
 
-/* Bytes read and appended to *buffer, 0 at the end, -1 on error. */
-static ssize_t read_pipe(int fd, void **buffer, size_t *total_length, HUX_bool null_terminate)
+/* What a pipe delivered so far; capacity grows by doubling. */
+typedef struct PipeData {
+    char *bytes;
+    size_t length, capacity;
+} PipeData;
+
+/* Bytes read and appended, with a 0 after them when asked; 0 at the end,
+   -1 on error. */
+static ssize_t read_pipe(int fd, PipeData *in, HUX_bool null_terminate)
 {
     const int ready = HUX_IOReady(fd, HUX_IOR_READ, PIPE_TIMEOUT_MS);
     if (ready == 0) {
@@ -199,17 +208,24 @@ static ssize_t read_pipe(int fd, void **buffer, size_t *total_length, HUX_bool n
     if (bytes_read <= 0) {
         return bytes_read;
     }
-    const size_t new_length = *total_length + (size_t)bytes_read + (null_terminate ? 1 : 0);
-    void *grown = HUX_realloc(*buffer, new_length);
-    if (!grown) {
-        return HUX_OutOfMemory();
+    if ((size_t)bytes_read > PIPE_MAX_BYTES - in->length) {
+        return HUX_SetError("Offered data exceeds %u bytes", PIPE_MAX_BYTES);
     }
-    HUX_memcpy((char *)grown + *total_length, temp, (size_t)bytes_read);
-    *total_length += (size_t)bytes_read;
+    const size_t needed = in->length + (size_t)bytes_read + (null_terminate ? 1 : 0);
+    if (needed > in->capacity) {
+        const size_t capacity = std::max(needed, std::min(2 * in->capacity, (size_t)PIPE_MAX_BYTES + 1));
+        char *grown = (char *)HUX_realloc(in->bytes, capacity);
+        if (!grown) {
+            return HUX_OutOfMemory();
+        }
+        in->bytes = grown;
+        in->capacity = capacity;
+    }
+    HUX_memcpy(in->bytes + in->length, temp, (size_t)bytes_read);
+    in->length += (size_t)bytes_read;
     if (null_terminate) {
-        ((char *)grown)[*total_length] = '\0';
+        in->bytes[in->length] = '\0';
     }
-    *buffer = grown;
     return bytes_read;
 }
 
@@ -392,18 +408,18 @@ static void *Wayland_data_offer_receive(Wayland_SelectionOffer *offer, size_t *l
     wl_display_flush(offer->device->video_data->display);
     close(pipefd[1]);
 
-    void *buffer = NULL;
+    PipeData in = { NULL, 0, 0 };
     ssize_t result;
-    while ((result = read_pipe(pipefd[0], &buffer, length, null_terminate)) > 0) {
+    while ((result = read_pipe(pipefd[0], &in, null_terminate)) > 0) {
     }
     close(pipefd[0]);
     if (result < 0) {
         /* A cut text is no text. */
-        HUX_free(buffer);
-        *length = 0;
+        HUX_free(in.bytes);
         return NULL;
     }
-    return buffer;
+    *length = in.length;
+    return in.bytes;
 }
 
 static void data_offer_handle_offer(void *data, struct wl_data_offer *offer, const char *mime_type)
