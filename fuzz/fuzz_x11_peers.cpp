@@ -25,6 +25,7 @@
 #include "HUX_internal.h"
 #include "events/HUX_events_c.h"
 #include "fuzz_check.h"
+#include "fuzz_script.h"
 #include "video/HUX_sysvideo.h"
 #include "video/x11/HUX_x11clipboard.h"
 #include "video/x11/HUX_x11displaydata.h"
@@ -34,34 +35,7 @@
 
 namespace {
 
-// ---- the script -----------------------------------------------------------
-
-// Reads the input front to back; past its end everything reads as 0.
-class Script {
-public:
-    Script(const uint8_t *data, size_t size) : p_(data), end_(data + size) {}
-    bool more() const { return p_ < end_; }
-    uint8_t U8() { return p_ < end_ ? *p_++ : 0; }
-    uint32_t U32()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= (uint32_t)U8() << (8 * i);
-        return v;
-    }
-    std::vector<uint8_t> Bytes(size_t n)
-    {
-        const size_t take = n < (size_t)(end_ - p_) ? n : (size_t)(end_ - p_);
-        std::vector<uint8_t> out(p_, p_ + take);
-        p_ += take;
-        out.resize(n, 0);
-        return out;
-    }
-
-private:
-    const uint8_t *p_, *end_;
-};
-
-Script *script = nullptr;
+FuzzScript *script = nullptr;
 
 // ---- the server -------------------------------------------------------------
 
@@ -589,7 +563,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Script input(data, size);
+    FuzzScript input(data, size);
     script = &input;
     ResetServer();
     for (int i = 0; i < kPeerCount; ++i) {

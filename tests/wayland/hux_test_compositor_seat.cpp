@@ -7,7 +7,8 @@
 //   pointer enter SURFACE X Y | leave | motion X Y | button CODE STATE
 //   pointer axis|discrete|value120 AXIS VALUE | frame
 //   relative DX DY
-//   keyboard keymap names LAYOUT [VARIANT] | keyboard keymap file PATH FORMAT nul|exact
+//   keyboard keymap names LAYOUT [VARIANT] | keyboard keymap file PATH FORMAT nul|exact|past
+//   (past: the size announced is 8 KiB more than the file, which has no NUL)
 //   keyboard enter SURFACE [KEY...] | leave | key CODE STATE TIME
 //   keyboard modifiers DEPRESSED LATCHED LOCKED GROUP | repeat RATE DELAY
 //   touch down SURFACE ID X Y | up ID | motion ID X Y
@@ -15,10 +16,12 @@
 //   qt_touch ID STATE NX NY PRESSURE
 //   ti preedit BEGIN END [TEXT] | preedit_null | commit [TEXT] | done
 //   clip|primary offer MIME[,MIME...] TEXT | clip|primary read MIME
+//   clip announce MIME[,MIME...] TEXT (an offer that no selection takes up)
 //   clip pause MS (the next transfer stops that long halfway)
 //   clip flood BYTES|endless (the next transfer sends that many bytes of x
 //   instead of its text, or never stops)
-//   dnd enter SURFACE MIME[,MIME...] TEXT | drop | leave
+//   dnd enter SURFACE MIME[,MIME...] TEXT | drop | leave | select (the drag's
+//   offer becomes the selection too)
 #include "hux_test_compositor.h"
 
 #include <errno.h>
@@ -205,7 +208,7 @@ std::string PointerCommand(std::stringstream &in)
     return "error pointer command";
 }
 
-// A file of the text for a keymap; size is what the event announces.
+// A file of the text for a keymap, size bytes long.
 int KeymapFile(const std::string &text, size_t size)
 {
     const int fd = memfd_create("keymap", MFD_CLOEXEC);
@@ -227,6 +230,7 @@ std::string KeyboardCommand(std::stringstream &in)
         std::string text;
         uint32_t format = WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1;
         bool with_nul = true;
+        size_t past = 0;
         if (kind == "names") {
             struct xkb_rule_names names = {};
             std::string layout, variant;
@@ -250,7 +254,8 @@ std::string KeyboardCommand(std::stringstream &in)
             char buf[4096];
             for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
             fclose(f);
-            with_nul = size_mode != "exact";
+            with_nul = size_mode == "nul";
+            if (size_mode == "past") past = 8192;
         } else {
             return "error keymap kind";
         }
@@ -258,7 +263,7 @@ std::string KeyboardCommand(std::stringstream &in)
         for (struct wl_resource *k : keyboards) {
             const int fd = KeymapFile(text, size);
             if (fd < 0) return "error memfd";
-            wl_keyboard_send_keymap(k, format, fd, (uint32_t)size);
+            wl_keyboard_send_keymap(k, format, fd, (uint32_t)(size + past));
             close(fd);
         }
         return "ok";
@@ -643,6 +648,11 @@ std::string SelectionCommand(bool primary, std::stringstream &in)
         else wl_data_device_send_selection(data_devices.back(), offer);
         return "ok";
     }
+    if (what == "announce") {
+        std::string mimes;
+        in >> mimes;
+        return MakeOffer(primary, mimes, RestOfLine(in)) ? "ok" : "error no device";
+    }
     if (what == "read") {
         std::string mime;
         in >> mime;
@@ -684,6 +694,11 @@ std::string DndCommand(std::stringstream &in)
     }
     if (what == "leave") {
         wl_data_device_send_leave(device);
+        return "ok";
+    }
+    if (what == "select") {
+        if (!dnd_offer) return "error no drag";
+        wl_data_device_send_selection(device, dnd_offer);
         return "ok";
     }
     return "error dnd command";

@@ -390,6 +390,7 @@ TEST_F(InputTest, OddKeymaps)
         {"format 0 only closes the descriptor", text, "0", "nul", false, ""},
         {"no NUL inside the size", text, "1", "exact", false, "failed to compile keymap\n"},
         {"not a keymap", "xkb_keymap { nonsense", "1", "nul", false, "failed to compile keymap\n"},
+        {"a size past the end of the file", text, "1", "past", false, "keymap file shorter than its size\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -711,6 +712,29 @@ TEST_F(InputTest, DropsGiveLocalPathsAndOneCompletion)
     char *text = HUX_GetClipboardText();
     EXPECT_STREQ(text, "kept");
     HUX_free(text);
+}
+
+TEST_F(InputTest, OffersGoOnceWhateverRolesTheCompositorGivesThem)
+{
+    ASSERT_TRUE(Start(5, {"wl_data_device_manager:3"}));
+    const auto destroyed = [&] { return Reports("offer ").size(); };
+    // One offer as the drag and the selection: the leave keeps it for the clipboard.
+    Commands({"dnd enter 1 text/plain;charset=utf-8 both", "dnd select", "dnd leave"});
+    EXPECT_EQ(destroyed(), 0u);
+    char *text = HUX_GetClipboardText();
+    EXPECT_STREQ(text, "both");
+    HUX_free(text);
+    // A second enter without a leave replaces the first drag.
+    Commands({"dnd enter 1 text/uri-list a", "dnd enter 1 text/uri-list b"});
+    EXPECT_EQ(destroyed(), 1u);
+    // An offer nobody takes up goes with the next selection, and so does the old one.
+    Commands({"clip announce text/plain;charset=utf-8 idle", "clip offer text/plain;charset=utf-8 new"});
+    EXPECT_EQ(destroyed(), 3u);
+    text = HUX_GetClipboardText();
+    EXPECT_STREQ(text, "new");
+    HUX_free(text);
+    Compositor("dnd leave");
+    EXPECT_EQ(destroyed(), 4u);
 }
 
 TEST_F(InputTest, TransfersStopAtSixtyFourMebibytes)
