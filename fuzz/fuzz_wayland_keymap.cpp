@@ -2,7 +2,7 @@
 // descriptor of a file whose text, length and announced size the input
 // chooses, in the XKB format or another. A keymap that compiles becomes the
 // keyboard's, with its modifier masks and key table; every descriptor is
-// closed either way.
+// closed either way, and everything taken from xkbcommon given back.
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -16,12 +16,55 @@
 #include "video/wayland/HUX_waylandevents_c.h"
 #include "fuzz_check.h"
 
+// libxkbcommon leaks inside its parser on some malformed texts; the
+// objects the driver takes from it are counted below instead.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libxkbcommon.so\n"; }
+
 namespace {
 
 Wayland_VideoData video;
 Wayland_Input input;
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+// Keymaps, states, compose tables and compose states the driver holds.
+int held = 0;
+
+template <typename Real, Real *slot>
+struct Counted;
+template <typename R, typename... A, R (**slot)(A...)>
+struct Counted<R (*)(A...), slot> {
+    static inline R (*real)(A...) = nullptr;
+    static R Made(A... args)
+    {
+        R object = real(args...);
+        held += object != NULL;
+        return object;
+    }
+    static void Install() { real = *slot; *slot = Made; }
+};
+template <typename T, void (**slot)(T *)>
+struct Released {
+    static inline void (*real)(T *) = nullptr;
+    static void Unref(T *object)
+    {
+        held -= object != NULL;
+        real(object);
+    }
+    static void Install() { real = *slot; *slot = Unref; }
+};
+
+void CountXkbObjects()
+{
+    Counted<decltype(WAYLAND_xkb_keymap_new_from_string), &WAYLAND_xkb_keymap_new_from_string>::Install();
+    Counted<decltype(WAYLAND_xkb_state_new), &WAYLAND_xkb_state_new>::Install();
+    Counted<decltype(WAYLAND_xkb_compose_table_new_from_locale), &WAYLAND_xkb_compose_table_new_from_locale>::Install();
+    Counted<decltype(WAYLAND_xkb_compose_state_new), &WAYLAND_xkb_compose_state_new>::Install();
+    Released<struct xkb_keymap, &WAYLAND_xkb_keymap_unref>::Install();
+    Released<struct xkb_state, &WAYLAND_xkb_state_unref>::Install();
+    Released<struct xkb_compose_table, &WAYLAND_xkb_compose_table_unref>::Install();
+    Released<struct xkb_compose_state, &WAYLAND_xkb_compose_state_unref>::Install();
+}
 
 }  // namespace
 
@@ -31,6 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     check(HUX_WAYLAND_LoadSymbols());
     video.xkb_context = WAYLAND_xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     check(video.xkb_context != NULL);
+    CountXkbObjects();
     input.video_data = &video;
     return 0;
 }
@@ -61,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(input.xkb_objects.keymap != NULL && input.xkb_objects.key_state != NULL);
     }
     Wayland_keyboard_release_xkb(&input);
+    check(held == 0);
     return 0;
 }
