@@ -17,9 +17,6 @@ constexpr uint32_t kWindowsColorSpace = 0x57696E20;
 
 enum Compression : uint32_t { kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3 };
 
-/* Most pixels one byte of RLE data can fill: 255 from a two-byte run. */
-constexpr uint64_t kRlePixelsPerPair = 255;
-
 const char kReadError[] = "Error reading from datastream";
 const char kSeekError[] = "Error seeking in datastream";
 const char kWriteError[] = "Error writing to datastream";
@@ -79,12 +76,25 @@ void ReadHeader(HUX_RWops *src, int64_t start, Header *h)
     }
 }
 
-/* The bytes the pixel rows take in the file, or 0 when the format is not
-   known yet (surface creation then decides). */
+/* The bytes of one packed row of 1-, 2- or 4-bit indices. */
+uint64_t PackedRowBytes(int w, int expand)
+{
+    return ((uint64_t)w * (uint64_t)expand + 7) / 8;
+}
+
+/* Whether the surface's rows fit its int pitch. */
+bool PitchFits(int w, int bits)
+{
+    const uint64_t pitch = ((uint64_t)w * (((uint64_t)bits + 7) / 8) + 3) & ~(uint64_t)3;
+    return pitch <= INT32_MAX;
+}
+
+/* The bytes the uncompressed rows take in the file, or 0 when the format
+   is not known yet (surface creation then decides). */
 uint64_t PixelBytes(const Header &h, int w, int rows, int expand, int bits)
 {
     if (expand) {
-        const uint64_t row = ((uint64_t)w * expand + 7) / 8, padded = (row + 3) & ~(uint64_t)3;
+        const uint64_t row = PackedRowBytes(w, expand), padded = (row + 3) & ~(uint64_t)3;
         return (uint64_t)(rows - 1) * padded + row; /* the last row's padding may be missing */
     }
     const uint32_t format = HUX_MasksToPixelFormatEnum(bits, h.Rmask, h.Gmask, h.Bmask, h.Amask);
@@ -95,20 +105,20 @@ uint64_t PixelBytes(const Header &h, int w, int rows, int expand, int bits)
     return pitch == (size_t)-1 ? UINT64_MAX : (uint64_t)pitch * (uint64_t)rows;
 }
 
-/* Whether the file holds enough data for the surface its header asks for,
-   before that surface is allocated. Streams that cannot tell their size
-   pass. */
+/* Whether the file can hold the uncompressed rows its header asks for,
+   before their surface is allocated. RLE data of any length may be valid,
+   and streams that cannot tell their size pass. */
 bool FileCanFill(HUX_RWops *src, int64_t start, const Header &h, int w, int rows, int expand, int bits)
 {
+    if (h.compression == kRLE8 || h.compression == kRLE4) {
+        return true;
+    }
     const int64_t size = HUX_RWsize(src);
     if (size < 0) {
         return true;
     }
     const int64_t data_start = start + h.off_bits;
     const uint64_t available = size > data_start ? (uint64_t)(size - data_start) : 0;
-    if (h.compression == kRLE8 || h.compression == kRLE4) {
-        return (uint64_t)w * (uint64_t)rows <= available / 2 * kRlePixelsPerPair;
-    }
     return PixelBytes(h, w, rows, expand, bits) <= available;
 }
 
@@ -265,9 +275,10 @@ bool ReadRows(HUX_Surface *surface, HUX_RWops *src, bool top_down, int expand, i
             continue;
         }
         /* The packed bytes go at the row's end, ahead of the pixels made of them. */
-        const int per_byte = 8 / expand, bytes = (w * expand + 7) / 8;
-        uint8_t *packed = row + (w - bytes);
-        if (HUX_RWread(src, packed, 1, (size_t)bytes) != (size_t)bytes) {
+        const int per_byte = 8 / expand;
+        const size_t bytes = (size_t)PackedRowBytes(w, expand);
+        uint8_t *packed = row + ((size_t)w - bytes);
+        if (HUX_RWread(src, packed, 1, bytes) != bytes) {
             HUX_SetError(kReadError);
             return false;
         }
@@ -284,7 +295,7 @@ bool ReadRows(HUX_Surface *surface, HUX_RWops *src, bool top_down, int expand, i
             row[x] = index;
         }
         uint8_t padding[3];
-        HUX_RWread(src, padding, 1, (size_t)(-bytes & 3));
+        HUX_RWread(src, padding, 1, (4 - bytes % 4) % 4);
     }
     return true;
 }
@@ -353,6 +364,10 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
         default:
             break;
         }
+    }
+    if (!PitchFits(w, bits)) {
+        HUX_SetError("BMP file with bad dimensions (%dx%d)", h.width, h.height);
+        return NULL;
     }
     if (!FileCanFill(src, start, h, w, rows, expand, bits)) {
         HUX_SetError(kReadError);

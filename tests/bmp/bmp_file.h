@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,56 @@ inline std::vector<uint8_t> Rows(const Image &image, int bits, bool top_down)
     }
     return out;
 }
+
+// A stream that cannot tell its size: the bytes, then filler bytes of one
+// value, then the end. Positions past the bytes read as filler.
+class SizelessStream {
+public:
+    SizelessStream(std::vector<uint8_t> bytes, uint64_t filler, uint8_t value = 0)
+        : bytes_(std::move(bytes)), end_(bytes_.size() + filler), value_(value)
+    {
+        rw_ = HUX_AllocRW();
+        rw_->size = [](HUX_RWops *) -> int64_t { return -1; };
+        rw_->seek = Seek;
+        rw_->read = Read;
+        rw_->write = [](HUX_RWops *, const void *, size_t, size_t) -> size_t { return 0; };
+        rw_->close = [](HUX_RWops *rw) {
+            HUX_FreeRW(rw);
+            return 0;
+        };
+        rw_->hidden.unknown.data1 = this;
+    }
+    SizelessStream(const SizelessStream &) = delete;
+    SizelessStream &operator=(const SizelessStream &) = delete;
+
+    // Handed to a reader that closes it.
+    HUX_RWops *rw() const { return rw_; }
+
+private:
+    static SizelessStream *Of(HUX_RWops *rw) { return (SizelessStream *)rw->hidden.unknown.data1; }
+    static int64_t Seek(HUX_RWops *rw, int64_t offset, int whence)
+    {
+        SizelessStream *s = Of(rw);
+        const int64_t to = whence == HUX_RW_SEEK_SET ? offset : whence == HUX_RW_SEEK_CUR ? (int64_t)s->pos_ + offset : -1;
+        if (to < 0) return -1;
+        s->pos_ = (uint64_t)to;
+        return to;
+    }
+    static size_t Read(HUX_RWops *rw, void *ptr, size_t size, size_t maxnum)
+    {
+        SizelessStream *s = Of(rw);
+        if (size == 0 || s->pos_ >= s->end_) return 0;
+        const size_t num = (size_t)std::min<uint64_t>(maxnum, (s->end_ - s->pos_) / size);
+        uint8_t *out = (uint8_t *)ptr;
+        for (size_t i = 0; i < num * size; ++i, ++s->pos_) out[i] = s->pos_ < s->bytes_.size() ? s->bytes_[s->pos_] : s->value_;
+        return num;
+    }
+
+    std::vector<uint8_t> bytes_;
+    uint64_t end_, pos_ = 0;
+    uint8_t value_;
+    HUX_RWops *rw_;
+};
 
 inline std::vector<HUX_Color> TestPalette(int n)
 {

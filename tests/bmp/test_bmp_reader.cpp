@@ -396,8 +396,7 @@ TEST(Reader, SizesTheFileCannotFill)
     } cases[] = {
         { "24-bit rows", 24, 0, std::vector<uint8_t>(64, 0) },
         { "1-bit rows", 1, 0, std::vector<uint8_t>(64, 0) },
-        { "RLE8", 8, 1, Rle({ 255, 1, 255, 1, 0, 1 }) },
-        { "RLE4", 4, 2, Rle({ 0, 0, 0, 1 }) },
+        { "bit fields", 32, 3, std::vector<uint8_t>(64, 0) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -406,6 +405,7 @@ TEST(Reader, SizesTheFileCannotFill)
         f.height = -30000;
         f.bits = (uint16_t)c.bits;
         f.compression = c.compression;
+        if (c.compression == 3) f.masks = { 0xFF0000, 0xFF00, 0xFF };
         if (c.bits <= 8) f.palette = TestPalette(1 << c.bits);
         f.data = c.data;
         const std::vector<uint8_t> bytes = f.Bytes();
@@ -428,6 +428,80 @@ TEST(Reader, SizesTheFileCannotFill)
     ASSERT_NE(s, nullptr) << HUX_GetError();
     EXPECT_EQ(Pixel(s.get(), 254, 1), 7u);
     EXPECT_EQ(Pixel(s.get(), 0, 0), 0u);
+}
+
+TEST(Reader, RunLengthDataOfAnyLength)
+{
+    // Rows the data never reaches stay index 0.
+    std::vector<uint8_t> one_per_row;
+    for (int y = 0; y < 1000; ++y) {
+        const std::vector<uint8_t> run = Rle({ 1, y % 255 + 1, 0, 0 });
+        one_per_row.insert(one_per_row.end(), run.begin(), run.end());
+    }
+    one_per_row.push_back(0);
+    one_per_row.push_back(1);
+    struct Case {
+        const char *what;
+        int bits, w, h;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        { "RLE8 holding only the end of the bitmap", 8, 16, 16, Rle({ 0, 1 }) },
+        { "RLE4 holding only the end of the bitmap", 4, 16, 16, Rle({ 0, 1 }) },
+        { "RLE8 with one pixel and an end of line per row", 8, 1000, 1000, one_per_row },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpFile f;
+        f.width = c.w;
+        f.height = c.h;
+        f.bits = (uint16_t)c.bits;
+        f.compression = c.bits == 8 ? 1 : 2;
+        f.palette = TestPalette(1 << c.bits);
+        f.data = c.data;
+        SurfacePtr s = Load(f.Bytes());
+        ASSERT_NE(s, nullptr) << HUX_GetError();
+        ASSERT_EQ(s->w, c.w);
+        ASSERT_EQ(s->h, c.h);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const uint32_t want = c.w == 1000 && x == 0 ? (uint32_t)((c.h - 1 - y) % 255 + 1) : 0;
+                ASSERT_EQ(Pixel(s.get(), x, y), want) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Widths whose rows overflow 32-bit sizes, from a stream that cannot tell
+// how much it holds.
+TEST(Reader, WideRowsFromASizelessStream)
+{
+    struct Case {
+        const char *what;
+        int bits, width;
+        const char *error;
+    } cases[] = {
+        // A 512 MiB surface whose packed row is 256 MiB: its first 4 KiB arrive.
+        { "4 bits, 2^29 pixels", 4, 1 << 29, "Error reading from datastream" },
+        // Rows that no int pitch holds are refused before any allocation.
+        { "1 bit, the widest", 1, INT_MAX, "BMP file with bad dimensions (2147483647x1)" },
+        { "16 bits, 2^30 pixels", 16, 1 << 30, "BMP file with bad dimensions (1073741824x1)" },
+        { "24 bits, 2^31 / 3 pixels", 24, 0x2AAAAAAB, "BMP file with bad dimensions (715827883x1)" },
+        { "32 bits, 2^29 pixels", 32, 1 << 29, "BMP file with bad dimensions (536870912x1)" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpFile f;
+        f.width = c.width;
+        f.height = 1;
+        f.bits = (uint16_t)c.bits;
+        if (c.bits <= 8) f.palette = TestPalette(1 << c.bits);
+        SizelessStream stream(f.Bytes(), 4096, 0x12);
+        hux_test::CountingAllocator count;
+        HUX_ClearError();
+        EXPECT_EQ(HUX_LoadBMP_RW(stream.rw(), 1), nullptr);
+        EXPECT_STREQ(HUX_GetError(), c.error);
+        if (c.bits != 4) EXPECT_LT(count.largest_request(), 65536u);
+    }
 }
 
 TEST(Reader, ClosesTheStream)

@@ -7,7 +7,8 @@
 //   pointer enter SURFACE X Y | leave | motion X Y | button CODE STATE
 //   pointer axis|discrete|value120 AXIS VALUE | frame
 //   relative DX DY
-//   keyboard keymap names LAYOUT [VARIANT] | keyboard keymap file PATH FORMAT nul|exact
+//   keyboard keymap names LAYOUT [VARIANT] | keyboard keymap file PATH FORMAT nul|exact|past
+//   (past: the size announced is 8 KiB more than the file, which has no NUL)
 //   keyboard enter SURFACE [KEY...] | leave | key CODE STATE TIME
 //   keyboard modifiers DEPRESSED LATCHED LOCKED GROUP | repeat RATE DELAY
 //   touch down SURFACE ID X Y | up ID | motion ID X Y
@@ -15,10 +16,15 @@
 //   qt_touch ID STATE NX NY PRESSURE
 //   ti preedit BEGIN END [TEXT] | preedit_null | commit [TEXT] | done
 //   clip|primary offer MIME[,MIME...] TEXT | clip|primary read MIME
+//   clip announce MIME[,MIME...] TEXT (an offer that no selection takes up)
 //   clip pause MS (the next transfer stops that long halfway)
-//   dnd enter SURFACE MIME[,MIME...] TEXT | drop | leave
+//   clip flood BYTES|endless (the next transfer sends that many bytes of x
+//   instead of its text, or never stops)
+//   dnd enter SURFACE MIME[,MIME...] TEXT | drop | leave | select (the drag's
+//   offer becomes the selection too)
 #include "hux_test_compositor.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,6 +33,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <map>
 
 #include "pointer-constraints-unstable-v1-server-protocol.h"
@@ -45,6 +52,7 @@ struct wl_resource *pointer_focus = nullptr;  // surface
 struct wl_resource *tablet = nullptr, *tool = nullptr;
 uint32_t input_time = 1;
 int pause_ms = 0;
+long long flood_bytes = 0;  // -1: without end
 
 struct wl_client *Client()
 {
@@ -200,7 +208,7 @@ std::string PointerCommand(std::stringstream &in)
     return "error pointer command";
 }
 
-// A file of the text for a keymap; size is what the event announces.
+// A file of the text for a keymap, size bytes long.
 int KeymapFile(const std::string &text, size_t size)
 {
     const int fd = memfd_create("keymap", MFD_CLOEXEC);
@@ -222,6 +230,7 @@ std::string KeyboardCommand(std::stringstream &in)
         std::string text;
         uint32_t format = WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1;
         bool with_nul = true;
+        size_t past = 0;
         if (kind == "names") {
             struct xkb_rule_names names = {};
             std::string layout, variant;
@@ -245,7 +254,8 @@ std::string KeyboardCommand(std::stringstream &in)
             char buf[4096];
             for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
             fclose(f);
-            with_nul = size_mode != "exact";
+            with_nul = size_mode == "nul";
+            if (size_mode == "past") past = 8192;
         } else {
             return "error keymap kind";
         }
@@ -253,7 +263,7 @@ std::string KeyboardCommand(std::stringstream &in)
         for (struct wl_resource *k : keyboards) {
             const int fd = KeymapFile(text, size);
             if (fd < 0) return "error memfd";
-            wl_keyboard_send_keymap(k, format, fd, (uint32_t)size);
+            wl_keyboard_send_keymap(k, format, fd, (uint32_t)(size + past));
             close(fd);
         }
         return "ok";
@@ -486,10 +496,42 @@ int FinishWrite(void *data)
     delete w;
     return 0;
 }
+// Writes bytes of x as fast as the client reads them, until the count is
+// sent or the client closes its end.
+struct Flood {
+    int fd;
+    long long left;
+    struct wl_event_source *source = nullptr;
+};
+int WriteFlood(int fd, uint32_t mask, void *data)
+{
+    Flood *f = (Flood *)data;
+    static const std::string chunk(65536, 'x');
+    bool stopped = (mask & (WL_EVENT_HANGUP | WL_EVENT_ERROR)) != 0;
+    while (!stopped && f->left != 0) {
+        const size_t n = f->left < 0 ? chunk.size() : (size_t)std::min<long long>(f->left, (long long)chunk.size());
+        const ssize_t w = write(fd, chunk.data(), n);
+        if (w < 0 && errno == EAGAIN) return 0;
+        if (w < 0) stopped = true;
+        else if (f->left > 0) f->left -= w;
+    }
+    Report(stopped ? "flood stopped" : "flood done");
+    wl_event_source_remove(f->source);
+    close(fd);
+    delete f;
+    return 0;
+}
 void ServeOffer(struct wl_resource *offer, const char *mime, int fd)
 {
     Transfer *t = (Transfer *)wl_resource_get_user_data(offer);
     Report(Format("receive %s", mime));
+    if (flood_bytes != 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        Flood *f = new Flood{fd, flood_bytes};
+        f->source = wl_event_loop_add_fd(wl_display_get_event_loop(display), fd, WL_EVENT_WRITABLE, WriteFlood, f);
+        flood_bytes = 0;
+        return;
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Writer *w = new Writer{fd, t->text};
     if (pause_ms > 0) {
@@ -606,6 +648,11 @@ std::string SelectionCommand(bool primary, std::stringstream &in)
         else wl_data_device_send_selection(data_devices.back(), offer);
         return "ok";
     }
+    if (what == "announce") {
+        std::string mimes;
+        in >> mimes;
+        return MakeOffer(primary, mimes, RestOfLine(in)) ? "ok" : "error no device";
+    }
     if (what == "read") {
         std::string mime;
         in >> mime;
@@ -613,6 +660,12 @@ std::string SelectionCommand(bool primary, std::stringstream &in)
     }
     if (what == "pause") {
         in >> pause_ms;
+        return "ok";
+    }
+    if (what == "flood") {
+        std::string bytes;
+        in >> bytes;
+        flood_bytes = bytes == "endless" ? -1 : std::stoll(bytes);
         return "ok";
     }
     return "error selection command";
@@ -641,6 +694,11 @@ std::string DndCommand(std::stringstream &in)
     }
     if (what == "leave") {
         wl_data_device_send_leave(device);
+        return "ok";
+    }
+    if (what == "select") {
+        if (!dnd_offer) return "error no drag";
+        wl_data_device_send_selection(device, dnd_offer);
         return "ok";
     }
     return "error dnd command";

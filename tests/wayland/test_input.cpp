@@ -390,6 +390,7 @@ TEST_F(InputTest, OddKeymaps)
         {"format 0 only closes the descriptor", text, "0", "nul", false, ""},
         {"no NUL inside the size", text, "1", "exact", false, "failed to compile keymap\n"},
         {"not a keymap", "xkb_keymap { nonsense", "1", "nul", false, "failed to compile keymap\n"},
+        {"a size past the end of the file", text, "1", "past", false, "keymap file shorter than its size\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -711,6 +712,78 @@ TEST_F(InputTest, DropsGiveLocalPathsAndOneCompletion)
     char *text = HUX_GetClipboardText();
     EXPECT_STREQ(text, "kept");
     HUX_free(text);
+}
+
+TEST_F(InputTest, OffersGoOnceWhateverRolesTheCompositorGivesThem)
+{
+    ASSERT_TRUE(Start(5, {"wl_data_device_manager:3"}));
+    const auto destroyed = [&] { return Reports("offer ").size(); };
+    // One offer as the drag and the selection: the leave keeps it for the clipboard.
+    Commands({"dnd enter 1 text/plain;charset=utf-8 both", "dnd select", "dnd leave"});
+    EXPECT_EQ(destroyed(), 0u);
+    char *text = HUX_GetClipboardText();
+    EXPECT_STREQ(text, "both");
+    HUX_free(text);
+    // A second enter without a leave replaces the first drag.
+    Commands({"dnd enter 1 text/uri-list a", "dnd enter 1 text/uri-list b"});
+    EXPECT_EQ(destroyed(), 1u);
+    // An offer nobody takes up goes with the next selection, and so does the old one.
+    Commands({"clip announce text/plain;charset=utf-8 idle", "clip offer text/plain;charset=utf-8 new"});
+    EXPECT_EQ(destroyed(), 3u);
+    text = HUX_GetClipboardText();
+    EXPECT_STREQ(text, "new");
+    HUX_free(text);
+    Compositor("dnd leave");
+    EXPECT_EQ(destroyed(), 4u);
+}
+
+TEST_F(InputTest, TransfersStopAtSixtyFourMebibytes)
+{
+    const long long limit = 64ll << 20;
+    const struct {
+        const char *what;
+        const char *kind;  // clip, primary or dnd
+        std::string bytes; // as the flood command takes it
+        bool whole;
+    } cases[] = {
+        {"a clipboard text of the limit", "clip", std::to_string(limit), true},
+        {"a clipboard source that never stops", "clip", "endless", false},
+        {"a primary selection one byte over", "primary", std::to_string(limit + 1), false},
+        {"a drop one byte over", "dnd", std::to_string(limit + 1), false},
+    };
+    ASSERT_TRUE(Start(5, {"wl_data_device_manager:3", "zwp_primary_selection_device_manager_v1:1"}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        compositor->ClearReports();
+        HUX_ClearError();
+        Compositor("clip flood " + c.bytes);
+        std::string text, error;
+        if (std::string(c.kind) == "dnd") {
+            Commands({"dnd enter 1 text/uri-list x", "dnd drop"});
+            error = HUX_GetError();
+            const std::vector<HUX_Event> drops = Take(HUX_DROPFILE), done = Take(HUX_DROPCOMPLETE);
+            for (const HUX_Event &e : drops) HUX_free(e.drop.file);
+            EXPECT_TRUE(drops.empty());
+            EXPECT_TRUE(done.empty());
+            Compositor("dnd leave");
+        } else {
+            Compositor(std::string(c.kind) + " offer text/plain;charset=utf-8 x");
+            char *got = std::string(c.kind) == "clip" ? HUX_GetClipboardText() : HUX_GetPrimarySelectionText();
+            error = HUX_GetError();
+            ASSERT_NE(got, nullptr);
+            text = got;
+            HUX_free(got);
+        }
+        if (c.whole) {
+            EXPECT_EQ(text.size(), (size_t)limit);
+            EXPECT_EQ(text.find_first_not_of('x'), std::string::npos);
+            EXPECT_TRUE(Reported("flood done"));
+        } else {
+            EXPECT_TRUE(text.empty()) << text.size() << " bytes";
+            EXPECT_EQ(error, "Offered data exceeds 67108864 bytes");
+            EXPECT_TRUE(Reported(c.bytes == "endless" ? "flood stopped" : "flood"));
+        }
+    }
 }
 
 // ---- text input ---------------------------------------------------------------------

@@ -26,22 +26,25 @@ public:
     Atom Atom_(const char *name) { return XInternAtom(dpy_, name, False); }
 
     // Takes the selection and answers requests in a thread: with the text
-    // in the given type, or not at all.
-    void Own(const char *selection, const std::string &text, const char *type, bool answer = true)
+    // in the given type (in format 32, one item a byte), or not at all.
+    void Own(const char *selection, const std::string &text, const char *type, bool answer = true, int format = 8)
     {
         const Atom sel = Atom_(selection), reply_type = Atom_(type);
         XSetSelectionOwner(dpy_, sel, window_, CurrentTime);
         XSync(dpy_, False);
         running_ = true;
-        thread_ = std::thread([this, text, reply_type, answer] {
+        thread_ = std::thread([this, text, reply_type, answer, format] {
+            const std::vector<long> items(text.begin(), text.end());
+            const unsigned char *data =
+                format == 32 ? (const unsigned char *)items.data() : (const unsigned char *)text.data();
             while (running_) {
                 while (XPending(dpy_)) {
                     XEvent e;
                     XNextEvent(dpy_, &e);
                     if (e.type != SelectionRequest || !answer) continue;
                     const XSelectionRequestEvent &req = e.xselectionrequest;
-                    XChangeProperty(dpy_, req.requestor, req.property, reply_type, 8, PropModeReplace,
-                                    (const unsigned char *)text.data(), (int)text.size());
+                    XChangeProperty(dpy_, req.requestor, req.property, reply_type, format, PropModeReplace, data,
+                                    (int)text.size());
                     XEvent reply;
                     memset(&reply, 0, sizeof(reply));
                     reply.xselection.type = SelectionNotify;
@@ -180,6 +183,41 @@ TEST_F(X11Clipboard, AnotherOwnersTextIsRead)
     Peer latin(server_->name());
     latin.Own("PRIMARY", "latin", "STRING");
     EXPECT_EQ(Text(HUX_GetPrimarySelectionText()), "");
+    latin.Stop();
+
+    // So does one in another format.
+    Peer wide(server_->name());
+    wide.Own("PRIMARY", "wide", "UTF8_STRING", true, 32);
+    EXPECT_EQ(Text(HUX_GetPrimarySelectionText()), "");
+}
+
+// The default error handler would end the process: in a child.
+TEST_F(X11Clipboard, ARequestorThatIsGoneGetsNoAnswer)
+{
+    RunInChild([this] {
+        StartXvfb();
+        StartVideo();
+        ASSERT_EQ(HUX_SetClipboardText("mine"), 0) << HUX_GetError();
+        const Window gone = XCreateSimpleWindow(dpy(), client().root(), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(dpy(), gone);
+        XEvent e;
+        memset(&e, 0, sizeof(e));
+        e.xselectionrequest.type = SelectionRequest;
+        e.xselectionrequest.owner = video()->clipboard_window;
+        e.xselectionrequest.requestor = gone;
+        e.xselectionrequest.selection = client().Intern("CLIPBOARD");
+        e.xselectionrequest.property = client().Intern("PEER_PROP");
+        for (const char *target : {"UTF8_STRING", "TARGETS"}) {
+            e.xselectionrequest.target = client().Intern(target);
+            XSendEvent(dpy(), video()->clipboard_window, False, 0, &e);
+        }
+        XSync(dpy(), False);
+        SyncLibrary();
+        Drain(50);
+
+        Peer peer(server_->name());
+        EXPECT_EQ(peer.Request("CLIPBOARD", "UTF8_STRING").bytes, "mine");
+    });
 }
 
 TEST_F(X11Clipboard, WithoutOwnerCutBufferZeroIsRead)

@@ -160,6 +160,15 @@ protected:
         return events;
     }
 
+    // A window id that was in use and is gone.
+    Window GoneWindow()
+    {
+        const Window w = XCreateSimpleWindow(dpy(), client().root(), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(dpy(), w);
+        XSync(dpy(), False);
+        return w;
+    }
+
     HUX_Window *window_ = nullptr;
     Window source_ = None;
     std::vector<std::string> dropped_;
@@ -210,6 +219,65 @@ TEST_F(X11Drop, NoWantedTypeIsRefused)
     ASSERT_TRUE(Reply("XdndFinished", &finished));
     EXPECT_EQ(finished.data.l[1], 0);
     EXPECT_TRUE(Only(Drain(50), HUX_DROPCOMPLETE).empty());
+}
+
+TEST_F(X11Drop, TypeListsAreReadOnlyAsAtoms)
+{
+    SetUpDrop();
+    const long types[4] = {(long)client().Intern("image/png"), (long)client().Intern("text/html"),
+                           (long)client().Intern("application/x-other"), (long)client().Intern("text/uri-list")};
+    const struct {
+        const char *what;
+        Atom type;
+        int format;
+        bool accepted;
+    } cases[] = {
+        {"atoms", XA_ATOM, 32, true},
+        {"cardinals", XA_CARDINAL, 32, false},
+        {"the atoms' bytes", XA_ATOM, 8, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Atom list = client().Intern("XdndTypeList");
+        if (c.format == 32) {
+            XChangeProperty(dpy(), source_, list, c.type, 32, PropModeReplace, (const unsigned char *)types, 4);
+        } else {
+            unsigned char bytes[16];
+            for (int i = 0; i < 16; ++i) bytes[i] = (unsigned char)(types[i / 4] >> (8 * (i % 4)));
+            XChangeProperty(dpy(), source_, list, c.type, 8, PropModeReplace, bytes, 16);
+        }
+        Message("XdndEnter", (long)source_, (5L << 24) | 1);
+        Message("XdndPosition", (long)source_, 0, 0, CurrentTime, 0);
+        XClientMessageEvent status;
+        ASSERT_TRUE(Reply("XdndStatus", &status));
+        EXPECT_EQ(status.data.l[1], c.accepted ? 1 : 0);
+    }
+}
+
+// The default error handler would end the process: in a child.
+TEST_F(X11Drop, ASourceThatIsGoneGetsNoDrop)
+{
+    RunInChild([this] {
+        SetUpDrop();
+        const Window gone = GoneWindow();
+        const long copy = (long)client().Intern("XdndActionCopy");
+        Message("XdndEnter", (long)gone, (5L << 24) | 1);  // its types in XdndTypeList
+        Message("XdndPosition", (long)gone, 0, (10 << 16) | 10, CurrentTime, copy);
+        Message("XdndDrop", (long)gone, 0, 1234);
+        // Offered by a real source, answered to one that is gone.
+        Message("XdndEnter", (long)source_, 5L << 24, (long)client().Intern("text/uri-list"));
+        Message("XdndPosition", (long)gone, 0, (10 << 16) | 10, CurrentTime, copy);
+        Message("XdndDrop", (long)source_, 0, 1234);
+        const std::vector<HUX_Event> events = Drain(100);
+        EXPECT_TRUE(Only(events, HUX_DROPFILE).empty());
+        EXPECT_TRUE(Only(events, HUX_DROPCOMPLETE).empty());
+        XClientMessageEvent finished;
+        ASSERT_TRUE(Reply("XdndFinished", &finished));
+        EXPECT_EQ(finished.data.l[1], 0) << "refused";
+
+        Drop(5, {"text/uri-list"}, "file:///tmp/after");
+        EXPECT_EQ(dropped_, (std::vector<std::string>{"/tmp/after"}));
+    });
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 /* Every wait for the peer of a pipe; a longer silence ends the transfer. */
 #define PIPE_TIMEOUT_MS 1000
 #define PIPE_CHUNK 4096
+/* The most a peer may send; a source that never stops ends there. */
+#define PIPE_MAX_BYTES (64u << 20)
 
 typedef struct Wayland_MimeData {
     char *mime;
@@ -38,6 +40,7 @@ typedef struct Wayland_SelectionOffer {
     void *proxy; /* wl_data_offer or zwp_primary_selection_offer_v1 */
     struct wl_list mime_types;
     struct Wayland_SelectionDevice *device;
+    struct wl_list link; /* in the device's offers */
 } Wayland_SelectionOffer;
 
 typedef struct Wayland_SelectionSource {
@@ -53,9 +56,10 @@ typedef struct Wayland_SelectionDevice {
     Wayland_VideoData *video_data;
     uint32_t dnd_serial;
     Wayland_SelectionOffer *dnd_offer;
-    Wayland_SelectionOffer *clip_offer;
+    Wayland_SelectionOffer *clip_offer; /* may be the dnd_offer too */
     uint32_t last_serial; /* 0 until an input event gave one */
     Wayland_SelectionSource *own_source;
+    struct wl_list offers; /* every offer made and not destroyed, taken up or not */
 } Wayland_SelectionDevice;
 
 struct Wayland_DataDevice : Wayland_SelectionDevice {
@@ -184,8 +188,15 @@ static ssize_t write_pipe(int fd, const void *buffer, size_t total_length, size_
     return bytes_written;
 }
 
-/* Bytes read and appended to *buffer, 0 at the end, -1 on error. */
-static ssize_t read_pipe(int fd, void **buffer, size_t *total_length, HUX_bool null_terminate)
+/* What a pipe delivered so far; capacity grows by doubling. */
+typedef struct PipeData {
+    char *bytes;
+    size_t length, capacity;
+} PipeData;
+
+/* Bytes read and appended, with a 0 after them when asked; 0 at the end,
+   -1 on error. */
+static ssize_t read_pipe(int fd, PipeData *in, HUX_bool null_terminate)
 {
     const int ready = HUX_IOReady(fd, HUX_IOR_READ, PIPE_TIMEOUT_MS);
     if (ready == 0) {
@@ -199,17 +210,24 @@ static ssize_t read_pipe(int fd, void **buffer, size_t *total_length, HUX_bool n
     if (bytes_read <= 0) {
         return bytes_read;
     }
-    const size_t new_length = *total_length + (size_t)bytes_read + (null_terminate ? 1 : 0);
-    void *grown = HUX_realloc(*buffer, new_length);
-    if (!grown) {
-        return HUX_OutOfMemory();
+    if ((size_t)bytes_read > PIPE_MAX_BYTES - in->length) {
+        return HUX_SetError("Offered data exceeds %u bytes", PIPE_MAX_BYTES);
     }
-    HUX_memcpy((char *)grown + *total_length, temp, (size_t)bytes_read);
-    *total_length += (size_t)bytes_read;
+    const size_t needed = in->length + (size_t)bytes_read + (null_terminate ? 1 : 0);
+    if (needed > in->capacity) {
+        const size_t capacity = std::max(needed, std::min(2 * in->capacity, (size_t)PIPE_MAX_BYTES + 1));
+        char *grown = (char *)HUX_realloc(in->bytes, capacity);
+        if (!grown) {
+            return HUX_OutOfMemory();
+        }
+        in->bytes = grown;
+        in->capacity = capacity;
+    }
+    HUX_memcpy(in->bytes + in->length, temp, (size_t)bytes_read);
+    in->length += (size_t)bytes_read;
     if (null_terminate) {
-        ((char *)grown)[*total_length] = '\0';
+        in->bytes[in->length] = '\0';
     }
-    *buffer = grown;
     return bytes_read;
 }
 
@@ -356,8 +374,22 @@ static void Wayland_data_offer_destroy(Wayland_SelectionOffer *offer)
     } else {
         wl_data_offer_destroy((struct wl_data_offer *)offer->proxy);
     }
+    wl_list_remove(&offer->link);
     mime_data_list_free(&offer->mime_types);
     HUX_free(offer);
+}
+
+/* Offers that neither the selection nor the drag holds go: one that was
+   not taken up right after it was announced never will be. */
+static void SweepOffers(Wayland_SelectionDevice *device)
+{
+    Wayland_SelectionOffer *offer, *next;
+    wl_list_for_each_safe(offer, next, &device->offers, link)
+    {
+        if (offer != device->clip_offer && offer != device->dnd_offer) {
+            Wayland_data_offer_destroy(offer);
+        }
+    }
 }
 
 static HUX_bool Wayland_data_offer_has_mime(Wayland_SelectionOffer *offer, const char *mime)
@@ -392,18 +424,18 @@ static void *Wayland_data_offer_receive(Wayland_SelectionOffer *offer, size_t *l
     wl_display_flush(offer->device->video_data->display);
     close(pipefd[1]);
 
-    void *buffer = NULL;
+    PipeData in = { NULL, 0, 0 };
     ssize_t result;
-    while ((result = read_pipe(pipefd[0], &buffer, length, null_terminate)) > 0) {
+    while ((result = read_pipe(pipefd[0], &in, null_terminate)) > 0) {
     }
     close(pipefd[0]);
     if (result < 0) {
         /* A cut text is no text. */
-        HUX_free(buffer);
-        *length = 0;
+        HUX_free(in.bytes);
         return NULL;
     }
-    return buffer;
+    *length = in.length;
+    return in.bytes;
 }
 
 static void data_offer_handle_offer(void *data, struct wl_data_offer *offer, const char *mime_type)
@@ -453,17 +485,16 @@ static Wayland_SelectionOffer *NewOffer(Wayland_SelectionDevice *device, void *p
     offer->proxy = proxy;
     offer->device = device;
     wl_list_init(&offer->mime_types);
+    wl_list_insert(&device->offers, &offer->link);
     return offer;
 }
 
-/* The selection offer changed: the old one goes, and the clipboard is
-   announced as updated even when nothing changed. */
+/* The selection offer changed: the old one goes unless the drag holds it,
+   and the clipboard is announced as updated even when nothing changed. */
 static void SetSelectionOffer(Wayland_SelectionDevice *device, Wayland_SelectionOffer *offer)
 {
-    if (offer != device->clip_offer) {
-        Wayland_data_offer_destroy(device->clip_offer);
-        device->clip_offer = offer;
-    }
+    device->clip_offer = offer;
+    SweepOffers(device);
     HUX_SendClipboardUpdate();
 }
 
@@ -583,7 +614,9 @@ static void data_device_handle_enter(void *data, struct wl_data_device *device, 
     if (!id) {
         return;
     }
+    /* An enter without a leave before it replaces the drag. */
     dev->dnd_offer = (Wayland_SelectionOffer *)wl_data_offer_get_user_data(id);
+    SweepOffers(dev);
     const HUX_bool has_files = Wayland_data_offer_has_mime(dev->dnd_offer, FILE_MIME);
     wl_data_offer_accept(id, serial, has_files ? FILE_MIME : NULL);
     if (wl_data_offer_get_version(id) >= WL_DATA_OFFER_SET_ACTIONS_SINCE_VERSION) {
@@ -596,10 +629,8 @@ static void data_device_handle_leave(void *data, struct wl_data_device *device)
 {
     (void)device;
     Wayland_SelectionDevice *dev = (Wayland_SelectionDevice *)data;
-    if (dev->dnd_offer) {
-        Wayland_data_offer_destroy(dev->dnd_offer);
-        dev->dnd_offer = NULL;
-    }
+    dev->dnd_offer = NULL;
+    SweepOffers(dev);
 }
 
 static void data_device_handle_motion(void *data, struct wl_data_device *device, uint32_t time, wl_fixed_t x,
@@ -691,6 +722,7 @@ HUX_INTERNAL void Wayland_create_data_device(Wayland_VideoData *d)
     device->primary = HUX_FALSE;
     device->proxy = proxy;
     device->video_data = d;
+    wl_list_init(&device->offers);
     wl_data_device_add_listener(proxy, &data_device_listener, device);
     input->data_device = device;
 }
@@ -715,6 +747,7 @@ HUX_INTERNAL void Wayland_create_primary_selection_device(Wayland_VideoData *d)
     device->primary = HUX_TRUE;
     device->proxy = proxy;
     device->video_data = d;
+    wl_list_init(&device->offers);
     zwp_primary_selection_device_v1_add_listener(proxy, &primary_selection_device_listener, device);
     input->primary_selection_device = device;
 }
@@ -725,8 +758,8 @@ static void DestroyDevice(Wayland_SelectionDevice *device)
         return;
     }
     Wayland_data_device_clear_selection(device);
-    Wayland_data_offer_destroy(device->clip_offer);
-    Wayland_data_offer_destroy(device->dnd_offer);
+    device->clip_offer = device->dnd_offer = NULL;
+    SweepOffers(device);
     if (device->primary) {
         zwp_primary_selection_device_v1_destroy((struct zwp_primary_selection_device_v1 *)device->proxy);
     } else if (wl_data_device_get_version((struct wl_data_device *)device->proxy) >=

@@ -12,6 +12,7 @@
 
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 /* xkbcommon's key codes are the Linux ones plus 8. */
@@ -160,6 +161,13 @@ static void keyboard_handle_keymap(void *data, struct wl_keyboard *keyboard, uin
     Wayland_Input *input = (Wayland_Input *)data;
     if (!input || format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
         close(fd);
+        return;
+    }
+    /* Pages past the end of the file would fault when read. */
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < (off_t)size) {
+        close(fd);
+        HUX_SetError("keymap file shorter than its size\n");
         return;
     }
     char *map_str = (char *)mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0);

@@ -7,6 +7,8 @@
 #include <limits.h>
 
 #include "../../events/HUX_events_c.h"
+#include "HUX_x11errortrap.h"
+#include "HUX_x11property.h"
 
 #define SELECTION_TIMEOUT_MS 1000
 #define MAX_PROPERTY_LENGTH (INT_MAX / 4)
@@ -77,27 +79,21 @@ int SetSelectionText(HUX_VideoDevice *_this, const char *text, Atom selection)
     return 0;
 }
 
-/* A heap copy of the property's bytes when it has the wanted type. */
-char *ReadPropertyText(Display *display, Window window, Atom property, Atom format)
+/* A heap copy of the property's bytes when it holds bytes of the wanted
+   type. */
+char *ReadPropertyText(Display *display, Window window, Atom property, Atom type)
 {
-    Atom seln_type;
-    int seln_format;
-    unsigned long count, overflow;
+    unsigned long count = 0;
     unsigned char *src = NULL;
-    char *text = NULL;
-    if (X11_XGetWindowProperty(display, window, property, 0, MAX_PROPERTY_LENGTH, False, format, &seln_type,
-                               &seln_format, &count, &overflow, &src) == Success) {
-        if (seln_type == format && src) {
-            text = (char *)HUX_malloc(count + 1);
-            if (text) {
-                HUX_memcpy(text, src, count);
-                text[count] = '\0';
-            }
-        }
-        if (src) {
-            X11_XFree(src);
-        }
+    if (!X11_GetProperty(display, window, property, MAX_PROPERTY_LENGTH, type, 8, 0, &src, &count)) {
+        return NULL;
     }
+    char *text = (char *)HUX_malloc(count + 1);
+    if (text) {
+        HUX_memcpy(text, src, count);
+        text[count] = '\0';
+    }
+    X11_XFree(src);
     return text;
 }
 
@@ -151,10 +147,13 @@ HUX_bool HasText(char *text)
     return has;
 }
 
+/* The requestor, and the property it names, may be gone: the answer goes
+   out under an error trap. */
 void ServeSelectionRequest(HUX_VideoDevice *_this, const XSelectionRequestEvent *req)
 {
     X11_VideoData *videodata = X11_Video(_this);
     Display *display = videodata->display;
+    X11_BeginErrorTrap(display);
     XEvent sevent;
     HUX_zero(sevent);
     sevent.xany.type = SelectionNotify;
@@ -190,7 +189,7 @@ void ServeSelectionRequest(HUX_VideoDevice *_this, const XSelectionRequestEvent 
         }
     }
     X11_XSendEvent(display, req->requestor, False, 0, &sevent);
-    X11_XSync(display, False);
+    X11_EndErrorTrap(display);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "../../events/HUX_events_c.h"
 #include "../HUX_uri_c.h"
+#include "HUX_x11errortrap.h"
 #include "HUX_x11window.h"
 
 namespace {
@@ -27,7 +28,8 @@ Atom X11_PickTargetFromAtoms(Display *display, Atom a0, Atom a1, Atom a2)
     return X11_PickTarget(display, atom, count);
 }
 
-void SendXdndMessage(Display *display, Window target, Atom type, const long data[5], bool sync)
+/* Sent inside an error trap, whose end flushes it. */
+void SendXdndMessage(Display *display, Window target, Atom type, const long data[5])
 {
     XClientMessageEvent m;
     HUX_zero(m);
@@ -40,11 +42,6 @@ void SendXdndMessage(Display *display, Window target, Atom type, const long data
         m.data.l[i] = data[i];
     }
     X11_XSendEvent(display, target, False, NoEventMask, (XEvent *)&m);
-    if (sync) {
-        X11_XSync(display, False);
-    } else {
-        X11_XFlush(display);
-    }
 }
 
 }  // namespace
@@ -70,15 +67,23 @@ HUX_INTERNAL HUX_bool X11_HandleXdndMessage(HUX_VideoDevice *_this, X11_WindowDa
 {
     X11_VideoData *videodata = X11_Video(_this);
     Display *display = videodata->display;
-
-    if (msg->message_type == videodata->XdndEnter) {
+    const Atom type = msg->message_type;
+    if (type != videodata->XdndEnter && type != videodata->XdndPosition && type != videodata->XdndDrop) {
+        return HUX_FALSE;
+    }
+    /* The windows and atoms come from the source, which may have gone. */
+    X11_BeginErrorTrap(display);
+    if (type == videodata->XdndEnter) {
         const bool use_list = (msg->data.l[1] & 1) != 0;
         data->dnd_source = (Window)msg->data.l[0];
         xdnd_version = (int)(msg->data.l[1] >> 24);
         if (use_list) {
             X11_Prop p;
             X11_ReadProperty(&p, display, data->dnd_source, videodata->XdndTypeList);
-            data->dnd_target = p.format == 32 ? X11_PickTarget(display, (const Atom *)p.data, p.count) : None;
+            data->dnd_target = None;
+            if (p.format == 32 && p.type == XA_ATOM) {
+                data->dnd_target = X11_PickTarget(display, (const Atom *)p.data, p.count);
+            }
             if (p.data) {
                 X11_XFree(p.data);
             }
@@ -86,36 +91,24 @@ HUX_INTERNAL HUX_bool X11_HandleXdndMessage(HUX_VideoDevice *_this, X11_WindowDa
             data->dnd_target = X11_PickTargetFromAtoms(display, (Atom)msg->data.l[2], (Atom)msg->data.l[3],
                                                        (Atom)msg->data.l[4]);
         }
-        return HUX_TRUE;
-    }
-    if (msg->message_type == videodata->XdndPosition) {
+    } else if (type == videodata->XdndPosition) {
         const long status[5] = {(long)data->x_window, data->dnd_target != None ? 1 : 0, 0, 0,
                                 (long)videodata->XdndActionCopy};
-        SendXdndMessage(msg->display, (Window)msg->data.l[0], videodata->XdndStatus, status, false);
-        return HUX_TRUE;
+        SendXdndMessage(display, (Window)msg->data.l[0], videodata->XdndStatus, status);
+    } else if (data->dnd_target == None) {
+        const long finished[5] = {(long)data->x_window, 0, 0, 0, 0};
+        SendXdndMessage(display, (Window)msg->data.l[0], videodata->XdndFinished, finished);
+    } else {
+        const Time time = xdnd_version >= 1 ? (Time)msg->data.l[2] : CurrentTime;
+        X11_XConvertSelection(display, videodata->XdndSelection, data->dnd_target, videodata->PRIMARY,
+                              data->x_window, time);
     }
-    if (msg->message_type == videodata->XdndDrop) {
-        if (data->dnd_target == None) {
-            const long finished[5] = {(long)data->x_window, 0, 0, 0, 0};
-            XClientMessageEvent m;
-            HUX_zero(m);
-            m.type = ClientMessage;
-            m.display = msg->display;
-            m.window = (Window)msg->data.l[0];
-            m.message_type = videodata->XdndFinished;
-            m.format = 32;
-            for (int i = 0; i < 5; ++i) {
-                m.data.l[i] = finished[i];
-            }
-            X11_XSendEvent(display, (Window)msg->data.l[0], False, NoEventMask, (XEvent *)&m);
-        } else {
-            const Time time = xdnd_version >= 1 ? (Time)msg->data.l[2] : CurrentTime;
-            X11_XConvertSelection(display, videodata->XdndSelection, data->dnd_target, videodata->PRIMARY,
-                                  data->x_window, time);
-        }
-        return HUX_TRUE;
+    /* Names that cannot be fetched are only skipped; a source that cannot
+       be answered gets no drop. */
+    if (X11_EndErrorTrap(display) && type != videodata->XdndEnter) {
+        data->dnd_target = None;
     }
-    return HUX_FALSE;
+    return HUX_TRUE;
 }
 
 HUX_INTERNAL void X11_HandleXdndSelectionNotify(HUX_VideoDevice *_this, X11_WindowData *data,
@@ -123,8 +116,8 @@ HUX_INTERNAL void X11_HandleXdndSelectionNotify(HUX_VideoDevice *_this, X11_Wind
 {
     X11_VideoData *videodata = X11_Video(_this);
     Display *display = videodata->display;
-    if (sel->target != data->dnd_target) {
-        return;
+    if (data->dnd_target == None || sel->target != data->dnd_target) {
+        return; /* no offer in progress, or another conversion */
     }
     X11_Prop p;
     X11_ReadProperty(&p, display, data->x_window, videodata->PRIMARY);
@@ -160,5 +153,7 @@ HUX_INTERNAL void X11_HandleXdndSelectionNotify(HUX_VideoDevice *_this, X11_Wind
         X11_XFree(p.data);
     }
     const long finished[5] = {(long)data->x_window, 1, (long)videodata->XdndActionCopy, 0, 0};
-    SendXdndMessage(display, data->dnd_source, videodata->XdndFinished, finished, true);
+    X11_BeginErrorTrap(display);
+    SendXdndMessage(display, data->dnd_source, videodata->XdndFinished, finished);
+    X11_EndErrorTrap(display);
 }

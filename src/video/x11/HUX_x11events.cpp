@@ -9,6 +9,7 @@
 #include "../../events/HUX_mouse_c.h"
 #include "HUX_x11clipboard.h"
 #include "HUX_x11dnd.h"
+#include "HUX_x11errortrap.h"
 #include "HUX_x11keyboard.h"
 #include "HUX_x11modes.h"
 #include "HUX_x11window.h"
@@ -383,22 +384,18 @@ void HandleProperty(HUX_VideoDevice *_this, X11_WindowData *data, const XEvent *
     } else if (atom == videodata->XKLAVIER_STATE) {
         X11_UpdateKeymap(_this, HUX_TRUE);
     } else if (atom == videodata->_NET_FRAME_EXTENTS) {
-        Atom type;
-        int format;
-        unsigned long nitems, bytes_after;
         unsigned char *property = NULL;
-        if (X11_XGetWindowProperty(display, data->x_window, videodata->_NET_FRAME_EXTENTS, 0, 16, False,
-                                   XA_CARDINAL, &type, &format, &nitems, &bytes_after, &property) == Success) {
-            if (type != None && nitems == 4 && property) {
+        unsigned long nitems = 0;
+        if (X11_GetProperty(display, data->x_window, videodata->_NET_FRAME_EXTENTS, 16, XA_CARDINAL, 32, 4,
+                            &property, &nitems)) {
+            if (nitems == 4) {
                 const long *extents = (const long *)property;
                 data->frame_left = (int)extents[0];
                 data->frame_right = (int)extents[1];
                 data->frame_top = (int)extents[2];
                 data->frame_bottom = (int)extents[3];
             }
-            if (property) {
-                X11_XFree(property);
-            }
+            X11_XFree(property);
         }
     }
 }
@@ -460,7 +457,10 @@ void HandleWindowless(HUX_VideoDevice *_this, XEvent *xevent)
         if (!videodata->windows) {
             break;
         }
+        /* A synthetic event may name an atom that does not exist. */
+        X11_BeginErrorTrap(display);
         char *name = X11_XGetAtomName(display, xevent->xproperty.atom);
+        X11_EndErrorTrap(display);
         if (!name) {
             break;
         }

@@ -6,6 +6,7 @@
 
 #include "../HUX_pixels_c.h"
 #include "HUX_edid.h"
+#include "HUX_x11property.h"
 
 #define XRANDR_MIN_MAJOR 1
 #define XRANDR_MIN_MINOR 3
@@ -645,24 +646,16 @@ HUX_INTERNAL int X11_GetDisplayUsableBounds(HUX_VideoDevice *_this, HUX_VideoDis
     X11_GetDisplayBounds(_this, display, rect);
 
     const Atom _NET_WORKAREA = X11_XInternAtom(dpy, "_NET_WORKAREA", False);
-    Atom real_type;
-    int real_format = 0;
-    unsigned long items_read = 0, items_left = 0;
     unsigned char *propdata = NULL;
+    unsigned long items = 0;
     int retval = -1;
-    const int status = X11_XGetWindowProperty(dpy, DefaultRootWindow(dpy), _NET_WORKAREA, 0L, 4L, False,
-                                              XA_CARDINAL, &real_type, &real_format, &items_read, &items_left,
-                                              &propdata);
-    /* Items of another format are not longs. */
-    if (status == Success && real_format == 32 && items_read >= 4) {
+    if (X11_GetProperty(dpy, DefaultRootWindow(dpy), _NET_WORKAREA, 4L, XA_CARDINAL, 32, 4, &propdata, &items)) {
         const long *p = (const long *)propdata;
         const HUX_Rect usable = { (int)p[0], (int)p[1], (int)p[2], (int)p[3] };
         retval = 0;
         if (!HUX_IntersectRect(rect, &usable, rect)) {
             HUX_zerop(rect);
         }
-    }
-    if (propdata) {
         X11_XFree(propdata);
     }
     return retval;

@@ -52,50 +52,6 @@ void TranslateToRoot(void *xdisplay, uint64_t xwindow, int screen, int *x, int *
     X11_XTranslateCoordinates(display, (Window)xwindow, RootWindow(display, screen), 0, 0, x, y, &child);
 }
 
-void X11_CheckWindowManager(HUX_VideoDevice *_this)
-{
-    X11_VideoData *data = X11_Video(_this);
-    Display *display = data->display;
-
-    X11_XSync(display, False);
-    handler = X11_XSetErrorHandler(X11_CheckWindowManagerErrorHandler);
-
-    const Atom check = X11_XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type;
-    int format;
-    unsigned long items, left;
-    unsigned char *prop = NULL;
-    Window wm_window = 0;
-    int status = X11_XGetWindowProperty(display, DefaultRootWindow(display), check, 0L, 1L, False, XA_WINDOW,
-                                        &type, &format, &items, &left, &prop);
-    if (status == Success) {
-        if (items && prop) {
-            wm_window = ((Window *)prop)[0];
-        }
-        if (prop) {
-            X11_XFree(prop);
-        }
-    }
-    HUX_bool stands = HUX_FALSE;
-    if (wm_window) {
-        prop = NULL;
-        status = X11_XGetWindowProperty(display, wm_window, check, 0L, 1L, False, XA_WINDOW, &type, &format, &items,
-                                        &left, &prop);
-        if (status == Success) {
-            stands = items && prop && ((Window *)prop)[0] == wm_window;
-            if (prop) {
-                X11_XFree(prop);
-            }
-        }
-    }
-    X11_XSync(display, False);
-    X11_XSetErrorHandler(handler);
-
-    if (stands) {
-        data->ewmh_wm = HUX_TRUE;
-    }
-}
-
 int X11_VideoInit(HUX_VideoDevice *_this)
 {
     X11_VideoData *data = X11_Video(_this);
@@ -224,6 +180,35 @@ void FillOperations(HUX_VideoDevice *device)
 }
 
 }  // namespace
+
+HUX_INTERNAL void X11_CheckWindowManager(HUX_VideoDevice *_this)
+{
+    X11_VideoData *data = X11_Video(_this);
+    Display *display = data->display;
+
+    X11_XSync(display, False);
+    handler = X11_XSetErrorHandler(X11_CheckWindowManagerErrorHandler);
+
+    const Atom check = X11_XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    unsigned char *prop = NULL;
+    unsigned long items = 0;
+    Window wm_window = 0;
+    if (X11_GetProperty(display, DefaultRootWindow(display), check, 1L, XA_WINDOW, 32, 1, &prop, &items)) {
+        wm_window = (Window)((const long *)prop)[0];
+        X11_XFree(prop);
+    }
+    HUX_bool stands = HUX_FALSE;
+    if (wm_window && X11_GetProperty(display, wm_window, check, 1L, XA_WINDOW, 32, 1, &prop, &items)) {
+        stands = (Window)((const long *)prop)[0] == wm_window;
+        X11_XFree(prop);
+    }
+    X11_XSync(display, False);
+    X11_XSetErrorHandler(handler);
+
+    if (stands) {
+        data->ewmh_wm = HUX_TRUE;
+    }
+}
 
 HUX_INTERNAL HUX_bool X11_UseDirectColorVisuals(void)
 {

@@ -103,6 +103,10 @@ HUX_bool X11_UseDirectColorVisuals(void);
 /* The WM_CLASS of every window, a new heap text. */
 char *get_classname(void);
 
+/* Sets ewmh_wm when the root names a window manager's window that names
+   itself. */
+void X11_CheckWindowManager(HUX_VideoDevice *_this);
+
 int X11_SafetyNetErrHandler(Display *display, XErrorEvent *e);
 int X11_CheckWindowManagerErrorHandler(Display *display, XErrorEvent *e);
 

@@ -241,28 +241,26 @@ HUX_INTERNAL uint32_t X11_GetNetWMState(HUX_VideoDevice *_this, HUX_Window *wind
 {
     X11_VideoData *data = X11_Video(_this);
     Display *display = data->display;
-    Atom actualType;
-    int actualFormat;
-    unsigned long i, numItems, bytesAfter;
+    unsigned long numItems = 0;
     unsigned char *propertyValue = NULL;
     uint32_t flags = 0;
 
-    if (X11_XGetWindowProperty(display, xwindow, data->_NET_WM_STATE, 0L, 1024L, False, XA_ATOM, &actualType,
-                               &actualFormat, &numItems, &bytesAfter, &propertyValue) != Success) {
+    if (!X11_GetProperty(display, xwindow, data->_NET_WM_STATE, 1024L, XA_ATOM, 32, 0, &propertyValue, &numItems)) {
         return 0;
     }
-    const Atom *atoms = (const Atom *)propertyValue;
+    const long *atoms = (const long *)propertyValue;
     bool maximized_vert = false, maximized_horz = false, fullscreen = false;
-    for (i = 0; atoms && actualFormat == 32 && i < numItems; ++i) {
-        if (atoms[i] == data->_NET_WM_STATE_HIDDEN) {
+    for (unsigned long i = 0; i < numItems; ++i) {
+        const Atom atom = (Atom)atoms[i];
+        if (atom == data->_NET_WM_STATE_HIDDEN) {
             flags |= HUX_WINDOW_HIDDEN;
-        } else if (atoms[i] == data->_NET_WM_STATE_FOCUSED) {
+        } else if (atom == data->_NET_WM_STATE_FOCUSED) {
             flags |= HUX_WINDOW_INPUT_FOCUS;
-        } else if (atoms[i] == data->_NET_WM_STATE_MAXIMIZED_VERT) {
+        } else if (atom == data->_NET_WM_STATE_MAXIMIZED_VERT) {
             maximized_vert = true;
-        } else if (atoms[i] == data->_NET_WM_STATE_MAXIMIZED_HORZ) {
+        } else if (atom == data->_NET_WM_STATE_MAXIMIZED_HORZ) {
             maximized_horz = true;
-        } else if (atoms[i] == data->_NET_WM_STATE_FULLSCREEN) {
+        } else if (atom == data->_NET_WM_STATE_FULLSCREEN) {
             fullscreen = true;
         }
     }
@@ -284,9 +282,7 @@ HUX_INTERNAL uint32_t X11_GetNetWMState(HUX_VideoDevice *_this, HUX_Window *wind
     if (attr.map_state == IsUnmapped) {
         flags |= HUX_WINDOW_HIDDEN;
     }
-    if (propertyValue) {
-        X11_XFree(propertyValue);
-    }
+    X11_XFree(propertyValue);
     return flags;
 }
 
@@ -444,33 +440,20 @@ HUX_INTERNAL char *X11_GetWindowTitle(HUX_VideoDevice *_this, Window xwindow)
 {
     X11_VideoData *data = X11_Video(_this);
     Display *display = data->display;
-    int status, real_format;
-    Atom real_type;
-    unsigned long items_read, items_left;
+    unsigned long items = 0;
     unsigned char *propdata = NULL;
     char *title = NULL;
 
-    status = X11_XGetWindowProperty(display, xwindow, data->_NET_WM_NAME, 0L, 8192L, False, data->UTF8_STRING,
-                                    &real_type, &real_format, &items_read, &items_left, &propdata);
-    if (status == Success && propdata) {
+    if (X11_GetProperty(display, xwindow, data->_NET_WM_NAME, 8192L, data->UTF8_STRING, 8, 0, &propdata, &items)) {
         title = HUX_strdup((const char *)propdata);
         X11_XFree(propdata);
         return title;
     }
-    if (propdata) {
-        X11_XFree(propdata);
-        propdata = NULL;
-    }
-    status = X11_XGetWindowProperty(display, xwindow, XA_WM_NAME, 0L, 8192L, False, XA_STRING, &real_type,
-                                    &real_format, &items_read, &items_left, &propdata);
-    if (status == Success && propdata) {
-        title = HUX_iconv_string("UTF-8", "", (const char *)propdata, items_read + 1);
+    if (X11_GetProperty(display, xwindow, XA_WM_NAME, 8192L, XA_STRING, 8, 0, &propdata, &items)) {
+        title = HUX_iconv_string("UTF-8", "", (const char *)propdata, items + 1);
         HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "Failed to convert WM_NAME title expecting UTF8! Title: %s", title);
         X11_XFree(propdata);
         return title;
-    }
-    if (propdata) {
-        X11_XFree(propdata);
     }
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "Could not get any window title response from Xorg, returning empty string!");
     return HUX_strdup("");

@@ -2,6 +2,7 @@
 #ifndef HUX_x11window_h_
 #define HUX_x11window_h_
 
+#include "HUX_x11property.h"
 #include "HUX_x11video.h"
 
 /* A focus change held back while a display mode switches. */
@@ -104,14 +105,6 @@ void X11_AcceptDragAndDrop(HUX_Window *window, HUX_bool accept);
 int X11_FlashWindow(HUX_VideoDevice *_this, HUX_Window *window, HUX_FlashOperation operation);
 /* Also used by the message box; 0 or -1. */
 int HUX_X11_SetWindowTitle(Display *display, Window xwindow, char *title);
-
-/* A whole property: data owned by Xlib (XFree), format 0 when absent. */
-typedef struct X11_Prop {
-    unsigned char *data;
-    int format, count;
-    Atom type;
-} X11_Prop;
-void X11_ReadProperty(X11_Prop *p, Display *display, Window w, Atom prop);
 
 #ifdef __cplusplus
 }

@@ -100,31 +100,6 @@ HUX_INTERNAL int X11_SetWindowGammaRamp(HUX_VideoDevice *_this, HUX_Window *wind
     return 0;
 }
 
-HUX_INTERNAL void X11_ReadProperty(X11_Prop *p, Display *display, Window w, Atom prop)
-{
-    unsigned char *ret = NULL;
-    Atom type;
-    int fmt = 0;
-    unsigned long count = 0;
-    unsigned long bytes_left = 0;
-    long bytes_fetch = 0;
-
-    do {
-        if (ret) {
-            X11_XFree(ret);
-            ret = NULL;
-        }
-        X11_XGetWindowProperty(display, w, prop, 0, bytes_fetch, False, AnyPropertyType, &type, &fmt, &count,
-                               &bytes_left, &ret);
-        bytes_fetch += (long)bytes_left;
-    } while (bytes_left != 0);
-
-    p->data = ret;
-    p->format = fmt;
-    p->count = (int)count;
-    p->type = type;
-}
-
 HUX_INTERNAL void *X11_GetWindowICCProfile(HUX_VideoDevice *_this, HUX_Window *window, size_t *size)
 {
     X11_WindowData *data = X11_Window(window);
@@ -148,7 +123,11 @@ HUX_INTERNAL void *X11_GetWindowICCProfile(HUX_VideoDevice *_this, HUX_Window *w
 
     X11_Prop atomProp;
     X11_ReadProperty(&atomProp, display, RootWindow(display, screennum), iccProfileAtom);
-    if (atomProp.format == 0) {
+    if (atomProp.format != 8) {
+        /* Absent, or not bytes. */
+        if (atomProp.data) {
+            X11_XFree(atomProp.data);
+        }
         HUX_SetError("Screen is not calibrated.\n");
         return NULL;
     }

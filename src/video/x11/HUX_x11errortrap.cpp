@@ -1,0 +1,36 @@
+/* Noting X errors of one connection between two syncs. */
+#include "HUX_x11errortrap.h"
+
+namespace {
+
+Display *trapped_display = NULL;
+XErrorHandler previous_handler = NULL;
+bool caught = false;
+
+int CatchError(Display *display, XErrorEvent *e)
+{
+    if (display != trapped_display) {
+        return previous_handler ? previous_handler(display, e) : 0;
+    }
+    caught = true;
+    return 0;
+}
+
+}  // namespace
+
+HUX_INTERNAL void X11_BeginErrorTrap(Display *display)
+{
+    X11_XSync(display, False);
+    trapped_display = display;
+    caught = false;
+    previous_handler = X11_XSetErrorHandler(CatchError);
+}
+
+HUX_INTERNAL HUX_bool X11_EndErrorTrap(Display *display)
+{
+    X11_XSync(display, False);
+    X11_XSetErrorHandler(previous_handler);
+    trapped_display = NULL;
+    previous_handler = NULL;
+    return caught ? HUX_TRUE : HUX_FALSE;
+}
