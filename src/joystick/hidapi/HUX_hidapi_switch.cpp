@@ -878,7 +878,9 @@ HUX_bool HIDAPI_DriverSwitch_UpdateDevice(HUX_HIDAPI_Device *device)
         if (!joystick) {
             continue;
         }
-        const uint8_t *r = ctx->read_buffer;
+        /* A copy: the motion handler's exchange reads into read_buffer. */
+        uint8_t r[kReadBufferSize];
+        HUX_memcpy(r, ctx->read_buffer, sizeof(r));
         if (ctx->input_only) {
             if (size >= kInputOnlyStateSize) {
                 HandleInputOnlyControllerState(joystick, ctx, r);
