@@ -103,8 +103,10 @@ const char *IBus_GetVariantText(HUX_DBusContext *dbus, DBusMessageIter *iter)
     return text;
 }
 
-/* The first highlighted range among the text's attributes. */
-bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t *start, uint32_t *end)
+/* The first highlighted range among the text's attributes that lies within
+   its chars characters. */
+bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t chars, uint32_t *start,
+                                uint32_t *end)
 {
     DBusMessageIter text, attrs, array;
     if (!IBus_EnterVariant(dbus, iter, &text, "IBusText")) {
@@ -134,7 +136,7 @@ bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, ui
             continue;
         }
         Skip(dbus, &attr, 1);
-        if (!ReadUInt32(dbus, &attr, end)) {
+        if (!ReadUInt32(dbus, &attr, end) || *start > *end || *end > chars) {
             continue;
         }
         return true;
@@ -142,12 +144,13 @@ bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, ui
     return false;
 }
 
-/* The cursor position after the text variant, or -1. */
-int IBus_GetVariantCursorPos(HUX_DBusContext *dbus, DBusMessageIter iter)
+/* The cursor position after the text variant, or -1 when there is none
+   within the text's chars characters. */
+int IBus_GetVariantCursorPos(HUX_DBusContext *dbus, DBusMessageIter iter, uint32_t chars)
 {
     uint32_t pos;
     dbus->message_iter_next(&iter);
-    return ReadUInt32(dbus, &iter, &pos) ? (int)pos : -1;
+    return ReadUInt32(dbus, &iter, &pos) && pos <= chars ? (int)pos : -1;
 }
 
 DBusHandlerResult IBus_MessageHandler(DBusConnection *conn, DBusMessage *msg, void *user_data)
@@ -414,11 +417,14 @@ DBusHandlerResult HUX_IBus_HandleMessage(HUX_DBusContext *dbus, DBusMessage *msg
         const char *text = IBus_GetVariantText(dbus, &iter);
         if (text) {
             if (HUX_GetHintBoolean("HUX_IME_SUPPORT_EXTENDED_TEXT", HUX_FALSE)) {
+                /* The input method's positions are used only inside the text. */
+                const size_t length = HUX_utf8strlen(text);
+                const uint32_t chars = length < INT32_MAX ? (uint32_t)length : INT32_MAX;
                 uint32_t start, end;
-                if (IBus_GetDecorationPosition(dbus, &iter, &start, &end)) {
+                if (IBus_GetDecorationPosition(dbus, &iter, chars, &start, &end)) {
                     HUX_SendEditingText(text, (int)start, (int)(end - start));
                 } else {
-                    HUX_SendEditingText(text, IBus_GetVariantCursorPos(dbus, iter), -1);
+                    HUX_SendEditingText(text, IBus_GetVariantCursorPos(dbus, iter, chars), -1);
                 }
             } else {
                 HUX_IME_SendEditingPieces(text);
