@@ -924,7 +924,8 @@ void HIDAPI_DriverSwitch_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *
 {
     Context *ctx = Ctx(device);
     if (!ctx->input_only) {
-        SetInputMode(ctx, kInputModeSimple);
+        /* A pad that goes is closed inside its update. */
+        hidapi::ExchangeOutsideUpdate(device, [ctx] { SetInputMode(ctx, kInputModeSimple); });
     }
     HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
     HUX_DelHintCallback(HomeLEDHint(ctx), HUX_HomeLEDHintChanged, ctx);
