@@ -1,6 +1,6 @@
 // The Nintendo controller drivers on arbitrary replies and input reports,
-// over FakeHID on a clock that only the target's own waits advance, one pad
-// plugged in and out per input. Byte 0 picks the device (Switch Pro over
+// over FakeHID on the test clock, whose delays let the rumble writer catch up
+// and whose writer takes no time, one pad plugged in and out per input. Byte 0 picks the device (Switch Pro over
 // USB, a Joy-Con over Bluetooth, an input-only Switch pad, a Wii Remote, a
 // Wii U Pro Controller, the GameCube adapter, the adapter in PC mode), byte 1
 // how many of the chunks that follow (each a length byte and its bytes)
@@ -11,17 +11,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <chrono>
 #include <deque>
-#include <thread>
 #include <vector>
 
 #include "../tests/common/hux_fakehid.h"
+#include "../tests/common/hux_test_clock.h"
+#include "../tests/common/hux_writer_wait.h"
 #include "HUX_internal.h"
 #include "fuzz_check.h"
 #include "joystick/HUX_sysjoystick.h"
 #include "joystick/hidapi/HUX_hidapijoystick_c.h"
-#include "timer/HUX_timer_c.h"
 
 namespace {
 
@@ -84,40 +83,14 @@ Report Answer(const Kind &kind, const Report &w, std::deque<Report> &answers)
     return {};
 }
 
-/* Until the writer has no more reports, within a bound of real time. */
-void Drain()
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    for (;;) {
-        bool pending = false;
-        for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-            pending = pending || HUX_AtomicGet(&d->rumble_pending) > 0;
-        }
-        if (!pending || std::chrono::steady_clock::now() > end) return;
-        std::this_thread::yield();
-    }
-}
-
-/* Time passes only on this thread's delays, and each lets the writer catch
-   up first: a reply to a queued report is there when the driver looks
-   again. The writer's pauses take no time. */
-HUX_threadID fuzz_thread;
-void Wait(uint32_t)
-{
-    if (HUX_ThreadID() == fuzz_thread) {
-        Drain();
-    }
-}
-
 /* The joystick subsystem over FakeHID on that clock, for the whole run:
    its start reads the mapping database, which takes long. */
 struct Harness {
     FakeHID fake;
+    hux_test::TestClock clock;
+    hux_test::WriterWait writer_wait;
     Harness()
     {
-        fuzz_thread = HUX_ThreadID();
-        HUX_TicksSetTestClock(HUX_TRUE, 1000);
-        HUX_TicksSetTestWait(Wait);
         HUX_SetHint("HUX_JOYSTICK_HIDAPI_WII", "1");
         check(HUX_InitSubSystem(HUX_INIT_JOYSTICK | HUX_INIT_EVENTS) == 0);
     }
