@@ -162,33 +162,59 @@ DBusHandlerResult IBus_MessageHandler(DBusConnection *conn, DBusMessage *msg, vo
 
 const DBusObjectPathVTable ibus_vtable = {NULL, IBus_MessageHandler, NULL, NULL, NULL, NULL};
 
-char *IBus_ReadAddressFromFile(const char *file_path)
+constexpr char address_key[] = "IBUS_ADDRESS=";
+constexpr size_t address_key_length = sizeof(address_key) - 1;
+constexpr size_t address_line_size = 1024;
+
+/* The next line of file without its line feed, cut at a zero byte; false at
+   the end. *fits is false when the line is longer than size - 1 bytes. */
+bool ReadLine(FILE *file, char *line, size_t size, bool *fits)
+{
+    int c = getc(file);
+    if (c == EOF) {
+        return false;
+    }
+    size_t n = 0;
+    *fits = true;
+    for (; c != EOF && c != '\n'; c = getc(file)) {
+        if (n + 1 < size) {
+            line[n++] = (char)c;
+        } else {
+            *fits = false;
+        }
+    }
+    line[n] = '\0';
+    return true;
+}
+
+}  // namespace
+
+char *HUX_IBus_ReadAddressFile(const char *file_path)
 {
     FILE *file = fopen(file_path, "re");
     if (!file) {
         return NULL;
     }
-    char line[1024];
+    char line[address_line_size];
+    bool fits;
     char *address = NULL;
-    while (fgets(line, sizeof(line), file)) {
-        if (HUX_strncmp(line, "IBUS_ADDRESS=", 13) != 0) {
+    while (ReadLine(file, line, sizeof(line), &fits)) {
+        if (HUX_strncmp(line, address_key, address_key_length) != 0) {
             continue;
         }
-        size_t len = HUX_strlen(line);
-        if (len > 0 && line[len - 1] == '\n') {
-            line[--len] = '\0';
+        /* An address that does not fit is not given cut. */
+        if (fits) {
+            size_t len = HUX_strlen(line);
+            if (line[len - 1] == '\r') {
+                line[--len] = '\0';
+            }
+            address = HUX_strdup(line + address_key_length);
         }
-        if (len > 0 && line[len - 1] == '\r') {
-            line[--len] = '\0';
-        }
-        address = HUX_strdup(line + 13);
         break;
     }
     fclose(file);
     return address;
 }
-
-}  // namespace
 
 char *HUX_IBus_GetAddressFilename(void)
 {
@@ -381,7 +407,7 @@ bool IBus_CheckConnection(HUX_DBusContext *dbus)
     if (!file_updated) {
         return false;
     }
-    char *addr = IBus_ReadAddressFromFile(ibus_addr_file);
+    char *addr = HUX_IBus_ReadAddressFile(ibus_addr_file);
     if (!addr) {
         return false;
     }
@@ -453,7 +479,7 @@ HUX_bool HUX_IBus_Init(void)
     HUX_free(ibus_addr_file);
     ibus_addr_file = HUX_strdup(addr_file);
 
-    char *addr = IBus_ReadAddressFromFile(addr_file);
+    char *addr = HUX_IBus_ReadAddressFile(addr_file);
     if (!addr) {
         HUX_free(addr_file);
         HUX_IBus_Quit();
