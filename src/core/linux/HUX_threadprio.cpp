@@ -180,7 +180,7 @@ int HUX_LinuxSetThreadPriorityAndPolicy(int64_t threadID, HUX_ThreadPriority pri
             rt_priority = 1;
             break;
         case HUX_THREAD_PRIORITY_HIGH:
-            rt_priority = max * 3 / 4;
+            rt_priority = (int)((int64_t)max * 3 / 4); /* the service's maximum may be any int */
             break;
         case HUX_THREAD_PRIORITY_TIME_CRITICAL:
             rt_priority = max;
