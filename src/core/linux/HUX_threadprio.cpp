@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/linux/HUX_dbus.h"
+#include "core/linux/HUX_threadprio.h"
 
 #ifndef SCHED_RESET_ON_FORK
 #define SCHED_RESET_ON_FORK 0x40000000
@@ -155,6 +156,14 @@ int SetPriorityFailed(void)
 }
 
 }  // namespace
+
+void HUX_LinuxForgetRealtimeService(void)
+{
+    rtkit_min_nice_level = -20;
+    __atomic_store_n(&rtkit_max_realtime_priority, 99, __ATOMIC_RELAXED);
+    rtkit_max_rttime_usec = 200000;
+    rtkit_initialize_once = PTHREAD_ONCE_INIT;
+}
 
 int HUX_LinuxSetThreadPriority(int64_t threadID, int priority)
 {
