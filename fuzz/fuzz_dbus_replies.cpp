@@ -296,22 +296,32 @@ void ThreadPriority(uint8_t which)
     }
 }
 
+struct BackEnd {
+    HUX_bool (*init)(void);
+    void (*set_focus)(HUX_bool);
+    HUX_bool (*process_key)(uint32_t, uint32_t, uint8_t);
+    void (*pump)(void);
+    void (*reset)(void);
+    void (*quit)(void);
+};
+constexpr BackEnd back_ends[] = {
+    { HUX_IBus_Init, HUX_IBus_SetFocus, HUX_IBus_ProcessKeyEvent, HUX_IBus_PumpEvents, HUX_IBus_Reset,
+      HUX_IBus_Quit },
+    { HUX_Fcitx_Init, HUX_Fcitx_SetFocus, HUX_Fcitx_ProcessKeyEvent, HUX_Fcitx_PumpEvents, HUX_Fcitx_Reset,
+      HUX_Fcitx_Quit },
+};
+
 void InputMethods()
 {
-    if (HUX_IBus_Init()) {
-        HUX_IBus_SetFocus(HUX_TRUE);
-        HUX_IBus_ProcessKeyEvent(0x61, 38, 1);
-        HUX_IBus_PumpEvents();
-        HUX_IBus_Reset();
+    for (const BackEnd &b : back_ends) {
+        if (b.init()) {
+            b.set_focus(HUX_TRUE);
+            b.process_key(0x61, 38, 1);
+            b.pump();
+            b.reset();
+        }
+        b.quit();
     }
-    HUX_IBus_Quit();
-    if (HUX_Fcitx_Init()) {
-        HUX_Fcitx_SetFocus(HUX_TRUE);
-        HUX_Fcitx_ProcessKeyEvent(0x61, 38, 1);
-        HUX_Fcitx_PumpEvents();
-        HUX_Fcitx_Reset();
-    }
-    HUX_Fcitx_Quit();
 }
 
 }  // namespace
