@@ -149,7 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     /* The pad goes, and with it every trace of it. */
     fake.Unplug(pad);
     HUX_JoystickUpdate();
-    HUX_JoystickUpdate();
     check(HUX_HIDAPI_devices == NULL && HUX_NumJoysticks() == 0);
     check(pad.open_handles == 0);
     {
