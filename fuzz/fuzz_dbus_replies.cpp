@@ -158,8 +158,17 @@ void *Source(const char *name)
     return NULL;
 }
 
+/* The folder of the IBus address file, removed at exit. */
+char ibus_folder[] = "/tmp/hux-fuzz-ibus-XXXXXX";
+std::string address_file;
+
+void RemoveAddressFile()
+{
+    unlink(address_file.c_str());
+    rmdir(ibus_folder);
+}
+
 struct Rig {
-    std::string address_file;
     Rig()
     {
         HUX_FUZZ_FAKE(bus_get_private, FakeBusGetPrivate);
@@ -181,9 +190,9 @@ struct Rig {
         HUX_DBus_SetSymbolSource(Source);
 
         /* IBus reads its address from a file, and watches its folder. */
-        char folder[] = "/tmp/hux-fuzz-ibus-XXXXXX";
-        check(mkdtemp(folder) != NULL);
-        address_file = std::string(folder) + "/address";
+        check(mkdtemp(ibus_folder) != NULL);
+        address_file = std::string(ibus_folder) + "/address";
+        atexit(RemoveAddressFile);
         FILE *file = fopen(address_file.c_str(), "w");
         check(file != NULL);
         fputs("IBUS_ADDRESS=unix:path=/nonexistent/ibus\n", file);
