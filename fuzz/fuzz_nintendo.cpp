@@ -1,5 +1,6 @@
 // The Nintendo controller drivers on arbitrary replies and input reports,
-// over FakeHID on the test clock. Byte 0 picks the device (Switch Pro over
+// over FakeHID on the test clock, whose delays let the rumble writer catch up
+// and whose writer takes no time, one pad plugged in and out per input. Byte 0 picks the device (Switch Pro over
 // USB, a Joy-Con over Bluetooth, an input-only Switch pad, a Wii Remote, a
 // Wii U Pro Controller, the GameCube adapter, the adapter in PC mode), byte 1
 // how many of the chunks that follow (each a length byte and its bytes)
@@ -10,17 +11,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <chrono>
 #include <deque>
-#include <thread>
 #include <vector>
 
 #include "../tests/common/hux_fakehid.h"
+#include "../tests/common/hux_test_clock.h"
+#include "../tests/common/hux_writer_wait.h"
 #include "HUX_internal.h"
 #include "fuzz_check.h"
 #include "joystick/HUX_sysjoystick.h"
 #include "joystick/hidapi/HUX_hidapijoystick_c.h"
-#include "timer/HUX_timer_c.h"
 
 namespace {
 
@@ -32,14 +32,11 @@ using hux_test::Report;
 struct Kind {
     uint16_t vendor, product;
     bool usb;  // Switch pads: answers USB commands
-    const char *hint;
 };
 
 constexpr Kind kinds[] = {
-    { 0x057E, 0x2009, true, nullptr },  { 0x057E, 0x2006, false, nullptr },
-    { 0x0F0D, 0x00C1, true, nullptr },  { 0x057E, 0x0306, false, "HUX_JOYSTICK_HIDAPI_WII" },
-    { 0x057E, 0x0330, false, "HUX_JOYSTICK_HIDAPI_WII" }, { 0x057E, 0x0337, false, nullptr },
-    { 0x0079, 0x1846, false, nullptr },
+    { 0x057E, 0x2009, true },  { 0x057E, 0x2006, false }, { 0x0F0D, 0x00C1, true }, { 0x057E, 0x0306, false },
+    { 0x057E, 0x0330, false }, { 0x057E, 0x0337, false }, { 0x0079, 0x1846, false },
 };
 
 /* The answer to one written report, from the next chunk when there is one. */
@@ -86,19 +83,18 @@ Report Answer(const Kind &kind, const Report &w, std::deque<Report> &answers)
     return {};
 }
 
-/* Until the writer has no more reports, within a bound of real time. */
-void Drain()
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    for (;;) {
-        bool pending = false;
-        for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d; d = d->next) {
-            pending = pending || HUX_AtomicGet(&d->rumble_pending) > 0;
-        }
-        if (!pending || std::chrono::steady_clock::now() > end) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+/* The joystick subsystem over FakeHID on that clock, for the whole run:
+   its start reads the mapping database, which takes long. */
+struct Harness {
+    FakeHID fake;
+    hux_test::TestClock clock;
+    hux_test::WriterWait writer_wait;
+    Harness()
+    {
+        HUX_SetHint("HUX_JOYSTICK_HIDAPI_WII", "1");
+        check(HUX_InitSubSystem(HUX_INIT_JOYSTICK | HUX_INIT_EVENTS) == 0);
     }
-}
+};
 
 }  // namespace
 
@@ -117,45 +113,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         i += 1 + n;
     }
 
-    HUX_TicksSetTestClock(HUX_TRUE, 1000);
-    {
-        FakeHID fake;
-        FakeHidDevice &pad = fake.Add(kind.vendor, kind.product, L"Fuzz Pad");
-        pad.responder = [&](FakeHidDevice &d, HidCall call, const Report &w) {
-            if (call != HidCall::Write || w.empty()) return;
-            const Report a = Answer(kind, w, answers);
-            if (!a.empty()) d.Input(a);
-        };
-        if (kind.hint) {
-            HUX_SetHint(kind.hint, "1");
+    static Harness *harness = new Harness;
+    FakeHID &fake = harness->fake;
+    FakeHidDevice &pad = fake.Add(kind.vendor, kind.product, L"Fuzz Pad");
+    pad.responder = [&](FakeHidDevice &d, HidCall call, const Report &w) {
+        if (call != HidCall::Write || w.empty()) return;
+        const Report a = Answer(kind, w, answers);
+        if (!a.empty()) d.Input(a);
+    };
+    HUX_SetHint("HUX_JOYSTICK_HIDAPI_VERTICAL_JOY_CONS", (data[1] & 0x20) ? "1" : "0");
+    HUX_JoystickUpdate();
+
+    std::vector<HUX_Joystick *> open;
+    for (int i = 0; i < HUX_NumJoysticks(); ++i) {
+        if (HUX_Joystick *j = HUX_JoystickOpen(i)) {
+            open.push_back(j);
+            HUX_HIDAPI_Device *device = ((HIDAPI_JoystickData *)j->hwdata)->device;
+            device->driver->SetJoystickSensorsEnabled(device, j, HUX_TRUE);
+            HUX_JoystickRumble(j, (uint16_t)(data[1] << 8), 0x4000, 0);
         }
-        HUX_SetHint("HUX_JOYSTICK_HIDAPI_VERTICAL_JOY_CONS", (data[1] & 0x20) ? "1" : "0");
-        if (HUX_InitSubSystem(HUX_INIT_JOYSTICK) == 0) {
-            std::vector<HUX_Joystick *> open;
-            for (int i = 0; i < HUX_NumJoysticks(); ++i) {
-                if (HUX_Joystick *j = HUX_JoystickOpen(i)) {
-                    open.push_back(j);
-                    HUX_HIDAPI_Device *device = ((HIDAPI_JoystickData *)j->hwdata)->device;
-                    device->driver->SetJoystickSensorsEnabled(device, j, HUX_TRUE);
-                    HUX_JoystickRumble(j, (uint16_t)(data[1] << 8), 0x4000, 0);
-                }
-            }
-            while (!inputs.empty()) {
-                if (!inputs.front().empty()) {
-                    pad.Input(inputs.front());  // a read gives no empty report
-                }
-                inputs.pop_front();
-                Drain();
-                HUX_Delay(20);
-                HUX_JoystickUpdate();
-            }
-            for (HUX_Joystick *j : open) {
-                check(HUX_JoystickNumAxes(j) <= 6 || !HUX_JoystickGetAttached(j));
-                HUX_JoystickClose(j);
-            }
-        }
-        HUX_Quit();
     }
-    HUX_TicksSetTestClock(HUX_FALSE, 0);
+    while (!inputs.empty()) {
+        if (!inputs.front().empty()) {
+            pad.Input(inputs.front());  // a read gives no empty report
+        }
+        inputs.pop_front();
+        HUX_Delay(20);
+        HUX_JoystickUpdate();
+    }
+    for (HUX_Joystick *j : open) {
+        check(HUX_JoystickNumAxes(j) <= 6 || !HUX_JoystickGetAttached(j));
+        HUX_JoystickClose(j);
+    }
+
+    /* The pad goes, and with it every trace of it. */
+    fake.Unplug(pad);
+    HUX_JoystickUpdate();
+    check(HUX_HIDAPI_devices == NULL && HUX_NumJoysticks() == 0);
+    check(pad.open_handles == 0);
+    {
+        std::lock_guard<std::recursive_mutex> lock(pad.mutex);
+        pad.responder = nullptr;
+    }
+    fake.Remove(pad);
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     return 0;
 }

@@ -18,6 +18,11 @@ void HUX_TicksStartAt(uint64_t ms);
    instead of sleeping; other threads sleep as usual. */
 void HUX_TicksSetTestClock(HUX_bool on, uint64_t ms);
 
+/* With a wait set (NULL: none) while the test clock is on, no HUX_Delay
+   sleeps: each calls wait with its time, on its own thread, and then the
+   one on the clock's thread advances the clock. */
+void HUX_TicksSetTestWait(void (*wait)(uint32_t ms));
+
 #ifdef __cplusplus
 }
 #endif

@@ -264,6 +264,7 @@ public:
 
     bool inotify_fails = false;
     bool watch_fails = false;
+    bool inotify_raw = false;  // reads give the pending bytes as they are, not whole records only
     int inotify_watches = 0;
     // A record for every inotify descriptor that watches the folder.
     void Inotify(uint32_t mask, const std::string &name, const std::string &dir = "/dev/input")
@@ -278,6 +279,13 @@ public:
         record.resize(sizeof(e) + len, '\0');
         for (auto &[fd, file] : files_) {
             if (!file.node && file.watched.count(dir)) file.inotify_pending += record;
+        }
+    }
+    // Bytes for every inotify descriptor that watches the folder.
+    void InotifyBytes(const std::string &bytes, const std::string &dir = "/dev/input")
+    {
+        for (auto &[fd, file] : files_) {
+            if (!file.node && file.watched.count(dir)) file.inotify_pending += bytes;
         }
     }
     // Watches added on the folder, over all inotify descriptors.
@@ -349,7 +357,7 @@ private:
         if (file->node && file->node->gone) return Fail(ENODEV);
         if (pending.empty()) return Fail(EAGAIN);
         size_t n = std::min(count, pending.size());
-        if (!file->node) {
+        if (!file->node && !K().inotify_raw) {
             // Whole inotify records only.
             size_t whole = 0;
             while (whole + sizeof(inotify_event) <= n) {

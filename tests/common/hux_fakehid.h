@@ -3,7 +3,8 @@
 // sees every output and feature report and may queue replies, feature
 // answers by report id, a log of what reached it (with the tick and the
 // thread), and faults: unplugging (reads give -1, the device leaves the
-// list), failing and slow writes, failing opens. Scoped: it puts the hidraw
+// list; once closed it can be forgotten), failing and slow writes, failing
+// opens. Scoped: it puts the hidraw
 // layer back when it goes. The front must be stopped around both.
 #pragma once
 
@@ -119,6 +120,15 @@ public:
         std::lock_guard<std::recursive_mutex> lock(device.mutex);
         device.unplugged = true;
         Changed();
+    }
+    // Forgets an unplugged device that has no open handle.
+    void Remove(FakeHidDevice &device)
+    {
+        devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
+                                      [&](const std::unique_ptr<FakeHidDevice> &d) {
+                                          return d.get() == &device && d->unplugged && d->open_handles == 0;
+                                      }),
+                       devices_.end());
     }
     void Changed() { ++change_count; }
 

@@ -89,6 +89,11 @@ TEST(ThreadPriority, RefusedRequestsGoToTheService)
          {"MakeThreadHighPriorityWithPID -8", "MakeThreadRealtimeWithPID 10"}},
         {"a portal without Realtime leaves RealtimeKit", {"rtkit:-20,99,200000"}, {"portal"},
          {{HIGH, SCHED_OTHER}}, {"MakeThreadHighPriorityWithPID -10"}, {}},
+        {"a maximum at the top of the int range", {"rtkit:-20,2147483647,200000"}, {},
+         {{CRITICAL, SCHED_RR}, {HIGH, SCHED_RR}, {CRITICAL, SCHED_FIFO}},
+         {"MakeThreadRealtimeWithPID 99", "MakeThreadRealtimeWithPID 1610612735",
+          "MakeThreadRealtimeWithPID 2147483647"},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 namespace {
 
 using hux_test::Count;
+using hux_test::RecordOf;
 using hux_test::FakeHidDevice;
 using hux_test::HidapiTest;
 using hux_test::HidCall;
@@ -238,6 +239,52 @@ TEST_F(HidapiCore, AnUnpluggedPadIsRemovedAtOnceAndDeletedAtTheNextPass)
     EXPECT_FALSE(HUX_JoystickHasRumble(joystick));
     HUX_JoystickClose(joystick);
     EXPECT_EQ(driver.Calls("CloseJoystick"), 1) << "nothing more to close";
+}
+
+TEST_F(HidapiCore, AnOpenFailsWhenItsFirstUpdateDisconnectsThePad)
+{
+    struct Case {
+        const char *name;
+        bool receiver;  // the Xbox 360 wireless receiver, else the test pad
+    };
+    const Case cases[] = {
+        { "the receiver reports its pad off as the game opens it", true },
+        { "the read fails at unplug", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHidDevice &pad = c.receiver ? fake.Add(0x045E, 0x0719, L"Receiver") : AddPad();
+        Start();
+        if (c.receiver) {
+            pad.Input({ 0x08, 0x80 });
+            HUX_JoystickUpdate();
+        }
+        ASSERT_EQ(HUX_NumJoysticks(), 1);
+        TakeAll();
+
+        if (c.receiver) {
+            pad.Input({ 0x08, 0x00 });
+        } else {
+            fake.Unplug(pad);
+        }
+        HUX_Joystick *joystick = HUX_JoystickOpen(0);
+        EXPECT_EQ(joystick, nullptr);
+        EXPECT_STREQ(HUX_GetError(), "HIDAPI device at index 0 was disconnected");
+        EXPECT_EQ(HUX_NumJoysticks(), 0);
+        EXPECT_EQ(Count(TakeAll(), HUX_JOYDEVICEREMOVED), 1);
+
+        /* The pass that deletes the device leaves no joystick pointing at it. */
+        if (c.receiver) {
+            fake.Unplug(pad);
+        }
+        HUX_JoystickUpdate();
+        EXPECT_EQ(RecordOf(pad), nullptr);
+        if (joystick) {
+            HUX_JoystickRumble(joystick, 0xFFFF, 0xFFFF, 100);
+            HUX_JoystickClose(joystick);
+        }
+        HUX_Quit();
+    }
 }
 
 TEST_F(HidapiCore, SensorRequestsComeWithoutTheLockAndRunWithIt)

@@ -3,6 +3,7 @@
 // USB and Bluetooth twins, rumble encoding, pacing and band merging, the
 // home and player lights, keep-alive and Bluetooth silence.
 #include "hux_nintendo_test.h"
+#include "hux_writer_wait.h"
 
 namespace {
 
@@ -116,6 +117,44 @@ TEST_F(Switch, APadThatAnswersOnlySubcommandsIsBluetoothAndFallsSilent)
     EXPECT_EQ(HUX_NumJoysticks(), 1);
     EXPECT_NE(HUX_JoystickGetDeviceInstanceID(0), id);
     HUX_JoystickClose(joystick);
+}
+
+TEST_F(Switch, APadThatGoesIsClosedWithoutWaitingOutItsReplyWindows)
+{
+    struct Case {
+        const char *name;
+        bool usb;  // unplugged; else a Bluetooth pad that falls silent and still answers
+    };
+    for (const Case &c : { Case{ "unplugged", true }, Case{ "silent", false } }) {
+        SCOPED_TRACE(c.name);
+        SwitchPad pad(AddSwitch());
+        pad.usb = c.usb;
+        Start();
+        HUX_Joystick *joystick = Open();
+        ASSERT_NE(joystick, nullptr);
+        {
+            /* The close's mode switch goes through the writer, which needs
+               the device's lock that the update holds. */
+            hux_test::WriterWait writer_wait(5);
+            const size_t mode_switches = pad.Sent(0x01, 0x03).size();
+            if (c.usb) {
+                fake.Unplug(pad.d);
+            } else {
+                clock.Advance(3000);
+            }
+            const uint32_t before = HUX_GetTicks();
+            HUX_JoystickUpdate();
+            EXPECT_FALSE(HUX_JoystickGetAttached(joystick));
+            EXPECT_LT(HUX_GetTicks() - before, 100u) << "no reply window of the close passed";
+            if (!c.usb) {
+                Settle();
+                EXPECT_EQ(pad.Sent(0x01, 0x03).size(), mode_switches + 1) << "answered at once";
+            }
+        }
+        HUX_JoystickClose(joystick);
+        HUX_Quit();
+        fake.Unplug(pad.d);
+    }
 }
 
 struct IdentityCase {

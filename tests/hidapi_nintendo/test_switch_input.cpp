@@ -272,6 +272,22 @@ TEST_F(SwitchMotion, SamplesThatStopAreSwitchedOnAgainEveryThreeSeconds)
     EXPECT_GT(pad->Sent(0x01, 0x40).size(), after_first);
 }
 
+TEST_F(SwitchMotion, TheReEnablesReplyDoesNotStandForTheReportThatAskedForIt)
+{
+    Send(Moving());
+    clock.Advance(3000);
+    FullState pressed;
+    pressed.buttons[0] = 0x08;
+    pad->d.Input(pressed.Build());
+    /* Off the clock's thread the reply window does not pass: the update
+       waits until the writer has sent the request and reads its reply. */
+    std::thread([] { HUX_JoystickUpdate(); }).join();
+    ASSERT_GT(pad->Sent(0x01, 0x40).size(), 1u) << "switched on again";
+    EXPECT_EQ(HUX_JoystickGetButton(joystick, A), 1);
+    Send(FullState());
+    EXPECT_EQ(HUX_JoystickGetButton(joystick, A), 0) << "released, against the report that pressed it";
+}
+
 TEST_F(SwitchInput, AFlashValueThatWouldDivideByZeroKeepsTheDefaultScale)
 {
     FakeHidDevice &d = fake.Add(kNintendo, 0x2009, L"Pad");

@@ -107,6 +107,35 @@ TEST(IBusAddressFile, NamedAfterMachineHostAndDisplay)
     });
 }
 
+TEST(IBusAddressFile, TheFirstLineThatBeginsWithTheKeyGivesTheAddress)
+{
+    const std::string key = "IBUS_ADDRESS=", none = "(none)";
+    const struct Case {
+        const char *name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"after a comment, with CR LF", "# comment\n" + key + "unix:path=/a\r\n", "unix:path=/a"},
+        {"the first of two", key + "one\n" + key + "two\n", "one"},
+        {"without a final line feed", "IBUS_PID=1\n" + key + "last", "last"},
+        {"empty", key + "\n", ""},
+        {"cut at a zero byte", key + std::string("ab\0cd\n", 6), "ab"},
+        {"not at the start of a line", "# " + key + "x\n " + key + "y\n", none},
+        {"the key inside a long line", "#" + std::string(1022, 'x') + key + "forged\n" + key + "real\n", "real"},
+        {"the longest that is read whole", key + std::string(1010, 'a') + "\n", std::string(1010, 'a')},
+        {"too long to be read whole", key + std::string(1011, 'a') + "\n" + key + "b\n", none},
+        {"no lines", "", none},
+    };
+    hux_test::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        char *address = HUX_IBus_ReadAddressFile(dir.Write("address", c.text).c_str());
+        EXPECT_EQ(address ? std::string(address) : none, c.expected);
+        HUX_free(address);
+    }
+    EXPECT_EQ(HUX_IBus_ReadAddressFile(dir.File("missing").c_str()), nullptr);
+}
+
 // Fakes of both services; IBus needs an address file to start at all.
 class FakeIME : public ::testing::Test {
 protected:

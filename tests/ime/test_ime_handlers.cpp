@@ -210,6 +210,31 @@ TEST_F(Handlers, IBusSignals)
          {"edit abc 2 -1"}, true},
         {"neither highlight nor cursor", "UpdatePreeditText", [](DBusMessageIter *i) { AppendIBusText(i, "abc"); },
          {"edit abc -1 -1"}, true},
+        {"highlights outside the text give way to one inside", "UpdatePreeditText",
+         [](DBusMessageIter *i) {
+             AppendIBusText(i, "ab\xC3\xA9", {{3, 1, 2, 1}, {3, 1, 1, 4}, {3, 1, 0xFFFFFFFF, 0xFFFFFFFF},
+                                              {3, 1, 0x80000000, 0x80000001}, {3, 1, 1, 3}});
+             AppendUInt32(i, 0);
+         },
+         {"edit ab\xC3\xA9 1 2"}, true},
+        {"a highlight that ends before it starts, and a cursor", "UpdatePreeditText",
+         [](DBusMessageIter *i) {
+             AppendIBusText(i, "abc", {{3, 1, 2, 1}});
+             AppendUInt32(i, 3);
+         },
+         {"edit abc 3 -1"}, true},
+        {"a cursor past the text", "UpdatePreeditText",
+         [](DBusMessageIter *i) {
+             AppendIBusText(i, "abc");
+             AppendUInt32(i, 4);
+         },
+         {"edit abc -1 -1"}, true},
+        {"a cursor beyond the int range", "UpdatePreeditText",
+         [](DBusMessageIter *i) {
+             AppendIBusText(i, "abc");
+             AppendUInt32(i, 0x80000000);
+         },
+         {"edit abc -1 -1"}, true},
         {"a pre-edit without text", "UpdatePreeditText", [](DBusMessageIter *i) { AppendUInt32(i, 2); }, {}},
         {"hidden", "HidePreeditText", nullptr, {"edit  0 0"}},
         {"the service's name as sender", "CommitText", [](DBusMessageIter *i) { AppendIBusText(i, "ok"); },

@@ -10,6 +10,8 @@ namespace {
 
 const char dbus_library[] = "libdbus-1.so.3";
 void *dbus_handle = NULL;
+HUX_DBus_SymbolSource symbol_source = NULL; /* for tests, in place of the library */
+bool dbus_bound = false;                    /* the context holds every function */
 HUX_bool is_dbus_available = HUX_TRUE; /* cleared for good by a failed start */
 HUX_SpinLock spinlock_dbus_init = 0;
 HUX_DBusContext dbus;
@@ -30,12 +32,12 @@ void UnloadDBUSLibrary(void)
     }
 }
 
-/* Binds every function in table order; the first one missing unloads the
-   library again. */
+/* Binds every function in table order, from the source when there is one;
+   -1 at the first one missing. */
 int LoadDBUSSyms(void)
 {
     for (const Symbol &s : dbus_symbols) {
-        void *fn = HUX_LoadFunction(dbus_handle, s.name);
+        void *fn = symbol_source ? symbol_source(s.name) : HUX_LoadFunction(dbus_handle, s.name);
         if (!fn) {
             return -1;
         }
@@ -44,19 +46,23 @@ int LoadDBUSSyms(void)
     return 0;
 }
 
+/* A library that lacks a function is unloaded again. */
 int LoadDBUSLibrary(void)
 {
-    if (dbus_handle) {
+    if (dbus_bound) {
         return 0;
     }
-    dbus_handle = HUX_LoadObject(dbus_library);
-    if (!dbus_handle) {
-        return -1;
+    if (!symbol_source && !dbus_handle) {
+        dbus_handle = HUX_LoadObject(dbus_library);
+        if (!dbus_handle) {
+            return -1;
+        }
     }
     if (LoadDBUSSyms() < 0) {
         UnloadDBUSLibrary();
         return -1;
     }
+    dbus_bound = true;
     return 0;
 }
 
@@ -312,6 +318,15 @@ HUX_bool CallVoidMethodInternal(DBusConnection *conn, const char *node, const ch
 }
 
 }  // namespace
+
+void HUX_DBus_SetSymbolSource(HUX_DBus_SymbolSource source)
+{
+    HUX_AtomicLock(&spinlock_dbus_init);
+    symbol_source = source;
+    dbus_bound = false;
+    is_dbus_available = HUX_TRUE;
+    HUX_AtomicUnlock(&spinlock_dbus_init);
+}
 
 void HUX_DBus_Init(void)
 {

@@ -73,6 +73,13 @@ extern "C" {
 void HUX_DBus_Init(void);
 void HUX_DBus_Quit(void);
 
+/* For tests: from the next start on, the client's functions come from source
+   (each looked up by its name with "dbus_" in front) instead of libdbus, or
+   again from libdbus with NULL; an earlier failed start no longer counts.
+   Only while the client is stopped. */
+typedef void *(*HUX_DBus_SymbolSource)(const char *name);
+void HUX_DBus_SetSymbolSource(HUX_DBus_SymbolSource source);
+
 /* The client, initialised on first use; NULL when D-Bus is unavailable. */
 HUX_DBusContext *HUX_DBus_GetContext(void);
 

@@ -103,8 +103,10 @@ const char *IBus_GetVariantText(HUX_DBusContext *dbus, DBusMessageIter *iter)
     return text;
 }
 
-/* The first highlighted range among the text's attributes. */
-bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t *start, uint32_t *end)
+/* The first highlighted range among the text's attributes that lies within
+   its chars characters. */
+bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t chars, uint32_t *start,
+                                uint32_t *end)
 {
     DBusMessageIter text, attrs, array;
     if (!IBus_EnterVariant(dbus, iter, &text, "IBusText")) {
@@ -134,7 +136,7 @@ bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, ui
             continue;
         }
         Skip(dbus, &attr, 1);
-        if (!ReadUInt32(dbus, &attr, end)) {
+        if (!ReadUInt32(dbus, &attr, end) || *start > *end || *end > chars) {
             continue;
         }
         return true;
@@ -142,12 +144,13 @@ bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, ui
     return false;
 }
 
-/* The cursor position after the text variant, or -1. */
-int IBus_GetVariantCursorPos(HUX_DBusContext *dbus, DBusMessageIter iter)
+/* The cursor position after the text variant, or -1 when there is none
+   within the text's chars characters. */
+int IBus_GetVariantCursorPos(HUX_DBusContext *dbus, DBusMessageIter iter, uint32_t chars)
 {
     uint32_t pos;
     dbus->message_iter_next(&iter);
-    return ReadUInt32(dbus, &iter, &pos) ? (int)pos : -1;
+    return ReadUInt32(dbus, &iter, &pos) && pos <= chars ? (int)pos : -1;
 }
 
 DBusHandlerResult IBus_MessageHandler(DBusConnection *conn, DBusMessage *msg, void *user_data)
@@ -159,33 +162,59 @@ DBusHandlerResult IBus_MessageHandler(DBusConnection *conn, DBusMessage *msg, vo
 
 const DBusObjectPathVTable ibus_vtable = {NULL, IBus_MessageHandler, NULL, NULL, NULL, NULL};
 
-char *IBus_ReadAddressFromFile(const char *file_path)
+constexpr char address_key[] = "IBUS_ADDRESS=";
+constexpr size_t address_key_length = sizeof(address_key) - 1;
+constexpr size_t address_line_size = 1024;
+
+/* The next line of file without its line feed, cut at a zero byte; false at
+   the end. *fits is false when the line is longer than size - 1 bytes. */
+bool ReadLine(FILE *file, char *line, size_t size, bool *fits)
+{
+    int c = getc(file);
+    if (c == EOF) {
+        return false;
+    }
+    size_t n = 0;
+    *fits = true;
+    for (; c != EOF && c != '\n'; c = getc(file)) {
+        if (n + 1 < size) {
+            line[n++] = (char)c;
+        } else {
+            *fits = false;
+        }
+    }
+    line[n] = '\0';
+    return true;
+}
+
+}  // namespace
+
+char *HUX_IBus_ReadAddressFile(const char *file_path)
 {
     FILE *file = fopen(file_path, "re");
     if (!file) {
         return NULL;
     }
-    char line[1024];
+    char line[address_line_size];
+    bool fits;
     char *address = NULL;
-    while (fgets(line, sizeof(line), file)) {
-        if (HUX_strncmp(line, "IBUS_ADDRESS=", 13) != 0) {
+    while (ReadLine(file, line, sizeof(line), &fits)) {
+        if (HUX_strncmp(line, address_key, address_key_length) != 0) {
             continue;
         }
-        size_t len = HUX_strlen(line);
-        if (len > 0 && line[len - 1] == '\n') {
-            line[--len] = '\0';
+        /* An address that does not fit is not given cut. */
+        if (fits) {
+            size_t len = HUX_strlen(line);
+            if (line[len - 1] == '\r') {
+                line[--len] = '\0';
+            }
+            address = HUX_strdup(line + address_key_length);
         }
-        if (len > 0 && line[len - 1] == '\r') {
-            line[--len] = '\0';
-        }
-        address = HUX_strdup(line + 13);
         break;
     }
     fclose(file);
     return address;
 }
-
-}  // namespace
 
 char *HUX_IBus_GetAddressFilename(void)
 {
@@ -378,7 +407,7 @@ bool IBus_CheckConnection(HUX_DBusContext *dbus)
     if (!file_updated) {
         return false;
     }
-    char *addr = IBus_ReadAddressFromFile(ibus_addr_file);
+    char *addr = HUX_IBus_ReadAddressFile(ibus_addr_file);
     if (!addr) {
         return false;
     }
@@ -414,11 +443,14 @@ DBusHandlerResult HUX_IBus_HandleMessage(HUX_DBusContext *dbus, DBusMessage *msg
         const char *text = IBus_GetVariantText(dbus, &iter);
         if (text) {
             if (HUX_GetHintBoolean("HUX_IME_SUPPORT_EXTENDED_TEXT", HUX_FALSE)) {
+                /* The input method's positions are used only inside the text. */
+                const size_t length = HUX_utf8strlen(text);
+                const uint32_t chars = length < INT32_MAX ? (uint32_t)length : INT32_MAX;
                 uint32_t start, end;
-                if (IBus_GetDecorationPosition(dbus, &iter, &start, &end)) {
+                if (IBus_GetDecorationPosition(dbus, &iter, chars, &start, &end)) {
                     HUX_SendEditingText(text, (int)start, (int)(end - start));
                 } else {
-                    HUX_SendEditingText(text, IBus_GetVariantCursorPos(dbus, iter), -1);
+                    HUX_SendEditingText(text, IBus_GetVariantCursorPos(dbus, iter, chars), -1);
                 }
             } else {
                 HUX_IME_SendEditingPieces(text);
@@ -447,7 +479,7 @@ HUX_bool HUX_IBus_Init(void)
     HUX_free(ibus_addr_file);
     ibus_addr_file = HUX_strdup(addr_file);
 
-    char *addr = IBus_ReadAddressFromFile(addr_file);
+    char *addr = HUX_IBus_ReadAddressFile(addr_file);
     if (!addr) {
         HUX_free(addr_file);
         HUX_IBus_Quit();

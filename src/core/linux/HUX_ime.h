@@ -34,6 +34,11 @@ void HUX_IBus_PumpEvents(void);
    writes ("IBUS_ADDRESS" names it instead), as a heap string; NULL without
    D-Bus or a configuration folder. */
 char *HUX_IBus_GetAddressFilename(void);
+/* The address in an IBus address file: the rest of its first line that
+   begins with "IBUS_ADDRESS=", without a final carriage return, as a heap
+   string; NULL without such a line, or when that line is longer than 1023
+   bytes. */
+char *HUX_IBus_ReadAddressFile(const char *file_path);
 
 HUX_bool HUX_Fcitx_Init(void);
 void HUX_Fcitx_Quit(void);

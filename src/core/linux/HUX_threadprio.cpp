@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/linux/HUX_dbus.h"
+#include "core/linux/HUX_threadprio.h"
 
 #ifndef SCHED_RESET_ON_FORK
 #define SCHED_RESET_ON_FORK 0x40000000
@@ -156,6 +157,14 @@ int SetPriorityFailed(void)
 
 }  // namespace
 
+void HUX_LinuxForgetRealtimeService(void)
+{
+    rtkit_min_nice_level = -20;
+    __atomic_store_n(&rtkit_max_realtime_priority, 99, __ATOMIC_RELAXED);
+    rtkit_max_rttime_usec = 200000;
+    rtkit_initialize_once = PTHREAD_ONCE_INIT;
+}
+
 int HUX_LinuxSetThreadPriority(int64_t threadID, int priority)
 {
     const pid_t thread = (pid_t)threadID;
@@ -180,7 +189,7 @@ int HUX_LinuxSetThreadPriorityAndPolicy(int64_t threadID, HUX_ThreadPriority pri
             rt_priority = 1;
             break;
         case HUX_THREAD_PRIORITY_HIGH:
-            rt_priority = max * 3 / 4;
+            rt_priority = (int)((int64_t)max * 3 / 4); /* the service's maximum may be any int */
             break;
         case HUX_THREAD_PRIORITY_TIME_CRITICAL:
             rt_priority = max;

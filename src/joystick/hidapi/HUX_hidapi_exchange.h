@@ -40,6 +40,22 @@ inline bool WriteOutput(HUX_HIDAPI_Device *device, const uint8_t *data, int size
     return HUX_HIDAPI_SendRumbleAndUnlock(device, data, size) >= 0;
 }
 
+/* Runs an exchange that waits for replies to queued reports. Inside the
+   device's update it runs without dev_lock, which the writer needs to send
+   them. */
+template <typename Exchange>
+void ExchangeOutsideUpdate(HUX_HIDAPI_Device *device, Exchange exchange)
+{
+    const bool unlock = device->updating;
+    if (unlock) {
+        HUX_UnlockMutex(device->dev_lock);
+    }
+    exchange();
+    if (unlock) {
+        HUX_LockMutex(device->dev_lock);
+    }
+}
+
 enum class Awaited { Found, TimedOut, ReadError };
 
 /* Reads until matches(size) takes a report, a read fails, or window_ms

@@ -878,7 +878,9 @@ HUX_bool HIDAPI_DriverSwitch_UpdateDevice(HUX_HIDAPI_Device *device)
         if (!joystick) {
             continue;
         }
-        const uint8_t *r = ctx->read_buffer;
+        /* A copy: the motion handler's exchange reads into read_buffer. */
+        uint8_t r[kReadBufferSize];
+        HUX_memcpy(r, ctx->read_buffer, sizeof(r));
         if (ctx->input_only) {
             if (size >= kInputOnlyStateSize) {
                 HandleInputOnlyControllerState(joystick, ctx, r);
@@ -922,7 +924,8 @@ void HIDAPI_DriverSwitch_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *
 {
     Context *ctx = Ctx(device);
     if (!ctx->input_only) {
-        SetInputMode(ctx, kInputModeSimple);
+        /* A pad that goes is closed inside its update. */
+        hidapi::ExchangeOutsideUpdate(device, [ctx] { SetInputMode(ctx, kInputModeSimple); });
     }
     HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
     HUX_DelHintCallback(HomeLEDHint(ctx), HUX_HomeLEDHintChanged, ctx);

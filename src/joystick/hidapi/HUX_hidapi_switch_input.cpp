@@ -253,15 +253,7 @@ void SendSensorUpdate(HUX_Joystick *joystick, const Context *ctx, HUX_SensorType
 
 void ReenableIMU(Context *ctx)
 {
-    HUX_HIDAPI_Device *device = ctx->device;
-    const bool unlock = device->updating;
-    if (unlock) {
-        HUX_UnlockMutex(device->dev_lock);
-    }
-    SetIMUEnabled(ctx, true);
-    if (unlock) {
-        HUX_LockMutex(device->dev_lock);
-    }
+    hidapi::ExchangeOutsideUpdate(ctx->device, [ctx] { SetIMUEnabled(ctx, true); });
     ctx->last_imu_reset_tick = HUX_GetTicks();
 }
 

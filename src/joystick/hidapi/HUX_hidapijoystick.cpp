@@ -114,6 +114,12 @@ HUX_HIDAPI_Device *HIDAPI_GetDeviceByIndex(int device_index, HUX_JoystickID *pJo
     return NULL;
 }
 
+bool HasInstance(const HUX_HIDAPI_Device *device, HUX_JoystickID instance_id)
+{
+    return std::find(device->joysticks, device->joysticks + device->num_joysticks, instance_id) !=
+           device->joysticks + device->num_joysticks;
+}
+
 bool InList(const HUX_HIDAPI_Device *wanted)
 {
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
@@ -462,6 +468,12 @@ int HIDAPI_JoystickOpen(HUX_Joystick *joystick, int device_index)
     device->updating = HUX_FALSE;
     HUX_UnlockMutex(device->dev_lock);
 
+    /* That update may have disconnected the pad; the next pass would then
+       delete the device under the joystick. */
+    if (!HasInstance(device, instance_id)) {
+        HUX_free(hwdata);
+        return HUX_SetError("HIDAPI device at index %d was disconnected", device_index);
+    }
     if (!device->driver->OpenJoystick(device, joystick)) {
         HIDAPI_JoystickDisconnected(device, instance_id);
         HUX_free(hwdata);

@@ -149,7 +149,7 @@ void CheckUPowerDevice(DBusConnection *conn, const char *path, BestBattery &best
     int secs = -1;
     if (HUX_DBus_QueryPropertyOnConnection(conn, upower_node, path, upower_device_interface, "TimeToEmpty",
                                            DBUS_TYPE_INT64, &si64)) {
-        secs = (int)si64 <= 0 ? -1 : (int)si64;
+        secs = si64 <= 0 ? -1 : ClampToInt(si64);
     }
     best.Offer(state, secs, pct);
 }

@@ -22,6 +22,7 @@ struct timeval start_tv;
 std::atomic<bool> test_clock_on{false};
 std::atomic<uint64_t> test_clock_ms{0};
 std::atomic<HUX_threadID> test_clock_thread{0};
+std::atomic<void (*)(uint32_t)> test_wait{nullptr};
 
 /* Moves a seconds and sub-second pair back by ms. */
 template <typename Sec, typename Sub>
@@ -102,6 +103,11 @@ HUX_INTERNAL void HUX_TicksSetTestClock(HUX_bool on, uint64_t ms)
     test_clock_on.store(on, std::memory_order_seq_cst);
 }
 
+HUX_INTERNAL void HUX_TicksSetTestWait(void (*wait)(uint32_t ms))
+{
+    test_wait.store(wait, std::memory_order_seq_cst);
+}
+
 HUX_INTERNAL void HUX_TicksStartAt(uint64_t ms)
 {
     HUX_AtomicLock(&ticks_lock);
@@ -140,10 +146,18 @@ uint64_t HUX_GetPerformanceFrequency(void)
 
 void HUX_Delay(uint32_t ms)
 {
-    if (HUX_unlikely(test_clock_on.load(std::memory_order_relaxed)) &&
-        test_clock_thread.load(std::memory_order_relaxed) == HUX_ThreadID()) {
-        test_clock_ms.fetch_add(ms, std::memory_order_relaxed);
-        return;
+    if (HUX_unlikely(test_clock_on.load(std::memory_order_relaxed))) {
+        const bool clock_thread = test_clock_thread.load(std::memory_order_relaxed) == HUX_ThreadID();
+        void (*wait)(uint32_t) = test_wait.load(std::memory_order_acquire);
+        if (wait) {
+            wait(ms);
+        }
+        if (clock_thread) {
+            test_clock_ms.fetch_add(ms, std::memory_order_relaxed);
+        }
+        if (wait || clock_thread) {
+            return;
+        }
     }
     /* A signal does not shorten the sleep; 0 makes one zero-length sleep,
        which yields the processor. */
