@@ -168,6 +168,27 @@ TEST(ThreadPriority, FailuresReportSetpriority)
     }
 }
 
+// An id that no pid_t holds names no thread, not the one it would be cut to.
+TEST(ThreadPriority, IdsBeyondTheKernelsRangeAreRefused)
+{
+    RunInChild([&] {
+        setenv("DBUS_SESSION_BUS_ADDRESS", hux_test::DeadBusAddress().c_str(), 1);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", hux_test::DeadBusAddress().c_str(), 1);
+        const int64_t tid = syscall(SYS_gettid);
+        const int before = getpriority(PRIO_PROCESS, (id_t)tid);
+        for (const int64_t id : {(int64_t(1) << 32) | tid, int64_t(INT32_MAX) + 1, int64_t(-1), INT64_MIN}) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(HUX_LinuxSetThreadPriority(id, before == 5 ? 6 : 5), -1);
+            EXPECT_STREQ(HUX_GetError(), "Parameter 'threadID' is invalid");
+            HUX_ClearError();
+            EXPECT_EQ(HUX_LinuxSetThreadPriorityAndPolicy(id, HUX_THREAD_PRIORITY_LOW, SCHED_OTHER), -1);
+            EXPECT_STREQ(HUX_GetError(), "Parameter 'threadID' is invalid");
+            EXPECT_EQ(getpriority(PRIO_PROCESS, (id_t)tid), before);
+        }
+        HUX_Quit();
+    });
+}
+
 // The thread layer reaches the service for the calling thread.
 TEST(ThreadPriority, ThreadLayerAsksForTheCallingThread)
 {

@@ -155,6 +155,13 @@ int SetPriorityFailed(void)
     return HUX_SetError("setpriority() failed");
 }
 
+/* Kernel thread ids are positive pid_t values (0 names the caller); a wider
+   id is refused rather than cut down to another thread's. */
+bool FitsThreadID(int64_t threadID)
+{
+    return threadID >= 0 && threadID <= INT32_MAX;
+}
+
 }  // namespace
 
 void HUX_LinuxForgetRealtimeService(void)
@@ -167,6 +174,9 @@ void HUX_LinuxForgetRealtimeService(void)
 
 int HUX_LinuxSetThreadPriority(int64_t threadID, int priority)
 {
+    if (!FitsThreadID(threadID)) {
+        return HUX_InvalidParamError("threadID");
+    }
     const pid_t thread = (pid_t)threadID;
     if (setpriority(PRIO_PROCESS, (id_t)thread, priority) == 0) {
         return 0;
@@ -179,6 +189,9 @@ int HUX_LinuxSetThreadPriority(int64_t threadID, int priority)
 
 int HUX_LinuxSetThreadPriorityAndPolicy(int64_t threadID, HUX_ThreadPriority priority, int schedPolicy)
 {
+    if (!FitsThreadID(threadID)) {
+        return HUX_InvalidParamError("threadID");
+    }
     const pid_t thread = (pid_t)threadID;
 
     if (schedPolicy == SCHED_FIFO || schedPolicy == SCHED_RR) {
