@@ -52,11 +52,19 @@ static HUX_Surface *HUX_CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Wind
         _this->checked_texture_framebuffer = HUX_TRUE;
     }
 
+    if (!_this->CreateWindowFramebuffer || !_this->UpdateWindowFramebuffer) {
+        /* Every call says why, not only the first. */
+        if (WantsTextureFramebuffer(_this)) {
+            ChooseFramebufferRenderer();
+        } else {
+            HUX_Unsupported();
+        }
+        return NULL;
+    }
     uint32_t format = 0;
     void *pixels = NULL;
     int pitch = 0;
-    if (!_this->CreateWindowFramebuffer || !_this->UpdateWindowFramebuffer ||
-        _this->CreateWindowFramebuffer(_this, window, &format, &pixels, &pitch) < 0) {
+    if (_this->CreateWindowFramebuffer(_this, window, &format, &pixels, &pitch) < 0) {
         return NULL;
     }
     if (window->surface) {

@@ -102,6 +102,9 @@ TEST_F(SurfaceTest, NoSurfaceWithoutFramebufferOperations)
     EXPECT_TRUE(video.Calls("CreateWindowFramebuffer").empty());
     EXPECT_EQ(HUX_UpdateWindowSurface(window), -1);
     EXPECT_STREQ(HUX_GetError(), kInvalidSurface);
+    HUX_ClearError();
+    EXPECT_EQ(HUX_GetWindowSurface(window), nullptr);
+    EXPECT_STREQ(HUX_GetError(), "No hardware accelerated renderers available") << "every failing call says why";
 
     video.device()->UpdateWindowFramebuffer = [](HUX_VideoDevice *, HUX_Window *, const HUX_Rect *, int) { return 0; };
     video.results["CreateWindowFramebuffer"] = -1;

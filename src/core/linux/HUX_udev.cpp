@@ -2,6 +2,7 @@
    monitor shared by every holder, and the subscribers that hear of input
    and sound devices. */
 #include "HUX_internal.h"
+#include "HUX_scoped.h"
 
 #include "HUX_udev.h"
 #include "core/unix/HUX_poll.h"
@@ -202,7 +203,7 @@ HUX_INTERNAL int HUX_UDEV_LoadLibrary(void)
     }
     /* The lookups that fail on the way set the error text; a load that
        succeeds in the end leaves the caller's text as it was. */
-    char *saved = HUX_GetError()[0] ? HUX_strdup(HUX_GetError()) : NULL;
+    const hux::KeptError kept;
     if (!LoadSymbols(NULL)) { /* else linked into the process already */
         for (const char *name : HUX_UDEV_LIBS) {
             if (_this->udev_handle) {
@@ -214,16 +215,10 @@ HUX_INTERNAL int HUX_UDEV_LoadLibrary(void)
             }
         }
         if (!_this->udev_handle) {
-            HUX_free(saved);
             return -1;
         }
     }
-    if (saved) {
-        HUX_SetError("%s", saved);
-        HUX_free(saved);
-    } else {
-        HUX_ClearError();
-    }
+    kept.Restore();
     return 0;
 }
 

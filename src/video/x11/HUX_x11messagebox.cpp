@@ -9,7 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../../HUX_error_c.h"
+#include "HUX_error_c.h"
+#include "HUX_scoped.h"
 #include "HUX_x11displaydata.h"
 #include "HUX_x11window.h"
 
@@ -560,14 +561,11 @@ int Prepare(const HUX_MessageBoxData *messageboxdata, Prepared *prep)
 {
     HUX_zerop(prep);
     /* A successful load clears the error text; the caller's stays. */
-    char saved_error[1024];
-    HUX_strlcpy(saved_error, HUX_GetError(), sizeof(saved_error));
+    const hux::KeptError kept;
     if (!HUX_X11_LoadSymbols()) {
         return -1;
     }
-    if (saved_error[0]) {
-        HUX_SetError("%s", saved_error);
-    }
+    kept.Restore();
     (void)HUX_GetErrBuf(); /* the thread's error record exists before any fork */
     const char *locale = setlocale(LC_ALL, NULL);
     if (locale) {

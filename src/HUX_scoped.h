@@ -1,0 +1,87 @@
+/* Objects that release what they hold when their scope ends: locks, heap
+   blocks and the caller's error text. */
+#ifndef HUX_scoped_h_
+#define HUX_scoped_h_
+
+#include "HUX_internal.h"
+
+#include <memory>
+
+namespace hux {
+
+/* Holds a library mutex for a scope; a NULL mutex (a subsystem that is not
+   started) is never taken. */
+class MutexLock {
+public:
+    explicit MutexLock(HUX_Mutex *mutex) : mutex_(mutex)
+    {
+        if (mutex_) {
+            HUX_LockMutex(mutex_);
+        }
+    }
+    ~MutexLock()
+    {
+        if (mutex_) {
+            HUX_UnlockMutex(mutex_);
+        }
+    }
+    MutexLock(const MutexLock &) = delete;
+    MutexLock &operator=(const MutexLock &) = delete;
+
+private:
+    HUX_Mutex *mutex_;
+};
+
+/* Holds the joystick lock for a scope. */
+class JoystickLock {
+public:
+    JoystickLock() { HUX_LockJoysticks(); }
+    ~JoystickLock() { HUX_UnlockJoysticks(); }
+    JoystickLock(const JoystickLock &) = delete;
+    JoystickLock &operator=(const JoystickLock &) = delete;
+};
+
+/* Memory of HUX_malloc and its siblings, freed with HUX_free. */
+struct HeapFree {
+    void operator()(void *p) const { HUX_free(p); }
+};
+template <typename T>
+using HeapPtr = std::unique_ptr<T, HeapFree>;
+
+/* count zeroed elements of the heap, or an empty pointer with the
+   out-of-memory error. */
+template <typename T>
+HeapPtr<T[]> HeapArray(size_t count)
+{
+    HeapPtr<T[]> array(static_cast<T *>(HUX_calloc(count ? count : 1, sizeof(T))));
+    if (!array) {
+        HUX_OutOfMemory();
+    }
+    return array;
+}
+
+/* The caller's error text, kept while a call tries things that may fail on
+   the way: Restore() puts it back once the call succeeds in the end. */
+class KeptError {
+public:
+    KeptError() : text_(HUX_GetError()[0] ? HUX_strdup(HUX_GetError()) : NULL) {}
+    ~KeptError() { HUX_free(text_); }
+    KeptError(const KeptError &) = delete;
+    KeptError &operator=(const KeptError &) = delete;
+
+    void Restore() const
+    {
+        if (text_) {
+            HUX_SetError("%s", text_);
+        } else {
+            HUX_ClearError();
+        }
+    }
+
+private:
+    char *text_;
+};
+
+}  // namespace hux
+
+#endif
