@@ -66,6 +66,13 @@ TEST_P(Demo, ShowsAndSavesItsPicture)
     ASSERT_TRUE(work.ok());
     std::vector<std::string> env = {"HUX_DEMO_SECONDS=0", "DISPLAY", "WAYLAND_DISPLAY", "HUX_VIDEODRIVER",
                                     "HUX_VIDEO_OFFSCREEN_SAVE_FRAMES"};
+    if (c.display != Display::Offscreen) {
+        // The GL and input-method libraries the demo unloads at quit leave
+        // their caches, which the leak check cannot name once they are gone;
+        // the library's own X11 and Wayland paths are leak-checked in their
+        // tests, which keep those libraries loaded.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0:halt_on_error=1");
+    }
     std::unique_ptr<hux_test::Xvfb> xvfb;
     std::unique_ptr<hux_test::Weston> weston;
     if (c.display == Display::X11) {
