@@ -381,8 +381,11 @@ protected:
     Screen Capture()
     {
         Screen screen;
-        if (!x_display) x_display = XOpenDisplay(xvfb.display().c_str());
-        if (!x_display) return screen;
+        if (!x_display && (x_display = XOpenDisplay(xvfb.display().c_str()))) {
+            // A lost server fails the capture, not the whole program.
+            XSetIOErrorExitHandler(x_display, [](Display *, void *lost) { *(bool *)lost = true; }, &x_lost);
+        }
+        if (!x_display || x_lost) return screen;
         const Window id = (Window)std::stoul(x_window);
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(x_display, id, &attributes)) return screen;
@@ -402,6 +405,7 @@ protected:
     HUX_Window *window = nullptr;
     std::string x_window;
     Display *x_display = nullptr;
+    bool x_lost = false;
 };
 
 HUX_HitTestResult Draggable(HUX_Window *, const HUX_Point *, void *)
