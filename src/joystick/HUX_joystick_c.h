@@ -108,6 +108,9 @@ void HUX_PrivateJoystickAddSensor(HUX_Joystick *joystick, HUX_SensorType type, f
    is no change, noise or background input, stores the rest and returns 1
    when its event was queued. */
 int HUX_PrivateJoystickAxis(HUX_Joystick *joystick, uint8_t axis, int16_t value);
+/* The value a driver read from the device during its open: the axis' state
+   and resting value, posted with the first real move. */
+void HUX_PrivateJoystickAxisAtOpen(HUX_Joystick *joystick, uint8_t axis, int16_t value);
 int HUX_PrivateJoystickBall(HUX_Joystick *joystick, uint8_t ball, int16_t xrel, int16_t yrel);
 int HUX_PrivateJoystickHat(HUX_Joystick *joystick, uint8_t hat, uint8_t value);
 int HUX_PrivateJoystickButton(HUX_Joystick *joystick, uint8_t button, uint8_t state);

@@ -322,6 +322,23 @@ HUX_INTERNAL int HUX_PrivateJoystickAxis(HUX_Joystick *joystick, uint8_t axis, i
     return ReportAxis(joystick, axis, value);
 }
 
+HUX_INTERNAL void HUX_PrivateJoystickAxisAtOpen(HUX_Joystick *joystick, uint8_t axis, int16_t value)
+{
+    Tap(HUX_JOYSTICK_REPORT_AXIS, joystick, axis, value);
+    HUX_AssertJoysticksLocked();
+    if (!HUX_PrivateJoystickValid(joystick) || axis >= joystick->naxes) {
+        return;
+    }
+    /* Captured as a first report is, over what the open assumed. */
+    HUX_JoystickAxisInfo &info = joystick->axes[axis];
+    info.initial_value = value;
+    info.value = value;
+    info.zero = value;
+    info.has_initial_value = HUX_TRUE;
+    info.has_second_value = HUX_FALSE;
+    info.sent_initial_value = HUX_FALSE;
+}
+
 HUX_INTERNAL int HUX_PrivateJoystickBall(HUX_Joystick *joystick, uint8_t ball, int16_t xrel, int16_t yrel)
 {
     Tap(HUX_JOYSTICK_REPORT_BALL, joystick, ball, xrel, yrel);

@@ -28,6 +28,7 @@ struct UinputAxis {
     int code;
     int minimum, maximum;
     int fuzz = 0, flat = 0;
+    int value = 0;  // where it rests when the device is made
 };
 
 struct UinputDesc {
@@ -77,6 +78,7 @@ public:
             abs.absinfo.maximum = a.maximum;
             abs.absinfo.fuzz = a.fuzz;
             abs.absinfo.flat = a.flat;
+            abs.absinfo.value = a.value;
             ok = ok && set(UI_SET_ABSBIT, a.code) && ioctl(fd_, UI_ABS_SETUP, &abs) == 0;
         }
         if (!desc.rel.empty()) ok = ok && set(UI_SET_EVBIT, EV_REL);

@@ -1,7 +1,8 @@
 // Linux joysticks on real kernel devices (uinput pads in the QEMU guest): in
 // the event and the joydev mode, found through udev, inotify and rescans;
-// their numbering, axes, hats and buttons, removal while open, automatic
-// mappings, and rumble as the device sees it.
+// their numbering, axes, hats and buttons, the state at open and after lost
+// records, removal while open, automatic mappings, and rumble as the device
+// sees it.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -147,6 +148,92 @@ INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystick,
                                            Mode{ Method::Rescan, false }, Mode{ Method::Udev, true },
                                            Mode{ Method::Inotify, true }, Mode{ Method::Rescan, true }),
                          [](const ::testing::TestParamInfo<Mode> &info) { return Name(info.param); });
+
+// The state at open and after lost events is the device's own: a pad whose
+// X axis rests off its centre, with a button held and the d-pad pushed.
+// Two axes make the core take them as resting at 0, so a resting value read
+// at open must not be taken for jitter around 0.
+struct RestCase {
+    bool classic;
+    int x_at_open, y_at_open;  // 128 and 0 raw, after the driver's or joydev's scaling
+};
+
+class GuestJoystickRest : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(GuestJoystickRest, StateAtOpenAndAfterLostEvents)
+{
+    const RestCase &c = GetParam();
+    HUX_SetHint("HUX_JOYSTICK_HIDAPI", "0");
+    HUX_SetHint("HUX_LINUX_JOYSTICK_CLASSIC", c.classic ? "1" : "0");
+    UinputDesc desc;
+    desc.name = "HUX Resting Pad";
+    desc.keys = { BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL };
+    desc.axes = { { .code = ABS_X, .minimum = 0, .maximum = 255, .value = 128 },
+                  { .code = ABS_Y, .minimum = -512, .maximum = 511 },
+                  { .code = ABS_HAT0X, .minimum = -1, .maximum = 1 },
+                  { .code = ABS_HAT0Y, .minimum = -1, .maximum = 1 } };
+    UinputDevice pad(desc);
+    ASSERT_TRUE(pad.ok()) << strerror(errno);
+    pad.Emit(EV_KEY, BTN_EAST, 1);
+    pad.Emit(EV_ABS, ABS_HAT0X, 1);
+    pad.Sync();
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError();
+    const auto node = [&] { return c.classic ? pad.JsNode() : pad.EventNode(); };
+    int index = -1;
+    ASSERT_TRUE(WaitFor([&] { return !node().empty() && (index = IndexOf(node())) >= 0; }, Pump));
+
+    HUX_Joystick *joystick = HUX_JoystickOpen(index);
+    ASSERT_TRUE(joystick) << HUX_GetError();
+    ASSERT_EQ(HUX_JoystickNumAxes(joystick), 2);
+    ASSERT_EQ(HUX_JoystickNumHats(joystick), 1);
+    ASSERT_EQ(HUX_JoystickNumButtons(joystick), 10);
+    /* The open read them: no update is needed. */
+    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), c.x_at_open);
+    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 1), c.y_at_open);
+    int16_t initial = 0;
+    EXPECT_TRUE(HUX_JoystickGetAxisInitialState(joystick, 0, &initial));
+    EXPECT_EQ(initial, c.x_at_open) << "the resting value";
+    EXPECT_EQ(HUX_JoystickGetButton(joystick, 1), 1);
+    EXPECT_EQ(HUX_JoystickGetHat(joystick, 0), HUX_HAT_RIGHT);
+    for (int i = 0; i < 100; ++i) Pump();
+    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), c.x_at_open) << "and it stays";
+    TakeAll();
+
+    /* Changes, then far more records than the kernel keeps for a reader:
+       the changes are lost with the records and come back by the resync. */
+    pad.Emit(EV_ABS, ABS_X, 255);
+    pad.Emit(EV_ABS, ABS_HAT0X, 0);
+    pad.Emit(EV_KEY, BTN_EAST, 0);
+    pad.Sync();
+    const int presses = 500;
+    for (int i = 0; i < presses; ++i) {
+        pad.Emit(EV_KEY, BTN_SOUTH, 1);
+        pad.Sync();
+        pad.Emit(EV_KEY, BTN_SOUTH, 0);
+        pad.Sync();
+    }
+    int seen = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const HUX_Event &e : TakeAll()) seen += e.type == HUX_JOYBUTTONDOWN && e.joybutton.button == 0;
+            return HUX_JoystickGetAxis(joystick, 0) == 32767;
+        },
+        Pump, 5000));
+    EXPECT_LT(seen, presses) << "records were lost";
+    EXPECT_EQ(HUX_JoystickGetButton(joystick, 1), 0);
+    EXPECT_EQ(HUX_JoystickGetButton(joystick, 0), 0);
+    EXPECT_EQ(HUX_JoystickGetHat(joystick, 0), HUX_HAT_CENTERED);
+    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 1), c.y_at_open);
+    HUX_JoystickClose(joystick);
+    HUX_Quit();
+}
+
+/* joydev scales 0..255 itself: 128 is 258 there. */
+INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystickRest,
+                         ::testing::Values(RestCase{ false, 128, 32 }, RestCase{ true, 258, 0 }),
+                         [](const ::testing::TestParamInfo<RestCase> &info) {
+                             return std::string(info.param.classic ? "Joydev" : "Event");
+                         });
 
 TEST(GuestJoystickScan, FirstScanFollowsTheJoydevNumbering)
 {

@@ -314,16 +314,45 @@ TEST_F(Device, JoydevRecordsAndMaps)
     EXPECT_EQ(HUX_JoystickNumButtons(joystick), 2);
     EXPECT_EQ(HUX_JoystickHasRumble(joystick), HUX_FALSE);
 
-    js.PushJs(JS_EVENT_AXIS | JS_EVENT_INIT, 0, 20000); /* the initial state: ignored */
+    js.PushJs(JS_EVENT_AXIS | JS_EVENT_INIT, 0, 20000); /* the state again, after an overflow */
     js.PushJs(JS_EVENT_AXIS, 1, -20000);                /* joydev scales: passed as is */
     js.PushJs(JS_EVENT_AXIS, 2, -32767);
     js.PushJs(JS_EVENT_BUTTON, 1, 1);
     js.PushJs(JS_EVENT_BUTTON, 200, 1); /* no such button */
     HUX_JoystickUpdate();
-    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 0);
+    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 20000);
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, 1), -20000);
     EXPECT_EQ(HUX_JoystickGetHat(joystick, 0), HUX_HAT_LEFT);
     EXPECT_EQ(HUX_JoystickGetButton(joystick, 1), 1);
+    HUX_JoystickClose(joystick);
+}
+
+TEST_F(Device, JoydevStateAtOpenIsWhereTheAxesRest)
+{
+    FakeNode &js = kernel.AddJoydev("js0", { ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y }, { BTN_A, BTN_B });
+    js.PushJs(JS_EVENT_BUTTON | JS_EVENT_INIT, 1, 1);
+    js.PushJs(JS_EVENT_AXIS | JS_EVENT_INIT, 0, 300);
+    js.PushJs(JS_EVENT_AXIS | JS_EVENT_INIT, 2, 32767);
+    HUX_Joystick *joystick = OpenOnly({ { "HUX_LINUX_JOYSTICK_CLASSIC", "1" } });
+    ASSERT_TRUE(joystick);
+    int16_t initial = 0;
+    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 300) << "two axes, yet not taken for jitter around 0";
+    EXPECT_TRUE(HUX_JoystickGetAxisInitialState(joystick, 0, &initial));
+    EXPECT_EQ(initial, 300);
+    EXPECT_EQ(HUX_JoystickGetButton(joystick, 1), 1);
+    EXPECT_EQ(HUX_JoystickGetHat(joystick, 0), HUX_HAT_RIGHT);
+
+    /* The first real move posts the resting value, then the move. */
+    js.PushJs(JS_EVENT_AXIS, 0, 600);
+    HUX_JoystickUpdate();
+    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 300) << "jitter";
+    js.PushJs(JS_EVENT_AXIS, 0, 900);
+    HUX_JoystickUpdate();
+    std::vector<int> posted;
+    for (const HUX_Event &e : TakeAll()) {
+        if (e.type == HUX_JOYAXISMOTION) posted.push_back(e.joyaxis.value);
+    }
+    EXPECT_EQ(posted, (std::vector<int>{ 300, 900 }));
     HUX_JoystickClose(joystick);
 }
 

@@ -406,7 +406,14 @@ private:
     {
         FakeCard *card = CardOf(fd);
         FakeCrtc *crtc = card ? card->Crtc(crtc_id) : nullptr;
+        if (crtc && !fb && !count && !mode) {  // off
+            K().set_crtc.push_back({crtc_id, 0, 0, {}});
+            crtc->fb = 0;
+            crtc->mode_valid = false;
+            return 0;
+        }
         if (!crtc || count != 1) return -EINVAL;
+        if (!fb) return -ENOENT;  // a mode needs a framebuffer
         K().set_crtc.push_back({crtc_id, fb, connectors[0], *mode});
         crtc->fb = fb;
         crtc->mode = *mode;

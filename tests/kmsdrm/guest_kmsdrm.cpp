@@ -15,6 +15,8 @@
 #include <xf86drmMode.h>
 
 #include "HUX_internal.h"
+#include "hux_wait_for.h"
+#include "kms_log_capture.h"
 #include "events/HUX_mouse_c.h"
 #include "video/HUX_sysvideo.h"
 #include "video/kmsdrm/HUX_kmsdrmvideo.h"
@@ -152,6 +154,14 @@ protected:
         context = nullptr;
         HUX_DestroyWindow(window);
     }
+    // Waits until the card's first connected CRTC shows rgb in its centre; the
+    // colour shown last.
+    uint32_t WaitShown(const Card &card, uint32_t rgb, drmModeModeInfo *mode = nullptr)
+    {
+        uint32_t shown = 0;
+        hux_test::WaitFor([&] { return (shown = Shown(card, mode)) == rgb; }, [] {}, 5000);
+        return shown;
+    }
     // The centre pixel that the card's first connected CRTC shows, RGB only.
     uint32_t Shown(const Card &card, drmModeModeInfo *mode = nullptr)
     {
@@ -239,12 +249,16 @@ TEST_F(GuestKMSDRM, DisplaysAndModesOfEachCard)
     EXPECT_EQ(((KMSDRM_VideoData *)HUX_GetVideoDevice()->driverdata)->devindex, expected);
 }
 
-TEST_F(GuestKMSDRM, FramesReachTheCrtc)
+class GuestKMSDRMFrames : public GuestKMSDRM, public ::testing::WithParamInterface<const char *> {};
+
+// Every frame is read back from the CRTC, the first one included.
+TEST_P(GuestKMSDRMFrames, FramesReachTheCrtc)
 {
-    const Card *card = Find("bochs-drm");
+    const Card *card = Find(GetParam());
     ASSERT_NE(card, nullptr);
+    // Off at start where the console is on the other card.
     drmModeCrtc *initial = CrtcOf(card->fd, card->connected[0]);
-    ASSERT_NE(initial, nullptr);
+    hux_test::LogCapture log;
     StartOn(*card);
 
     HUX_DisplayMode request = {0, 800, 600, 0, nullptr}, closest;
@@ -253,50 +267,60 @@ TEST_F(GuestKMSDRM, FramesReachTheCrtc)
     ASSERT_NE(window, nullptr);
     Frame(window, 1, 0, 0);
     drmModeModeInfo shown;
-    EXPECT_EQ(Shown(*card, &shown), 0xFF0000u) << "red after the mode set";
+    EXPECT_EQ(WaitShown(*card, 0xFF0000u, &shown), 0xFF0000u) << "red after the mode set";
     EXPECT_EQ(shown.hdisplay, closest.w) << "the closest listed mode";
     EXPECT_EQ(shown.vdisplay, closest.h);
     Frame(window, 0, 1, 0);
-    Frame(window, 0, 1, 0);  // waits for the flip before
-    EXPECT_EQ(Shown(*card), 0x00FF00u) << "green after the flips";
+    EXPECT_EQ(WaitShown(*card, 0x00FF00u), 0x00FF00u) << "green after the first flip";
+    Frame(window, 0, 0, 1);
+    EXPECT_EQ(WaitShown(*card, 0x0000FFu), 0x0000FFu) << "blue after the next";
 
     // A display mode applies at the next swap.
     HUX_SetWindowFullscreen(window, HUX_WINDOW_FULLSCREEN);
     HUX_DisplayMode other;
     ASSERT_EQ(HUX_GetDisplayMode(0, HUX_GetNumDisplayModes(0) - 1, &other), 0);
     ASSERT_EQ(HUX_SetWindowDisplayMode(window, &other), 0) << HUX_GetError();
-    Frame(window, 0, 0, 1);  // remakes the surfaces: what was drawn before goes
-    Frame(window, 0, 0, 1);
-    EXPECT_EQ(Shown(*card, &shown), 0x0000FFu);
+    Frame(window, 1, 0, 1);  // remakes the surfaces: a mode set again
+    EXPECT_EQ(WaitShown(*card, 0xFF00FFu, &shown), 0xFF00FFu);
     EXPECT_EQ(shown.hdisplay, other.w);
     EXPECT_EQ(shown.vdisplay, other.h);
 
     CloseWindow(window);
     drmModeCrtc *after = CrtcOf(card->fd, card->connected[0]);
-    ASSERT_NE(after, nullptr);
-    EXPECT_EQ(memcmp(&after->mode, &initial->mode, sizeof(after->mode)), 0) << "the initial mode is back";
-    EXPECT_EQ(after->buffer_id, initial->buffer_id) << "and the console's framebuffer";
+    if (initial) {
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(memcmp(&after->mode, &initial->mode, sizeof(after->mode)), 0) << "the initial mode is back";
+        EXPECT_EQ(after->buffer_id, initial->buffer_id) << "and the console's framebuffer";
+    } else {
+        EXPECT_TRUE(!after || !after->buffer_id) << "off again";
+    }
     drmModeFreeCrtc(after);
     drmModeFreeCrtc(initial);
     EXPECT_EQ(HUX_GetVideoDevice()->egl_data, nullptr);
 
-    window = GLWindow(640, 480);
-    ASSERT_NE(window, nullptr) << "a new window starts again";
+    // A new window starts again; full-screen from its creation.
+    window = GLWindow(640, 480, HUX_WINDOW_FULLSCREEN);
+    ASSERT_NE(window, nullptr);
     Frame(window, 1, 1, 0);
-    EXPECT_EQ(Shown(*card), 0xFFFF00u);
+    EXPECT_EQ(WaitShown(*card, 0xFFFF00u), 0xFFFF00u) << "its first frame";
+    Frame(window, 0, 1, 1);
+    EXPECT_EQ(WaitShown(*card, 0x00FFFFu), 0x00FFFFu);
 
-    // Gamma: a round trip where the card has a ramp, else its error.
+    // Gamma: no card this machine can have offers a ramp (bochs, virtio-gpu,
+    // cirrus and qxl have none; vmwgfx refuses QEMU's vmware-svga, and the
+    // radeon driver on ati-vga crashes the kernel at its first mode set), so
+    // the round trip is tested on the fake card only. Here: the refusal.
+    drmModeCrtc *crtc = CrtcOf(card->fd, card->connected[0]);
+    ASSERT_NE(crtc, nullptr);
+    EXPECT_EQ(crtc->gamma_size, 0);
+    drmModeFreeCrtc(crtc);
     HUX_VideoDevice *device = HUX_GetVideoDevice();
-    uint16_t ramp[768], back[768];
+    uint16_t ramp[768];
     for (int i = 0; i < 768; ++i) ramp[i] = (uint16_t)((i % 256) * 257);
-    if (device->SetWindowGammaRamp(device, window, ramp) == 0) {
-        ASSERT_EQ(device->GetWindowGammaRamp(device, window, back), 0) << HUX_GetError();
-        for (int i = 0; i < 768; ++i) {
-            ASSERT_EQ(back[i], ramp[i]) << "entry " << i;
-        }
-    } else {
-        EXPECT_STREQ(HUX_GetError(), "Failed to set gamma ramp");
-    }
+    EXPECT_EQ(device->SetWindowGammaRamp(device, window, ramp), -1);
+    EXPECT_STREQ(HUX_GetError(), "Failed to set gamma ramp");
+    EXPECT_EQ(device->GetWindowGammaRamp(device, window, ramp), -1);
+    EXPECT_STREQ(HUX_GetError(), "Failed to get gamma ramp");
 
     HUX_SysWMinfo info;
     memset(&info, 0, sizeof(info));
@@ -309,7 +333,13 @@ TEST_F(GuestKMSDRM, FramesReachTheCrtc)
     EXPECT_GE(info.info.kmsdrm.drm_fd, 0);
     EXPECT_NE(info.info.kmsdrm.gbm_dev, nullptr);
     CloseWindow(window);
+    EXPECT_EQ(log.errors, std::vector<std::string>{}) << "nothing failed on the way";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, GuestKMSDRMFrames, ::testing::Values("bochs-drm", "virtio_gpu"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param[0] == 'b' ? "Bochs" : "VirtioGpu");
+                         });
 
 // The cursor plane of the card's CRTC: its framebuffer and position.
 struct CursorPlane {
@@ -377,6 +407,12 @@ TEST_F(GuestKMSDRM, CursorPlane)
     const uint32_t crtc_id = crtc->crtc_id;
     drmModeFreeCrtc(crtc);
 
+    // The hot spot goes to the card with the image (the cursor request with
+    // a hot spot): the image fills the buffer's corner and the plane sits at
+    // the pointer either way. The kernel keeps the hot spot in the cursor's
+    // framebuffer, which no request reads back; virtio-gpu hands it to the
+    // host. So the hot spot itself is checked on the fake card, and here
+    // what the card shows while each cursor is set.
     for (int hot : {0, 3}) {
         HUX_Cursor *cursor = PatternCursor(hot, hot);
         ASSERT_NE(cursor, nullptr) << HUX_GetError();
@@ -395,14 +431,14 @@ TEST_F(GuestKMSDRM, CursorPlane)
                 ASSERT_EQ(pixels.At(x, y), expected) << x << "," << y << " hot spot " << hot;
             }
         }
+        ASSERT_EQ(HUX_WarpMouseGlobal(100 + hot, 50 + hot), 0) << HUX_GetError();
+        CursorPlane moved;
+        ASSERT_TRUE(ReadCursorPlane(card->fd, crtc_id, &moved));
+        EXPECT_EQ(moved.fb, plane.fb) << "the same image, moved";
+        EXPECT_EQ(moved.x, 100 + hot) << "hot spot " << hot;
+        EXPECT_EQ(moved.y, 50 + hot);
         HUX_FreeCursor(cursor);
     }
-
-    HUX_WarpMouseGlobal(100, 50);
-    CursorPlane moved;
-    ASSERT_TRUE(ReadCursorPlane(card->fd, crtc_id, &moved));
-    EXPECT_EQ(moved.x, 100);
-    EXPECT_EQ(moved.y, 50);
 
     HUX_ShowCursor(HUX_DISABLE);
     CursorPlane hidden;

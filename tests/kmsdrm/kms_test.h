@@ -5,44 +5,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "HUX_internal.h"
 #include "fake_egl.h"
 #include "fake_kms.h"
+#include "kms_log_capture.h"
 #include "video/HUX_sysvideo.h"
 #include "video/kmsdrm/HUX_kmsdrmvideo.h"
 
 namespace hux_test {
-
-class LogCapture {
-public:
-    LogCapture()
-    {
-        HUX_LogGetOutputFunction(&old_, &old_data_);
-        HUX_LogSetOutputFunction(Collect, this);
-        old_priority_ = HUX_LogGetPriority(HUX_LOG_CATEGORY_VIDEO);
-        HUX_LogSetPriority(HUX_LOG_CATEGORY_VIDEO, HUX_LOG_PRIORITY_VERBOSE);
-    }
-    ~LogCapture()
-    {
-        HUX_LogSetPriority(HUX_LOG_CATEGORY_VIDEO, old_priority_);
-        HUX_LogSetOutputFunction(old_, old_data_);
-    }
-    bool Has(const std::string &line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-    std::vector<std::string> lines;
-
-private:
-    static void Collect(void *self, int, HUX_LogPriority, const char *message)
-    {
-        ((LogCapture *)self)->lines.push_back(message);
-    }
-    HUX_LogOutputFunction old_ = nullptr;
-    void *old_data_ = nullptr;
-    HUX_LogPriority old_priority_;
-};
 
 class KMSDRMTest : public ::testing::Test {
 protected:

@@ -73,9 +73,15 @@ TEST(KMSDRMCardChoice, Verdicts)
     };
     const Case cases[] = {
         {"one monitor", [](FakeKMS &k) { k.cards = {Monitor("card0")}; }, 0},
-        {"a later card without a monitor keeps the verdict",
-         [](FakeKMS &k) { k.cards = {Monitor("card0"), Unplugged("card1")}; }, 0},
-        {"an earlier one too", [](FakeKMS &k) { k.cards = {Unplugged("card1"), Monitor("card0")}; }, 0},
+        {"a later card without a monitor gives its own verdict",
+         [](FakeKMS &k) { k.cards = {Monitor("card0"), Unplugged("card1")}; }, -2},
+        {"an earlier one is overruled", [](FakeKMS &k) { k.cards = {Unplugged("card1"), Monitor("card0")}; }, 0},
+        {"a later card without CRTCs gives none",
+         [](FakeKMS &k) {
+             k.cards = {Monitor("card0"), Monitor("card1")};
+             k.cards[1].crtcs.clear();
+         },
+         0},
         {"the last card with a monitor wins", [](FakeKMS &k) { k.cards = {Monitor("card0"), Monitor("card1")}; }, 1},
         {"directory order, not numbers", [](FakeKMS &k) { k.cards = {Monitor("card3"), Monitor("card1")}; }, 1},
         {"none connected", [](FakeKMS &k) { k.cards = {Unplugged("card0")}; }, -2},

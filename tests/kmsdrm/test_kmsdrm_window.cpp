@@ -62,13 +62,15 @@ TEST_F(KMSDRMWindowTest, FirstFrameSetsTheModeLaterOnesFlip)
     EXPECT_EQ(kms.flip_flags, std::vector<uint32_t>(4, DRM_MODE_PAGE_FLIP_EVENT));
     EXPECT_LE(kms.framebuffers, 3) << "one framebuffer per buffer object";
 
-    // A size change remakes the surfaces at the next swap, with a mode set.
+    // A size change remakes the surfaces at once, so that the next frame is
+    // drawn into them; its swap sets the mode.
     HUX_SetWindowSize(window, 1280, 720);
-    EXPECT_TRUE(Data(window)->surfaces_dirty);
-    EXPECT_EQ(HUX_GL_SwapWindowWithResult(window), 1);
+    EXPECT_FALSE(Data(window)->surfaces_dirty);
     EXPECT_EQ(kms.surface_sizes.back(), std::make_pair(1280u, 720u));
-    ASSERT_EQ(kms.set_crtc.size(), 3u) << "the initial mode goes back in between";
+    ASSERT_EQ(kms.set_crtc.size(), 2u) << "the initial mode goes back in between";
     EXPECT_EQ(kms.set_crtc[1].fb, 7u);
+    EXPECT_EQ(HUX_GL_SwapWindowWithResult(window), 1);
+    ASSERT_EQ(kms.set_crtc.size(), 3u);
     EXPECT_EQ(kms.set_crtc[2].mode.hdisplay, 1280);
 
     Close(window);
@@ -170,11 +172,58 @@ TEST_F(KMSDRMWindowTest, DisplayModeAppliesAtTheNextSwap)
     ASSERT_EQ(HUX_GetDisplayMode(0, 1, &mode), 0);  // 1280x720
     ASSERT_EQ(mode.w, 1280);
     ASSERT_EQ(Device()->SetDisplayMode(Device(), HUX_GetDisplay(0), &mode), 0);
-    EXPECT_EQ(kms.set_crtc.size(), mode_sets) << "nothing until the swap";
+    EXPECT_EQ(kms.surface_sizes.back(), std::make_pair(1280u, 720u)) << "surfaces for the next frame";
+    ASSERT_EQ(kms.set_crtc.size(), mode_sets + 1);
+    EXPECT_EQ(kms.set_crtc.back().fb, 7u) << "the initial mode in between";
     HUX_GL_SwapWindow(window);
     EXPECT_EQ(kms.set_crtc.back().mode.hdisplay, 1280);
-    EXPECT_EQ(kms.surface_sizes.back(), std::make_pair(1280u, 720u));
     Close(window);
+}
+
+TEST_F(KMSDRMWindowTest, SurfacesOfAChangeAreMadeBeforeTheNextFrame)
+{
+    Start();
+    // Made full-screen before it has a context: its first frame is drawn
+    // into the surfaces of the full-screen mode.
+    HUX_Window *window = HUX_CreateWindow("kms", 0, 0, 800, 600, HUX_WINDOW_OPENGL | HUX_WINDOW_FULLSCREEN_DESKTOP);
+    ASSERT_NE(window, nullptr) << HUX_GetError();
+    EXPECT_FALSE(Data(window)->surfaces_dirty);
+    EXPECT_EQ(kms.surface_sizes.back(), std::make_pair(1920u, 1080u));
+    EXPECT_TRUE(kms.set_crtc.empty()) << "surfaces that showed nothing restore nothing";
+    context = HUX_GL_CreateContext(window);
+    ASSERT_NE(context, nullptr) << HUX_GetError();
+    const size_t made = kms.surface_sizes.size();
+    EXPECT_EQ(HUX_GL_SwapWindowWithResult(window), 1);
+    EXPECT_EQ(kms.surface_sizes.size(), made) << "none made at the swap";
+    EXPECT_EQ(kms.set_crtc.back().mode.hdisplay, 1920);
+
+    // Not current here: another thread may draw into it, so its own swap
+    // remakes them.
+    ASSERT_EQ(HUX_GL_MakeCurrent(window, nullptr), 0);
+    HUX_SetWindowFullscreen(window, 0);
+    EXPECT_TRUE(Data(window)->surfaces_dirty);
+    EXPECT_EQ(kms.surface_sizes.size(), made);
+    ASSERT_EQ(HUX_GL_MakeCurrent(window, context), 0);
+    EXPECT_EQ(HUX_GL_SwapWindowWithResult(window), 1);
+    EXPECT_EQ(kms.surface_sizes.back(), std::make_pair(1024u, 768u));
+    EXPECT_EQ(kms.set_crtc.back().mode.hdisplay, 1024);
+    Close(window);
+}
+
+TEST_F(KMSDRMWindowTest, ACrtcOffAtStartIsTurnedOffAgain)
+{
+    kms.cards[0].crtcs[0].fb = 0;
+    kms.cards[0].crtcs[0].mode_valid = false;
+    Start();
+    HUX_Window *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(HUX_GL_SwapWindowWithResult(window), 1);
+    LogCapture log;
+    Close(window);
+    ASSERT_FALSE(kms.set_crtc.empty());
+    EXPECT_EQ(kms.set_crtc.back().fb, 0u);
+    EXPECT_EQ(kms.set_crtc.back().connector, 0u) << "no connector, no mode";
+    EXPECT_FALSE(log.Has("Could not restore CRTC"));
 }
 
 TEST_F(KMSDRMWindowTest, GammaAndWindowInformation)

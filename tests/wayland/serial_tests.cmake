@@ -4,4 +4,5 @@ set_tests_properties(
   WestonInputTest.PointerButtonsWheelAndRelativeMotion
   WestonInputTest.KeysTextRepeatAndControl
   WestonInputTest.KilledCompositorQuitsOnceAndWakeUpsEndWaits
+  WestonInputTest.LibdecorFramesOfAnIdleWindowFollowItsState
   PROPERTIES RUN_SERIAL TRUE)

@@ -1,12 +1,17 @@
-// The driver on real compositors: weston headless (libdecor frames, no
-// seat, no xdg-decoration) and sway headless (server-side decorations,
-// xdg_wm_base 2, an output of scale 1.5), read back with swaymsg.
+// The driver on real compositors: weston headless (no seat, no
+// xdg-decoration), weston on Xvfb (a seat driven by xdotool, libdecor
+// frames read back from its output) and sway headless (server-side
+// decorations, xdg_wm_base 2, an output of scale 1.5), read back with
+// swaymsg.
 #include "wayland_test.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/mman.h>
 
 #include "video/wayland/HUX_waylandevents_c.h"
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -96,35 +101,6 @@ std::map<std::string, std::string> SwayView(Sway &sway, const std::string &app_i
     return fields;
 }
 
-
-TEST_F(DesktopTest, WestonDrawsLibdecorFramesAndMaximizes)
-{
-    Weston weston;
-    ASSERT_TRUE(StartVideo(weston));
-    HUX_Window *window = Show(400, 300, HUX_WINDOW_RESIZABLE);
-    ASSERT_EQ(Data(window)->shell_role, WAYLAND_SURFACE_LIBDECOR);
-    ASSERT_NE(Data(window)->shell_surface.decor.decor_frame, nullptr);
-    EXPECT_EQ(Data(window)->shell_surface.decor.configured, 1);
-    Paint(window, 0xFF204080);
-    EXPECT_EQ(Size(window), std::make_pair(400, 300));
-
-    HUX_MaximizeWindow(window);
-    EXPECT_TRUE(PumpUntil([&] { return Size(window).first > 400; })) << "maximized by weston";
-    EXPECT_NE(HUX_GetWindowFlags(window) & HUX_WINDOW_MAXIMIZED, 0u);
-    EXPECT_LE(Size(window).first, 1280);
-    Paint(window, 0xFF204080); // the maximized frame, as the next swap gives it
-
-    HUX_RestoreWindow(window);
-    EXPECT_TRUE(PumpUntil([&] { return Size(window) == std::make_pair(400, 300); }))
-        << "the floating size is back, not " << Size(window).first << "x" << Size(window).second;
-    EXPECT_EQ(HUX_GetWindowFlags(window) & HUX_WINDOW_MAXIMIZED, 0u);
-
-    // A frame is only hidden with its window, and released with it.
-    HUX_HideWindow(window);
-    EXPECT_NE(Data(window)->shell_surface.decor.decor_frame, nullptr);
-    HUX_ShowWindow(window);
-    HUX_DestroyWindow(window);
-}
 
 TEST_F(DesktopTest, WestonScaleAndTransform)
 {
@@ -270,9 +246,15 @@ std::string RunWhilePumping(const std::vector<std::string> &argv, const std::vec
 
 class WestonInputTest : public DesktopTest {
 protected:
-    // weston on Xvfb without X key repeat, video on it, and a fullscreen
-    // window, so that weston's X window and the surface share coordinates.
-    bool Start()
+    void TearDown() override
+    {
+        if (x_display) XCloseDisplay(x_display);
+        DesktopTest::TearDown();
+    }
+
+    // weston on Xvfb without X key repeat and video on it; x_window is
+    // weston's X window.
+    bool StartWeston()
     {
         if (xvfb.display().empty()) {
             ADD_FAILURE() << "Xvfb did not start";
@@ -286,9 +268,6 @@ protected:
             if (weston->ok()) break;
         }
         if (!StartVideo(*weston)) return false;
-        window = Show(300, 200, HUX_WINDOW_FULLSCREEN_DESKTOP);
-        if (!window) return false;
-        Paint(window, 0xFF202020);
         // weston logs the X window of its output.
         const std::string marker = "window id ";
         const std::string log = weston->Log();
@@ -298,6 +277,17 @@ protected:
             ADD_FAILURE() << "no weston window:\n" << weston->Log();
             return false;
         }
+        return true;
+    }
+
+    // Also a fullscreen window, so that weston's X window and the surface
+    // share coordinates.
+    bool Start()
+    {
+        if (!StartWeston()) return false;
+        window = Show(300, 200, HUX_WINDOW_FULLSCREEN_DESKTOP);
+        if (!window) return false;
+        Paint(window, 0xFF202020);
         // A loaded machine can lose the first focus change: ask again.
         bool focused = false;
         for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
@@ -328,13 +318,15 @@ protected:
 
     // Moves the pointer over the surface until the client sees it there:
     // weston may miss motions until the pointer has entered its X window.
-    void MoveTo(int x, int y)
+    // origin: where the surface lies on weston's output.
+    void MoveTo(int x, int y, std::pair<int, int> origin = {0, 0})
     {
         int mx = -1, my = -1;
+        const std::string ox = std::to_string(origin.first + x), oy = std::to_string(origin.second + y);
         for (int i = 0; i < 40 && (mx != x || my != y); ++i) {
             if (i % 2) Xdotool({"mousemove", "1200", "700"}); // outside weston's window
-            Xdotool({"mousemove", "--window", x_window, std::to_string(x + 1 + i % 3), std::to_string(y)});
-            Xdotool({"mousemove", "--window", x_window, std::to_string(x), std::to_string(y)});
+            Xdotool({"mousemove", "--window", x_window, std::to_string(origin.first + x + 1 + i % 3), oy});
+            Xdotool({"mousemove", "--window", x_window, ox, oy});
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
             HUX_PumpEvents();
             HUX_GetMouseState(&mx, &my);
@@ -356,10 +348,64 @@ protected:
         return out;
     }
 
+    // What weston's output shows, read from its X window: 0xRRGGBB words.
+    struct Screen {
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
+        // The smallest rectangle holding every pixel of the colour: x0, y0,
+        // x1, y1 inclusive; x0 is -1 when there is none.
+        std::array<int, 4> Find(uint32_t rgb) const
+        {
+            std::array<int, 4> r = {-1, -1, -1, -1};
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (At(x, y) != rgb) continue;
+                    if (r[0] < 0) r = {x, y, x, y};
+                    r = {std::min(r[0], x), std::min(r[1], y), std::max(r[2], x), std::max(r[3], y)};
+                }
+            }
+            return r;
+        }
+        // The title bar of a decorated window whose content is at r: a
+        // point left of the title, half way up the bar; 0 outside.
+        uint32_t TitleBar(const std::array<int, 4> &r) const
+        {
+            const int x = r[0] + 8, y = r[1] - kTitleHeight / 2;
+            return r[0] >= 0 && y >= 0 && x < width ? At(x, y) : 0;
+        }
+    };
+    // The title bar of libdecor's frames: its height and colours.
+    static constexpr int kTitleHeight = 24;
+    static constexpr uint32_t kActiveTitle = 0x080706, kInactiveTitle = 0x303030;
+    Screen Capture()
+    {
+        Screen screen;
+        if (!x_display && (x_display = XOpenDisplay(xvfb.display().c_str()))) {
+            // A lost server fails the capture, not the whole program.
+            XSetIOErrorExitHandler(x_display, [](Display *, void *lost) { *(bool *)lost = true; }, &x_lost);
+        }
+        if (!x_display || x_lost) return screen;
+        const Window id = (Window)std::stoul(x_window);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x_display, id, &attributes)) return screen;
+        XImage *image = XGetImage(x_display, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (!image) return screen;
+        screen.width = attributes.width;
+        screen.height = attributes.height;
+        for (int y = 0; y < screen.height; ++y) {
+            for (int x = 0; x < screen.width; ++x) screen.pixels.push_back((uint32_t)XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+        XDestroyImage(image);
+        return screen;
+    }
+
     hux_test::Xvfb xvfb{"1280x720x24"};
     std::unique_ptr<Weston> weston;
     HUX_Window *window = nullptr;
     std::string x_window;
+    Display *x_display = nullptr;
+    bool x_lost = false;
 };
 
 HUX_HitTestResult Draggable(HUX_Window *, const HUX_Point *, void *)
@@ -457,6 +503,98 @@ TEST_F(WestonInputTest, KilledCompositorQuitsOnceAndWakeUpsEndWaits)
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     weston.reset();
     EXPECT_EQ(QuitsOverPumps(50), 1u);
+}
+
+// Frames of libdecor as weston shows them, read from its output.
+TEST_F(WestonInputTest, WestonDrawsLibdecorFramesAndMaximizes)
+{
+    ASSERT_TRUE(StartWeston());
+    HUX_Window *window = Show(400, 300, HUX_WINDOW_RESIZABLE);
+    ASSERT_EQ(Data(window)->shell_role, WAYLAND_SURFACE_LIBDECOR);
+    ASSERT_NE(Data(window)->shell_surface.decor.decor_frame, nullptr);
+    EXPECT_EQ(Data(window)->shell_surface.decor.configured, 1);
+    Paint(window, 0xFF204080);
+    EXPECT_EQ(Size(window), std::make_pair(400, 300));
+    Screen screen;
+    std::array<int, 4> content;
+    const auto framed = [&](int w, int h) {
+        return PumpUntil([&] {
+            screen = Capture();
+            content = screen.Find(0x204080);
+            return content[2] - content[0] + 1 == w && content[3] - content[1] + 1 == h &&
+                   screen.TitleBar(content) == kActiveTitle;
+        });
+    };
+    EXPECT_TRUE(framed(400, 300)) << "content at " << content[0] << "," << content[1] << " to " << content[2]
+                                  << "," << content[3] << ", title bar " << std::hex << screen.TitleBar(content);
+
+    HUX_MaximizeWindow(window);
+    EXPECT_TRUE(PumpUntil([&] { return Size(window).first > 400; })) << "maximized by weston";
+    EXPECT_NE(HUX_GetWindowFlags(window) & HUX_WINDOW_MAXIMIZED, 0u);
+    EXPECT_LE(Size(window).first, 1280);
+    Paint(window, 0xFF204080); // the maximized frame, as the next swap gives it
+    EXPECT_TRUE(framed(Size(window).first, Size(window).second)) << "title bar " << std::hex << screen.TitleBar(content);
+    EXPECT_EQ(content[0], 0) << "across the output";
+
+    HUX_RestoreWindow(window);
+    EXPECT_TRUE(PumpUntil([&] { return Size(window) == std::make_pair(400, 300); }))
+        << "the floating size is back, not " << Size(window).first << "x" << Size(window).second;
+    EXPECT_EQ(HUX_GetWindowFlags(window) & HUX_WINDOW_MAXIMIZED, 0u);
+    Paint(window, 0xFF204080);
+    EXPECT_TRUE(framed(400, 300));
+
+    // A frame is only hidden with its window, and released with it.
+    HUX_HideWindow(window);
+    EXPECT_NE(Data(window)->shell_surface.decor.decor_frame, nullptr);
+    HUX_ShowWindow(window);
+    HUX_DestroyWindow(window);
+}
+
+// A GL window drawn once shows the frame of the state weston gives it after
+// that frame (active, when weston maps it), and a click in it, which gives
+// the state again, leaves frame and content in place: the driver commits
+// each new frame and the content stays, so nothing has to be drawn again
+// and no exposure is sent. (weston 10 sends no inactive state to a window
+// that loses the focus, so the inactive frame is seen only before.)
+TEST_F(WestonInputTest, LibdecorFramesOfAnIdleWindowFollowItsState)
+{
+    ASSERT_TRUE(StartWeston());
+    HUX_Window *idle = HUX_CreateWindow("idle", 0, 0, 300, 200, HUX_WINDOW_OPENGL | HUX_WINDOW_RESIZABLE);
+    ASSERT_NE(idle, nullptr) << HUX_GetError();
+    ASSERT_EQ(Data(idle)->shell_role, WAYLAND_SURFACE_LIBDECOR);
+    HUX_GLContext context = HUX_GL_CreateContext(idle);
+    ASSERT_NE(context, nullptr) << HUX_GetError();
+    const auto clear_color = (void (*)(float, float, float, float))HUX_GL_GetProcAddress("glClearColor");
+    const auto clear = (void (*)(unsigned))HUX_GL_GetProcAddress("glClear");
+    clear_color(1, 0, 0, 1);
+    clear(0x4000); // GL_COLOR_BUFFER_BIT
+    HUX_GL_SwapWindow(idle);
+
+    Screen screen;
+    std::array<int, 4> content;
+    const auto shown = [&](const char *when) {
+        const bool ok = PumpUntil([&] {
+            screen = Capture();
+            content = screen.Find(0xFF0000);
+            return content[2] - content[0] + 1 == 300 && content[3] - content[1] + 1 == 200 &&
+                   screen.TitleBar(content) == kActiveTitle;
+        });
+        EXPECT_TRUE(ok) << when << ": content at " << content[0] << "," << content[1] << " to " << content[2]
+                        << "," << content[3] << ", title bar " << std::hex << screen.TitleBar(content)
+                        << (screen.TitleBar(content) == kInactiveTitle ? " (inactive)" : "");
+        return ok;
+    };
+    ASSERT_TRUE(shown("drawn once"));
+    const std::array<int, 4> placed = content;
+
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    MoveTo(150, 100, {placed[0], placed[1]});
+    Xdotool({"click", "1"});
+    EXPECT_FALSE(Collect(HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONDOWN).empty()) << "the click reached the window";
+    EXPECT_TRUE(shown("after the click"));
+    EXPECT_EQ(content, placed) << "in place";
+    HUX_GL_DeleteContext(context);
+    HUX_DestroyWindow(idle);
 }
 
 TEST_F(SwayTest, TypedTextAndTheClipboardBothWays)

@@ -267,21 +267,31 @@ void HandleBall(HUX_Joystick *joystick, int ball, int axis, int value)
     }
 }
 
-void ReportAxis(HUX_Joystick *joystick, int code, int value)
+/* A value read while the joystick opens is where the axis rests. */
+void ReportAxisValue(HUX_Joystick *joystick, uint8_t axis, int16_t value, bool at_open)
 {
-    LINUX_JoystickHWData *hw = HWData(joystick);
-    HUX_PrivateJoystickAxis(joystick, hw->axis_of_abs[code],
-                            (int16_t)LINUX_AxisCorrect(&hw->axis_correction[code], value));
+    if (at_open) {
+        HUX_PrivateJoystickAxisAtOpen(joystick, axis, value);
+    } else {
+        HUX_PrivateJoystickAxis(joystick, axis, value);
+    }
 }
 
-/* Every current value, after open and after lost events. */
-void PollAllValues(HUX_Joystick *joystick)
+void ReportAxis(HUX_Joystick *joystick, int code, int value, bool at_open = false)
+{
+    LINUX_JoystickHWData *hw = HWData(joystick);
+    ReportAxisValue(joystick, hw->axis_of_abs[code], (int16_t)LINUX_AxisCorrect(&hw->axis_correction[code], value),
+                    at_open);
+}
+
+/* Every current value, at open and after lost events. */
+void PollAllValues(HUX_Joystick *joystick, bool at_open)
 {
     LINUX_JoystickHWData *hw = HWData(joystick);
     struct input_absinfo info;
     for (int code = 0; code < LINUX_ABS_CODES; ++code) {
         if (hw->abs_present[code] && HUX_syscalls.ioctl(hw->fd, EVIOCGABS(code), &info) >= 0) {
-            ReportAxis(joystick, code, info.value);
+            ReportAxis(joystick, code, info.value, at_open);
         }
     }
     for (int code = ABS_HAT0X; code <= ABS_HAT3Y; ++code) {
@@ -301,7 +311,8 @@ void PollAllValues(HUX_Joystick *joystick)
 }
 
 /* Reads records of type T in blocks until the node has none; f gets each
-   whole one. False when the last read failed with ENODEV. */
+   whole one and returns false to drop the rest of its block. False when the
+   last read failed with ENODEV. */
 template <typename T, typename F>
 bool ReadRecords(int fd, F f)
 {
@@ -313,7 +324,9 @@ bool ReadRecords(int fd, F f)
         }
         const size_t count = (size_t)bytes / sizeof(T);
         for (size_t i = 0; i < count; ++i) {
-            f(records[i]);
+            if (!f(records[i])) {
+                break;
+            }
         }
     }
 }
@@ -322,13 +335,13 @@ void HandleInputEvents(HUX_Joystick *joystick)
 {
     LINUX_JoystickHWData *hw = HWData(joystick);
     if (hw->needs_full_poll) {
-        PollAllValues(joystick);
+        PollAllValues(joystick, true);
         hw->needs_full_poll = false;
     }
     const bool present = ReadRecords<struct input_event>(hw->fd, [joystick, hw](const struct input_event &e) {
         const int code = e.code;
         if (hw->resyncing && !(e.type == EV_SYN && code == SYN_REPORT)) {
-            return;
+            return true;
         }
         switch (e.type) {
         case EV_KEY:
@@ -354,37 +367,45 @@ void HandleInputEvents(HUX_Joystick *joystick)
                 hw->resyncing = true;
             } else if (code == SYN_REPORT && hw->resyncing) {
                 hw->resyncing = false;
-                PollAllValues(joystick);
+                PollAllValues(joystick, false);
+                /* The rest of this block is older than the state just read,
+                   and the key state request dropped the queued key records
+                   that would have followed it. */
+                return false;
             }
             break;
         }
+        return true;
     });
     if (!present) {
         hw->device_gone = true;
     }
 }
 
+/* joydev starts each reader, and one whose records overflowed, with the
+   current state in records flagged JS_EVENT_INIT; those of the open's read
+   are where the axes rest. */
 void HandleClassicEvents(HUX_Joystick *joystick)
 {
     LINUX_JoystickHWData *hw = HWData(joystick);
+    const bool opening = hw->needs_full_poll;
     hw->needs_full_poll = false;
-    const bool present = ReadRecords<struct js_event>(hw->fd, [joystick, hw](const struct js_event &e) {
-        if (e.type == JS_EVENT_BUTTON) {
+    const bool present = ReadRecords<struct js_event>(hw->fd, [joystick, hw, opening](const struct js_event &e) {
+        const int type = e.type & ~JS_EVENT_INIT;
+        if (type == JS_EVENT_BUTTON) {
             if (hw->js_button_codes && hw->js_button_codes[e.number] < LINUX_KEY_CODES) {
                 HUX_PrivateJoystickButton(joystick, hw->button_of_key[hw->js_button_codes[e.number]],
                                           (uint8_t)e.value);
             }
-        } else if (e.type == JS_EVENT_AXIS) {
-            if (!hw->js_axis_codes || e.number >= JS_AXIS_MAP_SIZE) {
-                return;
-            }
+        } else if (type == JS_EVENT_AXIS && hw->js_axis_codes && e.number < JS_AXIS_MAP_SIZE) {
             const int code = hw->js_axis_codes[e.number];
             if (IsHatCode(code) && hw->has_hat[KernelHatOf(code)]) {
                 HandleHat(joystick, KernelHatOf(code), (code - ABS_HAT0X) % 2, e.value);
             } else if (code < LINUX_ABS_CODES) {
-                HUX_PrivateJoystickAxis(joystick, hw->axis_of_abs[code], e.value);
+                ReportAxisValue(joystick, hw->axis_of_abs[code], e.value, opening && (e.type & JS_EVENT_INIT));
             }
         }
+        return true;
     });
     if (!present) {
         hw->device_gone = true;

@@ -34,13 +34,21 @@ HUX_INTERNAL void KMSDRM_GLES_DefaultProfileConfig(HUX_VideoDevice *_this, int *
 HUX_INTERNAL HUX_GLContext KMSDRM_GLES_CreateContext(HUX_VideoDevice *_this, HUX_Window *window)
 {
     KMSDRM_WindowData *windata = (KMSDRM_WindowData *)window->driverdata;
-    return HUX_EGL_CreateContext(_this, (EGLSurface)windata->egl_surface);
+    HUX_GLContext context = HUX_EGL_CreateContext(_this, (EGLSurface)windata->egl_surface);
+    if (context) {
+        windata->made_current = HUX_TRUE; /* current on its surface now */
+    }
+    return context;
 }
 
 HUX_INTERNAL int KMSDRM_GLES_MakeCurrent(HUX_VideoDevice *_this, HUX_Window *window, HUX_GLContext context)
 {
-    EGLSurface surface = window ? (EGLSurface)((KMSDRM_WindowData *)window->driverdata)->egl_surface : NULL;
-    return HUX_EGL_MakeCurrent(_this, surface, context);
+    KMSDRM_WindowData *windata = window ? (KMSDRM_WindowData *)window->driverdata : NULL;
+    const int result = HUX_EGL_MakeCurrent(_this, windata ? (EGLSurface)windata->egl_surface : NULL, context);
+    if (result == 0 && windata && context) {
+        windata->made_current = HUX_TRUE;
+    }
+    return result;
 }
 
 /* The flip waits on the card's events: no EGL call. */

@@ -56,32 +56,32 @@ static bool ConnectorQualifies(int fd, const drmModeConnector *connector, bool r
     return true;
 }
 
-/* The card's index when it has a qualifying connector, else -2. */
-static int ProbeCard(int fd, int index)
+/* A card with connectors, encoders and CRTCs gives its verdict: its index
+   when it has a qualifying connector, else -2. Others leave it as it was. */
+static void ProbeCard(int fd, int index, int *verdict)
 {
-    int verdict = -ENOENT;
     drmModeRes *resources = KMSDRM_drmModeGetResources(fd);
     if (!resources) {
-        return verdict;
+        return;
     }
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "%s%d connector, encoder and CRTC counts are: %d %d %d",
                  kmsdrm_dri_cardpath, index, resources->count_connectors, resources->count_encoders,
                  resources->count_crtcs);
     if (resources->count_connectors > 0 && resources->count_encoders > 0 && resources->count_crtcs > 0) {
         const bool require_master = HUX_GetHintBoolean("HUX_KMSDRM_REQUIRE_DRM_MASTER", HUX_TRUE);
-        for (int i = 0; i < resources->count_connectors && verdict < 0; ++i) {
+        *verdict = -ENOENT;
+        for (int i = 0; i < resources->count_connectors && *verdict < 0; ++i) {
             drmModeConnector *connector = KMSDRM_drmModeGetConnector(fd, resources->connectors[i]);
             if (!connector) {
                 continue;
             }
             if (ConnectorQualifies(fd, connector, require_master)) {
-                verdict = index;
+                *verdict = index;
             }
             KMSDRM_drmModeFreeConnector(connector);
         }
     }
     KMSDRM_drmModeFreeResources(resources);
-    return verdict;
 }
 
 HUX_INTERNAL int get_driindex(void)
@@ -100,7 +100,7 @@ HUX_INTERNAL int get_driindex(void)
     }
     HUX_strlcpy(device + kmsdrm_dri_pathsize, kmsdrm_dri_devname, sizeof(device) - kmsdrm_dri_pathsize);
 
-    /* The last card with a qualifying connector wins; others change nothing. */
+    /* The last card that gives a verdict decides. */
     int result = -ENOENT;
     for (struct dirent *entry; (entry = HUX_syscalls.readdir(folder)) != NULL;) {
         if (HUX_strncmp(entry->d_name, kmsdrm_dri_devname, (size_t)kmsdrm_dri_devnamesize) != 0) {
@@ -116,10 +116,7 @@ HUX_INTERNAL int get_driindex(void)
         }
         const int index = HUX_atoi(device + base);
         if (HUX_KMSDRM_LoadSymbols()) {
-            const int verdict = ProbeCard(fd, index);
-            if (verdict >= 0) {
-                result = verdict;
-            }
+            ProbeCard(fd, index, &result);
             HUX_KMSDRM_UnloadSymbols();
         }
         HUX_syscalls.close(fd);

@@ -56,6 +56,7 @@ typedef struct KMSDRM_WindowData {
     int flip_pending;                /* a queued flip has not completed yet */
     void *egl_surface;               /* EGLSurface on gbm_surface */
     int surfaces_dirty;              /* the next swap remakes the surfaces first */
+    int made_current;                /* a context was made current on its surface */
 } KMSDRM_WindowData;
 
 /* User data of a GBM buffer object: its DRM framebuffer. */
@@ -104,8 +105,8 @@ void KMSDRM_MaximizeWindow(HUX_VideoDevice *_this, HUX_Window *window);
 void KMSDRM_MinimizeWindow(HUX_VideoDevice *_this, HUX_Window *window);
 void KMSDRM_RestoreWindow(HUX_VideoDevice *_this, HUX_Window *window);
 HUX_bool KMSDRM_GetWindowWMInfo(HUX_VideoDevice *_this, HUX_Window *window, HUX_SysWMinfo *info);
-/* The GBM and EGL surfaces at the window's mode; DirtySurfaces has them
-   remade at the next swap. */
+/* The GBM and EGL surfaces at the window's mode. DirtySurfaces remakes them
+   at once when no other thread may draw into them, else at the next swap. */
 int KMSDRM_CreateSurfaces(HUX_VideoDevice *_this, HUX_Window *window);
 void KMSDRM_DirtySurfaces(HUX_Window *window);
 

@@ -70,13 +70,14 @@ static void DestroySurfaces(HUX_VideoDevice *_this, HUX_Window *window)
     KMSDRM_DisplayData *dispdata = DisplayDataOf(window);
     KMSDRM_WindowData *windata = (KMSDRM_WindowData *)window->driverdata;
 
-    /* The CRTC goes back to what it showed at start. */
-    if (dispdata && dispdata->crtc && dispdata->connector) {
-        int ret = KMSDRM_drmModeSetCrtc(viddata->drm_fd, dispdata->crtc->crtc_id, dispdata->crtc->buffer_id, 0, 0,
+    /* The CRTC goes back to what it showed at start, when these surfaces
+       showed a frame; one that was off is turned off again. */
+    if (dispdata && dispdata->crtc && dispdata->connector && (windata->front_bo || windata->next_bo)) {
+        const uint32_t crtc_id = dispdata->crtc->crtc_id;
+        int ret = KMSDRM_drmModeSetCrtc(viddata->drm_fd, crtc_id, dispdata->crtc->buffer_id, 0, 0,
                                         &dispdata->connector->connector_id, 1, &dispdata->initial_mode);
         if (ret && !dispdata->crtc->mode_valid) {
-            ret = KMSDRM_drmModeSetCrtc(viddata->drm_fd, dispdata->crtc->crtc_id, dispdata->crtc->buffer_id, 0, 0,
-                                        &dispdata->connector->connector_id, 1, &dispdata->initial_mode);
+            ret = KMSDRM_drmModeSetCrtc(viddata->drm_fd, crtc_id, 0, 0, 0, NULL, 0, NULL);
         }
         if (ret) {
             HUX_LogError(HUX_LOG_CATEGORY_VIDEO, "Could not restore CRTC");
@@ -152,12 +153,21 @@ HUX_INTERNAL int KMSDRM_CreateSurfaces(HUX_VideoDevice *_this, HUX_Window *windo
     return result;
 }
 
+/* The frame drawn after a change goes to the new surfaces: they are made at
+   once where this thread draws into the window, or nothing draws yet. A
+   window drawn into elsewhere gets them at its next swap. */
 HUX_INTERNAL void KMSDRM_DirtySurfaces(HUX_Window *window)
 {
     KMSDRM_WindowData *windata = (KMSDRM_WindowData *)window->driverdata;
     windata->surfaces_dirty = HUX_TRUE;
     const drmModeModeInfo mode = GetModeToSet(window);
     HUX_SendWindowEvent(window, HUX_WINDOWEVENT_RESIZED, mode.hdisplay, mode.vdisplay);
+
+    const bool drawn_here = HUX_GL_GetCurrentWindow() == window && HUX_GL_GetCurrentContext();
+    const bool undrawn = !windata->made_current && !HUX_GL_GetCurrentContext();
+    if (windata->gbm_surface && (drawn_here || undrawn)) {
+        KMSDRM_CreateSurfaces(HUX_GetVideoDevice(), window); /* a failure shows at the swap */
+    }
 }
 
 /* EGL on the GBM device; when desktop GL cannot be had, GL ES 2.0. */

@@ -373,7 +373,7 @@ static void decoration_frame_configure(struct libdecor_frame *frame, struct libd
     }
     wind->last_configure_floating = floating;
 
-    Wayland_HandleResize(window, width, height, scale);
+    const HUX_bool redraw = Wayland_HandleResize(window, width, height, scale);
     wind->shell_surface.decor.configured = 1;
 
     struct libdecor_state *state = libdecor_state_new(wind->applied_width, wind->applied_height);
@@ -381,6 +381,14 @@ static void decoration_frame_configure(struct libdecor_frame *frame, struct libd
     libdecor_state_free(state);
 
     Wayland_SetWindowResizable(HUX_GetVideoDevice(), window, (window->flags & HUX_WINDOW_RESIZABLE) != 0);
+
+    /* The frame just drawn (activation, states) shows with the window's
+       next commit, and libdecor dropped the buffers on show. When the window
+       keeps its size nothing else has to be drawn for it: commit now. A new
+       size comes with the application's next frame. */
+    if (!redraw) {
+        wl_surface_commit(wind->surface);
+    }
 }
 
 static void decoration_frame_close(struct libdecor_frame *frame, void *user_data)
@@ -389,10 +397,15 @@ static void decoration_frame_close(struct libdecor_frame *frame, void *user_data
     HUX_SendWindowEvent(((Wayland_WindowData *)user_data)->window, HUX_WINDOWEVENT_CLOSE, 0, 0);
 }
 
+/* libdecor drew the frame anew (the pointer over it, say) and dropped the
+   buffers on show: they come back with the window's commit, which cannot
+   wait for the application to draw. */
 static void decoration_frame_commit(struct libdecor_frame *frame, void *user_data)
 {
     (void)frame;
-    HUX_SendWindowEvent(((Wayland_WindowData *)user_data)->window, HUX_WINDOWEVENT_EXPOSED, 0, 0);
+    Wayland_WindowData *wind = (Wayland_WindowData *)user_data;
+    wl_surface_commit(wind->surface);
+    HUX_SendWindowEvent(wind->window, HUX_WINDOWEVENT_EXPOSED, 0, 0);
 }
 
 static constexpr struct libdecor_frame_interface MakeFrameInterface(void)

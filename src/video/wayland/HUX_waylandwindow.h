@@ -123,7 +123,8 @@ void GetBufferSize(HUX_Window *window, int *width, int *height);
 void ConfigureWindowGeometry(HUX_Window *window);
 void CommitLibdecorFrame(HUX_Window *window);
 void SetMinMaxDimensions(HUX_Window *window, HUX_bool commit);
-void Wayland_HandleResize(HUX_Window *window, int width, int height, float scale);
+/* True when the size or scale changed: the application draws anew. */
+HUX_bool Wayland_HandleResize(HUX_Window *window, int width, int height, float scale);
 void UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen);
 void Wayland_move_window(HUX_Window *window, Wayland_OutputData *driverdata);
 /* The opaque region (0, 0, applied size), or none. */

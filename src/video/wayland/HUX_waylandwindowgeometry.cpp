@@ -227,7 +227,7 @@ HUX_INTERNAL void CommitLibdecorFrame(HUX_Window *window)
     }
 }
 
-HUX_INTERNAL void Wayland_HandleResize(HUX_Window *window, int width, int height, float scale)
+HUX_INTERNAL HUX_bool Wayland_HandleResize(HUX_Window *window, int width, int height, float scale)
 {
     Wayland_WindowData *data = (Wayland_WindowData *)window->driverdata;
     const int old_w = window->w, old_h = window->h;
@@ -248,7 +248,9 @@ HUX_INTERNAL void Wayland_HandleResize(HUX_Window *window, int width, int height
         window->w = width;
         window->h = height;
         data->resize_event_due = 0;
+        return HUX_TRUE;
     }
+    return HUX_FALSE;
 }
 
 HUX_INTERNAL void Wayland_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *window)
