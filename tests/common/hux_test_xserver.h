@@ -42,8 +42,8 @@ class Xvfb {
 public:
     explicit Xvfb(const std::string &size = "1024x768x24", const std::vector<std::string> &extra = {})
     {
-        // -noreset: a server that resets when its last client leaves refuses
-        // the clients that come meanwhile.
+        // -noreset: a server that resets when its last client leaves can
+        // refuse a client that connects meanwhile.
         std::vector<std::string> argv = {"Xvfb", "-screen", "0", size, "-nolisten", "tcp", "-noreset"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         display_ = StartXServer(process_, argv, "/dev/null");

@@ -11,7 +11,9 @@
 #include <string.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,12 +114,25 @@ protected:
     {
         const std::string path = dir_.File(socket_);
         for (int waited = 0; waited < timeout_ms; waited += 20) {
-            struct stat st;
-            if (stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+            if (Accepts(path)) return true;
             if (!program_.Running()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+
+    // A connection to the socket succeeds: its file appears before the
+    // server listens on it.
+    static bool Accepts(const std::string &path)
+    {
+        struct sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        if (path.size() >= sizeof(addr.sun_path)) return false;
+        memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool ok = fd >= 0 && ::connect(fd, (struct sockaddr *)&addr, sizeof(addr)) == 0;
+        if (fd >= 0) close(fd);
+        return ok;
     }
 
     TempDir dir_;
@@ -248,7 +263,7 @@ private:
         for (int waited = 0; waited < 30000 && program_.Running(); waited += 20) {
             for (const auto &entry : std::filesystem::directory_iterator(runtime_dir())) {
                 const std::string name = entry.path().filename().string();
-                if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) {
+                if (name.rfind("wayland-", 0) == 0 && entry.is_socket() && Accepts(entry.path().string())) {
                     socket_ = name;
                     return true;
                 }
