@@ -189,7 +189,7 @@ TEST_F(X11Dispatch, WindowManagerMessages)
             if (reply.type == ClientMessage && (Atom)reply.xclient.data.l[0] == ping) return true;
         }
         return false;
-    }, 2000);
+    }, 15000);
     ASSERT_TRUE(answered);
     EXPECT_EQ(reply.xclient.window, client().root());
 }

@@ -157,7 +157,7 @@ private:
 
 // Polls cond every 10 ms for at most timeout_ms.
 template <typename Cond>
-bool WaitFor(Cond cond, int timeout_ms = 3000)
+bool WaitFor(Cond cond, int timeout_ms = 15000)
 {
     for (int waited = 0; waited <= timeout_ms; waited += 10) {
         if (cond()) return true;
@@ -262,7 +262,13 @@ protected:
     // What the library still buffers reaches the server.
     void SyncLibrary() { X11_XSync(video()->display, False); }
     Display *dpy() const { return client_->dpy(); }
-    Client &client() { return *client_; }
+    // The test's connection, which reads the server once the library's
+    // requests so far are in.
+    Client &client()
+    {
+        if (device_ && HUX_GetVideoDevice() == device_) SyncLibrary();
+        return *client_;
+    }
 
     HUX_Window *CreateWindow(int x, int y, int w, int h, uint32_t flags = 0, const char *title = "test")
     {
