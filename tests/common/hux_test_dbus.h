@@ -5,11 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,60 +23,27 @@
 namespace hux_test {
 
 // A started program whose standard output the test reads.
-class Child {
+class Child : public Process {
 public:
     Child() = default;
     Child(const std::vector<std::string> &argv, const std::vector<std::string> &env = {}) { Start(argv, env); }
     explicit Child(bool quiet) : quiet_(quiet) {}
-    ~Child() { Stop(); }
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
 
     // env: NAME=VALUE to set, NAME alone to unset.
     bool Start(const std::vector<std::string> &argv, const std::vector<std::string> &env = {})
     {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            if (quiet_) {
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, 2);
-            }
-            setpgid(0, 0);
-            ApplyEnv(env);
-            ExecOrExit(argv);
-        }
-        close(out[1]);
-        out_ = out[0];
-        return pid_ > 0;
+        return Process::Start({argv, env, quiet_ ? "/dev/null" : "", false, true});
     }
 
     // Reads standard output until a line holds the text; false at the end of
     // the output or after the timeout.
-    bool WaitForLine(const std::string &text, std::string *line = nullptr, int timeout_ms = 15000)
+    bool WaitForLine(const std::string &text, std::string *line = nullptr, int timeout_ms = 30000)
     {
-        return ReadLineWith(out_, buffer_, text, line, timeout_ms);
+        return Process::WaitForLine(text, line, timeout_ms);
     }
-
-    // Ends the program's process group and waits for it.
-    void Stop()
-    {
-        KillGroup(pid_);
-        if (out_ >= 0) {
-            close(out_);
-            out_ = -1;
-        }
-    }
-
-    pid_t pid() const { return pid_; }
 
 private:
     bool quiet_ = false; // standard error goes to /dev/null
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buffer_;
 };
 
 // A private bus daemon. Its configuration lists no service folders, so

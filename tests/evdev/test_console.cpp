@@ -14,6 +14,7 @@
 #include "hux_console_test.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
+#include "hux_test_process.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ TEST_F(Console, ModeComesBackWhenTheProcessDies)
         FakeConsole &console = AddConsole(K_XLATE);
         console.mode_pipe = fds[1];
         HUX_SetHint("HUX_NO_SIGNAL_HANDLERS", c.no_signal_handlers ? "1" : "0");
-        const pid_t pid = fork();
+        const pid_t pid = hux_test::ForkChild();
         if (pid == 0) {
             const struct rlimit no_core = { 0, 0 };
             setrlimit(RLIMIT_CORE, &no_core);

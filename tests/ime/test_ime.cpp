@@ -359,10 +359,11 @@ TEST(IME, AFailedStartLeavesNoBlock)
     }
 }
 
-// Waits up to ten seconds for a service to own its name on the session bus.
+// Waits up to thirty seconds for a service to own its name on the session
+// bus.
 bool WaitForName(const char *name)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         char *owner = HUX_IME_GetNameOwner(HUX_DBus_GetContext()->session_conn, name);
         const bool owned = owner != nullptr;
         HUX_free(owner);
@@ -372,8 +373,23 @@ bool WaitForName(const char *name)
     return false;
 }
 
+// Waits for a service to own its name and then to answer a call: a service
+// takes its name while it is still starting up and answers only once it has,
+// and the library's start waits for no reply longer than 300 ms.
+bool WaitForService(const char *name)
+{
+    if (!WaitForName(name)) return false;
+    HUX_DBusContext *dbus = HUX_DBus_GetContext();
+    DBusMessage *ping = dbus->message_new_method_call(name, "/", "org.freedesktop.DBus.Peer", "Ping");
+    DBusMessage *reply = ping ? dbus->connection_send_with_reply_and_block(dbus->session_conn, ping, 30000, nullptr)
+                              : nullptr;
+    if (ping) dbus->message_unref(ping);
+    if (reply) dbus->message_unref(reply);
+    return reply != nullptr;
+}
+
 // Pumps the input method until the texts arrive or the time passes.
-Texts PumpFor(size_t count, int ms = 2000)
+Texts PumpFor(size_t count, int ms = 15000)
 {
     Texts texts;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -493,7 +509,7 @@ TEST_F(RealIBus, ComposesThroughItsPortal)
     RunInChild([&] {
         StartClient();
         // The portal owns its name once it has reached the daemon.
-        ASSERT_TRUE(WaitForName("org.freedesktop.portal.IBus"));
+        ASSERT_TRUE(WaitForService("org.freedesktop.portal.IBus"));
         ASSERT_TRUE(HUX_IME_Init());
         HUX_IME_SetFocus(HUX_TRUE);
         EXPECT_EQ(TypeAcuteE(), acute_e);
@@ -533,7 +549,7 @@ TEST(RealFcitx, Composes)
     RunInChild([&] {
         SetEnv("HUX_IM_MODULE", "fcitx");
         StartLibrary(session.address());
-        ASSERT_TRUE(WaitForName("org.freedesktop.portal.Fcitx"));
+        ASSERT_TRUE(WaitForService("org.freedesktop.portal.Fcitx"));
         ASSERT_TRUE(HUX_IME_Init());
         HUX_IME_SetFocus(HUX_TRUE);
         HUX_SetHint("HUX_IME_SUPPORT_EXTENDED_TEXT", "1");

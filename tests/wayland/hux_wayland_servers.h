@@ -11,7 +11,9 @@
 #include <string.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,52 +28,31 @@
 
 #include "hux_test_process.h"
 #include "hux_test_tempdir.h"
+#include "hux_test_xserver.h"
 
 namespace hux_test {
 
 // A program with a pipe to its standard input and one from its standard
-// output; standard error goes to a log file. Its process group is killed
-// at the end.
-class Program {
+// output; standard error goes to a log file.
+class Program : public Process {
 public:
-    Program() = default;
-    ~Program() { Stop(); }
-    Program(const Program &) = delete;
-    Program &operator=(const Program &) = delete;
-
     bool Start(const std::vector<std::string> &argv, const std::vector<std::string> &env, const std::string &log,
                uid_t uid = 0)
     {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (err >= 0) dup2(err, 2);
-            setpgid(0, 0);
-            ApplyEnv(env);
-            if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
-            ExecOrExit(argv);
-        }
-        close(in[0]);
-        close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
-        return pid_ > 0;
+        Spawn spawn{argv, env, log, true, true};
+        spawn.uid = uid;
+        return Process::Start(spawn);
     }
 
     void Write(const std::string &line)
     {
-        const std::string text = line + "\n";
-        if (in_ >= 0 && write(in_, text.data(), text.size()) != (ssize_t)text.size()) ADD_FAILURE() << "write failed";
+        if (!Process::Write(line + "\n")) ADD_FAILURE() << "write failed";
     }
 
     // Reads output lines until one holds the text; every line read is kept.
-    bool WaitForLine(const std::string &text, std::string *found = nullptr, int timeout_ms = 10000)
+    bool WaitForLine(const std::string &text, std::string *found = nullptr, int timeout_ms = 30000)
     {
-        return ReadLineWith(out_, buffer_, text, found, timeout_ms, &lines_);
+        return Process::WaitForLine(text, found, timeout_ms, &lines_);
     }
 
     // Every line read so far, and what is waiting, without blocking.
@@ -83,20 +64,7 @@ public:
 
     void ClearLines() { lines_.clear(); }
 
-    bool Running() const { return pid_ > 0 && kill(pid_, 0) == 0; }
-
-    void Stop()
-    {
-        KillGroup(pid_);
-        if (in_ >= 0) close(in_);
-        if (out_ >= 0) close(out_);
-        in_ = out_ = -1;
-    }
-
 private:
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    std::string buffer_;
     std::vector<std::string> lines_;
 };
 
@@ -142,16 +110,29 @@ protected:
         chmod(dir_.path().c_str(), 0700);
     }
 
-    bool WaitForSocket(int timeout_ms = 15000)
+    bool WaitForSocket(int timeout_ms = 30000)
     {
         const std::string path = dir_.File(socket_);
         for (int waited = 0; waited < timeout_ms; waited += 20) {
-            struct stat st;
-            if (stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+            if (Accepts(path)) return true;
             if (!program_.Running()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+
+    // A connection to the socket succeeds: its file appears before the
+    // server listens on it.
+    static bool Accepts(const std::string &path)
+    {
+        struct sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        if (path.size() >= sizeof(addr.sun_path)) return false;
+        memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool ok = fd >= 0 && ::connect(fd, (struct sockaddr *)&addr, sizeof(addr)) == 0;
+        if (fd >= 0) close(fd);
+        return ok;
     }
 
     TempDir dir_;
@@ -196,7 +177,7 @@ public:
         return answer == "ok";
     }
 
-    bool WaitForLine(const std::string &text, std::string *found = nullptr, int timeout_ms = 10000)
+    bool WaitForLine(const std::string &text, std::string *found = nullptr, int timeout_ms = 30000)
     {
         return program_.WaitForLine(text, found, timeout_ms);
     }
@@ -211,45 +192,6 @@ public:
     }
 
     void ClearReports() { program_.ClearLines(); }
-};
-
-// Xvfb on a free display number, found through -displayfd.
-class Xvfb {
-public:
-    explicit Xvfb(const std::string &size = "1024x768x24")
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            setpgid(0, 0);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            // Without -noreset the server resets when its last client leaves
-            // and dies writing its number to the closed pipe again.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
-                   "-noreset", (char *)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The number and its newline come in two writes: the server dies
-        // when the pipe closes between them.
-        std::string number;
-        struct pollfd p = {fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() { hux_test::KillGroup(pid_); }
-    const std::string &display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
 };
 
 // weston on its headless back end, drawing with pixman.
@@ -318,10 +260,10 @@ private:
     // sway names its socket itself.
     bool FindSocket()
     {
-        for (int waited = 0; waited < 15000 && program_.Running(); waited += 20) {
+        for (int waited = 0; waited < 30000 && program_.Running(); waited += 20) {
             for (const auto &entry : std::filesystem::directory_iterator(runtime_dir())) {
                 const std::string name = entry.path().filename().string();
-                if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) {
+                if (name.rfind("wayland-", 0) == 0 && entry.is_socket() && Accepts(entry.path().string())) {
                     socket_ = name;
                     return true;
                 }
@@ -333,7 +275,7 @@ private:
 
     bool WaitForIpc()
     {
-        for (int waited = 0; waited < 15000; waited += 20) {
+        for (int waited = 0; waited < 30000 && program_.Running(); waited += 20) {
             for (const auto &entry : std::filesystem::directory_iterator(runtime_dir())) {
                 const std::string name = entry.path().filename().string();
                 if (name.rfind("sway-ipc.", 0) == 0) {

@@ -11,6 +11,7 @@
 
 #include "video/wayland/HUX_waylandevents_c.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <map>
@@ -244,6 +245,8 @@ std::string RunWhilePumping(const std::vector<std::string> &argv, const std::vec
     return result.out;
 }
 
+const HUX_Scancode kLeftShift = (HUX_Scancode)225;
+
 class WestonInputTest : public DesktopTest {
 protected:
     void TearDown() override
@@ -288,17 +291,22 @@ protected:
         window = Show(300, 200, HUX_WINDOW_FULLSCREEN_DESKTOP);
         if (!window) return false;
         Paint(window, 0xFF202020);
-        // A loaded machine can lose the first focus change: ask again.
+        // A loaded machine can lose a focus change: ask again until the
+        // client has the focus.
         bool focused = false;
-        for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int attempt = 0; !focused && std::chrono::steady_clock::now() < deadline; ++attempt) {
             Xdotool({"windowfocus", "--sync", x_window});
-            focused = PumpUntil([&] { return HUX_GetKeyboardFocus() == window; }, 4000);
+            // weston gives its X window's focus to the surface it activated
+            // last; a click activates the surface.
+            if (attempt % 2) Xdotool({"mousemove", "--window", x_window, "400", "300", "click", "1"});
+            focused = PumpUntil([&] { return HUX_GetKeyboardFocus() == window; }, 3000);
         }
         if (!focused) {
             ADD_FAILURE() << "the window never got the keyboard focus";
             return false;
         }
-        if (!PumpUntil([&] { return Size(window) == std::make_pair(800, 600); }, 10000)) {
+        if (!PumpUntil([&] { return Size(window) == std::make_pair(800, 600); }, 30000)) {
             ADD_FAILURE() << "the window never reached the output's size";
             return false;
         }
@@ -317,34 +325,52 @@ protected:
     }
 
     // Moves the pointer over the surface until the client sees it there:
-    // weston may miss motions until the pointer has entered its X window.
-    // origin: where the surface lies on weston's output.
+    // weston misses motions until the pointer has entered its X window, so
+    // each try comes from outside it. origin: where the surface lies on
+    // weston's output.
     void MoveTo(int x, int y, std::pair<int, int> origin = {0, 0})
     {
         int mx = -1, my = -1;
-        const std::string ox = std::to_string(origin.first + x), oy = std::to_string(origin.second + y);
-        for (int i = 0; i < 40 && (mx != x || my != y); ++i) {
-            if (i % 2) Xdotool({"mousemove", "1200", "700"}); // outside weston's window
-            Xdotool({"mousemove", "--window", x_window, std::to_string(origin.first + x + 1 + i % 3), oy});
-            Xdotool({"mousemove", "--window", x_window, ox, oy});
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            HUX_PumpEvents();
-            HUX_GetMouseState(&mx, &my);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::make_pair(mx, my) != std::make_pair(x, y) && std::chrono::steady_clock::now() < deadline) {
+            Xdotool({"mousemove", "--sync", "1200", "700", "mousemove", "--sync", "--window", x_window,
+                     std::to_string(origin.first + x), std::to_string(origin.second + y)});
+            PumpUntil([&] {
+                HUX_GetMouseState(&mx, &my);
+                return std::make_pair(mx, my) == std::make_pair(x, y);
+            }, 3000);
         }
         EXPECT_EQ(std::make_pair(mx, my), std::make_pair(x, y));
     }
 
-    // The events of the types that arrive within the time.
-    static std::vector<HUX_Event> Collect(uint32_t first, uint32_t last, int ms = 700)
+    // The events of the types [first, last] that the xdotool command causes:
+    // they are gathered until done(events) holds, then a press of shift
+    // follows them through X, weston and the client, and what comes before
+    // its release counts too (shift's own key events are left out).
+    std::vector<HUX_Event> EventsOf(const std::vector<std::string> &command, uint32_t first, uint32_t last,
+                                    const std::function<bool(const std::vector<HUX_Event> &)> &done)
     {
+        Xdotool(command);
         std::vector<HUX_Event> out;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            HUX_PumpEvents();
+        bool released = false;
+        auto take = [&] {
             HUX_Event e;
-            while (HUX_PeepEvents(&e, 1, HUX_GETEVENT, first, last) == 1) out.push_back(e);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            while (!released && HUX_PeepEvents(&e, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT) == 1) {
+                const bool shift = (e.type == HUX_KEYDOWN || e.type == HUX_KEYUP) &&
+                                   e.keyboard.keysym.scancode == kLeftShift;
+                released = shift && e.type == HUX_KEYUP;
+                if (!shift && e.type >= first && e.type <= last) out.push_back(e);
+            }
+        };
+        EXPECT_TRUE(PumpUntil([&] {
+            take();
+            return done(out);
+        }, 30000)) << "the events of " << command[0] << " never came";
+        Xdotool({"key", "shift"});
+        EXPECT_TRUE(PumpUntil([&] {
+            take();
+            return released;
+        }, 30000)) << "the shift after " << command[0] << " never came";
         return out;
     }
 
@@ -400,6 +426,21 @@ protected:
         return screen;
     }
 
+    // The events until the last one (of type, with a key or button) is there.
+    static std::function<bool(const std::vector<HUX_Event> &)> Until(uint32_t type, int which = -1)
+    {
+        return [=](const std::vector<HUX_Event> &events) {
+            for (const HUX_Event &e : events) {
+                if (e.type != type) continue;
+                if (which < 0) return true;
+                if ((type == HUX_KEYUP || type == HUX_KEYDOWN) && e.keyboard.keysym.keycode == which) return true;
+                if ((type == HUX_MOUSEBUTTONUP || type == HUX_MOUSEBUTTONDOWN) && e.mousebutton.button == which)
+                    return true;
+            }
+            return false;
+        };
+    }
+
     hux_test::Xvfb xvfb{"1280x720x24"};
     std::unique_ptr<Weston> weston;
     HUX_Window *window = nullptr;
@@ -422,13 +463,16 @@ TEST_F(WestonInputTest, PointerButtonsWheelAndRelativeMotion)
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     for (int b : {1, 2, 3}) {
         SCOPED_TRACE(b);
-        Xdotool({"click", std::to_string(b)});
-        const std::vector<HUX_Event> downs = Collect(HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONDOWN, 400);
+        std::vector<HUX_Event> downs =
+            EventsOf({"click", std::to_string(b)}, HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONUP,
+                     Until(HUX_MOUSEBUTTONUP, b));
+        downs.erase(std::remove_if(downs.begin(), downs.end(),
+                                   [](const HUX_Event &e) { return e.type != HUX_MOUSEBUTTONDOWN; }),
+                    downs.end());
         ASSERT_EQ(downs.size(), 1u);
         EXPECT_EQ(downs[0].mousebutton.button, b);
     }
-    Xdotool({"click", "4"});
-    const std::vector<HUX_Event> wheels = Collect(HUX_MOUSEWHEEL, HUX_MOUSEWHEEL, 400);
+    const std::vector<HUX_Event> wheels = EventsOf({"click", "4"}, HUX_MOUSEWHEEL, HUX_MOUSEWHEEL, Until(HUX_MOUSEWHEEL));
     ASSERT_EQ(wheels.size(), 1u);
     EXPECT_EQ(wheels[0].mousewheel.y, 1);
 
@@ -436,15 +480,22 @@ TEST_F(WestonInputTest, PointerButtonsWheelAndRelativeMotion)
     ASSERT_EQ(HUX_SetWindowHitTest(window, Draggable, nullptr), 0);
     HUX_PumpEvents();
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
-    Xdotool({"click", "1"});
-    EXPECT_TRUE(Collect(HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONUP, 400).empty());
+    // Nothing to wait for but the shift after it.
+    EXPECT_TRUE(EventsOf({"click", "1"}, HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONUP, [](auto &) { return true; }).empty());
     ASSERT_EQ(HUX_SetWindowHitTest(window, nullptr, nullptr), 0);
 
     ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
-    Xdotool({"mousemove_relative", "--", "15", "-7"});
     int dx = 0, dy = 0;
-    for (const HUX_Event &e : Collect(HUX_MOUSEMOTION, HUX_MOUSEMOTION)) {
+    auto moved = [](const std::vector<HUX_Event> &events) {
+        int x = 0, y = 0;
+        for (const HUX_Event &e : events) {
+            x += e.mousemotion.xrel;
+            y += e.mousemotion.yrel;
+        }
+        return std::make_pair(x, y) == std::make_pair(15, -7);
+    };
+    for (const HUX_Event &e : EventsOf({"mousemove_relative", "--", "15", "-7"}, HUX_MOUSEMOTION, HUX_MOUSEMOTION, moved)) {
         dx += e.mousemotion.xrel;
         dy += e.mousemotion.yrel;
     }
@@ -458,23 +509,23 @@ TEST_F(WestonInputTest, KeysTextRepeatAndControl)
     EXPECT_EQ(Video()->seat_input->key_repeat.rate, 40);
     EXPECT_EQ(Video()->seat_input->key_repeat.delay, 400);
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
-    Xdotool({"type", "--delay", "50", "ab"});
     std::string text;
     std::vector<HUX_Keycode> keys;
-    for (const HUX_Event &e : Collect(HUX_KEYDOWN, HUX_TEXTINPUT)) {
+    for (const HUX_Event &e : EventsOf({"type", "--delay", "50", "ab"}, HUX_KEYDOWN, HUX_TEXTINPUT, Until(HUX_KEYUP, 'b'))) {
         if (e.type == HUX_KEYDOWN) keys.push_back(e.keyboard.keysym.keycode);
         if (e.type == HUX_TEXTINPUT) text += e.textinput.text;
     }
     EXPECT_EQ(keys, (std::vector<HUX_Keycode>{'a', 'b'}));
     EXPECT_EQ(text, "ab");
 
-    // Held for 600 ms: repeats from 400 ms on, every 25 ms.
+    // Held for 550 ms: repeats from 400 ms on, every 25 ms (the count allows
+    // for a late release on a loaded machine).
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
-    Xdotool({"keydown", "x", "sleep", "0.6", "keyup", "x"});
     std::vector<uint32_t> repeats;
     uint32_t pressed = 0;
     text.clear();
-    for (const HUX_Event &e : Collect(HUX_KEYDOWN, HUX_TEXTINPUT, 400)) {
+    for (const HUX_Event &e :
+         EventsOf({"keydown", "x", "sleep", "0.55", "keyup", "x"}, HUX_KEYDOWN, HUX_TEXTINPUT, Until(HUX_KEYUP, 'x'))) {
         if (e.type == HUX_KEYDOWN && !e.keyboard.repeat) pressed = e.keyboard.timestamp;
         if (e.type == HUX_KEYDOWN && e.keyboard.repeat) repeats.push_back(e.keyboard.timestamp);
         if (e.type == HUX_TEXTINPUT) text += e.textinput.text;
@@ -485,10 +536,8 @@ TEST_F(WestonInputTest, KeysTextRepeatAndControl)
     EXPECT_EQ(text, std::string(repeats.size() + 1, 'x'));
 
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
-    Xdotool({"key", "ctrl+c"});
-    std::vector<HUX_Event> events = Collect(HUX_KEYDOWN, HUX_TEXTINPUT, 400);
     size_t downs = 0, texts = 0;
-    for (const HUX_Event &e : events) {
+    for (const HUX_Event &e : EventsOf({"key", "ctrl+c"}, HUX_KEYDOWN, HUX_TEXTINPUT, Until(HUX_KEYUP, 'c'))) {
         downs += e.type == HUX_KEYDOWN;
         texts += e.type == HUX_TEXTINPUT;
     }
@@ -589,8 +638,8 @@ TEST_F(WestonInputTest, LibdecorFramesOfAnIdleWindowFollowItsState)
 
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     MoveTo(150, 100, {placed[0], placed[1]});
-    Xdotool({"click", "1"});
-    EXPECT_FALSE(Collect(HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONDOWN).empty()) << "the click reached the window";
+    EXPECT_FALSE(EventsOf({"click", "1"}, HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONDOWN, Until(HUX_MOUSEBUTTONDOWN)).empty())
+        << "the click reached the window";
     EXPECT_TRUE(shown("after the click"));
     EXPECT_EQ(content, placed) << "in place";
     HUX_GL_DeleteContext(context);
@@ -637,8 +686,7 @@ TEST_F(SwayTest, TypedTextAndTheClipboardBothWays)
         std::vector<std::string> argv = {"/usr/bin/wl-copy", "--foreground", "--paste-once"};
         if (c.primary) argv.push_back("--primary");
         argv.push_back(c.text);
-        hux_test::ProcessResult peer_result;
-        std::thread peer([&] { peer_result = hux_test::RunProcess(argv, sway.Env()); });
+        hux_test::Process peer({argv, sway.Env(), "", false, true, true});
         std::string got;
         EXPECT_TRUE(PumpUntil([&] {
             char *t = c.primary ? HUX_GetPrimarySelectionText() : HUX_GetClipboardText();
@@ -646,9 +694,8 @@ TEST_F(SwayTest, TypedTextAndTheClipboardBothWays)
             HUX_free(t);
             return got == c.text;
         })) << got;
-        if (got != c.text) hux_test::RunProcess({"/usr/bin/pkill", "-f", "wl-copy --foreground --paste-once"});
-        peer.join();
-        EXPECT_EQ(peer_result.err, "");
+        if (got != c.text) peer.Stop();  // it waits for a paste that never came
+        EXPECT_EQ(peer.Finish().err, "");
     }
 }
 

@@ -217,25 +217,22 @@ TEST(WaylandMessageBox, RealZenityPressedWithReturn)
     const std::vector<HUX_MessageBoxButtonData> buttons = {{0, 7, "First"}, {0, 8, "Second"}};
     const HUX_MessageBoxData data = Box(0x40, "HUX zenity test", "Press a button", buttons);
 
-    // The dialog's window appears; Return presses the first extra button. The
-    // presser is a process started before the box, so that no thread forks
-    // while the box does.
-    const pid_t presser = fork();
-    if (presser == 0) {
-        execl("/bin/sh", "sh", "-c",
-              "for i in $(seq 300); do"
-              "  w=$(xdotool search --name 'HUX zenity test' 2>/dev/null | head -n 1);"
-              "  if [ -n \"$w\" ]; then sleep 0.3; xdotool windowfocus --sync \"$w\" key Return; sleep 0.5; fi;"
-              "  sleep 0.1;"
-              "done",
-              (char *)nullptr);
-        _exit(127);
-    }
-    ASSERT_GT(presser, 0);
+    // Once the dialog's window is shown, Return presses the first extra
+    // button; pressed again while the window is there (a key that comes
+    // before the dialog takes keys is lost). The presser is a process started
+    // before the box, so that no thread forks while the box does.
+    hux_test::Process presser({{"/bin/sh", "-c",
+                                "w=$(xdotool search --sync --onlyvisible --name 'HUX zenity test' | head -n 1)\n"
+                                "while xdotool getwindowname \"$w\" >/dev/null 2>&1; do\n"
+                                "  xdotool windowfocus --sync \"$w\" key Return\n"
+                                "  sleep 0.5\n"
+                                "done\n"},
+                               {},
+                               "/dev/null"});
+    ASSERT_TRUE(presser.Running());
     int id = 0;
     const int result = Wayland_ShowMessageBox(&data, &id);
-    kill(presser, SIGKILL);
-    waitpid(presser, nullptr, 0);
+    presser.Stop();
     ASSERT_EQ(result, 0) << HUX_GetError();
     EXPECT_EQ(id, 7);
 }

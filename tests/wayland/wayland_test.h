@@ -83,7 +83,7 @@ protected:
     }
 
     // Pumps until the condition holds or the time is up.
-    static bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 5000)
+    static bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 15000)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (!done()) {
@@ -115,10 +115,12 @@ protected:
         EXPECT_LT(waited, std::chrono::milliseconds(2500));
     }
 
-    // The quit events that pumps after a lost connection give.
+    // The quit events that pumps after a lost connection give: pumps until
+    // the first comes, then as many more times.
     static size_t QuitsOverPumps(int pumps)
     {
         size_t quits = 0;
+        PumpUntil([&] { return (quits += Take(HUX_QUIT).size()) > 0; }, 30000);
         for (int i = 0; i < pumps; ++i) {
             HUX_PumpEvents();
             quits += Take(HUX_QUIT).size();

@@ -43,8 +43,10 @@ protected:
         return std::find(state.begin(), state.end(), name) != state.end();
     }
 
+    // The hints as the server has them once the library's requests are in.
     XSizeHints NormalHints(HUX_Window *window)
     {
+        SyncLibrary();
         XSizeHints hints = {};
         long supplied;
         XGetWMNormalHints(dpy(), XWindow(window), &hints, &supplied);

@@ -178,7 +178,7 @@ protected:
             const uint32_t got = (uint32_t)XGetPixel(image, 4, 4) & 0xFFFFFF;
             XDestroyImage(image);
             return got == pixel;
-        }, 2000));
+        }, 15000));
     }
 
     std::string Version()

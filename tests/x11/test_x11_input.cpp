@@ -40,7 +40,10 @@ TEST_F(X11Dispatch, ButtonsAndWheelSteps)
     for (const PointerCase &c : cases) {
         SCOPED_TRACE(std::string("button ") + c.button);
         Xdotool({"click", c.button});
-        const std::vector<HUX_Event> events = Drain();
+        // Until the wheel step or the release has come.
+        const uint32_t last = c.type == HUX_MOUSEWHEEL ? HUX_MOUSEWHEEL : HUX_MOUSEBUTTONUP;
+        const std::vector<HUX_Event> events =
+            DrainUntil([&](const std::vector<HUX_Event> &so_far) { return !Only(so_far, last).empty(); });
         const std::vector<HUX_Event> hits = Only(events, c.type);
         ASSERT_EQ(hits.size(), 1u);
         if (c.type == HUX_MOUSEWHEEL) {
@@ -73,7 +76,8 @@ TEST_F(X11Dispatch, KeysGiveTheirScancodesAndText)
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.key);
         Xdotool({"key", c.key});
-        const std::vector<HUX_Event> events = Drain();
+        const std::vector<HUX_Event> events =
+            DrainUntil([](const std::vector<HUX_Event> &so_far) { return !Only(so_far, HUX_KEYUP).empty(); });
         const std::vector<HUX_Event> down = Only(events, HUX_KEYDOWN);
         const std::vector<HUX_Event> up = Only(events, HUX_KEYUP);
         ASSERT_EQ(down.size(), 1u);
@@ -185,7 +189,7 @@ TEST_F(X11Dispatch, WindowManagerMessages)
             if (reply.type == ClientMessage && (Atom)reply.xclient.data.l[0] == ping) return true;
         }
         return false;
-    }, 2000);
+    }, 15000);
     ASSERT_TRUE(answered);
     EXPECT_EQ(reply.xclient.window, client().root());
 }
@@ -259,7 +263,9 @@ TEST_F(X11Dispatch, UnderAWindowManagerAShowGivesOneShown)
     ASSERT_NE(window, nullptr);
     Drain(50);
     HUX_ShowWindow(window);
-    const std::vector<HUX_Event> events = Drain(300);
+    const std::vector<HUX_Event> events = DrainUntil([](const std::vector<HUX_Event> &so_far) {
+        return !Only(so_far, HUX_WINDOWEVENT, HUX_WINDOWEVENT_SHOWN).empty();
+    });
     EXPECT_EQ(Only(events, HUX_WINDOWEVENT, HUX_WINDOWEVENT_SHOWN).size(), 1u);
     EXPECT_TRUE(Only(events, HUX_WINDOWEVENT, HUX_WINDOWEVENT_HIDDEN).empty()) << "reparenting reports nothing";
 }

@@ -64,10 +64,15 @@ TEST_F(X11Mouse, RelativeModeReportsTheRawMotion)
     Drain(50);
     Xdotool({"mousemove_relative", "--", "5", "3"});
     int dx = 0, dy = 0;
-    for (const HUX_Event &e : Only(Drain(200), HUX_MOUSEMOTION)) {
-        dx += e.mousemotion.xrel;
-        dy += e.mousemotion.yrel;
-    }
+    auto sum = [&](const std::vector<HUX_Event> &events) {
+        dx = dy = 0;
+        for (const HUX_Event &e : Only(events, HUX_MOUSEMOTION)) {
+            dx += e.mousemotion.xrel;
+            dy += e.mousemotion.yrel;
+        }
+        return dx == 5 && dy == 3;
+    };
+    sum(DrainUntil(sum));
     EXPECT_EQ(dx, 5);
     EXPECT_EQ(dy, 3);
     HUX_SetRelativeMouseMode(HUX_FALSE);

@@ -61,7 +61,7 @@ TEST_F(X11Properties, TitlesGoToBothNamesWhenTheLocaleCanHoldThem)
         SCOPED_TRACE(c.title);
         ASSERT_NE(setlocale(LC_ALL, c.locale), nullptr);
         HUX_SetWindowTitle(window, c.title);
-        XSync(dpy(), False);
+        SyncLibrary();
         const Client::Property net = client().Get(XWindow(window), "_NET_WM_NAME");
         EXPECT_EQ(net.type, client().Find("UTF8_STRING"));
         EXPECT_EQ(net.bytes, c.net_wm_name);
@@ -84,7 +84,7 @@ TEST_F(X11Properties, IconsAreWrittenAsCardinalsAndRemoved)
     ((uint32_t *)icon->pixels)[1] = 0x80445566;
     HUX_SetWindowIcon(window, icon);
     HUX_FreeSurface(icon);
-    XSync(dpy(), False);
+    SyncLibrary();
     const Client::Property prop = client().Get(XWindow(window), "_NET_WM_ICON");
     EXPECT_EQ(prop.type, (Atom)XA_CARDINAL);
     // Xlib hands 32-bit items back sign-extended.
@@ -92,7 +92,7 @@ TEST_F(X11Properties, IconsAreWrittenAsCardinalsAndRemoved)
     EXPECT_EQ(prop.items, expected);
 
     X11_SetWindowIcon(device_, window, nullptr);
-    XSync(dpy(), False);
+    SyncLibrary();
     EXPECT_FALSE(client().Get(XWindow(window), "_NET_WM_ICON").exists());
 }
 

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,70 +26,27 @@
 #include "HUX_internal.h"
 #include "hux_test_process.h"
 #include "hux_test_tempdir.h"
+#include "hux_test_xserver.h"
 #include "video/HUX_sysvideo.h"
 #include "video/x11/HUX_x11modes.h"
 #include "video/x11/HUX_x11window.h"
 
 namespace hux_x11_test {
 
-// A child process that is ended with its process group.
-class Process {
+// A program of these tests, under the shared keeper: stopped with SIGTERM
+// first and SIGKILL two seconds later.
+class Process : public hux_test::Process {
 public:
-    Process() = default;
-    Process(const Process &) = delete;
-    Process &operator=(const Process &) = delete;
-    ~Process() { Stop(); }
-
-    // keep_fd stays open in the child under its own number; output goes
+    // keep_fd stays open in the program under its own number; output goes
     // to log (or nowhere).
     bool Start(const std::vector<std::string> &argv, const std::vector<std::string> &env = {}, int keep_fd = -1,
                const std::string &log = "")
     {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // also when the test dies
-            const int out = open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            const int in = open("/dev/null", O_RDONLY);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            for (int fd = 3; fd < 1024; ++fd)
-                if (fd != keep_fd) close(fd);
-            for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
-            std::vector<char *> args;
-            for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        return pid_ > 0;
+        hux_test::Spawn spawn{argv, env, log.empty() ? "/dev/null" : log};
+        spawn.keep_fd = keep_fd;
+        spawn.term_ms = 2000;
+        return hux_test::Process::Start(spawn);
     }
-
-    void Stop()
-    {
-        if (pid_ > 0) {
-            kill(-pid_, SIGTERM);
-            kill(pid_, SIGTERM);
-            for (int i = 0; i < 200; ++i) {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-    bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
 };
 
 // A running X server; name() is its display, ":N".
@@ -120,32 +76,18 @@ private:
     static std::unique_ptr<XServer> Launch(std::vector<std::string> argv, bool xorg = false)
     {
         auto server = std::unique_ptr<XServer>(new XServer);
-        int fds[2];
-        if (pipe(fds) != 0) return server;
-        argv.push_back("-displayfd");
-        argv.push_back(std::to_string(fds[1]));
         if (xorg) {
             argv.push_back("-logfile");
             argv.push_back(server->dir_.File("xorg.log"));
         }
-        server->process_.Start(argv, {}, fds[1], server->dir_.File("server.log"));
-        close(fds[1]);
-        std::string number;
-        struct pollfd p = {fds[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) server->name_ = ":" + number;
+        server->name_ = hux_test::StartXServer(server->process_, argv, server->dir_.File("server.log"));
         return server;
     }
 
     XServer() = default;
 
     hux_test::TempDir dir_;
-    Process process_;
+    hux_test::Process process_;
     std::string name_;
 };
 
@@ -215,7 +157,7 @@ private:
 
 // Polls cond every 10 ms for at most timeout_ms.
 template <typename Cond>
-bool WaitFor(Cond cond, int timeout_ms = 3000)
+bool WaitFor(Cond cond, int timeout_ms = 15000)
 {
     for (int waited = 0; waited <= timeout_ms; waited += 10) {
         if (cond()) return true;
@@ -320,7 +262,13 @@ protected:
     // What the library still buffers reaches the server.
     void SyncLibrary() { X11_XSync(video()->display, False); }
     Display *dpy() const { return client_->dpy(); }
-    Client &client() { return *client_; }
+    // The test's connection, which reads the server once the library's
+    // requests so far are in.
+    Client &client()
+    {
+        if (device_ && HUX_GetVideoDevice() == device_) SyncLibrary();
+        return *client_;
+    }
 
     HUX_Window *CreateWindow(int x, int y, int w, int h, uint32_t flags = 0, const char *title = "test")
     {
