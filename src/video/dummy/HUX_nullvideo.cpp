@@ -3,7 +3,7 @@
    when "HUX_VIDEODRIVER" names it. */
 #include "HUX_internal.h"
 
-#include "../HUX_memoryvideo_c.h"
+#include "video/HUX_memoryvideo_c.h"
 #include "core/linux/HUX_evdev.h"
 
 #define DUMMYVID_DRIVER_NAME "dummy"

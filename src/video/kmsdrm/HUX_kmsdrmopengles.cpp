@@ -6,7 +6,7 @@
 #include <errno.h>
 #include <poll.h>
 
-#include "../HUX_egl_c.h"
+#include "video/HUX_egl_c.h"
 
 /* How long a swap waits for the flip before it. */
 #define KMSDRM_FLIP_TIMEOUT_MS 1000

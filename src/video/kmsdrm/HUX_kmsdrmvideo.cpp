@@ -7,7 +7,7 @@
 
 #include "core/linux/HUX_evdev.h"
 #include "core/linux/HUX_syscalls.h"
-#include "../HUX_egl_c.h"
+#include "video/HUX_egl_c.h"
 
 #define KMSDRM_DRI_PATH "/dev/dri/"
 #define KMSDRM_DRI_DEVNAME "card"

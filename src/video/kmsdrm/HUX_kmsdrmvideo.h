@@ -6,7 +6,7 @@
 #include "HUX_internal.h"
 
 #include "HUX_kmsdrmdyn.h"
-#include "../HUX_sysvideo.h"
+#include "video/HUX_sysvideo.h"
 
 /* Published DRM values that older headers may lack. */
 #ifndef DRM_CAP_ASYNC_PAGE_FLIP

@@ -2,7 +2,7 @@
    VK_KHR_display; the driver takes no part in the frames. */
 #include "HUX_kmsdrmvideo.h"
 
-#include "../HUX_vulkan_internal.h"
+#include "video/HUX_vulkan_internal.h"
 
 static const char *const extensionsForKMSDRM[] = { VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_DISPLAY_EXTENSION_NAME };
 

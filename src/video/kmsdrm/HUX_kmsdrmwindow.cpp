@@ -10,7 +10,7 @@
 #include "events/HUX_keyboard_c.h"
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_events_c.h"
-#include "../HUX_egl_c.h"
+#include "video/HUX_egl_c.h"
 
 static KMSDRM_DisplayData *DisplayDataOf(HUX_Window *window)
 {

@@ -3,7 +3,7 @@
 
 #include "HUX_offscreenopengles.h"
 #include "HUX_offscreenwindow.h"
-#include "../HUX_egl_c.h"
+#include "video/HUX_egl_c.h"
 
 static EGLSurface WindowSurface(HUX_Window *window)
 {

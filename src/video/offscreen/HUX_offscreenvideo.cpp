@@ -5,8 +5,8 @@
 
 #include "HUX_offscreenopengles.h"
 #include "HUX_offscreenwindow.h"
-#include "../HUX_egl_c.h"
-#include "../HUX_memoryvideo_c.h"
+#include "video/HUX_egl_c.h"
+#include "video/HUX_memoryvideo_c.h"
 
 static int frame_count = 0;
 

@@ -3,7 +3,7 @@
 #include "HUX_internal.h"
 
 #include "HUX_offscreenwindow.h"
-#include "../HUX_egl_c.h"
+#include "video/HUX_egl_c.h"
 
 HUX_INTERNAL int OFFSCREEN_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {

@@ -6,7 +6,7 @@
 
 #include <limits.h>
 
-#include "../../events/HUX_events_c.h"
+#include "events/HUX_events_c.h"
 #include "HUX_x11errortrap.h"
 #include "HUX_x11property.h"
 

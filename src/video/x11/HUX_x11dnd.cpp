@@ -6,8 +6,8 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "../../events/HUX_events_c.h"
-#include "../HUX_uri_c.h"
+#include "events/HUX_events_c.h"
+#include "video/HUX_uri_c.h"
 #include "HUX_x11errortrap.h"
 #include "HUX_x11window.h"
 

@@ -3,10 +3,10 @@
    clipboard, drag-and-drop, XRandR and XInput2 traffic. */
 #include "HUX_x11events.h"
 
-#include "../../core/linux/HUX_ime.h"
-#include "../../events/HUX_events_c.h"
-#include "../../events/HUX_keyboard_c.h"
-#include "../../events/HUX_mouse_c.h"
+#include "core/linux/HUX_ime.h"
+#include "events/HUX_events_c.h"
+#include "events/HUX_keyboard_c.h"
+#include "events/HUX_mouse_c.h"
 #include "HUX_x11clipboard.h"
 #include "HUX_x11dnd.h"
 #include "HUX_x11errortrap.h"

@@ -7,7 +7,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include "../HUX_pixels_c.h"
+#include "video/HUX_pixels_c.h"
 #include "HUX_x11modes.h"
 #include "HUX_x11window.h"
 

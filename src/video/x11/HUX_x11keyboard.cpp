@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "../../core/linux/HUX_ime.h"
-#include "../../events/HUX_keyboard_c.h"
-#include "../../events/HUX_keysym_c.h"
-#include "../../events/HUX_scancode_tables_c.h"
+#include "core/linux/HUX_ime.h"
+#include "events/HUX_keyboard_c.h"
+#include "events/HUX_keysym_c.h"
+#include "events/HUX_scancode_tables_c.h"
 #include "HUX_x11events.h"
 #include "HUX_x11window.h"
 

@@ -4,7 +4,7 @@
 
 #include <errno.h>
 
-#include "../HUX_pixels_c.h"
+#include "video/HUX_pixels_c.h"
 #include "HUX_edid.h"
 #include "HUX_x11property.h"
 

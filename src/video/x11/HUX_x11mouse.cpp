@@ -3,7 +3,7 @@
    through XInput2, capture by a pointer grab and the global pointer. */
 #include "HUX_x11mouse.h"
 
-#include "../../events/HUX_mouse_c.h"
+#include "events/HUX_mouse_c.h"
 #include "HUX_x11displaydata.h"
 #include "HUX_x11window.h"
 #include "HUX_x11xinput2.h"

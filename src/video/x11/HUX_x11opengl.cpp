@@ -5,7 +5,7 @@
 
 #include <dlfcn.h>
 
-#include "../HUX_video_c.h"
+#include "video/HUX_video_c.h"
 #include "HUX_x11pump.h"
 #include "HUX_x11window.h"
 

@@ -2,7 +2,7 @@
    their EGL and GLX forms. */
 #include "HUX_x11opengl.h"
 
-#include "../HUX_egl_c.h"
+#include "video/HUX_egl_c.h"
 #include "HUX_x11window.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <errno.h>
 
-#include "../../core/linux/HUX_dbus.h"
-#include "../../core/linux/HUX_ime.h"
-#include "../../core/unix/HUX_poll.h"
+#include "core/linux/HUX_dbus.h"
+#include "core/linux/HUX_ime.h"
+#include "core/unix/HUX_poll.h"
 #include "HUX_x11events.h"
 #include "HUX_x11window.h"
 

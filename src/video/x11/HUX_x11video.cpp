@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "../../core/linux/HUX_ime.h"
+#include "core/linux/HUX_ime.h"
 #include "HUX_x11clipboard.h"
 #include "HUX_x11keyboard.h"
 #include "HUX_x11mouse.h"

@@ -4,7 +4,7 @@
 
 #include "HUX_x11dyn.h"
 
-#include "../HUX_sysvideo.h"
+#include "video/HUX_sysvideo.h"
 
 /* The driver's atoms, interned in this order at video start; each field
    holds the atom of its own name. */

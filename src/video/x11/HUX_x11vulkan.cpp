@@ -1,7 +1,7 @@
 /* The X11 driver's Vulkan loader and window surfaces. */
 #include "HUX_x11vulkan.h"
 
-#include "../HUX_vulkan_internal.h"
+#include "video/HUX_vulkan_internal.h"
 #include "HUX_x11window.h"
 
 #include <vulkan/vulkan_xlib.h>

@@ -2,7 +2,7 @@
    managers read of it, the driver record, foreign windows, destruction. */
 #include "HUX_x11window.h"
 
-#include "../../events/HUX_keyboard_c.h"
+#include "events/HUX_keyboard_c.h"
 #include "HUX_x11xinput2.h"
 #include "HUX_x11framebuffer.h"
 #include "HUX_x11modes.h"

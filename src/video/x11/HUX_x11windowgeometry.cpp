@@ -2,8 +2,8 @@
    requests go to the window manager, and some watch for its answer. */
 #include "HUX_x11window.h"
 
-#include "../../core/unix/HUX_poll.h"
-#include "../../events/HUX_events_c.h"
+#include "core/unix/HUX_poll.h"
+#include "events/HUX_events_c.h"
 #include "HUX_x11framebuffer.h"
 #include "HUX_x11modes.h"
 

@@ -3,8 +3,8 @@
    window's mouse rectangle. */
 #include "HUX_x11xinput2.h"
 
-#include "../../events/HUX_mouse_c.h"
-#include "../../events/HUX_touch_c.h"
+#include "events/HUX_mouse_c.h"
+#include "events/HUX_touch_c.h"
 #include "HUX_x11window.h"
 
 #include <algorithm>
