@@ -246,6 +246,54 @@ TEST_F(EventsTest, AWindowSystemMessageIsCopiedInAndOut)
     EXPECT_EQ(0, memcmp(got.syswm.msg, expected, sizeof(expected))) << "valid through later peeks";
 }
 
+// Each queued message goes with its own event, through peeks, flushes, the
+// filter and takes, and again after the copies were recycled; the ones still
+// queued at the stop are freed with it.
+TEST_F(EventsTest, WindowSystemMessagesStayWithTheirEvents)
+{
+    HUX_EventState(HUX_SYSWMEVENT, HUX_ENABLE);
+    const auto send = [](uint8_t tag) {
+        alignas(8) uint8_t msg[HUX_SYSWMMSG_SIZE];
+        memset(msg, tag, sizeof(msg));
+        return HUX_SendSysWMEvent((HUX_SysWMmsg *)msg);
+    };
+    const auto tag_of = [](const HUX_Event &e) { return ((const uint8_t *)e.syswm.msg)[HUX_SYSWMMSG_SIZE - 1]; };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (uint8_t tag = 1; tag <= 8; ++tag) ASSERT_EQ(send(tag), 1);
+        HUX_FilterEvents([](void *, HUX_Event *e) { return ((const uint8_t *)e->syswm.msg)[0] == 3 ? 0 : 1; },
+                         nullptr);
+        HUX_Event peeked[2];
+        ASSERT_EQ(HUX_PeepEvents(peeked, 2, HUX_PEEKEVENT, HUX_SYSWMEVENT, HUX_SYSWMEVENT), 2);
+        EXPECT_EQ(tag_of(peeked[0]), 1);
+        EXPECT_EQ(tag_of(peeked[1]), 2);
+        HUX_Event got[4];
+        ASSERT_EQ(HUX_PeepEvents(got, 4, HUX_GETEVENT, HUX_SYSWMEVENT, HUX_SYSWMEVENT), 4);
+        const uint8_t want[4] = { 1, 2, 4, 5 };
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(tag_of(got[i]), want[i]);
+            EXPECT_EQ(((const uint8_t *)got[i].syswm.msg)[0], want[i]) << "the whole copy";
+        }
+        HUX_FlushEvent(HUX_SYSWMEVENT);
+        EXPECT_EQ(Queued(), 0);
+    }
+    ASSERT_EQ(send(9), 1);  // left queued for the stop
+}
+
+// The filter of HUX_FilterEvents runs under the queue's lock; what it pushes
+// is queued after the events it looks at.
+TEST_F(EventsTest, AFilterOverTheQueueMayPushEvents)
+{
+    for (int i = 0; i < 3; ++i) Push(HUX_USEREVENT, i);
+    HUX_FilterEvents(
+        [](void *, HUX_Event *e) {
+            if (e->user.code < 10) Push(HUX_USEREVENT, e->user.code + 10);
+            return 1;
+        },
+        nullptr);
+    EXPECT_EQ(Codes(TakeAll()), (std::vector<int32_t>{ 0, 1, 2, 10, 11, 12 }));
+}
+
 TEST_F(EventsTest, AWindowSystemEventWithoutMessagePassesThrough)
 {
     HUX_Event e;
