@@ -269,7 +269,10 @@ int HUX_CalculateBlit(HUX_Surface *surface)
     }
 
     const uint32_t src_code = surface->format->format, dst_code = dst->format->format;
-    HUX_BlitFunc blit = ChooseFamilyBlitter(surface, map);
+    HUX_BlitFunc blit = HUX_ChooseBlendRow(src_code, dst_code, map->info.flags);
+    if (!blit) {
+        blit = ChooseFamilyBlitter(surface, map);
+    }
     if (!blit) {
         blit = HUX_ChooseBlitFunc(src_code, dst_code, map->info.flags, HUX_GeneratedBlitFuncTable.data());
     }

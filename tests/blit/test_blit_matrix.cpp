@@ -220,6 +220,12 @@ TEST(BlitFeatures, EveryMaskReachesItsMembers)
           { "BlitRGBtoRGBPixelAlphaMMX3DNOW", "Blit565to565SurfaceAlpha" } },
         { "3", { "BlitRGBtoRGBPixelAlphaMMX3DNOW" }, { "BlitRGBtoRGBPixelAlphaMMX" } },
         { "4", { "HUX_BlitCopy" }, { "BlitRGBtoRGBPixelAlphaMMX" } },
+        { "13",
+          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend", "HUX_BlendRow_ABGR8888_ARGB8888_Blend",
+            "HUX_BlendRow_RGB888_ABGR8888_Blend", "HUX_BlendRow_ARGB8888_ABGR8888_Add", "BlitRGBtoRGBPixelAlphaMMX" },
+          { "BlitRGBtoRGBPixelAlphaMMX3DNOW", "BlitRGBtoRGBPixelAlpha" } },
+        { "12", { "BlitRGBtoRGBPixelAlpha", "HUX_BlendRow_ARGB8888_ABGR8888_Blend" },
+          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend", "BlitRGBtoRGBPixelAlphaMMX" } },
     };
     std::set<std::string> all;
     for (const auto &c : cases) {
