@@ -178,10 +178,11 @@ TEST(Library, HeapGoesThroughTheAllocator)
     EXPECT_GT(objects, 3);
 }
 
-// An object built for AVX2 defines no weak symbol: the linker would be free
-// to take its copy of a shared inline function for every caller, also on a
-// processor without AVX2.
-TEST(Library, AVX2ObjectsShareNoWeakSymbol)
+// An object built for AVX2 defines no shared code: the linker would be free
+// to take its copy of an inline function for every caller, also on a
+// processor without AVX2. Shared data (a table of constants) is the same
+// whatever the instructions.
+TEST(Library, AVX2ObjectsShareNoCode)
 {
     const std::regex avx2(R"(_avx2\.cpp\.o$)");
     int objects = 0;
@@ -194,7 +195,7 @@ TEST(Library, AVX2ObjectsShareNoWeakSymbol)
             std::istringstream f(line);
             std::string address, type, name;
             f >> address >> type >> name;
-            EXPECT_TRUE(type == "T" || type == "R" || type == "D" || type == "B") << obj << ": " << line;
+            EXPECT_TRUE(type != "W" && type != "w" && type != "i") << obj << ": " << line;
         }
     }
     EXPECT_GT(objects, 0);
