@@ -16,6 +16,7 @@
 #define HUX_yuv_rgb_simd_h_
 
 #include "yuv_rgb_std.h"
+#include "yuv_vec.h"
 
 namespace {
 
@@ -28,14 +29,8 @@ struct Kernels {
     static constexpr uint32_t kPixels = 32 * Vec::kLanes; /* per block row */
     static constexpr uint32_t kHalf = kPixels / 2;        /* pixels of one vector of luma */
 
-    /* Bytes 0, 2, .. of a, then those of b, in pack order. */
-    static V EvenBytes(V a, V b)
-    {
-        const V low = Vec::Set16(0x00FF);
-        return Vec::Pack(Vec::And(a, low), Vec::And(b, low));
-    }
-
-    static V OddBytes(V a, V b) { return Vec::Pack(Vec::template Srli16<8>(a), Vec::template Srli16<8>(b)); }
+    static V EvenBytes(V a, V b) { return ::EvenBytes<Vec>(a, b); }
+    static V OddBytes(V a, V b) { return ::OddBytes<Vec>(a, b); }
 
     /* One matrix in every 16-bit lane. The chroma offset of 128 and the luma
        offset enter the chroma terms: each term becomes (C - 128) f - y_shift
