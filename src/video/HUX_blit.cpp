@@ -26,7 +26,8 @@ int DetectFeatures(void)
     if (text) {
         unsigned int value = 0;
         HUX_sscanf(text, "%u", &value);
-        return (int)value;
+        /* AVX2 code cannot run where the processor lacks it. */
+        return (int)value & (HUX_HasAVX2() ? ~0 : ~HUX_BLIT_CPU_AVX2);
     }
     int mask = 0;
     if (HUX_HasMMX()) {
@@ -40,6 +41,9 @@ int DetectFeatures(void)
     }
     if (HUX_HasSSE2()) {
         mask |= HUX_BLIT_CPU_SSE2;
+    }
+    if (HUX_HasAVX2()) {
+        mask |= HUX_BLIT_CPU_AVX2;
     }
     if (HUX_HasAltiVec()) {
         mask |= HUX_UseAltivecPrefetch() ? HUX_BLIT_CPU_ALTIVEC_PREFETCH : HUX_BLIT_CPU_ALTIVEC_NOPREFETCH;

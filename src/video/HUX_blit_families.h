@@ -20,11 +20,12 @@ void HUX_Blit_Slow(HUX_BlitInfo *info);
    the terminating row. */
 extern const std::array<HUX_BlitFuncEntry, 127> HUX_GeneratedBlitFuncTable;
 /* BLEND and ADD between ARGB8888, XRGB8888 and ABGR8888, eight pixels a step
-   in SSE2, and the terminating row: each gives the bytes of the member the
-   other choices would take. */
+   in SSE2 and sixteen in AVX2, and the terminating rows: each gives the
+   bytes of the member the other choices would take. */
 extern const std::array<HUX_BlitFuncEntry, 19> HUX_BlendBlitFuncTable;
-/* Its row for a request of exactly BLEND or ADD (run-length bits aside)
-   whose features the selection may use, or NULL. */
+extern const std::array<HUX_BlitFuncEntry, 19> HUX_BlendBlitFuncTableAVX2;
+/* Their row for a request of exactly BLEND or ADD (run-length bits aside)
+   whose features the selection may use, AVX2 first, or NULL. */
 HUX_BlitFunc HUX_ChooseBlendRow(uint32_t src_format, uint32_t dst_format, int flags);
 
 /* 1-bit and 4-bit sources. */

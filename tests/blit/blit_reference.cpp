@@ -614,8 +614,7 @@ std::vector<Member> BuildMembers()
     const auto layout_of = [](uint32_t code) {
         return code == HUX_PIXELFORMAT_RGB888 ? 0 : code == HUX_PIXELFORMAT_ARGB8888 ? 2 : 4;
     };
-    for (const HUX_BlitFuncEntry &row : HUX_BlendBlitFuncTable) {
-        if (!row.func) continue;
+    for (const HUX_BlitFuncEntry &row : BlendRows()) {
         const int s = layout_of(row.src_format), d = layout_of(row.dst_format);
         const bool add = row.flags == HUX_COPY_ADD;
         Rule rule;
@@ -629,7 +628,8 @@ std::vector<Member> BuildMembers()
             rule = Bind(RGBPixelAlpha, true);
         }
         m.push_back({ row.func,
-                      std::string("HUX_BlendRow_") + layout_names[s] + "_" + layout_names[d] + (add ? "_Add" : "_Blend"),
+                      std::string("HUX_BlendRow_") + layout_names[s] + "_" + layout_names[d] + (add ? "_Add" : "_Blend") +
+                          (row.cpu & HUX_BLIT_CPU_AVX2 ? "_AVX2" : ""),
                       rule });
     }
     return m;
@@ -695,6 +695,17 @@ void Stretch(const Job &j)
 {
     const int bytes = j.sf->BytesPerPixel;
     EachScaled(j, [&](int sx, int sy, uint8_t *dp) { std::copy_n(SourcePixel(j, sx, sy), bytes, dp); });
+}
+
+std::vector<HUX_BlitFuncEntry> BlendRows()
+{
+    std::vector<HUX_BlitFuncEntry> rows;
+    for (const auto *table : { &HUX_BlendBlitFuncTableAVX2, &HUX_BlendBlitFuncTable }) {
+        for (const HUX_BlitFuncEntry &row : *table) {
+            if (row.func) rows.push_back(row);
+        }
+    }
+    return rows;
 }
 
 const std::vector<Member> &Members()

@@ -404,9 +404,9 @@ TEST(FamilyMembers, SurfaceAlphaTwinsDifferOnlyInTheFourthByte)
     }
 }
 
-// The SSE2 blend rows against the members they stand in for: random
-// pixels with runs of eight transparent, opaque and mixed sources that
-// start at every offset, every width around the eight-pixel step.
+// The SSE2 and AVX2 blend rows against the members they stand in for:
+// random pixels with runs of a step's transparent, opaque and mixed sources
+// that start at many offsets, widths around the steps of eight and sixteen.
 TEST(BlendRows, EveryRowGivesItsTwinsBytes)
 {
     const uint32_t argb = HUX_PIXELFORMAT_ARGB8888, xrgb = HUX_PIXELFORMAT_RGB888, abgr = HUX_PIXELFORMAT_ABGR8888;
@@ -428,24 +428,26 @@ TEST(BlendRows, EveryRowGivesItsTwinsBytes)
     };
     int checked = 0;
     unsigned seed = 11;
-    for (const HUX_BlitFuncEntry &row : HUX_BlendBlitFuncTable) {
-        if (!row.func) continue;
+    for (const HUX_BlitFuncEntry &row : blitref::BlendRows()) {
+        if ((row.cpu & HUX_BLIT_CPU_AVX2) && !HUX_HasAVX2()) continue;
         const auto twin = std::find_if(std::begin(rows), std::end(rows), [&](const auto &r) {
             return r.sf == row.src_format && r.df == row.dst_format && r.mode == row.flags;
         });
         ASSERT_NE(twin, std::end(rows)) << FormatName(row.src_format) << " -> " << FormatName(row.dst_format);
-        EXPECT_EQ(HUX_ChooseBlendRow(row.src_format, row.dst_format, row.flags | HUX_COPY_RLE_DESIRED), row.func);
+        if (((row.cpu & HUX_BLIT_CPU_AVX2) != 0) == (HUX_HasAVX2() != 0)) {  // the row the selection takes here
+            EXPECT_EQ(HUX_ChooseBlendRow(row.src_format, row.dst_format, row.flags | HUX_COPY_RLE_DESIRED), row.func);
+        }
         EXPECT_EQ(HUX_ChooseBlendRow(row.src_format, row.dst_format, row.flags | HUX_COPY_MODULATE_ALPHA), nullptr);
         ++checked;
-        for (int start = 0; start < 8; ++start) {
-            for (int w : { 1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 40, 70 }) {
+        for (int start = 0; start < 16; start += start < 8 ? 1 : 3) {
+            for (int w : { 1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 70 }) {
                 Canvas src(w + 8, 3, row.src_format, 4, 0, seed);
                 Canvas a(w + 1, 3, row.dst_format, 3, 1, seed + 1), b(w + 1, 3, row.dst_format, 3, 1, seed + 1);
                 seed += 2;
                 for (int y = 0; y < 3; ++y) {
                     for (int x = 0; x < w + 8; ++x) {
                         uint8_t *p = src.pixels() + y * src.pitch() + 4 * x;
-                        const int run = (x + start + y) / 8 % 3;
+                        const int run = (x + start + y) / (row.cpu & HUX_BLIT_CPU_AVX2 ? 16 : 8) % 3;
                         p[3] = run == 0 ? 0 : run == 1 ? 0xFF : p[3];
                     }
                 }
@@ -459,7 +461,7 @@ TEST(BlendRows, EveryRowGivesItsTwinsBytes)
             }
         }
     }
-    EXPECT_EQ(checked, 18);
+    EXPECT_EQ(checked, HUX_HasAVX2() ? 36 : 18);
 }
 
 }  // namespace

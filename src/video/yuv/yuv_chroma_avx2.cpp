@@ -1,6 +1,6 @@
 /* The AVX2 chroma rows. */
 #include "yuv_chroma_rows.h"
-#include "yuv_vec_avx2.h"
+#include "video/HUX_vec_avx2.h"
 
 const YUVChromaRows *yuv_avx2_chroma_rows(void)
 {

@@ -1,6 +1,6 @@
 /* The SSE2 chroma rows. */
 #include "yuv_chroma_rows.h"
-#include "yuv_vec_sse2.h"
+#include "video/HUX_vec_sse2.h"
 
 const YUVChromaRows *yuv_sse_chroma_rows(void)
 {

@@ -1,5 +1,5 @@
 /* The vector YUV-to-RGB kernels: one body for SSE2 and AVX2 registers (Vec,
-   yuv_vec_sse2.h and yuv_vec_avx2.h), one walk over blocks of 32 pixels a
+   HUX_vec_sse2.h and HUX_vec_avx2.h), one walk over blocks of 32 pixels a
    16-byte lane for every layout, one colour stage, one packer per output
    word. Each kernel hands what its blocks leave (the last row, the columns
    right of the last block, images narrower than a block) to its scalar twin,

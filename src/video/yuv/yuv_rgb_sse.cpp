@@ -1,6 +1,6 @@
 /* The SSE2 kernel of every layout and output word. */
 #include "yuv_rgb_simd.h"
-#include "yuv_vec_sse2.h"
+#include "video/HUX_vec_sse2.h"
 
 YUV2RGBKernel yuv_sse_kernel(YUVLayout layout, RGBWord word)
 {

@@ -1,5 +1,5 @@
-/* Byte gathers written once for either vector set (yuv_vec_sse2.h,
-   yuv_vec_avx2.h). Internal to each file that includes this. */
+/* Byte gathers written once for either vector set (HUX_vec_sse2.h,
+   HUX_vec_avx2.h). Internal to each file that includes this. */
 #ifndef HUX_yuv_vec_h_
 #define HUX_yuv_vec_h_
 

@@ -1,8 +1,8 @@
-/* The vector operations the YUV kernels are written in, on SSE2 registers.
-   Internal to each file that includes this. The AVX2 set has the same
-   names (yuv_vec_avx2.h). */
-#ifndef HUX_yuv_vec_sse2_h_
-#define HUX_yuv_vec_sse2_h_
+/* The vector operations the pixel kernels that have SSE2 and AVX2 twins are
+   written in, on SSE2 registers. Internal to each file that includes this.
+   The AVX2 set has the same names (HUX_vec_avx2.h). */
+#ifndef HUX_vec_sse2_h_
+#define HUX_vec_sse2_h_
 
 #include <emmintrin.h>
 
@@ -17,6 +17,7 @@ struct VecSSE2 {
     static V Zero() { return _mm_setzero_si128(); }
     static V Ones() { return _mm_set1_epi8(-1); }
     static V Set16(short x) { return _mm_set1_epi16(x); }
+    static V Set32(uint32_t x) { return _mm_set1_epi32((int)x); }
     static V Load(const uint8_t *p) { return _mm_loadu_si128((const __m128i *)p); }
     static void Store(uint8_t *p, V v) { _mm_storeu_si128((__m128i *)p, v); }
 
@@ -35,6 +36,15 @@ struct VecSSE2 {
 
     static V And(V a, V b) { return _mm_and_si128(a, b); }
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); } /* ~a & b */
+    static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+    static V AddSU8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V MulHiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    /* Whether every byte of v is 0xFF, or none is. */
+    static bool AllOnes(V v) { return _mm_movemask_epi8(v) == 0xFFFF; }
+    static bool NoneSet(V v) { return _mm_movemask_epi8(v) == 0; }
     static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
     static V AddS16(V a, V b) { return _mm_adds_epi16(a, b); }
     static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
@@ -44,6 +54,10 @@ struct VecSSE2 {
     static V Srai16(V v) { return _mm_srai_epi16(v, N); }
     template <int N>
     static V Slli16(V v) { return _mm_slli_epi16(v, N); }
+    template <int N>
+    static V Srli32(V v) { return _mm_srli_epi32(v, N); }
+    template <int N>
+    static V Slli32(V v) { return _mm_slli_epi32(v, N); }
     static V Pack(V a, V b) { return _mm_packus_epi16(a, b); }
     static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
     static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }

@@ -1,8 +1,8 @@
-/* The vector operations of the YUV kernels on AVX2 registers: every one
+/* The vector operations of HUX_vec_sse2.h on AVX2 registers: every one
    works in each 16-byte lane as its SSE2 namesake does. For files built for
    AVX2 only; internal to each. */
-#ifndef HUX_yuv_vec_avx2_h_
-#define HUX_yuv_vec_avx2_h_
+#ifndef HUX_vec_avx2_h_
+#define HUX_vec_avx2_h_
 
 #include <immintrin.h>
 
@@ -17,6 +17,7 @@ struct VecAVX2 {
     static V Zero() { return _mm256_setzero_si256(); }
     static V Ones() { return _mm256_set1_epi8(-1); }
     static V Set16(short x) { return _mm256_set1_epi16(x); }
+    static V Set32(uint32_t x) { return _mm256_set1_epi32((int)x); }
     static V Load(const uint8_t *p) { return _mm256_loadu_si256((const __m256i *)p); }
     static void Store(uint8_t *p, V v) { _mm256_storeu_si256((__m256i *)p, v); }
 
@@ -39,6 +40,14 @@ struct VecAVX2 {
 
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V AddSU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static bool AllOnes(V v) { return _mm256_movemask_epi8(v) == -1; }
+    static bool NoneSet(V v) { return _mm256_movemask_epi8(v) == 0; }
     static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
     static V AddS16(V a, V b) { return _mm256_adds_epi16(a, b); }
     static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
@@ -48,6 +57,10 @@ struct VecAVX2 {
     static V Srai16(V v) { return _mm256_srai_epi16(v, N); }
     template <int N>
     static V Slli16(V v) { return _mm256_slli_epi16(v, N); }
+    template <int N>
+    static V Srli32(V v) { return _mm256_srli_epi32(v, N); }
+    template <int N>
+    static V Slli32(V v) { return _mm256_slli_epi32(v, N); }
     static V Pack(V a, V b) { return _mm256_packus_epi16(a, b); }
     static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
