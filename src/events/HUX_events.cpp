@@ -35,7 +35,11 @@ struct HUX_EventQueue {
     int max_events_seen;
     HUX_EventEntry *head;
     HUX_EventEntry *tail;
-    HUX_EventEntry *free;
+    /* Removed entries, the last removed on top; room for every entry made,
+       so that a removal never allocates. An add pops without reading the
+       entry, which another thread may have touched last. */
+    HUX_EventEntry **spare;
+    int spare_count, entries_made, spare_room;
     HUX_EventEntryMsg *wmmsg_used; /* handed out since the last get */
     HUX_EventEntryMsg *wmmsg_free;
 };
@@ -119,6 +123,34 @@ T *TakeSpare(T *&spare)
     return item;
 }
 
+/* The entry that was removed last, or a new one; queue lock held. */
+HUX_EventEntry *TakeEntry(void)
+{
+    if (HUX_EventQ.spare_count > 0) {
+        return HUX_EventQ.spare[--HUX_EventQ.spare_count];
+    }
+    if (HUX_EventQ.entries_made == HUX_EventQ.spare_room) {
+        const int room = HUX_EventQ.spare_room ? 2 * HUX_EventQ.spare_room : 64;
+        HUX_EventEntry **spare =
+            (HUX_EventEntry **)HUX_realloc(HUX_EventQ.spare, (size_t)room * sizeof(*spare));
+        if (!spare) {
+            return NULL;
+        }
+        HUX_EventQ.spare = spare;
+        HUX_EventQ.spare_room = room;
+    }
+    HUX_EventEntry *entry = (HUX_EventEntry *)HUX_malloc(sizeof(*entry));
+    if (entry) {
+        ++HUX_EventQ.entries_made;
+    }
+    return entry;
+}
+
+void GiveEntryBack(HUX_EventEntry *entry)
+{
+    HUX_EventQ.spare[HUX_EventQ.spare_count++] = entry;
+}
+
 /* Adds to the count; queue lock held, so no locked instruction is needed. */
 int AddToCount(int delta)
 {
@@ -145,7 +177,7 @@ int HUX_AddEvent(HUX_Event *event)
         return 0;
     }
 
-    HUX_EventEntry *entry = TakeSpare(HUX_EventQ.free);
+    HUX_EventEntry *entry = TakeEntry();
     if (!entry) {
         return 0;
     }
@@ -155,8 +187,7 @@ int HUX_AddEvent(HUX_Event *event)
         /* A null message stays null. */
         entry->msg = TakeSpare(HUX_EventQ.wmmsg_free);
         if (!entry->msg) {
-            entry->next = HUX_EventQ.free;
-            HUX_EventQ.free = entry;
+            GiveEntryBack(entry);
             return 0;
         }
         HUX_memcpy(entry->msg->msg, event->syswm.msg, HUX_SYSWMMSG_SIZE);
@@ -204,8 +235,7 @@ void HUX_CutEvent(HUX_EventEntry *entry)
     }
 
     ReleaseMessage(entry);
-    entry->next = HUX_EventQ.free;
-    HUX_EventQ.free = entry;
+    GiveEntryBack(entry);
     AddToCount(-1);
 }
 
@@ -675,7 +705,12 @@ HUX_INTERNAL void HUX_StopEventLoop(void)
         ReleaseMessage(entry);
     }
     FreeList(HUX_EventQ.head);
-    FreeList(HUX_EventQ.free);
+    while (HUX_EventQ.spare_count > 0) {
+        HUX_free(HUX_EventQ.spare[--HUX_EventQ.spare_count]);
+    }
+    HUX_free(HUX_EventQ.spare);
+    HUX_EventQ.spare = NULL;
+    HUX_EventQ.entries_made = HUX_EventQ.spare_room = 0;
     FreeList(HUX_EventQ.wmmsg_used);
     FreeList(HUX_EventQ.wmmsg_free);
     HUX_EventQ.tail = NULL;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hux_events_test.h"
+#include "hux_memory_hooks.h"
 
 namespace {
 
@@ -278,6 +279,27 @@ TEST_F(EventsTest, WindowSystemMessagesStayWithTheirEvents)
         EXPECT_EQ(Queued(), 0);
     }
     ASSERT_EQ(send(9), 1);  // left queued for the stop
+}
+
+// A push that gets no memory for its entry, or for the room to keep the
+// entry once it is removed, fails and queues nothing; the next one with
+// memory succeeds, and removed entries serve later pushes without memory.
+TEST_F(EventsTest, PushesWithoutMemoryFailCleanly)
+{
+    HUX_SetError("the thread's error record exists before counting");
+    for (int budget = 0; budget < 2; ++budget) {
+        hux_test::CountingAllocator refuse(budget);
+        EXPECT_EQ(Push(HUX_USEREVENT, 1), -1) << budget;
+    }
+    EXPECT_EQ(Queued(), 0);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(Push(HUX_USEREVENT, i), 1);
+    ASSERT_EQ(TakeAll().size(), 100u);
+    {
+        hux_test::CountingAllocator refuse(0);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(Push(HUX_USEREVENT, i), 1) << i;
+        EXPECT_EQ(Push(HUX_USEREVENT, 100), -1) << "every spare entry is in use";
+    }
+    EXPECT_EQ(Codes(TakeAll()).size(), 100u);
 }
 
 // The filter of HUX_FilterEvents runs under the queue's lock; what it pushes
