@@ -441,11 +441,11 @@ TEST(BlendRows, EveryRowGivesItsTwinsBytes)
         ++checked;
         for (int start = 0; start < 16; start += start < 8 ? 1 : 3) {
             for (int w : { 1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 70 }) {
-                Canvas src(w + 8, 3, row.src_format, 4, 0, seed);
+                Canvas src(w + 16, 3, row.src_format, 4, 0, seed);
                 Canvas a(w + 1, 3, row.dst_format, 3, 1, seed + 1), b(w + 1, 3, row.dst_format, 3, 1, seed + 1);
                 seed += 2;
                 for (int y = 0; y < 3; ++y) {
-                    for (int x = 0; x < w + 8; ++x) {
+                    for (int x = 0; x < w + 16; ++x) {
                         uint8_t *p = src.pixels() + y * src.pitch() + 4 * x;
                         const int run = (x + start + y) / (row.cpu & HUX_BLIT_CPU_AVX2 ? 16 : 8) % 3;
                         p[3] = run == 0 ? 0 : run == 1 ? 0xFF : p[3];
