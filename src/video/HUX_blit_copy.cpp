@@ -86,11 +86,12 @@ void HUX_BlitCopy(HUX_BlitInfo *info)
     }
 
     /* With SSE: streaming stores where the destination cannot stay in the
-       caches, else the C library's copy, the fastest into them. */
+       caches, else the C library's copy, the fastest into them. The source
+       passes through the caches too and takes its room. */
     const int cpu = HUX_GetBlitCPUFeatures();
     if (cpu & HUX_BLIT_CPU_SSE) {
         if (Aligned(sa, 16) && Aligned(da, 16) && Aligned((uintptr_t)src_pitch, 16) &&
-            Aligned((uintptr_t)dst_pitch, 16) && (size_t)w * (size_t)h > HUX_PixelStreamingBytes()) {
+            Aligned((uintptr_t)dst_pitch, 16) && 2 * (size_t)w * (size_t)h > HUX_PixelStreamingBytes()) {
             for (int y = 0; y < h; ++y, s += src_pitch, d += dst_pitch) {
                 HUX_memcpySSE(d, s, w);
             }

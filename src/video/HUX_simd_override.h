@@ -26,8 +26,8 @@ HUX_bool HUX_UsePixelSIMD(HUX_bool processor_has);
 HUX_bool HUX_UsePixelAVX2(void);
 
 /* Writes of more bytes than this go out in streaming stores, which bypass
-   the caches: half the largest cache, which the destination of a larger
-   write cannot stay in. */
+   the caches: a quarter of the largest cache, which the other cores share,
+   so that the destination of a larger write cannot stay in it. */
 size_t HUX_PixelStreamingBytes(void);
 
 /* For tests: another limit; 0 goes back to the cache's. */
