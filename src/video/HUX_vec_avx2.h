@@ -13,6 +13,7 @@ namespace {
 struct VecAVX2 {
     using V = __m256i;
     static constexpr uint32_t kLanes = 2;
+    static constexpr bool kByteShuffle = true; /* has the operations below the common ones */
 
     static V Zero() { return _mm256_setzero_si256(); }
     static V Ones() { return _mm256_set1_epi8(-1); }
@@ -68,6 +69,22 @@ struct VecAVX2 {
     static V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     template <int Order>
     static V Shuffle16(V v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, Order), Order); }
+
+    /* Beyond the SSE2 set, each in each lane: bytes picked by a 16-byte
+       index, quarters picked from two vectors, and words moved across the
+       lanes. */
+    static V ShuffleBytes(V v, V index) { return _mm256_shuffle_epi8(v, index); }
+    static V Index(const int8_t (&bytes)[16])
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)bytes));
+    }
+    static V UnpackLo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+    static V UnpackHi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+    template <int W0, int W1, int W2, int W3, int W4, int W5, int W6, int W7>
+    static V PermuteWords(V v)
+    {
+        return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(W0, W1, W2, W3, W4, W5, W6, W7));
+    }
 
 private:
     /* Lane la of a, then lane lb of b. */

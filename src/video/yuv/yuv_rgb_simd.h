@@ -223,6 +223,29 @@ struct Kernels {
         }
     }
 
+    /* A block of 4:2:2 groups with a byte shuffle: the luma of both vectors
+       (memory order) and the chroma (pack order) from the same four loads.
+       Per lane the shuffle gathers the 8 luma bytes, then the 4 bytes of each
+       chroma sample, of 4 groups; quarters and words then move into place. */
+    static void SplitGroups(const uint8_t *y, const uint8_t *u, const uint8_t *v, V *Y_lo, V *Y_hi, V *U, V *V_)
+    {
+        static constexpr int8_t kLumaFirst[16] = { 0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15 };
+        static constexpr int8_t kChromaFirst[16] = { 1, 3, 5, 7, 9, 11, 13, 15, 0, 4, 8, 12, 2, 6, 10, 14 };
+        const uint8_t *first = u < v ? u : v, *group = y < first ? y : first;
+        const V index = Vec::Index(y < first ? kLumaFirst : kChromaFirst);
+        V s[4];
+        for (int k = 0; k < 4; ++k) {
+            s[k] = Vec::ShuffleBytes(Vec::Load(group + 32 * k), index);
+        }
+        *Y_lo = Vec::Ordered(Vec::UnpackLo64(s[0], s[1]));
+        *Y_hi = Vec::Ordered(Vec::UnpackLo64(s[2], s[3]));
+        const V a = Vec::template PermuteWords<0, 4, 1, 5, 2, 6, 3, 7>(Vec::UnpackHi64(s[0], s[1]));
+        const V b = Vec::template PermuteWords<0, 4, 1, 5, 2, 6, 3, 7>(Vec::UnpackHi64(s[2], s[3]));
+        const V c0 = Vec::UnpackLo64(a, b), c1 = Vec::UnpackHi64(a, b);
+        *U = u < v ? c0 : c1;
+        *V_ = u < v ? c1 : c0;
+    }
+
     /* One block: the pixels of the rows that share a chroma row (one or two). */
     template <YUVLayout L, RGBWord W>
     static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1, const uint8_t *u,
@@ -230,6 +253,14 @@ struct Kernels {
     {
         constexpr uint32_t luma = LayoutSteps<L>::luma;
         V U, V_;
+        if constexpr (L == YUV_LAYOUT_422 && Vec::kByteShuffle) {
+            (void)y1;
+            (void)o1;
+            V Y_lo, Y_hi;
+            SplitGroups(y0, u, v, &Y_lo, &Y_hi, &U, &V_);
+            StoreRow<W>(o0, ColourRow(m, BlockChroma(m, U, V_), Y_lo, Y_hi));
+            return;
+        }
         LoadChroma<L>(u, v, &U, &V_);
         const BlockTerms t = BlockChroma(m, U, V_);
         if constexpr (LayoutSteps<L>::rows == 2) {
