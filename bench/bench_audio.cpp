@@ -67,9 +67,8 @@ void BM_HUX_AudioStream(benchmark::State &state)
     ReportQuality(state, out);
 }
 
-void BM_libsamplerate(benchmark::State &state)
+void BM_libsamplerate(benchmark::State &state, int converter)
 {
-    const int converter = (int)state.range(0);
     const std::vector<float> &in = Input();
     std::vector<float> out(kInFrames * kOutRate / kInRate * kChannels + 4096);
     size_t got = 0;
@@ -224,13 +223,13 @@ void BM_f32_to_s16_plain(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_HUX_AudioStream)->Name("resample_44100_to_48000/HUX_AudioStream")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_libsamplerate)
+// The converter is captured, not an argument: an argument would become part
+// of the name and part the references from the library's run.
+BENCHMARK_CAPTURE(BM_libsamplerate, fastest, SRC_SINC_FASTEST)
     ->Name("resample_44100_to_48000/libsamplerate_SINC_FASTEST")
-    ->Arg(SRC_SINC_FASTEST)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_libsamplerate)
+BENCHMARK_CAPTURE(BM_libsamplerate, medium, SRC_SINC_MEDIUM_QUALITY)
     ->Name("resample_44100_to_48000/libsamplerate_SINC_MEDIUM_QUALITY")
-    ->Arg(SRC_SINC_MEDIUM_QUALITY)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mix_hux)->Name("mix_s16_stereo_1s/HUX_MixAudioFormat")->Arg(128)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mix_plain)->Name("mix_s16_stereo_1s/plain_loop")->Arg(128)->Arg(64)->Unit(benchmark::kMicrosecond);

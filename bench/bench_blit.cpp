@@ -1,7 +1,8 @@
-// Blits against memcpy and pixman, in the same run: the 1080p copy, the
-// conversions from ARGB8888 to RGB888 and RGB565, the BLEND and ADD blends
-// (of random pixels and of a sprite), and nearest scaling by 2 and by 0.5,
-// plain and converting.
+// Blits against memcpy and pixman, in the same run: copies of 256x256 (in
+// cache), 1920x1080 and 3840x2160, the conversions from ARGB8888 to RGB888
+// and RGB565, the BLEND and ADD blends (of random pixels and of a sprite,
+// onto ARGB8888, and of random pixels onto XRGB8888 and ABGR8888), and
+// nearest scaling by 2 and by 0.5, plain and converting.
 #include <pixman.h>
 
 #include <cstring>
@@ -46,18 +47,22 @@ void Pixels(benchmark::State &state, int w, int h)
     state.SetItemsProcessed(state.iterations() * (int64_t)w * h);
 }
 
-void CopyMemcpy(benchmark::State &state)
+struct Size {
+    int sw, sh, dw, dh;
+};
+
+void CopyMemcpy(benchmark::State &state, Size z)
 {
-    Image src(kW, kH, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, 1);
-    Image dst(kW, kH, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, 2);
+    Image src(z.sw, z.sh, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, 1);
+    Image dst(z.dw, z.dh, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, 2);
     for (auto _ : state) {
-        for (int y = 0; y < kH; ++y) {
+        for (int y = 0; y < z.dh; ++y) {
             memcpy((uint8_t *)dst.surface->pixels + (size_t)y * dst.surface->pitch,
-                   (const uint8_t *)src.surface->pixels + (size_t)y * src.surface->pitch, (size_t)kW * 4);
+                   (const uint8_t *)src.surface->pixels + (size_t)y * src.surface->pitch, (size_t)z.dw * 4);
         }
         benchmark::ClobberMemory();
     }
-    Pixels(state, kW, kH);
+    Pixels(state, z.dw, z.dh);
 }
 
 struct Blit {
@@ -82,12 +87,18 @@ const Blit kBlendSprite = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, 
                             HUX_BLENDMODE_BLEND, PIXMAN_OP_OVER, true };
 const Blit kAddSprite = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
                           HUX_BLENDMODE_ADD, PIXMAN_OP_ADD, true };
+const Blit kBlendToXRGB = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, PIXMAN_a8r8g8b8, PIXMAN_x8r8g8b8,
+                            HUX_BLENDMODE_BLEND, PIXMAN_OP_OVER };
+const Blit kAddToXRGB = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, PIXMAN_a8r8g8b8, PIXMAN_x8r8g8b8,
+                          HUX_BLENDMODE_ADD, PIXMAN_OP_ADD };
+const Blit kBlendToABGR = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, PIXMAN_a8r8g8b8, PIXMAN_a8b8g8r8,
+                            HUX_BLENDMODE_BLEND, PIXMAN_OP_OVER };
+const Blit kAddToABGR = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, PIXMAN_a8r8g8b8, PIXMAN_a8b8g8r8,
+                          HUX_BLENDMODE_ADD, PIXMAN_OP_ADD };
 
-struct Size {
-    int sw, sh, dw, dh;
-};
-
+const Size k256 = { 256, 256, 256, 256 };
 const Size k1080p = { kW, kH, kW, kH };
+const Size k2160p = { 2 * kW, 2 * kH, 2 * kW, 2 * kH };
 const Size kTwice = { kW / 2, kH / 2, kW, kH };
 const Size kHalf = { kW, kH, kW / 2, kH / 2 };
 
@@ -132,14 +143,23 @@ void BlitPixman(benchmark::State &state, Blit b, Size z)
     BENCHMARK_CAPTURE(BlitHux, name, blit, size)->Name(#name "/" #hux);         \
     BENCHMARK_CAPTURE(BlitPixman, name, blit, size)->Name(#name "/pixman_composite")
 
-BENCHMARK(CopyMemcpy)->Name("copy_1920x1080/memcpy_rows");
-HUX_BLIT_BENCHMARKS(copy_1920x1080, kCopy, k1080p, HUX_UpperBlit);
+#define HUX_COPY_BENCHMARKS(name, size)                                              \
+    BENCHMARK_CAPTURE(CopyMemcpy, name, size)->Name(#name "/memcpy_rows");          \
+    HUX_BLIT_BENCHMARKS(name, kCopy, size, HUX_UpperBlit)
+
+HUX_COPY_BENCHMARKS(copy_256x256, k256);
+HUX_COPY_BENCHMARKS(copy_1920x1080, k1080p);
+HUX_COPY_BENCHMARKS(copy_3840x2160, k2160p);
 HUX_BLIT_BENCHMARKS(argb8888_to_rgb888_1920x1080, kToRGB888, k1080p, HUX_UpperBlit);
 HUX_BLIT_BENCHMARKS(argb8888_to_rgb565_1920x1080, kToRGB565, k1080p, HUX_UpperBlit);
 HUX_BLIT_BENCHMARKS(blend_1920x1080, kBlend, k1080p, HUX_UpperBlit);
 HUX_BLIT_BENCHMARKS(blend_sprite_1920x1080, kBlendSprite, k1080p, HUX_UpperBlit);
 HUX_BLIT_BENCHMARKS(add_1920x1080, kAdd, k1080p, HUX_UpperBlit);
 HUX_BLIT_BENCHMARKS(add_sprite_1920x1080, kAddSprite, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(blend_to_xrgb8888_1920x1080, kBlendToXRGB, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(add_to_xrgb8888_1920x1080, kAddToXRGB, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(blend_to_abgr8888_1920x1080, kBlendToABGR, k1080p, HUX_UpperBlit);
+HUX_BLIT_BENCHMARKS(add_to_abgr8888_1920x1080, kAddToABGR, k1080p, HUX_UpperBlit);
 HUX_BLIT_BENCHMARKS(nearest_2x, kCopy, kTwice, HUX_UpperBlitScaled);
 HUX_BLIT_BENCHMARKS(nearest_half, kCopy, kHalf, HUX_UpperBlitScaled);
 HUX_BLIT_BENCHMARKS(nearest_2x_to_rgb888, kToRGB888, kTwice, HUX_UpperBlitScaled);

@@ -1,7 +1,7 @@
 // The event queue against a plain mutex and ring of 56-byte records that
 // stamps a time on each push, in the same patterns: push and poll from one
 // thread, and eight producers with one consumer; and the cost of a pump with
-// nothing to read.
+// nothing to read against a poll of the empty ring.
 #include <pthread.h>
 #include <time.h>
 
@@ -138,6 +138,15 @@ void BM_empty_pump(benchmark::State &state)
     }
 }
 
+// The least a look at an empty queue costs: one lock and unlock.
+void BM_empty_ring_poll(benchmark::State &state)
+{
+    const auto queue = std::make_unique<RingQueue>();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(queue->Poll());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_push_poll_one_thread<HuxQueue>)->Name("push_poll_one_thread/HUX_PushEvent_PollEvent");
@@ -153,5 +162,6 @@ BENCHMARK(BM_push_poll_eight_producers<RingQueue>)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_empty_pump)->Name("empty_pump/HUX_PumpEvents");
+BENCHMARK(BM_empty_ring_poll)->Name("empty_pump/mutex_ring_poll");
 
 HUX_BENCH_MAIN();

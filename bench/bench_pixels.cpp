@@ -1,12 +1,16 @@
-// Fills and stretches against pixman, in the same run: fills of 1920x1080
-// and of 3840x2160 (beyond the last-level cache) in 16 and 32 bits through
-// the plain and the streaming routine, and nearest and bilinear stretches of
-// 640x360 to 1920x1080 and back.
+// Fills and stretches against pixman, in the same run: fills in 32 bits of
+// 256x256 to 1024x1024 (in cache), and of 1920x1080 and 3840x2160 (beyond
+// the last-level cache) in 16 and 32 bits, as a caller gets them and through
+// the plain and the streaming routine, also against memset of the rows; and
+// nearest and bilinear stretches of 640x360 to 1920x1080 and back.
 #include <pixman.h>
+
+#include <cstring>
 
 #include "hux_bench.h"
 
 #include "HUX_internal.h"
+#include "video/HUX_fillrect_c.h"
 #include "video/HUX_simd_override.h"
 
 namespace {
@@ -35,7 +39,7 @@ struct Path {
     ~Path() { HUX_SetPixelSIMDOverride(HUX_PIXEL_SIMD_AUTO); }
 };
 
-constexpr int kAuto = HUX_PIXEL_SIMD_AUTO, kPlain = HUX_PIXEL_SIMD_PLAIN, kStreaming = HUX_PIXEL_SIMD_SSE;
+constexpr int kAuto = HUX_PIXEL_SIMD_AUTO, kPlain = HUX_PIXEL_SIMD_PLAIN;
 
 struct FillCase {
     uint32_t format;
@@ -54,6 +58,37 @@ void FillHux(benchmark::State &state, FillCase c, int choice)
     uint32_t color = 0x12345678;
     for (auto _ : state) {
         HUX_FillRect(img.surface, NULL, color++);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)img.surface->pitch * c.h);
+}
+
+// The streaming routine itself, whatever the size.
+void FillStreaming(benchmark::State &state, FillCase c)
+{
+    Image img(c.w, c.h, c.format, PixmanFormat(c.format));
+    const bool wide = img.surface->format->BytesPerPixel == 4;
+    uint32_t color = 0x12345678;
+    for (auto _ : state) {
+        const uint32_t value = wide ? color : (color & 0xFFFF) * 0x10001;
+        (wide ? HUX_FillRect4SSE : HUX_FillRect2SSE)((uint8_t *)img.surface->pixels, img.surface->pitch, value, c.w,
+                                                     c.h);
+        ++color;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)img.surface->pitch * c.h);
+}
+
+// The bytes a fill writes, one memset a row: the C library's best.
+void FillMemset(benchmark::State &state, FillCase c)
+{
+    Image img(c.w, c.h, c.format, PixmanFormat(c.format));
+    const size_t row = (size_t)c.w * img.surface->format->BytesPerPixel;
+    uint32_t color = 0x12345678;
+    for (auto _ : state) {
+        uint8_t *p = (uint8_t *)img.surface->pixels;
+        for (int y = 0; y < c.h; ++y, p += img.surface->pitch) memset(p, (int)(color & 0xFF), row);
+        ++color;
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)img.surface->pitch * c.h);
@@ -114,17 +149,24 @@ void StretchPixman(benchmark::State &state, StretchSize z, bool linear)
 const StretchSize kUp = { 640, 360, 1920, 1080 };
 const StretchSize kDown = { 1920, 1080, 640, 360 };
 
+const FillCase kFill8888_256 = {HUX_PIXELFORMAT_ARGB8888, 256, 256};
+const FillCase kFill8888_512 = {HUX_PIXELFORMAT_ARGB8888, 512, 512};
+const FillCase kFill8888_1024 = {HUX_PIXELFORMAT_ARGB8888, 1024, 1024};
 const FillCase kFill565_1080p = {HUX_PIXELFORMAT_RGB565, 1920, 1080};
 const FillCase kFill565_2160p = {HUX_PIXELFORMAT_RGB565, 3840, 2160};
 const FillCase kFill8888_1080p = {HUX_PIXELFORMAT_ARGB8888, 1920, 1080};
 const FillCase kFill8888_2160p = {HUX_PIXELFORMAT_ARGB8888, 3840, 2160};
 
-#define HUX_FILL_BENCHMARKS(name, fill)                                                        \
-    BENCHMARK_CAPTURE(FillHux, name, fill, kPlain)->Name("fill_" #name "/HUX_FillRect_plain"); \
-    BENCHMARK_CAPTURE(FillHux, name, fill, kStreaming)                                          \
-        ->Name("fill_" #name "/HUX_FillRect_streaming");                                        \
+#define HUX_FILL_BENCHMARKS(name, fill)                                                          \
+    BENCHMARK_CAPTURE(FillHux, name, fill, kAuto)->Name("fill_" #name "/HUX_FillRect");          \
+    BENCHMARK_CAPTURE(FillHux, name, fill, kPlain)->Name("fill_" #name "/HUX_FillRect_plain");   \
+    BENCHMARK_CAPTURE(FillStreaming, name, fill)->Name("fill_" #name "/HUX_FillRect_streaming"); \
+    BENCHMARK_CAPTURE(FillMemset, name, fill)->Name("fill_" #name "/memset_rows");               \
     BENCHMARK_CAPTURE(FillPixman, name, fill)->Name("fill_" #name "/pixman_fill")
 
+HUX_FILL_BENCHMARKS(argb8888_256x256, kFill8888_256);
+HUX_FILL_BENCHMARKS(argb8888_512x512, kFill8888_512);
+HUX_FILL_BENCHMARKS(argb8888_1024x1024, kFill8888_1024);
 HUX_FILL_BENCHMARKS(rgb565_1920x1080, kFill565_1080p);
 HUX_FILL_BENCHMARKS(rgb565_3840x2160, kFill565_2160p);
 HUX_FILL_BENCHMARKS(argb8888_1920x1080, kFill8888_1080p);

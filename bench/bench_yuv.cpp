@@ -1,6 +1,7 @@
-// YUV to RGB at 1080p and 4K: HUX_ConvertPixels (with the SSE2 kernels, and
-// the ARGB8888 cases also with the plain ones) against libyuv held to SSSE3,
-// its lowest vector level for these rows, and at its best, in the same run;
+// YUV to RGB at 1080p and 4K: HUX_ConvertPixels (with the kernels the
+// processor selects, with the SSE2 ones, and in the ARGB8888 cases also with
+// the plain ones) against libyuv held to SSSE3, its lowest vector level for
+// these rows, and at its best, in the same run;
 // and HUX_ConvertPixels from ARGB8888 to RGB565 against pixman.
 #include <libyuv.h>
 #include <pixman.h>
@@ -183,6 +184,9 @@ const bool registered = [] {
                 const std::string name = std::string(s.name) + "_to_" + t.name + "_" + size.name + "/";
                 benchmark::RegisterBenchmark((name + "HUX_ConvertPixels").c_str(), Hux, s.format, t.format, size.w,
                                              size.h, HUX_PIXEL_SIMD_AUTO)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark((name + "HUX_ConvertPixels_sse2").c_str(), Hux, s.format, t.format,
+                                             size.w, size.h, HUX_PIXEL_SIMD_SSE)
                     ->Unit(benchmark::kMillisecond);
                 if (t.format == HUX_PIXELFORMAT_ARGB8888) {
                     benchmark::RegisterBenchmark((name + "HUX_ConvertPixels_plain").c_str(), Hux, s.format,

@@ -4,7 +4,8 @@
 // Benchmarks are named "<case>/<implementation>": the implementations whose
 // names begin with "HUX" are the library's, the others its references. Runs
 // of one case with the same arguments are compared; with repetitions, the
-// median is used. A ratio below 1 means the library took less time.
+// median is used. A ratio below 1 means the library took less time. A case
+// that ran without one of the two sides fails the program.
 #ifndef HUX_BENCH_H_
 #define HUX_BENCH_H_
 
@@ -71,6 +72,13 @@ public:
         size_t widths[3] = {0, 0, 0};
         for (const std::string &key : order) {
             const auto &impls = cases[key];
+            const size_t mine_count = (size_t)std::count_if(
+                impls.begin(), impls.end(), [](const auto &impl) { return impl.first.rfind("HUX", 0) == 0; });
+            if (mine_count == 0 || mine_count == impls.size()) {
+                std::fprintf(stderr, "%s: %s without a partner\n", key.c_str(),
+                             mine_count == 0 ? "references" : "the library");
+                unpaired_ = true;
+            }
             for (const auto &[mine, mine_time] : impls) {
                 if (mine.rfind("HUX", 0) != 0) continue;
                 for (const auto &[ref, ref_time] : impls) {
@@ -93,6 +101,8 @@ public:
         std::fflush(out);
     }
 
+    bool Unpaired() const { return unpaired_; }
+
 private:
     struct Times {
         benchmark::BenchmarkName name;
@@ -107,6 +117,7 @@ private:
     };
     std::map<std::string, Times> times_;
     std::vector<std::string> seen_; // in the order of the runs
+    bool unpaired_ = false;
 };
 
 inline int Main(int argc, char **argv)
@@ -116,7 +127,7 @@ inline int Main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Unpaired() ? 1 : 0;
 }
 
 }  // namespace hux_bench

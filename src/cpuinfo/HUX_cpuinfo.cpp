@@ -135,11 +135,45 @@ constexpr Feature kFeatures[] = {
     {CPU_HAS_LASX, Never, 32},
 };
 
+/* The largest data or unified cache that a deterministic cache leaf (4, or
+   0x8000001D where processors describe their caches there) lists, in bytes;
+   0 for a leaf that lists none. */
+size_t LargestCacheOf(uint32_t leaf)
+{
+    constexpr uint32_t kMaxCaches = 16;
+    size_t largest = 0;
+    for (uint32_t i = 0; i < kMaxCaches; ++i) {
+        const Regs r = CPUID(leaf, i);
+        const uint32_t type = r.a & 0x1F; /* 0 none, 1 data, 2 instruction, 3 unified */
+        if (type == 0) {
+            break;
+        }
+        if (type == 2) {
+            continue;
+        }
+        const size_t ways = ((r.b >> 22) & 0x3FF) + 1, partitions = ((r.b >> 12) & 0x3FF) + 1;
+        const size_t line = (r.b & 0xFFF) + 1, sets = (size_t)r.c + 1;
+        const size_t size = ways * partitions * line * sets;
+        largest = size > largest ? size : largest;
+    }
+    return largest;
+}
+
+size_t LargestCache(const Snapshot &s)
+{
+    size_t size = s.max_leaf >= 4 ? LargestCacheOf(4) : 0;
+    if (size == 0 && s.ext_max >= 0x8000001D) {
+        size = LargestCacheOf(0x8000001D);
+    }
+    return size;
+}
+
 struct CPUInfo {
     Snapshot snapshot;
     int features;
     int alignment;
     int cache_line;
+    size_t cache_size;
 };
 
 CPUInfo info;
@@ -154,6 +188,7 @@ const CPUInfo &Info()
             info.snapshot = CPU_calcCPUIDFeatures();
             info.features = HUX_CPUFeaturesOf(&info.snapshot, &info.alignment);
             info.cache_line = HUX_CPUCacheLineSizeOf(&info.snapshot);
+            info.cache_size = LargestCache(info.snapshot);
             info_ready.store(true, std::memory_order_release);
         }
         HUX_AtomicUnlock(&info_lock);
@@ -227,6 +262,11 @@ int HUX_GetCPUCount(void)
 int HUX_GetCPUCacheLineSize(void)
 {
     return Info().cache_line;
+}
+
+HUX_INTERNAL size_t HUX_GetCPUCacheSize(void)
+{
+    return Info().cache_size;
 }
 
 int HUX_GetSystemRAM(void)

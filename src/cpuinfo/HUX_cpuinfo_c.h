@@ -48,6 +48,9 @@ int HUX_CPUCacheLineSizeOf(const HUX_CPUIDSnapshot *snapshot);
 /* This processor, computed once. */
 int HUX_GetCPUFeatures(void);
 const char *HUX_GetCPUType(void);
+/* Bytes of the largest data or unified cache, usually the last level; 0
+   when the processor does not tell. */
+size_t HUX_GetCPUCacheSize(void);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 
 #include "HUX_events_c.h"
 #include "HUX_gesture_c.h"
+#include "thread/HUX_futexlock.h"
 
 #include <atomic>
 
@@ -11,27 +12,34 @@ namespace {
 
 constexpr int HUX_MAX_QUEUED_EVENTS = 65535;
 
-struct HUX_EventEntry {
-    HUX_Event event;
-    alignas(8) uint8_t msg[HUX_SYSWMMSG_SIZE]; /* own copy of a SYSWMEVENT's message */
-    HUX_EventEntry *prev;
-    HUX_EventEntry *next;
-};
-
-/* A message copy handed out by a take. */
+/* A message copy: owned by a queued entry, handed out by a take, or spare. */
 struct HUX_EventEntryMsg {
     alignas(8) uint8_t msg[HUX_SYSWMMSG_SIZE];
     HUX_EventEntryMsg *next;
 };
 
+/* A queued event with its links, in at most two cache lines: a push under
+   the lock touches little more. A SYSWMEVENT's message lies out of line. */
+struct HUX_EventEntry {
+    HUX_EventEntry *prev;
+    HUX_EventEntry *next;
+    HUX_EventEntryMsg *msg; /* the queued message's copy, or NULL */
+    HUX_Event event;
+};
+static_assert(sizeof(HUX_EventEntry) <= 80, "an entry spans at most two cache lines");
+
 struct HUX_EventQueue {
-    HUX_Mutex *lock;
+    HUX_FutexLock lock; /* recursive: a filter may queue events */
     bool active;
-    std::atomic<int> count; /* read without the lock by the limit check */
+    std::atomic<int> count; /* changed under the lock only */
     int max_events_seen;
     HUX_EventEntry *head;
     HUX_EventEntry *tail;
-    HUX_EventEntry *free;
+    /* Removed entries, the last removed on top; room for every entry made,
+       so that a removal never allocates. An add pops without reading the
+       entry, which another thread may have touched last. */
+    HUX_EventEntry **spare;
+    int spare_count, entries_made, spare_room;
     HUX_EventEntryMsg *wmmsg_used; /* handed out since the last get */
     HUX_EventEntryMsg *wmmsg_free;
 };
@@ -115,6 +123,51 @@ T *TakeSpare(T *&spare)
     return item;
 }
 
+/* The entry that was removed last, or a new one; queue lock held. */
+HUX_EventEntry *TakeEntry(void)
+{
+    if (HUX_EventQ.spare_count > 0) {
+        return HUX_EventQ.spare[--HUX_EventQ.spare_count];
+    }
+    if (HUX_EventQ.entries_made == HUX_EventQ.spare_room) {
+        const int room = HUX_EventQ.spare_room ? 2 * HUX_EventQ.spare_room : 64;
+        HUX_EventEntry **spare =
+            (HUX_EventEntry **)HUX_realloc(HUX_EventQ.spare, (size_t)room * sizeof(*spare));
+        if (!spare) {
+            return NULL;
+        }
+        HUX_EventQ.spare = spare;
+        HUX_EventQ.spare_room = room;
+    }
+    HUX_EventEntry *entry = (HUX_EventEntry *)HUX_malloc(sizeof(*entry));
+    if (entry) {
+        ++HUX_EventQ.entries_made;
+    }
+    return entry;
+}
+
+void GiveEntryBack(HUX_EventEntry *entry)
+{
+    HUX_EventQ.spare[HUX_EventQ.spare_count++] = entry;
+}
+
+/* Adds to the count; queue lock held, so no locked instruction is needed. */
+int AddToCount(int delta)
+{
+    const int count = HUX_EventQ.count.load(std::memory_order_relaxed) + delta;
+    HUX_EventQ.count.store(count, std::memory_order_relaxed);
+    return count;
+}
+
+void ReleaseMessage(HUX_EventEntry *entry)
+{
+    if (entry->msg) {
+        entry->msg->next = HUX_EventQ.wmmsg_free;
+        HUX_EventQ.wmmsg_free = entry->msg;
+        entry->msg = NULL;
+    }
+}
+
 /* Appends one event; queue lock held. 1 when added. */
 int HUX_AddEvent(HUX_Event *event)
 {
@@ -124,20 +177,26 @@ int HUX_AddEvent(HUX_Event *event)
         return 0;
     }
 
-    HUX_EventEntry *entry = TakeSpare(HUX_EventQ.free);
+    HUX_EventEntry *entry = TakeEntry();
     if (!entry) {
         return 0;
     }
+    entry->msg = NULL;
+    entry->event = *event;
+    if (event->type == HUX_SYSWMEVENT && event->syswm.msg) {
+        /* A null message stays null. */
+        entry->msg = TakeSpare(HUX_EventQ.wmmsg_free);
+        if (!entry->msg) {
+            GiveEntryBack(entry);
+            return 0;
+        }
+        HUX_memcpy(entry->msg->msg, event->syswm.msg, HUX_SYSWMMSG_SIZE);
+        entry->event.syswm.msg = (HUX_SysWMmsg *)entry->msg->msg;
+    }
 
     HUX_LogEvent(event);
-
-    entry->event = *event;
     if (event->type == HUX_POLLSENTINEL) {
         HUX_sentinel_pending.fetch_add(1, std::memory_order_relaxed);
-    } else if (event->type == HUX_SYSWMEVENT && event->syswm.msg) {
-        /* A null message stays null. */
-        HUX_memcpy(entry->msg, event->syswm.msg, HUX_SYSWMMSG_SIZE);
-        entry->event.syswm.msg = (HUX_SysWMmsg *)entry->msg;
     }
 
     entry->next = NULL;
@@ -149,14 +208,15 @@ int HUX_AddEvent(HUX_Event *event)
     }
     HUX_EventQ.tail = entry;
 
-    const int new_count = HUX_EventQ.count.fetch_add(1, std::memory_order_relaxed) + 1;
+    const int new_count = AddToCount(1);
     if (new_count > HUX_EventQ.max_events_seen) {
         HUX_EventQ.max_events_seen = new_count;
     }
     return 1;
 }
 
-/* Unlinks an entry into the spare list; queue lock held. */
+/* Unlinks an entry into the spare list, with the message copy it still
+   owns; queue lock held. */
 void HUX_CutEvent(HUX_EventEntry *entry)
 {
     if (entry->prev) {
@@ -174,9 +234,9 @@ void HUX_CutEvent(HUX_EventEntry *entry)
         HUX_sentinel_pending.fetch_sub(1, std::memory_order_relaxed);
     }
 
-    entry->next = HUX_EventQ.free;
-    HUX_EventQ.free = entry;
-    HUX_EventQ.count.fetch_sub(1, std::memory_order_relaxed);
+    ReleaseMessage(entry);
+    GiveEntryBack(entry);
+    AddToCount(-1);
 }
 
 /* Removes an entry that nobody takes, with the string it owns. */
@@ -250,11 +310,9 @@ HUX_INTERNAL int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_Ev
     if (action == HUX_ADDEVENT && !events && numevents > 0) {
         return HUX_InvalidParamError("events");
     }
-    if (!LockIfExists(HUX_EventQ.lock)) {
-        return HUX_SetError("Couldn't lock event queue");
-    }
+    HUX_EventQ.lock.Lock();
     if (!HUX_EventQ.active) {
-        UnlockIfExists(HUX_EventQ.lock);
+        HUX_EventQ.lock.Unlock();
         if (action == HUX_GETEVENT) {
             HUX_SetError("The event system has been shut down");
         }
@@ -266,7 +324,7 @@ HUX_INTERNAL int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_Ev
         for (int i = 0; i < numevents; ++i) {
             used += HUX_AddEvent(&events[i]);
         }
-        UnlockIfExists(HUX_EventQ.lock);
+        HUX_EventQ.lock.Unlock();
         if (used > 0) {
             HUX_SendWakeupEvent();
         }
@@ -294,15 +352,19 @@ HUX_INTERNAL int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_Ev
         }
         if (events) {
             events[used] = entry->event;
-            if (type == HUX_SYSWMEVENT && entry->event.syswm.msg) {
-                HUX_EventEntryMsg *msg = TakeSpare(HUX_EventQ.wmmsg_free);
-                if (!msg) {
-                    /* The event stays queued rather than go out without its
-                       message. */
-                    failed = used == 0;
-                    break;
+            if (type == HUX_SYSWMEVENT && entry->msg) {
+                /* A take hands out the entry's copy, a peek a copy of it. */
+                HUX_EventEntryMsg *msg = entry->msg;
+                if (action == HUX_GETEVENT) {
+                    entry->msg = NULL;
+                } else {
+                    msg = TakeSpare(HUX_EventQ.wmmsg_free);
+                    if (!msg) {
+                        failed = used == 0;
+                        break;
+                    }
+                    HUX_memcpy(msg->msg, entry->msg->msg, HUX_SYSWMMSG_SIZE);
                 }
-                HUX_memcpy(msg->msg, entry->msg, HUX_SYSWMMSG_SIZE);
                 msg->next = HUX_EventQ.wmmsg_used;
                 HUX_EventQ.wmmsg_used = msg;
                 events[used].syswm.msg = (HUX_SysWMmsg *)msg->msg;
@@ -324,7 +386,7 @@ HUX_INTERNAL int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_Ev
             }
         }
     }
-    UnlockIfExists(HUX_EventQ.lock);
+    HUX_EventQ.lock.Unlock();
 
     if (failed) {
         return HUX_OutOfMemory();
@@ -354,9 +416,7 @@ void HUX_FlushEvent(uint32_t type)
 
 void HUX_FlushEvents(uint32_t minType, uint32_t maxType)
 {
-    if (!LockIfExists(HUX_EventQ.lock)) {
-        return;
-    }
+    HUX_EventQ.lock.Lock();
     if (HUX_EventQ.active) {
         HUX_EventEntry *next;
         for (HUX_EventEntry *entry = HUX_EventQ.head; entry; entry = next) {
@@ -367,14 +427,15 @@ void HUX_FlushEvents(uint32_t minType, uint32_t maxType)
             }
         }
     }
-    UnlockIfExists(HUX_EventQ.lock);
+    HUX_EventQ.lock.Unlock();
 }
 
 void HUX_FilterEvents(HUX_EventFilter filter, void *userdata)
 {
-    if (!filter || !LockIfExists(HUX_EventQ.lock)) {
+    if (!filter) {
         return;
     }
+    HUX_EventQ.lock.Lock();
     HUX_EventEntry *next;
     for (HUX_EventEntry *entry = HUX_EventQ.head; entry; entry = next) {
         next = entry->next;
@@ -382,7 +443,7 @@ void HUX_FilterEvents(HUX_EventFilter filter, void *userdata)
             HUX_DiscardEvent(entry);
         }
     }
-    UnlockIfExists(HUX_EventQ.lock);
+    HUX_EventQ.lock.Unlock();
 }
 
 int HUX_PushEvent(HUX_Event *event)
@@ -398,7 +459,9 @@ int HUX_PushEvent(HUX_Event *event)
     if (HUX_PeepEventsInternal(event, 1, HUX_ADDEVENT, 0, 0, HUX_FALSE) <= 0) {
         return -1;
     }
-    HUX_GestureProcessEvent(event);
+    if (event->type >= HUX_FINGERDOWN && event->type <= HUX_FINGERMOTION) {
+        HUX_GestureProcessEvent(event);
+    }
     return 1;
 }
 
@@ -597,18 +660,12 @@ HUX_INTERNAL int HUX_SendSysWMEvent(HUX_SysWMmsg *msg)
 
 HUX_INTERNAL int HUX_StartEventLoop(void)
 {
-    if (!HUX_EventQ.lock) {
-        HUX_EventQ.lock = HUX_CreateMutex();
-        if (!HUX_EventQ.lock) {
-            return -1;
-        }
-    }
-    HUX_LockMutex(HUX_EventQ.lock);
+    HUX_EventQ.lock.Lock();
 
     if (!HUX_event_watchers_lock) {
         HUX_event_watchers_lock = HUX_CreateMutex();
         if (!HUX_event_watchers_lock) {
-            HUX_UnlockMutex(HUX_EventQ.lock);
+            HUX_EventQ.lock.Unlock();
             return -1;
         }
     }
@@ -619,7 +676,7 @@ HUX_INTERNAL int HUX_StartEventLoop(void)
     HUX_EventState(HUX_SYSWMEVENT, HUX_DISABLE);
 
     HUX_EventQ.active = true;
-    HUX_UnlockMutex(HUX_EventQ.lock);
+    HUX_EventQ.lock.Unlock();
     return 0;
 }
 
@@ -636,7 +693,7 @@ HUX_INTERNAL void HUX_StopEventLoop(void)
 {
     const char *report = HUX_GetHint("HUX_EVENT_QUEUE_STATISTICS");
 
-    LockIfExists(HUX_EventQ.lock);
+    HUX_EventQ.lock.Lock();
     HUX_EventQ.active = false;
 
     if (report && HUX_atoi(report)) {
@@ -645,9 +702,15 @@ HUX_INTERNAL void HUX_StopEventLoop(void)
 
     for (HUX_EventEntry *entry = HUX_EventQ.head; entry; entry = entry->next) {
         FreeEventText(&entry->event);
+        ReleaseMessage(entry);
     }
     FreeList(HUX_EventQ.head);
-    FreeList(HUX_EventQ.free);
+    while (HUX_EventQ.spare_count > 0) {
+        HUX_free(HUX_EventQ.spare[--HUX_EventQ.spare_count]);
+    }
+    HUX_free(HUX_EventQ.spare);
+    HUX_EventQ.spare = NULL;
+    HUX_EventQ.entries_made = HUX_EventQ.spare_room = 0;
     FreeList(HUX_EventQ.wmmsg_used);
     FreeList(HUX_EventQ.wmmsg_free);
     HUX_EventQ.tail = NULL;
@@ -668,10 +731,5 @@ HUX_INTERNAL void HUX_StopEventLoop(void)
     HUX_zero(HUX_EventOK);
     UpdateHooks();
 
-    if (HUX_EventQ.lock) {
-        HUX_Mutex *lock = HUX_EventQ.lock;
-        HUX_EventQ.lock = NULL;
-        HUX_UnlockMutex(lock);
-        HUX_DestroyMutex(lock);
-    }
+    HUX_EventQ.lock.Unlock();
 }

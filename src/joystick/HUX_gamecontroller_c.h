@@ -39,6 +39,7 @@ typedef struct HUX_ControllerMapping {
     char *mapping; /* the text after the name */
     HUX_ControllerMappingPriority priority;
     struct HUX_ControllerMapping *next;
+    struct HUX_ControllerMapping *next_same_guid; /* the next node of this GUID in list order */
 } HUX_ControllerMapping;
 
 /* Nodes in order of first arrival; the nodes of "default" and "xinput"
@@ -68,6 +69,9 @@ HUX_ControllerMapping *HUX_PrivateMatchControllerMappingForGUID(HUX_JoystickGUID
 /* The matching passes for one GUID; without exact_match also those that
    ignore the version, and the mappings generated from driver signatures. */
 HUX_ControllerMapping *HUX_PrivateGetControllerMappingForGUID(HUX_JoystickGUID guid, HUX_bool exact_match);
+/* The first node in list order whose GUID is guid's with the CRC field
+   zeroed, through the store's index; NULL for none and for the zero GUID. */
+HUX_ControllerMapping *HUX_PrivateFirstMappingWithGUID(HUX_JoystickGUID guid);
 HUX_ControllerMapping *HUX_PrivateGetControllerMappingForNameAndGUID(const char *name, HUX_JoystickGUID guid);
 HUX_bool HUX_IsGameControllerNameAndGUID(const char *name, HUX_JoystickGUID guid);
 /* The full matching of a joystick device; may store a generated mapping. */

@@ -171,6 +171,16 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateMatchControllerMappingForGUID(HUX
         HUX_SetJoystickGUIDVersion(&guid, 0);
     }
 
+    if (match_version) {
+        /* The nodes of exactly this GUID, in list order, from the index. */
+        for (HUX_ControllerMapping *node = HUX_PrivateFirstMappingWithGUID(guid); node; node = node->next_same_guid) {
+            if ((match_crc ? HUX_PrivateGetMappingCRC(node->mapping) : 0) == crc) {
+                return node;
+            }
+        }
+        return NULL;
+    }
+
     static const HUX_JoystickGUID zero = {};
     for (HUX_ControllerMapping *node = s_pSupportedControllers; node; node = node->next) {
         if (HUX_memcmp(&node->guid, &zero, sizeof(zero)) == 0) {

@@ -198,6 +198,85 @@ bool GetControllerMappingFilePath(char *path, size_t size)
     return true;
 }
 
+/* The store's index by GUID (CRC field zero): open addressing over a power
+   of two of slots, at most half of them used; each slot holds the first and
+   the last node of its GUID, whose nodes are chained in list order. */
+struct GUIDSlot {
+    HUX_JoystickGUID guid;
+    HUX_ControllerMapping *first, *last; /* first NULL: an empty slot */
+};
+constexpr size_t INDEX_FIRST_SIZE = 256;
+
+GUIDSlot *s_index = NULL;
+size_t s_index_size = 0, s_index_used = 0;
+HUX_ControllerMapping **s_list_end = &s_pSupportedControllers; /* the last node's link */
+
+size_t GUIDHash(const HUX_JoystickGUID &guid)
+{
+    uint64_t a, b;
+    HUX_memcpy(&a, guid.data, 8);
+    HUX_memcpy(&b, guid.data + 8, 8);
+    const uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    return (size_t)(h ^ (h >> 29));
+}
+
+/* The slot of the GUID, or the empty slot where it would go. */
+GUIDSlot *FindSlot(GUIDSlot *slots, size_t size, const HUX_JoystickGUID &guid)
+{
+    for (size_t i = GUIDHash(guid) & (size - 1);; i = (i + 1) & (size - 1)) {
+        if (!slots[i].first || HUX_memcmp(&slots[i].guid, &guid, sizeof(guid)) == 0) {
+            return &slots[i];
+        }
+    }
+}
+
+/* Room for one more GUID; false without memory. */
+bool ReserveSlot(void)
+{
+    if ((s_index_used + 1) * 2 <= s_index_size) {
+        return true;
+    }
+    const size_t size = s_index_size ? s_index_size * 2 : INDEX_FIRST_SIZE;
+    GUIDSlot *slots = (GUIDSlot *)HUX_calloc(size, sizeof(*slots));
+    if (!slots) {
+        return false;
+    }
+    for (size_t i = 0; i < s_index_size; ++i) {
+        if (s_index[i].first) {
+            *FindSlot(slots, size, s_index[i].guid) = s_index[i];
+        }
+    }
+    HUX_free(s_index);
+    s_index = slots;
+    s_index_size = size;
+    return true;
+}
+
+/* Appends a new node to the list and to its GUID's chain; false without
+   memory, and then the node is in neither. */
+bool AppendNode(HUX_ControllerMapping *node)
+{
+    node->next = NULL;
+    node->next_same_guid = NULL;
+    if (!IsZeroGUID(node->guid)) {
+        if (!ReserveSlot()) {
+            return false;
+        }
+        GUIDSlot *slot = FindSlot(s_index, s_index_size, node->guid);
+        if (slot->first) {
+            slot->last->next_same_guid = node;
+        } else {
+            slot->guid = node->guid;
+            slot->first = node;
+            ++s_index_used;
+        }
+        slot->last = node;
+    }
+    *s_list_end = node;
+    s_list_end = &node->next;
+    return true;
+}
+
 /* The index-th node that is counted and listed. */
 HUX_ControllerMapping *MappingAt(int index)
 {
@@ -283,15 +362,24 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateAddMappingForGUID(HUX_JoystickGUI
     node->name = name;
     node->mapping = mapping;
     node->priority = priority;
-    node->next = NULL;
-
-    HUX_ControllerMapping **tail = &s_pSupportedControllers;
-    while (*tail) {
-        tail = &(*tail)->next;
+    if (!AppendNode(node)) {
+        HUX_free(name);
+        HUX_free(mapping);
+        HUX_free(node);
+        HUX_OutOfMemory();
+        return NULL;
     }
-    *tail = node;
     *existing = HUX_FALSE;
     return node;
+}
+
+HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateFirstMappingWithGUID(HUX_JoystickGUID guid)
+{
+    HUX_SetJoystickGUIDCRC(&guid, 0);
+    if (!s_index || IsZeroGUID(guid)) {
+        return NULL;
+    }
+    return FindSlot(s_index, s_index_size, guid)->first;
 }
 
 HUX_INTERNAL int HUX_PrivateGameControllerAddMapping(const char *mapping_string, HUX_ControllerMappingPriority priority)
@@ -377,6 +465,10 @@ HUX_INTERNAL void HUX_GameControllerQuitMappings(void)
         HUX_free(node->mapping);
         HUX_free(node);
     }
+    s_list_end = &s_pSupportedControllers;
+    HUX_free(s_index);
+    s_index = NULL;
+    s_index_size = s_index_used = 0;
     s_pDefaultMapping = NULL;
     s_pXInputMapping = NULL;
     HUX_DelEventWatch(HUX_GameControllerEventWatcher, NULL);

@@ -26,7 +26,8 @@ int DetectFeatures(void)
     if (text) {
         unsigned int value = 0;
         HUX_sscanf(text, "%u", &value);
-        return (int)value;
+        /* AVX2 code cannot run where the processor lacks it. */
+        return (int)value & (HUX_HasAVX2() ? ~0 : ~HUX_BLIT_CPU_AVX2);
     }
     int mask = 0;
     if (HUX_HasMMX()) {
@@ -40,6 +41,9 @@ int DetectFeatures(void)
     }
     if (HUX_HasSSE2()) {
         mask |= HUX_BLIT_CPU_SSE2;
+    }
+    if (HUX_HasAVX2()) {
+        mask |= HUX_BLIT_CPU_AVX2;
     }
     if (HUX_HasAltiVec()) {
         mask |= HUX_UseAltivecPrefetch() ? HUX_BLIT_CPU_ALTIVEC_PREFETCH : HUX_BLIT_CPU_ALTIVEC_NOPREFETCH;
@@ -269,7 +273,10 @@ int HUX_CalculateBlit(HUX_Surface *surface)
     }
 
     const uint32_t src_code = surface->format->format, dst_code = dst->format->format;
-    HUX_BlitFunc blit = ChooseFamilyBlitter(surface, map);
+    HUX_BlitFunc blit = HUX_ChooseBlendRow(src_code, dst_code, map->info.flags);
+    if (!blit) {
+        blit = ChooseFamilyBlitter(surface, map);
+    }
     if (!blit) {
         blit = HUX_ChooseBlitFunc(src_code, dst_code, map->info.flags, HUX_GeneratedBlitFuncTable.data());
     }

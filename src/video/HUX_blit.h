@@ -28,6 +28,7 @@
 #define HUX_BLIT_CPU_SSE2 0x08
 #define HUX_BLIT_CPU_ALTIVEC_PREFETCH 0x10
 #define HUX_BLIT_CPU_ALTIVEC_NOPREFETCH 0x20
+#define HUX_BLIT_CPU_AVX2 0x40
 
 typedef struct HUX_BlitInfo {
     uint8_t *src;

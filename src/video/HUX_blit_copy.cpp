@@ -4,6 +4,7 @@
 #include <xmmintrin.h>
 
 #include "HUX_blit_families.h"
+#include "HUX_simd_override.h"
 
 namespace {
 
@@ -84,16 +85,20 @@ void HUX_BlitCopy(HUX_BlitInfo *info)
         return;
     }
 
+    /* With SSE: streaming stores where the destination cannot stay in the
+       caches, else the C library's copy, the fastest into them. The source
+       passes through the caches too and takes its room. */
     const int cpu = HUX_GetBlitCPUFeatures();
-    if ((cpu & HUX_BLIT_CPU_SSE) && Aligned(sa, 16) && Aligned(da, 16) && Aligned((uintptr_t)src_pitch, 16) &&
-        Aligned((uintptr_t)dst_pitch, 16)) {
-        for (int y = 0; y < h; ++y, s += src_pitch, d += dst_pitch) {
-            HUX_memcpySSE(d, s, w);
+    if (cpu & HUX_BLIT_CPU_SSE) {
+        if (Aligned(sa, 16) && Aligned(da, 16) && Aligned((uintptr_t)src_pitch, 16) &&
+            Aligned((uintptr_t)dst_pitch, 16) && 2 * (size_t)w * (size_t)h > HUX_PixelStreamingBytes()) {
+            for (int y = 0; y < h; ++y, s += src_pitch, d += dst_pitch) {
+                HUX_memcpySSE(d, s, w);
+            }
+            _mm_sfence(); /* the streaming stores before anything after the blit */
+            return;
         }
-        _mm_sfence(); /* the streaming stores before anything after the blit */
-        return;
-    }
-    if ((cpu & HUX_BLIT_CPU_MMX) && Aligned((uintptr_t)src_pitch, 8) && Aligned((uintptr_t)dst_pitch, 8)) {
+    } else if ((cpu & HUX_BLIT_CPU_MMX) && Aligned((uintptr_t)src_pitch, 8) && Aligned((uintptr_t)dst_pitch, 8)) {
         for (int y = 0; y < h; ++y, s += src_pitch, d += dst_pitch) {
             HUX_memcpyMMX(d, s, w);
         }

@@ -19,6 +19,14 @@ void HUX_Blit_Slow(HUX_BlitInfo *info);
 /* Six 32-bit sources onto three 32-bit destinations, seven kinds each, and
    the terminating row. */
 extern const std::array<HUX_BlitFuncEntry, 127> HUX_GeneratedBlitFuncTable;
+/* BLEND and ADD between ARGB8888, XRGB8888 and ABGR8888, eight pixels a step
+   in SSE2 and sixteen in AVX2, and the terminating rows: each gives the
+   bytes of the member the other choices would take. */
+extern const std::array<HUX_BlitFuncEntry, 19> HUX_BlendBlitFuncTable;
+extern const std::array<HUX_BlitFuncEntry, 19> HUX_BlendBlitFuncTableAVX2;
+/* Their row for a request of exactly BLEND or ADD (run-length bits aside)
+   whose features the selection may use, AVX2 first, or NULL. */
+HUX_BlitFunc HUX_ChooseBlendRow(uint32_t src_format, uint32_t dst_format, int flags);
 
 /* 1-bit and 4-bit sources. */
 void BlitBto1(HUX_BlitInfo *info);

@@ -1,31 +1,15 @@
-/* Rectangle fill with one raw pixel value, plain and streaming. */
+/* Rectangle fill with one raw pixel value: plain, into the caches, and
+   streaming past them. */
 #include "HUX_internal.h"
 
 #include <emmintrin.h>
 
 #include "HUX_fillrect_c.h"
+#include "HUX_fillrect_rows.h"
 #include "HUX_pixels_c.h"
 #include "HUX_simd_override.h"
 
 namespace {
-
-inline void Store16(uint8_t *p, uint32_t v)
-{
-    const uint16_t half = (uint16_t)v;
-    __builtin_memcpy(p, &half, 2);
-}
-
-inline void Store32(uint8_t *p, uint32_t v)
-{
-    __builtin_memcpy(p, &v, 4);
-}
-
-inline void Words(uint8_t *p, uint32_t color, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        Store32(p + 4 * i, color);
-    }
-}
 
 void Row1(uint8_t *p, uint32_t color, int w)
 {
@@ -43,23 +27,6 @@ void Row1(uint8_t *p, uint32_t color, int w)
     }
 }
 
-void Row2(uint8_t *p, uint32_t color, int w)
-{
-    if (w == 1) {
-        Store16(p, color);
-        return;
-    }
-    if (((uintptr_t)p & 3) == 2) {
-        Store16(p, color);
-        p += 2;
-        --w;
-    }
-    Words(p, color, w / 2);
-    if (w & 1) {
-        Store16(p + (w / 2) * 4, color);
-    }
-}
-
 void Row3(uint8_t *p, uint32_t color, int w)
 {
     const uint8_t b0 = (uint8_t)color, b1 = (uint8_t)(color >> 8), b2 = (uint8_t)(color >> 16);
@@ -70,13 +37,6 @@ void Row3(uint8_t *p, uint32_t color, int w)
     }
 }
 
-void Row4(uint8_t *p, uint32_t color, int w)
-{
-    Words(p, color, w);
-}
-
-using RowFunc = void (*)(uint8_t *, uint32_t, int);
-
 template <RowFunc row>
 void FillRows(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 {
@@ -85,47 +45,47 @@ void FillRows(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
     }
 }
 
-inline void Stream64(uint8_t *p, __m128 block, size_t blocks)
-{
-    for (; blocks; --blocks, p += 64) {
-        _mm_stream_ps((float *)(p + 0), block);
-        _mm_stream_ps((float *)(p + 16), block);
-        _mm_stream_ps((float *)(p + 32), block);
-        _mm_stream_ps((float *)(p + 48), block);
-    }
-}
+/* Aligned non-temporal 16-byte stores, fenced at the end. */
+struct Stream128 {
+    static constexpr size_t kBytes = 16;
+    static __m128 Splat(uint32_t color) { return _mm_castsi128_ps(_mm_set1_epi32((int)color)); }
+    static void Put(uint8_t *p, __m128 v) { _mm_stream_ps((float *)p, v); }
+    static void Fence() { _mm_sfence(); }
+};
 
-/* Pixels of 2 or 4 bytes: whole pixels up to a 16-byte boundary, streamed
-   blocks, then whole pixels. Rows whose start is not a multiple of the pixel
-   size cannot reach that boundary and are filled plainly. */
-template <int Bpp, RowFunc plain>
-void FillRowsStreaming(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
+/* Aligned 16-byte stores into the caches. */
+struct Store128 {
+    static constexpr size_t kBytes = 16;
+    static __m128i Splat(uint32_t color) { return _mm_set1_epi32((int)color); }
+    static void Put(uint8_t *p, __m128i v) { _mm_store_si128((__m128i *)p, v); }
+    static void Fence() {}
+};
+
+using FillFunc = void (*)(uint8_t *, int, uint32_t, int, int);
+
+/* The routines of one pixel size. */
+struct FillRoutines {
+    FillFunc plain, streaming, cached, cached_avx2;
+};
+
+const FillRoutines kRoutines[4] = {
+    { HUX_FillRect1, HUX_FillRect1SSE, HUX_FillRect1Cached, HUX_FillRect1Cached },
+    { HUX_FillRect2, HUX_FillRect2SSE, HUX_FillRect2Cached, HUX_FillRect2CachedAVX2 },
+    { HUX_FillRect3, HUX_FillRect3, HUX_FillRect3, HUX_FillRect3 },
+    { HUX_FillRect4, HUX_FillRect4SSE, HUX_FillRect4Cached, HUX_FillRect4CachedAVX2 },
+};
+
+/* The routine for a fill of so many bytes: plain without SSE, streaming
+   where the destination cannot stay in the caches, else stores into them. */
+FillFunc ChooseFill(const FillRoutines &r, bool simd, bool avx2, size_t bytes)
 {
-    const __m128 block = _mm_castsi128_ps(_mm_set1_epi32((int)color));
-    for (; h > 0; --h, pixels += pitch) {
-        uint8_t *p = pixels;
-        if ((uintptr_t)p & (Bpp - 1)) {
-            plain(p, color, w);
-            continue;
-        }
-        size_t n = (size_t)w * Bpp;
-        if (n > 63) {
-            const size_t adjust = 16 - ((uintptr_t)p & 15);
-            if (adjust < 16) {
-                for (size_t i = 0; i < adjust / Bpp; ++i, p += Bpp) {
-                    Bpp == 2 ? Store16(p, color) : Store32(p, color);
-                }
-                n -= adjust;
-            }
-            Stream64(p, block, n / 64);
-            p += n & ~(size_t)63;
-            n &= 63;
-        }
-        for (size_t i = 0; i < n / Bpp; ++i, p += Bpp) {
-            Bpp == 2 ? Store16(p, color) : Store32(p, color);
-        }
+    if (!simd) {
+        return r.plain;
     }
-    _mm_sfence();
+    if (bytes > HUX_PixelStreamingBytes()) {
+        return r.streaming;
+    }
+    return avx2 ? r.cached_avx2 : r.cached;
 }
 
 } // namespace
@@ -152,7 +112,7 @@ void HUX_FillRect4(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 
 void HUX_FillRect1SSE(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 {
-    const __m128 block = _mm_castsi128_ps(_mm_set1_epi32((int)color));
+    const __m128 block = Stream128::Splat(color);
     for (; h > 0; --h, pixels += pitch) {
         uint8_t *p = pixels;
         size_t n = (size_t)w;
@@ -161,23 +121,43 @@ void HUX_FillRect1SSE(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
             HUX_memset(p, (int)(color & 0xFF), adjust);
             p += adjust;
             n -= adjust;
-            Stream64(p, block, n / 64);
-            p += n & ~(size_t)63;
-            n &= 63;
+            for (; n >= 64; n -= 64, p += 64) {
+                Stream128::Put(p, block);
+                Stream128::Put(p + 16, block);
+                Stream128::Put(p + 32, block);
+                Stream128::Put(p + 48, block);
+            }
         }
         HUX_memset(p, (int)(color & 0xFF), n);
     }
-    _mm_sfence();
+    Stream128::Fence();
 }
 
 void HUX_FillRect2SSE(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 {
-    FillRowsStreaming<2, Row2>(pixels, pitch, color, w, h);
+    FillRowsVector<Stream128, 2, Row2>(pixels, pitch, color, w, h);
 }
 
 void HUX_FillRect4SSE(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 {
-    FillRowsStreaming<4, Row4>(pixels, pitch, color, w, h);
+    FillRowsVector<Stream128, 4, Row4>(pixels, pitch, color, w, h);
+}
+
+void HUX_FillRect1Cached(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
+{
+    for (; h > 0; --h, pixels += pitch) {
+        HUX_memset(pixels, (int)(color & 0xFF), (size_t)w);
+    }
+}
+
+void HUX_FillRect2Cached(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
+{
+    FillRowsVector<Store128, 2, Row2>(pixels, pitch, color, w, h);
+}
+
+void HUX_FillRect4Cached(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
+{
+    FillRowsVector<Store128, 4, Row4>(pixels, pitch, color, w, h);
 }
 
 int HUX_FillRect(HUX_Surface *dst, const HUX_Rect *rect, uint32_t color)
@@ -228,27 +208,23 @@ int HUX_FillRects(HUX_Surface *dst, const HUX_Rect *rects, int count, uint32_t c
         return HUX_SetError("HUX_FillRects(): Unsupported surface format");
     }
 
-    void (*fill)(uint8_t *, int, uint32_t, int, int);
     const int bpp = dst->format->BytesPerPixel;
     switch (bpp) {
     case 1:
         color |= color << 8;
         color |= color << 16;
-        fill = HUX_UsePixelSIMD(HUX_HasSSE()) ? HUX_FillRect1SSE : HUX_FillRect1;
         break;
     case 2:
         color |= color << 16;
-        fill = HUX_UsePixelSIMD(HUX_HasSSE()) ? HUX_FillRect2SSE : HUX_FillRect2;
         break;
     case 3:
-        fill = HUX_FillRect3;
-        break;
     case 4:
-        fill = HUX_UsePixelSIMD(HUX_HasSSE()) ? HUX_FillRect4SSE : HUX_FillRect4;
         break;
     default:
         return HUX_SetError("Unsupported pixel format");
     }
+    const FillRoutines &routines = kRoutines[bpp - 1];
+    const bool simd = HUX_UsePixelSIMD(HUX_HasSSE()), avx2 = simd && HUX_UsePixelAVX2();
 
     /* The clip rectangle lies inside the surface unless a caller moved it. */
     const HUX_Rect whole = { 0, 0, dst->w, dst->h };
@@ -261,6 +237,7 @@ int HUX_FillRects(HUX_Surface *dst, const HUX_Rect *rects, int count, uint32_t c
         if (!HUX_IntersectRect(&rects[i], &clip, &area)) {
             continue;
         }
+        const FillFunc fill = ChooseFill(routines, simd, avx2, (size_t)area.w * (size_t)bpp * (size_t)area.h);
         fill(pixels + (ptrdiff_t)area.y * dst->pitch + (ptrdiff_t)area.x * bpp, dst->pitch, color, area.w,
              area.h);
     }

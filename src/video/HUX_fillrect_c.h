@@ -20,6 +20,14 @@ void HUX_FillRect1SSE(uint8_t *pixels, int pitch, uint32_t color, int w, int h);
 void HUX_FillRect2SSE(uint8_t *pixels, int pitch, uint32_t color, int w, int h);
 void HUX_FillRect4SSE(uint8_t *pixels, int pitch, uint32_t color, int w, int h);
 
+/* Variants whose stores stay in the caches: the C library's fill for
+   bytes, aligned 16-byte stores, and 32-byte ones (AVX2 only). */
+void HUX_FillRect1Cached(uint8_t *pixels, int pitch, uint32_t color, int w, int h);
+void HUX_FillRect2Cached(uint8_t *pixels, int pitch, uint32_t color, int w, int h);
+void HUX_FillRect4Cached(uint8_t *pixels, int pitch, uint32_t color, int w, int h);
+void HUX_FillRect2CachedAVX2(uint8_t *pixels, int pitch, uint32_t color, int w, int h);
+void HUX_FillRect4CachedAVX2(uint8_t *pixels, int pitch, uint32_t color, int w, int h);
+
 #ifdef __cplusplus
 }
 #endif

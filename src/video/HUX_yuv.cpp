@@ -84,6 +84,11 @@ int RunKernel(YUV2RGBKernel (*family)(YUVLayout, RGBWord), const KernelCall &c)
     return 1;
 }
 
+int yuv_rgb_avx2(const KernelCall &c)
+{
+    return HUX_UsePixelAVX2() ? RunKernel(yuv_avx2_kernel, c) : 0;
+}
+
 int yuv_rgb_sse(const KernelCall &c)
 {
     return HUX_UsePixelSIMD(HUX_HasSSE2()) ? RunKernel(yuv_sse_kernel, c) : 0;
@@ -231,7 +236,7 @@ int HUX_ConvertPixels_YUV_to_RGB(int width, int height, uint32_t src_format, con
     call.height = (uint32_t)height;
     call.rgb = (uint8_t *)dst;
     call.rgb_stride = (uint32_t)dst_pitch;
-    if (yuv_rgb_sse(call) || yuv_rgb_std(call)) {
+    if (yuv_rgb_avx2(call) || yuv_rgb_sse(call) || yuv_rgb_std(call)) {
         return 0;
     }
 

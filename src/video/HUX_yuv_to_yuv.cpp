@@ -3,12 +3,11 @@
    averaged (4:2:2 to 4:2:0). */
 #include "HUX_internal.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 
 #include "HUX_simd_override.h"
 #include "HUX_yuv_c.h"
+#include "yuv/yuv_chroma.h"
 
 namespace {
 
@@ -34,9 +33,13 @@ bool VFirst(uint32_t format)
     return format == HUX_PIXELFORMAT_YV12 || format == HUX_PIXELFORMAT_NV21;
 }
 
-bool UseSSE2()
+/* The vector rows to take, or NULL for the plain loops alone. */
+const YUVChromaRows *VectorRows()
 {
-    return HUX_UsePixelSIMD(HUX_HasSSE2());
+    if (HUX_UsePixelAVX2()) {
+        return yuv_avx2_chroma_rows();
+    }
+    return HUX_UsePixelSIMD(HUX_HasSSE2()) ? yuv_sse_chroma_rows() : NULL;
 }
 
 /* rows rows of bytes bytes each, from src + src_offset to dst + dst_offset,
@@ -135,51 +138,25 @@ uint8_t *CopyOf(const uint8_t *chroma, int64_t size)
     return (uint8_t *)HUX_memcpy(copy, chroma, (size_t)size);
 }
 
-void InterleaveRow(const uint8_t *a, const uint8_t *b, uint8_t *out, int64_t pairs, bool sse2)
+void InterleaveRow(const uint8_t *a, const uint8_t *b, uint8_t *out, int64_t pairs, const YUVChromaRows *rows)
 {
-    int64_t i = 0;
-    if (sse2) {
-        for (; i + 16 <= pairs; i += 16) {
-            const __m128i va = _mm_loadu_si128((const __m128i *)(a + i));
-            const __m128i vb = _mm_loadu_si128((const __m128i *)(b + i));
-            _mm_storeu_si128((__m128i *)(out + 2 * i), _mm_unpacklo_epi8(va, vb));
-            _mm_storeu_si128((__m128i *)(out + 2 * i + 16), _mm_unpackhi_epi8(va, vb));
-        }
-    }
-    for (; i < pairs; ++i) {
+    for (int64_t i = rows ? rows->interleave(a, b, out, pairs) : 0; i < pairs; ++i) {
         out[2 * i] = a[i];
         out[2 * i + 1] = b[i];
     }
 }
 
-void DeinterleaveRow(const uint8_t *in, uint8_t *a, uint8_t *b, int64_t pairs, bool sse2)
+void DeinterleaveRow(const uint8_t *in, uint8_t *a, uint8_t *b, int64_t pairs, const YUVChromaRows *rows)
 {
-    int64_t i = 0;
-    if (sse2) {
-        const __m128i low = _mm_set1_epi16(0x00FF);
-        for (; i + 16 <= pairs; i += 16) {
-            const __m128i v0 = _mm_loadu_si128((const __m128i *)(in + 2 * i));
-            const __m128i v1 = _mm_loadu_si128((const __m128i *)(in + 2 * i + 16));
-            _mm_storeu_si128((__m128i *)(a + i), _mm_packus_epi16(_mm_and_si128(v0, low), _mm_and_si128(v1, low)));
-            _mm_storeu_si128((__m128i *)(b + i), _mm_packus_epi16(_mm_srli_epi16(v0, 8), _mm_srli_epi16(v1, 8)));
-        }
-    }
-    for (; i < pairs; ++i) {
+    for (int64_t i = rows ? rows->deinterleave(in, a, b, pairs) : 0; i < pairs; ++i) {
         a[i] = in[2 * i];
         b[i] = in[2 * i + 1];
     }
 }
 
-void SwapPairsRow(const uint8_t *in, uint8_t *out, int64_t pairs, bool sse2)
+void SwapPairsRow(const uint8_t *in, uint8_t *out, int64_t pairs, const YUVChromaRows *rows)
 {
-    int64_t i = 0;
-    if (sse2) {
-        for (; i + 8 <= pairs; i += 8) {
-            const __m128i v = _mm_loadu_si128((const __m128i *)(in + 2 * i));
-            _mm_storeu_si128((__m128i *)(out + 2 * i), _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
-        }
-    }
-    for (; i < pairs; ++i) {
+    for (int64_t i = rows ? rows->swap_pairs(in, out, pairs) : 0; i < pairs; ++i) {
         const uint8_t first = in[2 * i];
         out[2 * i] = in[2 * i + 1];
         out[2 * i + 1] = first;
@@ -198,9 +175,9 @@ int HUX_ConvertPixels_PackUVPlanes_to_NV(int w, int h, const void *src, int src_
     }
     const uint8_t *planes = c.in_place ? copy : c.src;
     const uint8_t *first = planes + (reverse ? c.ch * sp : 0), *second = planes + (reverse ? 0 : c.ch * sp);
-    const bool sse2 = UseSSE2();
+    const YUVChromaRows *rows = VectorRows();
     for (int64_t k = 0; k < c.ch; ++k) {
-        InterleaveRow(first + k * sp, second + k * sp, c.dst + k * dp, c.cw, sse2);
+        InterleaveRow(first + k * sp, second + k * sp, c.dst + k * dp, c.cw, rows);
     }
     HUX_free(copy);
     return 0;
@@ -218,9 +195,9 @@ int HUX_ConvertPixels_SplitNV_to_UVPlanes(int w, int h, const void *src, int src
     }
     const uint8_t *pairs = c.in_place ? copy : c.src;
     uint8_t *first = c.dst + (reverse ? c.ch * dp : 0), *second = c.dst + (reverse ? 0 : c.ch * dp);
-    const bool sse2 = UseSSE2();
+    const YUVChromaRows *rows = VectorRows();
     for (int64_t k = 0; k < c.ch; ++k) {
-        DeinterleaveRow(pairs + k * sp, first + k * dp, second + k * dp, c.cw, sse2);
+        DeinterleaveRow(pairs + k * sp, first + k * dp, second + k * dp, c.cw, rows);
     }
     HUX_free(copy);
     return 0;
@@ -231,9 +208,9 @@ int HUX_ConvertPixels_SwapNV(int w, int h, const void *src, int src_pitch, void 
 {
     const Chroma c(w, h, src, src_pitch, dst, dst_pitch);
     const int64_t sp = NVChromaPitch(src_pitch), dp = NVChromaPitch(dst_pitch);
-    const bool sse2 = UseSSE2();
+    const YUVChromaRows *rows = VectorRows();
     for (int64_t k = 0; k < c.ch; ++k) {
-        SwapPairsRow(c.src + k * sp, c.dst + k * dp, c.cw, sse2);
+        SwapPairsRow(c.src + k * sp, c.dst + k * dp, c.cw, rows);
     }
     return 0;
 }
@@ -260,27 +237,15 @@ int HUX_ConvertPixels_Planar2x2_to_Planar2x2(int w, int h, uint32_t src_format, 
 
 /* Byte k of each destination macro-pixel is byte S_k of the source one. All
    four are read before any is written: works in place. */
-template <int S0, int S1, int S2, int S3>
+template <YUVSwizzle Which, int S0, int S1, int S2, int S3>
 int Swizzle(int w, int h, const void *src, int src_pitch, void *dst, int dst_pitch)
 {
-    constexpr int order = S0 | (S1 << 2) | (S2 << 4) | (S3 << 6);
     const int64_t groups = ((int64_t)w + 1) / 2;
-    const bool sse2 = UseSSE2();
+    const YUVChromaRows *rows = VectorRows();
     for (int64_t j = 0; j < h; ++j) {
         const uint8_t *in = (const uint8_t *)src + j * src_pitch;
         uint8_t *out = (uint8_t *)dst + j * dst_pitch;
-        int64_t i = 0;
-        if (sse2) {
-            const __m128i zero = _mm_setzero_si128();
-            for (; i + 4 <= groups; i += 4) {
-                const __m128i v = _mm_loadu_si128((const __m128i *)(in + 4 * i));
-                __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-                lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, order), order);
-                hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, order), order);
-                _mm_storeu_si128((__m128i *)(out + 4 * i), _mm_packus_epi16(lo, hi));
-            }
-        }
-        for (; i < groups; ++i) {
+        for (int64_t i = rows ? rows->swizzle[Which](in, out, groups) : 0; i < groups; ++i) {
             const uint8_t b[4] = { in[4 * i], in[4 * i + 1], in[4 * i + 2], in[4 * i + 3] };
             out[4 * i] = b[S0];
             out[4 * i + 1] = b[S1];
@@ -291,12 +256,12 @@ int Swizzle(int w, int h, const void *src, int src_pitch, void *dst, int dst_pit
     return 0;
 }
 
-constexpr auto HUX_ConvertPixels_YUY2_to_UYVY = Swizzle<1, 0, 3, 2>;
-constexpr auto HUX_ConvertPixels_UYVY_to_YUY2 = Swizzle<1, 0, 3, 2>;
-constexpr auto HUX_ConvertPixels_YUY2_to_YVYU = Swizzle<0, 3, 2, 1>;
-constexpr auto HUX_ConvertPixels_YVYU_to_YUY2 = Swizzle<0, 3, 2, 1>;
-constexpr auto HUX_ConvertPixels_UYVY_to_YVYU = Swizzle<1, 2, 3, 0>;
-constexpr auto HUX_ConvertPixels_YVYU_to_UYVY = Swizzle<3, 0, 1, 2>;
+constexpr auto HUX_ConvertPixels_YUY2_to_UYVY = Swizzle<YUV_SWIZZLE_1032, 1, 0, 3, 2>;
+constexpr auto HUX_ConvertPixels_UYVY_to_YUY2 = Swizzle<YUV_SWIZZLE_1032, 1, 0, 3, 2>;
+constexpr auto HUX_ConvertPixels_YUY2_to_YVYU = Swizzle<YUV_SWIZZLE_0321, 0, 3, 2, 1>;
+constexpr auto HUX_ConvertPixels_YVYU_to_YUY2 = Swizzle<YUV_SWIZZLE_0321, 0, 3, 2, 1>;
+constexpr auto HUX_ConvertPixels_UYVY_to_YVYU = Swizzle<YUV_SWIZZLE_1230, 1, 2, 3, 0>;
+constexpr auto HUX_ConvertPixels_YVYU_to_UYVY = Swizzle<YUV_SWIZZLE_3012, 3, 0, 1, 2>;
 
 int HUX_ConvertPixels_Packed4_to_Packed4(int w, int h, uint32_t src_format, const void *src, int src_pitch,
                                          uint32_t dst_format, void *dst, int dst_pitch)

@@ -608,6 +608,30 @@ std::vector<Member> BuildMembers()
                       std::string("HUX_Blit_") + layout_names[s] + "_" + layout_names[d] + "_" + kind_names[k],
                       [s, d, k](const Job &j) { Generated(s, d, k, j); } });
     }
+    // The SSE2 blend rows follow the rule of the member each stands in for:
+    // ADD the generated row of its pair (the general blitter onto
+    // ABGR8888), BLEND the family member of its pair.
+    const auto layout_of = [](uint32_t code) {
+        return code == HUX_PIXELFORMAT_RGB888 ? 0 : code == HUX_PIXELFORMAT_ARGB8888 ? 2 : 4;
+    };
+    for (const HUX_BlitFuncEntry &row : BlendRows()) {
+        const int s = layout_of(row.src_format), d = layout_of(row.dst_format);
+        const bool add = row.flags == HUX_COPY_ADD;
+        Rule rule;
+        if (add) {
+            rule = d == 4 ? Rule(Slow) : Rule([s, d](const Job &j) { Generated(s, d, 1, j); });
+        } else if (s == 0) {
+            rule = [](const Job &j) { GenericAlpha(j, true, false); };
+        } else if ((s == 4) == (d == 4)) {
+            rule = RGBPixelAlphaMMX;
+        } else {
+            rule = Bind(RGBPixelAlpha, true);
+        }
+        m.push_back({ row.func,
+                      std::string("HUX_BlendRow_") + layout_names[s] + "_" + layout_names[d] + (add ? "_Add" : "_Blend") +
+                          (row.cpu & HUX_BLIT_CPU_AVX2 ? "_AVX2" : ""),
+                      rule });
+    }
     return m;
 }
 
@@ -671,6 +695,17 @@ void Stretch(const Job &j)
 {
     const int bytes = j.sf->BytesPerPixel;
     EachScaled(j, [&](int sx, int sy, uint8_t *dp) { std::copy_n(SourcePixel(j, sx, sy), bytes, dp); });
+}
+
+std::vector<HUX_BlitFuncEntry> BlendRows()
+{
+    std::vector<HUX_BlitFuncEntry> rows;
+    for (const auto *table : { &HUX_BlendBlitFuncTableAVX2, &HUX_BlendBlitFuncTable }) {
+        for (const HUX_BlitFuncEntry &row : *table) {
+            if (row.func) rows.push_back(row);
+        }
+    }
+    return rows;
 }
 
 const std::vector<Member> &Members()

@@ -41,6 +41,8 @@ const std::vector<Member> &Members();
 // The member of a function, or nullptr.
 const Member *FindMember(HUX_BlitFunc func);
 
+// The rows of both blend tables, AVX2 first, without their terminators.
+std::vector<HUX_BlitFuncEntry> BlendRows();
 // The rule of generated row (source layout s, destination layout d, kind k).
 void Generated(int s, int d, int k, const Job &job);
 // The general blitter.

@@ -220,10 +220,20 @@ TEST(BlitFeatures, EveryMaskReachesItsMembers)
           { "BlitRGBtoRGBPixelAlphaMMX3DNOW", "Blit565to565SurfaceAlpha" } },
         { "3", { "BlitRGBtoRGBPixelAlphaMMX3DNOW" }, { "BlitRGBtoRGBPixelAlphaMMX" } },
         { "4", { "HUX_BlitCopy" }, { "BlitRGBtoRGBPixelAlphaMMX" } },
+        { "13",
+          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend", "HUX_BlendRow_ABGR8888_ARGB8888_Blend",
+            "HUX_BlendRow_RGB888_ABGR8888_Blend", "HUX_BlendRow_ARGB8888_ABGR8888_Add", "BlitRGBtoRGBPixelAlphaMMX" },
+          { "BlitRGBtoRGBPixelAlphaMMX3DNOW", "BlitRGBtoRGBPixelAlpha", "HUX_BlendRow_ARGB8888_ARGB8888_Blend_AVX2" } },
+        { "77",
+          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend_AVX2", "HUX_BlendRow_RGB888_RGB888_Add_AVX2" },
+          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend" } },
+        { "12", { "BlitRGBtoRGBPixelAlpha", "HUX_BlendRow_ARGB8888_ABGR8888_Blend" },
+          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend", "BlitRGBtoRGBPixelAlphaMMX" } },
     };
     std::set<std::string> all;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mask);
+        if ((atoi(c.mask) & HUX_BLIT_CPU_AVX2) && !HUX_HasAVX2()) continue;  // the mask cannot give AVX2
         const std::set<std::string> got = MembersUnder(c.mask);
         for (const std::string &name : c.present) EXPECT_TRUE(got.count(name)) << name;
         for (const std::string &name : c.absent) EXPECT_FALSE(got.count(name)) << name;
@@ -234,6 +244,7 @@ TEST(BlitFeatures, EveryMaskReachesItsMembers)
     // their requests first.
     for (const blitref::Member &m : blitref::Members()) {
         if (m.name.rfind("HUX_Blit_", 0) == 0 && m.name != "HUX_Blit_Slow") continue;
+        if (m.name.find("_AVX2") != std::string::npos && !HUX_HasAVX2()) continue;
         EXPECT_TRUE(all.count(m.name)) << m.name << " is never chosen";
     }
 }

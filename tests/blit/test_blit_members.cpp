@@ -1,5 +1,7 @@
 // The members called directly: the generated table row by row, the general
 // blitter, hand-worked pixels of each family, and the twins that must agree.
+#include <algorithm>
+
 #include "blit_fixture.h"
 
 namespace {
@@ -400,6 +402,66 @@ TEST(FamilyMembers, SurfaceAlphaTwinsDifferOnlyInTheFourthByte)
             }
         }
     }
+}
+
+// The SSE2 and AVX2 blend rows against the members they stand in for:
+// random pixels with runs of a step's transparent, opaque and mixed sources
+// that start at many offsets, widths around the steps of eight and sixteen.
+TEST(BlendRows, EveryRowGivesItsTwinsBytes)
+{
+    const uint32_t argb = HUX_PIXELFORMAT_ARGB8888, xrgb = HUX_PIXELFORMAT_RGB888, abgr = HUX_PIXELFORMAT_ABGR8888;
+    const auto generated = [](int s, int d) { return HUX_GeneratedBlitFuncTable[21 * s + 7 * d + 1].func; };
+    const struct {
+        uint32_t sf, df;
+        int mode;
+        HUX_BlitFunc twin;
+    } rows[] = {
+        { argb, argb, HUX_COPY_BLEND, BlitRGBtoRGBPixelAlphaMMX }, { argb, xrgb, HUX_COPY_BLEND, BlitRGBtoRGBPixelAlphaMMX },
+        { argb, abgr, HUX_COPY_BLEND, BlitRGBtoBGRPixelAlpha },    { xrgb, argb, HUX_COPY_BLEND, BlitNtoNPixelAlpha },
+        { xrgb, xrgb, HUX_COPY_BLEND, BlitNtoNPixelAlpha },        { xrgb, abgr, HUX_COPY_BLEND, BlitNtoNPixelAlpha },
+        { abgr, argb, HUX_COPY_BLEND, BlitRGBtoBGRPixelAlpha },    { abgr, xrgb, HUX_COPY_BLEND, BlitRGBtoBGRPixelAlpha },
+        { abgr, abgr, HUX_COPY_BLEND, BlitRGBtoRGBPixelAlphaMMX }, { argb, argb, HUX_COPY_ADD, generated(2, 2) },
+        { argb, xrgb, HUX_COPY_ADD, generated(2, 0) },             { argb, abgr, HUX_COPY_ADD, HUX_Blit_Slow },
+        { xrgb, argb, HUX_COPY_ADD, generated(0, 2) },             { xrgb, xrgb, HUX_COPY_ADD, generated(0, 0) },
+        { xrgb, abgr, HUX_COPY_ADD, HUX_Blit_Slow },               { abgr, argb, HUX_COPY_ADD, generated(4, 2) },
+        { abgr, xrgb, HUX_COPY_ADD, generated(4, 0) },             { abgr, abgr, HUX_COPY_ADD, HUX_Blit_Slow },
+    };
+    int checked = 0;
+    unsigned seed = 11;
+    for (const HUX_BlitFuncEntry &row : blitref::BlendRows()) {
+        if ((row.cpu & HUX_BLIT_CPU_AVX2) && !HUX_HasAVX2()) continue;
+        const auto twin = std::find_if(std::begin(rows), std::end(rows), [&](const auto &r) {
+            return r.sf == row.src_format && r.df == row.dst_format && r.mode == row.flags;
+        });
+        ASSERT_NE(twin, std::end(rows)) << FormatName(row.src_format) << " -> " << FormatName(row.dst_format);
+        if (((row.cpu & HUX_BLIT_CPU_AVX2) != 0) == (HUX_HasAVX2() != 0)) {  // the row the selection takes here
+            EXPECT_EQ(HUX_ChooseBlendRow(row.src_format, row.dst_format, row.flags | HUX_COPY_RLE_DESIRED), row.func);
+        }
+        EXPECT_EQ(HUX_ChooseBlendRow(row.src_format, row.dst_format, row.flags | HUX_COPY_MODULATE_ALPHA), nullptr);
+        ++checked;
+        for (int start = 0; start < 16; start += start < 8 ? 1 : 3) {
+            for (int w : { 1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 70 }) {
+                Canvas src(w + 16, 3, row.src_format, 4, 0, seed);
+                Canvas a(w + 1, 3, row.dst_format, 3, 1, seed + 1), b(w + 1, 3, row.dst_format, 3, 1, seed + 1);
+                seed += 2;
+                for (int y = 0; y < 3; ++y) {
+                    for (int x = 0; x < w + 16; ++x) {
+                        uint8_t *p = src.pixels() + y * src.pitch() + 4 * x;
+                        const int run = (x + start + y) / (row.cpu & HUX_BLIT_CPU_AVX2 ? 16 : 8) % 3;
+                        p[3] = run == 0 ? 0 : run == 1 ? 0xFF : p[3];
+                    }
+                }
+                HUX_BlitInfo ia = InfoFor(src, { start, 0, w, 3 }, a, { 1, 0, w, 3 }, row.flags);
+                HUX_BlitInfo ib = InfoFor(src, { start, 0, w, 3 }, b, { 1, 0, w, 3 }, row.flags);
+                row.func(&ia);
+                twin->twin(&ib);
+                ASSERT_EQ(FirstDifference(a.bytes(), b.bytes(), a.pitch(), a.offset()), "")
+                    << FormatName(row.src_format) << " -> " << FormatName(row.dst_format) << " mode " << row.flags
+                    << " start " << start << " width " << w;
+            }
+        }
+    }
+    EXPECT_EQ(checked, HUX_HasAVX2() ? 36 : 18);
 }
 
 }  // namespace

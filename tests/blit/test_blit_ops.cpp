@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "blit_fixture.h"
+#include "video/HUX_simd_override.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
 
@@ -282,6 +283,31 @@ TEST(BlitCopy, OverlappingRectanglesOfOneSurface)
     }
 }
 
+// Copies h rows of w pixels between canvases with that padding and offset;
+// "" when the destination holds the rows and the rest as it was, and the
+// record is left as it was.
+std::string CopyRows(int w, int h, int pad, int offset)
+{
+    Canvas src(w, h, HUX_PIXELFORMAT_RGB888, pad, offset, 1);
+    Canvas dst(w, h, HUX_PIXELFORMAT_RGB888, pad, offset, 2);
+    std::vector<uint8_t> want = dst.bytes();
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(src.pixels() + y * src.pitch(), 4 * w, want.data() + dst.offset() + y * dst.pitch());
+    }
+    HUX_BlitInfo info = {};
+    info.src = src.pixels();
+    info.dst = dst.pixels();
+    info.src_pitch = src.pitch();
+    info.dst_pitch = dst.pitch();
+    info.src_w = info.dst_w = w;
+    info.src_h = info.dst_h = h;
+    info.dst_fmt = dst.get()->format;
+    const HUX_BlitInfo saved = info;
+    HUX_BlitCopy(&info);
+    if (memcmp(&info, &saved, sizeof(info)) != 0) return "the record changed";
+    return FirstDifference(dst.bytes(), want, dst.pitch(), dst.offset());
+}
+
 // Row lengths around the 64-byte steps, pitches and offsets that take each
 // copy path; row padding and the surroundings stay as they were.
 TEST(BlitCopy, EveryPathCopiesRowsExactly)
@@ -291,25 +317,25 @@ TEST(BlitCopy, EveryPathCopiesRowsExactly)
     } cases[] = { { 25, 0, 0 }, { 12, 0, 0 }, { 64, 0, 0 }, { 16, 8, 0 }, { 16, 0, 4 },
                   { 7, 2, 8 },  { 33, 1, 3 }, { 1, 0, 0 },  { 2, 0, 0 } };
     for (const auto &c : cases) {
-        Canvas src(c.w, 5, HUX_PIXELFORMAT_RGB888, c.pad, c.offset, 1);
-        Canvas dst(c.w, 5, HUX_PIXELFORMAT_RGB888, c.pad, c.offset, 2);
-        std::vector<uint8_t> want = dst.bytes();
-        for (int y = 0; y < 5; ++y) {
-            std::copy_n(src.pixels() + y * src.pitch(), 4 * c.w, want.data() + dst.offset() + y * dst.pitch());
-        }
-        HUX_BlitInfo info = {};
-        info.src = src.pixels();
-        info.dst = dst.pixels();
-        info.src_pitch = src.pitch();
-        info.dst_pitch = dst.pitch();
-        info.src_w = info.dst_w = c.w;
-        info.src_h = info.dst_h = 5;
-        info.dst_fmt = dst.get()->format;
-        const HUX_BlitInfo saved = info;
-        HUX_BlitCopy(&info);
-        EXPECT_EQ(FirstDifference(dst.bytes(), want, dst.pitch(), dst.offset()), "") << c.w << " " << c.pad;
-        EXPECT_EQ(memcmp(&info, &saved, sizeof(info)), 0) << "the record is left as it was";
+        EXPECT_EQ(CopyRows(c.w, 5, c.pad, c.offset), "") << c.w << " " << c.pad;
     }
+}
+
+// The copy's stores stay in the caches below the streaming limit and stream
+// above it; both give the rows exactly, from aligned and unaligned rows.
+TEST(BlitCopy, StreamingAndCachedStoresCopyTheSameRows)
+{
+    const struct {
+        int w, pad, offset;
+    } cases[] = { { 64, 0, 0 }, { 100, 0, 0 }, { 16, 0, 4 }, { 33, 12, 0 }, { 7, 2, 8 } };
+    for (size_t limit : { (size_t)1, (size_t)-1 }) {
+        HUX_SetPixelStreamingBytes(limit);
+        for (const auto &c : cases) {
+            EXPECT_EQ(CopyRows(c.w, 9, c.pad, c.offset), "")
+                << "limit " << limit << ", " << c.w << " pixels, pad " << c.pad << ", offset " << c.offset;
+        }
+    }
+    HUX_SetPixelStreamingBytes(0);
 }
 
 // Memory whose end is followed by an inaccessible page.

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -125,6 +126,24 @@ TEST(CPUFeatures, ThisProcessorsVendorAndCacheLine)
     if (vendor != "GenuineIntel" && vendor != "AuthenticAMD") GTEST_SKIP() << vendor;
     if (!(line_file >> line)) GTEST_SKIP() << "no cache description in /sys";
     EXPECT_EQ(HUX_GetCPUCacheLineSize(), line);
+}
+
+// The kernel reads the same leaves into its cache descriptions: the size of
+// the largest data or unified cache of the first processor.
+TEST(CPUFeatures, LargestCacheMatchesTheKernelsDescription)
+{
+    size_t largest = 0;
+    for (int i = 0;; ++i) {
+        const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(i) + "/";
+        std::ifstream type_file(dir + "type"), size_file(dir + "size");
+        std::string type, size;
+        if (!(type_file >> type) || !(size_file >> size)) break;
+        if (type == "Instruction") continue;
+        const size_t unit = size.back() == 'K' ? 1024 : size.back() == 'M' ? 1048576 : 1;
+        largest = std::max(largest, (size_t)std::stoul(size) * unit);
+    }
+    if (largest == 0) GTEST_SKIP() << "no cache description in /sys";
+    EXPECT_EQ(HUX_GetCPUCacheSize(), largest);
 }
 
 TEST(CPUFeatures, CountAndMemory)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hux_events_test.h"
+#include "hux_memory_hooks.h"
 
 namespace {
 
@@ -244,6 +245,75 @@ TEST_F(EventsTest, AWindowSystemMessageIsCopiedInAndOut)
     Push(HUX_USEREVENT);
     ASSERT_EQ(HUX_PeepEvents(&later, 1, HUX_PEEKEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT), 1);
     EXPECT_EQ(0, memcmp(got.syswm.msg, expected, sizeof(expected))) << "valid through later peeks";
+}
+
+// Each queued message goes with its own event, through peeks, flushes, the
+// filter and takes, and again after the copies were recycled; the ones still
+// queued at the stop are freed with it.
+TEST_F(EventsTest, WindowSystemMessagesStayWithTheirEvents)
+{
+    HUX_EventState(HUX_SYSWMEVENT, HUX_ENABLE);
+    const auto send = [](uint8_t tag) {
+        alignas(8) uint8_t msg[HUX_SYSWMMSG_SIZE];
+        memset(msg, tag, sizeof(msg));
+        return HUX_SendSysWMEvent((HUX_SysWMmsg *)msg);
+    };
+    const auto tag_of = [](const HUX_Event &e) { return ((const uint8_t *)e.syswm.msg)[HUX_SYSWMMSG_SIZE - 1]; };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (uint8_t tag = 1; tag <= 8; ++tag) ASSERT_EQ(send(tag), 1);
+        HUX_FilterEvents([](void *, HUX_Event *e) { return ((const uint8_t *)e->syswm.msg)[0] == 3 ? 0 : 1; },
+                         nullptr);
+        HUX_Event peeked[2];
+        ASSERT_EQ(HUX_PeepEvents(peeked, 2, HUX_PEEKEVENT, HUX_SYSWMEVENT, HUX_SYSWMEVENT), 2);
+        EXPECT_EQ(tag_of(peeked[0]), 1);
+        EXPECT_EQ(tag_of(peeked[1]), 2);
+        HUX_Event got[4];
+        ASSERT_EQ(HUX_PeepEvents(got, 4, HUX_GETEVENT, HUX_SYSWMEVENT, HUX_SYSWMEVENT), 4);
+        const uint8_t want[4] = { 1, 2, 4, 5 };
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(tag_of(got[i]), want[i]);
+            EXPECT_EQ(((const uint8_t *)got[i].syswm.msg)[0], want[i]) << "the whole copy";
+        }
+        HUX_FlushEvent(HUX_SYSWMEVENT);
+        EXPECT_EQ(Queued(), 0);
+    }
+    ASSERT_EQ(send(9), 1);  // left queued for the stop
+}
+
+// A push that gets no memory for its entry, or for the room to keep the
+// entry once it is removed, fails and queues nothing; the next one with
+// memory succeeds, and removed entries serve later pushes without memory.
+TEST_F(EventsTest, PushesWithoutMemoryFailCleanly)
+{
+    HUX_SetError("the thread's error record exists before counting");
+    for (int budget = 0; budget < 2; ++budget) {
+        hux_test::CountingAllocator refuse(budget);
+        EXPECT_EQ(Push(HUX_USEREVENT, 1), -1) << budget;
+    }
+    EXPECT_EQ(Queued(), 0);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(Push(HUX_USEREVENT, i), 1);
+    ASSERT_EQ(TakeAll().size(), 100u);
+    {
+        hux_test::CountingAllocator refuse(0);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(Push(HUX_USEREVENT, i), 1) << i;
+        EXPECT_EQ(Push(HUX_USEREVENT, 100), -1) << "every spare entry is in use";
+    }
+    EXPECT_EQ(Codes(TakeAll()).size(), 100u);
+}
+
+// The filter of HUX_FilterEvents runs under the queue's lock; what it pushes
+// is queued after the events it looks at.
+TEST_F(EventsTest, AFilterOverTheQueueMayPushEvents)
+{
+    for (int i = 0; i < 3; ++i) Push(HUX_USEREVENT, i);
+    HUX_FilterEvents(
+        [](void *, HUX_Event *e) {
+            if (e->user.code < 10) Push(HUX_USEREVENT, e->user.code + 10);
+            return 1;
+        },
+        nullptr);
+    EXPECT_EQ(Codes(TakeAll()), (std::vector<int32_t>{ 0, 1, 2, 10, 11, 12 }));
 }
 
 TEST_F(EventsTest, AWindowSystemEventWithoutMessagePassesThrough)

@@ -236,6 +236,47 @@ TEST_F(GameControllerTest, PrioritiesDecideWhoReplacesWhom)
     EXPECT_NE(Take(HUX_GameControllerMappingForGUID(hidapi)).find(",Replaced,a:b9,"), std::string::npos);
 }
 
+// Thousands of GUIDs beyond the built-in rows: the store keeps them in the
+// order they came, finds each by its GUID (versions apart), and replaces a
+// node in its place.
+TEST_F(GameControllerTest, ManyMappingsKeepTheirOrderAndTheirNodes)
+{
+    const int base = HUX_GameControllerNumMappings();
+    constexpr int kCount = 3000;
+    const auto guid = [](int i, int version) {
+        char text[33];
+        snprintf(text, sizeof(text), "03000000%04x0000%04x0000%04x0000", i & 0xFFFF, (i * 7919) & 0xFFFF, version);
+        return std::string(text);
+    };
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(HUX_GameControllerAddMapping((guid(i, 1) + ",Pad " + std::to_string(i) + ",a:b0,").c_str()), 1) << i;
+    }
+    for (int i = 0; i < kCount; i += 7) {
+        ASSERT_EQ(HUX_GameControllerAddMapping((guid(i, 1) + ",New " + std::to_string(i) + ",a:b1,").c_str()), 0) << i;
+    }
+    ASSERT_EQ(HUX_GameControllerAddMapping((guid(5, 2) + ",Version 2,a:b2,").c_str()), 1);
+    ASSERT_EQ(HUX_GameControllerNumMappings(), base + kCount + 1);
+    for (int i = 0; i < kCount; ++i) {
+        const std::string want =
+            guid(i, 1) + (i % 7 ? ",Pad " + std::to_string(i) + ",a:b0," : ",New " + std::to_string(i) + ",a:b1,") +
+            "platform:Linux";
+        ASSERT_EQ(Take(HUX_GameControllerMappingForIndex(base + i)), want) << i;
+        ASSERT_EQ(Take(HUX_GameControllerMappingForGUID(GUID(guid(i, 1)))), want) << i;
+    }
+    EXPECT_EQ(Take(HUX_GameControllerMappingForGUID(GUID(guid(5, 2)))), guid(5, 2) + ",Version 2,a:b2,platform:Linux");
+    EXPECT_EQ(Take(HUX_GameControllerMappingForIndex(base + kCount)), guid(5, 2) + ",Version 2,a:b2,platform:Linux");
+    // Another version of a stored GUID finds the first node of that GUID.
+    EXPECT_EQ(Take(HUX_GameControllerMappingForGUID(GUID(guid(6, 9)))).substr(32), ",Pad 6,a:b0,platform:Linux");
+
+    // A stop empties the store and its index; the next start builds both again.
+    HUX_Quit();
+    ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_GAMECONTROLLER), 0);
+    EXPECT_EQ(HUX_GameControllerNumMappings(), base);
+    EXPECT_EQ(HUX_GameControllerMappingForGUID(GUID(guid(1, 1))), nullptr);
+    ASSERT_EQ(HUX_GameControllerAddMapping((guid(1, 1) + ",Again,a:b3,").c_str()), 1);
+    EXPECT_EQ(Take(HUX_GameControllerMappingForIndex(base)), guid(1, 1) + ",Again,a:b3,platform:Linux");
+}
+
 TEST_F(GameControllerTest, TheCRCField)
 {
     // A GUID that carries a name CRC gives the text its "crc:" field; the

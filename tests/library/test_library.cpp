@@ -178,6 +178,29 @@ TEST(Library, HeapGoesThroughTheAllocator)
     EXPECT_GT(objects, 3);
 }
 
+// An object built for AVX2 defines no shared code: the linker would be free
+// to take its copy of an inline function for every caller, also on a
+// processor without AVX2. Shared data (a table of constants) is the same
+// whatever the instructions.
+TEST(Library, AVX2ObjectsShareNoCode)
+{
+    const std::regex avx2(R"(_avx2\.cpp\.o$)");
+    int objects = 0;
+    for (const std::string &obj : Lines(HUX_OBJECT_LIST)) {
+        if (!std::regex_search(obj, avx2)) continue;
+        objects++;
+        std::istringstream in(Shell("nm --defined-only --extern-only '" + obj + "'"));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string address, type, name;
+            f >> address >> type >> name;
+            EXPECT_TRUE(type != "W" && type != "w" && type != "i") << obj << ": " << line;
+        }
+    }
+    EXPECT_GT(objects, 0);
+}
+
 TEST(Library, PendingCount)
 {
     printf("exported functions: %d, pending: %d\n", HUX_DYNAPI_SLOT_COUNT, HUX_DYNAPI_PENDING_COUNT);

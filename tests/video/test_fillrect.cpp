@@ -111,6 +111,40 @@ TEST(FillRect, EveryStartAndWidth)
     }
 }
 
+// The fill chooses stores that stay in the caches below the streaming limit
+// and streaming ones above it, 16 or 32 bytes wide: every choice fills the
+// same pixels.
+TEST(FillRect, EveryKindOfStoreFillsTheSamePixels)
+{
+    const struct {
+        int choice;
+        size_t streaming_bytes;
+        const char *name;
+    } kinds[] = {
+        { HUX_PIXEL_SIMD_SSE, (size_t)-1, "16-byte stores" },
+        { HUX_PIXEL_SIMD_SSE, 1, "streaming stores" },
+        { HUX_PIXEL_SIMD_AVX2, (size_t)-1, "32-byte stores" },
+        { HUX_PIXEL_SIMD_AVX2, 1, "streaming stores, AVX2 chosen" },
+    };
+    for (const auto &kind : kinds) {
+        SimdChoice choice(kind.choice);
+        HUX_SetPixelStreamingBytes(kind.streaming_bytes);
+        for (const auto &f : kFormats) {
+            SurfacePtr s = MakeSurface(300, 2, f.format);
+            for (int x = 0; x < 33; ++x) {
+                for (int w : { 1, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 250 }) {
+                    const HUX_Rect r = { x, 0, w, 2 };
+                    Paint(s.get());
+                    ASSERT_EQ(HUX_FillRect(s.get(), &r, f.color), 0);
+                    ASSERT_TRUE(Filled(s.get(), { r }, s->clip_rect, f.color))
+                        << kind.name << " " << HUX_GetPixelFormatName(f.format) << " x " << x << " w " << w;
+                }
+            }
+        }
+    }
+    HUX_SetPixelStreamingBytes(0);
+}
+
 TEST(FillRect, NullRectFillsTheClipRectangle)
 {
     SurfacePtr s = MakeSurface(30, 30, HUX_PIXELFORMAT_RGB565);
@@ -240,6 +274,30 @@ TEST(FillRect, RoutinesAgreeByteForByte)
                     const uint8_t want = in ? (uint8_t)(r.color >> (8 * ((i - offset) % r.bpp))) : 0xEE;
                     ASSERT_EQ(a[i], want) << r.bpp << " bytes, offset " << offset << ", " << w << " pixels, byte " << i;
                 }
+            }
+        }
+    }
+    // The routines whose stores stay in the caches, 16 and 32 bytes wide.
+    const struct {
+        int bpp;
+        void (*plain)(uint8_t *, int, uint32_t, int, int);
+        void (*vector)(uint8_t *, int, uint32_t, int, int);
+        uint32_t color;
+        bool avx2;
+    } vectors[] = {
+        { 1, HUX_FillRect1, HUX_FillRect1Cached, 0x5A5A5A5A, false },
+        { 2, HUX_FillRect2, HUX_FillRect2Cached, 0xBEEFBEEF, false },
+        { 4, HUX_FillRect4, HUX_FillRect4Cached, 0xDEADBEEF, false },
+        { 2, HUX_FillRect2, HUX_FillRect2CachedAVX2, 0xBEEFBEEF, true },
+        { 4, HUX_FillRect4, HUX_FillRect4CachedAVX2, 0xDEADBEEF, true },
+    };
+    for (const auto &r : vectors) {
+        if (r.avx2 && !HUX_HasAVX2()) continue;
+        for (size_t offset = 0; offset < 40; ++offset) {
+            for (int w : { 1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100 }) {
+                if (offset + (size_t)w * r.bpp > 512) continue;
+                ASSERT_EQ(FillOneRow(r.plain, offset, r.bpp, r.color, w), FillOneRow(r.vector, offset, r.bpp, r.color, w))
+                    << r.bpp << " bytes" << (r.avx2 ? " (AVX2)" : "") << ", offset " << offset << ", " << w << " pixels";
             }
         }
     }

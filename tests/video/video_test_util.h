@@ -19,18 +19,20 @@ using hux_test::MakeSurface;
 using hux_test::SurfaceDeleter;
 using hux_test::SurfacePtr;
 
-// Runs the body once with the plain routines and once with the SSE ones.
+// Forces a choice of routines while it lives.
 class SimdChoice {
 public:
     explicit SimdChoice(int choice) { HUX_SetPixelSIMDOverride(choice); }
     ~SimdChoice() { HUX_SetPixelSIMDOverride(HUX_PIXEL_SIMD_AUTO); }
 };
 
-const int kPaths[] = { HUX_PIXEL_SIMD_PLAIN, HUX_PIXEL_SIMD_SSE };
+// The plain routines, the SSE ones and the AVX2 ones (the SSE ones again
+// where the processor has no AVX2).
+const int kPaths[] = { HUX_PIXEL_SIMD_PLAIN, HUX_PIXEL_SIMD_SSE, HUX_PIXEL_SIMD_AVX2 };
 
 inline const char *PathName(int choice)
 {
-    return choice == HUX_PIXEL_SIMD_SSE ? "SSE" : "plain";
+    return choice == HUX_PIXEL_SIMD_AVX2 ? "AVX2" : choice == HUX_PIXEL_SIMD_SSE ? "SSE" : "plain";
 }
 
 // Expects a failure result with exactly this error text.

@@ -1,7 +1,7 @@
-// The SSE2 YUV-to-RGB kernels against their scalar twins: random images of
-// every small size at odd pitches and addresses, every (Y, U, V) under every
-// matrix, colours whose sums leave 16 bits, and planes that end at an
-// inaccessible page.
+// The SSE2 and AVX2 YUV-to-RGB kernels against their scalar twins: random
+// images of every small size at odd pitches and addresses, every (Y, U, V)
+// under every matrix, colours whose sums leave 16 bits, and planes that end
+// at an inaccessible page.
 #include "video/yuv/yuv_rgb.h"
 #include "yuv_test_util.h"
 
@@ -44,12 +44,28 @@ std::vector<uint8_t> Convert(YUV2RGBKernel kernel, int w, int h, const Planes &p
     return out;
 }
 
-TEST(YUVSSE, EveryKernelGivesItsScalarTwinsBytes)
+using Family = YUV2RGBKernel (*)(YUVLayout, RGBWord);
+
+// The vector families and the choice that makes the conversion front take
+// each; AVX2 only where the processor has it.
+struct VectorFamily {
+    const char *name;
+    Family kernel;
+    int choice;
+    bool avx2;
+};
+const VectorFamily kSSE2 = { "SSE2", yuv_sse_kernel, HUX_PIXEL_SIMD_SSE, false };
+const VectorFamily kAVX2 = { "AVX2", yuv_avx2_kernel, HUX_PIXEL_SIMD_AVX2, true };
+
+#define HUX_SKIP_WITHOUT(family)                                        \
+    if ((family).avx2 && !HUX_HasAVX2()) GTEST_SKIP() << "no AVX2 here"
+
+void EveryKernelGivesItsScalarTwinsBytes(Family family)
 {
     for (uint32_t format : kYUVFormats) {
         const YUVLayout layout = LayoutOf(format);
         for (int word = 0; word < RGB_WORD_COUNT; ++word) {
-            const YUV2RGBKernel sse = yuv_sse_kernel(layout, (RGBWord)word);
+            const YUV2RGBKernel sse = family(layout, (RGBWord)word);
             const YUV2RGBKernel std = yuv_std_kernel(layout, (RGBWord)word);
             ASSERT_NE(sse, std) << HUX_GetPixelFormatName(format) << " word " << word;
             for (int w = 1; w <= 130; ++w) {
@@ -72,9 +88,20 @@ TEST(YUVSSE, EveryKernelGivesItsScalarTwinsBytes)
     }
 }
 
+TEST(YUVSSE, EveryKernelGivesItsScalarTwinsBytes)
+{
+    EveryKernelGivesItsScalarTwinsBytes(yuv_sse_kernel);
+}
+
+TEST(YUVAVX2, EveryKernelGivesItsScalarTwinsBytes)
+{
+    HUX_SKIP_WITHOUT(kAVX2);
+    EveryKernelGivesItsScalarTwinsBytes(yuv_avx2_kernel);
+}
+
 // Width 288 puts columns 0 to 255 in blocks (and the rest in the scalar
 // part); each row shows every Y under one (U, V).
-TEST(YUVSSE, EveryYUVUnderEveryMatrixMatchesTheScalarTwin)
+void EveryYUVUnderEveryMatrixMatchesTheScalarTwin(Family family)
 {
     constexpr int w = 288;
     for (uint32_t format : { HUX_PIXELFORMAT_IYUV, HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_NV12 }) {
@@ -92,7 +119,7 @@ TEST(YUVSSE, EveryYUVUnderEveryMatrixMatchesTheScalarTwin)
             }
         }
         const Planes p = PlanesOf(format, w, h, src.bytes.data(), src.pitch);
-        const YUV2RGBKernel sse = yuv_sse_kernel(layout, RGB_WORD_ARGB);
+        const YUV2RGBKernel sse = family(layout, RGB_WORD_ARGB);
         const YUV2RGBKernel std = yuv_std_kernel(layout, RGB_WORD_ARGB);
         std::vector<uint8_t> got((size_t)w * 4 * h), want(got.size());
         for (uint32_t matrix = 0; matrix < 3; ++matrix) {
@@ -106,9 +133,20 @@ TEST(YUVSSE, EveryYUVUnderEveryMatrixMatchesTheScalarTwin)
     }
 }
 
+TEST(YUVSSE, EveryYUVUnderEveryMatrixMatchesTheScalarTwin)
+{
+    EveryYUVUnderEveryMatrixMatchesTheScalarTwin(yuv_sse_kernel);
+}
+
+TEST(YUVAVX2, EveryYUVUnderEveryMatrixMatchesTheScalarTwin)
+{
+    HUX_SKIP_WITHOUT(kAVX2);
+    EveryYUVUnderEveryMatrixMatchesTheScalarTwin(yuv_avx2_kernel);
+}
+
 // Sums past 32767 (bright blue) and other worked colours, in single-colour
 // images whose blocks and scalar edges must agree.
-TEST(YUVSSE, WorkedColoursOnTheSSEPath)
+void WorkedColoursOnTheVectorPath(const VectorFamily &family)
 {
     const struct {
         int matrix;
@@ -122,7 +160,7 @@ TEST(YUVSSE, WorkedColoursOnTheSSEPath)
         { 1, { 235, 240, 240 }, 255, 121, 255 }, { 0, { 0, 0, 0 }, 0, 136, 0 },
         { 1, { 16, 16, 16 }, 0, 134, 0 },      { 1, { 235, 128, 128 }, 255, 255, 255 },
     };
-    SimdChoice choice(HUX_PIXEL_SIMD_SSE);
+    SimdChoice choice(family.choice);
     const int w = 70, h = 5;
     for (const auto &c : cases) {
         ScopedYUVMode mode(c.matrix);
@@ -149,6 +187,17 @@ TEST(YUVSSE, WorkedColoursOnTheSSEPath)
     }
 }
 
+TEST(YUVSSE, WorkedColoursOnTheSSEPath)
+{
+    WorkedColoursOnTheVectorPath(kSSE2);
+}
+
+TEST(YUVAVX2, WorkedColoursOnTheAVX2Path)
+{
+    HUX_SKIP_WITHOUT(kAVX2);
+    WorkedColoursOnTheVectorPath(kAVX2);
+}
+
 // Copies bytes into a buffer of exactly their size that starts, or ends, at
 // an inaccessible page.
 struct Guarded {
@@ -163,11 +212,11 @@ struct Guarded {
 
 // Every plane in a buffer of its own with no bytes between or after its
 // rows, and the output likewise.
-TEST(YUVSSE, KernelsStayInsideExactPlanes)
+void KernelsStayInsideExactPlanes(Family family)
 {
     for (uint32_t format : kYUVFormats) {
         const YUVLayout layout = LayoutOf(format);
-        for (int w : { 31, 32, 33, 62, 63, 64, 65, 95, 96, 97, 128 }) {
+        for (int w : { 31, 32, 33, 62, 63, 64, 65, 95, 96, 97, 127, 128, 129, 192 }) {
             for (int h : { 1, 2, 3, 4 }) {
                 Image src(format, w, h);
                 src.Randomise((unsigned)(w * h));
@@ -216,8 +265,7 @@ TEST(YUVSSE, KernelsStayInsideExactPlanes)
                                                               want.data(), pitch, 1);
                         GuardedBuffer out(want.size());
                         uint8_t *o = at_end ? out.AtEnd() : out.AtStart();
-                        yuv_sse_kernel(layout, (RGBWord)word)(w, h, g.y, g.u, g.v, g.y_stride, g.uv_stride, o, pitch,
-                                                              1);
+                        family(layout, (RGBWord)word)(w, h, g.y, g.u, g.v, g.y_stride, g.uv_stride, o, pitch, 1);
                         ASSERT_EQ(0, memcmp(o, want.data(), want.size()))
                             << HUX_GetPixelFormatName(format) << " word " << word << " " << w << "x" << h;
                     }
@@ -225,6 +273,17 @@ TEST(YUVSSE, KernelsStayInsideExactPlanes)
             }
         }
     }
+}
+
+TEST(YUVSSE, KernelsStayInsideExactPlanes)
+{
+    KernelsStayInsideExactPlanes(yuv_sse_kernel);
+}
+
+TEST(YUVAVX2, KernelsStayInsideExactPlanes)
+{
+    HUX_SKIP_WITHOUT(kAVX2);
+    KernelsStayInsideExactPlanes(yuv_avx2_kernel);
 }
 
 }  // namespace

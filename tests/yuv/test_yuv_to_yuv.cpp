@@ -60,7 +60,7 @@ int Convert(const Image &src, Image &dst)
 
 const struct {
     int w, h;
-} kMoreSizes[] = { { 30, 1 }, { 32, 2 }, { 33, 3 }, { 64, 2 } };
+} kMoreSizes[] = { { 30, 1 }, { 32, 2 }, { 33, 3 }, { 64, 2 }, { 130, 3 } };
 
 TEST(YUVToYUV, EveryPairMatchesTheSamples)
 {

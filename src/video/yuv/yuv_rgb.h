@@ -56,9 +56,10 @@ enum RGBWord {
     RGB_WORD_COUNT
 };
 
-/* The kernel of a layout and output word: scalar, and SSE2 (which only a
-   processor with SSE2 may run). */
+/* The kernel of a layout and output word: scalar, SSE2 and AVX2 (which only
+   a processor with that extension may run). */
 YUV2RGBKernel yuv_std_kernel(YUVLayout layout, RGBWord word);
 YUV2RGBKernel yuv_sse_kernel(YUVLayout layout, RGBWord word);
+YUV2RGBKernel yuv_avx2_kernel(YUVLayout layout, RGBWord word);
 
 #endif

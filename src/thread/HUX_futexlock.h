@@ -1,0 +1,54 @@
+/* A recursive lock for the library's own hot paths: one compare-and-swap to
+   take it, one swap to give it back, and the kernel's futex only while a
+   thread waits. Needs no creation and cannot fail. */
+#ifndef HUX_futexlock_h_
+#define HUX_futexlock_h_
+
+#include "HUX_internal.h"
+
+#include <atomic>
+
+class HUX_FutexLock {
+public:
+    void Lock()
+    {
+        const void *self = Self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        uint32_t expected = kFree;
+        if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+            Wait();
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+
+    /* Only by the thread that holds the lock. */
+    void Unlock()
+    {
+        if (--depth_ > 0) {
+            return;
+        }
+        owner_.store(nullptr, std::memory_order_relaxed);
+        if (state_.exchange(kFree, std::memory_order_release) == kWaited) {
+            Wake();
+        }
+    }
+
+private:
+    static constexpr uint32_t kFree = 0, kHeld = 1, kWaited = 2; /* kWaited: held, and a thread may sleep */
+
+    /* The thread's control block: one per thread, read in one instruction. */
+    static const void *Self() { return __builtin_thread_pointer(); }
+
+    void Wait();
+    void Wake();
+
+    std::atomic<uint32_t> state_{ kFree };
+    std::atomic<const void *> owner_{ nullptr }; /* read by others only to see that it is not theirs */
+    int depth_ = 0;
+};
+
+#endif

@@ -1,0 +1,8 @@
+/* The AVX2 chroma rows. */
+#include "yuv_chroma_rows.h"
+#include "video/HUX_vec_avx2.h"
+
+const YUVChromaRows *yuv_avx2_chroma_rows(void)
+{
+    return &ChromaRows<VecAVX2>::kRows;
+}

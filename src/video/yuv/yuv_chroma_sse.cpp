@@ -1,0 +1,8 @@
+/* The SSE2 chroma rows. */
+#include "yuv_chroma_rows.h"
+#include "video/HUX_vec_sse2.h"
+
+const YUVChromaRows *yuv_sse_chroma_rows(void)
+{
+    return &ChromaRows<VecSSE2>::kRows;
+}

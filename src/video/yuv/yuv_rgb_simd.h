@@ -1,0 +1,341 @@
+/* The vector YUV-to-RGB kernels: one body for SSE2 and AVX2 registers (Vec,
+   HUX_vec_sse2.h and HUX_vec_avx2.h), one walk over blocks of 32 pixels a
+   16-byte lane for every layout, one colour stage, one packer per output
+   word. Each kernel hands what its blocks leave (the last row, the columns
+   right of the last block, images narrower than a block) to its scalar twin,
+   which gives every pixel the same bytes. Internal to each file that
+   includes this.
+
+   Orders: a vector of bytes is in memory order, or in the order a pack
+   leaves (with AVX2 its quarters in the order 0, 2, 1, 3; with SSE2 the
+   same); Vec::Ordered turns one into the other. Unpacking a vector in pack
+   order gives halves in memory order, so chroma is kept in pack order and
+   luma in memory order; each lane then holds the luma of the pairs whose
+   chroma it holds. */
+#ifndef HUX_yuv_rgb_simd_h_
+#define HUX_yuv_rgb_simd_h_
+
+#include "yuv_rgb_std.h"
+#include "yuv_vec.h"
+
+namespace {
+
+using hux_yuv::BytesPerPixel;
+using hux_yuv::LayoutSteps;
+
+template <class Vec>
+struct Kernels {
+    using V = typename Vec::V;
+    static constexpr uint32_t kPixels = 32 * Vec::kLanes; /* per block row */
+    static constexpr uint32_t kHalf = kPixels / 2;        /* pixels of one vector of luma */
+
+    static V EvenBytes(V a, V b) { return ::EvenBytes<Vec>(a, b); }
+    static V OddBytes(V a, V b) { return ::OddBytes<Vec>(a, b); }
+
+    /* One matrix in every 16-bit lane. The chroma offset of 128 and the luma
+       offset enter the chroma terms: each term becomes (C - 128) f - y_shift
+       y_factor, so the luma term is Y y_factor. Both terms fit 16 bits, and
+       their sum is the one the scalar twin forms. */
+    struct Matrix {
+        V y_factor, v_r, u_g, v_g, u_b, r_base, g_base, b_base;
+        explicit Matrix(const YUV2RGBParam &p)
+            : y_factor(Vec::Set16(p.y_factor)), v_r(Vec::Set16(p.v_r_factor)), u_g(Vec::Set16(p.u_g_factor)),
+              v_g(Vec::Set16(p.v_g_factor)), u_b(Vec::Set16(p.u_b_factor)),
+              r_base(Vec::Set16((short)(-128 * p.v_r_factor - p.y_shift * p.y_factor))),
+              g_base(Vec::Set16((short)(-128 * (p.u_g_factor + p.v_g_factor) - p.y_shift * p.y_factor))),
+              b_base(Vec::Set16((short)(-128 * p.u_b_factor - p.y_shift * p.y_factor)))
+        {
+        }
+    };
+
+    /* The chroma terms of the pairs of a block: entry h holds those of the
+       luma vector h, one lane each. */
+    struct BlockTerms {
+        V r[2], g[2], b[2];
+    };
+
+    /* The channels of one row of a block after the shift, signed 16-bit:
+       entry [p][h] holds the pixels of parity p (0 even, 1 odd) of luma
+       vector h, which share the terms of their pairs. Each packer narrows
+       them to bytes, saturating, in the order it needs. */
+    struct RowSums {
+        V r[2][2], g[2][2], b[2][2];
+    };
+
+    /* U and V: one byte per pair, in pack order. The products of bytes and
+       factors may wrap, but each term, once its base is added, is exact. */
+    static BlockTerms BlockChroma(const Matrix &m, V U, V V_)
+    {
+        const V zero = Vec::Zero();
+        BlockTerms t;
+        for (int h = 0; h < 2; ++h) {
+            const V u = h ? Vec::UnpackHi8(U, zero) : Vec::UnpackLo8(U, zero);
+            const V v = h ? Vec::UnpackHi8(V_, zero) : Vec::UnpackLo8(V_, zero);
+            t.r[h] = Vec::Add16(Vec::Mul16(v, m.v_r), m.r_base);
+            t.g[h] = Vec::Add16(Vec::Add16(Vec::Mul16(v, m.v_g), Vec::Mul16(u, m.u_g)), m.g_base);
+            t.b[h] = Vec::Add16(Vec::Mul16(u, m.u_b), m.b_base);
+        }
+        return t;
+    }
+
+    /* Luma term plus chroma term, divided by 64. The add saturates: the blue
+       sums of bright pixels pass 32767, and stay 255. */
+    static V Sum(V luma, V chroma) { return Vec::template Srai16<6>(Vec::AddS16(luma, chroma)); }
+
+    /* The colour stage of one row: Y holds the two luma vectors. */
+    static RowSums ColourRow(const Matrix &m, const BlockTerms &t, V Y_lo, V Y_hi)
+    {
+        const V low = Vec::Set16(0x00FF);
+        const V Y[2] = { Y_lo, Y_hi };
+        RowSums s;
+        for (int h = 0; h < 2; ++h) {
+            const V even = Vec::Mul16(Vec::And(Y[h], low), m.y_factor);
+            const V odd = Vec::Mul16(Vec::template Srli16<8>(Y[h]), m.y_factor);
+            s.r[0][h] = Sum(even, t.r[h]);
+            s.g[0][h] = Sum(even, t.g[h]);
+            s.b[0][h] = Sum(even, t.b[h]);
+            s.r[1][h] = Sum(odd, t.r[h]);
+            s.g[1][h] = Sum(odd, t.g[h]);
+            s.b[1][h] = Sum(odd, t.b[h]);
+        }
+        return s;
+    }
+
+    /* A lane's 16 pixels of four bytes, a first in memory. */
+    static void Store4Bytes(uint8_t *out, V a, V b, V c, V d)
+    {
+        const V p_lo = Vec::UnpackLo8(a, b), p_hi = Vec::UnpackHi8(a, b);
+        const V q_lo = Vec::UnpackLo8(c, d), q_hi = Vec::UnpackHi8(c, d);
+        const V pieces[4] = { Vec::UnpackLo16(p_lo, q_lo), Vec::UnpackHi16(p_lo, q_lo), Vec::UnpackLo16(p_hi, q_hi),
+                              Vec::UnpackHi16(p_hi, q_hi) };
+        Vec::StoreLanes(out, pieces);
+    }
+
+    /* Eight RGB565 words a lane from bytes widened to 16-bit lanes: red in
+       the high byte, green and blue in the low one. */
+    static V Pack565(V r_high, V g, V b)
+    {
+        const V red = Vec::And(r_high, Vec::Set16((short)0xF800));
+        const V green = Vec::template Slli16<5>(Vec::template Srli16<2>(g));
+        return Vec::Or(Vec::Or(red, green), Vec::template Srli16<3>(b));
+    }
+
+    /* One pass of the RGB24 network over the 48 bytes of a lane's 16
+       pixels: the even bytes, then the odd ones. */
+    static void EvenOddPass(V v[3])
+    {
+        const V low = Vec::Set16(0x00FF);
+        const V n[3] = { EvenBytes(v[0], v[1]), Vec::Pack(Vec::And(v[2], low), Vec::template Srli16<8>(v[0])),
+                         OddBytes(v[1], v[2]) };
+        for (int i = 0; i < 3; ++i) {
+            v[i] = n[i];
+        }
+    }
+
+    /* Writes the pixels of one row of a block in the output word. */
+    template <RGBWord W>
+    static void StoreRow(uint8_t *out, const RowSums &s)
+    {
+        constexpr uint32_t half_bytes = kHalf * BytesPerPixel(W);
+        if constexpr (W == RGB_WORD_RGB24) {
+            /* Per luma vector: the bytes of each lane's 16 pixels as one pass
+               of the network leaves channels in pixel order. Three more move
+               channel c of pixel n to byte 3n + c. */
+            for (int h = 0; h < 2; ++h) {
+                V v[3] = { Vec::Pack(s.r[0][h], s.g[0][h]), Vec::Pack(s.b[0][h], s.r[1][h]),
+                           Vec::Pack(s.g[1][h], s.b[1][h]) };
+                for (int pass = 0; pass < 3; ++pass) {
+                    EvenOddPass(v);
+                }
+                Vec::StoreLanes(out + half_bytes * h, v);
+            }
+            return;
+        }
+        /* Each channel's bytes of the even pixels and of the odd ones. */
+        const auto bytes = [](const V(&c)[2][2], V out[2]) {
+            out[0] = Vec::Pack(c[0][0], c[0][1]);
+            out[1] = Vec::Pack(c[1][0], c[1][1]);
+        };
+        V rs[2], gs[2], bs[2];
+        bytes(s.r, rs);
+        bytes(s.g, gs);
+        bytes(s.b, bs);
+        for (int h = 0; h < 2; ++h) { /* the pixels of luma vector h, in memory order */
+            const auto order = [h](const V c[2]) { return h ? Vec::UnpackHi8(c[0], c[1]) : Vec::UnpackLo8(c[0], c[1]); };
+            const V r = order(rs), g = order(gs), b = order(bs);
+            uint8_t *o = out + half_bytes * h;
+            if constexpr (W == RGB_WORD_RGB565) {
+                const V zero = Vec::Zero();
+                const V pieces[2] = {
+                    Pack565(Vec::UnpackLo8(zero, r), Vec::UnpackLo8(g, zero), Vec::UnpackLo8(b, zero)),
+                    Pack565(Vec::UnpackHi8(zero, r), Vec::UnpackHi8(g, zero), Vec::UnpackHi8(b, zero)) };
+                Vec::StoreLanes(o, pieces);
+            } else {
+                const V A = Vec::Ones();
+                if constexpr (W == RGB_WORD_RGBA) {
+                    Store4Bytes(o, A, b, g, r);
+                } else if constexpr (W == RGB_WORD_BGRA) {
+                    Store4Bytes(o, A, r, g, b);
+                } else if constexpr (W == RGB_WORD_ARGB) {
+                    Store4Bytes(o, b, g, r, A);
+                } else {
+                    Store4Bytes(o, r, g, b, A);
+                }
+            }
+        }
+    }
+
+    /* Y bytes of one luma vector of a row, in memory order. */
+    template <YUVLayout L>
+    static V LoadLuma(const uint8_t *y)
+    {
+        if constexpr (L == YUV_LAYOUT_422) {
+            return Vec::Ordered(EvenBytes(Vec::Load(y), Vec::Load(y + kHalf)));
+        } else {
+            return Vec::Load(y);
+        }
+    }
+
+    /* The U and V bytes of the pairs of a block, in pack order. */
+    template <YUVLayout L>
+    static void LoadChroma(const uint8_t *u, const uint8_t *v, V *U, V *V_)
+    {
+        constexpr uint32_t bytes = 16 * Vec::kLanes;
+        const uint8_t *first = u < v ? u : v;
+        if constexpr (L == YUV_LAYOUT_420) {
+            *U = Vec::Ordered(Vec::Load(u));
+            *V_ = Vec::Ordered(Vec::Load(v));
+            return;
+        } else if constexpr (L == YUV_LAYOUT_NV12) {
+            /* U and V alternate; the pair starts at the first of them. */
+            const V a = Vec::Load(first), b = Vec::Load(first + bytes);
+            const V c0 = EvenBytes(a, b), c1 = OddBytes(a, b);
+            *U = u < v ? c0 : c1;
+            *V_ = u < v ? c1 : c0;
+        } else {
+            /* U and V lie 2 bytes apart in every 4-byte group: from the first
+               of them the group reads C0 Y C1 Y. */
+            const V a = Vec::Ordered(EvenBytes(Vec::Load(first), Vec::Load(first + bytes)));
+            const V b = Vec::Ordered(EvenBytes(Vec::Load(first + 2 * bytes), Vec::Load(first + 3 * bytes)));
+            const V c0 = EvenBytes(a, b), c1 = OddBytes(a, b);
+            *U = u < v ? c0 : c1;
+            *V_ = u < v ? c1 : c0;
+        }
+    }
+
+    /* A block of 4:2:2 groups with a byte shuffle: the luma of both vectors
+       (memory order) and the chroma (pack order) from the same four loads.
+       Per lane the shuffle gathers the 8 luma bytes, then the 4 bytes of each
+       chroma sample, of 4 groups; quarters and words then move into place. */
+    static void SplitGroups(const uint8_t *y, const uint8_t *u, const uint8_t *v, V *Y_lo, V *Y_hi, V *U, V *V_)
+    {
+        static constexpr int8_t kLumaFirst[16] = { 0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15 };
+        static constexpr int8_t kChromaFirst[16] = { 1, 3, 5, 7, 9, 11, 13, 15, 0, 4, 8, 12, 2, 6, 10, 14 };
+        const uint8_t *first = u < v ? u : v, *group = y < first ? y : first;
+        const V index = Vec::Index(y < first ? kLumaFirst : kChromaFirst);
+        V s[4];
+        for (int k = 0; k < 4; ++k) {
+            s[k] = Vec::ShuffleBytes(Vec::Load(group + 32 * k), index);
+        }
+        *Y_lo = Vec::Ordered(Vec::UnpackLo64(s[0], s[1]));
+        *Y_hi = Vec::Ordered(Vec::UnpackLo64(s[2], s[3]));
+        const V a = Vec::template PermuteWords<0, 4, 1, 5, 2, 6, 3, 7>(Vec::UnpackHi64(s[0], s[1]));
+        const V b = Vec::template PermuteWords<0, 4, 1, 5, 2, 6, 3, 7>(Vec::UnpackHi64(s[2], s[3]));
+        const V c0 = Vec::UnpackLo64(a, b), c1 = Vec::UnpackHi64(a, b);
+        *U = u < v ? c0 : c1;
+        *V_ = u < v ? c1 : c0;
+    }
+
+    /* One block: the pixels of the rows that share a chroma row (one or two). */
+    template <YUVLayout L, RGBWord W>
+    static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1, const uint8_t *u,
+                             const uint8_t *v, uint8_t *o0, uint8_t *o1)
+    {
+        constexpr uint32_t luma = LayoutSteps<L>::luma;
+        V U, V_;
+        if constexpr (L == YUV_LAYOUT_422 && Vec::kByteShuffle) {
+            (void)y1;
+            (void)o1;
+            V Y_lo, Y_hi;
+            SplitGroups(y0, u, v, &Y_lo, &Y_hi, &U, &V_);
+            StoreRow<W>(o0, ColourRow(m, BlockChroma(m, U, V_), Y_lo, Y_hi));
+            return;
+        }
+        LoadChroma<L>(u, v, &U, &V_);
+        const BlockTerms t = BlockChroma(m, U, V_);
+        if constexpr (LayoutSteps<L>::rows == 2) {
+            const V second_lo = LoadLuma<L>(y1), second_hi = LoadLuma<L>(y1 + kHalf * luma);
+            StoreRow<W>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + kHalf * luma)));
+            StoreRow<W>(o1, ColourRow(m, t, second_lo, second_hi));
+        } else {
+            (void)y1;
+            (void)o1;
+            StoreRow<W>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + kHalf * luma)));
+        }
+    }
+
+    /* The walk. Blocks convert row pairs (4:2:0, NV12) or rows (4:2:2) from
+       the left. The 4:2:2 blocks stop before the last row, since their loads
+       run a byte past a block into the next row. The scalar twin converts a
+       last row left over at full width, then the columns from the first
+       that no block reaches. */
+    template <YUVLayout L, RGBWord W>
+    static void Convert(uint32_t width, uint32_t height, const uint8_t *Y, const uint8_t *U, const uint8_t *V,
+                        uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride, uint32_t yuv_type)
+    {
+        using S = LayoutSteps<L>;
+        constexpr uint32_t rows = S::rows, luma = S::luma, chroma = S::chroma;
+        constexpr uint32_t bpp = BytesPerPixel(W);
+        constexpr uint32_t last_row = L == YUV_LAYOUT_422 ? 1 : 0;
+        if (width == 0 || height == 0) {
+            return;
+        }
+        const YUV2RGBKernel twin = yuv_std_kernel(L, W);
+        const uint32_t start = width - width % kPixels;
+        if (start > 0) {
+            const Matrix m(YUV2RGB[yuv_type]);
+            uint32_t y = 0;
+            for (; y + rows + last_row <= height; y += rows) {
+                const uint8_t *y0 = Y + (size_t)y * Y_stride, *y1 = y0 + (rows - 1) * (size_t)Y_stride;
+                const size_t chroma_row = (size_t)(y / rows) * UV_stride;
+                const uint8_t *u = U + chroma_row, *v = V + chroma_row;
+                uint8_t *o0 = RGB + (size_t)y * RGB_stride, *o1 = o0 + (rows - 1) * (size_t)RGB_stride;
+                for (uint32_t x = 0; x < start; x += kPixels) {
+                    ConvertBlock<L, W>(m, y0 + x * luma, y1 + x * luma, u + x / 2 * chroma, v + x / 2 * chroma,
+                                       o0 + x * bpp, o1 + x * bpp);
+                }
+            }
+            if (y < height) {
+                const size_t chroma_row = (size_t)(y / rows) * UV_stride;
+                twin(width, 1, Y + (size_t)y * Y_stride, U + chroma_row, V + chroma_row, Y_stride, UV_stride,
+                     RGB + (size_t)y * RGB_stride, RGB_stride, yuv_type);
+            }
+        }
+        if (start < width) {
+            const size_t chroma_column = (size_t)start / 2 * chroma;
+            twin(width - start, height, Y + (size_t)start * luma, U + chroma_column, V + chroma_column, Y_stride,
+                 UV_stride, RGB + (size_t)start * bpp, RGB_stride, yuv_type);
+        }
+    }
+
+    /* The kernel of every layout and output word. */
+    static YUV2RGBKernel Kernel(YUVLayout layout, RGBWord word)
+    {
+        static constexpr YUV2RGBKernel kernels[YUV_LAYOUT_COUNT][RGB_WORD_COUNT] = {
+            { Convert<YUV_LAYOUT_420, RGB_WORD_RGB565>, Convert<YUV_LAYOUT_420, RGB_WORD_RGB24>,
+              Convert<YUV_LAYOUT_420, RGB_WORD_RGBA>, Convert<YUV_LAYOUT_420, RGB_WORD_BGRA>,
+              Convert<YUV_LAYOUT_420, RGB_WORD_ARGB>, Convert<YUV_LAYOUT_420, RGB_WORD_ABGR> },
+            { Convert<YUV_LAYOUT_422, RGB_WORD_RGB565>, Convert<YUV_LAYOUT_422, RGB_WORD_RGB24>,
+              Convert<YUV_LAYOUT_422, RGB_WORD_RGBA>, Convert<YUV_LAYOUT_422, RGB_WORD_BGRA>,
+              Convert<YUV_LAYOUT_422, RGB_WORD_ARGB>, Convert<YUV_LAYOUT_422, RGB_WORD_ABGR> },
+            { Convert<YUV_LAYOUT_NV12, RGB_WORD_RGB565>, Convert<YUV_LAYOUT_NV12, RGB_WORD_RGB24>,
+              Convert<YUV_LAYOUT_NV12, RGB_WORD_RGBA>, Convert<YUV_LAYOUT_NV12, RGB_WORD_BGRA>,
+              Convert<YUV_LAYOUT_NV12, RGB_WORD_ARGB>, Convert<YUV_LAYOUT_NV12, RGB_WORD_ABGR> },
+        };
+        return kernels[layout][word];
+    }
+};
+
+} // namespace
+
+#endif
