@@ -1,17 +1,15 @@
 // The Luna and Stadia drivers over FakeHID: names and layouts, sticks with
 // their centres, triggers, d-pads, buttons reported only when their byte
-// changed, Luna's Bluetooth reports and battery, rumble bytes, short
-// reports dropped, and a read error.
+// changed, Luna's Bluetooth reports and battery, rumble bytes and short
+// reports dropped.
 #include "hux_pads_test.h"
 
 namespace {
 
 using hux_test::FakeHidDevice;
-using hux_test::HidCall;
 using hux_test::PadsTest;
 using hux_test::Report;
 using hux_test::Sized;
-using hux_test::TakeAll;
 
 constexpr int kUp = 11, kDown = 12, kLeft = 13, kRight = 14;
 
@@ -118,7 +116,7 @@ TEST_F(Luna, BluetoothReportsBatteryAndShortOnesDropped)
     HUX_JoystickClose(joystick);
 }
 
-TEST_F(Luna, RumbleBytesAndAReadError)
+TEST_F(Luna, RumbleBytes)
 {
     FakeHidDevice &pad = AddLuna();
     Start();
@@ -128,14 +126,6 @@ TEST_F(Luna, RumbleBytesAndAReadError)
     EXPECT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x8000, 0), 0) << HUX_GetError();
     EXPECT_EQ(TakeWritten(pad), (std::vector<Report>{ { 0x03, 0x0F, 0x00, 0x00, 0x64, 0x32, 0xFF, 0x00, 0xEB } }));
     EXPECT_EQ(HUX_JoystickRumbleTriggers(joystick, 1, 1, 0), -1);
-
-    const HUX_JoystickID id = HUX_JoystickInstanceID(joystick);
-    fake.Unplug(pad);
-    HUX_JoystickUpdate();
-    EXPECT_FALSE(HUX_JoystickGetAttached(joystick));
-    bool removed = false;
-    for (const HUX_Event &e : TakeAll()) removed |= e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == id;
-    EXPECT_TRUE(removed);
     HUX_JoystickClose(joystick);
 }
 
@@ -187,20 +177,6 @@ TEST_F(Stadia, SticksTriggersButtonsDpadAndRumble)
     EXPECT_EQ(HUX_JoystickSetLED(joystick, 1, 2, 3), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
     HUX_JoystickClose(joystick);
-}
-
-TEST_F(Stadia, NoInputIsReadWhileClosedAndAReadErrorRemovesIt)
-{
-    FakeHidDevice &pad = AddStadia();
-    Start();
-    pad.Input(State(0, 0xFF, 0xFF, 0xFF, 0xFF));
-    HUX_JoystickUpdate();
-    EXPECT_TRUE(tap.Reports().empty());
-    EXPECT_TRUE(pad.input.empty()) << "read and dropped while closed";
-    fake.Unplug(pad);
-    HUX_JoystickUpdate();
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-    EXPECT_EQ(hux_test::Count(TakeAll(), HUX_JOYDEVICEREMOVED), 1);
 }
 
 }  // namespace

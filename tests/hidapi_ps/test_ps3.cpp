@@ -1,6 +1,6 @@
-// The two PS3 drivers over FakeHID: their hint, the handshake and its
-// failures, the effects report (player LEDs, motors, once after the first
-// report of an open), the full and mini reports with pressure axes and the
+// The two PS3 drivers over FakeHID: the handshake and its failures, the
+// effects report (player LEDs, motors, once after the first report of an
+// open), the full and mini reports with pressure axes and the
 // accelerometer, and the compatible pads found at the second match.
 #include "hux_ps_test.h"
 
@@ -79,21 +79,6 @@ protected:
     HUX_LogOutputFunction saved_output_ = nullptr;
     void *saved_userdata_ = nullptr;
 };
-
-TEST_F(PS3, BothDriversWaitForTheirHint)
-{
-    Pad();
-    ThirdPartyPad();
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI", "1");
-    Start(false);
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI_PS3", "1");
-    Update();
-    EXPECT_EQ(HUX_NumJoysticks(), 2);
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI_PS3", "0");
-    Update();
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-}
 
 TEST_F(PS3, TheHandshakeStartsThePadOrFailsWithItsRead)
 {

@@ -359,7 +359,7 @@ TEST(PlayStationKinds, KindFourIsADancePadOnlyForThePS4Driver)
         capabilities[5] = c.kind;
         pad.feature_answers[0x03] = capabilities;
         pad.Input(Report(64, 0x01));  // a USB pad to the PS5 set-up
-        PsTest::StartRumbleWriter();
+        hux_test::StartRumbleWriter();
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
         ASSERT_EQ(HUX_NumJoysticks(), 1);
         EXPECT_EQ(HUX_GameControllerTypeForIndex(0), c.type) << (int)c.kind;

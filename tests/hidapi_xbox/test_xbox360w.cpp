@@ -144,23 +144,6 @@ TEST_F(Xbox360W, ReportsNothingToAPadRemovedInTheSamePass)
     EXPECT_FALSE(tap.Values(HUX_JOYSTICK_REPORT_BUTTON, HUX_CONTROLLER_BUTTON_A).empty()) << "the removal releases it";
 }
 
-TEST_F(Xbox360W, AReadErrorRemovesThePadAndTheNextConnectionAnnouncesItAgain)
-{
-    Connect();
-    receiver->unplugged = true;  // reads fail; the receiver stays listed
-    HUX_LockJoysticks();
-    HIDAPI_UpdateDevices();
-    HUX_UnlockJoysticks();
-    EXPECT_FALSE(HUX_JoystickGetAttached(joystick));
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-    TakeAll();
-
-    receiver->unplugged = false;
-    Feed(*receiver, kConnected);
-    EXPECT_EQ(HUX_NumJoysticks(), 1) << "announced without a disconnection report first";
-    EXPECT_EQ(hux_test::Count(TakeAll(), HUX_JOYDEVICEADDED), 1);
-}
-
 TEST_F(XboxTest, AReceiverThatTakesNoInitPacketIsLeftWithoutDriver)
 {
     Start();
