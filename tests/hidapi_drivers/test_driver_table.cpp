@@ -1,7 +1,8 @@
 // What every HIDAPI controller driver does alike, one table over the
 // drivers: its enabling hints and how they chain, a change of its hint taking
-// or releasing its pad at the next update, the input of a pad that is not
-// open read and dropped, and a read error removing the pad.
+// or releasing its pad at the next update, the name and layout its pad
+// shows, the input of a pad that is not open read and dropped, and a read
+// error removing the pad.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -177,6 +178,8 @@ struct PadRow {
     Report connect;     // announces the pad of a receiver, or none
     Report state;       // a report that the open joystick decodes
     AfterReadError after_read_error;
+    int buttons, axes;  // the open joystick's layout
+    HUX_JoystickPowerLevel power;
 };
 
 // The GameCube adapter with a wired pad in port 1, its buttons byte given.
@@ -204,39 +207,46 @@ Report PS5Firmware()
 
 const std::vector<PadRow> PAD_ROWS = {
     { "Xbox360", 0x045E, 0x028E, L"Pad", 0, HINT_XBOX_360, true, "Xbox 360 Controller", {}, {}, Emulator::NONE, {},
-      Sized(20, { 0x00, 0x14, 0x10 }), AfterReadError::UNREAD },
+      Sized(20, { 0x00, 0x14, 0x10 }), AfterReadError::UNREAD, 15, 6, HUX_JOYSTICK_POWER_WIRED },
     { "Xbox360W", 0x045E, 0x0719, L"Pad", -1, HINT_XBOX_360_WIRELESS, true, "Xbox 360 Wireless Controller", {}, {},
       Emulator::NONE, { 0x08, 0x80 }, Sized(29, { 0x00, 0x01, 0x00, 0xF0, 0x00, 0x13, 0x10 }),
-      AfterReadError::ANNOUNCED_AGAIN },
+      AfterReadError::ANNOUNCED_AGAIN, 15, 6, HUX_JOYSTICK_POWER_UNKNOWN },
     { "XboxOne", 0x045E, 0x0B12, L"Pad", 0, HINT_XBOX_ONE, true, "Xbox Series X Controller", {}, {}, Emulator::NONE,
-      {}, Sized(18, { 0x20, 0x00, 0x10, 0x0E, 0x10 }), AfterReadError::UNREAD },
+      {}, Sized(18, { 0x20, 0x00, 0x10, 0x0E, 0x10 }), AfterReadError::UNREAD, 16, 6, HUX_JOYSTICK_POWER_WIRED },
     { "Luna", 0x1949, 0x0419, L"Luna", -1, HINT_LUNA, true, "Amazon Luna Controller", {}, {}, Emulator::NONE, {},
-      { 0x01, 0x01, 0x00, 0x0F, 0x7F, 0x7F, 0x7F, 0x7F, 0x00, 0x00 }, AfterReadError::UNREAD },
+      { 0x01, 0x01, 0x00, 0x0F, 0x7F, 0x7F, 0x7F, 0x7F, 0x00, 0x00 }, AfterReadError::UNREAD,
+      16, 6, HUX_JOYSTICK_POWER_FULL },
     { "Stadia", 0x18D1, 0x9400, L"Stadia", -1, HINT_STADIA, true, "Google Stadia Controller", {}, {},
-      Emulator::NONE, {}, { 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, AfterReadError::UNREAD },
+      Emulator::NONE, {}, { 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, AfterReadError::UNREAD,
+      17, 6, HUX_JOYSTICK_POWER_WIRED },
     { "Shield", 0x0955, 0x7214, L"SHIELD", -1, HINT_SHIELD, true, "NVIDIA SHIELD Controller", {}, {},
-      Emulator::NONE, {}, Sized(16, { 0x01, 0x01, 0x00, 0x08 }), AfterReadError::UNREAD },
+      Emulator::NONE, {}, Sized(16, { 0x01, 0x01, 0x00, 0x08 }), AfterReadError::UNREAD,
+      16, 6, HUX_JOYSTICK_POWER_UNKNOWN },
     { "Steam", 0x28DE, 0x1106, L"SteamController", -1, HINT_STEAM, false, "Steam Controller",
       { { 0x03, Sized(20, { 0x03, 0xC0, 0x83, 0x05, 0x0B, 0x10, 0x27, 0x00, 0x00 }) } }, {}, Emulator::NONE, {},
-      Sized(20, { 0x03, 0xC0, 0x14, 0x00, 0x80 }), AfterReadError::UNREAD },
+      Sized(20, { 0x03, 0xC0, 0x14, 0x00, 0x80 }), AfterReadError::UNREAD, 17, 6, HUX_JOYSTICK_POWER_UNKNOWN },
     { "PS3", 0x054C, 0x0268, L"PLAYSTATION(R)3 Controller", -1, HINT_PS3, false, "PS3 Controller",
       { { 0xF2, Report(17, 0xF2) }, { 0xF5, Report(8, 0xF5) } }, {}, Emulator::NONE, {},
-      Sized(49, { 0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80 }), AfterReadError::UNREAD },
+      Sized(49, { 0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80 }), AfterReadError::UNREAD,
+      15, 16, HUX_JOYSTICK_POWER_WIRED },
     { "PS3ThirdParty", 0x0E6F, 0x0214, L"Afterglow PS3 Controller", -1, HINT_PS3, false, "HUX Afterglow PS3 Controller",
       { { 0x03, { 0x03, 0x00, 0x26, 0, 0, 0, 0, 0 } } }, {}, Emulator::NONE, {},
-      Sized(27, { 0x02, 0x00, 0x0F, 0x80, 0x80, 0x80, 0x80 }), AfterReadError::UNREAD },
+      Sized(27, { 0x02, 0x00, 0x0F, 0x80, 0x80, 0x80, 0x80 }), AfterReadError::UNREAD,
+      15, 16, HUX_JOYSTICK_POWER_WIRED },
     { "PS4", 0x054C, 0x09CC, L"Wireless Controller", -1, HINT_PS4, true, "PS4 Controller",
       { { 0x12, { 0x12, 0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0 } } }, {}, Emulator::NONE, {},
-      Sized(64, { 0x01, 0x80, 0x80, 0x80, 0x80, 0x28 }), AfterReadError::READ_AND_DROPPED },
+      Sized(64, { 0x01, 0x80, 0x80, 0x80, 0x80, 0x28 }), AfterReadError::READ_AND_DROPPED,
+      16, 6, HUX_JOYSTICK_POWER_WIRED },
     { "PS5", 0x054C, 0x0CE6, L"DualSense Wireless Controller", -1, HINT_PS5, true, "PS5 Controller",
       { { 0x09, Sized(20, { 0x09, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11 }) }, { 0x20, PS5Firmware() } }, PS5Report(0),
-      Emulator::NONE, {}, PS5Report(0x20), AfterReadError::READ_AND_DROPPED },
+      Emulator::NONE, {}, PS5Report(0x20), AfterReadError::READ_AND_DROPPED, 17, 6, HUX_JOYSTICK_POWER_WIRED },
     { "Switch", 0x057E, 0x2009, L"Pro", -1, HINT_SWITCH, true, "Nintendo Switch Pro Controller", {}, {},
-      Emulator::SWITCH, {}, Sized(64, { 0x30, 0x00, 0x91, 0x08 }), AfterReadError::READ_AND_DROPPED },
+      Emulator::SWITCH, {}, Sized(64, { 0x30, 0x00, 0x91, 0x08 }), AfterReadError::READ_AND_DROPPED,
+      20, 6, HUX_JOYSTICK_POWER_WIRED },
     { "Wii", 0x057E, 0x0306, L"RVL-CNT-01", -1, HINT_WII, false, "Nintendo Wii Remote", {}, {}, Emulator::WII, {},
-      Sized(22, { 0x30, 0x00, 0x08 }), AfterReadError::ANNOUNCED_AGAIN },
+      Sized(22, { 0x30, 0x00, 0x08 }), AfterReadError::ANNOUNCED_AGAIN, 26, 6, HUX_JOYSTICK_POWER_UNKNOWN },
     { "GameCube", 0x057E, 0x0337, L"Adapter", -1, HINT_GAMECUBE, true, "Nintendo GameCube Controller", {}, {},
-      Emulator::GAMECUBE, {}, AdapterReport(0x01), AfterReadError::KEPT },
+      Emulator::GAMECUBE, {}, AdapterReport(0x01), AfterReadError::KEPT, 12, 6, HUX_JOYSTICK_POWER_WIRED },
 };
 
 void PrintTo(const PadRow &row, std::ostream *os)
@@ -283,6 +293,18 @@ protected:
         hux_test::StartRumbleWriter();
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError();
         TakeAll();
+    }
+    // The row's pad, its driver's hint set, once it is announced; nullptr
+    // (with a failure) when it is not.
+    FakeHidDevice *StartServed()
+    {
+        const PadRow &row = GetParam();
+        HUX_SetHint(row.hint, "1");
+        FakeHidDevice &pad = AddPad();
+        Start();
+        Connect(pad, row);
+        EXPECT_EQ(HUX_NumJoysticks(), 1);
+        return HUX_NumJoysticks() == 1 ? &pad : nullptr;
     }
     // The connection report of a receiver's pad; a receiver takes it again
     // only after the pad went.
@@ -347,24 +369,36 @@ TEST_P(Pads, ItsHintTakesAndReleasesThePadAtTheNextUpdate)
     }
 }
 
+TEST_P(Pads, ItIsAnnouncedByNameAndOpensWithItsLayout)
+{
+    const PadRow &row = GetParam();
+    FakeHidDevice *pad = StartServed();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_STREQ(HUX_JoystickNameForIndex(0), row.name);
+    HUX_Joystick *joystick = Open();
+    ASSERT_NE(joystick, nullptr);
+    EXPECT_EQ(HUX_JoystickNumButtons(joystick), row.buttons);
+    EXPECT_EQ(HUX_JoystickNumAxes(joystick), row.axes);
+    EXPECT_EQ(HUX_JoystickNumHats(joystick), 0);
+    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), row.power);
+    HUX_JoystickClose(joystick);
+}
+
 TEST_P(Pads, TheInputOfAPadThatIsNotOpenIsReadAndDropped)
 {
     const PadRow &row = GetParam();
-    HUX_SetHint(row.hint, "1");
-    FakeHidDevice &pad = AddPad();
-    Start();
-    Connect(pad, row);
-    ASSERT_EQ(HUX_NumJoysticks(), 1);
+    FakeHidDevice *pad = StartServed();
+    ASSERT_NE(pad, nullptr);
 
     tap.Clear();
-    Feed(pad, row.state);
+    Feed(*pad, row.state);
     EXPECT_TRUE(tap.Reports().empty());
-    EXPECT_EQ(Unread(pad), 0u) << "read and dropped while closed";
+    EXPECT_EQ(Unread(*pad), 0u) << "read and dropped while closed";
 
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
     tap.Clear();
-    Feed(pad, row.state);
+    Feed(*pad, row.state);
     EXPECT_FALSE(tap.Reports().empty()) << "the same report, open";
     HUX_JoystickClose(joystick);
 }
@@ -374,13 +408,11 @@ class ReadErrors : public Pads {};
 TEST_P(ReadErrors, AReadErrorRemovesThePad)
 {
     const PadRow &row = GetParam();
-    HUX_SetHint(row.hint, "1");
     for (const bool open : { false, true }) {
         SCOPED_TRACE(open ? "open" : "not open");
-        FakeHidDevice &pad = AddPad();
-        Start();
-        Connect(pad, row);
-        ASSERT_EQ(HUX_NumJoysticks(), 1);
+        FakeHidDevice *served = StartServed();
+        ASSERT_NE(served, nullptr);
+        FakeHidDevice &pad = *served;
         HUX_Joystick *joystick = open ? Open() : nullptr;
         if (open) ASSERT_NE(joystick, nullptr);
         const HUX_JoystickID id = HUX_JoystickGetDeviceInstanceID(0);

@@ -1,7 +1,6 @@
-// The Luna and Stadia drivers over FakeHID: names and layouts, sticks with
-// their centres, triggers, d-pads, buttons reported only when their byte
-// changed, Luna's Bluetooth reports and battery, rumble bytes and short
-// reports dropped.
+// The Luna and Stadia drivers over FakeHID: sticks with their centres,
+// triggers, d-pads, buttons reported only when their byte changed, Luna's
+// Bluetooth reports and battery, rumble bytes and short reports dropped.
 #include "hux_pads_test.h"
 
 namespace {
@@ -29,12 +28,8 @@ TEST_F(Luna, UsbReportSticksTriggersButtonsAndDpad)
     FakeHidDevice &pad = AddLuna();
     Start();
     ASSERT_EQ(HUX_NumJoysticks(), 1);
-    EXPECT_STREQ(HUX_JoystickNameForIndex(0), "Amazon Luna Controller");
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 16);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_FULL);
     EXPECT_EQ(HUX_GameControllerTypeForIndex(0), HUX_CONTROLLER_TYPE_AMAZON_LUNA);
 
     const std::pair<uint8_t, int> sticks[] = { { 0x7F, 0 }, { 0x80, 128 }, { 0x7E, -386 }, { 0x00, -32768 },
@@ -143,12 +138,8 @@ TEST_F(Stadia, SticksTriggersButtonsDpadAndRumble)
     FakeHidDevice &pad = AddStadia();
     Start();
     ASSERT_EQ(HUX_NumJoysticks(), 1);
-    EXPECT_STREQ(HUX_JoystickNameForIndex(0), "Google Stadia Controller");
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 17);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_WIRED);
 
     const std::pair<uint8_t, int> sticks[] = { { 0x80, 0 },      { 0x7F, -258 },  { 0x01, -32768 },
                                                { 0x00, -32768 }, { 0xFF, 32767 }, { 0x81, 257 } };

@@ -88,8 +88,6 @@ TEST_F(Steam, OpenResetsTheControllerAndCloseRestoresIt)
                                     Segment(0xC0, { 0x87, 0x0C, 0x31, 0x02, 0x00, 0x07, 0x07, 0x00, 0x08, 0x07, 0x00,
                                                     0x18, 0x00, 0x00 }) }));
     EXPECT_EQ(pad.Logged(HidCall::GetFeature).size(), 1u);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 17);
     EXPECT_FALSE(HUX_JoystickHasRumble(joystick));
     EXPECT_EQ(HUX_JoystickRumble(joystick, 1, 1, 0), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");

@@ -132,8 +132,6 @@ TEST_F(PS3, TheEffectsReportCarriesMotorsAndPlayerLEDs)
     Start(true);
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 15);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 16);
     EXPECT_FALSE(HUX_JoystickHasLED(joystick));
     EXPECT_TRUE(HUX_JoystickHasRumble(joystick));
     TakeWritten(pad);
@@ -284,8 +282,6 @@ TEST_F(PS3, CompatiblePadsAreTakenOnceTheirHandleIsOpen)
     EXPECT_STREQ(HUX_JoystickNameForIndex(0), "HUX Afterglow PS3 Controller") << "it keeps its name";
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 15);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 16);
     EXPECT_FALSE(HUX_JoystickHasRumble(joystick));
     EXPECT_EQ(HUX_JoystickRumble(joystick, 1, 1, 10), -1);
 

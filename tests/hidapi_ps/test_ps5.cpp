@@ -91,10 +91,8 @@ TEST_F(PS5, RumbleTakesTheFormOfTheFirmwareAfterARumbleStart)
         Start();
         HUX_Joystick *joystick = Open();
         ASSERT_NE(joystick, nullptr);
-        EXPECT_STREQ(HUX_JoystickName(joystick), "PS5 Controller");
         EXPECT_STREQ(HUX_JoystickGetSerial(joystick), "11-22-33-44-55-66");
         EXPECT_EQ(HUX_JoystickGetFirmwareVersion(joystick), c.firmware);
-        EXPECT_EQ(HUX_JoystickNumButtons(joystick), 17);
         hux_test::WaitUntil([&] { return HUX_AtomicGet(&Record(pad)->rumble_pending) == 0; });
         TakeWritten(pad);
 

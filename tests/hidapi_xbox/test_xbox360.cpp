@@ -81,12 +81,8 @@ protected:
     FakeHidDevice *pad = nullptr;
 };
 
-TEST_F(Xbox360, OpensWiredWithItsLayoutAndPlayerLights)
+TEST_F(Xbox360, OpensWithThePlayerLightsOfItsIndex)
 {
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 15);
-    EXPECT_EQ(HUX_JoystickNumHats(joystick), 0);
-    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_WIRED);
     EXPECT_EQ(HUX_JoystickGetPlayerIndex(joystick), 0);
     EXPECT_EQ(Writes(*pad), (std::vector<Report>{ { 0x01, 0x03, 0x06 } })) << "player 0 at open";
 
