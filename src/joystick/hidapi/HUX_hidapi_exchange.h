@@ -81,8 +81,10 @@ Awaited AwaitReport(uint32_t window_ms, Read read, Match matches)
     }
 }
 
-/* The watcher of the button-labels hint over a context with
+/* The button-labels hint and its watcher over a context with
    use_button_labels. */
+constexpr char HINT_USE_BUTTON_LABELS[] = "HUX_GAMECONTROLLER_USE_BUTTON_LABELS";
+
 template <typename Context>
 void ButtonLabelsHintChanged(void *userdata, const char *, const char *, const char *hint)
 {

@@ -21,7 +21,6 @@ constexpr uint16_t USB_PRODUCT_NINTENDO_WII_REMOTE2 = 0x0330;
 
 constexpr char HINT_WII[] = "HUX_JOYSTICK_HIDAPI_WII";
 constexpr char HINT_WII_PLAYER_LED[] = "HUX_JOYSTICK_HIDAPI_WII_PLAYER_LED";
-constexpr char HINT_USE_BUTTON_LABELS[] = "HUX_GAMECONTROLLER_USE_BUTTON_LABELS";
 
 /* Extension types, also the GUID's last byte. */
 enum ExtensionType : int {
