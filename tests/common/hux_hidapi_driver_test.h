@@ -14,6 +14,7 @@
 #include "hux_fakehid.h"
 #include "hux_report_tap.h"
 #include "hux_test_clock.h"
+#include "joystick/hidapi/HUX_hidapi_rumble.h"
 #include "joystick/hidapi/HUX_hidapijoystick_c.h"
 #include "../events/hux_events_test.h"
 
@@ -28,6 +29,13 @@ inline bool WaitUntil(const std::function<bool()> &done, int timeout_ms = 3000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// A report of size bytes: the given bytes, then zeros.
+inline Report Sized(size_t size, Report bytes)
+{
+    bytes.resize(size, 0);
+    return bytes;
 }
 
 inline int Count(const std::vector<HUX_Event> &events, uint32_t type)
@@ -72,6 +80,23 @@ inline void WaitForIdleWriter()
         }
         return true;
     }));
+}
+
+// The rumble writer reads the priority hints as it starts, and the hint
+// store takes no lock: it starts here, through a report to a record
+// without a device, and has taken that report before the test sets or
+// watches hints again.
+inline void StartRumbleWriter()
+{
+    HUX_HIDAPI_Device idle{};
+    idle.dev_lock = HUX_CreateMutex();
+    HUX_AtomicInt taken{};
+    const uint8_t report[1] = {};
+    ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
+    HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(
+        &idle, report, 1, [](void *flag) { HUX_AtomicSet((HUX_AtomicInt *)flag, 1); }, &taken);
+    EXPECT_TRUE(WaitUntil([&] { return HUX_AtomicGet(&taken) && !HUX_AtomicGet(&idle.rumble_pending); }));
+    HUX_DestroyMutex(idle.dev_lock);
 }
 
 // One pass of joystick updates once the rumble writer is idle: a pass

@@ -1,6 +1,6 @@
 // What the Nintendo driver tests share: the joystick subsystem over FakeHID
-// on the test clock, and emulators of the three controller families that
-// answer what the drivers send.
+// on the test clock, and emulators of the Switch pads and the Wii Remote
+// that answer what the drivers send.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -71,6 +71,69 @@ struct SwitchPad : SwitchEmulator {
     }
 };
 
+// A Wii Remote over FakeHID: the extension identifier at 0xA400FE (or
+// NOTHING attached: error 7 at the register), an optional active Motion Plus
+// in front of it until the extension is initialised, battery and extension
+// flag in its status.
+struct WiiRemote {
+    static constexpr int NOTHING = -1;
+
+    FakeHidDevice &d;
+    int extension = NOTHING;
+    bool motion_plus_active = false;
+    uint8_t battery = 0xC0;
+
+    explicit WiiRemote(FakeHidDevice &device) : d(device)
+    {
+        d.responder = [this](FakeHidDevice &, HidCall call, const Report &r) {
+            if (call == HidCall::Write) Respond(r);
+        };
+    }
+    // The writer thread may still be writing to the device.
+    ~WiiRemote()
+    {
+        std::lock_guard<std::recursive_mutex> lock(d.mutex);
+        d.responder = nullptr;
+    }
+    WiiRemote(const WiiRemote &) = delete;
+    WiiRemote &operator=(const WiiRemote &) = delete;
+
+    static Report Padded(Report r)
+    {
+        r.resize(22, 0);
+        return r;
+    }
+    void Respond(const Report &r)
+    {
+        const uint32_t address = r.size() > 4 ? (uint32_t)(r[2] << 16 | r[3] << 8 | r[4]) : 0;
+        if (r[0] == 0x16) {
+            if (address == 0xA400F0 && r[6] == 0x55) motion_plus_active = false;
+            d.Input(Padded({ 0x22, 0, 0, 0x16, 0x00 }));
+        } else if (r[0] == 0x17) {
+            int id = NOTHING;
+            if (address == 0xA400FE) id = motion_plus_active ? 0x0405 : extension;
+            if (address == 0xA600FE) id = NOTHING;
+            if (id == NOTHING) {
+                d.Input(Padded({ 0x21, 0, 0, 0x17, 0x00, 0xFE }));
+            } else {
+                d.Input(Padded({ 0x21, 0, 0, 0x10, 0x00, 0xFE, (uint8_t)(id >> 8), (uint8_t)id }));
+            }
+        } else if (r[0] == 0x15) {
+            d.Input(Status());
+        }
+    }
+    Report Status() const { return Padded({ 0x20, 0, 0, (uint8_t)(extension != NOTHING ? 0x02 : 0), 0, 0, battery }); }
+
+    std::vector<Report> Sent(uint8_t id)
+    {
+        std::vector<Report> out;
+        for (const Report &r : d.Logged(HidCall::Write)) {
+            if (r[0] == id) out.push_back(r);
+        }
+        return out;
+    }
+};
+
 // The joystick subsystem over FakeHID on the test clock.
 class NintendoTest : public ::testing::Test {
 protected:
@@ -80,23 +143,7 @@ protected:
     {
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError();
         start_events = TakeAll();
-        StartWriter();
-    }
-    // The writer thread reads the priority hints as it starts, and the hint
-    // store takes no lock: it starts here, through a report to a record
-    // without a device, and has taken that report before the test sets or
-    // watches hints again.
-    static void StartWriter()
-    {
-        HUX_HIDAPI_Device idle{};
-        idle.dev_lock = HUX_CreateMutex();
-        HUX_AtomicInt taken{};
-        const uint8_t report[1] = {};
-        ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
-        HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(
-            &idle, report, 1, [](void *flag) { HUX_AtomicSet((HUX_AtomicInt *)flag, 1); }, &taken);
-        EXPECT_TRUE(WaitUntil([&] { return HUX_AtomicGet(&taken) && !HUX_AtomicGet(&idle.rumble_pending); }));
-        HUX_DestroyMutex(idle.dev_lock);
+        StartRumbleWriter();
     }
     HUX_Joystick *Open(int index = 0)
     {

@@ -1,78 +1,19 @@
 // The Wii driver over FakeHID with an emulated remote that answers register
-// reads and writes and status requests: the enabling hint, extension
-// identification, the Motion Plus reset, reporting modes, the Nunchuk's
-// learnt centre, lights, rumble, battery, and a remote that falls silent or
-// changes its extension and comes back.
+// reads and writes and status requests: extension identification, the
+// Motion Plus reset, reporting modes, the Nunchuk's learnt centre, lights,
+// rumble, battery, and a remote that falls silent or changes its extension
+// and comes back.
 #include "hux_nintendo_test.h"
 
 namespace {
 
 using hux_test::Count;
-using hux_test::FakeHidDevice;
-using hux_test::HidCall;
 using hux_test::NintendoTest;
 using hux_test::Report;
 using hux_test::TakeAll;
+using hux_test::WiiRemote;
 
-constexpr int kNothing = -1;  // error 7 at the extension register
-
-// A Wii Remote: the extension identifier at 0xA400FE (or nothing attached),
-// an optional active Motion Plus in front of it until the extension is
-// initialised, battery and extension flag in its status.
-struct WiiRemote {
-    FakeHidDevice &d;
-    int extension = kNothing;
-    bool motion_plus_active = false;
-    uint8_t battery = 0xC0;
-
-    explicit WiiRemote(FakeHidDevice &device) : d(device)
-    {
-        d.responder = [this](FakeHidDevice &, HidCall call, const Report &r) {
-            if (call == HidCall::Write) Respond(r);
-        };
-    }
-    // The writer thread may still be writing to the device.
-    ~WiiRemote()
-    {
-        std::lock_guard<std::recursive_mutex> lock(d.mutex);
-        d.responder = nullptr;
-    }
-
-    static Report Padded(Report r)
-    {
-        r.resize(22, 0);
-        return r;
-    }
-    void Respond(const Report &r)
-    {
-        const uint32_t address = r.size() > 4 ? (uint32_t)(r[2] << 16 | r[3] << 8 | r[4]) : 0;
-        if (r[0] == 0x16) {
-            if (address == 0xA400F0 && r[6] == 0x55) motion_plus_active = false;
-            d.Input(Padded({ 0x22, 0, 0, 0x16, 0x00 }));
-        } else if (r[0] == 0x17) {
-            int id = kNothing;
-            if (address == 0xA400FE) id = motion_plus_active ? 0x0405 : extension;
-            if (address == 0xA600FE) id = kNothing;
-            if (id == kNothing) {
-                d.Input(Padded({ 0x21, 0, 0, 0x17, 0x00, 0xFE }));
-            } else {
-                d.Input(Padded({ 0x21, 0, 0, 0x10, 0x00, 0xFE, (uint8_t)(id >> 8), (uint8_t)id }));
-            }
-        } else if (r[0] == 0x15) {
-            d.Input(Status());
-        }
-    }
-    Report Status() const { return Padded({ 0x20, 0, 0, (uint8_t)(extension != kNothing ? 0x02 : 0), 0, 0, battery }); }
-
-    std::vector<Report> Sent(uint8_t id)
-    {
-        std::vector<Report> out;
-        for (const Report &r : d.Logged(HidCall::Write)) {
-            if (r[0] == id) out.push_back(r);
-        }
-        return out;
-    }
-};
+constexpr int kNothing = WiiRemote::NOTHING;
 
 class Wii : public NintendoTest {
 protected:
@@ -108,17 +49,6 @@ protected:
     }
     std::vector<std::unique_ptr<WiiRemote>> remotes;
 };
-
-TEST_F(Wii, OffUnlessItsHintIsOn)
-{
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI_WII", nullptr);
-    AddRemote(kNothing);
-    Start();
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI_WII", "1");
-    HUX_JoystickUpdate();
-    EXPECT_EQ(HUX_NumJoysticks(), 1);
-}
 
 struct IdentityCase {
     int extension;

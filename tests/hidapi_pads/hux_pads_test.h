@@ -13,13 +13,6 @@
 
 namespace hux_test {
 
-// A report of size bytes: the given bytes, then zeros.
-inline Report Sized(size_t size, Report bytes)
-{
-    bytes.resize(size, 0);
-    return bytes;
-}
-
 // Every line the library logs while it lives.
 class LogCapture {
 public:

@@ -1,17 +1,14 @@
-// The Luna and Stadia drivers over FakeHID: names and layouts, sticks with
-// their centres, triggers, d-pads, buttons reported only when their byte
-// changed, Luna's Bluetooth reports and battery, rumble bytes, short
-// reports dropped, and a read error.
+// The Luna and Stadia drivers over FakeHID: sticks with their centres,
+// triggers, d-pads, buttons reported only when their byte changed, Luna's
+// Bluetooth reports and battery, rumble bytes and short reports dropped.
 #include "hux_pads_test.h"
 
 namespace {
 
 using hux_test::FakeHidDevice;
-using hux_test::HidCall;
 using hux_test::PadsTest;
 using hux_test::Report;
 using hux_test::Sized;
-using hux_test::TakeAll;
 
 constexpr int kUp = 11, kDown = 12, kLeft = 13, kRight = 14;
 
@@ -31,12 +28,8 @@ TEST_F(Luna, UsbReportSticksTriggersButtonsAndDpad)
     FakeHidDevice &pad = AddLuna();
     Start();
     ASSERT_EQ(HUX_NumJoysticks(), 1);
-    EXPECT_STREQ(HUX_JoystickNameForIndex(0), "Amazon Luna Controller");
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 16);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_FULL);
     EXPECT_EQ(HUX_GameControllerTypeForIndex(0), HUX_CONTROLLER_TYPE_AMAZON_LUNA);
 
     const std::pair<uint8_t, int> sticks[] = { { 0x7F, 0 }, { 0x80, 128 }, { 0x7E, -386 }, { 0x00, -32768 },
@@ -118,7 +111,7 @@ TEST_F(Luna, BluetoothReportsBatteryAndShortOnesDropped)
     HUX_JoystickClose(joystick);
 }
 
-TEST_F(Luna, RumbleBytesAndAReadError)
+TEST_F(Luna, RumbleBytes)
 {
     FakeHidDevice &pad = AddLuna();
     Start();
@@ -128,14 +121,6 @@ TEST_F(Luna, RumbleBytesAndAReadError)
     EXPECT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x8000, 0), 0) << HUX_GetError();
     EXPECT_EQ(TakeWritten(pad), (std::vector<Report>{ { 0x03, 0x0F, 0x00, 0x00, 0x64, 0x32, 0xFF, 0x00, 0xEB } }));
     EXPECT_EQ(HUX_JoystickRumbleTriggers(joystick, 1, 1, 0), -1);
-
-    const HUX_JoystickID id = HUX_JoystickInstanceID(joystick);
-    fake.Unplug(pad);
-    HUX_JoystickUpdate();
-    EXPECT_FALSE(HUX_JoystickGetAttached(joystick));
-    bool removed = false;
-    for (const HUX_Event &e : TakeAll()) removed |= e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == id;
-    EXPECT_TRUE(removed);
     HUX_JoystickClose(joystick);
 }
 
@@ -153,12 +138,8 @@ TEST_F(Stadia, SticksTriggersButtonsDpadAndRumble)
     FakeHidDevice &pad = AddStadia();
     Start();
     ASSERT_EQ(HUX_NumJoysticks(), 1);
-    EXPECT_STREQ(HUX_JoystickNameForIndex(0), "Google Stadia Controller");
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 17);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_WIRED);
 
     const std::pair<uint8_t, int> sticks[] = { { 0x80, 0 },      { 0x7F, -258 },  { 0x01, -32768 },
                                                { 0x00, -32768 }, { 0xFF, 32767 }, { 0x81, 257 } };
@@ -187,20 +168,6 @@ TEST_F(Stadia, SticksTriggersButtonsDpadAndRumble)
     EXPECT_EQ(HUX_JoystickSetLED(joystick, 1, 2, 3), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
     HUX_JoystickClose(joystick);
-}
-
-TEST_F(Stadia, NoInputIsReadWhileClosedAndAReadErrorRemovesIt)
-{
-    FakeHidDevice &pad = AddStadia();
-    Start();
-    pad.Input(State(0, 0xFF, 0xFF, 0xFF, 0xFF));
-    HUX_JoystickUpdate();
-    EXPECT_TRUE(tap.Reports().empty());
-    EXPECT_TRUE(pad.input.empty()) << "read and dropped while closed";
-    fake.Unplug(pad);
-    HUX_JoystickUpdate();
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-    EXPECT_EQ(hux_test::Count(TakeAll(), HUX_JOYDEVICEREMOVED), 1);
 }
 
 }  // namespace

@@ -32,12 +32,8 @@ TEST_F(Shield, CommandsRumbleInFlightAndItsRefresh)
     FakeHidDevice &pad = AddShield(0x7214);
     Start();
     ASSERT_EQ(HUX_NumJoysticks(), 1);
-    EXPECT_STREQ(HUX_JoystickNameForIndex(0), "NVIDIA SHIELD Controller");
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 16);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_UNKNOWN);
     EXPECT_EQ(TakeWritten(pad), (std::vector<Report>{ Command(kCharging, 0), Command(kBattery, 1) }))
         << "the charging query, then the battery query";
 

@@ -1,8 +1,7 @@
-// The Steam Controller driver over FakeHID: its hint, the reset and restore
-// messages as feature segments, the attribute answer and the reads that
-// give up, the assembler's joins and drops, both state forms (sections by
-// flags, the header form), triggers, pad rotation, the button layout and
-// the sensors.
+// The Steam Controller driver over FakeHID: the reset and restore messages
+// as feature segments, the attribute answer and the reads that give up, the
+// assembler's joins and drops, both state forms (sections by flags, the
+// header form), triggers, pad rotation, the button layout and the sensors.
 #include "hux_pads_test.h"
 
 #include "joystick/hidapi/HUX_hidapi_steam.h"
@@ -15,7 +14,6 @@ using hux_test::LogCapture;
 using hux_test::PadsTest;
 using hux_test::Report;
 using hux_test::Sized;
-using hux_test::TakeAll;
 
 constexpr int kUp = 11, kDown = 12, kLeft = 13, kRight = 14;
 
@@ -79,18 +77,6 @@ protected:
     LogCapture log;
 };
 
-TEST_F(Steam, TakesNoDeviceUnlessItsHintIsSet)
-{
-    fake.Add(0x28DE, 0x1106, L"SteamController");
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI", "1");
-    Start();
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI_STEAM", "1");
-    HUX_JoystickUpdate();
-    ASSERT_EQ(HUX_NumJoysticks(), 1);
-    EXPECT_STREQ(HUX_JoystickNameForIndex(0), "Steam Controller");
-}
-
 TEST_F(Steam, OpenResetsTheControllerAndCloseRestoresIt)
 {
     FakeHidDevice &pad = AddSteam();
@@ -102,8 +88,6 @@ TEST_F(Steam, OpenResetsTheControllerAndCloseRestoresIt)
                                     Segment(0xC0, { 0x87, 0x0C, 0x31, 0x02, 0x00, 0x07, 0x07, 0x00, 0x08, 0x07, 0x00,
                                                     0x18, 0x00, 0x00 }) }));
     EXPECT_EQ(pad.Logged(HidCall::GetFeature).size(), 1u);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 17);
     EXPECT_FALSE(HUX_JoystickHasRumble(joystick));
     EXPECT_EQ(HUX_JoystickRumble(joystick, 1, 1, 0), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
@@ -365,13 +349,6 @@ TEST_F(Steam, SensorsFollowTheSettingAndTheUpdateInterval)
     HUX_UnlockJoysticks();
     FeedMessage(pad, HeaderMessage(1, 12, 0));
     EXPECT_TRUE(Reports(HUX_JOYSTICK_REPORT_SENSOR).empty());
-
-    const HUX_JoystickID id = HUX_JoystickInstanceID(joystick);
-    fake.Unplug(pad);
-    HUX_JoystickUpdate();
-    bool removed = false;
-    for (const HUX_Event &e : TakeAll()) removed |= e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == id;
-    EXPECT_TRUE(removed) << "a read error removes the joystick";
     HUX_JoystickClose(joystick);
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "hux_hidapi_driver_test.h"
-#include "joystick/hidapi/HUX_hidapi_rumble.h"
 
 namespace hux_test {
 
@@ -72,21 +71,6 @@ protected:
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_GAMECONTROLLER), 0) << HUX_GetError();
         TakeAll();
     }
-public:
-    // The rumble writer reads a hint as it starts, which races with the
-    // drivers' hint watchers being added: it starts first, with a report
-    // for a record without a device.
-    static void StartRumbleWriter()
-    {
-        HUX_HIDAPI_Device nothing{};
-        nothing.dev_lock = HUX_CreateMutex();
-        const uint8_t report[] = { 0 };
-        ASSERT_EQ(HUX_HIDAPI_SendRumble(&nothing, report, 1), 1);
-        ASSERT_TRUE(WaitUntil([&] { return HUX_AtomicGet(&nothing.rumble_pending) == 0; }));
-        HUX_DestroyMutex(nothing.dev_lock);
-    }
-
-protected:
     HUX_GameController *OpenController(int index = 0)
     {
         HUX_GameController *controller = HUX_GameControllerOpen(index);

@@ -1,6 +1,6 @@
-// The two PS3 drivers over FakeHID: their hint, the handshake and its
-// failures, the effects report (player LEDs, motors, once after the first
-// report of an open), the full and mini reports with pressure axes and the
+// The two PS3 drivers over FakeHID: the handshake and its failures, the
+// effects report (player LEDs, motors, once after the first report of an
+// open), the full and mini reports with pressure axes and the
 // accelerometer, and the compatible pads found at the second match.
 #include "hux_ps_test.h"
 
@@ -80,21 +80,6 @@ protected:
     void *saved_userdata_ = nullptr;
 };
 
-TEST_F(PS3, BothDriversWaitForTheirHint)
-{
-    Pad();
-    ThirdPartyPad();
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI", "1");
-    Start(false);
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI_PS3", "1");
-    Update();
-    EXPECT_EQ(HUX_NumJoysticks(), 2);
-    HUX_SetHint("HUX_JOYSTICK_HIDAPI_PS3", "0");
-    Update();
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-}
-
 TEST_F(PS3, TheHandshakeStartsThePadOrFailsWithItsRead)
 {
     const struct {
@@ -147,8 +132,6 @@ TEST_F(PS3, TheEffectsReportCarriesMotorsAndPlayerLEDs)
     Start(true);
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 15);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 16);
     EXPECT_FALSE(HUX_JoystickHasLED(joystick));
     EXPECT_TRUE(HUX_JoystickHasRumble(joystick));
     TakeWritten(pad);
@@ -299,8 +282,6 @@ TEST_F(PS3, CompatiblePadsAreTakenOnceTheirHandleIsOpen)
     EXPECT_STREQ(HUX_JoystickNameForIndex(0), "HUX Afterglow PS3 Controller") << "it keeps its name";
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 15);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 16);
     EXPECT_FALSE(HUX_JoystickHasRumble(joystick));
     EXPECT_EQ(HUX_JoystickRumble(joystick, 1, 1, 10), -1);
 

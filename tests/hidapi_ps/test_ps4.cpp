@@ -94,11 +94,7 @@ TEST_F(PS4, OnlyReportsThatPassTheirTestsAreDecoded)
     Start();
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_STREQ(HUX_JoystickName(joystick), "PS4 Controller");
     EXPECT_STREQ(HUX_JoystickGetSerial(joystick), "aa-bb-cc-dd-ee-ff");
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 16);
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_WIRED);
 
     Report no_pad = UsbReport(RestState());
     no_pad[31] |= 0x04;

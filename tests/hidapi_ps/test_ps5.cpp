@@ -91,10 +91,8 @@ TEST_F(PS5, RumbleTakesTheFormOfTheFirmwareAfterARumbleStart)
         Start();
         HUX_Joystick *joystick = Open();
         ASSERT_NE(joystick, nullptr);
-        EXPECT_STREQ(HUX_JoystickName(joystick), "PS5 Controller");
         EXPECT_STREQ(HUX_JoystickGetSerial(joystick), "11-22-33-44-55-66");
         EXPECT_EQ(HUX_JoystickGetFirmwareVersion(joystick), c.firmware);
-        EXPECT_EQ(HUX_JoystickNumButtons(joystick), 17);
         hux_test::WaitUntil([&] { return HUX_AtomicGet(&Record(pad)->rumble_pending) == 0; });
         TakeWritten(pad);
 
@@ -359,7 +357,7 @@ TEST(PlayStationKinds, KindFourIsADancePadOnlyForThePS4Driver)
         capabilities[5] = c.kind;
         pad.feature_answers[0x03] = capabilities;
         pad.Input(Report(64, 0x01));  // a USB pad to the PS5 set-up
-        PsTest::StartRumbleWriter();
+        hux_test::StartRumbleWriter();
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
         ASSERT_EQ(HUX_NumJoysticks(), 1);
         EXPECT_EQ(HUX_GameControllerTypeForIndex(0), c.type) << (int)c.kind;

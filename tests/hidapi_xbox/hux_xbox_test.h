@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../hidapi/hux_hidapi_test.h"
@@ -17,8 +18,7 @@ namespace hux_test {
 // b zero-extended to size bytes.
 inline Report Padded(Report b, size_t size)
 {
-    b.resize(size, 0);
-    return b;
+    return Sized(size, std::move(b));
 }
 
 inline Report Le16(Report r, size_t at, int value)

@@ -1,5 +1,5 @@
 // The Xbox 360 wired driver over FakeHID: which devices it takes, the state
-// report, the player lights and rumble, and a read error.
+// report, the player lights and rumble.
 #include "hux_xbox_test.h"
 
 #include "hux_memory_hooks.h"
@@ -13,7 +13,6 @@ using hux_test::FakeHidDevice;
 using hux_test::Padded;
 using hux_test::Report;
 using hux_test::ReportTap;
-using hux_test::TakeAll;
 using hux_test::XboxTest;
 
 constexpr uint16_t kMicrosoft = 0x045E;
@@ -67,31 +66,6 @@ TEST(Xbox360Drivers, TakeTheirDevices)
     }
 }
 
-TEST_F(XboxTest, EnablingHintsChainFromTheMostSpecific)
-{
-    struct Case {
-        const char *hidapi, *xbox, *x360, *wireless;
-        bool wired_on, wireless_on, xboxone_on;
-    };
-    const Case cases[] = {
-        { nullptr, nullptr, nullptr, nullptr, true, true, true },
-        { "0", nullptr, nullptr, nullptr, false, false, false },
-        { "0", "1", nullptr, nullptr, true, true, true },
-        { nullptr, "0", "1", nullptr, true, true, false },
-        { nullptr, nullptr, "0", "1", false, true, true },
-        { nullptr, nullptr, nullptr, "0", true, false, true },
-    };
-    for (const Case &c : cases) {
-        HUX_SetHint("HUX_JOYSTICK_HIDAPI", c.hidapi);
-        HUX_SetHint("HUX_JOYSTICK_HIDAPI_XBOX", c.xbox);
-        HUX_SetHint("HUX_JOYSTICK_HIDAPI_XBOX_360", c.x360);
-        HUX_SetHint("HUX_JOYSTICK_HIDAPI_XBOX_360_WIRELESS", c.wireless);
-        EXPECT_EQ(HUX_HIDAPI_DriverXbox360.IsEnabled() != HUX_FALSE, c.wired_on);
-        EXPECT_EQ(HUX_HIDAPI_DriverXbox360W.IsEnabled() != HUX_FALSE, c.wireless_on);
-        EXPECT_EQ(HUX_HIDAPI_DriverXboxOne.IsEnabled() != HUX_FALSE, c.xboxone_on);
-    }
-}
-
 class Xbox360 : public XboxTest {
 protected:
     void SetUp() override
@@ -107,12 +81,8 @@ protected:
     FakeHidDevice *pad = nullptr;
 };
 
-TEST_F(Xbox360, OpensWiredWithItsLayoutAndPlayerLights)
+TEST_F(Xbox360, OpensWithThePlayerLightsOfItsIndex)
 {
-    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
-    EXPECT_EQ(HUX_JoystickNumButtons(joystick), 15);
-    EXPECT_EQ(HUX_JoystickNumHats(joystick), 0);
-    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_WIRED);
     EXPECT_EQ(HUX_JoystickGetPlayerIndex(joystick), 0);
     EXPECT_EQ(Writes(*pad), (std::vector<Report>{ { 0x01, 0x03, 0x06 } })) << "player 0 at open";
 
@@ -218,22 +188,6 @@ TEST_F(Xbox360, RumblesThroughTheQueueAndSupportsNothingElse)
         EXPECT_EQ(HUX_JoystickRumble(joystick, 0x8000, 0, 1000), -1);
     }
     EXPECT_STREQ(HUX_GetError(), "Couldn't send rumble packet");
-}
-
-TEST_F(Xbox360, AReadErrorRemovesTheJoystickForGood)
-{
-    pad->unplugged = true;  // reads fail; the device stays listed
-    HUX_LockJoysticks();
-    HIDAPI_UpdateDevices();
-    HUX_UnlockJoysticks();
-    EXPECT_FALSE(HUX_JoystickGetAttached(joystick));
-    std::vector<HUX_Event> events = TakeAll();
-    ASSERT_EQ(hux_test::Count(events, HUX_JOYDEVICEREMOVED), 1);
-
-    pad->unplugged = false;
-    Feed(*pad, State(0x10, 0));
-    EXPECT_EQ(HUX_NumJoysticks(), 0);
-    EXPECT_EQ(pad->input.size(), 1u) << "a device without a joystick reads nothing";
 }
 
 }  // namespace

@@ -199,8 +199,7 @@ TEST_F(XboxOne, AcknowledgesFlaggedPackets)
 TEST_F(XboxOne, DecodesUsbStatePackets)
 {
     OpenPad(kMicrosoft, kSeries);
-    ASSERT_EQ(HUX_JoystickNumButtons(joystick), 16);
-    EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_WIRED);
+    ASSERT_EQ(HUX_JoystickNumButtons(joystick), 16) << "the share button's";
     const std::vector<BitCase> bits = {
         { 4, 2, HUX_CONTROLLER_BUTTON_START },        { 4, 3, HUX_CONTROLLER_BUTTON_BACK },
         { 4, 4, HUX_CONTROLLER_BUTTON_A },            { 4, 5, HUX_CONTROLLER_BUTTON_B },

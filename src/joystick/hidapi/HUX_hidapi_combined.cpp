@@ -7,6 +7,9 @@
 
 namespace {
 
+using namespace hidapi;
+
+constexpr char LABEL_COMBINED[] = "HUX_JOYSTICK_HIDAPI_COMBINED";
 constexpr uint16_t USB_VENDOR_NINTENDO = 0x057E;
 constexpr uint16_t USB_PRODUCT_NINTENDO_SWITCH_JOYCON_PAIR = 0x2008;
 
@@ -23,35 +26,18 @@ int FanOut(HUX_HIDAPI_Device *device, Op op)
     return result;
 }
 
-void HIDAPI_DriverCombined_RegisterHints(HUX_HintCallback, void *)
-{
-}
-
-void HIDAPI_DriverCombined_UnregisterHints(HUX_HintCallback, void *)
-{
-}
-
-HUX_bool HIDAPI_DriverCombined_IsEnabled(void)
-{
-    return HUX_TRUE;
-}
-
-HUX_bool HIDAPI_DriverCombined_IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType,
-                                                 uint16_t, uint16_t, uint16_t, int, int, int, int)
+HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType, uint16_t, uint16_t, uint16_t, int,
+                           int, int, int)
 {
     return HUX_FALSE;
 }
 
-HUX_bool HIDAPI_DriverCombined_InitDevice(HUX_HIDAPI_Device *device)
+HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    return HIDAPI_JoystickConnected(device, NULL);
+    return HIDAPI_JoystickConnected(device, nullptr);
 }
 
-void HIDAPI_DriverCombined_SetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID, int)
-{
-}
-
-HUX_bool HIDAPI_DriverCombined_UpdateDevice(HUX_HIDAPI_Device *device)
+HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
     bool result = device->num_children > 0;
     for (int i = 0; i < device->num_children; ++i) {
@@ -67,7 +53,7 @@ HUX_bool HIDAPI_DriverCombined_UpdateDevice(HUX_HIDAPI_Device *device)
 char *TakeSerial(HUX_Joystick *joystick, const HUX_HIDAPI_Device *child)
 {
     char *serial = joystick->serial;
-    joystick->serial = NULL;
+    joystick->serial = nullptr;
     if (!serial && child->serial) {
         serial = HUX_strdup(child->serial);
     }
@@ -91,9 +77,9 @@ void AppendSerial(char **text, const char *part)
     *text = grown;
 }
 
-HUX_bool HIDAPI_DriverCombined_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    char *serial = NULL;
+    char *serial = nullptr;
     for (int i = 0; i < device->num_children; ++i) {
         HUX_HIDAPI_Device *child = device->children[i];
         if (!child->driver->OpenJoystick(child, joystick)) {
@@ -113,23 +99,21 @@ HUX_bool HIDAPI_DriverCombined_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joyst
     return HUX_TRUE;
 }
 
-int HIDAPI_DriverCombined_RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t low,
-                                         uint16_t high)
+int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t low, uint16_t high)
 {
     return FanOut(device, [&](HUX_HIDAPI_Device *child) {
         return child->driver->RumbleJoystick(child, joystick, low, high);
     });
 }
 
-int HIDAPI_DriverCombined_RumbleJoystickTriggers(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t left,
-                                                 uint16_t right)
+int RumbleJoystickTriggers(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t left, uint16_t right)
 {
     return FanOut(device, [&](HUX_HIDAPI_Device *child) {
         return child->driver->RumbleJoystickTriggers(child, joystick, left, right);
     });
 }
 
-uint32_t HIDAPI_DriverCombined_GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     uint32_t caps = 0;
     for (int i = 0; i < device->num_children; ++i) {
@@ -139,23 +123,21 @@ uint32_t HIDAPI_DriverCombined_GetJoystickCapabilities(HUX_HIDAPI_Device *device
     return caps;
 }
 
-int HIDAPI_DriverCombined_SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_t red,
-                                         uint8_t green, uint8_t blue)
+int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_t red, uint8_t green, uint8_t blue)
 {
     return FanOut(device, [&](HUX_HIDAPI_Device *child) {
         return child->driver->SetJoystickLED(child, joystick, red, green, blue);
     });
 }
 
-int HIDAPI_DriverCombined_SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *joystick,
-                                                    HUX_bool enabled)
+int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, HUX_bool enabled)
 {
     return FanOut(device, [&](HUX_HIDAPI_Device *child) {
         return child->driver->SetJoystickSensorsEnabled(child, joystick, enabled);
     });
 }
 
-void HIDAPI_DriverCombined_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     for (int i = 0; i < device->num_children; ++i) {
         HUX_HIDAPI_Device *child = device->children[i];
@@ -168,7 +150,7 @@ void HIDAPI_DriverCombined_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick
 bool IsHalf(HUX_HIDAPI_Device *device, bool left)
 {
     uint16_t vendor, product;
-    HUX_GetJoystickGUIDInfo(device->guid, &vendor, &product, NULL, NULL);
+    HUX_GetJoystickGUIDInfo(device->guid, &vendor, &product, nullptr, nullptr);
     if (left ? HUX_IsJoystickNintendoSwitchJoyConLeft(vendor, product)
              : HUX_IsJoystickNintendoSwitchJoyConRight(vendor, product)) {
         return true;
@@ -178,34 +160,25 @@ bool IsHalf(HUX_HIDAPI_Device *device, bool left)
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverCombined = {
-    "HUX_JOYSTICK_HIDAPI_COMBINED",
-    HUX_TRUE,
-    HIDAPI_DriverCombined_RegisterHints,
-    HIDAPI_DriverCombined_UnregisterHints,
-    HIDAPI_DriverCombined_IsEnabled,
-    HIDAPI_DriverCombined_IsSupportedDevice,
-    HIDAPI_DriverCombined_InitDevice,
-    hidapi::GetDevicePlayerIndex,
-    HIDAPI_DriverCombined_SetDevicePlayerIndex,
-    HIDAPI_DriverCombined_UpdateDevice,
-    HIDAPI_DriverCombined_OpenJoystick,
-    HIDAPI_DriverCombined_RumbleJoystick,
-    HIDAPI_DriverCombined_RumbleJoystickTriggers,
-    HIDAPI_DriverCombined_GetJoystickCapabilities,
-    HIDAPI_DriverCombined_SetJoystickLED,
-    hidapi::UnsupportedEffect,
-    HIDAPI_DriverCombined_SetJoystickSensorsEnabled,
-    HIDAPI_DriverCombined_CloseJoystick,
-    hidapi::FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverCombined = Driver<NoHints<LABEL_COMBINED>>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .RumbleJoystickTriggers = RumbleJoystickTriggers,
+    .GetJoystickCapabilities = GetJoystickCapabilities,
+    .SetJoystickLED = SetJoystickLED,
+    .SetJoystickSensorsEnabled = SetJoystickSensorsEnabled,
+    .CloseJoystick = CloseJoystick,
+});
 
 HUX_INTERNAL HUX_bool HIDAPI_CreateCombinedJoyCons(void)
 {
     if (!HUX_HIDAPI_combine_joycons) {
         return HUX_FALSE;
     }
-    HUX_HIDAPI_Device *left = NULL, *right = NULL;
+    HUX_HIDAPI_Device *left = nullptr, *right = nullptr;
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device && !(left && right); device = device->next) {
         if (!device->driver || device->parent) {
             continue;

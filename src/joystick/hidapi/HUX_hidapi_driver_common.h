@@ -1,8 +1,8 @@
 /* What every HIDAPI controller driver writes the same way: its enabling
-   hints, the context it allocates, the end of an update pass, queued
-   reports, buttons from the bits of a byte, the d-pad, the joystick lock of
-   hint watchers, the slots of requests it does not support, and its table
-   built around the slots it fills. */
+   hints, the context it allocates, the read loop and the end of an update
+   pass, queued reports, buttons from the bits of a byte, the d-pad, the
+   player-lights hint watcher, the slots of requests it does not support,
+   and its table built around the slots it fills. */
 #ifndef HUX_hidapi_driver_common_h_
 #define HUX_hidapi_driver_common_h_
 
@@ -10,6 +10,7 @@
 
 #include "HUX_hidapi_rumble.h"
 #include "HUX_hidapijoystick_c.h"
+#include "HUX_scoped.h"
 #include "joystick/HUX_joystick_c.h"
 
 namespace hidapi {
@@ -48,31 +49,24 @@ using EnablingHints = HintSet<true, Hints...>;
 template <const char *...Hints>
 using OptInHints = HintSet<false, Hints...>;
 
-/* The same slots one at a time, for a driver of one hint. */
-template <const char *Hint>
-void RegisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HintSet<true, Hint>::Register(callback, userdata);
-}
-template <const char *Hint>
-void UnregisterHints(HUX_HintCallback callback, void *userdata)
-{
-    HintSet<true, Hint>::Unregister(callback, userdata);
-}
-template <const char *Hint, bool OnByDefault>
-HUX_bool IsEnabled(void)
-{
-    return HintSet<OnByDefault, Hint>::IsEnabled();
-}
+/* The hints of a driver that no hint turns off, known by its label. */
+template <const char *Label>
+struct NoHints {
+    static constexpr const char *hint = Label;
 
-/* A zeroed context of size bytes as the device's, or NULL with the
+    static void Register(HUX_HintCallback, void *) {}
+    static void Unregister(HUX_HintCallback, void *) {}
+    static HUX_bool IsEnabled(void) { return HUX_TRUE; }
+};
+
+/* A zeroed context of size bytes as the device's, or nullptr with the
    out-of-memory error. */
 inline void *NewContext(HUX_HIDAPI_Device *device, size_t size)
 {
     void *context = HUX_calloc(1, size);
     if (!context) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     device->context = context;
     return context;
@@ -89,10 +83,10 @@ Context *CreateContext(HUX_HIDAPI_Device *device)
     return ctx;
 }
 
-/* The open joystick of the device's first instance, or NULL. */
+/* The open joystick of the device's first instance, or nullptr. */
 inline HUX_Joystick *OpenJoystickOf(const HUX_HIDAPI_Device *device)
 {
-    return device->num_joysticks > 0 ? HUX_JoystickFromInstanceID(device->joysticks[0]) : NULL;
+    return device->num_joysticks > 0 ? HUX_JoystickFromInstanceID(device->joysticks[0]) : nullptr;
 }
 
 /* Disconnects the first instance after a failed read; the update's result. */
@@ -102,6 +96,54 @@ inline HUX_bool FinishUpdate(HUX_HIDAPI_Device *device, int last_result)
         HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
     }
     return last_result >= 0;
+}
+
+/* Reads with a zero timeout while reports come, each into the buffer
+   cleared (first byte first_byte) and handed to handle(data, size); gives
+   the last read's result. */
+template <size_t N, typename Handle>
+int ReadReports(HUX_HIDAPI_Device *device, uint8_t (&buffer)[N], Handle handle, uint8_t first_byte = 0)
+{
+    for (;;) {
+        HUX_memset(buffer, 0, N);
+        buffer[0] = first_byte;
+        const int size = HUX_hid_read_timeout(device->dev, buffer, N, 0);
+        if (size <= 0) {
+            return size;
+        }
+        handle(buffer, size);
+    }
+}
+
+/* The update of a device with one joystick: nothing while it has none;
+   else every pending report, read into an N-byte buffer whose first byte
+   is FirstByte, goes to handle(open joystick or nullptr, data, size), then
+   after(open joystick) runs the driver's timers; a read error removes the
+   joystick. */
+template <size_t N, uint8_t FirstByte = 0, typename Handle, typename After>
+HUX_bool UpdateOneJoystick(HUX_HIDAPI_Device *device, Handle handle, After after)
+{
+    if (device->num_joysticks <= 0) {
+        return HUX_FALSE;
+    }
+    HUX_Joystick *joystick = OpenJoystickOf(device);
+    uint8_t data[N];
+    const int last = ReadReports(
+        device, data, [&](uint8_t *report, int size) { handle(joystick, report, size); }, FirstByte);
+    after(joystick);
+    return FinishUpdate(device, last);
+}
+
+template <size_t N, uint8_t FirstByte = 0, typename Handle>
+HUX_bool UpdateOneJoystick(HUX_HIDAPI_Device *device, Handle handle)
+{
+    return UpdateOneJoystick<N, FirstByte>(device, handle, [](HUX_Joystick *) {});
+}
+
+/* Wrap-safe: ms have passed since tick since. */
+inline bool TicksPassed(uint32_t since, uint32_t ms, uint32_t now = HUX_GetTicks())
+{
+    return HUX_TICKS_PASSED(now, since + ms);
 }
 
 /* Queues a report: 0, or -1 with the error when the queue took another
@@ -115,13 +157,20 @@ inline int SendReport(HUX_HIDAPI_Device *device, const uint8_t *report, int size
     return 0;
 }
 
-/* Holds the joystick lock for a scope (hint watchers run on any thread). */
-struct JoystickLock {
-    JoystickLock() { HUX_LockJoysticks(); }
-    ~JoystickLock() { HUX_UnlockJoysticks(); }
-    JoystickLock(const JoystickLock &) = delete;
-    JoystickLock &operator=(const JoystickLock &) = delete;
-};
+/* The watcher of a player-lights hint over a context with player_lights,
+   whose Update writes the lights: a change of the hint writes them once.
+   Hint watchers run on any thread, so it takes the joystick lock. */
+template <typename Context, void (*Update)(Context *)>
+void PlayerLightsHintChanged(void *userdata, const char *, const char *, const char *value)
+{
+    const hux::JoystickLock lock;
+    Context *ctx = (Context *)userdata;
+    const bool on = HUX_GetStringBoolean(value, HUX_TRUE) != HUX_FALSE;
+    if (on != ctx->player_lights) {
+        ctx->player_lights = on;
+        Update(ctx);
+    }
+}
 
 /* Buttons for bits 0 to 7 of a byte, reported in bit order; NO_BUTTON
    skips a bit. */
@@ -173,7 +222,7 @@ HUX_bool IsSupportedType(HUX_HIDAPI_Device *, const char *, HUX_GameControllerTy
 }
 
 /* The slots of requests a driver does not support. */
-inline int GetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
+inline int NoPlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
 {
     return -1;
 }
@@ -199,14 +248,14 @@ inline int UnsupportedSensors(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
     return HUX_Unsupported();
 }
 inline void NoClose(HUX_HIDAPI_Device *, HUX_Joystick *) {}
-inline void FreeDevice(HUX_HIDAPI_Device *) {}
+inline void NoFree(HUX_HIDAPI_Device *) {}
 
 /* The slots a driver fills; those left out take the unsupported slot
    above (named in full: a slot's own name would stand for itself). */
 struct Operations {
     decltype(HUX_HIDAPI_DeviceDriver::IsSupportedDevice) IsSupportedDevice;
     decltype(HUX_HIDAPI_DeviceDriver::InitDevice) InitDevice;
-    decltype(HUX_HIDAPI_DeviceDriver::GetDevicePlayerIndex) GetDevicePlayerIndex = hidapi::GetDevicePlayerIndex;
+    decltype(HUX_HIDAPI_DeviceDriver::GetDevicePlayerIndex) GetDevicePlayerIndex = hidapi::NoPlayerIndex;
     decltype(HUX_HIDAPI_DeviceDriver::SetDevicePlayerIndex) SetDevicePlayerIndex = hidapi::IgnorePlayerIndex;
     decltype(HUX_HIDAPI_DeviceDriver::UpdateDevice) UpdateDevice;
     decltype(HUX_HIDAPI_DeviceDriver::OpenJoystick) OpenJoystick;
@@ -217,7 +266,7 @@ struct Operations {
     decltype(HUX_HIDAPI_DeviceDriver::SendJoystickEffect) SendJoystickEffect = hidapi::UnsupportedEffect;
     decltype(HUX_HIDAPI_DeviceDriver::SetJoystickSensorsEnabled) SetJoystickSensorsEnabled = hidapi::UnsupportedSensors;
     decltype(HUX_HIDAPI_DeviceDriver::CloseJoystick) CloseJoystick = hidapi::NoClose;
-    decltype(HUX_HIDAPI_DeviceDriver::FreeDevice) FreeDevice = hidapi::FreeDevice;
+    decltype(HUX_HIDAPI_DeviceDriver::FreeDevice) FreeDevice = hidapi::NoFree;
 };
 
 template <typename Hints>

@@ -1,6 +1,6 @@
 /* What the request/reply controller drivers share: reads that wait for the
    rumble queue, output written directly or queued, the wait for a reply,
-   and the watchers of the label and player-light hints. */
+   and the watcher of the button-labels hint. */
 #ifndef HUX_hidapi_exchange_h_
 #define HUX_hidapi_exchange_h_
 
@@ -81,25 +81,15 @@ Awaited AwaitReport(uint32_t window_ms, Read read, Match matches)
     }
 }
 
-/* The watchers of the hints that driver contexts with use_button_labels,
-   or with player_lights and their UpdateSlotLED, follow. */
-template <typename Context>
-void HUX_GameControllerButtonReportingHintChanged(void *userdata, const char *, const char *, const char *hint)
-{
-    JoystickLock lock;
-    ((Context *)userdata)->use_button_labels = HUX_GetStringBoolean(hint, HUX_TRUE);
-}
+/* The button-labels hint and its watcher over a context with
+   use_button_labels. */
+constexpr char HINT_USE_BUTTON_LABELS[] = "HUX_GAMECONTROLLER_USE_BUTTON_LABELS";
 
-template <typename Context, void (*UpdateSlotLED)(Context *)>
-void HUX_PlayerLEDHintChanged(void *userdata, const char *, const char *, const char *hint)
+template <typename Context>
+void ButtonLabelsHintChanged(void *userdata, const char *, const char *, const char *hint)
 {
-    JoystickLock lock;
-    Context *ctx = (Context *)userdata;
-    const bool on = HUX_GetStringBoolean(hint, HUX_TRUE);
-    if (on != ctx->player_lights) {
-        ctx->player_lights = on;
-        UpdateSlotLED(ctx);
-    }
+    const hux::JoystickLock lock;
+    ((Context *)userdata)->use_button_labels = HUX_GetStringBoolean(hint, HUX_TRUE);
 }
 
 /* A trigger that is a button: all the way in, or released. */

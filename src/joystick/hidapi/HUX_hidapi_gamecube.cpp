@@ -9,48 +9,50 @@
 
 namespace {
 
+using namespace hidapi;
+
 constexpr uint16_t USB_VENDOR_NINTENDO = 0x057E;
 constexpr uint16_t USB_PRODUCT_NINTENDO_GAMECUBE_ADAPTER = 0x0337;
 constexpr uint16_t USB_VENDOR_DRAGONRISE = 0x0079;
 constexpr uint16_t USB_PRODUCT_EVORETRO_GAMECUBE_ADAPTER = 0x1846;
 
-constexpr const char HINT_GAMECUBE[] = "HUX_JOYSTICK_HIDAPI_GAMECUBE";
-constexpr const char HINT_RUMBLE_BRAKE[] = "HUX_JOYSTICK_GAMECUBE_RUMBLE_BRAKE";
-constexpr const char HINT_USE_BUTTON_LABELS[] = "HUX_GAMECONTROLLER_USE_BUTTON_LABELS";
+constexpr char HINT_GAMECUBE[] = "HUX_JOYSTICK_HIDAPI_GAMECUBE";
+constexpr char HINT_RUMBLE_BRAKE[] = "HUX_JOYSTICK_GAMECUBE_RUMBLE_BRAKE";
 
-constexpr int kPorts = 4;
-constexpr int kAxes = 6;
-constexpr int kButtons = 12;
-constexpr uint8_t kAxisMin = 40;
-constexpr uint8_t kAxisMax = 216;
+constexpr int PORTS = 4;
+constexpr int AXES = 6;
+constexpr int BUTTONS = 12;
+constexpr uint8_t AXIS_MIN = 40;
+constexpr uint8_t AXIS_MAX = 216;
 
-constexpr uint8_t kStartCommand = 0x13;
-constexpr uint8_t kRumbleReport = 0x11;
-constexpr uint8_t kAdapterReport = 0x21;
-constexpr int kAdapterReportSize = 37;
-constexpr int kPortBlockSize = 9;
-constexpr int kPCModeReportSize = 10;
-constexpr uint32_t kStartPauseMs = 10;
+constexpr uint8_t START_COMMAND = 0x13;
+constexpr uint8_t RUMBLE_REPORT = 0x11;
+constexpr uint8_t ADAPTER_REPORT = 0x21;
+constexpr int ADAPTER_REPORT_SIZE = 37;
+constexpr int PORT_BLOCK_SIZE = 9;
+constexpr int PC_MODE_REPORT_SIZE = 10;
+constexpr uint32_t START_PAUSE_MS = 10;
+constexpr int READ_SIZE = 64;
 
 /* Port status bits. */
-constexpr uint8_t kStatusRumblePower = 0x04;
-constexpr uint8_t kStatusConnected = 0x30;
-constexpr uint8_t kStatusWireless = 0x20;
+constexpr uint8_t STATUS_RUMBLE_POWER = 0x04;
+constexpr uint8_t STATUS_CONNECTED = 0x30;
+constexpr uint8_t STATUS_WIRELESS = 0x20;
 
 /* Rumble values per port. */
-constexpr uint8_t kRumbleOff = 0;
-constexpr uint8_t kRumbleOn = 1;
-constexpr uint8_t kRumbleBrake = 2;
+constexpr uint8_t RUMBLE_OFF = 0;
+constexpr uint8_t RUMBLE_ON = 1;
+constexpr uint8_t RUMBLE_BRAKE = 2;
 
 struct Context {
     HUX_HIDAPI_Device *device;
     bool pc_mode;
-    HUX_JoystickID joysticks[kPorts]; /* -1: none */
-    bool wireless[kPorts];
-    uint8_t min_axis[kPorts][kAxes];
-    uint8_t max_axis[kPorts][kAxes];
-    bool rumble_allowed[kPorts];
-    uint8_t rumble[1 + kPorts]; /* the rumble report */
+    HUX_JoystickID joysticks[PORTS]; /* -1: none */
+    bool wireless[PORTS];
+    uint8_t min_axis[PORTS][AXES];
+    uint8_t max_axis[PORTS][AXES];
+    bool rumble_allowed[PORTS];
+    uint8_t rumble[1 + PORTS]; /* the rumble report */
     bool rumble_update;
     bool use_button_labels;
     bool use_rumble_brake;
@@ -63,13 +65,13 @@ struct ButtonBit {
 };
 
 /* The adapter's port block, from its first button byte. */
-constexpr ButtonBit adapter_buttons[kButtons] = {
+constexpr ButtonBit ADAPTER_BUTTONS[BUTTONS] = {
     { 0, 0, 0 }, { 0, 2, 1 }, { 0, 1, 2 }, { 0, 3, 3 }, { 0, 4, 4 }, { 0, 5, 5 },
     { 0, 6, 6 }, { 0, 7, 7 }, { 1, 0, 8 }, { 1, 1, 9 }, { 1, 2, 10 }, { 1, 3, 11 },
 };
 
 /* The PC-mode report, from byte 1. */
-constexpr ButtonBit pc_mode_buttons[kButtons] = {
+constexpr ButtonBit PC_MODE_BUTTONS[BUTTONS] = {
     { 0, 1, 0 }, { 0, 2, 1 }, { 0, 0, 2 }, { 0, 3, 3 }, { 1, 7, 4 },  { 1, 5, 5 },
     { 1, 6, 6 }, { 1, 4, 7 }, { 1, 1, 8 }, { 0, 7, 9 }, { 0, 5, 10 }, { 0, 4, 11 },
 };
@@ -81,13 +83,13 @@ Context *Ctx(HUX_HIDAPI_Device *device)
 
 void ResetAxisRange(Context *ctx, int port)
 {
-    HUX_memset(ctx->min_axis[port], kAxisMin, sizeof(ctx->min_axis[port]));
-    HUX_memset(ctx->max_axis[port], kAxisMax, sizeof(ctx->max_axis[port]));
+    HUX_memset(ctx->min_axis[port], AXIS_MIN, sizeof(ctx->min_axis[port]));
+    HUX_memset(ctx->max_axis[port], AXIS_MAX, sizeof(ctx->max_axis[port]));
 }
 
 int PortOf(const Context *ctx, HUX_JoystickID id)
 {
-    for (int port = 0; port < kPorts; ++port) {
+    for (int port = 0; port < PORTS; ++port) {
         if (ctx->joysticks[port] == id) {
             return port;
         }
@@ -121,11 +123,19 @@ int16_t Axis(Context *ctx, int port, int axis, uint8_t v)
     return HIDAPI_ClampToS16(HIDAPI_RemapVal(v, lo, hi, -32768.0f, 32767.0f));
 }
 
-void ReportButtons(HUX_Joystick *joystick, const Context *ctx, const ButtonBit (&bits)[kButtons],
-                   const uint8_t *bytes)
+void ReportButtons(HUX_Joystick *joystick, const Context *ctx, const ButtonBit (&bits)[BUTTONS], const uint8_t *bytes)
 {
     for (const ButtonBit &b : bits) {
         HUX_PrivateJoystickButton(joystick, RemapButton(ctx, b.button), (bytes[b.byte] >> b.bit) & 1);
+    }
+}
+
+/* The rumble report, when a port's value changed since the last. */
+void SendRumbleUpdate(HUX_HIDAPI_Device *device, Context *ctx)
+{
+    if (ctx->rumble_update) {
+        HUX_HIDAPI_SendRumble(device, ctx->rumble, sizeof(ctx->rumble));
+        ctx->rumble_update = false;
     }
 }
 
@@ -140,9 +150,9 @@ void ConnectPort(HUX_HIDAPI_Device *device, Context *ctx, int port)
 
 void HandlePortStatus(HUX_HIDAPI_Device *device, Context *ctx, int port, uint8_t status)
 {
-    ctx->wireless[port] = (status & kStatusWireless) != 0;
-    ctx->rumble_allowed[port] = (status & kStatusRumblePower) && !ctx->wireless[port];
-    if (status & kStatusConnected) {
+    ctx->wireless[port] = (status & STATUS_WIRELESS) != 0;
+    ctx->rumble_allowed[port] = (status & STATUS_RUMBLE_POWER) && !ctx->wireless[port];
+    if (status & STATUS_CONNECTED) {
         if (ctx->joysticks[port] == -1) {
             ConnectPort(device, ctx, port);
         }
@@ -154,17 +164,16 @@ void HandlePortStatus(HUX_HIDAPI_Device *device, Context *ctx, int port, uint8_t
 
 bool IsAdapterReport(const uint8_t *packet, int size)
 {
-    return size >= kAdapterReportSize && packet[0] == kAdapterReport;
+    return size >= ADAPTER_REPORT_SIZE && packet[0] == ADAPTER_REPORT;
 }
 
-void HIDAPI_DriverGameCube_HandleNintendoPacket(HUX_HIDAPI_Device *device, Context *ctx, const uint8_t *packet,
-                                                int size)
+void HandleNintendoPacket(HUX_HIDAPI_Device *device, Context *ctx, const uint8_t *packet, int size)
 {
     if (!IsAdapterReport(packet, size)) {
         return;
     }
-    for (int port = 0; port < kPorts; ++port) {
-        const uint8_t *block = &packet[1 + kPortBlockSize * port];
+    for (int port = 0; port < PORTS; ++port) {
+        const uint8_t *block = &packet[1 + PORT_BLOCK_SIZE * port];
         HandlePortStatus(device, ctx, port, block[0]);
         if (ctx->joysticks[port] == -1) {
             continue;
@@ -173,16 +182,16 @@ void HIDAPI_DriverGameCube_HandleNintendoPacket(HUX_HIDAPI_Device *device, Conte
         if (!joystick) {
             continue;
         }
-        ReportButtons(joystick, ctx, adapter_buttons, &block[1]);
-        for (int axis = 0; axis < kAxes; ++axis) {
+        ReportButtons(joystick, ctx, ADAPTER_BUTTONS, &block[1]);
+        for (int axis = 0; axis < AXES; ++axis) {
             HUX_PrivateJoystickAxis(joystick, (uint8_t)axis, Axis(ctx, port, axis, block[3 + axis]));
         }
     }
 }
 
-void HIDAPI_DriverGameCube_HandleJoystickPacket(Context *ctx, const uint8_t *packet, int size)
+void HandlePCModePacket(Context *ctx, const uint8_t *packet, int size)
 {
-    if (size != kPCModeReportSize || packet[0] < 1 || packet[0] > kPorts) {
+    if (size != PC_MODE_REPORT_SIZE || packet[0] < 1 || packet[0] > PORTS) {
         return;
     }
     const int port = packet[0] - 1;
@@ -190,36 +199,35 @@ void HIDAPI_DriverGameCube_HandleJoystickPacket(Context *ctx, const uint8_t *pac
     if (!joystick) {
         return;
     }
-    ReportButtons(joystick, ctx, pc_mode_buttons, &packet[1]);
-    const uint8_t raw[kAxes] = {
+    ReportButtons(joystick, ctx, PC_MODE_BUTTONS, &packet[1]);
+    const uint8_t raw[AXES] = {
         packet[3], packet[4], (uint8_t)(255 - packet[6]), (uint8_t)(255 - packet[5]), packet[7], packet[8],
     };
-    for (int axis = 0; axis < kAxes; ++axis) {
+    for (int axis = 0; axis < AXES; ++axis) {
         HUX_PrivateJoystickAxis(joystick, (uint8_t)axis, Axis(ctx, port, axis, raw[axis]));
     }
 }
 
-void HUX_JoystickGameCubeRumbleBrakeHintChanged(void *userdata, const char *, const char *, const char *hint)
+void RumbleBrakeHintChanged(void *userdata, const char *, const char *, const char *hint)
 {
     if (hint) {
-        hidapi::JoystickLock lock;
+        const hux::JoystickLock lock;
         ((Context *)userdata)->use_rumble_brake = HUX_GetStringBoolean(hint, HUX_FALSE);
     }
 }
 
-constexpr auto ButtonLabelsHintChanged = hidapi::HUX_GameControllerButtonReportingHintChanged<Context>;
+constexpr auto LabelsHintChanged = ButtonLabelsHintChanged<Context>;
 
-HUX_bool HIDAPI_DriverGameCube_IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType,
-                                                 uint16_t vendor_id, uint16_t product_id, uint16_t, int, int, int,
-                                                 int)
+HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType, uint16_t vendor_id,
+                           uint16_t product_id, uint16_t, int, int, int, int)
 {
     return (vendor_id == USB_VENDOR_NINTENDO && product_id == USB_PRODUCT_NINTENDO_GAMECUBE_ADAPTER) ||
            (vendor_id == USB_VENDOR_DRAGONRISE && product_id == USB_PRODUCT_EVORETRO_GAMECUBE_ADAPTER);
 }
 
-HUX_bool HIDAPI_DriverGameCube_InitDevice(HUX_HIDAPI_Device *device)
+HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = hidapi::CreateContext<Context>(device);
+    Context *ctx = CreateContext<Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -227,86 +235,76 @@ HUX_bool HIDAPI_DriverGameCube_InitDevice(HUX_HIDAPI_Device *device)
         id = -1;
     }
     ctx->announcing = -1;
-    ctx->rumble[0] = kRumbleReport;
+    ctx->rumble[0] = RUMBLE_REPORT;
     ctx->pc_mode = device->vendor_id != USB_VENDOR_NINTENDO;
 
     /* Named before any port is announced. */
     HIDAPI_SetDeviceName(device, "Nintendo GameCube Controller");
 
     if (ctx->pc_mode) {
-        for (int port = 0; port < kPorts; ++port) {
+        for (int port = 0; port < PORTS; ++port) {
             ConnectPort(device, ctx, port);
         }
     } else {
         /* hidraw takes no report shorter than two bytes: then the command
            goes with one zero byte after it. */
-        const uint8_t start[2] = { kStartCommand, 0x00 };
+        const uint8_t start[2] = { START_COMMAND, 0x00 };
         if (HUX_hid_write(device->dev, start, 1) != 1 && HUX_hid_write(device->dev, start, 2) != 2) {
             HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "HIDAPI_DriverGameCube_InitDevice(): Couldn't initialize WUP-028");
             return HUX_FALSE;
         }
-        HUX_Delay(kStartPauseMs);
-        uint8_t packet[kAdapterReportSize];
-        int size;
-        while ((size = HUX_hid_read_timeout(device->dev, packet, sizeof(packet), 0)) > 0) {
-            if (IsAdapterReport(packet, size)) {
-                for (int port = 0; port < kPorts; ++port) {
-                    HandlePortStatus(device, ctx, port, packet[1 + kPortBlockSize * port]);
+        HUX_Delay(START_PAUSE_MS);
+        uint8_t packet[ADAPTER_REPORT_SIZE];
+        ReadReports(device, packet, [&](const uint8_t *report, int size) {
+            if (IsAdapterReport(report, size)) {
+                for (int port = 0; port < PORTS; ++port) {
+                    HandlePortStatus(device, ctx, port, report[1 + PORT_BLOCK_SIZE * port]);
                 }
             }
-        }
+        });
     }
 
-    HUX_AddHintCallback(HINT_RUMBLE_BRAKE, HUX_JoystickGameCubeRumbleBrakeHintChanged, ctx);
-    HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
+    HUX_AddHintCallback(HINT_RUMBLE_BRAKE, RumbleBrakeHintChanged, ctx);
+    HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, LabelsHintChanged, ctx);
     return HUX_TRUE;
 }
 
-int HIDAPI_DriverGameCube_GetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID id)
+int GetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID id)
 {
     const Context *ctx = Ctx(device);
     const int port = PortOf(ctx, id);
     return port >= 0 ? port : ctx->announcing;
 }
 
-void HIDAPI_DriverGameCube_SetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID, int)
-{
-}
-
-HUX_bool HIDAPI_DriverGameCube_UpdateDevice(HUX_HIDAPI_Device *device)
+HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
     Context *ctx = Ctx(device);
-    uint8_t packet[64];
-    int size;
-    while ((size = HUX_hid_read_timeout(device->dev, packet, sizeof(packet), 0)) > 0) {
+    uint8_t packet[READ_SIZE];
+    ReadReports(device, packet, [&](const uint8_t *report, int size) {
         if (ctx->pc_mode) {
-            HIDAPI_DriverGameCube_HandleJoystickPacket(ctx, packet, size);
+            HandlePCModePacket(ctx, report, size);
         } else {
-            HIDAPI_DriverGameCube_HandleNintendoPacket(device, ctx, packet, size);
+            HandleNintendoPacket(device, ctx, report, size);
         }
-    }
-    if (ctx->rumble_update) {
-        HUX_HIDAPI_SendRumble(device, ctx->rumble, sizeof(ctx->rumble));
-        ctx->rumble_update = false;
-    }
+    });
+    SendRumbleUpdate(device, ctx);
     return HUX_TRUE;
 }
 
-HUX_bool HIDAPI_DriverGameCube_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     const Context *ctx = Ctx(device);
     const int port = PortOf(ctx, joystick->instance_id);
     if (port < 0) {
         return HUX_FALSE;
     }
-    joystick->nbuttons = kButtons;
-    joystick->naxes = kAxes;
+    joystick->nbuttons = BUTTONS;
+    joystick->naxes = AXES;
     joystick->epowerlevel = ctx->wireless[port] ? HUX_JOYSTICK_POWER_UNKNOWN : HUX_JOYSTICK_POWER_WIRED;
     return HUX_TRUE;
 }
 
-int HIDAPI_DriverGameCube_RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t low,
-                                         uint16_t high)
+int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t low, uint16_t high)
 {
     Context *ctx = Ctx(device);
     if (ctx->pc_mode) {
@@ -324,9 +322,9 @@ int HIDAPI_DriverGameCube_RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick
     }
     uint8_t value;
     if (ctx->use_rumble_brake) {
-        value = low == 0 && high != 0 ? kRumbleOff : low == 0 && high == 0 ? kRumbleBrake : kRumbleOn;
+        value = low == 0 && high != 0 ? RUMBLE_OFF : low == 0 && high == 0 ? RUMBLE_BRAKE : RUMBLE_ON;
     } else {
-        value = low || high ? kRumbleOn : kRumbleOff;
+        value = low || high ? RUMBLE_ON : RUMBLE_OFF;
     }
     if (ctx->rumble[1 + port] != value) {
         ctx->rumble[1 + port] = value;
@@ -335,7 +333,7 @@ int HIDAPI_DriverGameCube_RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick
     return 0;
 }
 
-uint32_t HIDAPI_DriverGameCube_GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     const Context *ctx = Ctx(device);
     if (ctx->pc_mode) {
@@ -345,41 +343,27 @@ uint32_t HIDAPI_DriverGameCube_GetJoystickCapabilities(HUX_HIDAPI_Device *device
     return port >= 0 && !ctx->wireless[port] && ctx->rumble_allowed[port] ? HUX_JOYCAP_RUMBLE : 0;
 }
 
-void HIDAPI_DriverGameCube_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
+void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context *ctx = Ctx(device);
-    if (ctx->rumble_update) {
-        HUX_HIDAPI_SendRumble(device, ctx->rumble, sizeof(ctx->rumble));
-        ctx->rumble_update = false;
-    }
+    SendRumbleUpdate(device, Ctx(device));
 }
 
-void HIDAPI_DriverGameCube_FreeDevice(HUX_HIDAPI_Device *device)
+void FreeDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DelHintCallback(HINT_RUMBLE_BRAKE, HUX_JoystickGameCubeRumbleBrakeHintChanged, device->context);
-    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, device->context);
+    HUX_DelHintCallback(HINT_RUMBLE_BRAKE, RumbleBrakeHintChanged, device->context);
+    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, LabelsHintChanged, device->context);
 }
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverGameCube = {
-    HINT_GAMECUBE,
-    HUX_TRUE,
-    hidapi::RegisterHints<HINT_GAMECUBE>,
-    hidapi::UnregisterHints<HINT_GAMECUBE>,
-    hidapi::IsEnabled<HINT_GAMECUBE, true>,
-    HIDAPI_DriverGameCube_IsSupportedDevice,
-    HIDAPI_DriverGameCube_InitDevice,
-    HIDAPI_DriverGameCube_GetDevicePlayerIndex,
-    HIDAPI_DriverGameCube_SetDevicePlayerIndex,
-    HIDAPI_DriverGameCube_UpdateDevice,
-    HIDAPI_DriverGameCube_OpenJoystick,
-    HIDAPI_DriverGameCube_RumbleJoystick,
-    hidapi::UnsupportedRumble,
-    HIDAPI_DriverGameCube_GetJoystickCapabilities,
-    hidapi::UnsupportedLED,
-    hidapi::UnsupportedEffect,
-    hidapi::UnsupportedSensors,
-    HIDAPI_DriverGameCube_CloseJoystick,
-    HIDAPI_DriverGameCube_FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverGameCube = Driver<EnablingHints<HINT_GAMECUBE>>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .GetDevicePlayerIndex = GetDevicePlayerIndex,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = GetJoystickCapabilities,
+    .CloseJoystick = CloseJoystick,
+    .FreeDevice = FreeDevice,
+});

@@ -43,20 +43,20 @@ int16_t TriggerAxis(const uint8_t *p)
     return (int16_t)HIDAPI_RemapVal(v, -512, 511, INT16_MIN, INT16_MAX);
 }
 
-constexpr BitButton usb_byte1[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 9 }, { 5, 10 }, { 6, 4 }, { 7, 6 } };
-constexpr BitButton usb_byte2[] = { { 0, 5 }, { 1, 15 }, { 2, 7 }, { 3, 8 } };
-constexpr BitButton bt_byte14[] = { { 0, 0 }, { 1, 1 }, { 3, 2 }, { 4, 3 }, { 6, 9 }, { 7, 10 } };
-constexpr BitButton bt_byte15[] = { { 3, 6 }, { 5, 7 }, { 6, 8 } };
-constexpr BitButton bt_byte16[] = { { 0, 4 }, { 1, 15 } };
+constexpr BitButton USB_BYTE1[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 9 }, { 5, 10 }, { 6, 4 }, { 7, 6 } };
+constexpr BitButton USB_BYTE2[] = { { 0, 5 }, { 1, 15 }, { 2, 7 }, { 3, 8 } };
+constexpr BitButton BT_BYTE14[] = { { 0, 0 }, { 1, 1 }, { 3, 2 }, { 4, 3 }, { 6, 9 }, { 7, 10 } };
+constexpr BitButton BT_BYTE15[] = { { 3, 6 }, { 5, 7 }, { 6, 8 } };
+constexpr BitButton BT_BYTE16[] = { { 0, 4 }, { 1, 15 } };
 
 void HandleUSBState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int size)
 {
     const uint8_t *last = ctx->last_state;
     if (data[1] != last[1]) {
-        ReportBits(joystick, data[1], usb_byte1);
+        ReportBits(joystick, data[1], USB_BYTE1);
     }
     if (data[2] != last[2]) {
-        ReportBits(joystick, data[2], usb_byte2);
+        ReportBits(joystick, data[2], USB_BYTE2);
     }
     if (data[3] != last[3]) {
         ReportDpad(joystick, data[3] & 0x0F);
@@ -96,13 +96,13 @@ void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, const uint8_t *d
         ReportDpad(joystick, (data[13] & 0x0F) - 1); /* 1 is up here */
     }
     if (data[14] != last[14]) {
-        ReportBits(joystick, data[14], bt_byte14);
+        ReportBits(joystick, data[14], BT_BYTE14);
     }
     if (data[15] != last[15]) {
-        ReportBits(joystick, data[15], bt_byte15);
+        ReportBits(joystick, data[15], BT_BYTE15);
     }
     if (data[16] != last[16]) {
-        ReportBits(joystick, data[16], bt_byte16);
+        ReportBits(joystick, data[16], BT_BYTE16);
     }
     for (uint8_t axis = 0; axis < 4; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, StickAxis(data[2 + 2 * axis]));
@@ -114,7 +114,7 @@ void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, const uint8_t *d
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    return hidapi_pads::UpdateDevice<64>(device, 0, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
+    return UpdateOneJoystick<64>(device, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
         if (!joystick) {
             return;
         }

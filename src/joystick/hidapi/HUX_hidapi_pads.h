@@ -1,6 +1,6 @@
 /* What the Luna, Stadia, SHIELD and Steam Controller drivers share: the
-   set-up that names the device and announces its one joystick, the read
-   loop of an update and the d-pad as four buttons. */
+   set-up that names the device and announces its one joystick, the open
+   with a cleared context, queued rumble and the previous report kept. */
 #ifndef HUX_hidapi_pads_h_
 #define HUX_hidapi_pads_h_
 
@@ -20,7 +20,7 @@ inline HUX_bool InitDevice(HUX_HIDAPI_Device *device, size_t size, const char *n
         return HUX_FALSE;
     }
     HIDAPI_SetDeviceName(device, name);
-    return HIDAPI_JoystickConnected(device, NULL);
+    return HIDAPI_JoystickConnected(device, nullptr);
 }
 
 /* An open with the Context cleared: six axes, the buttons and the power
@@ -42,46 +42,6 @@ int QueueRumble(HUX_HIDAPI_Device *device, const uint8_t (&report)[N])
     return SendReport(device, report, (int)N);
 }
 
-/* Reads with a zero timeout while reports come, each into the buffer
-   cleared (first byte first_byte) and handed to handle(data, size); gives
-   the last read's result. */
-template <size_t N, typename Handle>
-int ReadReports(HUX_HIDAPI_Device *device, uint8_t (&buffer)[N], Handle handle, uint8_t first_byte = 0)
-{
-    for (;;) {
-        HUX_memset(buffer, 0, N);
-        buffer[0] = first_byte;
-        const int size = HUX_hid_read_timeout(device->dev, buffer, N, 0);
-        if (size <= 0) {
-            return size;
-        }
-        handle(buffer, size);
-    }
-}
-
-/* An update: every pending report, read into an N-byte buffer, goes to
-   handle(open joystick or NULL, data, size); then after(open joystick) runs
-   the driver's timers; a read error removes the first instance. */
-template <size_t N, typename Handle, typename After>
-HUX_bool UpdateDevice(HUX_HIDAPI_Device *device, uint8_t first_byte, Handle handle, After after)
-{
-    if (device->num_joysticks <= 0) {
-        return HUX_FALSE;
-    }
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    uint8_t data[N];
-    const int last = ReadReports(
-        device, data, [&](const uint8_t *report, int size) { handle(joystick, report, size); }, first_byte);
-    after(joystick);
-    return FinishUpdate(device, last);
-}
-
-template <size_t N, typename Handle>
-HUX_bool UpdateDevice(HUX_HIDAPI_Device *device, uint8_t first_byte, Handle handle)
-{
-    return UpdateDevice<N>(device, first_byte, handle, [](HUX_Joystick *) {});
-}
-
 /* Set-up with a zeroed Context, the type made sure and the name given. */
 template <typename Context, HUX_GameControllerType Type, const char *Name>
 HUX_bool InitTypedDevice(HUX_HIDAPI_Device *device)
@@ -96,6 +56,7 @@ void KeepReport(uint8_t (&last)[N], const uint8_t *data, int size)
 {
     HUX_memcpy(last, data, (size_t)size < N ? (size_t)size : N);
 }
+
 }  // namespace hidapi_pads
 
 #endif

@@ -9,9 +9,9 @@
 
 namespace {
 
-using namespace hux_ps;
+using namespace hidapi_ps;
 
-constexpr const char HINT_PS3[] = "HUX_JOYSTICK_HIDAPI_PS3";
+constexpr char HINT_PS3[] = "HUX_JOYSTICK_HIDAPI_PS3";
 
 constexpr uint16_t USB_PRODUCT_SONY_DS3 = 0x0268;
 constexpr uint16_t USB_VENDOR_SHANWAN = 0x2563;
@@ -37,42 +37,42 @@ constexpr int THIRD_PARTY_FEATURE_SIZE = 8;
 constexpr uint8_t THIRD_PARTY_SIGNATURE = 0x26;
 
 /* Report 0x01. */
-constexpr ButtonBits state_buttons2 = { HUX_CONTROLLER_BUTTON_BACK,        HUX_CONTROLLER_BUTTON_LEFTSTICK,
+constexpr ButtonBits STATE_BUTTONS2 = { HUX_CONTROLLER_BUTTON_BACK,        HUX_CONTROLLER_BUTTON_LEFTSTICK,
                                        HUX_CONTROLLER_BUTTON_RIGHTSTICK,  HUX_CONTROLLER_BUTTON_START,
                                        HUX_CONTROLLER_BUTTON_DPAD_UP,     HUX_CONTROLLER_BUTTON_DPAD_RIGHT,
                                        HUX_CONTROLLER_BUTTON_DPAD_DOWN,   HUX_CONTROLLER_BUTTON_DPAD_LEFT };
-constexpr ButtonBits state_buttons3 = { NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+constexpr ButtonBits STATE_BUTTONS3 = { NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
                                        HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_A,
                                        HUX_CONTROLLER_BUTTON_X };
-constexpr ButtonBits state_buttons4 = { HUX_CONTROLLER_BUTTON_GUIDE, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits STATE_BUTTONS4 = { HUX_CONTROLLER_BUTTON_GUIDE, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
 
 /* The mini report. */
-constexpr ButtonBits mini_buttons4 = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_B,
+constexpr ButtonBits MINI_BUTTONS4 = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_B,
                                       HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_X };
 /* Byte 5: the shoulders, then the trigger bits, then the rest. */
-constexpr ButtonBits mini_shoulders5 = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+constexpr ButtonBits MINI_SHOULDERS5 = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
                                         NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
-constexpr ButtonBits mini_buttons5 = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
+constexpr ButtonBits MINI_BUTTONS5 = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
                                       HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK };
 
 /* The compatible pads' report. */
-constexpr ButtonBits third_party_buttons0 = { HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B,
+constexpr ButtonBits THIRD_PARTY_BUTTONS0 = { HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B,
                                              HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
                                              HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, NO_BUTTON, NO_BUTTON };
-constexpr ButtonBits third_party_buttons1 = { HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START, NO_BUTTON, NO_BUTTON,
+constexpr ButtonBits THIRD_PARTY_BUTTONS1 = { HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START, NO_BUTTON, NO_BUTTON,
                                              HUX_CONTROLLER_BUTTON_GUIDE, NO_BUTTON, NO_BUTTON, NO_BUTTON };
 
 /* Where the sticks and triggers lie: left X, left Y, right X, right Y, left
    trigger, right trigger. */
 using AxisBytes = uint8_t[6];
-constexpr AxisBytes state_axes = { 6, 7, 8, 9, 18, 19 };
-constexpr AxisBytes third_party_axes = { 3, 4, 5, 6, 17, 18 };
+constexpr AxisBytes STATE_AXES = { 6, 7, 8, 9, 18, 19 };
+constexpr AxisBytes THIRD_PARTY_AXES = { 3, 4, 5, 6, 17, 18 };
 
 /* The pressure byte of each gamepad button, 0 for none; the buttons that
    have one are the axes from 6 on, in button order. */
 using PressureBytes = uint8_t[NUM_BUTTONS];
-constexpr PressureBytes state_pressure = { 24, 23, 25, 22, 0, 0, 0, 0, 0, 20, 21, 14, 16, 17, 15 };
-constexpr PressureBytes third_party_pressure = { 13, 12, 14, 11, 0, 0, 0, 0, 0, 15, 16, 9, 10, 8, 7 };
+constexpr PressureBytes STATE_PRESSURE = { 24, 23, 25, 22, 0, 0, 0, 0, 0, 20, 21, 14, 16, 17, 15 };
+constexpr PressureBytes THIRD_PARTY_PRESSURE = { 13, 12, 14, 11, 0, 0, 0, 0, 0, 15, 16, 9, 10, 8, 7 };
 
 /* Accelerometer: X, then Y and Z negated, each big-endian. */
 constexpr int STATE_ACCEL_X = 41, STATE_ACCEL_Z = 43, STATE_ACCEL_Y = 45;
@@ -81,9 +81,9 @@ constexpr float ACCEL_PER_G = 113.0f;
 
 /* The effects payload. */
 constexpr int EFFECTS_HIGH_MOTOR_ON = 2, EFFECTS_LOW_MOTOR = 4, EFFECTS_LEDS = 9, EFFECTS_LED_TIMINGS = 10;
-constexpr uint8_t led_timing[5] = { 0xFF, 0x27, 0x10, 0x00, 0x32 };
+constexpr uint8_t LED_TIMING[5] = { 0xFF, 0x27, 0x10, 0x00, 0x32 };
 
-struct HUX_DriverPS3_Context {
+struct Context {
     HUX_HIDAPI_Device *device;
     HUX_Joystick *joystick;
     HUX_bool is_shanwan;
@@ -95,14 +95,14 @@ struct HUX_DriverPS3_Context {
     uint8_t previous_state[STATE_SIZE];
 };
 
-HUX_DriverPS3_Context *Context(HUX_HIDAPI_Device *device)
+Context *Ctx(HUX_HIDAPI_Device *device)
 {
-    return (HUX_DriverPS3_Context *)device->context;
+    return (Context *)device->context;
 }
 
 void OpenCommon(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    HUX_DriverPS3_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     ctx->joystick = joystick;
     HUX_zero(ctx->previous_state);
     joystick->nbuttons = NUM_BUTTONS;
@@ -125,28 +125,21 @@ void ReportAxes(HUX_Joystick *joystick, const uint8_t *data, const AxisBytes &ax
     }
 }
 
-void KeepState(HUX_DriverPS3_Context *ctx, const uint8_t *data, int size)
+void KeepState(Context *ctx, const uint8_t *data, int size)
 {
     HUX_memcpy(ctx->previous_state, data, (size_t)(size < STATE_SIZE ? size : STATE_SIZE));
 }
 
 /* The update both drivers run; decode takes each report read while a
-   joystick is open and says whether it decoded it. */
+   joystick is open. */
 template <typename Decode>
-HUX_bool ReadReports(HUX_HIDAPI_Device *device, Decode decode)
+HUX_bool DecodeReports(HUX_HIDAPI_Device *device, Decode decode)
 {
-    if (device->num_joysticks == 0) {
-        return HUX_FALSE;
-    }
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    uint8_t data[STATE_SIZE];
-    int size;
-    while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
+    return UpdateOneJoystick<STATE_SIZE>(device, [&](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (joystick) {
             decode(joystick, data, size);
         }
-    }
-    return FinishUpdate(device, size);
+    });
 }
 
 /* The PS3 driver. */
@@ -163,7 +156,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     const bool is_shanwan = (device->vendor_id == USB_VENDOR_SONY && device->name &&
                              HUX_strncasecmp(device->name, "ShanWan", 7) == 0) ||
                             device->vendor_id == USB_VENDOR_SHANWAN;
-    HUX_DriverPS3_Context *ctx = CreateContext<HUX_DriverPS3_Context>(device);
+    Context *ctx = CreateContext<Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -186,7 +179,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
     device->type = HUX_CONTROLLER_TYPE_PS3;
     HIDAPI_SetDeviceName(device, "PS3 Controller");
-    return HIDAPI_JoystickConnected(device, NULL);
+    return HIDAPI_JoystickConnected(device, nullptr);
 }
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *, const void *data, int size)
@@ -206,21 +199,21 @@ uint8_t PlayerLEDs(int player_index)
 
 int SendEffects(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS3_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     uint8_t effects[EFFECTS_SIZE] = { 0x01, 0xFF };
     effects[EFFECTS_HIGH_MOTOR_ON] = ctx->high_motor ? 1 : 0;
     effects[3] = 0xFF;
     effects[EFFECTS_LOW_MOTOR] = ctx->low_motor;
     effects[EFFECTS_LEDS] = PlayerLEDs(ctx->player_index);
     for (int i = 0; i < 4; ++i) {
-        HUX_memcpy(effects + EFFECTS_LED_TIMINGS + i * sizeof(led_timing), led_timing, sizeof(led_timing));
+        HUX_memcpy(effects + EFFECTS_LED_TIMINGS + i * sizeof(LED_TIMING), LED_TIMING, sizeof(LED_TIMING));
     }
     return SendJoystickEffect(device, ctx->joystick, effects, sizeof(effects));
 }
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    HUX_DriverPS3_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (!ctx) {
         return;
     }
@@ -228,19 +221,19 @@ void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_
     SendEffects(device);
 }
 
-void HandleStatePacket(HUX_DriverPS3_Context *ctx, HUX_Joystick *joystick, const uint8_t *data, int size)
+void HandleStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *data, int size)
 {
     const uint8_t *previous = ctx->previous_state;
     if (data[2] != previous[2]) {
-        ReportBits(joystick, data[2], state_buttons2);
+        ReportBits(joystick, data[2], STATE_BUTTONS2);
     }
     if (data[3] != previous[3]) {
-        ReportBits(joystick, data[3], state_buttons3);
+        ReportBits(joystick, data[3], STATE_BUTTONS3);
     }
     if (data[4] != previous[4]) {
-        ReportBits(joystick, data[4], state_buttons4);
+        ReportBits(joystick, data[4], STATE_BUTTONS4);
     }
-    ReportAxes(joystick, data, state_axes, state_pressure);
+    ReportAxes(joystick, data, STATE_AXES, STATE_PRESSURE);
 
     if (ctx->sensors_enabled && size >= STATE_ACCEL_MIN_SIZE) {
         const auto accel = [data](int offset) {
@@ -252,18 +245,18 @@ void HandleStatePacket(HUX_DriverPS3_Context *ctx, HUX_Joystick *joystick, const
     KeepState(ctx, data, size);
 }
 
-void HandleMiniStatePacket(HUX_DriverPS3_Context *ctx, HUX_Joystick *joystick, const uint8_t *data)
+void HandleMiniStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *data)
 {
     const uint8_t *previous = ctx->previous_state;
     if (data[4] != previous[4]) {
         ReportDpad(joystick, data[4] & 0x0F);
-        ReportBits(joystick, data[4], mini_buttons4);
+        ReportBits(joystick, data[4], MINI_BUTTONS4);
     }
     if (data[5] != previous[5]) {
-        ReportBits(joystick, data[5], mini_shoulders5);
+        ReportBits(joystick, data[5], MINI_SHOULDERS5);
         HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, (data[5] & 0x04) ? 32767 : -32768);
         HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, (data[5] & 0x08) ? 32767 : -32768);
-        ReportBits(joystick, data[5], mini_buttons5);
+        ReportBits(joystick, data[5], MINI_BUTTONS5);
     }
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, ByteAxis(data[2]));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, ByteAxis(data[3]));
@@ -274,8 +267,8 @@ void HandleMiniStatePacket(HUX_DriverPS3_Context *ctx, HUX_Joystick *joystick, c
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS3_Context *ctx = Context(device);
-    return ReadReports(device, [device, ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
+    Context *ctx = Ctx(device);
+    return DecodeReports(device, [device, ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (size == MINI_REPORT_SIZE) {
             HandleMiniStatePacket(ctx, joystick, data);
         } else if (data[0] == REPORT_STATE && size >= STATE_MIN_SIZE && data[1] != REPORT_SKIPPED) {
@@ -293,7 +286,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    HUX_DriverPS3_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     OpenCommon(device, joystick);
     ctx->effects_sent = HUX_FALSE;
     ctx->low_motor = ctx->high_motor = 0;
@@ -305,7 +298,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    HUX_DriverPS3_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     ctx->low_motor = (uint8_t)(low_frequency_rumble >> 8);
     ctx->high_motor = (uint8_t)(high_frequency_rumble >> 8);
     return SendEffects(device);
@@ -318,19 +311,19 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 
 int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
-    Context(device)->sensors_enabled = enabled;
+    Ctx(device)->sensors_enabled = enabled;
     return 0;
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context(device)->joystick = NULL;
+    Ctx(device)->joystick = nullptr;
 }
 
 /* The compatible-pad driver. */
 
-HUX_bool ThirdParty_IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType,
-                                      uint16_t vendor_id, uint16_t, uint16_t, int, int, int, int)
+HUX_bool ThirdPartyIsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType,
+                                     uint16_t vendor_id, uint16_t, uint16_t, int, int, int, int)
 {
     if (!IsThirdPartyVendor(vendor_id)) {
         return HUX_FALSE;
@@ -347,46 +340,42 @@ HUX_bool ThirdParty_IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, H
            data[2] == THIRD_PARTY_SIGNATURE;
 }
 
-HUX_bool ThirdParty_InitDevice(HUX_HIDAPI_Device *device)
+HUX_bool ThirdPartyInitDevice(HUX_HIDAPI_Device *device)
 {
-    if (!CreateContext<HUX_DriverPS3_Context>(device)) {
+    if (!CreateContext<Context>(device)) {
         return HUX_FALSE;
     }
     device->type = HUX_CONTROLLER_TYPE_PS3;
-    return HIDAPI_JoystickConnected(device, NULL);
+    return HIDAPI_JoystickConnected(device, nullptr);
 }
 
-void ThirdParty_SetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID, int)
-{
-}
-
-void ThirdParty_HandleStatePacket(HUX_DriverPS3_Context *ctx, HUX_Joystick *joystick, const uint8_t *data)
+void HandleThirdPartyStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *data)
 {
     const uint8_t *previous = ctx->previous_state;
     if (data[0] != previous[0]) {
-        ReportBits(joystick, data[0], third_party_buttons0);
+        ReportBits(joystick, data[0], THIRD_PARTY_BUTTONS0);
     }
     if (data[1] != previous[1]) {
-        ReportBits(joystick, data[1], third_party_buttons1);
+        ReportBits(joystick, data[1], THIRD_PARTY_BUTTONS1);
     }
     if (data[2] != previous[2]) {
         ReportDpad(joystick, data[2] & 0x0F);
     }
-    ReportAxes(joystick, data, third_party_axes, third_party_pressure);
+    ReportAxes(joystick, data, THIRD_PARTY_AXES, THIRD_PARTY_PRESSURE);
     KeepState(ctx, data, THIRD_PARTY_REPORT_SIZE);
 }
 
-HUX_bool ThirdParty_UpdateDevice(HUX_HIDAPI_Device *device)
+HUX_bool ThirdPartyUpdateDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS3_Context *ctx = Context(device);
-    return ReadReports(device, [ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
+    Context *ctx = Ctx(device);
+    return DecodeReports(device, [ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (size == THIRD_PARTY_REPORT_SIZE) {
-            ThirdParty_HandleStatePacket(ctx, joystick, data);
+            HandleThirdPartyStatePacket(ctx, joystick, data);
         }
     });
 }
 
-HUX_bool ThirdParty_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+HUX_bool ThirdPartyOpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     OpenCommon(device, joystick);
     return HUX_TRUE;
@@ -408,10 +397,9 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3 = Driver<OptInHints<HINT_PS3>>({
 });
 
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS3ThirdParty = Driver<OptInHints<HINT_PS3>>({
-    .IsSupportedDevice = ThirdParty_IsSupportedDevice,
-    .InitDevice = ThirdParty_InitDevice,
-    .SetDevicePlayerIndex = ThirdParty_SetDevicePlayerIndex,
-    .UpdateDevice = ThirdParty_UpdateDevice,
-    .OpenJoystick = ThirdParty_OpenJoystick,
+    .IsSupportedDevice = ThirdPartyIsSupportedDevice,
+    .InitDevice = ThirdPartyInitDevice,
+    .UpdateDevice = ThirdPartyUpdateDevice,
+    .OpenJoystick = ThirdPartyOpenJoystick,
     .CloseJoystick = CloseJoystick,
 });

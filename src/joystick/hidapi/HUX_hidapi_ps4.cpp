@@ -9,10 +9,10 @@
 
 namespace {
 
-using namespace hux_ps;
+using namespace hidapi_ps;
 
-constexpr const char HINT_PS4[] = "HUX_JOYSTICK_HIDAPI_PS4";
-constexpr const char HINT_PS4_RUMBLE[] = "HUX_JOYSTICK_HIDAPI_PS4_RUMBLE";
+constexpr char HINT_PS4[] = "HUX_JOYSTICK_HIDAPI_PS4";
+constexpr char HINT_PS4_RUMBLE[] = "HUX_JOYSTICK_HIDAPI_PS4_RUMBLE";
 
 constexpr uint16_t USB_PRODUCT_SONY_DS4_DONGLE = 0x0BA0;
 constexpr uint16_t USB_VENDOR_RAZER = 0x1532;
@@ -50,24 +50,24 @@ constexpr uint8_t NO_PAD_BIT = 0x04;
 constexpr uint8_t BT_REPORT_VALID_BIT = 0x80;
 constexpr uint8_t BATTERY_CABLE_BIT = 0x10;
 
-constexpr ButtonBits buttons2 = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits BUTTONS2 = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
 
-constexpr PlayerColors player_colors = {
+constexpr PlayerColors PLAYER_COLORS = {
     { 0x00, 0x00, 0x40 }, { 0x40, 0x00, 0x00 }, { 0x00, 0x40, 0x00 }, { 0x20, 0x00, 0x20 },
     { 0x02, 0x01, 0x00 }, { 0x00, 0x01, 0x01 }, { 0x01, 0x01, 0x01 },
 };
 
-constexpr DeviceKinds device_kinds = {
+constexpr DeviceKinds DEVICE_KINDS = {
     HUX_JOYSTICK_TYPE_GAMECONTROLLER, HUX_JOYSTICK_TYPE_GUITAR,       HUX_JOYSTICK_TYPE_DRUM_KIT,
     HUX_JOYSTICK_TYPE_UNKNOWN,        HUX_JOYSTICK_TYPE_DANCE_PAD,    HUX_JOYSTICK_TYPE_UNKNOWN,
     HUX_JOYSTICK_TYPE_WHEEL,          HUX_JOYSTICK_TYPE_ARCADE_STICK, HUX_JOYSTICK_TYPE_FLIGHT_STICK,
 };
 
-constexpr uint8_t usb_header[] = { 0x05, 0x07, 0x00, 0x00 };
-constexpr uint8_t bt_header[] = { 0x11, 0xC4, 0x00, 0x03, 0x00, 0x00 };
-constexpr uint8_t keep_alive[BLUETOOTH_REPORT_SIZE] = { 0x11, 0xC0 };
+constexpr uint8_t USB_HEADER[] = { 0x05, 0x07, 0x00, 0x00 };
+constexpr uint8_t BT_HEADER[] = { 0x11, 0xC4, 0x00, 0x03, 0x00, 0x00 };
+constexpr uint8_t KEEP_ALIVE[BLUETOOTH_REPORT_SIZE] = { 0x11, 0xC0 };
 
-struct HUX_DriverPS4_Context {
+struct Context {
     HUX_HIDAPI_Device *device;
     HUX_Joystick *joystick;
     HUX_bool is_wireless_adapter;
@@ -94,9 +94,9 @@ struct HUX_DriverPS4_Context {
     uint8_t previous_state[STATE_SIZE];
 };
 
-HUX_DriverPS4_Context *Context(HUX_HIDAPI_Device *device)
+Context *Ctx(HUX_HIDAPI_Device *device)
 {
-    return (HUX_DriverPS4_Context *)device->context;
+    return (Context *)device->context;
 }
 
 /* The address report: usable with 7 bytes and a non-zero address. */
@@ -118,7 +118,7 @@ bool ReadAddress(HUX_hid_device *dev, uint8_t *buffer, int size, int *result, ch
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t, uint16_t, int, int, int, int)
 {
-    return IsSupportedPad(device, type, vendor_id, HUX_CONTROLLER_TYPE_PS4, CAPABILITIES_SIGNATURE, device_kinds);
+    return IsSupportedPad(device, type, vendor_id, HUX_CONTROLLER_TYPE_PS4, CAPABILITIES_SIGNATURE, DEVICE_KINDS);
 }
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size);
@@ -126,7 +126,7 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
 /* The effects block: motors and light bar. */
 int SendEffects(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS4_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (!ctx->enhanced_mode || !ctx->effects_supported) {
         return HUX_Unsupported();
     }
@@ -136,7 +136,7 @@ int SendEffects(HUX_HIDAPI_Device *device)
         effects[1] = ctx->low_motor;
     }
     if (ctx->lightbar_supported) {
-        const Color color = EffectsColor(ctx, player_colors);
+        const Color color = EffectsColor(ctx, PLAYER_COLORS);
         effects[2] = color.red;
         effects[3] = color.green;
         effects[4] = color.blue;
@@ -146,7 +146,7 @@ int SendEffects(HUX_HIDAPI_Device *device)
 
 void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    HUX_DriverPS4_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (ctx->enhanced_mode) {
         return;
     }
@@ -155,11 +155,11 @@ void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
     SendEffects(device);
 }
 
-constexpr auto RumbleHintWatcher = RumbleHintChanged<HUX_DriverPS4_Context, SetEnhancedMode>;
+constexpr auto RumbleHintWatcher = RumbleHintChanged<Context, SetEnhancedMode>;
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS4_Context *ctx = CreateContext<HUX_DriverPS4_Context>(device);
+    Context *ctx = CreateContext<Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -196,7 +196,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
         ctx->is_sony_pad = HUX_TRUE;
         ctx->sensors_supported = ctx->lightbar_supported = HUX_TRUE;
         ctx->vibration_supported = ctx->touchpad_supported = HUX_TRUE;
-    } else if (ReadCapabilities(device->dev, CAPABILITIES_SIGNATURE, sizeof(data), device_kinds, &capabilities)) {
+    } else if (ReadCapabilities(device->dev, CAPABILITIES_SIGNATURE, sizeof(data), DEVICE_KINDS, &capabilities)) {
         ctx->sensors_supported = capabilities.sensors;
         ctx->lightbar_supported = capabilities.lightbar;
         ctx->vibration_supported = capabilities.vibration;
@@ -227,7 +227,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void LoadCalibrationData(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS4_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (!ctx->is_sony_pad) {
         return;
     }
@@ -258,7 +258,7 @@ void LoadCalibrationData(HUX_HIDAPI_Device *device)
 
 void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_t *state)
 {
-    HUX_DriverPS4_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     uint8_t *previous = ctx->previous_state;
 
     /* Some pads set the pressed bit with a zero trigger value; the block
@@ -269,7 +269,7 @@ void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_
     if ((state[STATE_BUTTONS1] & 0x08) && state[STATE_TRIGGER_RIGHT] == 0) {
         state[STATE_TRIGGER_RIGHT] = 0xFF;
     }
-    ReportButtonsAndSticks(joystick, state, previous, PS4_BUTTON_LAYOUT, buttons2);
+    ReportButtonsAndSticks(joystick, state, previous, PS4_BUTTON_LAYOUT, BUTTONS2);
 
     if (device->is_bluetooth && ctx->is_sony_pad) {
         const uint8_t battery = state[STATE_BATTERY];
@@ -302,7 +302,7 @@ bool IsUSBState(const uint8_t *data, int size)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS4_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     const uint32_t now = HUX_GetTicks();
     HUX_Joystick *joystick = OpenJoystickOf(device);
     int reports = 0;
@@ -326,7 +326,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
         }
     }
 
-    UpdateBluetoothLink(device, reports, ctx->last_packet_tick, now, keep_alive);
+    UpdateBluetoothLink(device, reports, ctx->last_packet_tick, now, KEEP_ALIVE);
     if (ctx->is_wireless_adapter) {
         if (reports == 0 && device->num_joysticks > 0 && TicksPassed(ctx->last_packet_tick, SILENCE_MS, now)) {
             HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
@@ -335,7 +335,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
             if (ReadAddress(device->dev, data, sizeof(data), &size, serial)) {
                 HIDAPI_SetDeviceSerial(device, serial);
             }
-            HIDAPI_JoystickConnected(device, NULL);
+            HIDAPI_JoystickConnected(device, nullptr);
         }
     }
     return FinishUpdate(device, size);
@@ -343,7 +343,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    HUX_DriverPS4_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     ResetForOpen(ctx, joystick);
     joystick->nbuttons = ctx->touchpad_supported ? 16 : 15;
     if (device->is_bluetooth) {
@@ -365,7 +365,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    HUX_DriverPS4_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (!ctx->vibration_supported) {
         return HUX_Unsupported();
     }
@@ -376,7 +376,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size)
 {
-    HUX_DriverPS4_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (!ctx->effects_supported) {
         return HUX_Unsupported();
     }
@@ -385,18 +385,18 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
     }
     uint8_t report[BLUETOOTH_REPORT_SIZE];
     const bool bluetooth_form = device->is_bluetooth && ctx->is_sony_pad;
-    const int length = bluetooth_form ? BuildOutputReport(report, bt_header, sizeof(bt_header), BLUETOOTH_REPORT_SIZE,
+    const int length = bluetooth_form ? BuildOutputReport(report, BT_HEADER, sizeof(BT_HEADER), BLUETOOTH_REPORT_SIZE,
                                                           data, size, true)
-                                      : BuildOutputReport(report, usb_header, sizeof(usb_header), USB_OUTPUT_SIZE,
+                                      : BuildOutputReport(report, USB_HEADER, sizeof(USB_HEADER), USB_OUTPUT_SIZE,
                                                           data, size, device->is_bluetooth);
     return SendReport(device, report, length);
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    HUX_DriverPS4_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     HUX_DelHintCallback(HINT_PS4_RUMBLE, RumbleHintWatcher, ctx);
-    ctx->joystick = NULL;
+    ctx->joystick = nullptr;
 }
 
 }  // namespace
@@ -404,13 +404,13 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = Driver<EnablingHints<HINT_PS4>>({
     .IsSupportedDevice = IsSupportedDevice,
     .InitDevice = InitDevice,
-    .SetDevicePlayerIndex = SetPlayerIndex<HUX_DriverPS4_Context, SendEffects>,
+    .SetDevicePlayerIndex = SetPlayerIndex<Context, SendEffects>,
     .UpdateDevice = UpdateDevice,
     .OpenJoystick = OpenJoystick,
     .RumbleJoystick = RumbleJoystick,
-    .GetJoystickCapabilities = GetCapabilities<HUX_DriverPS4_Context>,
-    .SetJoystickLED = SetLED<HUX_DriverPS4_Context, SendEffects>,
+    .GetJoystickCapabilities = GetCapabilities<Context>,
+    .SetJoystickLED = SetLED<Context, SendEffects>,
     .SendJoystickEffect = SendJoystickEffect,
-    .SetJoystickSensorsEnabled = SetSensorsEnabled<HUX_DriverPS4_Context, LoadCalibrationData>,
+    .SetJoystickSensorsEnabled = SetSensorsEnabled<Context, LoadCalibrationData>,
     .CloseJoystick = CloseJoystick,
 });

@@ -9,12 +9,12 @@
 
 namespace {
 
-using namespace hux_ps;
+using namespace hidapi_ps;
 
-constexpr const char HINT_PS5[] = "HUX_JOYSTICK_HIDAPI_PS5";
-constexpr const char HINT_PS4_RUMBLE[] = "HUX_JOYSTICK_HIDAPI_PS4_RUMBLE";
-constexpr const char HINT_PS5_RUMBLE[] = "HUX_JOYSTICK_HIDAPI_PS5_RUMBLE";
-constexpr const char HINT_PS5_PLAYER_LED[] = "HUX_JOYSTICK_HIDAPI_PS5_PLAYER_LED";
+constexpr char HINT_PS5[] = "HUX_JOYSTICK_HIDAPI_PS5";
+constexpr char HINT_PS4_RUMBLE[] = "HUX_JOYSTICK_HIDAPI_PS4_RUMBLE";
+constexpr char HINT_PS5_RUMBLE[] = "HUX_JOYSTICK_HIDAPI_PS5_RUMBLE";
+constexpr char HINT_PS5_PLAYER_LED[] = "HUX_JOYSTICK_HIDAPI_PS5_PLAYER_LED";
 
 constexpr uint8_t REPORT_STATE = 0x01;
 constexpr uint8_t REPORT_BT_STATE = 0x31;
@@ -45,8 +45,8 @@ constexpr uint16_t COMPATIBLE_RUMBLE_FIRMWARE = 0x0223;
 /* A Bluetooth pad takes a lights reset once its sensor clock is here. */
 constexpr uint32_t LIGHTS_RESET_TIMESTAMP = 10200000;
 
-constexpr ButtonLayout simple_layout = PS4_BUTTON_LAYOUT;
-constexpr ButtonLayout full_layout = { 7, 8, 9, 4, 5 };
+constexpr ButtonLayout SIMPLE_LAYOUT = PS4_BUTTON_LAYOUT;
+constexpr ButtonLayout FULL_LAYOUT = { 7, 8, 9, 4, 5 };
 constexpr int FULL_BUTTONS_END = 10;
 
 /* The rest of the full block, each group decoded only when the report
@@ -57,27 +57,27 @@ constexpr int ALTERNATE_TOUCH0 = 31, ALTERNATE_TOUCH1 = 35, ALTERNATE_TOUCH_END 
 constexpr int STATE_BATTERY = 52, BATTERY_END = 53;
 
 /* The microphone button follows the touchpad click. */
-constexpr ButtonBits buttons2_simple = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
-constexpr ButtonBits buttons2_full = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1,
+constexpr ButtonBits BUTTONS2_SIMPLE = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits BUTTONS2_FULL = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1,
                                       HUX_CONTROLLER_BUTTON_MISC1 + 1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
 
-constexpr PlayerColors player_colors = {
+constexpr PlayerColors PLAYER_COLORS = {
     { 0x00, 0x00, 0x40 }, { 0x40, 0x00, 0x00 }, { 0x00, 0x40, 0x00 }, { 0x20, 0x00, 0x20 },
     { 0x20, 0x10, 0x00 }, { 0x00, 0x10, 0x10 }, { 0x10, 0x10, 0x10 },
 };
-constexpr uint8_t player_light_patterns[4] = { 0x04, 0x0A, 0x15, 0x1B };
+constexpr uint8_t PLAYER_LIGHT_PATTERNS[4] = { 0x04, 0x0A, 0x15, 0x1B };
 constexpr uint8_t PLAYER_LIGHTS_FADE = 0x20;
 
 /* Kind 0x04 names no type here. */
-constexpr DeviceKinds device_kinds = {
+constexpr DeviceKinds DEVICE_KINDS = {
     HUX_JOYSTICK_TYPE_GAMECONTROLLER, HUX_JOYSTICK_TYPE_GUITAR,       HUX_JOYSTICK_TYPE_DRUM_KIT,
     HUX_JOYSTICK_TYPE_UNKNOWN,        HUX_JOYSTICK_TYPE_UNKNOWN,      HUX_JOYSTICK_TYPE_UNKNOWN,
     HUX_JOYSTICK_TYPE_WHEEL,          HUX_JOYSTICK_TYPE_ARCADE_STICK, HUX_JOYSTICK_TYPE_FLIGHT_STICK,
 };
 
-constexpr uint8_t usb_header[] = { 0x02 };
-constexpr uint8_t bt_header[] = { 0x31, 0x02 };
-constexpr uint8_t keep_alive[BLUETOOTH_REPORT_SIZE] = { 0x31, 0x02 };
+constexpr uint8_t USB_HEADER[] = { 0x02 };
+constexpr uint8_t BT_HEADER[] = { 0x31, 0x02 };
+constexpr uint8_t KEEP_ALIVE[BLUETOOTH_REPORT_SIZE] = { 0x31, 0x02 };
 
 /* What one effects update carries. */
 enum EffectRequest : uint8_t {
@@ -97,7 +97,7 @@ constexpr uint8_t FLAGS2_IMPROVED_RUMBLE = 0x04;
 
 enum LightsResetState { LIGHTS_RESET_NONE, LIGHTS_RESET_PENDING, LIGHTS_RESET_DONE };
 
-struct HUX_DriverPS5_Context {
+struct Context {
     HUX_HIDAPI_Device *device;
     HUX_Joystick *joystick;
     HUX_bool alternate_layout;
@@ -127,30 +127,30 @@ struct HUX_DriverPS5_Context {
     uint8_t previous_state[STATE_SIZE];
 };
 
-HUX_DriverPS5_Context *Context(HUX_HIDAPI_Device *device)
+Context *Ctx(HUX_HIDAPI_Device *device)
 {
-    return (HUX_DriverPS5_Context *)device->context;
+    return (Context *)device->context;
 }
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t, uint16_t, int, int, int, int)
 {
-    return IsSupportedPad(device, type, vendor_id, HUX_CONTROLLER_TYPE_PS5, CAPABILITIES_SIGNATURE, device_kinds);
+    return IsSupportedPad(device, type, vendor_id, HUX_CONTROLLER_TYPE_PS5, CAPABILITIES_SIGNATURE, DEVICE_KINDS);
 }
 
-uint8_t PlayerLights(const HUX_DriverPS5_Context *ctx)
+uint8_t PlayerLights(const Context *ctx)
 {
     if (ctx->player_index < 0 || !ctx->player_lights_enabled) {
         return 0;
     }
-    return player_light_patterns[ctx->player_index & 3] | PLAYER_LIGHTS_FADE;
+    return PLAYER_LIGHT_PATTERNS[ctx->player_index & 3] | PLAYER_LIGHTS_FADE;
 }
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size);
 
 int UpdateEffects(HUX_HIDAPI_Device *device, uint8_t requests)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (!ctx->enhanced_mode || !ctx->effects_supported) {
         return HUX_Unsupported();
     }
@@ -183,7 +183,7 @@ int UpdateEffects(HUX_HIDAPI_Device *device, uint8_t requests)
         }
         if (requests & REQUEST_LIGHTBAR) {
             effects[EFFECTS_FLAGS1] |= FLAGS1_LIGHTBAR;
-            const Color color = EffectsColor(ctx, player_colors);
+            const Color color = EffectsColor(ctx, PLAYER_COLORS);
             effects[EFFECTS_LIGHTBAR] = color.red;
             effects[EFFECTS_LIGHTBAR + 1] = color.green;
             effects[EFFECTS_LIGHTBAR + 2] = color.blue;
@@ -198,7 +198,7 @@ int UpdateEffects(HUX_HIDAPI_Device *device, uint8_t requests)
 
 void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (ctx->enhanced_mode) {
         return;
     }
@@ -208,7 +208,7 @@ void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
     UpdateEffects(device, REQUEST_LIGHTBAR | REQUEST_PLAYER_LIGHTS);
 }
 
-constexpr auto RumbleHintWatcher = RumbleHintChanged<HUX_DriverPS5_Context, SetEnhancedMode>;
+constexpr auto RumbleHintWatcher = RumbleHintChanged<Context, SetEnhancedMode>;
 
 /* The refreshes of the shared slots. */
 int UpdateLights(HUX_HIDAPI_Device *device)
@@ -223,9 +223,9 @@ int UpdateLightbar(HUX_HIDAPI_Device *device)
 
 void PlayerLEDHintChanged(void *userdata, const char *, const char *, const char *value)
 {
-    HUX_DriverPS5_Context *ctx = (HUX_DriverPS5_Context *)userdata;
+    Context *ctx = (Context *)userdata;
     const HUX_bool enabled = HUX_GetStringBoolean(value, HUX_TRUE);
-    JoystickLock lock;
+    const hux::JoystickLock lock;
     if (ctx->joystick && enabled != ctx->player_lights_enabled) {
         ctx->player_lights_enabled = enabled;
         UpdateEffects(ctx->device, REQUEST_PLAYER_LIGHTS);
@@ -234,7 +234,7 @@ void PlayerLEDHintChanged(void *userdata, const char *, const char *, const char
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS5_Context *ctx = CreateContext<HUX_DriverPS5_Context>(device);
+    Context *ctx = CreateContext<Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -271,7 +271,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     if (device->vendor_id == USB_VENDOR_SONY) {
         ctx->sensors_supported = ctx->lightbar_supported = ctx->vibration_supported = HUX_TRUE;
         ctx->player_lights_supported = ctx->touchpad_supported = HUX_TRUE;
-    } else if (ReadCapabilities(device->dev, CAPABILITIES_SIGNATURE, sizeof(data), device_kinds, &capabilities)) {
+    } else if (ReadCapabilities(device->dev, CAPABILITIES_SIGNATURE, sizeof(data), DEVICE_KINDS, &capabilities)) {
         ctx->alternate_layout = HUX_TRUE;
         ctx->sensors_supported = capabilities.sensors;
         ctx->lightbar_supported = capabilities.lightbar;
@@ -293,7 +293,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void CheckPendingLEDReset(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     const uint32_t timestamp = Load32(ctx->previous_state + STATE_TIMESTAMP);
     if (ctx->sensors_supported && (int32_t)(LIGHTS_RESET_TIMESTAMP - timestamp) > 0) {
         return;
@@ -305,16 +305,16 @@ void CheckPendingLEDReset(HUX_HIDAPI_Device *device)
 
 void HandleSimpleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *state)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
-    ReportButtonsAndSticks(joystick, state, ctx->previous_state, simple_layout, buttons2_simple);
+    Context *ctx = Ctx(device);
+    ReportButtonsAndSticks(joystick, state, ctx->previous_state, SIMPLE_LAYOUT, BUTTONS2_SIMPLE);
     HUX_memcpy(ctx->previous_state, state, SIMPLE_STATE_SIZE);
 }
 
 /* A full state block of size bytes (at least the buttons and sticks). */
 void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *state, int size)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
-    ReportButtonsAndSticks(joystick, state, ctx->previous_state, full_layout, buttons2_full);
+    Context *ctx = Ctx(device);
+    ReportButtonsAndSticks(joystick, state, ctx->previous_state, FULL_LAYOUT, BUTTONS2_FULL);
 
     if (ctx->sensors_enabled && size >= SENSORS_END) {
         const uint64_t clock =
@@ -373,7 +373,7 @@ bool LocateState(const uint8_t *data, int size, int *offset, int *state_size)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     const uint32_t now = HUX_GetTicks();
     HUX_Joystick *joystick = OpenJoystickOf(device);
     int reports = 0;
@@ -401,13 +401,13 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
         }
         HandleStatePacket(device, joystick, data + offset, state_size);
     }
-    UpdateBluetoothLink(device, reports, ctx->last_packet_tick, now, keep_alive);
+    UpdateBluetoothLink(device, reports, ctx->last_packet_tick, now, KEEP_ALIVE);
     return FinishUpdate(device, size);
 }
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     ResetForOpen(ctx, joystick);
     ctx->lights_reset_state = LIGHTS_RESET_NONE;
     ctx->player_lights_enabled = HUX_GetHintBoolean(HINT_PS5_PLAYER_LED, HUX_TRUE);
@@ -429,7 +429,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (!ctx->vibration_supported) {
         return HUX_Unsupported();
     }
@@ -443,7 +443,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (!ctx->effects_supported) {
         return HUX_Unsupported();
     }
@@ -453,11 +453,11 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
     uint8_t report[BLUETOOTH_REPORT_SIZE];
     int length, offset;
     if (device->is_bluetooth) {
-        length = BuildOutputReport(report, bt_header, sizeof(bt_header), BLUETOOTH_REPORT_SIZE, data, size, true);
-        offset = sizeof(bt_header);
+        length = BuildOutputReport(report, BT_HEADER, sizeof(BT_HEADER), BLUETOOTH_REPORT_SIZE, data, size, true);
+        offset = sizeof(BT_HEADER);
     } else {
-        length = BuildOutputReport(report, usb_header, sizeof(usb_header), USB_OUTPUT_SIZE, data, size, false);
-        offset = sizeof(usb_header);
+        length = BuildOutputReport(report, USB_HEADER, sizeof(USB_HEADER), USB_OUTPUT_SIZE, data, size, false);
+        offset = sizeof(USB_HEADER);
     }
 
     if (HUX_HIDAPI_LockRumble() < 0) {
@@ -477,7 +477,7 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
 
 void LoadCalibrationData(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     uint8_t data[64];
     if (GetFeature(device->dev, FEATURE_CALIBRATION, data, sizeof(data)) >= CALIBRATION_MIN_SIZE) {
         ComputeCalibration(data, false, &ctx->calibration);
@@ -486,10 +486,10 @@ void LoadCalibrationData(HUX_HIDAPI_Device *device)
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    HUX_DriverPS5_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     HUX_DelHintCallback(HINT_PS5_RUMBLE, RumbleHintWatcher, ctx);
     HUX_DelHintCallback(HINT_PS5_PLAYER_LED, PlayerLEDHintChanged, ctx);
-    ctx->joystick = NULL;
+    ctx->joystick = nullptr;
 }
 
 }  // namespace
@@ -497,13 +497,13 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS5 = Driver<EnablingHints<HINT_PS5>>({
     .IsSupportedDevice = IsSupportedDevice,
     .InitDevice = InitDevice,
-    .SetDevicePlayerIndex = SetPlayerIndex<HUX_DriverPS5_Context, UpdateLights>,
+    .SetDevicePlayerIndex = SetPlayerIndex<Context, UpdateLights>,
     .UpdateDevice = UpdateDevice,
     .OpenJoystick = OpenJoystick,
     .RumbleJoystick = RumbleJoystick,
-    .GetJoystickCapabilities = GetCapabilities<HUX_DriverPS5_Context>,
-    .SetJoystickLED = SetLED<HUX_DriverPS5_Context, UpdateLightbar>,
+    .GetJoystickCapabilities = GetCapabilities<Context>,
+    .SetJoystickLED = SetLED<Context, UpdateLightbar>,
     .SendJoystickEffect = SendJoystickEffect,
-    .SetJoystickSensorsEnabled = SetSensorsEnabled<HUX_DriverPS5_Context, LoadCalibrationData>,
+    .SetJoystickSensorsEnabled = SetSensorsEnabled<Context, LoadCalibrationData>,
     .CloseJoystick = CloseJoystick,
 });

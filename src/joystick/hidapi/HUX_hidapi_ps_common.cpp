@@ -1,16 +1,18 @@
 /* The pieces the PlayStation drivers share. */
-#include "HUX_hidapi_ps_common.h"
+#include "HUX_internal.h"
 
-#include "HUX_hidapi_rumble.h"
+#include "HUX_hidapi_ps_common.h"
 
 #include <algorithm>
 #include <math.h>
 
-namespace hux_ps {
+#include "HUX_hidapi_rumble.h"
+
+namespace hidapi_ps {
 
 namespace {
 
-constexpr uint16_t third_party_vendors[] = {
+constexpr uint16_t THIRD_PARTY_VENDORS[] = {
     0x0079, 0x0F0D, 0x0738, 0x146B, 0x0E6F, 0x24C6, 0x20D6, 0x2C22, 0x2563, 0x20BC, 0x044F, 0x0C12, 0x7545,
 };
 
@@ -67,8 +69,8 @@ void SetBluetoothCRC(uint8_t *report, int size)
 
 bool IsThirdPartyVendor(uint16_t vendor_id)
 {
-    const uint16_t *end = third_party_vendors + HUX_arraysize(third_party_vendors);
-    return std::find(third_party_vendors, end, vendor_id) != end;
+    const uint16_t *end = THIRD_PARTY_VENDORS + HUX_arraysize(THIRD_PARTY_VENDORS);
+    return std::find(THIRD_PARTY_VENDORS, end, vendor_id) != end;
 }
 
 int GetFeature(HUX_hid_device *dev, uint8_t report_id, uint8_t *buffer, int size)
@@ -283,7 +285,7 @@ void UpdateBluetoothLink(HUX_HIDAPI_Device *device, int reports, uint32_t last_p
     if (reports == 0 && TicksPassed(last_packet_tick, SILENCE_MS, now)) {
         QueueKeepAlive(device, keep_alive);
     } else if (reports > 0 && device->num_joysticks == 0 && !HIDAPI_HasConnectedUSBDevice(device->serial)) {
-        HIDAPI_JoystickConnected(device, NULL);
+        HIDAPI_JoystickConnected(device, nullptr);
     }
 }
 
@@ -312,7 +314,7 @@ HUX_bool ConnectUnlessServedOverUSB(HUX_HIDAPI_Device *device)
     } else {
         HIDAPI_DisconnectBluetoothDevice(device->serial);
     }
-    return HIDAPI_JoystickConnected(device, NULL);
+    return HIDAPI_JoystickConnected(device, nullptr);
 }
 
-}  // namespace hux_ps
+}  // namespace hidapi_ps

@@ -9,7 +9,7 @@
 
 #include "HUX_hidapi_driver_common.h"
 
-namespace hux_ps {
+namespace hidapi_ps {
 
 using namespace hidapi;
 
@@ -71,12 +71,6 @@ void ReportTouchPoint(HUX_Joystick *joystick, int finger, const uint8_t *point, 
 
 /* A 4-bit battery level. */
 HUX_JoystickPowerLevel BatteryLevel(uint8_t level);
-
-/* Wrap-safe: ms have passed since tick since. */
-inline bool TicksPassed(uint32_t since, uint32_t ms, uint32_t now)
-{
-    return (int32_t)(since + ms - now) <= 0;
-}
 
 struct Color {
     uint8_t red, green, blue;
@@ -264,7 +258,7 @@ void RumbleHintChanged(void *userdata, const char *, const char *, const char *v
         return;
     }
     Context *ctx = (Context *)userdata;
-    JoystickLock lock;
+    const hux::JoystickLock lock;
     if (ctx->joystick) {
         SetEnhancedMode(ctx->device, ctx->joystick);
     }
@@ -280,6 +274,6 @@ Color EffectsColor(const Context *ctx, const PlayerColors &colors)
     return PlayerColor(colors, ctx->player_index);
 }
 
-}  // namespace hux_ps
+}  // namespace hidapi_ps
 
 #endif

@@ -4,39 +4,40 @@
 #include "HUX_internal.h"
 
 #include "HUX_hidapi_rumble.h"
+
 #include "thread/HUX_thread_c.h"
 
 namespace {
 
-struct HUX_HIDAPI_RumbleRequest {
+struct RumbleRequest {
     HUX_HIDAPI_Device *device;
     uint8_t data[HUX_HIDAPI_RUMBLE_MAX_SIZE];
     int size;
     HUX_HIDAPI_RumbleSentCallback callback;
     void *userdata;
-    HUX_HIDAPI_RumbleRequest *next; /* the next newer request */
+    RumbleRequest *next; /* the next newer request */
 };
 
-struct HUX_HIDAPI_RumbleContext {
+struct RumbleContext {
     HUX_AtomicInt initialized; /* a start was attempted and not undone */
     HUX_AtomicInt ready;       /* that start finished: the lock exists */
     HUX_AtomicInt running;     /* the writer keeps going */
     HUX_Thread *thread;
     HUX_Mutex *lock;
     HUX_Semaphore *request_sem; /* one count per queued request */
-    HUX_HIDAPI_RumbleRequest *requests_tail; /* newest */
-    HUX_HIDAPI_RumbleRequest *requests_head; /* oldest, written next */
+    RumbleRequest *requests_tail; /* newest */
+    RumbleRequest *requests_head; /* oldest, written next */
 };
 
-HUX_HIDAPI_RumbleContext rumble_context;
+RumbleContext rumble_context;
 
 /* Takes the oldest request off the queue; lock held. */
-HUX_HIDAPI_RumbleRequest *TakeHead(HUX_HIDAPI_RumbleContext *ctx)
+RumbleRequest *TakeHead(RumbleContext *ctx)
 {
-    HUX_HIDAPI_RumbleRequest *request = ctx->requests_head;
+    RumbleRequest *request = ctx->requests_head;
     if (request) {
         if (request == ctx->requests_tail) {
-            ctx->requests_tail = NULL;
+            ctx->requests_tail = nullptr;
         }
         ctx->requests_head = request->next;
     }
@@ -44,7 +45,7 @@ HUX_HIDAPI_RumbleRequest *TakeHead(HUX_HIDAPI_RumbleContext *ctx)
 }
 
 /* Runs the request's callback, lowers its device's count and frees it. */
-void Complete(HUX_HIDAPI_RumbleRequest *request)
+void Complete(RumbleRequest *request)
 {
     if (request->callback) {
         request->callback(request->userdata);
@@ -53,16 +54,16 @@ void Complete(HUX_HIDAPI_RumbleRequest *request)
     HUX_free(request);
 }
 
-int HUX_HIDAPI_RumbleThread(void *data)
+int RumbleThread(void *data)
 {
-    HUX_HIDAPI_RumbleContext *ctx = (HUX_HIDAPI_RumbleContext *)data;
+    RumbleContext *ctx = (RumbleContext *)data;
     HUX_SetThreadPriority(HUX_THREAD_PRIORITY_HIGH);
 
     while (HUX_AtomicGet(&ctx->running)) {
         HUX_SemWait(ctx->request_sem);
 
         HUX_LockMutex(ctx->lock);
-        HUX_HIDAPI_RumbleRequest *request = TakeHead(ctx);
+        RumbleRequest *request = TakeHead(ctx);
         HUX_UnlockMutex(ctx->lock);
         if (!request) {
             continue;
@@ -83,30 +84,30 @@ int HUX_HIDAPI_RumbleThread(void *data)
 
 /* Stops the writer, drops what is queued and removes the queue; also
    undoes a start that failed half way. */
-void StopRumbleThread(HUX_HIDAPI_RumbleContext *ctx)
+void StopRumbleThread(RumbleContext *ctx)
 {
     HUX_AtomicSet(&ctx->running, 0);
     if (ctx->thread) {
         HUX_SemPost(ctx->request_sem);
-        HUX_WaitThread(ctx->thread, NULL);
-        ctx->thread = NULL;
+        HUX_WaitThread(ctx->thread, nullptr);
+        ctx->thread = nullptr;
     }
     if (ctx->lock) {
         HUX_LockMutex(ctx->lock);
-        while (HUX_HIDAPI_RumbleRequest *request = TakeHead(ctx)) {
+        while (RumbleRequest *request = TakeHead(ctx)) {
             Complete(request);
         }
         HUX_UnlockMutex(ctx->lock);
     }
     HUX_DestroySemaphore(ctx->request_sem);
-    ctx->request_sem = NULL;
+    ctx->request_sem = nullptr;
     HUX_DestroyMutex(ctx->lock);
-    ctx->lock = NULL;
+    ctx->lock = nullptr;
     HUX_AtomicSet(&ctx->ready, 0);
     HUX_AtomicSet(&ctx->initialized, 0);
 }
 
-int StartRumbleThread(HUX_HIDAPI_RumbleContext *ctx)
+int StartRumbleThread(RumbleContext *ctx)
 {
     ctx->lock = HUX_CreateMutex();
     if (ctx->lock) {
@@ -114,7 +115,7 @@ int StartRumbleThread(HUX_HIDAPI_RumbleContext *ctx)
     }
     if (ctx->request_sem) {
         HUX_AtomicSet(&ctx->running, 1);
-        ctx->thread = HUX_CreateThreadInternal(HUX_HIDAPI_RumbleThread, "HIDAPI Rumble", 0, ctx);
+        ctx->thread = HUX_CreateThreadInternal(RumbleThread, "HIDAPI Rumble", 0, ctx);
     }
     if (!ctx->thread) {
         StopRumbleThread(ctx);
@@ -125,10 +126,10 @@ int StartRumbleThread(HUX_HIDAPI_RumbleContext *ctx)
 }
 
 /* The newest queued request of the device; lock held. */
-HUX_HIDAPI_RumbleRequest *NewestOf(HUX_HIDAPI_Device *device)
+RumbleRequest *NewestOf(HUX_HIDAPI_Device *device)
 {
-    HUX_HIDAPI_RumbleRequest *found = NULL;
-    for (HUX_HIDAPI_RumbleRequest *request = rumble_context.requests_head; request; request = request->next) {
+    RumbleRequest *found = nullptr;
+    for (RumbleRequest *request = rumble_context.requests_head; request; request = request->next) {
         if (request->device == device) {
             found = request;
         }
@@ -140,7 +141,7 @@ HUX_HIDAPI_RumbleRequest *NewestOf(HUX_HIDAPI_Device *device)
 
 HUX_INTERNAL int HUX_HIDAPI_LockRumble(void)
 {
-    HUX_HIDAPI_RumbleContext *ctx = &rumble_context;
+    RumbleContext *ctx = &rumble_context;
     for (;;) {
         if (HUX_AtomicCAS(&ctx->initialized, 0, 1)) {
             if (StartRumbleThread(ctx) < 0) {
@@ -164,7 +165,7 @@ HUX_INTERNAL int HUX_HIDAPI_LockRumble(void)
 HUX_INTERNAL HUX_bool HUX_HIDAPI_GetPendingRumbleLocked(HUX_HIDAPI_Device *device, uint8_t **data, int **size,
                                                         int *maximum_size)
 {
-    HUX_HIDAPI_RumbleRequest *request = NewestOf(device);
+    RumbleRequest *request = NewestOf(device);
     if (!request) {
         return HUX_FALSE;
     }
@@ -176,19 +177,19 @@ HUX_INTERNAL HUX_bool HUX_HIDAPI_GetPendingRumbleLocked(HUX_HIDAPI_Device *devic
 
 HUX_INTERNAL int HUX_HIDAPI_SendRumbleAndUnlock(HUX_HIDAPI_Device *device, const uint8_t *data, int size)
 {
-    return HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, data, size, NULL, NULL);
+    return HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, data, size, nullptr, nullptr);
 }
 
 HUX_INTERNAL int HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(HUX_HIDAPI_Device *device, const uint8_t *data,
                                                             int size, HUX_HIDAPI_RumbleSentCallback callback,
                                                             void *userdata)
 {
-    HUX_HIDAPI_RumbleContext *ctx = &rumble_context;
-    if ((unsigned int)size > HUX_HIDAPI_RUMBLE_MAX_SIZE) {
+    RumbleContext *ctx = &rumble_context;
+    if (size < 0 || size > HUX_HIDAPI_RUMBLE_MAX_SIZE) {
         HUX_HIDAPI_UnlockRumble();
         return HUX_SetError("Couldn't send rumble, size %d is greater than %d", size, HUX_HIDAPI_RUMBLE_MAX_SIZE);
     }
-    HUX_HIDAPI_RumbleRequest *request = (HUX_HIDAPI_RumbleRequest *)HUX_calloc(1, sizeof(*request));
+    RumbleRequest *request = (RumbleRequest *)HUX_calloc(1, sizeof(*request));
     if (!request) {
         HUX_HIDAPI_UnlockRumble();
         return HUX_OutOfMemory();
@@ -228,13 +229,13 @@ HUX_INTERNAL int HUX_HIDAPI_SendRumble(HUX_HIDAPI_Device *device, const uint8_t 
         return -1;
     }
     /* A burst of changes leaves one report with the newest state. */
-    HUX_HIDAPI_RumbleRequest *pending = NewestOf(device);
+    RumbleRequest *pending = NewestOf(device);
     if (pending && pending->size == size && pending->data[0] == data[0]) {
         HUX_memcpy(pending->data, data, (size_t)size);
         HUX_HIDAPI_UnlockRumble();
         return size;
     }
-    return HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, data, size, NULL, NULL);
+    return HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, data, size, nullptr, nullptr);
 }
 
 HUX_INTERNAL void HUX_HIDAPI_QuitRumble(void)

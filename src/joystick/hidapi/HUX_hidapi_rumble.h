@@ -3,16 +3,18 @@
 #ifndef HUX_hidapi_rumble_h_
 #define HUX_hidapi_rumble_h_
 
+#include "HUX_internal.h"
+
 #include "HUX_hidapijoystick_c.h"
+
+/* The largest report the queue takes. */
+constexpr int HUX_HIDAPI_RUMBLE_MAX_SIZE = 128;
+/* The writer's pause after each report. */
+constexpr uint32_t HUX_HIDAPI_RUMBLE_INTERVAL_MS = 10;
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The largest report the queue takes. */
-#define HUX_HIDAPI_RUMBLE_MAX_SIZE 128
-/* The writer's pause after each report. */
-#define HUX_HIDAPI_RUMBLE_INTERVAL_MS 10
 
 /* Runs on the writer thread once the report was written, or dropped when
    the queue stops; it must not take the joystick lock. */

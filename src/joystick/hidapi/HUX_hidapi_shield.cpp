@@ -50,11 +50,6 @@ Context *Ctx(HUX_HIDAPI_Device *device)
     return (Context *)device->context;
 }
 
-bool TicksPassed(uint32_t since, uint32_t ms)
-{
-    return (int32_t)(since + ms - HUX_GetTicks()) <= 0;
-}
-
 /* Queues command report 0x04 with the next sequence number. */
 int SendCommand(HUX_HIDAPI_Device *device, uint8_t command, const void *data, int size)
 {
@@ -112,11 +107,11 @@ int16_t Axis16(const uint8_t *p)
 }
 
 /* The face buttons, shoulders and stick clicks, bits 0 to 7. */
-constexpr BitButton face_buttons[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 9 }, { 5, 10 }, { 6, 7 }, { 7, 8 } };
-constexpr BitButton first_byte2[] = { { 1, 6 }, { 3, BUTTON_SHIELD_18 }, { 4, BUTTON_SHIELD_17 },
+constexpr BitButton FACE_BUTTONS[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 9 }, { 5, 10 }, { 6, 7 }, { 7, 8 } };
+constexpr BitButton FIRST_BYTE2[] = { { 1, 6 }, { 3, BUTTON_SHIELD_18 }, { 4, BUTTON_SHIELD_17 },
                                       { 5, 5 }, { 6, 4 },                { 7, BUTTON_SHIELD_15 } };
-constexpr BitButton second_byte4[] = { { 0, 6 } };
-constexpr BitButton second_byte17[] = { { 0, BUTTON_SHIELD_15 }, { 1, 4 }, { 2, 5 } };
+constexpr BitButton SECOND_BYTE4[] = { { 0, 6 } };
+constexpr BitButton SECOND_BYTE17[] = { { 0, BUTTON_SHIELD_15 }, { 1, 4 }, { 2, 5 } };
 
 void HandleFirstLayout(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int size)
 {
@@ -125,10 +120,10 @@ void HandleFirstLayout(HUX_Joystick *joystick, Context *ctx, const uint8_t *data
         ReportDpad(joystick, data[3]);
     }
     if (data[1] != last[1]) {
-        ReportBits(joystick, data[1], face_buttons);
+        ReportBits(joystick, data[1], FACE_BUTTONS);
     }
     if (data[2] != last[2]) {
-        ReportBits(joystick, data[2], first_byte2);
+        ReportBits(joystick, data[2], FIRST_BYTE2);
     }
     for (uint8_t axis = 0; axis < 6; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, Axis16(data + 4 + 2 * axis));
@@ -143,10 +138,10 @@ void HandleSecondLayout(HUX_Joystick *joystick, Context *ctx, const uint8_t *dat
         ReportDpad(joystick, data[2]);
     }
     if (data[3] != last[3]) {
-        ReportBits(joystick, data[3], face_buttons);
+        ReportBits(joystick, data[3], FACE_BUTTONS);
     }
     if (data[4] != last[4]) {
-        ReportBits(joystick, data[4], second_byte4);
+        ReportBits(joystick, data[4], SECOND_BYTE4);
     }
     for (uint8_t axis = 0; axis < 4; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, Axis16(data + 9 + 2 * axis));
@@ -154,7 +149,7 @@ void HandleSecondLayout(HUX_Joystick *joystick, Context *ctx, const uint8_t *dat
     HUX_PrivateJoystickAxis(joystick, 4, Axis16(data + 19));
     HUX_PrivateJoystickAxis(joystick, 5, Axis16(data + 21));
     if (data[17] != last[17]) {
-        ReportBits(joystick, data[17], second_byte17);
+        ReportBits(joystick, data[17], SECOND_BYTE17);
     }
     KeepReport(ctx->last_state, data, size);
 }
@@ -208,7 +203,7 @@ void RunTimers(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
     Context *ctx = Ctx(device);
     if (joystick && TicksPassed(ctx->last_battery_query_time, BATTERY_QUERY_INTERVAL_MS)) {
         ctx->last_battery_query_time = HUX_GetTicks();
-        SendCommand(device, CMD_BATTERY_STATE, NULL, 0);
+        SendCommand(device, CMD_BATTERY_STATE, nullptr, 0);
     }
     if ((ctx->left_motor_amplitude || ctx->right_motor_amplitude) &&
         TicksPassed(ctx->last_rumble_time, RUMBLE_REFRESH_MS)) {
@@ -244,8 +239,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
             break;
         }
     };
-    return hidapi_pads::UpdateDevice<64>(device, 0, handle,
-                                         [&](HUX_Joystick *joystick) { RunTimers(device, joystick); });
+    return UpdateOneJoystick<64>(device, handle, [&](HUX_Joystick *joystick) { RunTimers(device, joystick); });
 }
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
@@ -268,8 +262,8 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
     }
 
     ctx->last_battery_query_time = HUX_GetTicks();
-    SendCommand(device, CMD_CHARGE_STATE, NULL, 0);
-    SendCommand(device, CMD_BATTERY_STATE, NULL, 0);
+    SendCommand(device, CMD_CHARGE_STATE, nullptr, 0);
+    SendCommand(device, CMD_BATTERY_STATE, nullptr, 0);
     return HUX_TRUE;
 }
 

@@ -32,8 +32,8 @@ int16_t StickAxis(uint8_t b)
     return (int16_t)(value < INT16_MIN ? INT16_MIN : value);
 }
 
-constexpr BitButton byte2[] = { { 6, 4 }, { 4, 5 }, { 5, 6 }, { 7, 8 }, { 0, 15 }, { 1, 16 } };
-constexpr BitButton byte3[] = { { 6, 0 }, { 5, 1 }, { 4, 2 }, { 3, 3 }, { 2, 9 }, { 1, 10 }, { 0, 7 } };
+constexpr BitButton STATE_BYTE2[] = { { 6, 4 }, { 4, 5 }, { 5, 6 }, { 7, 8 }, { 0, 15 }, { 1, 16 } };
+constexpr BitButton STATE_BYTE3[] = { { 6, 0 }, { 5, 1 }, { 4, 2 }, { 3, 3 }, { 2, 9 }, { 1, 10 }, { 0, 7 } };
 
 void HandleState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int size)
 {
@@ -45,10 +45,10 @@ void HandleState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int 
         ReportDpad(joystick, data[1]);
     }
     if (data[2] != last[2]) {
-        ReportBits(joystick, data[2], byte2);
+        ReportBits(joystick, data[2], STATE_BYTE2);
     }
     if (data[3] != last[3]) {
-        ReportBits(joystick, data[3], byte3);
+        ReportBits(joystick, data[3], STATE_BYTE3);
     }
     for (uint8_t axis = 0; axis < 4; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, StickAxis(data[4 + axis]));
@@ -60,7 +60,7 @@ void HandleState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int 
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    return hidapi_pads::UpdateDevice<64>(device, 0, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
+    return UpdateOneJoystick<64>(device, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
         if (joystick) {
             HandleState(joystick, Ctx(device), report, size);
         }

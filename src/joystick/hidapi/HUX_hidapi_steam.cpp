@@ -4,7 +4,6 @@
    seventeen buttons, a gyroscope and an accelerometer. */
 #include "HUX_internal.h"
 
-#include "HUX_hidapi_pads.h"
 #include "HUX_hidapi_steam.h"
 
 #include <math.h>
@@ -13,6 +12,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
+
+#include "HUX_hidapi_pads.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ constexpr uint8_t SEGMENT_NUMBER_MASK = 0x07;
 /* Commands, as buffers whose first byte is not sent. */
 constexpr uint8_t ID_GET_ATTRIBUTES_VALUES = 0x83;
 constexpr uint8_t ID_SET_SETTINGS_VALUES = 0x87;
-constexpr uint8_t cmd_get_attributes[] = { 0, ID_GET_ATTRIBUTES_VALUES };
-constexpr uint8_t cmd_clear_digital_mappings[] = { 0, 0x81 };
-constexpr uint8_t cmd_load_default_settings[] = { 0, 0x8E, 0x00 };
-constexpr uint8_t cmd_restore[] = { 0, 0x85 };
+constexpr uint8_t CMD_GET_ATTRIBUTES[] = { 0, ID_GET_ATTRIBUTES_VALUES };
+constexpr uint8_t CMD_CLEAR_DIGITAL_MAPPINGS[] = { 0, 0x81 };
+constexpr uint8_t CMD_LOAD_DEFAULT_SETTINGS[] = { 0, 0x8E, 0x00 };
+constexpr uint8_t CMD_RESTORE[] = { 0, 0x85 };
 
 /* Settings. */
 constexpr uint8_t SETTING_LEFT_TRACKPAD_MODE = 0x07;
@@ -319,9 +320,9 @@ int WriteMessage(HUX_hid_device *dev, const uint8_t *command, int length)
     }
     int result = -1;
     int segment = 0;
-    for (int at = 1; at < length; at += HUX_STEAM_SEGMENT_PAYLOAD, ++segment) {
-        const int n = std::min(HUX_STEAM_SEGMENT_PAYLOAD, length - at);
-        uint8_t report[HUX_STEAM_SEGMENT_SIZE] = { HUX_STEAM_REPORT_ID };
+    for (int at = 1; at < length; at += STEAM_SEGMENT_PAYLOAD, ++segment) {
+        const int n = std::min(STEAM_SEGMENT_PAYLOAD, length - at);
+        uint8_t report[STEAM_SEGMENT_SIZE] = { STEAM_REPORT_ID };
         report[1] = (uint8_t)(SEGMENT_VALID | (segment & SEGMENT_NUMBER_MASK) | (at + n >= length ? SEGMENT_LAST : 0));
         HUX_memcpy(report + 2, command + at, (size_t)n);
         result = HUX_hid_send_feature_report(dev, report, sizeof(report));
@@ -362,8 +363,8 @@ int ReadMessage(HUX_hid_device *dev, uint8_t (&out)[FEATURE_ANSWER_MAX + 1])
             HUX_Log("Could not get a full ble packet after %d retries\n", reads);
             return -1;
         }
-        uint8_t segment[HUX_STEAM_SEGMENT_SIZE + 1] = { HUX_STEAM_REPORT_ID };
-        const int result = HUX_hid_get_feature_report(dev, segment, HUX_STEAM_SEGMENT_SIZE);
+        uint8_t segment[STEAM_SEGMENT_SIZE + 1] = { STEAM_REPORT_ID };
+        const int result = HUX_hid_get_feature_report(dev, segment, STEAM_SEGMENT_SIZE);
         if (result > 2 && (segment[1] & SEGMENT_VALID)) {
             failures = 0;
         } else {
@@ -392,7 +393,7 @@ int ReadAnswer(HUX_hid_device *dev, uint8_t command, uint8_t (&out)[FEATURE_ANSW
 bool ResetSteamController(HUX_HIDAPI_Device *device, uint32_t *update_rate_us)
 {
     HUX_hid_device *dev = device->dev;
-    if (WriteMessage(dev, cmd_get_attributes) < 0) {
+    if (WriteMessage(dev, CMD_GET_ATTRIBUTES) < 0) {
         HUX_Log("GET_ATTRIBUTES_VALUES failed for controller %p\n", (void *)dev);
         return false;
     }
@@ -410,11 +411,11 @@ bool ResetSteamController(HUX_HIDAPI_Device *device, uint32_t *update_rate_us)
             *update_rate_us = U32(attribute + 1);
         }
     }
-    if (WriteMessage(dev, cmd_clear_digital_mappings) < 0) {
+    if (WriteMessage(dev, CMD_CLEAR_DIGITAL_MAPPINGS) < 0) {
         HUX_Log("CLEAR_DIGITAL_MAPPINGS failed for controller %p\n", (void *)dev);
         return false;
     }
-    if (WriteMessage(dev, cmd_load_default_settings) < 0) {
+    if (WriteMessage(dev, CMD_LOAD_DEFAULT_SETTINGS) < 0) {
         HUX_Log("LOAD_DEFAULT_SETTINGS failed for controller %p\n", (void *)dev);
         return false;
     }
@@ -431,8 +432,8 @@ bool ResetSteamController(HUX_HIDAPI_Device *device, uint32_t *update_rate_us)
 /* The controller's own behaviour back; results ignored. */
 void RestoreSteamController(HUX_HIDAPI_Device *device)
 {
-    WriteMessage(device->dev, cmd_restore);
-    WriteMessage(device->dev, cmd_load_default_settings);
+    WriteMessage(device->dev, CMD_RESTORE);
+    WriteMessage(device->dev, CMD_LOAD_DEFAULT_SETTINGS);
     WriteSettings(device->dev, { { SETTING_RIGHT_TRACKPAD_MODE, 0 } });
 }
 
@@ -440,7 +441,7 @@ struct ButtonBit {
     uint8_t button;
     uint8_t bit;
 };
-constexpr ButtonBit button_bits[] = {
+constexpr ButtonBit BUTTON_BITS[] = {
     { 0, 7 }, { 1, 5 }, { 2, 6 }, { 3, 4 }, { 4, 12 }, { 5, 13 }, { 6, 14 }, { 7, 22 }, { 9, 3 }, { 10, 2 },
     { 15, 15 }, { 16, 16 },
 };
@@ -449,7 +450,7 @@ void ReportState(HUX_Joystick *joystick, Context *ctx)
 {
     const SteamControllerState &s = ctx->state;
     if (s.buttons != ctx->last_state.buttons) {
-        for (const ButtonBit &b : button_bits) {
+        for (const ButtonBit &b : BUTTON_BITS) {
             HUX_PrivateJoystickButton(joystick, b.button, Bit(s.buttons, b.bit));
         }
     }
@@ -493,8 +494,8 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
     Context *ctx = Ctx(device);
-    return hidapi_pads::UpdateDevice<READ_BUFFER_SIZE>(
-        device, HUX_STEAM_REPORT_ID, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
+    return UpdateOneJoystick<READ_BUFFER_SIZE, STEAM_REPORT_ID>(
+        device, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
             if (!joystick) {
                 return; /* dropped while closed */
             }
@@ -527,11 +528,6 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
     return HUX_TRUE;
 }
 
-uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
-{
-    return 0;
-}
-
 int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
     if (WriteSettings(device->dev, { { SETTING_IMU_MODE, enabled ? IMU_MODE_SENSORS : (uint16_t)0 } }) < 0) {
@@ -556,10 +552,10 @@ HUX_INTERNAL void HUX_Steam_InitAssembler(SteamControllerPacketAssembler *assemb
 
 HUX_INTERNAL int HUX_Steam_AddSegment(SteamControllerPacketAssembler *assembler, const uint8_t *segment, int length)
 {
-    if (length < 1 || segment[0] != HUX_STEAM_REPORT_ID) {
+    if (length < 1 || segment[0] != STEAM_REPORT_ID) {
         return 0;
     }
-    if (length != HUX_STEAM_SEGMENT_SIZE) {
+    if (length != STEAM_SEGMENT_SIZE) {
         HUX_Log("Bad segment size! %d\n", length);
         char dump[READ_BUFFER_SIZE * 3 + 2];
         int at = 0;
@@ -582,10 +578,10 @@ HUX_INTERNAL int HUX_Steam_AddSegment(SteamControllerPacketAssembler *assembler,
             return -1;
         }
     }
-    HUX_memcpy(assembler->buffer + HUX_STEAM_SEGMENT_PAYLOAD * number, segment + 2, HUX_STEAM_SEGMENT_PAYLOAD);
+    HUX_memcpy(assembler->buffer + STEAM_SEGMENT_PAYLOAD * number, segment + 2, STEAM_SEGMENT_PAYLOAD);
     if (header & SEGMENT_LAST) {
         assembler->expected_segment = 0;
-        return HUX_STEAM_SEGMENT_PAYLOAD * (number + 1);
+        return STEAM_SEGMENT_PAYLOAD * (number + 1);
     }
     ++assembler->expected_segment;
     return 0;
@@ -607,7 +603,6 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSteam = Driver<OptInHints<HINT_STEAM>>(
     .InitDevice = InitDevice,
     .UpdateDevice = UpdateDevice,
     .OpenJoystick = OpenJoystick,
-    .GetJoystickCapabilities = GetJoystickCapabilities,
     .SetJoystickSensorsEnabled = SetJoystickSensorsEnabled,
     .CloseJoystick = CloseJoystick,
 });

@@ -5,17 +5,17 @@
 
 #include "HUX_internal.h"
 
+constexpr int STEAM_SEGMENT_SIZE = 20; /* report id, header, 18 message bytes */
+constexpr int STEAM_SEGMENT_PAYLOAD = 18;
+constexpr int STEAM_MAX_SEGMENTS = 8;
+constexpr uint8_t STEAM_REPORT_ID = 0x03;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define HUX_STEAM_SEGMENT_SIZE 20 /* report id, header, 18 message bytes */
-#define HUX_STEAM_SEGMENT_PAYLOAD 18
-#define HUX_STEAM_MAX_SEGMENTS 8
-#define HUX_STEAM_REPORT_ID 0x03
-
 typedef struct SteamControllerPacketAssembler {
-    uint8_t buffer[HUX_STEAM_MAX_SEGMENTS * HUX_STEAM_SEGMENT_PAYLOAD + 1];
+    uint8_t buffer[STEAM_MAX_SEGMENTS * STEAM_SEGMENT_PAYLOAD + 1];
     int expected_segment; /* the segment number awaited next */
     HUX_bool is_ble;
 } SteamControllerPacketAssembler;

@@ -25,38 +25,38 @@ constexpr uint16_t USB_PRODUCT_NINTENDO_SEGA_GENESIS_CONTROLLER = 0x201E;
 constexpr uint16_t USB_VENDOR_HORI = 0x0F0D;
 constexpr uint16_t USB_PRODUCT_HORI_POKKEN = 0x00F6;
 
-constexpr const char HINT_NINTENDO_CLASSIC[] = "HUX_JOYSTICK_HIDAPI_NINTENDO_CLASSIC";
-constexpr const char HINT_JOY_CONS[] = "HUX_JOYSTICK_HIDAPI_JOY_CONS";
-constexpr const char HINT_SWITCH[] = "HUX_JOYSTICK_HIDAPI_SWITCH";
-constexpr const char HINT_JOYCON_HOME_LED[] = "HUX_JOYSTICK_HIDAPI_JOYCON_HOME_LED";
-constexpr const char HINT_SWITCH_HOME_LED[] = "HUX_JOYSTICK_HIDAPI_SWITCH_HOME_LED";
-constexpr const char HINT_SWITCH_PLAYER_LED[] = "HUX_JOYSTICK_HIDAPI_SWITCH_PLAYER_LED";
-constexpr const char HINT_VERTICAL_JOY_CONS[] = "HUX_JOYSTICK_HIDAPI_VERTICAL_JOY_CONS";
-constexpr const char HINT_USE_BUTTON_LABELS[] = "HUX_GAMECONTROLLER_USE_BUTTON_LABELS";
+constexpr char HINT_NINTENDO_CLASSIC[] = "HUX_JOYSTICK_HIDAPI_NINTENDO_CLASSIC";
+constexpr char HINT_JOY_CONS[] = "HUX_JOYSTICK_HIDAPI_JOY_CONS";
+constexpr char HINT_SWITCH[] = "HUX_JOYSTICK_HIDAPI_SWITCH";
+constexpr char HINT_JOYCON_HOME_LED[] = "HUX_JOYSTICK_HIDAPI_JOYCON_HOME_LED";
+constexpr char HINT_SWITCH_HOME_LED[] = "HUX_JOYSTICK_HIDAPI_SWITCH_HOME_LED";
+constexpr char HINT_SWITCH_PLAYER_LED[] = "HUX_JOYSTICK_HIDAPI_SWITCH_PLAYER_LED";
+constexpr char HINT_VERTICAL_JOY_CONS[] = "HUX_JOYSTICK_HIDAPI_VERTICAL_JOY_CONS";
+using hidapi::HINT_USE_BUTTON_LABELS;
 
 /* Output report ids. */
-constexpr uint8_t kOutputSubcommand = 0x01;
-constexpr uint8_t kOutputRumble = 0x10;
-constexpr uint8_t kOutputUSBCommand = 0x80;
+constexpr uint8_t OUTPUT_SUBCOMMAND = 0x01;
+constexpr uint8_t OUTPUT_RUMBLE = 0x10;
+constexpr uint8_t OUTPUT_USB_COMMAND = 0x80;
 
 /* Every report leaves padded to one of these. */
-constexpr int kBluetoothReportSize = 49;
-constexpr int kUSBReportSize = 64;
+constexpr int BLUETOOTH_REPORT_SIZE = 49;
+constexpr int USB_REPORT_SIZE = 64;
 
 /* USB commands. */
-constexpr uint8_t kUSBStatus = 0x01;
-constexpr uint8_t kUSBHandshake = 0x02;
-constexpr uint8_t kUSBHighSpeed = 0x03;
-constexpr uint8_t kUSBForceUSB = 0x04;
+constexpr uint8_t USB_STATUS = 0x01;
+constexpr uint8_t USB_HANDSHAKE = 0x02;
+constexpr uint8_t USB_HIGH_SPEED = 0x03;
+constexpr uint8_t USB_FORCE_USB = 0x04;
 
 /* Subcommands. */
-constexpr uint8_t kSubRequestDeviceInfo = 0x02;
-constexpr uint8_t kSubSetInputReportMode = 0x03;
-constexpr uint8_t kSubSPIFlashRead = 0x10;
-constexpr uint8_t kSubSetPlayerLights = 0x30;
-constexpr uint8_t kSubSetHomeLight = 0x38;
-constexpr uint8_t kSubEnableIMU = 0x40;
-constexpr uint8_t kSubEnableVibration = 0x48;
+constexpr uint8_t SUB_REQUEST_DEVICE_INFO = 0x02;
+constexpr uint8_t SUB_SET_INPUT_REPORT_MODE = 0x03;
+constexpr uint8_t SUB_SPI_FLASH_READ = 0x10;
+constexpr uint8_t SUB_SET_PLAYER_LIGHTS = 0x30;
+constexpr uint8_t SUB_SET_HOME_LIGHT = 0x38;
+constexpr uint8_t SUB_ENABLE_IMU = 0x40;
+constexpr uint8_t SUB_ENABLE_VIBRATION = 0x48;
 
 /* Report 0x01: id, counter, 8 rumble bytes, subcommand, payload. */
 struct SubcommandReport {
@@ -66,7 +66,7 @@ struct SubcommandReport {
     uint8_t subcommand;
     uint8_t payload[38];
 };
-static_assert(sizeof(SubcommandReport) == kBluetoothReportSize, "subcommand report");
+static_assert(sizeof(SubcommandReport) == BLUETOOTH_REPORT_SIZE, "subcommand report");
 
 /* Report 0x80: id, command, payload. */
 struct USBCommandReport {
@@ -74,48 +74,48 @@ struct USBCommandReport {
     uint8_t command;
     uint8_t payload[47];
 };
-static_assert(sizeof(USBCommandReport) == kBluetoothReportSize, "USB command report");
+static_assert(sizeof(USBCommandReport) == BLUETOOTH_REPORT_SIZE, "USB command report");
 
 /* Report 0x21 and 0x81 offsets. */
-constexpr int kReplyAck = 13;
-constexpr int kReplySubcommand = 14;
-constexpr int kReplyFlashData = 20;
-constexpr int kReplyInfoType = 17;
-constexpr int kReplyInfoMAC = 19;
-constexpr int kUSBReplyCommand = 1;
-constexpr int kUSBReplyType = 3;
-constexpr int kUSBReplyMACLast = 9;
+constexpr int REPLY_ACK = 13;
+constexpr int REPLY_SUBCOMMAND = 14;
+constexpr int REPLY_FLASH_DATA = 20;
+constexpr int REPLY_INFO_TYPE = 17;
+constexpr int REPLY_INFO_MAC = 19;
+constexpr int USB_REPLY_COMMAND = 1;
+constexpr int USB_REPLY_TYPE = 3;
+constexpr int USB_REPLY_MAC_LAST = 9;
 
-constexpr uint32_t kReplyWindowMs = 100;
-constexpr uint32_t kProbePauseMs = 100;
-constexpr int kWriteAttempts = 5;
-constexpr int kGripWriteAttempts = 20;
-constexpr uint32_t kRumbleSpacingMs = 30;
-constexpr uint32_t kRumbleRefreshMs = 50;
-constexpr uint32_t kUSBKeepAliveMs = 100;
-constexpr uint32_t kBluetoothSilenceMs = 3000;
-constexpr uint32_t kInitialIMUIntervalUs = 5000;
-constexpr float kSensorRate = 200.0f;
+constexpr uint32_t REPLY_WINDOW_MS = 100;
+constexpr uint32_t PROBE_PAUSE_MS = 100;
+constexpr int WRITE_ATTEMPTS = 5;
+constexpr int GRIP_WRITE_ATTEMPTS = 20;
+constexpr uint32_t RUMBLE_SPACING_MS = 30;
+constexpr uint32_t RUMBLE_REFRESH_MS = 50;
+constexpr uint32_t USB_KEEP_ALIVE_MS = 100;
+constexpr uint32_t BLUETOOTH_SILENCE_MS = 3000;
+constexpr uint32_t INITIAL_IMU_INTERVAL_US = 5000;
+constexpr float SENSOR_RATE = 200.0f;
 
 /* Flash areas. */
-constexpr uint32_t kFlashFactoryStick = 0x603D;
-constexpr uint8_t kFlashFactoryStickSize = 18;
-constexpr uint32_t kFlashFactoryIMU = 0x6020;
-constexpr uint8_t kFlashFactoryIMUSize = 24;
-constexpr uint32_t kFlashUserIMU = 0x8026;
-constexpr uint8_t kFlashUserIMUSize = 20;
-constexpr uint8_t kUserIMUMarker[2] = { 0xB2, 0xA1 };
+constexpr uint32_t FLASH_FACTORY_STICK = 0x603D;
+constexpr uint8_t FLASH_FACTORY_STICK_SIZE = 18;
+constexpr uint32_t FLASH_FACTORY_IMU = 0x6020;
+constexpr uint8_t FLASH_FACTORY_IMU_SIZE = 24;
+constexpr uint32_t FLASH_USER_IMU = 0x8026;
+constexpr uint8_t FLASH_USER_IMU_SIZE = 20;
+constexpr uint8_t USER_IMU_MARKER[2] = { 0xB2, 0xA1 };
 
-constexpr float kGravity = 9.80665f;
-constexpr float kPi = 3.1415927f;
-constexpr float kDefaultAccelScale = kGravity / 4096.0f;
-constexpr float kDefaultGyroScale = (kPi / 180.0f) / 14.2842f;
+constexpr float GRAVITY = 9.80665f;
+constexpr float PI = 3.1415927f;
+constexpr float DEFAULT_ACCEL_SCALE = GRAVITY / 4096.0f;
+constexpr float DEFAULT_GYRO_SCALE = (PI / 180.0f) / 14.2842f;
 
 /* Input modes. */
-constexpr uint8_t kInputModeFull = kReportFullState;
-constexpr uint8_t kInputModeSimple = kReportSimpleState;
+constexpr uint8_t INPUT_MODE_FULL = REPORT_FULL_STATE;
+constexpr uint8_t INPUT_MODE_SIMPLE = REPORT_SIMPLE_STATE;
 
-constexpr uint16_t rumble_amplitudes[101] = {
+constexpr uint16_t RUMBLE_AMPLITUDES[101] = {
     0,     514,   775,   921,   1096,  1303,  1550,  1843,  2192,  2606,  3100,  3686,  4383,  5213,  6199,
     7372,  7698,  8039,  8395,  8767,  9155,  9560,  9984,  10426, 10887, 11369, 11873, 12398, 12947, 13520,
     14119, 14744, 15067, 15397, 15734, 16079, 16431, 16790, 17158, 17534, 17918, 18310, 18711, 19121, 19540,
@@ -124,12 +124,12 @@ constexpr uint16_t rumble_amplitudes[101] = {
     38242, 39079, 39935, 40809, 41703, 42616, 43549, 44503, 45477, 46473, 47491, 48531, 49593, 50679, 51789,
     52923, 54082, 55266, 56476, 57713, 58977, 60268, 61588, 62936, 64315, 65535,
 };
-constexpr uint16_t kRumbleHighFrequency = 0x74;
-constexpr uint8_t kRumbleLowFrequency = 0x3D;
-constexpr uint8_t neutral_rumble[4] = { 0x00, 0x01, 0x40, 0x40 };
+constexpr uint16_t RUMBLE_HIGH_FREQUENCY = 0x74;
+constexpr uint8_t RUMBLE_LOW_FREQUENCY = 0x3D;
+constexpr uint8_t NEUTRAL_RUMBLE[4] = { 0x00, 0x01, 0x40, 0x40 };
 
 /* vendor << 16 | product of the GameCube-shaped pads. */
-constexpr uint32_t gamecube_formfactor[] = { 0x0E6F0185, 0x20D6A711 };
+constexpr uint32_t GAMECUBE_FORM_FACTOR[] = { 0x0E6F0185, 0x20D6A711 };
 
 Context *Ctx(HUX_HIDAPI_Device *device)
 {
@@ -140,40 +140,40 @@ Context *Ctx(HUX_HIDAPI_Device *device)
 
 bool WritePacket(Context *ctx, const void *data, int size)
 {
-    if (size > kBluetoothReportSize) {
+    if (size > BLUETOOTH_REPORT_SIZE) {
         return false;
     }
-    uint8_t packet[kUSBReportSize] = {};
+    uint8_t packet[USB_REPORT_SIZE] = {};
     HUX_memcpy(packet, data, (size_t)size);
-    const int padded = ctx->device->is_bluetooth ? kBluetoothReportSize : kUSBReportSize;
+    const int padded = ctx->device->is_bluetooth ? BLUETOOTH_REPORT_SIZE : USB_REPORT_SIZE;
     return hidapi::WriteOutput(ctx->device, packet, padded, ctx->synchronous_write);
 }
 
 int ReadInput(Context *ctx)
 {
-    return hidapi::ReadQueuedInput(ctx->device, ctx->read_buffer, kReadBufferSize);
+    return hidapi::ReadQueuedInput(ctx->device, ctx->read_buffer, READ_BUFFER_SIZE);
 }
 
 bool ReadSubcommandReply(Context *ctx, uint8_t id)
 {
     const uint8_t *r = ctx->read_buffer;
-    return hidapi::AwaitReport(kReplyWindowMs, [&] { return ReadInput(ctx); }, [&](int) {
-               return r[0] == kReportSubcommandReply && r[kReplySubcommand] == id && (r[kReplyAck] & 0x80);
+    return hidapi::AwaitReport(REPLY_WINDOW_MS, [&] { return ReadInput(ctx); }, [&](int) {
+               return r[0] == REPORT_SUBCOMMAND_REPLY && r[REPLY_SUBCOMMAND] == id && (r[REPLY_ACK] & 0x80);
            }) == hidapi::Awaited::Found;
 }
 
 bool ReadProprietaryReply(Context *ctx, uint8_t command)
 {
     const uint8_t *r = ctx->read_buffer;
-    return hidapi::AwaitReport(kReplyWindowMs, [&] { return ReadInput(ctx); }, [&](int) {
-               return r[0] == kReportUSBReply && r[kUSBReplyCommand] == command;
+    return hidapi::AwaitReport(REPLY_WINDOW_MS, [&] { return ReadInput(ctx); }, [&](int) {
+               return r[0] == REPORT_USB_REPLY && r[USB_REPLY_COMMAND] == command;
            }) == hidapi::Awaited::Found;
 }
 
 void ConstructSubcommand(Context *ctx, uint8_t id, const uint8_t *payload, int length, SubcommandReport *out)
 {
     HUX_zerop(out);
-    out->id = kOutputSubcommand;
+    out->id = OUTPUT_SUBCOMMAND;
     out->counter = ctx->packet_counter;
     ctx->packet_counter = (uint8_t)((ctx->packet_counter + 1) & 0x0F);
     HUX_memcpy(out->rumble, &ctx->rumble_packet[2], sizeof(out->rumble));
@@ -195,7 +195,7 @@ bool WriteSubcommand(Context *ctx, uint8_t id, const uint8_t *payload, int lengt
         }
     }
     if (reply) {
-        *reply = found ? &ctx->read_buffer[1] : NULL;
+        *reply = found ? &ctx->read_buffer[1] : nullptr;
     }
     return found;
 }
@@ -207,7 +207,7 @@ bool WriteProprietary(Context *ctx, uint8_t command, const uint8_t *payload, int
             return false;
         }
         USBCommandReport report = {};
-        report.id = kOutputUSBCommand;
+        report.id = OUTPUT_USB_COMMAND;
         report.command = command;
         if (length > 0) {
             HUX_memcpy(report.payload, payload, (size_t)length);
@@ -223,7 +223,7 @@ bool WriteProprietary(Context *ctx, uint8_t command, const uint8_t *payload, int
 
 bool WriteSubcommandByte(Context *ctx, uint8_t id, uint8_t value)
 {
-    return WriteSubcommand(ctx, id, &value, 1, NULL);
+    return WriteSubcommand(ctx, id, &value, 1, nullptr);
 }
 
 /* Identification. */
@@ -231,46 +231,46 @@ bool WriteSubcommandByte(Context *ctx, uint8_t id, uint8_t value)
 int GetMaxWriteAttempts(HUX_HIDAPI_Device *device)
 {
     return device->vendor_id == USB_VENDOR_NINTENDO && device->product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_GRIP
-               ? kGripWriteAttempts
-               : kWriteAttempts;
+               ? GRIP_WRITE_ATTEMPTS
+               : WRITE_ATTEMPTS;
 }
 
 bool IsGameCubeFormFactor(uint16_t vendor_id, uint16_t product_id)
 {
     const uint32_t id = (uint32_t)vendor_id << 16 | product_id;
-    return std::find(std::begin(gamecube_formfactor), std::end(gamecube_formfactor), id) !=
-           std::end(gamecube_formfactor);
+    return std::find(std::begin(GAMECUBE_FORM_FACTOR), std::end(GAMECUBE_FORM_FACTOR), id) !=
+           std::end(GAMECUBE_FORM_FACTOR);
 }
 
 int CalculateControllerType(Context *ctx, int type)
 {
     const HUX_HIDAPI_Device *device = ctx->device;
-    if (type == kTypeProController && device->product_id == USB_PRODUCT_NINTENDO_N64_CONTROLLER) {
-        return kTypeN64;
+    if (type == TYPE_PRO_CONTROLLER && device->product_id == USB_PRODUCT_NINTENDO_N64_CONTROLLER) {
+        return TYPE_N64;
     }
-    if (type == kTypeUnknown && device->product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_GRIP) {
-        return device->interface_number == 1 ? kTypeJoyConLeft : kTypeJoyConRight;
+    if (type == TYPE_UNKNOWN && device->product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_GRIP) {
+        return device->interface_number == 1 ? TYPE_JOY_CON_LEFT : TYPE_JOY_CON_RIGHT;
     }
     return type;
 }
 
-bool BReadDeviceInfo(Context *ctx)
+bool ReadDeviceInfo(Context *ctx)
 {
     HUX_HIDAPI_Device *device = ctx->device;
     device->is_bluetooth = HUX_FALSE;
-    if (WriteProprietary(ctx, kUSBStatus, NULL, 0, true)) {
+    if (WriteProprietary(ctx, USB_STATUS, nullptr, 0, true)) {
         const uint8_t *r = ctx->read_buffer;
-        ctx->controller_type = CalculateControllerType(ctx, r[kUSBReplyType]);
+        ctx->controller_type = CalculateControllerType(ctx, r[USB_REPLY_TYPE]);
         for (int i = 0; i < 6; ++i) {
-            ctx->mac[i] = r[kUSBReplyMACLast - i];
+            ctx->mac[i] = r[USB_REPLY_MAC_LAST - i];
         }
         return true;
     }
     device->is_bluetooth = HUX_TRUE;
-    if (WriteSubcommand(ctx, kSubRequestDeviceInfo, NULL, 0, NULL)) {
+    if (WriteSubcommand(ctx, SUB_REQUEST_DEVICE_INFO, nullptr, 0, nullptr)) {
         const uint8_t *r = ctx->read_buffer;
-        ctx->controller_type = CalculateControllerType(ctx, r[kReplyInfoType]);
-        HUX_memcpy(ctx->mac, &r[kReplyInfoMAC], sizeof(ctx->mac));
+        ctx->controller_type = CalculateControllerType(ctx, r[REPLY_INFO_TYPE]);
+        HUX_memcpy(ctx->mac, &r[REPLY_INFO_MAC], sizeof(ctx->mac));
         return true;
     }
     device->is_bluetooth = HUX_FALSE;
@@ -280,29 +280,29 @@ bool BReadDeviceInfo(Context *ctx)
 /* Asked during matching; the device keeps its connection kind. */
 int ReadJoyConControllerType(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = (Context *)HUX_calloc(1, sizeof(*ctx));
-    if (!ctx) {
-        return kTypeUnknown;
+    const hux::HeapPtr<Context> probe(static_cast<Context *>(HUX_calloc(1, sizeof(Context))));
+    if (!probe) {
+        return TYPE_UNKNOWN;
     }
+    Context *ctx = probe.get();
     ctx->device = device;
     ctx->synchronous_write = true;
     ctx->write_attempts = GetMaxWriteAttempts(device);
 
     const HUX_bool was_bluetooth = device->is_bluetooth;
-    int type = kTypeUnknown;
-    if (WriteProprietary(ctx, kUSBStatus, NULL, 0, true)) {
-        type = CalculateControllerType(ctx, ctx->read_buffer[kUSBReplyType]);
+    int type = TYPE_UNKNOWN;
+    if (WriteProprietary(ctx, USB_STATUS, nullptr, 0, true)) {
+        type = CalculateControllerType(ctx, ctx->read_buffer[USB_REPLY_TYPE]);
     } else {
         device->is_bluetooth = HUX_TRUE;
-        if (WriteSubcommand(ctx, kSubRequestDeviceInfo, NULL, 0, NULL)) {
-            type = CalculateControllerType(ctx, ctx->read_buffer[kReplyInfoType]);
+        if (WriteSubcommand(ctx, SUB_REQUEST_DEVICE_INFO, nullptr, 0, nullptr)) {
+            type = CalculateControllerType(ctx, ctx->read_buffer[REPLY_INFO_TYPE]);
         }
     }
     device->is_bluetooth = was_bluetooth;
-    if (type == kTypeUnknown) {
-        HUX_Delay(kProbePauseMs);
+    if (type == TYPE_UNKNOWN) {
+        HUX_Delay(PROBE_PAUSE_MS);
     }
-    HUX_free(ctx);
     return type;
 }
 
@@ -313,25 +313,25 @@ struct Identity {
     HUX_GameControllerType controller_type;
 };
 
-constexpr Identity identities[] = {
-    { kTypeJoyConLeft, "Nintendo Switch Joy-Con (L)", USB_PRODUCT_NINTENDO_SWITCH_JOYCON_LEFT,
+constexpr Identity IDENTITIES[] = {
+    { TYPE_JOY_CON_LEFT, "Nintendo Switch Joy-Con (L)", USB_PRODUCT_NINTENDO_SWITCH_JOYCON_LEFT,
       HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT },
-    { kTypeJoyConRight, "Nintendo Switch Joy-Con (R)", USB_PRODUCT_NINTENDO_SWITCH_JOYCON_RIGHT,
+    { TYPE_JOY_CON_RIGHT, "Nintendo Switch Joy-Con (R)", USB_PRODUCT_NINTENDO_SWITCH_JOYCON_RIGHT,
       HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT },
-    { kTypeProController, "Nintendo Switch Pro Controller", USB_PRODUCT_NINTENDO_SWITCH_PRO,
+    { TYPE_PRO_CONTROLLER, "Nintendo Switch Pro Controller", USB_PRODUCT_NINTENDO_SWITCH_PRO,
       HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO },
-    { kTypeNESLeft, "Nintendo NES Controller (L)", 0, HUX_CONTROLLER_TYPE_UNKNOWN },
-    { kTypeNESRight, "Nintendo NES Controller (R)", 0, HUX_CONTROLLER_TYPE_UNKNOWN },
-    { kTypeSNES, "Nintendo SNES Controller", USB_PRODUCT_NINTENDO_SNES_CONTROLLER, HUX_CONTROLLER_TYPE_UNKNOWN },
-    { kTypeN64, "Nintendo N64 Controller", USB_PRODUCT_NINTENDO_N64_CONTROLLER, HUX_CONTROLLER_TYPE_UNKNOWN },
-    { kTypeSEGAGenesis, "Nintendo SEGA Genesis Controller", USB_PRODUCT_NINTENDO_SEGA_GENESIS_CONTROLLER,
+    { TYPE_NES_LEFT, "Nintendo NES Controller (L)", 0, HUX_CONTROLLER_TYPE_UNKNOWN },
+    { TYPE_NES_RIGHT, "Nintendo NES Controller (R)", 0, HUX_CONTROLLER_TYPE_UNKNOWN },
+    { TYPE_SNES, "Nintendo SNES Controller", USB_PRODUCT_NINTENDO_SNES_CONTROLLER, HUX_CONTROLLER_TYPE_UNKNOWN },
+    { TYPE_N64, "Nintendo N64 Controller", USB_PRODUCT_NINTENDO_N64_CONTROLLER, HUX_CONTROLLER_TYPE_UNKNOWN },
+    { TYPE_SEGA_GENESIS, "Nintendo SEGA Genesis Controller", USB_PRODUCT_NINTENDO_SEGA_GENESIS_CONTROLLER,
       HUX_CONTROLLER_TYPE_UNKNOWN },
 };
 
 void UpdateDeviceIdentity(HUX_HIDAPI_Device *device)
 {
     Context *ctx = Ctx(device);
-    for (const Identity &identity : identities) {
+    for (const Identity &identity : IDENTITIES) {
         if (identity.type != ctx->controller_type) {
             continue;
         }
@@ -349,14 +349,14 @@ void UpdateDeviceIdentity(HUX_HIDAPI_Device *device)
     HIDAPI_SetDeviceSerial(device, serial);
 }
 
-bool BTrySetupUSB(Context *ctx)
+bool TrySetupUSB(Context *ctx)
 {
-    if (!WriteProprietary(ctx, kUSBHandshake, NULL, 0, true)) {
+    if (!WriteProprietary(ctx, USB_HANDSHAKE, nullptr, 0, true)) {
         return false;
     }
-    WriteProprietary(ctx, kUSBHighSpeed, NULL, 0, true);
-    WriteProprietary(ctx, kUSBHandshake, NULL, 0, true);
-    return WriteProprietary(ctx, kUSBForceUSB, NULL, 0, false);
+    WriteProprietary(ctx, USB_HIGH_SPEED, nullptr, 0, true);
+    WriteProprietary(ctx, USB_HANDSHAKE, nullptr, 0, true);
+    return WriteProprietary(ctx, USB_FORCE_USB, nullptr, 0, false);
 }
 
 /* Calibration from flash. */
@@ -365,10 +365,10 @@ bool ReadFlash(Context *ctx, uint32_t address, uint8_t length, const uint8_t **d
 {
     const uint8_t payload[5] = { (uint8_t)address, (uint8_t)(address >> 8), (uint8_t)(address >> 16),
                                  (uint8_t)(address >> 24), length };
-    if (!WriteSubcommand(ctx, kSubSPIFlashRead, payload, sizeof(payload), NULL)) {
+    if (!WriteSubcommand(ctx, SUB_SPI_FLASH_READ, payload, sizeof(payload), nullptr)) {
         return false;
     }
-    *data = &ctx->read_buffer[kReplyFlashData];
+    *data = &ctx->read_buffer[REPLY_FLASH_DATA];
     return true;
 }
 
@@ -384,7 +384,7 @@ void Unpack12(const uint8_t *b, int q[6])
 bool LoadStickCalibration(Context *ctx)
 {
     const uint8_t *data;
-    if (!ReadFlash(ctx, kFlashFactoryStick, kFlashFactoryStickSize, &data)) {
+    if (!ReadFlash(ctx, FLASH_FACTORY_STICK, FLASH_FACTORY_STICK_SIZE, &data)) {
         return false;
     }
     int q[6];
@@ -423,20 +423,20 @@ int16_t S16(const uint8_t *p)
 /* A raw value whose scale would divide by zero keeps the default. */
 float AccelScale(int16_t raw)
 {
-    return raw == 16384 ? kDefaultAccelScale : (4.0f / (16384.0f - (float)raw)) * kGravity;
+    return raw == 16384 ? DEFAULT_ACCEL_SCALE : (4.0f / (16384.0f - (float)raw)) * GRAVITY;
 }
 float GyroScale(int16_t raw)
 {
-    return raw == 13371 ? kDefaultGyroScale : ((936.0f / (13371.0f - (float)raw)) * kPi) / 180.0f;
+    return raw == 13371 ? DEFAULT_GYRO_SCALE : ((936.0f / (13371.0f - (float)raw)) * PI) / 180.0f;
 }
 
 bool LoadIMUCalibration(Context *ctx)
 {
     const uint8_t *data;
-    if (!ReadFlash(ctx, kFlashFactoryIMU, kFlashFactoryIMUSize, &data)) {
+    if (!ReadFlash(ctx, FLASH_FACTORY_IMU, FLASH_FACTORY_IMU_SIZE, &data)) {
         for (int i = 0; i < 3; ++i) {
-            ctx->imu_scale[i] = kDefaultAccelScale;
-            ctx->imu_scale[3 + i] = kDefaultGyroScale;
+            ctx->imu_scale[i] = DEFAULT_ACCEL_SCALE;
+            ctx->imu_scale[3 + i] = DEFAULT_GYRO_SCALE;
         }
         return false;
     }
@@ -445,8 +445,8 @@ bool LoadIMUCalibration(Context *ctx)
         raw[i] = S16(data + 2 * i);
         raw[3 + i] = S16(data + 12 + 2 * i);
     }
-    if (ReadFlash(ctx, kFlashUserIMU, kFlashUserIMUSize, &data) && data[0] == kUserIMUMarker[0] &&
-        data[1] == kUserIMUMarker[1]) {
+    if (ReadFlash(ctx, FLASH_USER_IMU, FLASH_USER_IMU_SIZE, &data) && data[0] == USER_IMU_MARKER[0] &&
+        data[1] == USER_IMU_MARKER[1]) {
         for (int i = 0; i < 3; ++i) {
             raw[i] = S16(data + 2 + 2 * i);
             raw[3 + i] = S16(data + 14 + 2 * i);
@@ -463,8 +463,8 @@ bool LoadIMUCalibration(Context *ctx)
 
 int AmplitudeIndex(uint16_t strength)
 {
-    return (int)(std::lower_bound(std::begin(rumble_amplitudes), std::end(rumble_amplitudes), strength) -
-                 std::begin(rumble_amplitudes));
+    return (int)(std::lower_bound(std::begin(RUMBLE_AMPLITUDES), std::end(RUMBLE_AMPLITUDES), strength) -
+                 std::begin(RUMBLE_AMPLITUDES));
 }
 
 uint8_t EncodeRumbleHighAmplitude(uint16_t strength)
@@ -480,7 +480,7 @@ uint16_t EncodeRumbleLowAmplitude(uint16_t strength)
 
 void SetNeutralRumble(uint8_t *motor)
 {
-    HUX_memcpy(motor, neutral_rumble, sizeof(neutral_rumble));
+    HUX_memcpy(motor, NEUTRAL_RUMBLE, sizeof(NEUTRAL_RUMBLE));
 }
 
 void EncodeRumble(uint8_t *motor, uint16_t high_frequency, uint8_t high_amplitude, uint8_t low_frequency,
@@ -498,22 +498,22 @@ void EncodeRumble(uint8_t *motor, uint16_t high_frequency, uint8_t high_amplitud
 
 bool WriteRumble(Context *ctx)
 {
-    ctx->rumble_packet[0] = kOutputRumble;
+    ctx->rumble_packet[0] = OUTPUT_RUMBLE;
     ctx->rumble_packet[1] = ctx->packet_counter;
     ctx->packet_counter = (uint8_t)((ctx->packet_counter + 1) & 0x0F);
     ctx->rumble_sent_tick = HUX_GetTicks();
     return WritePacket(ctx, ctx->rumble_packet, sizeof(ctx->rumble_packet));
 }
 
-int HIDAPI_DriverSwitch_ActuallyRumbleJoystick(Context *ctx, uint16_t low, uint16_t high)
+int RumbleNow(Context *ctx, uint16_t low, uint16_t high)
 {
     uint8_t *left = &ctx->rumble_packet[2];
     uint8_t *right = &ctx->rumble_packet[6];
     if (low || high) {
         const uint8_t high_code = EncodeRumbleHighAmplitude(high);
         const uint16_t low_code = EncodeRumbleLowAmplitude(low);
-        EncodeRumble(left, kRumbleHighFrequency, high_code, kRumbleLowFrequency, low_code);
-        EncodeRumble(right, kRumbleHighFrequency, high_code, kRumbleLowFrequency, low_code);
+        EncodeRumble(left, RUMBLE_HIGH_FREQUENCY, high_code, RUMBLE_LOW_FREQUENCY, low_code);
+        EncodeRumble(right, RUMBLE_HIGH_FREQUENCY, high_code, RUMBLE_LOW_FREQUENCY, low_code);
     } else {
         SetNeutralRumble(left);
         SetNeutralRumble(right);
@@ -527,10 +527,10 @@ int HIDAPI_DriverSwitch_ActuallyRumbleJoystick(Context *ctx, uint16_t low, uint1
 
 bool RumbleSpaced(const Context *ctx)
 {
-    return HUX_TICKS_PASSED(HUX_GetTicks(), ctx->rumble_sent_tick + kRumbleSpacingMs);
+    return HUX_TICKS_PASSED(HUX_GetTicks(), ctx->rumble_sent_tick + RUMBLE_SPACING_MS);
 }
 
-int HIDAPI_DriverSwitch_SendPendingRumble(Context *ctx)
+int SendPendingRumble(Context *ctx)
 {
     if (!RumbleSpaced(ctx)) {
         return 0;
@@ -539,11 +539,11 @@ int HIDAPI_DriverSwitch_SendPendingRumble(Context *ctx)
         const uint16_t low = ctx->pending_low, high = ctx->pending_high;
         ctx->rumble_pending = false;
         ctx->pending_low = ctx->pending_high = 0;
-        return HIDAPI_DriverSwitch_ActuallyRumbleJoystick(ctx, low, high);
+        return RumbleNow(ctx, low, high);
     }
     if (ctx->rumble_zero_pending) {
         ctx->rumble_zero_pending = false;
-        return HIDAPI_DriverSwitch_ActuallyRumbleJoystick(ctx, 0, 0);
+        return RumbleNow(ctx, 0, 0);
     }
     return 0;
 }
@@ -556,7 +556,7 @@ void UpdateSlotLED(Context *ctx)
         return;
     }
     const uint8_t lights = ctx->player_lights && ctx->player_index >= 0 ? (uint8_t)(1 << (ctx->player_index & 3)) : 0;
-    WriteSubcommandByte(ctx, kSubSetPlayerLights, lights);
+    WriteSubcommandByte(ctx, SUB_SET_PLAYER_LIGHTS, lights);
 }
 
 bool HasHomeLED(Context *ctx)
@@ -568,12 +568,12 @@ bool HasHomeLED(Context *ctx)
     if (vendor == USB_VENDOR_HORI && product == USB_PRODUCT_HORI_POKKEN) {
         return false;
     }
-    return !(vendor == USB_VENDOR_NINTENDO && ctx->controller_type > kTypeProController);
+    return !(vendor == USB_VENDOR_NINTENDO && ctx->controller_type > TYPE_PRO_CONTROLLER);
 }
 
 bool AlwaysUsesLabels(int type)
 {
-    return type == kTypeNESLeft || type == kTypeNESRight || type == kTypeN64 || type == kTypeSEGAGenesis;
+    return type == TYPE_NES_LEFT || type == TYPE_NES_RIGHT || type == TYPE_N64 || type == TYPE_SEGA_GENESIS;
 }
 
 /* Brightness 0 to 255; the light has 16 steps. */
@@ -587,22 +587,22 @@ void SetHomeLED(Context *ctx, int brightness)
     }
     intensity = std::min(intensity, 15);
     const uint8_t payload[4] = { 0x01, (uint8_t)(intensity << 4), (uint8_t)(intensity << 4), 0x00 };
-    WriteSubcommand(ctx, kSubSetHomeLight, payload, sizeof(payload), NULL);
+    WriteSubcommand(ctx, SUB_SET_HOME_LIGHT, payload, sizeof(payload), nullptr);
 }
 
 const char *HomeLEDHint(const Context *ctx)
 {
-    return ctx->controller_type == kTypeJoyConLeft || ctx->controller_type == kTypeJoyConRight
+    return ctx->controller_type == TYPE_JOY_CON_LEFT || ctx->controller_type == TYPE_JOY_CON_RIGHT
                ? HINT_JOYCON_HOME_LED
                : HINT_SWITCH_HOME_LED;
 }
 
-void HUX_HomeLEDHintChanged(void *userdata, const char *, const char *, const char *hint)
+void HomeLEDHintChanged(void *userdata, const char *, const char *, const char *hint)
 {
     if (!hint || !*hint) {
         return;
     }
-    hidapi::JoystickLock lock;
+    const hux::JoystickLock lock;
     int brightness;
     if (HUX_strchr(hint, '.')) {
         brightness = std::clamp((int)(HUX_atof(hint) * 100.0), 0, 255);
@@ -612,18 +612,18 @@ void HUX_HomeLEDHintChanged(void *userdata, const char *, const char *, const ch
     SetHomeLED((Context *)userdata, brightness);
 }
 
-constexpr auto PlayerLEDHintChanged = hidapi::HUX_PlayerLEDHintChanged<Context, UpdateSlotLED>;
+constexpr auto PlayerLEDHintChanged = hidapi::PlayerLightsHintChanged<Context, UpdateSlotLED>;
 
-constexpr auto ButtonLabelsHintChanged = hidapi::HUX_GameControllerButtonReportingHintChanged<Context>;
+constexpr auto LabelsHintChanged = hidapi::ButtonLabelsHintChanged<Context>;
 
 bool SetInputMode(Context *ctx, uint8_t mode)
 {
-    return WriteSubcommandByte(ctx, kSubSetInputReportMode, mode);
+    return WriteSubcommandByte(ctx, SUB_SET_INPUT_REPORT_MODE, mode);
 }
 
 bool SetVibrationEnabled(Context *ctx, bool on)
 {
-    return WriteSubcommandByte(ctx, kSubEnableVibration, on ? 1 : 0);
+    return WriteSubcommandByte(ctx, SUB_ENABLE_VIBRATION, on ? 1 : 0);
 }
 
 /* The three tables' acceptance. */
@@ -650,29 +650,27 @@ bool IsJoyCons(HUX_HIDAPI_Device *device, uint16_t vendor_id, uint16_t product_i
             return false;
         }
         const int type = ReadJoyConControllerType(device);
-        return type == kTypeJoyConLeft || type == kTypeJoyConRight;
+        return type == TYPE_JOY_CON_LEFT || type == TYPE_JOY_CON_RIGHT;
     }
     return product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_LEFT ||
            product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_RIGHT ||
            product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_GRIP;
 }
 
-HUX_bool HIDAPI_DriverNintendoClassic_IsSupportedDevice(HUX_HIDAPI_Device *, const char *name,
-                                                        HUX_GameControllerType, uint16_t vendor_id,
-                                                        uint16_t product_id, uint16_t, int, int, int, int)
+HUX_bool IsSupportedClassic(HUX_HIDAPI_Device *, const char *name, HUX_GameControllerType, uint16_t vendor_id,
+                            uint16_t product_id, uint16_t, int, int, int, int)
 {
     return IsNintendoClassic(name, vendor_id, product_id);
 }
 
-HUX_bool HIDAPI_DriverJoyCons_IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType,
-                                                uint16_t vendor_id, uint16_t product_id, uint16_t, int, int, int, int)
+HUX_bool IsSupportedJoyCons(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType, uint16_t vendor_id,
+                            uint16_t product_id, uint16_t, int, int, int, int)
 {
     return IsJoyCons(device, vendor_id, product_id);
 }
 
-HUX_bool HIDAPI_DriverSwitch_IsSupportedDevice(HUX_HIDAPI_Device *device, const char *name,
-                                               HUX_GameControllerType type, uint16_t vendor_id, uint16_t product_id,
-                                               uint16_t, int, int, int, int)
+HUX_bool IsSupportedSwitch(HUX_HIDAPI_Device *device, const char *name, HUX_GameControllerType type, uint16_t vendor_id,
+                           uint16_t product_id, uint16_t, int, int, int, int)
 {
     if (name && HUX_strcmp(name, "HORI Wireless Switch Pad") == 0) {
         return HUX_FALSE;
@@ -685,7 +683,7 @@ HUX_bool HIDAPI_DriverSwitch_IsSupportedDevice(HUX_HIDAPI_Device *device, const 
 
 /* The operations the three tables share. */
 
-HUX_bool HIDAPI_DriverSwitch_InitDevice(HUX_HIDAPI_Device *device)
+HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
     Context *ctx = hidapi::CreateContext<Context>(device);
     if (!ctx) {
@@ -698,7 +696,7 @@ HUX_bool HIDAPI_DriverSwitch_InitDevice(HUX_HIDAPI_Device *device)
     ctx->input_only = HUX_IsJoystickNintendoSwitchProInputOnly(device->vendor_id, device->product_id);
 
     if (!ctx->input_only) {
-        if (!BReadDeviceInfo(ctx)) {
+        if (!ReadDeviceInfo(ctx)) {
             HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "HIDAPI_DriverSwitch_InitDevice(): Couldn't read device info");
             return HUX_FALSE;
         }
@@ -712,10 +710,10 @@ HUX_bool HIDAPI_DriverSwitch_InitDevice(HUX_HIDAPI_Device *device)
     } else {
         HIDAPI_DisconnectBluetoothDevice(device->serial);
     }
-    return HIDAPI_JoystickConnected(device, NULL);
+    return HIDAPI_JoystickConnected(device, nullptr);
 }
 
-void HIDAPI_DriverSwitch_SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
+void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
     Context *ctx = Ctx(device);
     if (!ctx->joystick) {
@@ -727,17 +725,17 @@ void HIDAPI_DriverSwitch_SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_Joy
 
 void AddSensors(HUX_Joystick *joystick, HUX_HIDAPI_Device *device, int type)
 {
-    if (!device->parent || type == kTypeJoyConRight) {
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, kSensorRate);
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, kSensorRate);
+    if (!device->parent || type == TYPE_JOY_CON_RIGHT) {
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, SENSOR_RATE);
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, SENSOR_RATE);
     }
-    if (device->parent && type == kTypeJoyConLeft) {
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO_L, kSensorRate);
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL_L, kSensorRate);
+    if (device->parent && type == TYPE_JOY_CON_LEFT) {
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO_L, SENSOR_RATE);
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL_L, SENSOR_RATE);
     }
-    if (device->parent && type == kTypeJoyConRight) {
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO_R, kSensorRate);
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL_R, kSensorRate);
+    if (device->parent && type == TYPE_JOY_CON_RIGHT) {
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO_R, SENSOR_RATE);
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL_R, SENSOR_RATE);
     }
 }
 
@@ -747,15 +745,15 @@ bool StartReports(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, Context *ct
     SetNeutralRumble(&ctx->rumble_packet[2]);
     SetNeutralRumble(&ctx->rumble_packet[6]);
 
-    if (!device->is_bluetooth && !BTrySetupUSB(ctx)) {
+    if (!device->is_bluetooth && !TrySetupUSB(ctx)) {
         HUX_SetError("Couldn't setup USB mode");
         return false;
     }
-    uint8_t input_mode = device->is_bluetooth ? kInputModeSimple : kInputModeFull;
+    uint8_t input_mode = device->is_bluetooth ? INPUT_MODE_SIMPLE : INPUT_MODE_FULL;
     if (device->vendor_id == USB_VENDOR_NINTENDO) {
-        input_mode = kInputModeFull;
+        input_mode = INPUT_MODE_FULL;
     }
-    if (input_mode == kInputModeFull && !IsClassicType(ctx->controller_type)) {
+    if (input_mode == INPUT_MODE_FULL && !IsClassicType(ctx->controller_type)) {
         AddSensors(joystick, device, ctx->controller_type);
     }
     if (!LoadStickCalibration(ctx)) {
@@ -774,30 +772,30 @@ bool StartReports(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, Context *ct
         HUX_SetError("Couldn't set input mode");
         return false;
     }
-    if (!device->is_bluetooth && !WriteProprietary(ctx, kUSBForceUSB, NULL, 0, false)) {
+    if (!device->is_bluetooth && !WriteProprietary(ctx, USB_FORCE_USB, nullptr, 0, false)) {
         HUX_SetError("Couldn't start USB reports");
         return false;
     }
     if (HasHomeLED(ctx)) {
-        HUX_AddHintCallback(HomeLEDHint(ctx), HUX_HomeLEDHintChanged, ctx);
+        HUX_AddHintCallback(HomeLEDHint(ctx), HomeLEDHintChanged, ctx);
     }
     return true;
 }
 
-HUX_bool HIDAPI_DriverSwitch_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     Context *ctx = Ctx(device);
     ctx->joystick = joystick;
     ctx->synchronous_write = true;
 
     if (!ctx->input_only && !StartReports(device, joystick, ctx)) {
-        ctx->joystick = NULL;
+        ctx->joystick = nullptr;
         return HUX_FALSE;
     }
     if (AlwaysUsesLabels(ctx->controller_type)) {
         ctx->use_button_labels = true;
     } else {
-        HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
+        HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, LabelsHintChanged, ctx);
     }
 
     ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
@@ -813,25 +811,25 @@ HUX_bool HIDAPI_DriverSwitch_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystic
     const uint32_t now = HUX_GetTicks();
     ctx->last_input_tick = now;
     ctx->last_imu_reset_tick = now;
-    ctx->imu_update_interval_us = kInitialIMUIntervalUs;
+    ctx->imu_update_interval_us = INITIAL_IMU_INTERVAL_US;
     ctx->vertical_mode = HUX_GetHintBoolean(HINT_VERTICAL_JOY_CONS, HUX_FALSE);
     return HUX_TRUE;
 }
 
-int HIDAPI_DriverSwitch_RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
+int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
 {
     Context *ctx = Ctx(device);
     if (ctx->input_only) {
         return HUX_Unsupported();
     }
     if (device->parent) {
-        if (ctx->controller_type == kTypeJoyConLeft) {
+        if (ctx->controller_type == TYPE_JOY_CON_LEFT) {
             high = 0;
-        } else if (ctx->controller_type == kTypeJoyConRight) {
+        } else if (ctx->controller_type == TYPE_JOY_CON_RIGHT) {
             low = 0;
         }
     }
-    if ((ctx->rumble_pending || ctx->rumble_zero_pending) && HIDAPI_DriverSwitch_SendPendingRumble(ctx) < 0) {
+    if ((ctx->rumble_pending || ctx->rumble_zero_pending) && SendPendingRumble(ctx) < 0) {
         return -1;
     }
     if (!RumbleSpaced(ctx)) {
@@ -845,16 +843,16 @@ int HIDAPI_DriverSwitch_RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *
         }
         return 0;
     }
-    return HIDAPI_DriverSwitch_ActuallyRumbleJoystick(ctx, low, high);
+    return RumbleNow(ctx, low, high);
 }
 
-uint32_t HIDAPI_DriverSwitch_GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
+uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     const Context *ctx = Ctx(device);
-    return ctx->controller_type == kTypeProController && !ctx->input_only ? HUX_JOYCAP_RUMBLE : 0;
+    return ctx->controller_type == TYPE_PRO_CONTROLLER && !ctx->input_only ? HUX_JOYCAP_RUMBLE : 0;
 }
 
-int HIDAPI_DriverSwitch_SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
+int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
     Context *ctx = Ctx(device);
     SetIMUEnabled(ctx, enabled);
@@ -864,11 +862,11 @@ int HIDAPI_DriverSwitch_SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX
     return 0;
 }
 
-HUX_bool HIDAPI_DriverSwitch_UpdateDevice(HUX_HIDAPI_Device *device)
+HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
     Context *ctx = Ctx(device);
     const uint32_t now = HUX_GetTicks();
-    HUX_Joystick *joystick = device->num_joysticks > 0 ? HUX_JoystickFromInstanceID(device->joysticks[0]) : NULL;
+    HUX_Joystick *joystick = hidapi::OpenJoystickOf(device);
 
     int packets = 0;
     int size;
@@ -879,15 +877,15 @@ HUX_bool HIDAPI_DriverSwitch_UpdateDevice(HUX_HIDAPI_Device *device)
             continue;
         }
         /* A copy: the motion handler's exchange reads into read_buffer. */
-        uint8_t r[kReadBufferSize];
+        uint8_t r[READ_BUFFER_SIZE];
         HUX_memcpy(r, ctx->read_buffer, sizeof(r));
         if (ctx->input_only) {
-            if (size >= kInputOnlyStateSize) {
+            if (size >= INPUT_ONLY_STATE_SIZE) {
                 HandleInputOnlyControllerState(joystick, ctx, r);
             }
-        } else if (r[0] == kReportFullState && size > kFullStateSize) {
+        } else if (r[0] == REPORT_FULL_STATE && size > FULL_STATE_SIZE) {
             HandleFullControllerState(joystick, ctx, r + 1);
-        } else if (r[0] == kReportSimpleState && size > kSimpleStateSize) {
+        } else if (r[0] == REPORT_SIMPLE_STATE && size > SIMPLE_STATE_SIZE) {
             HandleSimpleControllerState(joystick, ctx, r + 1);
         }
     }
@@ -896,23 +894,23 @@ HUX_bool HIDAPI_DriverSwitch_UpdateDevice(HUX_HIDAPI_Device *device)
         if (packets == 0) {
             if (!ctx->input_only && !device->is_bluetooth &&
                 device->product_id != USB_PRODUCT_NINTENDO_SWITCH_JOYCON_GRIP) {
-                if (HUX_TICKS_PASSED(now, ctx->last_input_tick + kUSBKeepAliveMs)) {
-                    WriteProprietary(ctx, kUSBForceUSB, NULL, 0, false);
+                if (HUX_TICKS_PASSED(now, ctx->last_input_tick + USB_KEEP_ALIVE_MS)) {
+                    WriteProprietary(ctx, USB_FORCE_USB, nullptr, 0, false);
                 }
-            } else if (device->is_bluetooth && HUX_TICKS_PASSED(now, ctx->last_input_tick + kBluetoothSilenceMs)) {
+            } else if (device->is_bluetooth && HUX_TICKS_PASSED(now, ctx->last_input_tick + BLUETOOTH_SILENCE_MS)) {
                 size = -1;
             }
         }
         if (ctx->rumble_pending || ctx->rumble_zero_pending) {
-            HIDAPI_DriverSwitch_SendPendingRumble(ctx);
-        } else if (ctx->rumble_active && HUX_TICKS_PASSED(now, ctx->rumble_sent_tick + kRumbleRefreshMs)) {
+            SendPendingRumble(ctx);
+        } else if (ctx->rumble_active && HUX_TICKS_PASSED(now, ctx->rumble_sent_tick + RUMBLE_REFRESH_MS)) {
             WriteRumble(ctx);
         }
     }
 
     if (device->num_joysticks == 0 && device->is_bluetooth && packets > 0 &&
         !HIDAPI_HasConnectedUSBDevice(device->serial)) {
-        HIDAPI_JoystickConnected(device, NULL);
+        HIDAPI_JoystickConnected(device, nullptr);
     }
     if (size < 0 && device->num_joysticks > 0) {
         HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
@@ -920,42 +918,32 @@ HUX_bool HIDAPI_DriverSwitch_UpdateDevice(HUX_HIDAPI_Device *device)
     return size >= 0;
 }
 
-void HIDAPI_DriverSwitch_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
+void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     Context *ctx = Ctx(device);
     if (!ctx->input_only) {
         /* A pad that goes is closed inside its update. */
-        hidapi::ExchangeOutsideUpdate(device, [ctx] { SetInputMode(ctx, kInputModeSimple); });
+        hidapi::ExchangeOutsideUpdate(device, [ctx] { SetInputMode(ctx, INPUT_MODE_SIMPLE); });
     }
-    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
-    HUX_DelHintCallback(HomeLEDHint(ctx), HUX_HomeLEDHintChanged, ctx);
+    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, LabelsHintChanged, ctx);
+    HUX_DelHintCallback(HomeLEDHint(ctx), HomeLEDHintChanged, ctx);
     HUX_DelHintCallback(HINT_SWITCH_PLAYER_LED, PlayerLEDHintChanged, ctx);
-    ctx->joystick = NULL;
+    ctx->joystick = nullptr;
 }
 
-template <const char *Hint, decltype(HUX_HIDAPI_DeviceDriver::IsSupportedDevice) IsSupported>
-constexpr HUX_HIDAPI_DeviceDriver SwitchTable()
+/* The operations of the three tables, which differ in what they take. */
+constexpr hidapi::Operations SwitchOperations(decltype(HUX_HIDAPI_DeviceDriver::IsSupportedDevice) is_supported)
 {
     return {
-        Hint,
-        HUX_TRUE,
-        hidapi::RegisterHints<Hint>,
-        hidapi::UnregisterHints<Hint>,
-        hidapi::IsEnabled<Hint, true>,
-        IsSupported,
-        HIDAPI_DriverSwitch_InitDevice,
-        hidapi::GetDevicePlayerIndex,
-        HIDAPI_DriverSwitch_SetDevicePlayerIndex,
-        HIDAPI_DriverSwitch_UpdateDevice,
-        HIDAPI_DriverSwitch_OpenJoystick,
-        HIDAPI_DriverSwitch_RumbleJoystick,
-        hidapi::UnsupportedRumble,
-        HIDAPI_DriverSwitch_GetJoystickCapabilities,
-        hidapi::UnsupportedLED,
-        hidapi::UnsupportedEffect,
-        HIDAPI_DriverSwitch_SetJoystickSensorsEnabled,
-        HIDAPI_DriverSwitch_CloseJoystick,
-        hidapi::FreeDevice,
+        .IsSupportedDevice = is_supported,
+        .InitDevice = InitDevice,
+        .SetDevicePlayerIndex = SetDevicePlayerIndex,
+        .UpdateDevice = UpdateDevice,
+        .OpenJoystick = OpenJoystick,
+        .RumbleJoystick = RumbleJoystick,
+        .GetJoystickCapabilities = GetJoystickCapabilities,
+        .SetJoystickSensorsEnabled = SetJoystickSensorsEnabled,
+        .CloseJoystick = CloseJoystick,
     };
 }
 
@@ -963,15 +951,17 @@ constexpr HUX_HIDAPI_DeviceDriver SwitchTable()
 
 bool SetIMUEnabled(Context *ctx, bool enabled)
 {
-    return WriteSubcommandByte(ctx, kSubEnableIMU, enabled ? 1 : 0);
+    return WriteSubcommandByte(ctx, SUB_ENABLE_IMU, enabled ? 1 : 0);
 }
 
 }  // namespace hidapi_switch
 
+using namespace hidapi;
 using namespace hidapi_switch;
 
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverNintendoClassic =
-    SwitchTable<HINT_NINTENDO_CLASSIC, HIDAPI_DriverNintendoClassic_IsSupportedDevice>();
+    Driver<EnablingHints<HINT_NINTENDO_CLASSIC>>(SwitchOperations(IsSupportedClassic));
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverJoyCons =
-    SwitchTable<HINT_JOY_CONS, HIDAPI_DriverJoyCons_IsSupportedDevice>();
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSwitch = SwitchTable<HINT_SWITCH, HIDAPI_DriverSwitch_IsSupportedDevice>();
+    Driver<EnablingHints<HINT_JOY_CONS>>(SwitchOperations(IsSupportedJoyCons));
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverSwitch =
+    Driver<EnablingHints<HINT_SWITCH>>(SwitchOperations(IsSupportedSwitch));

@@ -4,33 +4,35 @@
 #ifndef HUX_hidapi_switch_h_
 #define HUX_hidapi_switch_h_
 
+#include "HUX_internal.h"
+
 #include "HUX_hidapi_exchange.h"
 
 namespace hidapi_switch {
 
 /* The controller-type byte of the device-info answers. */
 enum ControllerType : int {
-    kTypeUnknown = 0,
-    kTypeJoyConLeft = 1,
-    kTypeJoyConRight = 2,
-    kTypeProController = 3,
-    kTypeNESLeft = 9,
-    kTypeNESRight = 10,
-    kTypeSNES = 11,
-    kTypeN64 = 12,
-    kTypeSEGAGenesis = 13,
+    TYPE_UNKNOWN = 0,
+    TYPE_JOY_CON_LEFT = 1,
+    TYPE_JOY_CON_RIGHT = 2,
+    TYPE_PRO_CONTROLLER = 3,
+    TYPE_NES_LEFT = 9,
+    TYPE_NES_RIGHT = 10,
+    TYPE_SNES = 11,
+    TYPE_N64 = 12,
+    TYPE_SEGA_GENESIS = 13,
 };
 
 /* Input report ids. */
-constexpr uint8_t kReportSubcommandReply = 0x21;
-constexpr uint8_t kReportFullState = 0x30;
-constexpr uint8_t kReportSimpleState = 0x3F;
-constexpr uint8_t kReportUSBReply = 0x81;
+constexpr uint8_t REPORT_SUBCOMMAND_REPLY = 0x21;
+constexpr uint8_t REPORT_FULL_STATE = 0x30;
+constexpr uint8_t REPORT_SIMPLE_STATE = 0x3F;
+constexpr uint8_t REPORT_USB_REPLY = 0x81;
 
-constexpr int kReadBufferSize = 64;
-constexpr int kFullStateSize = 48;   /* report 0x30 after its id */
-constexpr int kSimpleStateSize = 11; /* report 0x3F after its id */
-constexpr int kInputOnlyStateSize = 7;
+constexpr int READ_BUFFER_SIZE = 64;
+constexpr int FULL_STATE_SIZE = 48;   /* report 0x30 after its id */
+constexpr int SIMPLE_STATE_SIZE = 11; /* report 0x3F after its id */
+constexpr int INPUT_ONLY_STATE_SIZE = 7;
 
 struct StickCalibration {
     int16_t centre, below, above;
@@ -54,7 +56,7 @@ struct Context {
     uint8_t mac[6]; /* in the order of the serial text */
     uint8_t packet_counter; /* 0 to 15, shared by reports 0x01 and 0x10 */
     uint8_t rumble_packet[10]; /* 0x10, counter, left motor, right motor */
-    uint8_t read_buffer[kReadBufferSize];
+    uint8_t read_buffer[READ_BUFFER_SIZE];
     bool rumble_active;
     uint32_t rumble_sent_tick;
     bool rumble_pending;
@@ -69,9 +71,9 @@ struct Context {
     uint32_t imu_update_interval_us;
     uint64_t timestamp_us;
     bool vertical_mode;
-    uint8_t last_input_only[kInputOnlyStateSize];
-    uint8_t last_simple[kSimpleStateSize];
-    uint8_t last_full[kFullStateSize];
+    uint8_t last_input_only[INPUT_ONLY_STATE_SIZE];
+    uint8_t last_simple[SIMPLE_STATE_SIZE];
+    uint8_t last_full[FULL_STATE_SIZE];
     StickCalibration stick_calibration[2][2]; /* [stick][axis] */
     StickExtents stick_extents[2][2];
     StickExtents simple_stick_extents[2][2];
@@ -80,8 +82,8 @@ struct Context {
 
 inline bool IsClassicType(int type)
 {
-    return type >= kTypeNESLeft &&
-           type <= kTypeSEGAGenesis;
+    return type >= TYPE_NES_LEFT &&
+           type <= TYPE_SEGA_GENESIS;
 }
 
 /* Subcommand 0x40: the motion sensors on or off. */

@@ -11,9 +11,9 @@ namespace {
 
 /* What a bit of a button byte reports: a button, a face button through the
    label rule, or a trigger axis. */
-constexpr int8_t kNone = -1;
-constexpr int8_t kFace = 0x20;
-constexpr int8_t kTrigger = 0x40;
+constexpr int8_t UNMAPPED = -1;
+constexpr int8_t FACE_BUTTON = 0x20;
+constexpr int8_t TRIGGER_AXIS = 0x40;
 
 constexpr int8_t A = HUX_CONTROLLER_BUTTON_A;
 constexpr int8_t B = HUX_CONTROLLER_BUTTON_B;
@@ -35,30 +35,30 @@ constexpr int8_t PADDLE1 = HUX_CONTROLLER_BUTTON_PADDLE1;
 constexpr int8_t PADDLE2 = HUX_CONTROLLER_BUTTON_PADDLE2;
 constexpr int8_t PADDLE3 = HUX_CONTROLLER_BUTTON_PADDLE3;
 constexpr int8_t PADDLE4 = HUX_CONTROLLER_BUTTON_PADDLE4;
-constexpr int8_t FA = kFace | A, FB = kFace | B, FX = kFace | X, FY = kFace | Y;
-constexpr int8_t TL = kTrigger | HUX_CONTROLLER_AXIS_TRIGGERLEFT;
-constexpr int8_t TR = kTrigger | HUX_CONTROLLER_AXIS_TRIGGERRIGHT;
+constexpr int8_t FA = FACE_BUTTON | A, FB = FACE_BUTTON | B, FX = FACE_BUTTON | X, FY = FACE_BUTTON | Y;
+constexpr int8_t TL = TRIGGER_AXIS | HUX_CONTROLLER_AXIS_TRIGGERLEFT;
+constexpr int8_t TR = TRIGGER_AXIS | HUX_CONTROLLER_AXIS_TRIGGERRIGHT;
 
 using ByteMap = int8_t[8]; /* bit 0 first */
 
 /* Report 0x30. */
-constexpr ByteMap full_byte3 = { FY, FX, FB, FA, kNone, kNone, RSHOULDER, TR };
-constexpr ByteMap full_byte4 = { BACK, START, RSTICK, LSTICK, GUIDE, MISC1, kNone, kNone };
-constexpr ByteMap full_byte5 = { DOWN, UP, RIGHT, LEFT, kNone, kNone, LSHOULDER, TL };
-constexpr ByteMap combined_left_byte4 = { BACK, kNone, kNone, LSTICK, kNone, MISC1, kNone, kNone };
-constexpr ByteMap combined_left_byte5 = { DOWN, UP, RIGHT, LEFT, PADDLE4, PADDLE2, LSHOULDER, TL };
-constexpr ByteMap mini_left_byte4 = { START, kNone, kNone, LSTICK, kNone, GUIDE, kNone, kNone };
-constexpr ByteMap mini_left_byte5 = { FA, FY, FX, FB, RSHOULDER, LSHOULDER, PADDLE2, PADDLE4 };
-constexpr ByteMap combined_right_byte3 = { FY, FX, FB, FA, PADDLE1, PADDLE3, RSHOULDER, TR };
-constexpr ByteMap combined_right_byte4 = { kNone, START, RSTICK, kNone, GUIDE, kNone, kNone, kNone };
-constexpr ByteMap mini_right_byte3 = { FX, FA, FY, FB, RSHOULDER, LSHOULDER, PADDLE1, PADDLE3 };
-constexpr ByteMap mini_right_byte4 = { kNone, START, LSTICK, kNone, GUIDE, kNone, kNone, kNone };
+constexpr ByteMap FULL_BYTE3 = { FY, FX, FB, FA, UNMAPPED, UNMAPPED, RSHOULDER, TR };
+constexpr ByteMap FULL_BYTE4 = { BACK, START, RSTICK, LSTICK, GUIDE, MISC1, UNMAPPED, UNMAPPED };
+constexpr ByteMap FULL_BYTE5 = { DOWN, UP, RIGHT, LEFT, UNMAPPED, UNMAPPED, LSHOULDER, TL };
+constexpr ByteMap COMBINED_LEFT_BYTE4 = { BACK, UNMAPPED, UNMAPPED, LSTICK, UNMAPPED, MISC1, UNMAPPED, UNMAPPED };
+constexpr ByteMap COMBINED_LEFT_BYTE5 = { DOWN, UP, RIGHT, LEFT, PADDLE4, PADDLE2, LSHOULDER, TL };
+constexpr ByteMap MINI_LEFT_BYTE4 = { START, UNMAPPED, UNMAPPED, LSTICK, UNMAPPED, GUIDE, UNMAPPED, UNMAPPED };
+constexpr ByteMap MINI_LEFT_BYTE5 = { FA, FY, FX, FB, RSHOULDER, LSHOULDER, PADDLE2, PADDLE4 };
+constexpr ByteMap COMBINED_RIGHT_BYTE3 = { FY, FX, FB, FA, PADDLE1, PADDLE3, RSHOULDER, TR };
+constexpr ByteMap COMBINED_RIGHT_BYTE4 = { UNMAPPED, START, RSTICK, UNMAPPED, GUIDE, UNMAPPED, UNMAPPED, UNMAPPED };
+constexpr ByteMap MINI_RIGHT_BYTE3 = { FX, FA, FY, FB, RSHOULDER, LSHOULDER, PADDLE1, PADDLE3 };
+constexpr ByteMap MINI_RIGHT_BYTE4 = { UNMAPPED, START, LSTICK, UNMAPPED, GUIDE, UNMAPPED, UNMAPPED, UNMAPPED };
 
 /* Report 0x3F; the input-only report has the same two button bytes but the
    first in another order. */
-constexpr ByteMap simple_byte1 = { FB, FA, FY, FX, LSHOULDER, RSHOULDER, TL, TR };
-constexpr ByteMap simple_byte2 = { BACK, START, LSTICK, RSTICK, GUIDE, MISC1, kNone, kNone };
-constexpr ByteMap input_only_byte0 = { FY, FB, FA, FX, LSHOULDER, RSHOULDER, TL, TR };
+constexpr ByteMap SIMPLE_BYTE1 = { FB, FA, FY, FX, LSHOULDER, RSHOULDER, TL, TR };
+constexpr ByteMap SIMPLE_BYTE2 = { BACK, START, LSTICK, RSTICK, GUIDE, MISC1, UNMAPPED, UNMAPPED };
+constexpr ByteMap INPUT_ONLY_BYTE0 = { FY, FB, FA, FX, LSHOULDER, RSHOULDER, TL, TR };
 
 /* One stick axis of report 0x30: which raw value, calibrated as which stick
    and axis, complemented or not. */
@@ -71,7 +71,7 @@ struct StickAxis {
 };
 
 struct Layout {
-    const int8_t *byte3, *byte4, *byte5; /* NULL: not decoded */
+    const int8_t *byte3, *byte4, *byte5; /* nullptr: not decoded */
     StickAxis sticks[4];
     int num_sticks;
 };
@@ -79,43 +79,43 @@ struct Layout {
 constexpr uint8_t AXIS_LX = HUX_CONTROLLER_AXIS_LEFTX, AXIS_LY = HUX_CONTROLLER_AXIS_LEFTY;
 constexpr uint8_t AXIS_RX = HUX_CONTROLLER_AXIS_RIGHTX, AXIS_RY = HUX_CONTROLLER_AXIS_RIGHTY;
 
-constexpr Layout full_layout = {
-    full_byte3, full_byte4, full_byte5,
+constexpr Layout FULL_LAYOUT = {
+    FULL_BYTE3, FULL_BYTE4, FULL_BYTE5,
     { { AXIS_LX, 0, 0, LX, false }, { AXIS_LY, 0, 1, LY, true }, { AXIS_RX, 1, 0, RX, false },
       { AXIS_RY, 1, 1, RY, true } },
     4,
 };
-constexpr Layout combined_left_layout = {
-    NULL, combined_left_byte4, combined_left_byte5,
+constexpr Layout COMBINED_LEFT_LAYOUT = {
+    nullptr, COMBINED_LEFT_BYTE4, COMBINED_LEFT_BYTE5,
     { { AXIS_LX, 0, 0, LX, false }, { AXIS_LY, 0, 1, LY, true } },
     2,
 };
-constexpr Layout mini_left_layout = {
-    NULL, mini_left_byte4, mini_left_byte5,
+constexpr Layout MINI_LEFT_LAYOUT = {
+    nullptr, MINI_LEFT_BYTE4, MINI_LEFT_BYTE5,
     { { AXIS_LY, 0, 0, LX, true }, { AXIS_LX, 0, 1, LY, true } },
     2,
 };
-constexpr Layout combined_right_layout = {
-    combined_right_byte3, combined_right_byte4, NULL,
+constexpr Layout COMBINED_RIGHT_LAYOUT = {
+    COMBINED_RIGHT_BYTE3, COMBINED_RIGHT_BYTE4, nullptr,
     { { AXIS_RX, 1, 0, RX, false }, { AXIS_RY, 1, 1, RY, true } },
     2,
 };
-constexpr Layout mini_right_layout = {
-    mini_right_byte3, mini_right_byte4, NULL,
+constexpr Layout MINI_RIGHT_LAYOUT = {
+    MINI_RIGHT_BYTE3, MINI_RIGHT_BYTE4, nullptr,
     { { AXIS_LY, 1, 0, RX, false }, { AXIS_LX, 1, 1, RY, false } },
     2,
 };
 
 /* Offsets into the state (the report after its id). */
-constexpr int kBattery = 1;
-constexpr int kButtons3 = 2, kButtons4 = 3, kButtons5 = 4;
-constexpr int kLeftStick = 5, kRightStick = 8;
-constexpr int kSamples = 12, kSampleSize = 12;
-constexpr int kSimpleButtons1 = 0, kSimpleButtons2 = 1, kSimpleHat = 2, kSimpleSticks = 3;
-constexpr int kInputOnlyHat = 2, kInputOnlySticks = 3;
+constexpr int OFFSET_BATTERY = 1;
+constexpr int OFFSET_BUTTONS3 = 2, OFFSET_BUTTONS4 = 3, OFFSET_BUTTONS5 = 4;
+constexpr int OFFSET_LEFT_STICK = 5, OFFSET_RIGHT_STICK = 8;
+constexpr int OFFSET_SAMPLES = 12, SAMPLE_SIZE = 12;
+constexpr int OFFSET_SIMPLE_BUTTONS1 = 0, OFFSET_SIMPLE_BUTTONS2 = 1, OFFSET_SIMPLE_HAT = 2, OFFSET_SIMPLE_STICKS = 3;
+constexpr int OFFSET_INPUT_ONLY_HAT = 2, OFFSET_INPUT_ONLY_STICKS = 3;
 
-constexpr uint32_t kIMUResetMs = 3000;
-constexpr uint32_t kIMURateSamples = 1000;
+constexpr uint32_t IMU_RESET_MS = 3000;
+constexpr uint32_t IMU_RATE_SAMPLES = 1000;
 
 int RemapButton(const Context *ctx, int button)
 {
@@ -139,29 +139,17 @@ void ReportBits(HUX_Joystick *joystick, const Context *ctx, const int8_t *map, u
     for (int bit = 0; bit < 8; ++bit) {
         const int8_t target = map[bit];
         const bool pressed = (bits >> bit) & 1;
-        if (target == kNone) {
+        if (target == UNMAPPED) {
             continue;
         }
-        if (target & kTrigger) {
+        if (target & TRIGGER_AXIS) {
             HUX_PrivateJoystickAxis(joystick, (uint8_t)(target & 0x0F), hidapi::TriggerAxis(pressed));
-        } else if (target & kFace) {
+        } else if (target & FACE_BUTTON) {
             HUX_PrivateJoystickButton(joystick, (uint8_t)RemapButton(ctx, target & 0x03), pressed);
         } else {
             HUX_PrivateJoystickButton(joystick, (uint8_t)target, pressed);
         }
     }
-}
-
-void ReportHat(HUX_Joystick *joystick, uint8_t hat)
-{
-    const bool up = hat == 0 || hat == 1 || hat == 7;
-    const bool right = hat >= 1 && hat <= 3;
-    const bool down = hat >= 3 && hat <= 5;
-    const bool left = hat >= 5 && hat <= 7;
-    HUX_PrivateJoystickButton(joystick, DOWN, down);
-    HUX_PrivateJoystickButton(joystick, UP, up);
-    HUX_PrivateJoystickButton(joystick, RIGHT, right);
-    HUX_PrivateJoystickButton(joystick, LEFT, left);
 }
 
 /* v onto the axis range, the extents widened to take it. */
@@ -196,9 +184,9 @@ const Layout &ChooseLayout(const Context *ctx)
 {
     const bool upright = ctx->device->parent || ctx->vertical_mode;
     switch (ctx->controller_type) {
-    case kTypeJoyConLeft: return upright ? combined_left_layout : mini_left_layout;
-    case kTypeJoyConRight: return upright ? combined_right_layout : mini_right_layout;
-    default: return full_layout;
+    case TYPE_JOY_CON_LEFT: return upright ? COMBINED_LEFT_LAYOUT : MINI_LEFT_LAYOUT;
+    case TYPE_JOY_CON_RIGHT: return upright ? COMBINED_RIGHT_LAYOUT : MINI_RIGHT_LAYOUT;
+    default: return FULL_LAYOUT;
     }
 }
 
@@ -235,7 +223,7 @@ void SendSensorUpdate(HUX_Joystick *joystick, const Context *ctx, HUX_SensorType
     float out[3] = { -(y * scale[1]), z * scale[2], -(x * scale[0]) };
 
     const bool sideways = !ctx->device->parent && !ctx->vertical_mode;
-    if (ctx->controller_type == kTypeJoyConRight) {
+    if (ctx->controller_type == TYPE_JOY_CON_RIGHT) {
         out[0] = -out[0];
         out[1] = -out[1];
         if (sideways) {
@@ -243,7 +231,7 @@ void SendSensorUpdate(HUX_Joystick *joystick, const Context *ctx, HUX_SensorType
             out[0] = -out[2];
             out[2] = out0;
         }
-    } else if (ctx->controller_type == kTypeJoyConLeft && sideways) {
+    } else if (ctx->controller_type == TYPE_JOY_CON_LEFT && sideways) {
         const float out0 = out[0];
         out[0] = out[2];
         out[2] = -out0;
@@ -259,18 +247,18 @@ void ReenableIMU(Context *ctx)
 
 void HandleMotion(HUX_Joystick *joystick, Context *ctx, const uint8_t *state)
 {
-    const uint8_t *sample0 = &state[kSamples];
+    const uint8_t *sample0 = &state[OFFSET_SAMPLES];
     const bool has_data = S16(sample0) || S16(sample0 + 2) || S16(sample0 + 4);
     const uint32_t now = HUX_GetTicks();
     if (!has_data) {
-        if (ctx->has_sensor_data && HUX_TICKS_PASSED(now, ctx->last_imu_reset_tick + kIMUResetMs)) {
+        if (ctx->has_sensor_data && HUX_TICKS_PASSED(now, ctx->last_imu_reset_tick + IMU_RESET_MS)) {
             ReenableIMU(ctx);
         }
         return;
     }
     ctx->has_sensor_data = true;
     ctx->imu_samples += 3;
-    if (ctx->imu_samples >= kIMURateSamples) {
+    if (ctx->imu_samples >= IMU_RATE_SAMPLES) {
         const uint32_t elapsed = now - ctx->imu_sample_tick;
         if (elapsed != 0) {
             ctx->imu_update_interval_us = elapsed * 1000 / ctx->imu_samples;
@@ -289,20 +277,20 @@ void HandleMotion(HUX_Joystick *joystick, Context *ctx, const uint8_t *state)
     };
     Pass passes[3];
     int num_passes = 0;
-    const bool paired = ctx->device->parent != NULL;
-    if (!paired || ctx->controller_type == kTypeJoyConRight) {
+    const bool paired = ctx->device->parent != nullptr;
+    if (!paired || ctx->controller_type == TYPE_JOY_CON_RIGHT) {
         passes[num_passes++] = { HUX_SENSOR_GYRO, HUX_SENSOR_ACCEL };
     }
-    if (paired && ctx->controller_type == kTypeJoyConLeft) {
+    if (paired && ctx->controller_type == TYPE_JOY_CON_LEFT) {
         passes[num_passes++] = { HUX_SENSOR_GYRO_L, HUX_SENSOR_ACCEL_L };
     }
-    if (paired && ctx->controller_type == kTypeJoyConRight) {
+    if (paired && ctx->controller_type == TYPE_JOY_CON_RIGHT) {
         passes[num_passes++] = { HUX_SENSOR_GYRO_R, HUX_SENSOR_ACCEL_R };
     }
     for (int p = 0; p < num_passes; ++p) {
         /* The oldest sample is the last in the report. */
         for (int i = 0; i < 3; ++i) {
-            const uint8_t *sample = &state[kSamples + (2 - i) * kSampleSize];
+            const uint8_t *sample = &state[OFFSET_SAMPLES + (2 - i) * SAMPLE_SIZE];
             SendSensorUpdate(joystick, ctx, passes[p].gyro, timestamps[i], sample + 6);
             SendSensorUpdate(joystick, ctx, passes[p].accel, timestamps[i], sample);
         }
@@ -321,7 +309,7 @@ void HandleFullControllerState(HUX_Joystick *joystick, Context *ctx, const uint8
 {
     const Layout &layout = ChooseLayout(ctx);
     const int8_t *maps[3] = { layout.byte3, layout.byte4, layout.byte5 };
-    const int offsets[3] = { kButtons3, kButtons4, kButtons5 };
+    const int offsets[3] = { OFFSET_BUTTONS3, OFFSET_BUTTONS4, OFFSET_BUTTONS5 };
     for (int i = 0; i < 3; ++i) {
         if (maps[i] && state[offsets[i]] != ctx->last_full[offsets[i]]) {
             ReportBits(joystick, ctx, maps[i], state[offsets[i]]);
@@ -329,15 +317,15 @@ void HandleFullControllerState(HUX_Joystick *joystick, Context *ctx, const uint8
     }
 
     int16_t raw[4];
-    Unpack12(&state[kLeftStick], &raw[LX], &raw[LY]);
-    Unpack12(&state[kRightStick], &raw[RX], &raw[RY]);
+    Unpack12(&state[OFFSET_LEFT_STICK], &raw[LX], &raw[LY]);
+    Unpack12(&state[OFFSET_RIGHT_STICK], &raw[RX], &raw[RY]);
     for (int i = 0; i < layout.num_sticks; ++i) {
         const StickAxis &s = layout.sticks[i];
         const int16_t value = ApplyStickCalibration(ctx, s.stick, s.calibration_axis, raw[s.raw]);
         HUX_PrivateJoystickAxis(joystick, s.axis, s.complement ? Complement(value) : value);
     }
 
-    HUX_PrivateJoystickBatteryLevel(joystick, PowerLevel(state[kBattery]));
+    HUX_PrivateJoystickBatteryLevel(joystick, PowerLevel(state[OFFSET_BATTERY]));
 
     if (ctx->report_sensors) {
         HandleMotion(joystick, ctx, state);
@@ -347,18 +335,18 @@ void HandleFullControllerState(HUX_Joystick *joystick, Context *ctx, const uint8
 
 void HandleSimpleControllerState(HUX_Joystick *joystick, Context *ctx, const uint8_t *state)
 {
-    if (state[kSimpleButtons1] != ctx->last_simple[kSimpleButtons1]) {
-        ReportBits(joystick, ctx, simple_byte1, state[kSimpleButtons1]);
+    if (state[OFFSET_SIMPLE_BUTTONS1] != ctx->last_simple[OFFSET_SIMPLE_BUTTONS1]) {
+        ReportBits(joystick, ctx, SIMPLE_BYTE1, state[OFFSET_SIMPLE_BUTTONS1]);
     }
-    if (state[kSimpleButtons2] != ctx->last_simple[kSimpleButtons2]) {
-        ReportBits(joystick, ctx, simple_byte2, state[kSimpleButtons2]);
+    if (state[OFFSET_SIMPLE_BUTTONS2] != ctx->last_simple[OFFSET_SIMPLE_BUTTONS2]) {
+        ReportBits(joystick, ctx, SIMPLE_BYTE2, state[OFFSET_SIMPLE_BUTTONS2]);
     }
-    if (state[kSimpleHat] != ctx->last_simple[kSimpleHat]) {
-        ReportHat(joystick, state[kSimpleHat]);
+    if (state[OFFSET_SIMPLE_HAT] != ctx->last_simple[OFFSET_SIMPLE_HAT]) {
+        hidapi::ReportDpad(joystick, state[OFFSET_SIMPLE_HAT]);
     }
     const uint8_t axes[4] = { AXIS_LX, AXIS_LY, AXIS_RX, AXIS_RY };
     for (int i = 0; i < 4; ++i) {
-        const uint8_t *p = &state[kSimpleSticks + 2 * i];
+        const uint8_t *p = &state[OFFSET_SIMPLE_STICKS + 2 * i];
         const uint16_t raw = (uint16_t)(p[0] | p[1] << 8);
         HUX_PrivateJoystickAxis(joystick, axes[i], ApplySimpleStickCalibration(ctx, i / 2, i % 2, raw));
     }
@@ -369,17 +357,17 @@ void HandleInputOnlyControllerState(HUX_Joystick *joystick, Context *ctx, const 
 {
     uint8_t *last = ctx->last_input_only;
     if (state[0] != last[0]) {
-        ReportBits(joystick, ctx, input_only_byte0, state[0]);
+        ReportBits(joystick, ctx, INPUT_ONLY_BYTE0, state[0]);
     }
     if (state[1] != last[1]) {
-        ReportBits(joystick, ctx, simple_byte2, state[1]);
+        ReportBits(joystick, ctx, SIMPLE_BYTE2, state[1]);
     }
-    if (state[kInputOnlyHat] != last[kInputOnlyHat]) {
-        ReportHat(joystick, state[kInputOnlyHat]);
+    if (state[OFFSET_INPUT_ONLY_HAT] != last[OFFSET_INPUT_ONLY_HAT]) {
+        hidapi::ReportDpad(joystick, state[OFFSET_INPUT_ONLY_HAT]);
     }
     const uint8_t axes[4] = { AXIS_LX, AXIS_LY, AXIS_RX, AXIS_RY };
     for (int i = 0; i < 4; ++i) {
-        const int offset = kInputOnlySticks + i;
+        const int offset = OFFSET_INPUT_ONLY_STICKS + i;
         if (state[offset] != last[offset]) {
             HUX_PrivateJoystickAxis(joystick, axes[i],
                                     HIDAPI_ClampToS16(HIDAPI_RemapVal(state[offset], 0, 255, -32768.0f, 32767.0f)));

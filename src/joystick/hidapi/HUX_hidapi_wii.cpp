@@ -7,78 +7,79 @@
    after that identifies the remote again and brings a new joystick. */
 #include "HUX_internal.h"
 
-#include "HUX_hidapi_exchange.h"
-
 #include <algorithm>
 
+#include "HUX_hidapi_exchange.h"
+
 namespace {
+
+using namespace hidapi;
 
 constexpr uint16_t USB_VENDOR_NINTENDO = 0x057E;
 constexpr uint16_t USB_PRODUCT_NINTENDO_WII_REMOTE = 0x0306;
 constexpr uint16_t USB_PRODUCT_NINTENDO_WII_REMOTE2 = 0x0330;
 
-constexpr const char HINT_WII[] = "HUX_JOYSTICK_HIDAPI_WII";
-constexpr const char HINT_WII_PLAYER_LED[] = "HUX_JOYSTICK_HIDAPI_WII_PLAYER_LED";
-constexpr const char HINT_USE_BUTTON_LABELS[] = "HUX_GAMECONTROLLER_USE_BUTTON_LABELS";
+constexpr char HINT_WII[] = "HUX_JOYSTICK_HIDAPI_WII";
+constexpr char HINT_WII_PLAYER_LED[] = "HUX_JOYSTICK_HIDAPI_WII_PLAYER_LED";
 
 /* Extension types, also the GUID's last byte. */
 enum ExtensionType : int {
-    kExtensionUnknown = 0,
-    kExtensionNone = 128,
-    kExtensionNunchuk = 129,
-    kExtensionGamepad = 130,
-    kExtensionWiiUPro = 131,
+    EXTENSION_UNKNOWN = 0,
+    EXTENSION_NONE = 128,
+    EXTENSION_NUNCHUK = 129,
+    EXTENSION_GAMEPAD = 130,
+    EXTENSION_WII_U_PRO = 131,
 };
 
 /* Extension identifiers at 0xA400FE. */
-constexpr uint16_t kIdNunchuk = 0x0000;
-constexpr uint16_t kIdGamepad = 0x0101;
-constexpr uint16_t kIdWiiUPro = 0x0120;
-constexpr uint16_t kIdNone = 0x2E2E;
-constexpr uint16_t kIdUninitialized = 0xFFFF;
-constexpr uint8_t kMotionPlusModeNunchuk = 0x05;
-constexpr uint8_t kMotionPlusModeGamepad = 0x07;
-constexpr uint8_t kMotionPlusModeAlone = 0x04;
+constexpr uint16_t ID_NUNCHUK = 0x0000;
+constexpr uint16_t ID_GAMEPAD = 0x0101;
+constexpr uint16_t ID_WII_U_PRO = 0x0120;
+constexpr uint16_t ID_NONE = 0x2E2E;
+constexpr uint16_t ID_UNINITIALIZED = 0xFFFF;
+constexpr uint8_t MOTION_PLUS_MODE_NUNCHUK = 0x05;
+constexpr uint8_t MOTION_PLUS_MODE_GAMEPAD = 0x07;
+constexpr uint8_t MOTION_PLUS_MODE_ALONE = 0x04;
 
 enum OutputReport : uint8_t {
-    k_eWiiOutputReportIDs_Rumble = 0x10,
-    k_eWiiOutputReportIDs_LEDs = 0x11,
-    k_eWiiOutputReportIDs_DataReportingMode = 0x12,
-    k_eWiiOutputReportIDs_StatusRequest = 0x15,
-    k_eWiiOutputReportIDs_WriteMemory = 0x16,
-    k_eWiiOutputReportIDs_ReadMemory = 0x17,
+    OUTPUT_RUMBLE = 0x10,
+    OUTPUT_LEDS = 0x11,
+    OUTPUT_DATA_REPORTING_MODE = 0x12,
+    OUTPUT_STATUS_REQUEST = 0x15,
+    OUTPUT_WRITE_MEMORY = 0x16,
+    OUTPUT_READ_MEMORY = 0x17,
 };
 
 enum InputReport : uint8_t {
-    k_eWiiInputReportIDs_Status = 0x20,
-    k_eWiiInputReportIDs_ReadMemory = 0x21,
-    k_eWiiInputReportIDs_Acknowledge = 0x22,
-    k_eWiiInputReportIDs_ButtonData0 = 0x30,
-    k_eWiiInputReportIDs_ButtonDataF = 0x3F,
+    INPUT_STATUS = 0x20,
+    INPUT_READ_MEMORY = 0x21,
+    INPUT_ACKNOWLEDGE = 0x22,
+    INPUT_BUTTON_DATA0 = 0x30,
+    INPUT_BUTTON_DATA_F = 0x3F,
 };
 
 /* Registers. */
-constexpr uint32_t kRegisterExtensionInit1 = 0xA400F0;
-constexpr uint32_t kRegisterExtensionInit2 = 0xA400FB;
-constexpr uint32_t kRegisterExtensionId = 0xA400FE;
-constexpr uint32_t kRegisterMotionPlusId = 0xA600FE;
+constexpr uint32_t REGISTER_EXTENSION_INIT1 = 0xA400F0;
+constexpr uint32_t REGISTER_EXTENSION_INIT2 = 0xA400FB;
+constexpr uint32_t REGISTER_EXTENSION_ID = 0xA400FE;
+constexpr uint32_t REGISTER_MOTION_PLUS_ID = 0xA600FE;
 
 /* Bit 0 of byte 1 of every output report. */
-constexpr uint8_t kRumbleBit = 0x01;
+constexpr uint8_t RUMBLE_BIT = 0x01;
 /* Byte 1 of register and mode requests: to the register space. */
-constexpr uint8_t kRegisterSpace = 0x04;
+constexpr uint8_t REGISTER_SPACE = 0x04;
 
-constexpr int kReadBufferSize = 22;
-constexpr int kMaxExtensionBytes = 21;
-constexpr int kWriteDataSize = 16;
-constexpr uint32_t kReplyWindowMs = 250;
-constexpr int kIdentifyAttempts = 20;
-constexpr uint32_t kSilenceMs = 3000;
-constexpr uint32_t kStatusIntervalMs = 15 * 60 * 1000;
-constexpr uint32_t kMotionPlusCheckMs = 8000;
-constexpr float kSensorRate = 100.0f;
-constexpr float kGravity = 9.80665f;
-constexpr float kPi = 3.1415927f;
+constexpr int READ_BUFFER_SIZE = 22;
+constexpr int MAX_EXTENSION_BYTES = 21;
+constexpr int WRITE_DATA_SIZE = 16;
+constexpr uint32_t REPLY_WINDOW_MS = 250;
+constexpr int IDENTIFY_ATTEMPTS = 20;
+constexpr uint32_t SILENCE_MS = 3000;
+constexpr uint32_t STATUS_INTERVAL_MS = 15 * 60 * 1000;
+constexpr uint32_t MOTION_PLUS_CHECK_MS = 8000;
+constexpr float SENSOR_RATE = 100.0f;
+constexpr float GRAVITY = 9.80665f;
+constexpr float PI = 3.1415927f;
 
 struct StickCalibration {
     uint16_t min, max, centre, deadzone;
@@ -96,7 +97,7 @@ struct Context {
     bool motion_plus_present;
     uint8_t motion_plus_mode; /* 0: none active */
     bool report_sensors;
-    uint8_t read_buffer[kReadBufferSize];
+    uint8_t read_buffer[READ_BUFFER_SIZE];
     uint32_t last_input_tick;
     uint32_t last_status_tick;      /* 0: never */
     uint32_t next_motion_plus_check; /* 0: none scheduled */
@@ -108,14 +109,14 @@ struct Context {
 struct ButtonData {
     uint8_t buttons[2];
     uint8_t accel[3];
-    uint8_t extension[kMaxExtensionBytes];
+    uint8_t extension[MAX_EXTENSION_BYTES];
     bool has_base_buttons;
     bool has_accel;
     uint8_t extension_bytes;
 };
 
-/* Bit tables of packed button bytes, bit 0 first; kNone: no button. */
-constexpr int8_t kNone = -1;
+/* Bit tables of packed button bytes, bit 0 first; UNMAPPED: no button. */
+constexpr int8_t UNMAPPED = -1;
 using ByteMap = int8_t[8];
 constexpr int8_t A = HUX_CONTROLLER_BUTTON_A, B = HUX_CONTROLLER_BUTTON_B, X = HUX_CONTROLLER_BUTTON_X,
                  Y = HUX_CONTROLLER_BUTTON_Y, BACK = HUX_CONTROLLER_BUTTON_BACK,
@@ -126,39 +127,39 @@ constexpr int8_t A = HUX_CONTROLLER_BUTTON_A, B = HUX_CONTROLLER_BUTTON_B, X = H
                  LEFT = HUX_CONTROLLER_BUTTON_DPAD_LEFT, RIGHT = HUX_CONTROLLER_BUTTON_DPAD_RIGHT;
 
 constexpr ByteMap GAMEPAD_BUTTON_DEFS[3] = {
-    { kNone, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
-    { UP, LEFT, kNone, X, A, Y, B, kNone },
-    { RSTICK, LSTICK, kNone, kNone, kNone, kNone, kNone, kNone },
+    { UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
+    { UP, LEFT, UNMAPPED, X, A, Y, B, UNMAPPED },
+    { RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
 };
 constexpr ByteMap GAMEPAD_BUTTON_DEFS_POSITIONAL[3] = {
-    { kNone, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
-    { UP, LEFT, kNone, Y, B, X, A, kNone },
-    { RSTICK, LSTICK, kNone, kNone, kNone, kNone, kNone, kNone },
+    { UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
+    { UP, LEFT, UNMAPPED, Y, B, X, A, UNMAPPED },
+    { RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
 };
 constexpr ByteMap MP_GAMEPAD_BUTTON_DEFS[3] = {
-    { kNone, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
-    { kNone, kNone, kNone, X, A, Y, B, kNone },
-    { RSTICK, LSTICK, kNone, kNone, kNone, kNone, kNone, kNone },
+    { UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
+    { UNMAPPED, UNMAPPED, UNMAPPED, X, A, Y, B, UNMAPPED },
+    { RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
 };
 constexpr ByteMap MP_GAMEPAD_BUTTON_DEFS_POSITIONAL[3] = {
-    { kNone, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
-    { kNone, kNone, kNone, Y, B, X, A, kNone },
-    { RSTICK, LSTICK, kNone, kNone, kNone, kNone, kNone, kNone },
+    { UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
+    { UNMAPPED, UNMAPPED, UNMAPPED, Y, B, X, A, UNMAPPED },
+    { RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
 };
 constexpr ByteMap MP_FIXUP_DPAD_BUTTON_DEFS[2] = {
-    { UP, kNone, kNone, kNone, kNone, kNone, kNone, kNone },
-    { LEFT, kNone, kNone, kNone, kNone, kNone, kNone, kNone },
+    { UP, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
+    { LEFT, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
 };
 
 /* The remote's own bytes: joystick buttons 15 to 25 always, and the
    gamepad buttons when the remote is the main controller. */
-constexpr ByteMap remote_buttons[2] = {
-    { 24, 25, 23, 22, 19, kNone, kNone, kNone },
-    { 18, 17, 16, 15, 20, kNone, kNone, 21 },
+constexpr ByteMap REMOTE_BUTTONS[2] = {
+    { 24, 25, 23, 22, 19, UNMAPPED, UNMAPPED, UNMAPPED },
+    { 18, 17, 16, 15, 20, UNMAPPED, UNMAPPED, 21 },
 };
-constexpr ByteMap remote_gamepad_buttons[2] = {
-    { LEFT, RIGHT, DOWN, UP, START, kNone, kNone, kNone },
-    { Y, X, A, B, BACK, kNone, kNone, GUIDE },
+constexpr ByteMap REMOTE_GAMEPAD_BUTTONS[2] = {
+    { LEFT, RIGHT, DOWN, UP, START, UNMAPPED, UNMAPPED, UNMAPPED },
+    { Y, X, A, B, BACK, UNMAPPED, UNMAPPED, GUIDE },
 };
 
 Context *Ctx(HUX_HIDAPI_Device *device)
@@ -174,21 +175,21 @@ bool IsMotionPlus(uint16_t id)
 int ExtensionTypeOf(uint16_t id)
 {
     switch (id) {
-    case kIdNunchuk: return kExtensionNunchuk;
-    case kIdGamepad: return kExtensionGamepad;
-    case kIdWiiUPro: return kExtensionWiiUPro;
-    case kIdNone: return kExtensionNone;
-    default: return kExtensionUnknown;
+    case ID_NUNCHUK: return EXTENSION_NUNCHUK;
+    case ID_GAMEPAD: return EXTENSION_GAMEPAD;
+    case ID_WII_U_PRO: return EXTENSION_WII_U_PRO;
+    case ID_NONE: return EXTENSION_NONE;
+    default: return EXTENSION_UNKNOWN;
     }
 }
 
 const char *ExtensionName(int type)
 {
     switch (type) {
-    case kExtensionNone: return "Nintendo Wii Remote";
-    case kExtensionNunchuk: return "Nintendo Wii Remote with Nunchuk";
-    case kExtensionGamepad: return "Nintendo Wii Remote with Classic Controller";
-    case kExtensionWiiUPro: return "Nintendo Wii U Pro Controller";
+    case EXTENSION_NONE: return "Nintendo Wii Remote";
+    case EXTENSION_NUNCHUK: return "Nintendo Wii Remote with Nunchuk";
+    case EXTENSION_GAMEPAD: return "Nintendo Wii Remote with Classic Controller";
+    case EXTENSION_WII_U_PRO: return "Nintendo Wii U Pro Controller";
     default: return "Nintendo Wii Remote with Unknown Extension";
     }
 }
@@ -197,7 +198,7 @@ const char *ExtensionName(int type)
 
 int ReadInput(Context *ctx)
 {
-    return hidapi::ReadQueuedInput(ctx->device, ctx->read_buffer, kReadBufferSize);
+    return hidapi::ReadQueuedInput(ctx->device, ctx->read_buffer, READ_BUFFER_SIZE);
 }
 
 bool WriteOutput(Context *ctx, const uint8_t *data, int size, bool sync)
@@ -209,7 +210,7 @@ template <typename Filter>
 bool ReadInputSync(Context *ctx, uint8_t id, Filter filter)
 {
     const uint8_t *r = ctx->read_buffer;
-    if (hidapi::AwaitReport(kReplyWindowMs, [&] { return ReadInput(ctx); },
+    if (hidapi::AwaitReport(REPLY_WINDOW_MS, [&] { return ReadInput(ctx); },
                             [&](int) { return r[0] == id && filter(r); }) != hidapi::Awaited::Found) {
         HUX_SetError("Read timed out");
         return false;
@@ -224,25 +225,25 @@ bool ReadInputSync(Context *ctx, uint8_t id)
 
 uint8_t Rumble(const Context *ctx)
 {
-    return ctx->rumble_active ? kRumbleBit : 0;
+    return ctx->rumble_active ? RUMBLE_BIT : 0;
 }
 
 bool WriteRegister(Context *ctx, uint32_t address, const uint8_t *data, int size, bool sync)
 {
-    uint8_t report[kReadBufferSize] = {};
-    report[0] = k_eWiiOutputReportIDs_WriteMemory;
-    report[1] = Rumble(ctx) | kRegisterSpace;
+    uint8_t report[READ_BUFFER_SIZE] = {};
+    report[0] = OUTPUT_WRITE_MEMORY;
+    report[1] = Rumble(ctx) | REGISTER_SPACE;
     report[2] = (uint8_t)(address >> 16);
     report[3] = (uint8_t)(address >> 8);
     report[4] = (uint8_t)address;
     report[5] = (uint8_t)size;
-    HUX_memcpy(&report[6], data, (size_t)std::min(size, kWriteDataSize));
+    HUX_memcpy(&report[6], data, (size_t)std::min(size, WRITE_DATA_SIZE));
     if (!WriteOutput(ctx, report, sizeof(report), sync)) {
         return false;
     }
     if (sync) {
-        const auto IsWriteMemoryResponse = [](const uint8_t *r) { return r[3] == k_eWiiOutputReportIDs_WriteMemory; };
-        if (!ReadInputSync(ctx, k_eWiiInputReportIDs_Acknowledge, IsWriteMemoryResponse)) {
+        const auto IsWriteMemoryResponse = [](const uint8_t *r) { return r[3] == OUTPUT_WRITE_MEMORY; };
+        if (!ReadInputSync(ctx, INPUT_ACKNOWLEDGE, IsWriteMemoryResponse)) {
             return false;
         }
         if (ctx->read_buffer[4] != 0) {
@@ -261,27 +262,27 @@ bool WriteRegisterByte(Context *ctx, uint32_t address, uint8_t value, bool sync)
 bool ReadRegister(Context *ctx, uint32_t address, int size, bool sync)
 {
     const uint8_t report[7] = {
-        k_eWiiOutputReportIDs_ReadMemory, (uint8_t)(Rumble(ctx) | kRegisterSpace), (uint8_t)(address >> 16),
+        OUTPUT_READ_MEMORY, (uint8_t)(Rumble(ctx) | REGISTER_SPACE), (uint8_t)(address >> 16),
         (uint8_t)(address >> 8),          (uint8_t)address,                       (uint8_t)(size >> 8),
         (uint8_t)size,
     };
     if (!WriteOutput(ctx, report, sizeof(report), sync)) {
         return false;
     }
-    return !sync || ReadInputSync(ctx, k_eWiiInputReportIDs_ReadMemory);
+    return !sync || ReadInputSync(ctx, INPUT_READ_MEMORY);
 }
 
 /* Extension identification. */
 
 bool SendExtensionIdentify(Context *ctx, bool sync)
 {
-    return ReadRegister(ctx, kRegisterExtensionId, 2, sync);
+    return ReadRegister(ctx, REGISTER_EXTENSION_ID, 2, sync);
 }
 
 bool ParseExtensionIdentifyResponse(Context *ctx, uint16_t *id)
 {
     const uint8_t *r = ctx->read_buffer;
-    if (r[0] != k_eWiiInputReportIDs_ReadMemory) {
+    if (r[0] != INPUT_READ_MEMORY) {
         HUX_SetError("Unexpected extension response type");
         return false;
     }
@@ -295,7 +296,7 @@ bool ParseExtensionIdentifyResponse(Context *ctx, uint16_t *id)
     }
     const int error = r[3] & 0x0F;
     if (error == 7) {
-        *id = kIdNone; /* nothing attached */
+        *id = ID_NONE; /* nothing attached */
         return true;
     }
     if (error != 0) {
@@ -313,8 +314,8 @@ bool Identify(Context *ctx, uint16_t *id)
 
 bool SendExtensionReset(Context *ctx, bool sync)
 {
-    const bool ok = WriteRegisterByte(ctx, kRegisterExtensionInit1, 0x55, sync);
-    WriteRegisterByte(ctx, kRegisterExtensionInit2, 0x00, sync);
+    const bool ok = WriteRegisterByte(ctx, REGISTER_EXTENSION_INIT1, 0x55, sync);
+    WriteRegisterByte(ctx, REGISTER_EXTENSION_INIT2, 0x00, sync);
     return ok;
 }
 
@@ -326,21 +327,21 @@ void ActivateMotionPlusWithMode(Context *, uint8_t)
 
 void ActivateMotionPlus(Context *ctx)
 {
-    const uint8_t mode = ctx->extension_type == kExtensionNunchuk   ? kMotionPlusModeNunchuk
-                         : ctx->extension_type == kExtensionGamepad ? kMotionPlusModeGamepad
-                                                                    : kMotionPlusModeAlone;
+    const uint8_t mode = ctx->extension_type == EXTENSION_NUNCHUK   ? MOTION_PLUS_MODE_NUNCHUK
+                         : ctx->extension_type == EXTENSION_GAMEPAD ? MOTION_PLUS_MODE_GAMEPAD
+                                                                    : MOTION_PLUS_MODE_ALONE;
     ActivateMotionPlusWithMode(ctx, mode);
 }
 
 int ReadExtensionControllerType(Context *ctx)
 {
-    for (int attempt = 0; attempt < kIdentifyAttempts; ++attempt) {
+    for (int attempt = 0; attempt < IDENTIFY_ATTEMPTS; ++attempt) {
         uint16_t id;
         if (!Identify(ctx, &id)) {
             continue;
         }
         const uint8_t mode = IsMotionPlus(id) ? (uint8_t)(id >> 8) : 0;
-        if (mode || id == kIdUninitialized) {
+        if (mode || id == ID_UNINITIALIZED) {
             SendExtensionReset(ctx, true);
             uint16_t reset_id;
             if (Identify(ctx, &reset_id)) {
@@ -353,13 +354,13 @@ int ReadExtensionControllerType(Context *ctx)
         }
         return type;
     }
-    return kExtensionUnknown;
+    return EXTENSION_UNKNOWN;
 }
 
 void DeactivateMotionPlus(Context *ctx)
 {
-    WriteRegisterByte(ctx, kRegisterExtensionInit1, 0x55, true);
-    ReadInputSync(ctx, k_eWiiInputReportIDs_Status);
+    WriteRegisterByte(ctx, REGISTER_EXTENSION_INIT1, 0x55, true);
+    ReadInputSync(ctx, INPUT_STATUS);
     ctx->motion_plus_mode = 0;
 }
 
@@ -367,7 +368,7 @@ void GetMotionPlusState(Context *ctx)
 {
     ctx->motion_plus_present = false;
     ctx->motion_plus_mode = 0;
-    if (ctx->extension_type == kExtensionWiiUPro) {
+    if (ctx->extension_type == EXTENSION_WII_U_PRO) {
         return;
     }
     uint16_t id;
@@ -376,7 +377,7 @@ void GetMotionPlusState(Context *ctx)
         ctx->motion_plus_mode = (uint8_t)(id >> 8);
         return;
     }
-    if (ReadRegister(ctx, kRegisterMotionPlusId, 2, true) && ParseExtensionIdentifyResponse(ctx, &id) &&
+    if (ReadRegister(ctx, REGISTER_MOTION_PLUS_ID, 2, true) && ParseExtensionIdentifyResponse(ctx, &id) &&
         IsMotionPlus(id)) {
         ctx->motion_plus_present = true;
     }
@@ -384,7 +385,7 @@ void GetMotionPlusState(Context *ctx)
 
 bool NeedsPeriodicMotionPlusCheck(const Context *ctx, bool from_status)
 {
-    if (ctx->extension_type == kExtensionWiiUPro) {
+    if (ctx->extension_type == EXTENSION_WII_U_PRO) {
         return false;
     }
     return !(ctx->motion_plus_mode != 0 && !from_status);
@@ -397,7 +398,7 @@ uint32_t NonZeroTick(uint32_t tick)
 
 void SchedulePeriodicMotionPlusCheck(Context *ctx)
 {
-    ctx->next_motion_plus_check = NonZeroTick(HUX_GetTicks() + kMotionPlusCheckMs);
+    ctx->next_motion_plus_check = NonZeroTick(HUX_GetTicks() + MOTION_PLUS_CHECK_MS);
 }
 
 void CheckMotionPlusConnection(Context *ctx)
@@ -411,16 +412,16 @@ void CheckMotionPlusConnection(Context *ctx)
 uint8_t GetButtonPacketType(const Context *ctx)
 {
     switch (ctx->extension_type) {
-    case kExtensionWiiUPro: return 0x3D;
-    case kExtensionNunchuk:
-    case kExtensionGamepad: return ctx->report_sensors ? 0x35 : 0x32;
+    case EXTENSION_WII_U_PRO: return 0x3D;
+    case EXTENSION_NUNCHUK:
+    case EXTENSION_GAMEPAD: return ctx->report_sensors ? 0x35 : 0x32;
     default: return ctx->report_sensors ? 0x35 : 0x30;
     }
 }
 
 void RequestButtonPacketType(Context *ctx, uint8_t mode)
 {
-    const uint8_t report[3] = { k_eWiiOutputReportIDs_DataReportingMode, (uint8_t)(Rumble(ctx) | kRegisterSpace),
+    const uint8_t report[3] = { OUTPUT_DATA_REPORTING_MODE, (uint8_t)(Rumble(ctx) | REGISTER_SPACE),
                                 mode };
     WriteOutput(ctx, report, sizeof(report), false);
 }
@@ -435,14 +436,14 @@ void InitStickCalibrationData(Context *ctx)
     HUX_zero(ctx->stick_calibration);
     StickCalibration *cal = ctx->stick_calibration;
     switch (ctx->extension_type) {
-    case kExtensionNunchuk:
+    case EXTENSION_NUNCHUK:
         cal[0] = cal[1] = { 40, 215, 0, 10 };
         break;
-    case kExtensionGamepad:
+    case EXTENSION_GAMEPAD:
         cal[0] = cal[1] = { 9, 54, 0, 4 };
         cal[2] = cal[3] = { 5, 26, 0, 2 };
         break;
-    case kExtensionWiiUPro:
+    case EXTENSION_WII_U_PRO:
         cal[0] = cal[1] = cal[2] = cal[3] = { 1000, 3000, 0, 100 };
         break;
     default:
@@ -464,13 +465,13 @@ void UpdateSlotLED(Context *ctx)
     if (ctx->player_lights) {
         bits |= ctx->player_index >= 0 && ctx->player_index < 7 ? lights[ctx->player_index] : 0xF0;
     }
-    const uint8_t report[2] = { k_eWiiOutputReportIDs_LEDs, bits };
+    const uint8_t report[2] = { OUTPUT_LEDS, bits };
     WriteOutput(ctx, report, sizeof(report), false);
 }
 
-constexpr auto PlayerLEDHintChanged = hidapi::HUX_PlayerLEDHintChanged<Context, UpdateSlotLED>;
+constexpr auto PlayerLEDHintChanged = PlayerLightsHintChanged<Context, UpdateSlotLED>;
 
-constexpr auto ButtonLabelsHintChanged = hidapi::HUX_GameControllerButtonReportingHintChanged<Context>;
+constexpr auto LabelsHintChanged = ButtonLabelsHintChanged<Context>;
 
 /* Decoding. */
 
@@ -479,7 +480,7 @@ void PostPackedButtonData(HUX_Joystick *joystick, const ByteMap *maps, const uin
 {
     for (int i = 0; i < count; ++i) {
         for (int bit = 0; bit < 8; ++bit) {
-            if (maps[i][bit] != kNone) {
+            if (maps[i][bit] != UNMAPPED) {
                 HUX_PrivateJoystickButton(joystick, (uint8_t)maps[i][bit], (bytes[i] >> bit) & 1 ? on_set : on_clear);
             }
         }
@@ -511,9 +512,9 @@ void PostStickCalibrated(HUX_Joystick *joystick, StickCalibration *cal, uint8_t 
 void SendAccel(HUX_Joystick *joystick, HUX_SensorType type, int x, int y, int z, float counts_per_g)
 {
     const float values[3] = {
-        -((float)x / counts_per_g) * kGravity,
-        ((float)z / counts_per_g) * kGravity,
-        ((float)y / counts_per_g) * kGravity,
+        -((float)x / counts_per_g) * GRAVITY,
+        ((float)z / counts_per_g) * GRAVITY,
+        ((float)y / counts_per_g) * GRAVITY,
     };
     HUX_PrivateJoystickSensor(joystick, type, 0, values, 3);
 }
@@ -521,14 +522,14 @@ void SendAccel(HUX_Joystick *joystick, HUX_SensorType type, int x, int y, int z,
 void HandleWiiRemoteButtonData(const Context *, HUX_Joystick *joystick, const ButtonData &data)
 {
     if (data.has_base_buttons) {
-        PostPackedButtonData(joystick, remote_buttons, data.buttons, 2, 1, 0);
+        PostPackedButtonData(joystick, REMOTE_BUTTONS, data.buttons, 2, 1, 0);
     }
 }
 
 void HandleWiiRemoteButtonDataAsMainController(HUX_Joystick *joystick, const ButtonData &data)
 {
     if (data.has_base_buttons) {
-        PostPackedButtonData(joystick, remote_gamepad_buttons, data.buttons, 2, 1, 0);
+        PostPackedButtonData(joystick, REMOTE_GAMEPAD_BUTTONS, data.buttons, 2, 1, 0);
     }
 }
 
@@ -538,7 +539,7 @@ void HandleNunchuckButtonData(Context *ctx, HUX_Joystick *joystick, const Button
         return;
     }
     const uint8_t *e = data.extension;
-    const bool mp = ctx->motion_plus_mode == kMotionPlusModeNunchuk;
+    const bool mp = ctx->motion_plus_mode == MOTION_PLUS_MODE_NUNCHUK;
     const bool c = !(e[5] & (mp ? 0x08 : 0x02));
     const bool z = !(e[5] & (mp ? 0x04 : 0x01));
     HUX_PrivateJoystickButton(joystick, LSHOULDER, c);
@@ -567,7 +568,7 @@ void HandleGamepadControllerButtonData(Context *ctx, HUX_Joystick *joystick, con
         return;
     }
     const uint8_t *e = data.extension;
-    const bool mp = ctx->motion_plus_mode == kMotionPlusModeGamepad;
+    const bool mp = ctx->motion_plus_mode == MOTION_PLUS_MODE_GAMEPAD;
     const ByteMap *defs = mp ? (ctx->use_button_labels ? MP_GAMEPAD_BUTTON_DEFS : MP_GAMEPAD_BUTTON_DEFS_POSITIONAL)
                              : (ctx->use_button_labels ? GAMEPAD_BUTTON_DEFS : GAMEPAD_BUTTON_DEFS_POSITIONAL);
     PostPackedButtonData(joystick, defs, &e[4], 2, 0, 1);
@@ -662,16 +663,16 @@ void HandleMotionPlusData(Context *ctx, HUX_Joystick *joystick, const ButtonData
     const float g1 = Rate(e[4], e[1], e[4] & 0x02);
     const float g2 = Rate(e[5], e[2], e[3] & 0x01);
     const float values[3] = {
-        -(g2 / 8192.0f) * kPi / 180.0f,
-        (g0 / 8192.0f) * kPi / 180.0f,
-        (g1 / 8192.0f) * kPi / 180.0f,
+        -(g2 / 8192.0f) * PI / 180.0f,
+        (g0 / 8192.0f) * PI / 180.0f,
+        (g1 / 8192.0f) * PI / 180.0f,
     };
     HUX_PrivateJoystickSensor(joystick, HUX_SENSOR_GYRO, 0, values, 3);
 }
 
 void HandleButtonData(Context *ctx, HUX_Joystick *joystick, ButtonData &data)
 {
-    if (ctx->extension_type == kExtensionWiiUPro) {
+    if (ctx->extension_type == EXTENSION_WII_U_PRO) {
         HandleWiiUProButtonData(ctx, joystick, data);
         return;
     }
@@ -681,7 +682,7 @@ void HandleButtonData(Context *ctx, HUX_Joystick *joystick, ButtonData &data)
             return;
         }
         const bool extension_in = e[4] & 0x01;
-        if (extension_in == (ctx->extension_type == kExtensionNone)) {
+        if (extension_in == (ctx->extension_type == EXTENSION_NONE)) {
             ctx->disconnected = true;
         }
         if (e[5] & 0x02) {
@@ -691,14 +692,14 @@ void HandleButtonData(Context *ctx, HUX_Joystick *joystick, ButtonData &data)
     }
     HandleWiiRemoteButtonData(ctx, joystick, data);
     switch (ctx->extension_type) {
-    case kExtensionNunchuk:
+    case EXTENSION_NUNCHUK:
         HandleNunchuckButtonData(ctx, joystick, data);
         HandleWiiRemoteButtonDataAsMainController(joystick, data);
         break;
-    case kExtensionNone:
+    case EXTENSION_NONE:
         HandleWiiRemoteButtonDataAsMainController(joystick, data);
         break;
-    case kExtensionGamepad:
+    case EXTENSION_GAMEPAD:
         HandleGamepadControllerButtonData(ctx, joystick, data);
         break;
     default:
@@ -722,7 +723,7 @@ void GetAccelerometer(ButtonData &data, const uint8_t *r)
 
 void GetExtensionData(ButtonData &data, const uint8_t *bytes, int count)
 {
-    count = std::min(count, kMaxExtensionBytes);
+    count = std::min(count, MAX_EXTENSION_BYTES);
     bool all_ff = true;
     for (int i = 0; i < count; ++i) {
         all_ff = all_ff && bytes[i] == 0xFF;
@@ -739,7 +740,7 @@ struct PacketLayout {
     bool buttons, accel;
     uint8_t extension_offset, extension_count;
 };
-constexpr PacketLayout packet_layouts[] = {
+constexpr PacketLayout PACKET_LAYOUTS[] = {
     { 0x30, true, false, 0, 0 },  { 0x31, true, true, 0, 0 },  { 0x32, true, false, 3, 8 },
     { 0x33, true, true, 0, 0 },   { 0x34, true, false, 3, 19 }, { 0x35, true, true, 6, 16 },
     { 0x36, true, false, 13, 9 }, { 0x37, true, false, 16, 6 }, { 0x3D, false, false, 1, 21 },
@@ -753,8 +754,8 @@ void HandleButtonPacket(Context *ctx, HUX_Joystick *joystick)
         HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "HIDAPI Wii: Resetting report mode to %d", wanted);
         RequestButtonPacketType(ctx, wanted);
     }
-    const PacketLayout *layout = NULL;
-    for (const PacketLayout &l : packet_layouts) {
+    const PacketLayout *layout = nullptr;
+    for (const PacketLayout &l : PACKET_LAYOUTS) {
         if (l.id == r[0]) {
             layout = &l;
         }
@@ -779,14 +780,14 @@ void HandleButtonPacket(Context *ctx, HUX_Joystick *joystick)
 void HandleStatus(Context *ctx, HUX_Joystick *joystick)
 {
     const uint8_t *r = ctx->read_buffer;
-    const bool had_extension = ctx->extension_type != kExtensionNone;
+    const bool had_extension = ctx->extension_type != EXTENSION_NONE;
     const bool has_extension = r[3] & 0x02;
 
     ButtonData data = {};
     GetBaseButtons(data, r);
     HandleButtonData(ctx, joystick, data);
 
-    if (ctx->extension_type != kExtensionWiiUPro) {
+    if (ctx->extension_type != EXTENSION_WII_U_PRO) {
         HUX_PrivateJoystickBatteryLevel(joystick, WiiPowerLevel(r[6]));
     }
     ResetButtonPacketType(ctx);
@@ -821,7 +822,7 @@ void HandleResponse(Context *ctx, HUX_Joystick *joystick)
             ctx->disconnected = true;
         }
     } else if (ctx->check_stage == 1) {
-        ReadRegister(ctx, kRegisterMotionPlusId, 2, false);
+        ReadRegister(ctx, REGISTER_MOTION_PLUS_ID, 2, false);
         ctx->check_stage = 2;
         return;
     } else {
@@ -836,11 +837,11 @@ void HandleResponse(Context *ctx, HUX_Joystick *joystick)
 void HandleInput(Context *ctx, HUX_Joystick *joystick)
 {
     const uint8_t id = ctx->read_buffer[0];
-    if (id == k_eWiiInputReportIDs_Status) {
+    if (id == INPUT_STATUS) {
         HandleStatus(ctx, joystick);
-    } else if (id == k_eWiiInputReportIDs_ReadMemory || id == k_eWiiInputReportIDs_Acknowledge) {
+    } else if (id == INPUT_READ_MEMORY || id == INPUT_ACKNOWLEDGE) {
         HandleResponse(ctx, joystick);
-    } else if (id >= k_eWiiInputReportIDs_ButtonData0 && id <= k_eWiiInputReportIDs_ButtonDataF) {
+    } else if (id >= INPUT_BUTTON_DATA0 && id <= INPUT_BUTTON_DATA_F) {
         HandleButtonPacket(ctx, joystick);
     } else {
         HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "HIDAPI Wii: Unexpected input packet of type %x", id);
@@ -859,18 +860,16 @@ void IdentifyDevice(HUX_HIDAPI_Device *device)
     device->guid.data[15] = (uint8_t)ctx->extension_type;
 }
 
-/* The driver operations. */
-
-HUX_bool HIDAPI_DriverWii_IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType,
-                                            uint16_t vendor_id, uint16_t product_id, uint16_t, int, int, int, int)
+HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType, uint16_t vendor_id,
+                           uint16_t product_id, uint16_t, int, int, int, int)
 {
     return vendor_id == USB_VENDOR_NINTENDO &&
            (product_id == USB_PRODUCT_NINTENDO_WII_REMOTE || product_id == USB_PRODUCT_NINTENDO_WII_REMOTE2);
 }
 
-HUX_bool HIDAPI_DriverWii_InitDevice(HUX_HIDAPI_Device *device)
+HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = hidapi::CreateContext<Context>(device);
+    Context *ctx = CreateContext<Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -878,10 +877,10 @@ HUX_bool HIDAPI_DriverWii_InitDevice(HUX_HIDAPI_Device *device)
     IdentifyDevice(device);
     /* Silence counts from here, not from the start of the clock. */
     ctx->last_input_tick = HUX_GetTicks();
-    return HIDAPI_JoystickConnected(device, NULL);
+    return HIDAPI_JoystickConnected(device, nullptr);
 }
 
-void HIDAPI_DriverWii_SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
+void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
     Context *ctx = Ctx(device);
     if (ctx->joystick) {
@@ -890,7 +889,7 @@ void HIDAPI_DriverWii_SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_Joysti
     }
 }
 
-HUX_bool HIDAPI_DriverWii_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     Context *ctx = Ctx(device);
     ctx->joystick = joystick;
@@ -900,46 +899,46 @@ HUX_bool HIDAPI_DriverWii_OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *
         SchedulePeriodicMotionPlusCheck(ctx);
     }
 
-    if (ctx->extension_type == kExtensionNone || ctx->extension_type == kExtensionNunchuk) {
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, kSensorRate);
-        if (ctx->extension_type == kExtensionNunchuk) {
-            HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL_L, kSensorRate);
+    if (ctx->extension_type == EXTENSION_NONE || ctx->extension_type == EXTENSION_NUNCHUK) {
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, SENSOR_RATE);
+        if (ctx->extension_type == EXTENSION_NUNCHUK) {
+            HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL_L, SENSOR_RATE);
         }
         if (ctx->motion_plus_present) {
-            HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, kSensorRate);
+            HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, SENSOR_RATE);
         }
     }
 
-    HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
+    HUX_AddHintCallback(HINT_USE_BUTTON_LABELS, LabelsHintChanged, ctx);
     ctx->player_index = HUX_JoystickGetPlayerIndex(joystick);
     ctx->player_lights = HUX_GetHintBoolean(HINT_WII_PLAYER_LED, HUX_TRUE);
     UpdateSlotLED(ctx);
     HUX_AddHintCallback(HINT_WII_PLAYER_LED, PlayerLEDHintChanged, ctx);
 
-    joystick->nbuttons = ctx->extension_type == kExtensionWiiUPro ? 15 : 26;
+    joystick->nbuttons = ctx->extension_type == EXTENSION_WII_U_PRO ? 15 : 26;
     joystick->naxes = 6;
     ctx->last_input_tick = HUX_GetTicks();
     return HUX_TRUE;
 }
 
-int HIDAPI_DriverWii_RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
+int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
 {
     Context *ctx = Ctx(device);
     const bool on = low || high;
     if (on != ctx->rumble_active) {
-        const uint8_t report[2] = { k_eWiiOutputReportIDs_Rumble, (uint8_t)(on ? kRumbleBit : 0) };
+        const uint8_t report[2] = { OUTPUT_RUMBLE, (uint8_t)(on ? RUMBLE_BIT : 0) };
         WriteOutput(ctx, report, sizeof(report), false);
         ctx->rumble_active = on;
     }
     return 0;
 }
 
-uint32_t HIDAPI_DriverWii_GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
+uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 {
     return HUX_JOYCAP_RUMBLE;
 }
 
-int HIDAPI_DriverWii_SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
+int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
     Context *ctx = Ctx(device);
     if ((bool)enabled == ctx->report_sensors) {
@@ -967,27 +966,20 @@ HUX_bool Reconnect(HUX_HIDAPI_Device *device, Context *ctx)
         arrived = true;
     }
     if (arrived) {
-        const bool unlock = device->updating;
-        if (unlock) {
-            HUX_UnlockMutex(device->dev_lock);
-        }
-        IdentifyDevice(device);
-        if (unlock) {
-            HUX_LockMutex(device->dev_lock);
-        }
+        hidapi::ExchangeOutsideUpdate(device, [device] { IdentifyDevice(device); });
         ctx->last_input_tick = HUX_GetTicks();
-        HIDAPI_JoystickConnected(device, NULL);
+        HIDAPI_JoystickConnected(device, nullptr);
     }
     return size >= 0;
 }
 
-HUX_bool HIDAPI_DriverWii_UpdateDevice(HUX_HIDAPI_Device *device)
+HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
     Context *ctx = Ctx(device);
     if (device->num_joysticks == 0) {
         return Reconnect(device, ctx);
     }
-    HUX_Joystick *joystick = HUX_JoystickFromInstanceID(device->joysticks[0]);
+    HUX_Joystick *joystick = OpenJoystickOf(device);
     const uint32_t now = HUX_GetTicks();
 
     int size;
@@ -997,11 +989,11 @@ HUX_bool HIDAPI_DriverWii_UpdateDevice(HUX_HIDAPI_Device *device)
         }
         ctx->last_input_tick = now;
     }
-    if (HUX_TICKS_PASSED(now, ctx->last_input_tick + kSilenceMs)) {
+    if (HUX_TICKS_PASSED(now, ctx->last_input_tick + SILENCE_MS)) {
         size = -1;
     }
 
-    if (joystick && ctx->extension_type != kExtensionWiiUPro) {
+    if (joystick && ctx->extension_type != EXTENSION_WII_U_PRO) {
         if (ctx->next_motion_plus_check && HUX_TICKS_PASSED(now, ctx->next_motion_plus_check)) {
             CheckMotionPlusConnection(ctx);
             if (NeedsPeriodicMotionPlusCheck(ctx, false)) {
@@ -1010,8 +1002,8 @@ HUX_bool HIDAPI_DriverWii_UpdateDevice(HUX_HIDAPI_Device *device)
                 ctx->next_motion_plus_check = 0;
             }
         }
-        if (ctx->last_status_tick == 0 || HUX_TICKS_PASSED(now, ctx->last_status_tick + kStatusIntervalMs)) {
-            const uint8_t report[2] = { k_eWiiOutputReportIDs_StatusRequest, Rumble(ctx) };
+        if (ctx->last_status_tick == 0 || HUX_TICKS_PASSED(now, ctx->last_status_tick + STATUS_INTERVAL_MS)) {
+            const uint8_t report[2] = { OUTPUT_STATUS_REQUEST, Rumble(ctx) };
             WriteOutput(ctx, report, sizeof(report), false);
             ctx->last_status_tick = NonZeroTick(now);
         }
@@ -1024,34 +1016,24 @@ HUX_bool HIDAPI_DriverWii_UpdateDevice(HUX_HIDAPI_Device *device)
     return size >= 0;
 }
 
-void HIDAPI_DriverWii_CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
+void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     Context *ctx = Ctx(device);
-    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, ButtonLabelsHintChanged, ctx);
+    HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, LabelsHintChanged, ctx);
     HUX_DelHintCallback(HINT_WII_PLAYER_LED, PlayerLEDHintChanged, ctx);
-    ctx->joystick = NULL;
+    ctx->joystick = nullptr;
 }
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverWii = {
-    HINT_WII,
-    HUX_TRUE,
-    hidapi::RegisterHints<HINT_WII>,
-    hidapi::UnregisterHints<HINT_WII>,
-    hidapi::IsEnabled<HINT_WII, false>,
-    HIDAPI_DriverWii_IsSupportedDevice,
-    HIDAPI_DriverWii_InitDevice,
-    hidapi::GetDevicePlayerIndex,
-    HIDAPI_DriverWii_SetDevicePlayerIndex,
-    HIDAPI_DriverWii_UpdateDevice,
-    HIDAPI_DriverWii_OpenJoystick,
-    HIDAPI_DriverWii_RumbleJoystick,
-    hidapi::UnsupportedRumble,
-    HIDAPI_DriverWii_GetJoystickCapabilities,
-    hidapi::UnsupportedLED,
-    hidapi::UnsupportedEffect,
-    HIDAPI_DriverWii_SetJoystickSensorsEnabled,
-    HIDAPI_DriverWii_CloseJoystick,
-    hidapi::FreeDevice,
-};
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverWii = Driver<OptInHints<HINT_WII>>({
+    .IsSupportedDevice = IsSupportedDevice,
+    .InitDevice = InitDevice,
+    .SetDevicePlayerIndex = SetDevicePlayerIndex,
+    .UpdateDevice = UpdateDevice,
+    .OpenJoystick = OpenJoystick,
+    .RumbleJoystick = RumbleJoystick,
+    .GetJoystickCapabilities = GetJoystickCapabilities,
+    .SetJoystickSensorsEnabled = SetJoystickSensorsEnabled,
+    .CloseJoystick = CloseJoystick,
+});

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 
-#include "HUX_hidapi_rumble.h"
 #include "HUX_hidapi_xbox.h"
 
-namespace {
+namespace hidapi_xbox {
 
-using namespace hidapi;
+namespace {
 
 constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
 constexpr uint16_t VENDOR_NVIDIA = 0x0955;
@@ -20,20 +19,20 @@ constexpr int XB360W_IFACE_PROTOCOL = 0x81;
 constexpr uint8_t STATE_REPORT = 0x00;
 constexpr int READ_SIZE = 64;
 
-struct HUX_DriverXbox360_Context {
+struct Context {
     HUX_HIDAPI_Device *device;
-    HUX_Joystick *joystick; /* NULL while none is open */
+    HUX_Joystick *joystick; /* nullptr while none is open */
     int player_index;
     bool player_lights;
-    uint8_t last_state[HUX_XBOX360_STATE_COPY];
+    uint8_t last_state[XBOX360_STATE_COPY];
 };
 
-constexpr ButtonBits dpad_byte = {
+constexpr ButtonBits DPAD_BYTE = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,   HUX_CONTROLLER_BUTTON_DPAD_DOWN, HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_START,    HUX_CONTROLLER_BUTTON_BACK,
     HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr ButtonBits face_byte = {
+constexpr ButtonBits FACE_BYTE = {
     HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, HUX_CONTROLLER_BUTTON_GUIDE,
     NO_BUTTON,                 HUX_CONTROLLER_BUTTON_A,             HUX_CONTROLLER_BUTTON_B,
     HUX_CONTROLLER_BUTTON_X,            HUX_CONTROLLER_BUTTON_Y,
@@ -49,18 +48,16 @@ int16_t Trigger(uint8_t value)
     return (int16_t)(value * 257 - 32768);
 }
 
-HUX_DriverXbox360_Context *Context(HUX_HIDAPI_Device *device)
+Context *Ctx(HUX_HIDAPI_Device *device)
 {
-    return (HUX_DriverXbox360_Context *)device->context;
+    return (Context *)device->context;
 }
 
-void UpdateLights(HUX_DriverXbox360_Context *ctx)
+void UpdateLights(Context *ctx)
 {
-    const uint8_t report[] = { 0x01, 0x03, HIDAPI_Xbox360_LightsValue(ctx->player_lights, ctx->player_index) };
-    (void)HUX_hid_write(ctx->device->dev, report, sizeof(report));
+    const uint8_t report[] = { 0x01, 0x03, Xbox360LightsValue(ctx->player_lights, ctx->player_index) };
+    HUX_hid_write(ctx->device->dev, report, sizeof(report));
 }
-
-using Hints = EnablingHints<HUX_XBOX360_HINT, HUX_XBOX_HINT>;
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t product_id, uint16_t, int interface_number, int, int, int interface_protocol)
@@ -83,17 +80,16 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverXbox360_Context *ctx = CreateContext<HUX_DriverXbox360_Context>(device);
-    if (!ctx) {
+    if (!CreateContext<Context>(device)) {
         return HUX_FALSE;
     }
     device->type = HUX_CONTROLLER_TYPE_XBOX360;
-    return HIDAPI_JoystickConnected(device, NULL);
+    return HIDAPI_JoystickConnected(device, nullptr);
 }
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    HUX_DriverXbox360_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (ctx && ctx->joystick) {
         ctx->player_index = player_index;
         UpdateLights(ctx);
@@ -102,26 +98,19 @@ void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverXbox360_Context *ctx = Context(device);
-    if (device->num_joysticks == 0) {
-        return HUX_FALSE;
-    }
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    uint8_t data[READ_SIZE];
-    int size;
-    while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
+    Context *ctx = Ctx(device);
+    return UpdateOneJoystick<READ_SIZE>(device, [ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (joystick && data[0] == STATE_REPORT) {
-            HIDAPI_Xbox360_HandleState(joystick, ctx->last_state, data, size);
+            HandleXbox360State(joystick, ctx->last_state, data, size);
         }
-    }
-    return FinishUpdate(device, size);
+    });
 }
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    HUX_DriverXbox360_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     ctx->joystick = joystick;
-    HIDAPI_Xbox360_Open<HUX_DriverXbox360_Context, UpdateLights>(ctx, joystick, HUX_JOYSTICK_POWER_WIRED);
+    OpenXbox360<Context, UpdateLights>(ctx, joystick, HUX_JOYSTICK_POWER_WIRED);
     return HUX_TRUE;
 }
 
@@ -135,23 +124,23 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    HUX_DriverXbox360_Context *ctx = Context(device);
-    HIDAPI_Xbox360_Close<HUX_DriverXbox360_Context, UpdateLights>(ctx);
-    ctx->joystick = NULL;
+    Context *ctx = Ctx(device);
+    CloseXbox360<Context, UpdateLights>(ctx);
+    ctx->joystick = nullptr;
 }
 
 }  // namespace
 
-void HIDAPI_Xbox360_HandleState(HUX_Joystick *joystick, uint8_t *last_state, const uint8_t *data, int size)
+void HandleXbox360State(HUX_Joystick *joystick, uint8_t *last_state, const uint8_t *data, int size)
 {
-    if (size < HUX_XBOX360_STATE_MIN_SIZE) {
+    if (size < XBOX360_STATE_MIN_SIZE) {
         return;
     }
     if (data[2] != last_state[2]) {
-        ReportBits(joystick, data[2], dpad_byte);
+        ReportBits(joystick, data[2], DPAD_BYTE);
     }
     if (data[3] != last_state[3]) {
-        ReportBits(joystick, data[3], face_byte);
+        ReportBits(joystick, data[3], FACE_BYTE);
     }
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(data[4]));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(data[5]));
@@ -159,21 +148,25 @@ void HIDAPI_Xbox360_HandleState(HUX_Joystick *joystick, uint8_t *last_state, con
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, (int16_t)~S16(data + 8));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, S16(data + 10));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, (int16_t)~S16(data + 12));
-    HUX_memcpy(last_state, data, (size_t)std::min(size, HUX_XBOX360_STATE_COPY));
+    HUX_memcpy(last_state, data, (size_t)std::min(size, XBOX360_STATE_COPY));
 }
 
-uint8_t HIDAPI_Xbox360_LightsValue(bool on, int player_index)
+uint8_t Xbox360LightsValue(bool on, int player_index)
 {
     return on ? (uint8_t)(6 + player_index % 4) : 0;
 }
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360 = Driver<Hints>({
+}  // namespace hidapi_xbox
+
+using namespace hidapi_xbox;
+
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360 = Driver<EnablingHints<HINT_XBOX_360, HINT_XBOX>>({
     .IsSupportedDevice = IsSupportedDevice,
     .InitDevice = InitDevice,
     .SetDevicePlayerIndex = SetDevicePlayerIndex,
     .UpdateDevice = UpdateDevice,
     .OpenJoystick = OpenJoystick,
     .RumbleJoystick = RumbleJoystick,
-    .GetJoystickCapabilities = HIDAPI_Xbox360_GetJoystickCapabilities,
+    .GetJoystickCapabilities = GetXbox360Capabilities,
     .CloseJoystick = CloseJoystick,
 });

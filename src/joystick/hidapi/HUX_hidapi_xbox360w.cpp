@@ -2,15 +2,14 @@
    announced and removed as the receiver's connection reports come and go. */
 #include "HUX_internal.h"
 
-#include "HUX_hidapi_rumble.h"
 #include "HUX_hidapi_xbox.h"
 
 namespace {
 
-using namespace hidapi;
+using namespace hidapi_xbox;
 
 constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
-constexpr uint16_t receiver_products[] = { 0x0291, 0x02A9, 0x0719 };
+constexpr uint16_t RECEIVER_PRODUCTS[] = { 0x0291, 0x02A9, 0x0719 };
 constexpr int XB360W_IFACE_PROTOCOL = 0x81;
 
 constexpr int READ_SIZE = 64;
@@ -19,41 +18,41 @@ constexpr int CONNECTION_REPORT_SIZE = 2;
 constexpr uint8_t CONNECTION_REPORT = 0x08;
 constexpr uint8_t CONNECTED_BIT = 0x80;
 constexpr int STATE_OFFSET = 4; /* the state report starts here in a slot report */
-constexpr uint8_t battery_first_form[4] = { 0x00, 0x0F, 0x00, 0xF0 };  /* level at byte 17 */
-constexpr uint8_t battery_second_form[4] = { 0x00, 0x00, 0x00, 0x13 }; /* level at byte 4 */
+constexpr uint8_t BATTERY_FIRST_FORM[4] = { 0x00, 0x0F, 0x00, 0xF0 };  /* level at byte 17 */
+constexpr uint8_t BATTERY_SECOND_FORM[4] = { 0x00, 0x00, 0x00, 0x13 }; /* level at byte 4 */
 
-constexpr uint8_t init_packet[12] = { 0x08, 0x00, 0x0F, 0xC0 };
+constexpr uint8_t INIT_PACKET[12] = { 0x08, 0x00, 0x0F, 0xC0 };
 constexpr int LIGHTS_SIZE = 12;
 constexpr int RUMBLE_SIZE = 12;
 
-struct HUX_DriverXbox360W_Context {
+constexpr char HINT_XBOX_360_WIRELESS[] = "HUX_JOYSTICK_HIDAPI_XBOX_360_WIRELESS";
+using Hints = EnablingHints<HINT_XBOX_360_WIRELESS, HINT_XBOX_360, HINT_XBOX>;
+
+struct Context {
     HUX_HIDAPI_Device *device;
     bool connected; /* the receiver last reported a controller here */
     int player_index;
     bool player_lights; /* false until the first open */
-    uint8_t last_state[HUX_XBOX360_STATE_COPY];
+    uint8_t last_state[XBOX360_STATE_COPY];
 };
 
-HUX_DriverXbox360W_Context *Context(HUX_HIDAPI_Device *device)
+Context *Ctx(HUX_HIDAPI_Device *device)
 {
-    return (HUX_DriverXbox360W_Context *)device->context;
+    return (Context *)device->context;
 }
 
-void UpdateLights(HUX_DriverXbox360W_Context *ctx)
+void UpdateLights(Context *ctx)
 {
-    const uint8_t v = HIDAPI_Xbox360_LightsValue(ctx->player_lights, ctx->player_index);
+    const uint8_t v = Xbox360LightsValue(ctx->player_lights, ctx->player_index);
     const uint8_t report[LIGHTS_SIZE] = { 0x00, 0x00, 0x08, (uint8_t)(0x40 + v % 14) };
-    (void)HUX_hid_write(ctx->device->dev, report, sizeof(report));
+    HUX_hid_write(ctx->device->dev, report, sizeof(report));
 }
-
-constexpr char HINT[] = "HUX_JOYSTICK_HIDAPI_XBOX_360_WIRELESS";
-using Hints = EnablingHints<HINT, HUX_XBOX360_HINT, HUX_XBOX_HINT>;
 
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t product_id, uint16_t, int, int, int, int interface_protocol)
 {
     if (vendor_id == VENDOR_MICROSOFT && interface_protocol == 0) {
-        for (uint16_t product : receiver_products) {
+        for (uint16_t product : RECEIVER_PRODUCTS) {
             if (product_id == product) {
                 return HUX_TRUE;
             }
@@ -65,11 +64,10 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
     HIDAPI_SetDeviceName(device, "Xbox 360 Wireless Controller");
-    HUX_DriverXbox360W_Context *ctx = CreateContext<HUX_DriverXbox360W_Context>(device);
-    if (!ctx) {
+    if (!CreateContext<Context>(device)) {
         return HUX_FALSE;
     }
-    if (HUX_hid_write(device->dev, init_packet, sizeof(init_packet)) != (int)sizeof(init_packet)) {
+    if (HUX_hid_write(device->dev, INIT_PACKET, sizeof(INIT_PACKET)) != (int)sizeof(INIT_PACKET)) {
         HUX_SetError("Couldn't write init packet");
         return HUX_FALSE;
     }
@@ -79,7 +77,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    HUX_DriverXbox360W_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (ctx) {
         ctx->player_index = player_index;
         UpdateLights(ctx);
@@ -103,7 +101,7 @@ HUX_JoystickPowerLevel BatteryLevel(uint8_t level)
 
 /* Removes the slot's joystick; the next connection report with the bit set
    announces a new one. */
-void Disconnect(HUX_HIDAPI_Device *device, HUX_DriverXbox360W_Context *ctx)
+void Disconnect(HUX_HIDAPI_Device *device, Context *ctx)
 {
     ctx->connected = false;
     if (device->num_joysticks > 0) {
@@ -111,8 +109,7 @@ void Disconnect(HUX_HIDAPI_Device *device, HUX_DriverXbox360W_Context *ctx)
     }
 }
 
-void HandleReport(HUX_HIDAPI_Device *device, HUX_DriverXbox360W_Context *ctx, HUX_Joystick **joystick,
-                  const uint8_t *data, int size)
+void HandleReport(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick **joystick, const uint8_t *data, int size)
 {
     if (size == CONNECTION_REPORT_SIZE && data[0] == CONNECTION_REPORT) {
         const bool connected = (data[1] & CONNECTED_BIT) != 0;
@@ -121,35 +118,34 @@ void HandleReport(HUX_HIDAPI_Device *device, HUX_DriverXbox360W_Context *ctx, HU
         }
         if (connected) {
             ctx->connected = true;
-            HIDAPI_JoystickConnected(device, NULL);
+            HIDAPI_JoystickConnected(device, nullptr);
         } else {
             Disconnect(device, ctx);
-            *joystick = NULL; /* closed with the instance */
+            *joystick = nullptr; /* closed with the instance */
         }
         return;
     }
     if (size != SLOT_REPORT_SIZE || !*joystick) {
         return;
     }
-    if (HUX_memcmp(data, battery_first_form, sizeof(battery_first_form)) == 0) {
+    if (HUX_memcmp(data, BATTERY_FIRST_FORM, sizeof(BATTERY_FIRST_FORM)) == 0) {
         HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(data[17]));
-    } else if (HUX_memcmp(data, battery_second_form, sizeof(battery_second_form)) == 0) {
+    } else if (HUX_memcmp(data, BATTERY_SECOND_FORM, sizeof(BATTERY_SECOND_FORM)) == 0) {
         HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(data[4]));
     } else if (data[0] == 0x00 && (data[1] & 0x01)) {
-        HIDAPI_Xbox360_HandleState(*joystick, ctx->last_state, data + STATE_OFFSET, size - STATE_OFFSET);
+        HandleXbox360State(*joystick, ctx->last_state, data + STATE_OFFSET, size - STATE_OFFSET);
     }
 }
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverXbox360W_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     /* Looked up once: a pad announced in this pass is not open yet. */
     HUX_Joystick *joystick = OpenJoystickOf(device);
     uint8_t data[READ_SIZE];
-    int size;
-    while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
-        HandleReport(device, ctx, &joystick, data, size);
-    }
+    const int size = ReadReports(device, data, [&](const uint8_t *report, int report_size) {
+        HandleReport(device, ctx, &joystick, report, report_size);
+    });
     if (size < 0) {
         Disconnect(device, ctx);
     }
@@ -159,8 +155,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     /* The power level is unknown until a battery report. */
-    HIDAPI_Xbox360_Open<HUX_DriverXbox360W_Context, UpdateLights>(Context(device), joystick,
-                                                                 HUX_JOYSTICK_POWER_UNKNOWN);
+    OpenXbox360<Context, UpdateLights>(Ctx(device), joystick, HUX_JOYSTICK_POWER_UNKNOWN);
     return HUX_TRUE;
 }
 
@@ -174,7 +169,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    HIDAPI_Xbox360_Close<HUX_DriverXbox360W_Context, UpdateLights>(Context(device));
+    CloseXbox360<Context, UpdateLights>(Ctx(device));
 }
 
 }  // namespace
@@ -186,6 +181,6 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXbox360W = Driver<Hints>({
     .UpdateDevice = UpdateDevice,
     .OpenJoystick = OpenJoystick,
     .RumbleJoystick = RumbleJoystick,
-    .GetJoystickCapabilities = HIDAPI_Xbox360_GetJoystickCapabilities,
+    .GetJoystickCapabilities = GetXbox360Capabilities,
     .CloseJoystick = CloseJoystick,
 });

@@ -7,15 +7,14 @@
 
 #include <algorithm>
 
-#include "HUX_hidapi_rumble.h"
 #include "HUX_hidapi_xbox.h"
 
 namespace {
 
-using namespace hidapi;
+using namespace hidapi_xbox;
 
-constexpr char HINT[] = "HUX_JOYSTICK_HIDAPI_XBOX_ONE";
-constexpr const char *HINT_HOME_LED = "HUX_JOYSTICK_HIDAPI_XBOX_ONE_HOME_LED";
+constexpr char HINT_XBOX_ONE[] = "HUX_JOYSTICK_HIDAPI_XBOX_ONE";
+constexpr char HINT_HOME_LED[] = "HUX_JOYSTICK_HIDAPI_XBOX_ONE_HOME_LED";
 
 constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
 constexpr uint16_t VENDOR_PDP = 0x0E6F;
@@ -57,51 +56,59 @@ constexpr uint32_t RUMBLE_BUSY_USB_MS = 10;
 constexpr uint32_t RUMBLE_BUSY_BLUETOOTH_MS = 50;
 constexpr int DEFAULT_HOME_LED_BRIGHTNESS = 20;
 
-const uint8_t xboxone_init0[] = { 0x05, 0x20, 0x00, 0x01, 0x00 };
-const uint8_t xboxone_init1[] = { 0x0A, 0x20, 0x00, 0x03, 0x00, 0x01, 0x14 }; /* also the home LED report */
-const uint8_t security_passed_packet[] = { 0x06, 0x20, 0x00, 0x02, 0x01, 0x00 };
-const uint8_t xboxone_powera_rumble_init[] = { 0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00,
-                                               0x00, 0x1D, 0x1D, 0xFF, 0x00, 0x00 };
-const uint8_t xboxone_init2[] = { 0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xEB };
+constexpr uint8_t INIT0[] = { 0x05, 0x20, 0x00, 0x01, 0x00 };
+constexpr uint8_t INIT1[] = { 0x0A, 0x20, 0x00, 0x03, 0x00, 0x01, 0x14 }; /* also the home LED report */
+constexpr uint8_t SECURITY_PASSED[] = { 0x06, 0x20, 0x00, 0x02, 0x01, 0x00 };
+constexpr uint8_t POWERA_RUMBLE_INIT[] = { 0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00,
+                                           0x00, 0x1D, 0x1D, 0xFF, 0x00, 0x00 };
+constexpr uint8_t INIT2[] = { 0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xEB };
 
 constexpr uint8_t PACKET_NO_SEQUENCE = 0x01; /* packets of this type keep byte 2 */
 constexpr uint8_t PACKET_HOME_LED = 0x0A;
+
+/* A packet of the start-up table and its length. */
+struct Packet {
+    const uint8_t *data;
+    int size;
+};
+template <size_t N>
+constexpr Packet Bytes(const uint8_t (&data)[N])
+{
+    return { data, (int)N };
+}
 
 struct InitPacket {
     uint16_t vendor_id;  /* 0: any */
     uint16_t product_id; /* 0: any */
     uint16_t exclude_vendor_id;
     uint16_t exclude_product_id;
-    const uint8_t *data;
-    int size;
+    Packet packet;
     uint8_t response[2]; /* the first two bytes of the answer to wait for; 0 0: none */
 };
 
-#define PACKET(p) p, (int)sizeof(p)
-const InitPacket xboxone_init_packets[] = {
-    { 0, 0, 0, 0, PACKET(xboxone_init0), { 0, 0 } },
-    { 0, 0, 0, 0, PACKET(xboxone_init1), { 0, 0 } },
-    { VENDOR_PDP, 0, 0, 0, PACKET(security_passed_packet), { 0, 0 } },
-    { VENDOR_POWERA, 0x541A, 0, 0, PACKET(xboxone_powera_rumble_init), { 0, 0 } },
-    { VENDOR_POWERA, 0x542A, 0, 0, PACKET(xboxone_powera_rumble_init), { 0, 0 } },
-    { VENDOR_POWERA, 0x543A, 0, 0, PACKET(xboxone_powera_rumble_init), { 0, 0 } },
-    { 0, 0, 0, 0, PACKET(xboxone_init2), { 0, 0 } },
+constexpr InitPacket INIT_PACKETS[] = {
+    { 0, 0, 0, 0, Bytes(INIT0), { 0, 0 } },
+    { 0, 0, 0, 0, Bytes(INIT1), { 0, 0 } },
+    { VENDOR_PDP, 0, 0, 0, Bytes(SECURITY_PASSED), { 0, 0 } },
+    { VENDOR_POWERA, 0x541A, 0, 0, Bytes(POWERA_RUMBLE_INIT), { 0, 0 } },
+    { VENDOR_POWERA, 0x542A, 0, 0, Bytes(POWERA_RUMBLE_INIT), { 0, 0 } },
+    { VENDOR_POWERA, 0x543A, 0, 0, Bytes(POWERA_RUMBLE_INIT), { 0, 0 } },
+    { 0, 0, 0, 0, Bytes(INIT2), { 0, 0 } },
 };
-#undef PACKET
-constexpr int NUM_INIT_PACKETS = (int)HUX_arraysize(xboxone_init_packets);
+constexpr int NUM_INIT_PACKETS = (int)HUX_arraysize(INIT_PACKETS);
 
 constexpr int ACK_SIZE = 13;
 constexpr int USB_RUMBLE_SIZE = 13;
 constexpr int BLUETOOTH_RUMBLE_SIZE = 9;
 constexpr int LED_SIZE = 9;
 
-struct HUX_DriverXboxOne_Context {
+struct Context {
     HUX_HIDAPI_Device *device;
     uint16_t vendor_id;
     uint16_t product_id;
     bool bluetooth;
     int init_state;
-    int init_packet; /* the next row of xboxone_init_packets to consider */
+    int init_packet; /* the next row of INIT_PACKETS to consider */
     uint8_t sequence;
     uint32_t send_time; /* of the last init packet */
     bool has_guide_packet;
@@ -119,9 +126,9 @@ struct HUX_DriverXboxOne_Context {
     uint8_t last_state[STATE_COPY];
 };
 
-HUX_DriverXboxOne_Context *Context(HUX_HIDAPI_Device *device)
+Context *Ctx(HUX_HIDAPI_Device *device)
 {
-    return (HUX_DriverXboxOne_Context *)device->context;
+    return (Context *)device->context;
 }
 
 int16_t S16(const uint8_t *data)
@@ -134,11 +141,6 @@ int16_t Trigger(const uint8_t *data)
 {
     const int16_t value = (int16_t)(uint16_t)((S16(data) - 512) * 64);
     return value == 0x7FC0 ? 32767 : value;
-}
-
-bool Passed(uint32_t since, uint32_t ms)
-{
-    return HUX_TICKS_PASSED(HUX_GetTicks(), since + ms);
 }
 
 /* Queues a packet through the rumble queue: false when fewer bytes went in. */
@@ -169,7 +171,7 @@ void SetHomeLedBrightness(uint8_t *packet, int brightness)
     packet[6] = (uint8_t)brightness;
 }
 
-bool RowApplies(const InitPacket &row, const HUX_DriverXboxOne_Context *ctx)
+bool RowApplies(const InitPacket &row, const Context *ctx)
 {
     return (!row.vendor_id || row.vendor_id == ctx->vendor_id) &&
            (!row.product_id || row.product_id == ctx->product_id) &&
@@ -179,16 +181,16 @@ bool RowApplies(const InitPacket &row, const HUX_DriverXboxOne_Context *ctx)
 
 /* Sends the rows from init_packet on until one waits for an answer, the
    last is sent (then input is prepared) or one cannot be queued (false). */
-bool SendInitPackets(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx)
+bool SendInitPackets(HUX_HIDAPI_Device *device, Context *ctx)
 {
     while (ctx->init_packet < NUM_INIT_PACKETS) {
-        const InitPacket &row = xboxone_init_packets[ctx->init_packet];
+        const InitPacket &row = INIT_PACKETS[ctx->init_packet];
         if (!RowApplies(row, ctx)) {
             ++ctx->init_packet;
             continue;
         }
         uint8_t packet[HUX_HIDAPI_RUMBLE_MAX_SIZE];
-        HUX_memcpy(packet, row.data, (size_t)row.size);
+        HUX_memcpy(packet, row.packet.data, (size_t)row.packet.size);
         if (packet[0] != PACKET_NO_SEQUENCE) {
             packet[2] = ctx->sequence++;
         }
@@ -196,14 +198,14 @@ bool SendInitPackets(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx)
             SetHomeLedBrightness(packet, HomeLedBrightness(HUX_GetHint(HINT_HOME_LED)));
         }
         ctx->send_time = HUX_GetTicks();
-        if (!Queue(device, packet, row.size)) {
+        if (!Queue(device, packet, row.packet.size)) {
             HUX_SetError("Couldn't write Xbox One initialization packet");
             return false;
         }
         if (row.response[0]) {
             return true;
         }
-        if (row.data == xboxone_powera_rumble_init) {
+        if (row.packet.data == POWERA_RUMBLE_INIT) {
             HUX_Delay(POWERA_RUMBLE_INIT_PAUSE_MS);
         }
         ++ctx->init_packet;
@@ -212,7 +214,7 @@ bool SendInitPackets(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx)
     return true;
 }
 
-void UpdateInitState(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx)
+void UpdateInitState(HUX_HIDAPI_Device *device, Context *ctx)
 {
     int previous;
     do {
@@ -226,7 +228,7 @@ void UpdateInitState(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx)
             }
             break;
         case INIT_NEGOTIATING:
-            if (Passed(ctx->send_time, INIT_GIVE_UP_MS)) {
+            if (TicksPassed(ctx->send_time, INIT_GIVE_UP_MS)) {
                 ++ctx->init_packet; /* no answer: go on without it */
                 if (!SendInitPackets(device, ctx)) {
                     return;
@@ -234,7 +236,7 @@ void UpdateInitState(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx)
             }
             break;
         case INIT_PREPARE_INPUT:
-            if (Passed(ctx->send_time, PREPARE_INPUT_MS)) {
+            if (TicksPassed(ctx->send_time, PREPARE_INPUT_MS)) {
                 ctx->init_state = INIT_COMPLETE;
             }
             break;
@@ -247,16 +249,16 @@ void UpdateInitState(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx)
 void RumbleSent(void *userdata)
 {
     const uint32_t now = HUX_GetTicks();
-    HUX_AtomicSet(&((HUX_DriverXboxOne_Context *)userdata)->rumble_time, (int)(now ? now : 1));
+    HUX_AtomicSet(&((Context *)userdata)->rumble_time, (int)(now ? now : 1));
 }
 
-int UpdateRumble(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx)
+int UpdateRumble(HUX_HIDAPI_Device *device, Context *ctx)
 {
     if (ctx->rumble_state == RUMBLE_QUEUED && HUX_AtomicGet(&ctx->rumble_time)) {
         ctx->rumble_state = RUMBLE_BUSY;
     }
     if (ctx->rumble_state == RUMBLE_BUSY &&
-        Passed((uint32_t)HUX_AtomicGet(&ctx->rumble_time),
+        TicksPassed((uint32_t)HUX_AtomicGet(&ctx->rumble_time),
                ctx->bluetooth ? RUMBLE_BUSY_BLUETOOTH_MS : RUMBLE_BUSY_USB_MS)) {
         HUX_AtomicSet(&ctx->rumble_time, 0);
         ctx->rumble_state = RUMBLE_IDLE;
@@ -291,39 +293,39 @@ void SendAck(HUX_HIDAPI_Device *device, const uint8_t *data)
     }
 }
 
-constexpr ButtonBits usb_byte4 = {
+constexpr ButtonBits USB_BYTE4 = {
     NO_BUTTON,     NO_BUTTON,     HUX_CONTROLLER_BUTTON_START, HUX_CONTROLLER_BUTTON_BACK,
     HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_X,     HUX_CONTROLLER_BUTTON_Y,
 };
-constexpr ButtonBits usb_byte5 = {
+constexpr ButtonBits USB_BYTE5 = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,      HUX_CONTROLLER_BUTTON_DPAD_DOWN,     HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT,   HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
     HUX_CONTROLLER_BUTTON_LEFTSTICK,    HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr ButtonBits usb_byte5_swapped_shoulders = {
+constexpr ButtonBits USB_BYTE5_SWAPPED_SHOULDERS = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,       HUX_CONTROLLER_BUTTON_DPAD_DOWN,    HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT,    HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
     HUX_CONTROLLER_BUTTON_LEFTSTICK,     HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr ButtonBits bt16_byte14 = {
+constexpr ButtonBits BT16_BYTE14 = {
     HUX_CONTROLLER_BUTTON_A,            HUX_CONTROLLER_BUTTON_B,             HUX_CONTROLLER_BUTTON_X,
     HUX_CONTROLLER_BUTTON_Y,            HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
     HUX_CONTROLLER_BUTTON_BACK,         HUX_CONTROLLER_BUTTON_START,
 };
-constexpr ButtonBits bt16_byte15 = {
+constexpr ButtonBits BT16_BYTE15 = {
     HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK, NO_BUTTON, NO_BUTTON,
     NO_BUTTON,              NO_BUTTON,               NO_BUTTON, NO_BUTTON,
 };
-constexpr ButtonBits bt_byte14 = {
+constexpr ButtonBits BT_BYTE14 = {
     HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B, NO_BUTTON,                 HUX_CONTROLLER_BUTTON_X,
     HUX_CONTROLLER_BUTTON_Y, NO_BUTTON,      HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
 };
-constexpr ButtonBits bt_byte15 = {
+constexpr ButtonBits BT_BYTE15 = {
     NO_BUTTON,              NO_BUTTON,               NO_BUTTON,
     HUX_CONTROLLER_BUTTON_START,     HUX_CONTROLLER_BUTTON_GUIDE,      HUX_CONTROLLER_BUTTON_LEFTSTICK,
     HUX_CONTROLLER_BUTTON_RIGHTSTICK, NO_BUTTON,
 };
-constexpr ButtonBits bt_byte15_no_guide = {
+constexpr ButtonBits BT_BYTE15_NO_GUIDE = {
     NO_BUTTON,              NO_BUTTON,               NO_BUTTON,
     HUX_CONTROLLER_BUTTON_START,     NO_BUTTON,               HUX_CONTROLLER_BUTTON_LEFTSTICK,
     HUX_CONTROLLER_BUTTON_RIGHTSTICK, NO_BUTTON,
@@ -338,12 +340,12 @@ struct PaddleLayout {
     int remap_byte;
     uint8_t masks[4];
 };
-constexpr PaddleLayout usb_paddles[] = {
+constexpr PaddleLayout USB_PADDLES[] = {
     { 33, 32, 18, { 0x02, 0x08, 0x01, 0x04 } }, /* remapped when bytes 4-5 differ from 18-19 */
     { 38, 18, 19, { 0x01, 0x02, 0x04, 0x08 } },
     { 50, 22, 23, { 0x01, 0x02, 0x04, 0x08 } },
 };
-constexpr PaddleLayout bluetooth_paddles[] = {
+constexpr PaddleLayout BLUETOOTH_PADDLES[] = {
     { 39, 17, 19, { 0x01, 0x02, 0x04, 0x08 } },
     { 55, 33, 35, { 0x01, 0x02, 0x04, 0x08 } },
 };
@@ -356,13 +358,12 @@ const PaddleLayout *PaddlesFor(const PaddleLayout (&layouts)[N], int size)
             return &layout;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 /* Reads the paddles of a packet, a remapped paddle byte as 0 (written into
    the packet, so that the copy keeps it). */
-void HandlePaddles(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx, uint8_t *data,
-                   const PaddleLayout *layout, bool remapped)
+void HandlePaddles(HUX_Joystick *joystick, Context *ctx, uint8_t *data, const PaddleLayout *layout, bool remapped)
 {
     if (remapped) {
         data[layout->byte] = 0;
@@ -370,24 +371,24 @@ void HandlePaddles(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx, uint8
     if (data[layout->byte] == ctx->last_state[layout->byte]) {
         return;
     }
-    const uint8_t first = HUX_XBOX360_NUM_BUTTONS + (ctx->has_share_button ? 1 : 0);
+    const uint8_t first = XBOX360_NUM_BUTTONS + (ctx->has_share_button ? 1 : 0);
     for (int i = 0; i < 4; ++i) {
         HUX_PrivateJoystickButton(joystick, (uint8_t)(first + i), (data[layout->byte] & layout->masks[i]) != 0);
     }
 }
 
-void HandleUsbState(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx, uint8_t *data, int size)
+void HandleUsbState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, int size)
 {
     if (size < USB_STATE_MIN_SIZE) {
         return;
     }
     const uint8_t *last = ctx->last_state;
     if (data[4] != last[4]) {
-        ReportBits(joystick, data[4], usb_byte4);
+        ReportBits(joystick, data[4], USB_BYTE4);
     }
     if (data[5] != last[5]) {
         const bool swapped = ctx->vendor_id == VENDOR_RAZER && ctx->product_id == PRODUCT_RAZER_SWAPPED_SHOULDERS;
-        ReportBits(joystick, data[5], swapped ? usb_byte5_swapped_shoulders : usb_byte5);
+        ReportBits(joystick, data[5], swapped ? USB_BYTE5_SWAPPED_SHOULDERS : USB_BYTE5);
     }
     if (ctx->has_share_button) {
         const int share = size < 48 ? 18 : size == 48 ? 22 : size == 50 ? 32 : -1;
@@ -396,7 +397,7 @@ void HandleUsbState(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx, uint
         }
     }
     if (ctx->has_paddles) {
-        if (const PaddleLayout *layout = PaddlesFor(usb_paddles, size)) {
+        if (const PaddleLayout *layout = PaddlesFor(USB_PADDLES, size)) {
             const bool remapped = layout->size == 33 ? HUX_memcmp(data + 4, data + 18, 2) != 0
                                                      : data[layout->remap_byte] != 0;
             HandlePaddles(joystick, ctx, data, layout, remapped);
@@ -422,8 +423,7 @@ void HandleUsbState(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx, uint
     HUX_memcpy(ctx->last_state, data, (size_t)std::min(size, STATE_COPY));
 }
 
-void HandleUsbPacket(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx, HUX_Joystick *joystick,
-                     uint8_t *data, int size)
+void HandleUsbPacket(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick *joystick, uint8_t *data, int size)
 {
     if (size < USB_HEADER_SIZE) {
         return;
@@ -459,7 +459,7 @@ void HandleUsbPacket(HUX_HIDAPI_Device *device, HUX_DriverXboxOne_Context *ctx, 
         SendAck(device, data);
     }
     if (ctx->init_state == INIT_NEGOTIATING && ctx->init_packet < NUM_INIT_PACKETS) {
-        const InitPacket &row = xboxone_init_packets[ctx->init_packet];
+        const InitPacket &row = INIT_PACKETS[ctx->init_packet];
         if (data[0] == row.response[0] && data[1] == row.response[1]) {
             ++ctx->init_packet;
             SendInitPackets(device, ctx);
@@ -472,22 +472,22 @@ int16_t BluetoothStick(const uint8_t *data)
     return (int16_t)((data[0] | (data[1] << 8)) - 0x8000);
 }
 
-void HandleBluetoothState(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx, uint8_t *data, int size)
+void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, int size)
 {
     const uint8_t *last = ctx->last_state;
     if (size == BT_STATE_MIN_SIZE) {
         if (data[14] != last[14]) {
-            ReportBits(joystick, data[14], bt16_byte14);
+            ReportBits(joystick, data[14], BT16_BYTE14);
         }
         if (data[15] != last[15]) {
-            ReportBits(joystick, data[15], bt16_byte15);
+            ReportBits(joystick, data[15], BT16_BYTE15);
         }
     } else {
         if (data[14] != last[14]) {
-            ReportBits(joystick, data[14], bt_byte14);
+            ReportBits(joystick, data[14], BT_BYTE14);
         }
         if (data[15] != last[15]) {
-            ReportBits(joystick, data[15], ctx->has_guide_packet ? bt_byte15_no_guide : bt_byte15);
+            ReportBits(joystick, data[15], ctx->has_guide_packet ? BT_BYTE15_NO_GUIDE : BT_BYTE15);
         }
         const bool back = (data[15] & 0x04) != 0, share = (data[16] & 0x01) != 0;
         if (ctx->has_share_button) {
@@ -497,7 +497,7 @@ void HandleBluetoothState(HUX_Joystick *joystick, HUX_DriverXboxOne_Context *ctx
             HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_BACK, back || share);
         }
         if (ctx->has_paddles) {
-            if (const PaddleLayout *layout = PaddlesFor(bluetooth_paddles, size)) {
+            if (const PaddleLayout *layout = PaddlesFor(BLUETOOTH_PADDLES, size)) {
                 HandlePaddles(joystick, ctx, data, layout, data[layout->remap_byte] != 0);
             }
         }
@@ -526,7 +526,7 @@ HUX_JoystickPowerLevel BluetoothBattery(uint8_t status)
     }
 }
 
-void HandleBluetoothReport(HUX_DriverXboxOne_Context *ctx, HUX_Joystick *joystick, uint8_t *data, int size)
+void HandleBluetoothReport(Context *ctx, HUX_Joystick *joystick, uint8_t *data, int size)
 {
     if (!joystick) {
         return;
@@ -550,26 +550,17 @@ void HomeLedHintChanged(void *userdata, const char *, const char *, const char *
     if (!value || !*value) {
         return;
     }
-    HUX_DriverXboxOne_Context *ctx = (HUX_DriverXboxOne_Context *)userdata;
-    uint8_t report[sizeof(xboxone_init1)];
-    HUX_memcpy(report, xboxone_init1, sizeof(report));
+    Context *ctx = (Context *)userdata;
+    uint8_t report[sizeof(INIT1)];
+    HUX_memcpy(report, INIT1, sizeof(report));
     SetHomeLedBrightness(report, HomeLedBrightness(value));
-    HUX_LockJoysticks();
-    (void)HUX_HIDAPI_SendRumble(ctx->device, report, sizeof(report));
-    HUX_UnlockJoysticks();
-}
-
-using Hints = EnablingHints<HINT, HUX_XBOX_HINT>;
-
-HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t, uint16_t,
-                           uint16_t, int, int, int, int)
-{
-    return type == HUX_CONTROLLER_TYPE_XBOXONE;
+    const hux::JoystickLock lock;
+    HUX_HIDAPI_SendRumble(ctx->device, report, sizeof(report));
 }
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverXboxOne_Context *ctx = CreateContext<HUX_DriverXboxOne_Context>(device);
+    Context *ctx = CreateContext<Context>(device);
     if (!ctx) {
         return HUX_FALSE;
     }
@@ -585,37 +576,30 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     const bool negotiates = ctx->vendor_id == VENDOR_PDP && ctx->product_id == PRODUCT_PDP_NEGOTIATING;
     ctx->init_state = negotiates ? INIT_START : INIT_COMPLETE;
     device->type = HUX_CONTROLLER_TYPE_XBOXONE;
-    return HIDAPI_JoystickConnected(device, NULL);
-}
-
-void SetDevicePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID, int)
-{
+    return HIDAPI_JoystickConnected(device, nullptr);
 }
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    HUX_DriverXboxOne_Context *ctx = Context(device);
-    if (device->num_joysticks == 0) {
-        return HUX_FALSE;
-    }
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    uint8_t data[READ_SIZE];
-    int size;
-    while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
-        if (ctx->bluetooth) {
-            HandleBluetoothReport(ctx, joystick, data, size);
-        } else {
-            HandleUsbPacket(device, ctx, joystick, data, size);
-        }
-    }
-    UpdateInitState(device, ctx);
-    UpdateRumble(device, ctx);
-    return FinishUpdate(device, size);
+    Context *ctx = Ctx(device);
+    return UpdateOneJoystick<READ_SIZE>(
+        device,
+        [&](HUX_Joystick *joystick, uint8_t *data, int size) {
+            if (ctx->bluetooth) {
+                HandleBluetoothReport(ctx, joystick, data, size);
+            } else {
+                HandleUsbPacket(device, ctx, joystick, data, size);
+            }
+        },
+        [&](HUX_Joystick *) {
+            UpdateInitState(device, ctx);
+            UpdateRumble(device, ctx);
+        });
 }
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    HUX_DriverXboxOne_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     ctx->low_frequency_rumble = ctx->high_frequency_rumble = 0;
     ctx->left_trigger_rumble = ctx->right_trigger_rumble = 0;
     ctx->rumble_state = RUMBLE_IDLE;
@@ -623,8 +607,8 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
     ctx->rumble_pending = false;
     HUX_zero(ctx->last_state);
 
-    joystick->nbuttons = HUX_XBOX360_NUM_BUTTONS + (ctx->has_share_button ? 1 : 0) + (ctx->has_paddles ? 4 : 0);
-    joystick->naxes = HUX_XBOX360_NUM_AXES;
+    joystick->nbuttons = XBOX360_NUM_BUTTONS + (ctx->has_share_button ? 1 : 0) + (ctx->has_paddles ? 4 : 0);
+    joystick->naxes = XBOX360_NUM_AXES;
     if (!ctx->bluetooth) {
         joystick->epowerlevel = HUX_JOYSTICK_POWER_WIRED;
     }
@@ -635,7 +619,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    HUX_DriverXboxOne_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     ctx->low_frequency_rumble = (uint8_t)(low_frequency_rumble / 655);
     ctx->high_frequency_rumble = (uint8_t)(high_frequency_rumble / 655);
     ctx->rumble_pending = true;
@@ -644,7 +628,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 int RumbleJoystickTriggers(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t left_rumble, uint16_t right_rumble)
 {
-    HUX_DriverXboxOne_Context *ctx = Context(device);
+    Context *ctx = Ctx(device);
     if (!ctx->has_trigger_rumble) {
         return HUX_Unsupported();
     }
@@ -656,14 +640,14 @@ int RumbleJoystickTriggers(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t l
 
 uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    const HUX_DriverXboxOne_Context *ctx = Context(device);
+    const Context *ctx = Ctx(device);
     return HUX_JOYCAP_RUMBLE | (ctx->has_trigger_rumble ? HUX_JOYCAP_RUMBLE_TRIGGERS : 0) |
            (ctx->has_color_led ? HUX_JOYCAP_LED : 0);
 }
 
 int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
 {
-    if (!Context(device)->has_color_led) {
+    if (!Ctx(device)->has_color_led) {
         return HUX_Unsupported();
     }
     const uint8_t report[LED_SIZE] = { 0x0E, 0x00, 0x00, 0x05, 0x00, 0x00, red, green, blue };
@@ -672,15 +656,14 @@ int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    HUX_DelHintCallback(HINT_HOME_LED, HomeLedHintChanged, Context(device));
+    HUX_DelHintCallback(HINT_HOME_LED, HomeLedHintChanged, Ctx(device));
 }
 
 }  // namespace
 
-HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXboxOne = Driver<Hints>({
-    .IsSupportedDevice = IsSupportedDevice,
+HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverXboxOne = Driver<EnablingHints<HINT_XBOX_ONE, HINT_XBOX>>({
+    .IsSupportedDevice = IsSupportedType<HUX_CONTROLLER_TYPE_XBOXONE>,
     .InitDevice = InitDevice,
-    .SetDevicePlayerIndex = SetDevicePlayerIndex,
     .UpdateDevice = UpdateDevice,
     .OpenJoystick = OpenJoystick,
     .RumbleJoystick = RumbleJoystick,

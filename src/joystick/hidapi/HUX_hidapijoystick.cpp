@@ -5,12 +5,15 @@
    core's requests to the controller drivers. */
 #include "HUX_internal.h"
 
-#include "HUX_hidapi_rumble.h"
 #include "HUX_hidapijoystick_c.h"
 
-#include <algorithm>
 #include <limits.h>
 #include <math.h>
+
+#include <algorithm>
+
+#include "HUX_hidapi_rumble.h"
+#include "HUX_scoped.h"
 
 HUX_HIDAPI_DeviceDriver *HUX_HIDAPI_drivers[HUX_HIDAPI_NUM_DRIVERS] = {
     &HUX_HIDAPI_DriverGameCube, &HUX_HIDAPI_DriverLuna,           &HUX_HIDAPI_DriverShield,
@@ -21,13 +24,13 @@ HUX_HIDAPI_DeviceDriver *HUX_HIDAPI_drivers[HUX_HIDAPI_NUM_DRIVERS] = {
     &HUX_HIDAPI_DriverXboxOne,
 };
 
-HUX_HIDAPI_Device *HUX_HIDAPI_devices = NULL;
+HUX_HIDAPI_Device *HUX_HIDAPI_devices = nullptr;
 HUX_bool HUX_HIDAPI_combine_joycons = HUX_TRUE;
 
 namespace {
 
-constexpr const char HINT_HIDAPI[] = "HUX_JOYSTICK_HIDAPI";
-constexpr const char HINT_COMBINE_JOY_CONS[] = "HUX_JOYSTICK_HIDAPI_COMBINE_JOY_CONS";
+constexpr char HINT_HIDAPI[] = "HUX_JOYSTICK_HIDAPI";
+constexpr char HINT_COMBINE_JOY_CONS[] = "HUX_JOYSTICK_HIDAPI_COMBINE_JOY_CONS";
 
 /* Waits of the open and deletion paths. */
 constexpr uint32_t OPEN_SETTLE_MS = 10;
@@ -60,19 +63,19 @@ constexpr int XB360W_IFACE_PROTOCOL = 129; /* wireless */
 constexpr int XBONE_IFACE_SUBCLASS = 71;
 constexpr int XBONE_IFACE_PROTOCOL = 208;
 
-constexpr uint16_t xbox360_vendors[] = {
+constexpr uint16_t XBOX360_VENDORS[] = {
     0x0079, 0x044F, 0x045E, 0x046D, 0x056E, 0x06A3, 0x0738, 0x07FF, 0x0E6F, 0x0F0D, 0x1038, 0x11C9,
     0x12AB, 0x1430, 0x146B, 0x1532, 0x15E4, 0x162E, 0x1689, 0x1949, 0x1BAD, 0x20D6, 0x24C6, 0x2C22,
 };
-constexpr uint16_t xboxone_vendors[] = {
+constexpr uint16_t XBOXONE_VENDORS[] = {
     0x045E, 0x0738, 0x0E6F, 0x0F0D, 0x1532, 0x20D6, 0x24C6, 0x2DC8, 0x2E24,
 };
 
-int HUX_HIDAPI_numdrivers = 0;
-HUX_SpinLock HUX_HIDAPI_spinlock = 0;
-HUX_bool HUX_HIDAPI_hints_changed = HUX_FALSE;
-uint32_t HUX_HIDAPI_change_count = 0;
-int HUX_HIDAPI_numjoysticks = 0;
+int enabled_drivers = 0;
+HUX_SpinLock pass_lock = 0;
+HUX_bool hints_changed = HUX_FALSE;
+uint32_t change_count = 0;
+int joystick_count = 0;
 bool initialized = false;
 bool shutting_down = false;
 
@@ -82,36 +85,34 @@ bool Listed(const uint16_t (&list)[N], uint16_t vendor)
     return std::find(list, list + N, vendor) != list + N;
 }
 
-void HUX_HIDAPIDriverHintChanged(void *userdata, const char *name, const char *oldValue, const char *hint)
+void DriverHintChanged(void *, const char *name, const char *, const char *hint)
 {
-    (void)userdata;
-    (void)oldValue;
     if (HUX_strcmp(name, HINT_COMBINE_JOY_CONS) == 0) {
         HUX_HIDAPI_combine_joycons = HUX_GetStringBoolean(hint, HUX_TRUE);
     }
-    HUX_HIDAPI_hints_changed = HUX_TRUE;
-    HUX_HIDAPI_change_count = 0;
+    hints_changed = HUX_TRUE;
+    change_count = 0;
 }
 
 /* The served device at a device index and the instance it shows there. */
-HUX_HIDAPI_Device *HIDAPI_GetDeviceByIndex(int device_index, HUX_JoystickID *pJoystickID)
+HUX_HIDAPI_Device *DeviceByIndex(int device_index, HUX_JoystickID *instance_id)
 {
     if (device_index < 0) {
-        return NULL;
+        return nullptr;
     }
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
         if (device->parent || !device->driver) {
             continue;
         }
         if (device_index < device->num_joysticks) {
-            if (pJoystickID) {
-                *pJoystickID = device->joysticks[device_index];
+            if (instance_id) {
+                *instance_id = device->joysticks[device_index];
             }
             return device;
         }
         device_index -= device->num_joysticks;
     }
-    return NULL;
+    return nullptr;
 }
 
 bool HasInstance(const HUX_HIDAPI_Device *device, HUX_JoystickID instance_id)
@@ -138,21 +139,35 @@ void WaitForQueuedReports(HUX_HIDAPI_Device *device)
     }
 }
 
-HUX_HIDAPI_DeviceDriver *HIDAPI_GetDeviceDriver(HUX_HIDAPI_Device *device)
+/* One UpdateDevice of the device's driver, with dev_lock held. */
+void UpdateWithLockHeld(HUX_HIDAPI_Device *device)
+{
+    device->updating = HUX_TRUE;
+    device->driver->UpdateDevice(device);
+    device->updating = HUX_FALSE;
+}
+
+void UpdateLocked(HUX_HIDAPI_Device *device)
+{
+    const hux::MutexLock lock(device->dev_lock);
+    UpdateWithLockHeld(device);
+}
+
+HUX_HIDAPI_DeviceDriver *FindDriver(HUX_HIDAPI_Device *device)
 {
     if (device->num_children > 0) {
         return &HUX_HIDAPI_DriverCombined;
     }
     if (HUX_ShouldIgnoreJoystick(device->name, device->guid)) {
-        return NULL;
+        return nullptr;
     }
     if (device->vendor_id != USB_VENDOR_VALVE) {
         if (device->usage_page && device->usage_page != USAGE_PAGE_GENERIC_DESKTOP) {
-            return NULL;
+            return nullptr;
         }
         if (device->usage && device->usage != USAGE_JOYSTICK && device->usage != USAGE_GAMEPAD &&
             device->usage != USAGE_MULTIAXISCONTROLLER) {
-            return NULL;
+            return nullptr;
         }
     }
     for (HUX_HIDAPI_DeviceDriver *driver : HUX_HIDAPI_drivers) {
@@ -163,10 +178,10 @@ HUX_HIDAPI_DeviceDriver *HIDAPI_GetDeviceDriver(HUX_HIDAPI_Device *device)
             return driver;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
-void HIDAPI_CleanupDeviceDriver(HUX_HIDAPI_Device *device)
+void ReleaseDriver(HUX_HIDAPI_Device *device)
 {
     if (!device->driver) {
         return;
@@ -175,20 +190,21 @@ void HIDAPI_CleanupDeviceDriver(HUX_HIDAPI_Device *device)
         HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
     }
     device->driver->FreeDevice(device);
-    device->driver = NULL;
+    device->driver = nullptr;
 
-    HUX_LockMutex(device->dev_lock);
-    if (device->dev) {
-        HUX_hid_close(device->dev);
-        device->dev = NULL;
+    {
+        const hux::MutexLock lock(device->dev_lock);
+        if (device->dev) {
+            HUX_hid_close(device->dev);
+            device->dev = nullptr;
+        }
     }
-    HUX_UnlockMutex(device->dev_lock);
 
     /* The completion callbacks of queued reports may still write the
        context: the writer drops those reports now that dev is closed. */
     WaitForQueuedReports(device);
     HUX_free(device->context);
-    device->context = NULL;
+    device->context = nullptr;
 }
 
 /* Opens the node with the joystick lock released at every level this
@@ -224,69 +240,66 @@ bool IsAllowed(HUX_HIDAPI_Device *device)
 
 /* Keeps, releases or finds the device's driver. *removed: the device left
    the list while the lock was released and must not be touched. */
-void HIDAPI_SetupDeviceDriver(HUX_HIDAPI_Device *device, bool *removed)
+void SetupDriver(HUX_HIDAPI_Device *device, bool *removed)
 {
     *removed = false;
     if (device->driver) {
         if (!IsAllowed(device)) {
-            HIDAPI_CleanupDeviceDriver(device);
+            ReleaseDriver(device);
         }
         return;
     }
-    if (!HIDAPI_GetDeviceDriver(device)) {
+    if (!FindDriver(device)) {
         return;
     }
     if (device->num_children == 0) {
-        char *path = HUX_strdup(device->path);
+        /* A copy: the device may go while the lock is released. */
+        const hux::HeapPtr<char> path(HUX_strdup(device->path));
         if (!path) {
             return;
         }
-        HUX_hid_device *dev = OpenUnlocked(path);
+        HUX_hid_device *dev = OpenUnlocked(path.get());
         if (!InList(device)) {
             *removed = true;
             if (dev) {
                 HUX_hid_close(dev);
             }
-            HUX_free(path);
             return;
         }
         if (!dev) {
-            HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "HIDAPI_SetupDeviceDriver() couldn't open %s: %s\n", path,
+            HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "HIDAPI_SetupDeviceDriver() couldn't open %s: %s\n", path.get(),
                          HUX_GetError());
-            HUX_free(path);
             return;
         }
-        HUX_free(path);
         HUX_hid_set_nonblocking(dev, 1);
         device->dev = dev;
     }
 
-    device->driver = HIDAPI_GetDeviceDriver(device);
+    device->driver = FindDriver(device);
     if (device->driver && !device->driver->InitDevice(device)) {
-        HIDAPI_CleanupDeviceDriver(device);
+        ReleaseDriver(device);
     }
     if (!device->driver && device->dev) {
-        HUX_LockMutex(device->dev_lock);
+        const hux::MutexLock lock(device->dev_lock);
         HUX_hid_close(device->dev);
-        device->dev = NULL;
-        HUX_UnlockMutex(device->dev_lock);
+        device->dev = nullptr;
     }
 }
 
-void HUX_HIDAPI_UpdateDrivers(void)
+void UpdateDrivers(void)
 {
-    HUX_HIDAPI_numdrivers = 0;
+    enabled_drivers = 0;
     for (HUX_HIDAPI_DeviceDriver *driver : HUX_HIDAPI_drivers) {
         driver->enabled = driver->IsEnabled();
         if (driver->enabled) {
-            ++HUX_HIDAPI_numdrivers;
+            ++enabled_drivers;
         }
     }
     /* A device deleted while the lock was released starts the walk again. */
     HUX_HIDAPI_Device *device = HUX_HIDAPI_devices;
     while (device) {
         bool removed;
-        HIDAPI_SetupDeviceDriver(device, &removed);
+        SetupDriver(device, &removed);
         device = removed ? HUX_HIDAPI_devices : device->next;
     }
 }
@@ -299,7 +312,7 @@ HUX_HIDAPI_Device *FindListed(const HUX_hid_device_info *info)
             return device;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 /* Deletes a child's whole family: every child of its parent, then the
@@ -320,7 +333,7 @@ void DeleteUnwanted(void)
         const bool doomed = !device->seen || ((device->driver || device->num_children > 0) &&
                                               device->num_joysticks == 0 && !device->dev);
         if (doomed) {
-            HUX_HIDAPI_change_count = 0;
+            change_count = 0;
             if (device->parent) {
                 DeleteFamily(device->parent);
                 next = HUX_HIDAPI_devices;
@@ -332,15 +345,7 @@ void DeleteUnwanted(void)
     }
 }
 
-/* Holds the joystick lock for a scope. */
-struct JoystickLockGuard {
-    JoystickLockGuard() { HUX_LockJoysticks(); }
-    ~JoystickLockGuard() { HUX_UnlockJoysticks(); }
-    JoystickLockGuard(const JoystickLockGuard &) = delete;
-    JoystickLockGuard &operator=(const JoystickLockGuard &) = delete;
-};
-
-HUX_bool HIDAPI_IsEquivalentToDevice(uint16_t vendor_id, uint16_t product_id, const HUX_HIDAPI_Device *device)
+HUX_bool IsEquivalentToDevice(uint16_t vendor_id, uint16_t product_id, const HUX_HIDAPI_Device *device)
 {
     if (vendor_id == device->vendor_id && product_id == device->product_id) {
         return HUX_TRUE;
@@ -373,11 +378,11 @@ int HIDAPI_JoystickInit(void)
         return HUX_SetError("Couldn't initialize hidapi");
     }
     for (HUX_HIDAPI_DeviceDriver *driver : HUX_HIDAPI_drivers) {
-        driver->RegisterHints(HUX_HIDAPIDriverHintChanged, driver);
+        driver->RegisterHints(DriverHintChanged, driver);
     }
-    HUX_AddHintCallback(HINT_COMBINE_JOY_CONS, HUX_HIDAPIDriverHintChanged, NULL);
-    HUX_AddHintCallback(HINT_HIDAPI, HUX_HIDAPIDriverHintChanged, NULL);
-    HUX_HIDAPI_change_count = HUX_hid_device_change_count();
+    HUX_AddHintCallback(HINT_COMBINE_JOY_CONS, DriverHintChanged, nullptr);
+    HUX_AddHintCallback(HINT_HIDAPI, DriverHintChanged, nullptr);
+    change_count = HUX_hid_device_change_count();
     HIDAPI_UpdateDeviceList();
     HIDAPI_UpdateDevices();
     initialized = true;
@@ -386,44 +391,44 @@ int HIDAPI_JoystickInit(void)
 
 int HIDAPI_JoystickGetCount(void)
 {
-    return HUX_HIDAPI_numjoysticks;
+    return joystick_count;
 }
 
 void HIDAPI_JoystickDetect(void)
 {
-    if (HUX_AtomicTryLock(&HUX_HIDAPI_spinlock)) {
+    if (HUX_AtomicTryLock(&pass_lock)) {
         const uint32_t count = HUX_hid_device_change_count();
-        if (HUX_HIDAPI_change_count != count) {
-            HUX_HIDAPI_change_count = count;
+        if (change_count != count) {
+            change_count = count;
             HIDAPI_UpdateDeviceList();
         }
-        HUX_AtomicUnlock(&HUX_HIDAPI_spinlock);
+        HUX_AtomicUnlock(&pass_lock);
     }
 }
 
 const char *HIDAPI_JoystickGetDeviceName(int device_index)
 {
-    HUX_HIDAPI_Device *device = HIDAPI_GetDeviceByIndex(device_index, NULL);
-    return device ? device->name : NULL;
+    HUX_HIDAPI_Device *device = DeviceByIndex(device_index, nullptr);
+    return device ? device->name : nullptr;
 }
 
 const char *HIDAPI_JoystickGetDevicePath(int device_index)
 {
-    HUX_HIDAPI_Device *device = HIDAPI_GetDeviceByIndex(device_index, NULL);
-    return device ? device->path : NULL;
+    HUX_HIDAPI_Device *device = DeviceByIndex(device_index, nullptr);
+    return device ? device->path : nullptr;
 }
 
 int HIDAPI_JoystickGetDevicePlayerIndex(int device_index)
 {
     HUX_JoystickID instance_id;
-    HUX_HIDAPI_Device *device = HIDAPI_GetDeviceByIndex(device_index, &instance_id);
+    HUX_HIDAPI_Device *device = DeviceByIndex(device_index, &instance_id);
     return device ? device->driver->GetDevicePlayerIndex(device, instance_id) : -1;
 }
 
 void HIDAPI_JoystickSetDevicePlayerIndex(int device_index, int player_index)
 {
     HUX_JoystickID instance_id;
-    HUX_HIDAPI_Device *device = HIDAPI_GetDeviceByIndex(device_index, &instance_id);
+    HUX_HIDAPI_Device *device = DeviceByIndex(device_index, &instance_id);
     if (device) {
         device->driver->SetDevicePlayerIndex(device, instance_id, player_index);
     }
@@ -431,7 +436,7 @@ void HIDAPI_JoystickSetDevicePlayerIndex(int device_index, int player_index)
 
 HUX_JoystickGUID HIDAPI_JoystickGetDeviceGUID(int device_index)
 {
-    HUX_HIDAPI_Device *device = HIDAPI_GetDeviceByIndex(device_index, NULL);
+    HUX_HIDAPI_Device *device = DeviceByIndex(device_index, nullptr);
     HUX_JoystickGUID guid;
     if (device) {
         guid = device->guid;
@@ -444,52 +449,46 @@ HUX_JoystickGUID HIDAPI_JoystickGetDeviceGUID(int device_index)
 HUX_JoystickID HIDAPI_JoystickGetDeviceInstanceID(int device_index)
 {
     HUX_JoystickID instance_id = -1;
-    HIDAPI_GetDeviceByIndex(device_index, &instance_id);
+    DeviceByIndex(device_index, &instance_id);
     return instance_id;
 }
 
 int HIDAPI_JoystickOpen(HUX_Joystick *joystick, int device_index)
 {
     HUX_JoystickID instance_id;
-    HUX_HIDAPI_Device *device = HIDAPI_GetDeviceByIndex(device_index, &instance_id);
+    HUX_HIDAPI_Device *device = DeviceByIndex(device_index, &instance_id);
     if (!device || !device->driver) {
         return HUX_SetError("Couldn't find HIDAPI device at index %d\n", device_index);
     }
-    HIDAPI_JoystickData *hwdata = (HIDAPI_JoystickData *)HUX_calloc(1, sizeof(*hwdata));
+    hux::HeapPtr<HIDAPI_JoystickData[]> hwdata = hux::HeapArray<HIDAPI_JoystickData>(1);
     if (!hwdata) {
-        return HUX_OutOfMemory();
+        return -1;
     }
-    hwdata->device = device;
+    hwdata[0].device = device;
 
     /* Fresh state for the driver's open. */
-    HUX_LockMutex(device->dev_lock);
-    device->updating = HUX_TRUE;
-    device->driver->UpdateDevice(device);
-    device->updating = HUX_FALSE;
-    HUX_UnlockMutex(device->dev_lock);
+    UpdateLocked(device);
 
     /* That update may have disconnected the pad; the next pass would then
        delete the device under the joystick. */
     if (!HasInstance(device, instance_id)) {
-        HUX_free(hwdata);
         return HUX_SetError("HIDAPI device at index %d was disconnected", device_index);
     }
     if (!device->driver->OpenJoystick(device, joystick)) {
         HIDAPI_JoystickDisconnected(device, instance_id);
-        HUX_free(hwdata);
         return -1;
     }
     if (!joystick->serial && device->serial) {
         joystick->serial = HUX_strdup(device->serial);
     }
-    joystick->hwdata = hwdata;
+    joystick->hwdata = hwdata.release();
     return 0;
 }
 
 HUX_HIDAPI_Device *DeviceOf(HUX_Joystick *joystick)
 {
     HIDAPI_JoystickData *hwdata = (HIDAPI_JoystickData *)joystick->hwdata;
-    return hwdata ? hwdata->device : NULL;
+    return hwdata ? hwdata->device : nullptr;
 }
 
 int HIDAPI_JoystickRumble(HUX_Joystick *joystick, uint16_t low_frequency_rumble, uint16_t high_frequency_rumble)
@@ -538,7 +537,7 @@ int HIDAPI_JoystickSetSensorsEnabled(HUX_Joystick *joystick, HUX_bool enabled)
 {
     /* The game-controller layer calls without the lock, which keeps the
        device from going away meanwhile. */
-    JoystickLockGuard lock;
+    const hux::JoystickLock lock;
     HUX_HIDAPI_Device *device = DeviceOf(joystick);
     if (!device) {
         return HUX_SetError("SetSensorsEnabled failed, device disconnected");
@@ -546,9 +545,9 @@ int HIDAPI_JoystickSetSensorsEnabled(HUX_Joystick *joystick, HUX_bool enabled)
     return device->driver->SetJoystickSensorsEnabled(device, joystick, enabled);
 }
 
-void HIDAPI_JoystickUpdate(HUX_Joystick *joystick)
+void HIDAPI_JoystickUpdate(HUX_Joystick *)
 {
-    (void)joystick; /* HIDAPI_UpdateDevices reads every device */
+    /* HIDAPI_UpdateDevices reads every device. */
 }
 
 void HIDAPI_JoystickClose(HUX_Joystick *joystick)
@@ -573,7 +572,7 @@ void HIDAPI_JoystickClose(HUX_Joystick *joystick)
     }
     device->driver->CloseJoystick(device, joystick);
     HUX_free(hwdata);
-    joystick->hwdata = NULL;
+    joystick->hwdata = nullptr;
 }
 
 void HIDAPI_JoystickQuit(void)
@@ -590,24 +589,22 @@ void HIDAPI_JoystickQuit(void)
             HIDAPI_DelDevice(HUX_HIDAPI_devices);
         }
     }
-    HUX_assert(HUX_HIDAPI_numjoysticks == 0);
+    HUX_assert(joystick_count == 0);
 
     for (HUX_HIDAPI_DeviceDriver *driver : HUX_HIDAPI_drivers) {
-        driver->UnregisterHints(HUX_HIDAPIDriverHintChanged, driver);
+        driver->UnregisterHints(DriverHintChanged, driver);
     }
-    HUX_DelHintCallback(HINT_COMBINE_JOY_CONS, HUX_HIDAPIDriverHintChanged, NULL);
-    HUX_DelHintCallback(HINT_HIDAPI, HUX_HIDAPIDriverHintChanged, NULL);
+    HUX_DelHintCallback(HINT_COMBINE_JOY_CONS, DriverHintChanged, nullptr);
+    HUX_DelHintCallback(HINT_HIDAPI, DriverHintChanged, nullptr);
 
     HUX_hid_exit();
-    HUX_HIDAPI_change_count = 0;
+    change_count = 0;
     shutting_down = false;
     initialized = false;
 }
 
-HUX_bool HIDAPI_JoystickGetGamepadMapping(int device_index, HUX_GamepadMapping *out)
+HUX_bool HIDAPI_JoystickGetGamepadMapping(int, HUX_GamepadMapping *)
 {
-    (void)device_index;
-    (void)out;
     return HUX_FALSE; /* the mapping database has HIDAPI mappings */
 }
 
@@ -638,19 +635,33 @@ HUX_JoystickDriver HUX_HIDAPI_JoystickDriver = {
 
 /* The device list. */
 
+namespace {
+
+/* Frees a record that no list holds and no driver serves. */
+void FreeRecord(HUX_HIDAPI_Device *device)
+{
+    HUX_DestroyMutex(device->dev_lock);
+    HUX_free(device->serial);
+    HUX_free(device->name);
+    HUX_free(device->path);
+    HUX_free(device->children);
+    HUX_free(device);
+}
+
+}  // namespace
+
 HUX_INTERNAL HUX_HIDAPI_Device *HIDAPI_AddDevice(const HUX_hid_device_info *info, int num_children,
                                                  HUX_HIDAPI_Device **children)
 {
     HUX_HIDAPI_Device *device = (HUX_HIDAPI_Device *)HUX_calloc(1, sizeof(*device));
     if (!device) {
-        return NULL;
+        return nullptr;
     }
     device->path = HUX_strdup(info->path);
-    device->dev_lock = device->path ? HUX_CreateMutex() : NULL;
+    device->dev_lock = device->path ? HUX_CreateMutex() : nullptr;
     if (!device->dev_lock) {
-        HUX_free(device->path);
-        HUX_free(device);
-        return NULL;
+        FreeRecord(device);
+        return nullptr;
     }
     device->seen = HUX_TRUE;
     device->vendor_id = info->vendor_id;
@@ -663,23 +674,22 @@ HUX_INTERNAL HUX_HIDAPI_Device *HIDAPI_AddDevice(const HUX_hid_device_info *info
     device->usage_page = info->usage_page;
     device->usage = info->usage;
 
-    char *manufacturer = HIDAPI_ConvertString(info->manufacturer_string);
-    char *product = HIDAPI_ConvertString(info->product_string);
-    char *serial = HIDAPI_ConvertString(info->serial_number);
-    device->name = HUX_CreateJoystickName(device->vendor_id, device->product_id, manufacturer, product);
-    HUX_free(manufacturer);
-    HUX_free(product);
+    char *serial;
+    {
+        const hux::HeapPtr<char> manufacturer(HIDAPI_ConvertString(info->manufacturer_string));
+        const hux::HeapPtr<char> product(HIDAPI_ConvertString(info->product_string));
+        serial = HIDAPI_ConvertString(info->serial_number);
+        device->name =
+            HUX_CreateJoystickName(device->vendor_id, device->product_id, manufacturer.get(), product.get());
+    }
     if (serial && *serial) {
         device->serial = serial;
     } else {
         HUX_free(serial);
     }
     if (!device->name) {
-        HUX_free(device->serial);
-        HUX_free(device->path);
-        HUX_DestroyMutex(device->dev_lock);
-        HUX_free(device);
-        return NULL;
+        FreeRecord(device);
+        return nullptr;
     }
 
     device->guid = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, device->vendor_id, device->product_id,
@@ -703,8 +713,8 @@ HUX_INTERNAL HUX_HIDAPI_Device *HIDAPI_AddDevice(const HUX_hid_device_info *info
     *tail = device;
 
     bool removed;
-    HIDAPI_SetupDeviceDriver(device, &removed);
-    return removed ? NULL : device;
+    SetupDriver(device, &removed);
+    return removed ? nullptr : device;
 }
 
 HUX_INTERNAL void HIDAPI_DelDevice(HUX_HIDAPI_Device *device)
@@ -715,11 +725,11 @@ HUX_INTERNAL void HIDAPI_DelDevice(HUX_HIDAPI_Device *device)
             break;
         }
     }
-    HIDAPI_CleanupDeviceDriver(device);
+    ReleaseDriver(device);
     WaitForQueuedReports(device);
 
     for (int i = 0; i < device->num_children; ++i) {
-        device->children[i]->parent = NULL;
+        device->children[i]->parent = nullptr;
     }
     /* A half that goes leaves its combined device, which never points at a
        freed half. */
@@ -729,21 +739,16 @@ HUX_INTERNAL void HIDAPI_DelDevice(HUX_HIDAPI_Device *device)
             --parent->num_children;
         }
     }
-    HUX_DestroyMutex(device->dev_lock);
-    HUX_free(device->serial);
-    HUX_free(device->name);
-    HUX_free(device->path);
-    HUX_free(device->children);
-    HUX_free(device);
+    FreeRecord(device);
 }
 
 HUX_INTERNAL void HIDAPI_UpdateDeviceList(void)
 {
-    HUX_LockJoysticks();
+    const hux::JoystickLock lock;
 
-    if (HUX_HIDAPI_hints_changed) {
-        HUX_HIDAPI_UpdateDrivers();
-        HUX_HIDAPI_hints_changed = HUX_FALSE;
+    if (hints_changed) {
+        UpdateDrivers();
+        hints_changed = HUX_FALSE;
     }
 
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
@@ -751,14 +756,14 @@ HUX_INTERNAL void HIDAPI_UpdateDeviceList(void)
             device->seen = HUX_FALSE;
         }
     }
-    if (HUX_HIDAPI_numdrivers > 0) {
+    if (enabled_drivers > 0) {
         HUX_hid_device_info *devs = HUX_hid_enumerate(0, 0);
         for (HUX_hid_device_info *info = devs; info; info = info->next) {
             HUX_HIDAPI_Device *device = FindListed(info);
             if (device) {
                 device->seen = HUX_TRUE;
             } else {
-                HIDAPI_AddDevice(info, 0, NULL);
+                HIDAPI_AddDevice(info, 0, nullptr);
             }
         }
         HUX_hid_free_enumeration(devs);
@@ -768,15 +773,13 @@ HUX_INTERNAL void HIDAPI_UpdateDeviceList(void)
 
     while (HIDAPI_CreateCombinedJoyCons()) {
     }
-
-    HUX_UnlockJoysticks();
 }
 
 /* For the joystick core and the Linux driver. */
 
 HUX_INTERNAL void HIDAPI_UpdateDevices(void)
 {
-    if (!HUX_AtomicTryLock(&HUX_HIDAPI_spinlock)) {
+    if (!HUX_AtomicTryLock(&pass_lock)) {
         return;
     }
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
@@ -784,13 +787,11 @@ HUX_INTERNAL void HIDAPI_UpdateDevices(void)
             continue;
         }
         if (HUX_TryLockMutex(device->dev_lock) == 0) {
-            device->updating = HUX_TRUE;
-            device->driver->UpdateDevice(device);
-            device->updating = HUX_FALSE;
+            UpdateWithLockHeld(device);
             HUX_UnlockMutex(device->dev_lock);
         }
     }
-    HUX_AtomicUnlock(&HUX_HIDAPI_spinlock);
+    HUX_AtomicUnlock(&pass_lock);
 }
 
 namespace {
@@ -799,7 +800,7 @@ namespace {
 template <typename T>
 T FromGUID(const HUX_JoystickGUID &guid, T HUX_HIDAPI_Device::*field, T fallback)
 {
-    JoystickLockGuard lock;
+    const hux::JoystickLock lock;
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
         if (HUX_memcmp(&guid, &device->guid, sizeof(guid)) == 0) {
             return device->*field;
@@ -828,12 +829,12 @@ HUX_INTERNAL HUX_GameControllerType HUX_GetJoystickGameControllerProtocol(const 
 {
     if (interface_class == LIBUSB_CLASS_VENDOR_SPEC && interface_subclass == XB360_IFACE_SUBCLASS &&
         (interface_protocol == XB360_IFACE_PROTOCOL || interface_protocol == XB360W_IFACE_PROTOCOL) &&
-        Listed(xbox360_vendors, vendor)) {
+        Listed(XBOX360_VENDORS, vendor)) {
         return HUX_CONTROLLER_TYPE_XBOX360;
     }
     if (interface_number == 0 && interface_class == LIBUSB_CLASS_VENDOR_SPEC &&
         interface_subclass == XBONE_IFACE_SUBCLASS && interface_protocol == XBONE_IFACE_PROTOCOL &&
-        Listed(xboxone_vendors, vendor)) {
+        Listed(XBOXONE_VENDORS, vendor)) {
         return HUX_CONTROLLER_TYPE_XBOXONE;
     }
     return HUX_GetJoystickGameControllerTypeFromVIDPID(vendor, product, name, HUX_FALSE);
@@ -846,7 +847,7 @@ HUX_INTERNAL HUX_bool HIDAPI_IsDeviceSupported(uint16_t vendor_id, uint16_t prod
         HUX_GetJoystickGameControllerProtocol(name, vendor_id, product_id, -1, 0, 0, 0);
     for (HUX_HIDAPI_DeviceDriver *driver : HUX_HIDAPI_drivers) {
         if (driver->enabled &&
-            driver->IsSupportedDevice(NULL, name, type, vendor_id, product_id, version, -1, 0, 0, 0)) {
+            driver->IsSupportedDevice(nullptr, name, type, vendor_id, product_id, version, -1, 0, 0, 0)) {
             return HUX_TRUE;
         }
     }
@@ -861,13 +862,13 @@ HUX_INTERNAL HUX_bool HIDAPI_IsDevicePresent(uint16_t vendor_id, uint16_t produc
     }
     const bool xbox_name = name && (HUX_strstr(name, "Xbox") || HUX_strstr(name, "X-Box") || HUX_strstr(name, "XBOX"));
     if ((HIDAPI_IsDeviceSupported(vendor_id, product_id, version, name) || xbox_name) &&
-        HUX_AtomicTryLock(&HUX_HIDAPI_spinlock)) {
+        HUX_AtomicTryLock(&pass_lock)) {
         HIDAPI_UpdateDeviceList();
-        HUX_AtomicUnlock(&HUX_HIDAPI_spinlock);
+        HUX_AtomicUnlock(&pass_lock);
     }
-    JoystickLockGuard lock;
+    const hux::JoystickLock lock;
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
-        if (device->driver && HIDAPI_IsEquivalentToDevice(vendor_id, product_id, device)) {
+        if (device->driver && IsEquivalentToDevice(vendor_id, product_id, device)) {
             return HUX_TRUE;
         }
     }
@@ -876,7 +877,7 @@ HUX_INTERNAL HUX_bool HIDAPI_IsDevicePresent(uint16_t vendor_id, uint16_t produc
 
 /* What the core offers to drivers. */
 
-HUX_INTERNAL HUX_bool HIDAPI_JoystickConnected(HUX_HIDAPI_Device *device, HUX_JoystickID *pJoystickID)
+HUX_INTERNAL HUX_bool HIDAPI_JoystickConnected(HUX_HIDAPI_Device *device, HUX_JoystickID *joystick_id_out)
 {
     for (int i = 0; i < device->num_children; ++i) {
         HUX_HIDAPI_Device *child = device->children[i];
@@ -885,60 +886,62 @@ HUX_INTERNAL HUX_bool HIDAPI_JoystickConnected(HUX_HIDAPI_Device *device, HUX_Jo
         }
     }
 
-    const HUX_JoystickID joystickID = HUX_GetNextJoystickInstanceID();
-    if (!HIDAPI_AddJoystickInstanceToDevice(device, joystickID)) {
+    const HUX_JoystickID joystick_id = HUX_GetNextJoystickInstanceID();
+    if (!HIDAPI_AddJoystickInstanceToDevice(device, joystick_id)) {
         HUX_OutOfMemory();
         return HUX_FALSE;
     }
     for (int i = 0; i < device->num_children; ++i) {
-        if (!HIDAPI_AddJoystickInstanceToDevice(device->children[i], joystickID)) {
+        if (!HIDAPI_AddJoystickInstanceToDevice(device->children[i], joystick_id)) {
             while (i-- > 0) {
-                HIDAPI_DelJoystickInstanceFromDevice(device->children[i], joystickID);
+                HIDAPI_DelJoystickInstanceFromDevice(device->children[i], joystick_id);
             }
-            HIDAPI_DelJoystickInstanceFromDevice(device, joystickID);
+            HIDAPI_DelJoystickInstanceFromDevice(device, joystick_id);
             HUX_OutOfMemory();
             return HUX_FALSE;
         }
     }
-    ++HUX_HIDAPI_numjoysticks;
-    HUX_PrivateJoystickAdded(joystickID);
-    if (pJoystickID) {
-        *pJoystickID = joystickID;
+    ++joystick_count;
+    HUX_PrivateJoystickAdded(joystick_id);
+    if (joystick_id_out) {
+        *joystick_id_out = joystick_id;
     }
     return HUX_TRUE;
 }
 
-HUX_INTERNAL void HIDAPI_JoystickDisconnected(HUX_HIDAPI_Device *device, HUX_JoystickID joystickID)
+HUX_INTERNAL void HIDAPI_JoystickDisconnected(HUX_HIDAPI_Device *device, HUX_JoystickID joystick_id)
 {
-    JoystickLockGuard lock;
-    if (!HIDAPI_JoystickInstanceIsUnique(device, joystickID)) {
+    const hux::JoystickLock lock;
+    if (!HIDAPI_JoystickInstanceIsUnique(device, joystick_id)) {
         device = device->parent; /* the id is the combined joystick's */
     }
     int i = 0;
     while (i < device->num_joysticks) {
-        if (device->joysticks[i] != joystickID) {
+        if (device->joysticks[i] != joystick_id) {
             ++i;
             continue;
         }
-        if (HUX_Joystick *joystick = HUX_JoystickFromInstanceID(joystickID)) {
+        if (HUX_Joystick *joystick = HUX_JoystickFromInstanceID(joystick_id)) {
             HIDAPI_JoystickClose(joystick);
         }
-        HIDAPI_DelJoystickInstanceFromDevice(device, joystickID);
+        HIDAPI_DelJoystickInstanceFromDevice(device, joystick_id);
         for (int j = 0; j < device->num_children; ++j) {
-            HIDAPI_DelJoystickInstanceFromDevice(device->children[j], joystickID);
+            HIDAPI_DelJoystickInstanceFromDevice(device->children[j], joystick_id);
         }
-        --HUX_HIDAPI_numjoysticks;
+        --joystick_count;
         if (!shutting_down) {
-            HUX_PrivateJoystickRemoved(joystickID);
+            HUX_PrivateJoystickRemoved(joystick_id);
         }
     }
     /* The next hot-plug pass enumerates and deletes a device that went. */
-    HUX_HIDAPI_change_count = 0;
+    change_count = 0;
 }
+
+namespace {
 
 /* Replaces an owned text by a copy of a non-empty different one; false when
    nothing changed. */
-static bool ReplaceText(char **slot, const char *text)
+bool ReplaceText(char **slot, const char *text)
 {
     if (!text || !*text || (*slot && HUX_strcmp(text, *slot) == 0)) {
         return false;
@@ -951,6 +954,8 @@ static bool ReplaceText(char **slot, const char *text)
     *slot = copy;
     return true;
 }
+
+}  // namespace
 
 HUX_INTERNAL void HIDAPI_SetDeviceName(HUX_HIDAPI_Device *device, const char *name)
 {
@@ -999,7 +1004,7 @@ HUX_INTERNAL void HIDAPI_DisconnectBluetoothDevice(const char *serial)
 HUX_INTERNAL char *HIDAPI_ConvertString(const wchar_t *wide_string)
 {
     if (!wide_string) {
-        return NULL;
+        return nullptr;
     }
     const size_t bytes = (HUX_wcslen(wide_string) + 1) * sizeof(wchar_t);
     char *string = HUX_iconv_string("UTF-8", "WCHAR_T", (const char *)wide_string, bytes);
@@ -1025,7 +1030,7 @@ HUX_INTERNAL int16_t HIDAPI_ClampToS16(float value)
     return (int16_t)std::clamp(value, (float)INT16_MIN, (float)INT16_MAX);
 }
 
-HUX_INTERNAL HUX_bool HIDAPI_AddJoystickInstanceToDevice(HUX_HIDAPI_Device *device, HUX_JoystickID joystickID)
+HUX_INTERNAL HUX_bool HIDAPI_AddJoystickInstanceToDevice(HUX_HIDAPI_Device *device, HUX_JoystickID joystick_id)
 {
     HUX_JoystickID *joysticks = (HUX_JoystickID *)HUX_realloc(
         device->joysticks, (size_t)(device->num_joysticks + 1) * sizeof(*device->joysticks));
@@ -1033,28 +1038,27 @@ HUX_INTERNAL HUX_bool HIDAPI_AddJoystickInstanceToDevice(HUX_HIDAPI_Device *devi
         return HUX_FALSE;
     }
     device->joysticks = joysticks;
-    device->joysticks[device->num_joysticks++] = joystickID;
+    device->joysticks[device->num_joysticks++] = joystick_id;
     return HUX_TRUE;
 }
 
-HUX_INTERNAL HUX_bool HIDAPI_DelJoystickInstanceFromDevice(HUX_HIDAPI_Device *device, HUX_JoystickID joystickID)
+HUX_INTERNAL HUX_bool HIDAPI_DelJoystickInstanceFromDevice(HUX_HIDAPI_Device *device, HUX_JoystickID joystick_id)
 {
     HUX_JoystickID *end = device->joysticks + device->num_joysticks;
-    HUX_JoystickID *found = std::find(device->joysticks, end, joystickID);
+    HUX_JoystickID *found = std::find(device->joysticks, end, joystick_id);
     if (found == end) {
         return HUX_FALSE;
     }
     std::copy(found + 1, end, found);
     if (--device->num_joysticks == 0) {
         HUX_free(device->joysticks);
-        device->joysticks = NULL;
+        device->joysticks = nullptr;
     }
     return HUX_TRUE;
 }
 
-HUX_INTERNAL HUX_bool HIDAPI_JoystickInstanceIsUnique(HUX_HIDAPI_Device *device, HUX_JoystickID joystickID)
+HUX_INTERNAL HUX_bool HIDAPI_JoystickInstanceIsUnique(HUX_HIDAPI_Device *device, HUX_JoystickID)
 {
-    (void)joystickID;
     return !(device->parent && device->num_joysticks == 1 && device->parent->num_joysticks == 1 &&
              device->joysticks[0] == device->parent->joysticks[0]);
 }

@@ -23,7 +23,7 @@ typedef struct HUX_HIDAPI_Device {
     uint16_t vendor_id;
     uint16_t product_id;
     uint16_t version; /* bcdDevice for USB devices, else 0 */
-    char *serial;     /* UTF-8, NULL when empty; replaced by HIDAPI_SetDeviceSerial */
+    char *serial;     /* UTF-8, nullptr when empty; replaced by HIDAPI_SetDeviceSerial */
     HUX_JoystickGUID guid;
     int interface_number; /* -1 when not reported */
     int interface_class;
@@ -35,10 +35,10 @@ typedef struct HUX_HIDAPI_Device {
     HUX_JoystickType joystick_type;
     HUX_GameControllerType type; /* the guess made when added; drivers may correct it */
 
-    struct HUX_HIDAPI_DeviceDriver *driver; /* NULL while no driver serves it */
+    struct HUX_HIDAPI_DeviceDriver *driver; /* nullptr while no driver serves it */
     void *context;      /* the driver's state: one block from HUX_malloc, freed by the core */
     HUX_Mutex *dev_lock; /* held around UpdateDevice and around closing dev */
-    HUX_hid_device *dev; /* open while a driver serves it; NULL for a device with children */
+    HUX_hid_device *dev; /* open while a driver serves it; nullptr for a device with children */
     HUX_AtomicInt rumble_pending; /* its reports in the rumble queue */
 
     int num_joysticks;
@@ -65,7 +65,7 @@ typedef struct HUX_HIDAPI_DeviceDriver {
     void (*RegisterHints)(HUX_HintCallback callback, void *userdata);
     void (*UnregisterHints)(HUX_HintCallback callback, void *userdata);
     HUX_bool (*IsEnabled)(void);
-    /* No side effects; device is NULL when the Linux joystick driver asks
+    /* No side effects; device is nullptr when the Linux joystick driver asks
        about a device it found. */
     HUX_bool (*IsSupportedDevice)(struct HUX_HIDAPI_Device *device, const char *name, HUX_GameControllerType type,
                                   uint16_t vendor_id, uint16_t product_id, uint16_t version, int interface_number,
@@ -77,7 +77,7 @@ typedef struct HUX_HIDAPI_DeviceDriver {
     void (*SetDevicePlayerIndex)(struct HUX_HIDAPI_Device *device, HUX_JoystickID instance_id, int player_index);
     /* With dev_lock held: reads every pending report with a zero timeout. */
     HUX_bool (*UpdateDevice)(struct HUX_HIDAPI_Device *device);
-    /* Sets the joystick's counts; hwdata is still NULL here. */
+    /* Sets the joystick's counts; hwdata is still nullptr here. */
     HUX_bool (*OpenJoystick)(struct HUX_HIDAPI_Device *device, HUX_Joystick *joystick);
     int (*RumbleJoystick)(struct HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t low_frequency_rumble,
                           uint16_t high_frequency_rumble);
@@ -90,7 +90,7 @@ typedef struct HUX_HIDAPI_DeviceDriver {
     int (*SetJoystickSensorsEnabled)(struct HUX_HIDAPI_Device *device, HUX_Joystick *joystick, HUX_bool enabled);
     void (*CloseJoystick)(struct HUX_HIDAPI_Device *device, HUX_Joystick *joystick);
     /* After every instance is gone, with dev still open; releases what
-       context refers to (context may be partly filled or NULL). */
+       context refers to (context may be partly filled or nullptr). */
     void (*FreeDevice)(struct HUX_HIDAPI_Device *device);
 } HUX_HIDAPI_DeviceDriver;
 
@@ -100,7 +100,7 @@ typedef struct HIDAPI_JoystickData {
 } HIDAPI_JoystickData;
 
 /* The match list, in match order. */
-#define HUX_HIDAPI_NUM_DRIVERS 16
+constexpr int HUX_HIDAPI_NUM_DRIVERS = 16;
 extern HUX_HIDAPI_DeviceDriver *HUX_HIDAPI_drivers[HUX_HIDAPI_NUM_DRIVERS];
 
 extern HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverGameCube;
@@ -125,10 +125,10 @@ extern HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverCombined;
 /* For drivers: joystick instances, lock held. Connected makes and announces
    a new instance (false without memory); Disconnected removes one, closing
    it first when open, and makes the next hot-plug pass enumerate again. */
-HUX_bool HIDAPI_JoystickConnected(HUX_HIDAPI_Device *device, HUX_JoystickID *joystickID);
-void HIDAPI_JoystickDisconnected(HUX_HIDAPI_Device *device, HUX_JoystickID joystickID);
+HUX_bool HIDAPI_JoystickConnected(HUX_HIDAPI_Device *device, HUX_JoystickID *joystick_id_out);
+void HIDAPI_JoystickDisconnected(HUX_HIDAPI_Device *device, HUX_JoystickID joystick_id);
 
-/* For drivers: naming, before the joystick is announced. A NULL, empty or
+/* For drivers: naming, before the joystick is announced. A nullptr, empty or
    unchanged text changes nothing; a new name also sets the GUID's CRC. */
 void HIDAPI_SetDeviceName(HUX_HIDAPI_Device *device, const char *name);
 void HIDAPI_SetDeviceProduct(HUX_HIDAPI_Device *device, uint16_t product_id);
@@ -138,7 +138,7 @@ void HIDAPI_SetDeviceSerial(HUX_HIDAPI_Device *device, const char *serial);
 HUX_bool HIDAPI_HasConnectedUSBDevice(const char *serial);
 void HIDAPI_DisconnectBluetoothDevice(const char *serial);
 
-/* A HID wide string in UTF-8, owned by the caller; NULL for NULL or a
+/* A HID wide string in UTF-8, owned by the caller; nullptr for nullptr or a
    string that cannot be converted. */
 char *HIDAPI_ConvertString(const wchar_t *wide_string);
 
@@ -150,13 +150,13 @@ int16_t HIDAPI_ClampToS16(float value);
 
 /* The core's bookkeeping of instances; drivers use Connected and
    Disconnected. */
-HUX_bool HIDAPI_AddJoystickInstanceToDevice(HUX_HIDAPI_Device *device, HUX_JoystickID joystickID);
-HUX_bool HIDAPI_DelJoystickInstanceFromDevice(HUX_HIDAPI_Device *device, HUX_JoystickID joystickID);
+HUX_bool HIDAPI_AddJoystickInstanceToDevice(HUX_HIDAPI_Device *device, HUX_JoystickID joystick_id);
+HUX_bool HIDAPI_DelJoystickInstanceFromDevice(HUX_HIDAPI_Device *device, HUX_JoystickID joystick_id);
 /* False when the id is the one a half shares with its combined device. */
-HUX_bool HIDAPI_JoystickInstanceIsUnique(HUX_HIDAPI_Device *device, HUX_JoystickID joystickID);
+HUX_bool HIDAPI_JoystickInstanceIsUnique(HUX_HIDAPI_Device *device, HUX_JoystickID joystick_id);
 
 /* The device list, for the combining of halves; lock held. Adding sets the
-   device up and gives NULL when it could not be recorded or went away;
+   device up and gives nullptr when it could not be recorded or went away;
    deleting releases it and waits for its queued reports. */
 extern HUX_HIDAPI_Device *HUX_HIDAPI_devices;
 extern HUX_bool HUX_HIDAPI_combine_joycons;
