@@ -7,52 +7,56 @@
 #define HUX_REVISION "HUX-2.4.0-g0000000"
 #endif
 
-/* One 8-bit count per bit of a flag word. */
-static uint8_t HUX_SubsystemRefCount[32];
-static int HUX_bInMainQuit = 0;
-static int HUX_MainIsReady = 1;
+namespace {
 
-static int HUX_SubsystemIndex(uint32_t subsystem)
+/* One 8-bit count per bit of a flag word. */
+uint8_t subsystem_ref_count[32];
+bool in_main_quit = false;
+bool main_is_ready = true;
+
+int SubsystemIndex(uint32_t subsystem)
 {
     return subsystem ? 31 - __builtin_clz(subsystem) : -1;
 }
 
-static HUX_bool HUX_RefCountBelowMax(int subsystem_index)
+HUX_bool RefCountBelowMax(int subsystem_index)
 {
-    HUX_assert((subsystem_index < 0) || (HUX_SubsystemRefCount[subsystem_index] < 255));
-    return subsystem_index >= 0 && HUX_SubsystemRefCount[subsystem_index] < 255;
+    HUX_assert((subsystem_index < 0) || (subsystem_ref_count[subsystem_index] < 255));
+    return subsystem_index >= 0 && subsystem_ref_count[subsystem_index] < 255;
 }
+
+}  // namespace
 
 HUX_INTERNAL HUX_bool HUX_PrivateShouldInitSubsystem(uint32_t subsystem)
 {
-    const int subsystem_index = HUX_SubsystemIndex(subsystem);
-    HUX_RefCountBelowMax(subsystem_index);
-    return subsystem_index >= 0 && HUX_SubsystemRefCount[subsystem_index] == 0;
+    const int subsystem_index = SubsystemIndex(subsystem);
+    RefCountBelowMax(subsystem_index);
+    return subsystem_index >= 0 && subsystem_ref_count[subsystem_index] == 0;
 }
 
 HUX_INTERNAL void HUX_PrivateSubsystemRefCountIncr(uint32_t subsystem)
 {
-    const int subsystem_index = HUX_SubsystemIndex(subsystem);
+    const int subsystem_index = SubsystemIndex(subsystem);
     /* The count never wraps, even when a handler lets a failed check pass. */
-    if (HUX_RefCountBelowMax(subsystem_index)) {
-        ++HUX_SubsystemRefCount[subsystem_index];
+    if (RefCountBelowMax(subsystem_index)) {
+        ++subsystem_ref_count[subsystem_index];
     }
 }
 
 HUX_INTERNAL HUX_bool HUX_PrivateShouldQuitSubsystem(uint32_t subsystem)
 {
-    const int subsystem_index = HUX_SubsystemIndex(subsystem);
-    if (subsystem_index < 0 || HUX_SubsystemRefCount[subsystem_index] == 0) {
+    const int subsystem_index = SubsystemIndex(subsystem);
+    if (subsystem_index < 0 || subsystem_ref_count[subsystem_index] == 0) {
         return HUX_FALSE;
     }
-    return HUX_SubsystemRefCount[subsystem_index] == 1 || HUX_bInMainQuit;
+    return subsystem_ref_count[subsystem_index] == 1 || in_main_quit;
 }
 
 HUX_INTERNAL void HUX_PrivateSubsystemRefCountDecr(uint32_t subsystem)
 {
-    const int subsystem_index = HUX_SubsystemIndex(subsystem);
-    if (subsystem_index >= 0 && HUX_SubsystemRefCount[subsystem_index] > 0) {
-        --HUX_SubsystemRefCount[subsystem_index];
+    const int subsystem_index = SubsystemIndex(subsystem);
+    if (subsystem_index >= 0 && subsystem_ref_count[subsystem_index] > 0) {
+        --subsystem_ref_count[subsystem_index];
     }
 }
 
@@ -66,16 +70,16 @@ struct Subsystem {
 
 int VideoInitDefault(void)
 {
-    return HUX_VideoInit(NULL);
+    return HUX_VideoInit(nullptr);
 }
 
 /* Start order; audio is refused between video and joystick. */
-constexpr Subsystem start_order_before_audio[] = {
+constexpr Subsystem START_ORDER_BEFORE_AUDIO[] = {
     { HUX_INIT_EVENTS, HUX_EventsInit, HUX_EventsQuit },
     { HUX_INIT_TIMER, HUX_TimerInit, HUX_TimerQuit },
     { HUX_INIT_VIDEO, VideoInitDefault, HUX_VideoQuit },
 };
-constexpr Subsystem start_order_after_audio[] = {
+constexpr Subsystem START_ORDER_AFTER_AUDIO[] = {
     { HUX_INIT_JOYSTICK, HUX_JoystickInit, HUX_JoystickQuit },
     { HUX_INIT_GAMECONTROLLER, HUX_GameControllerInit, HUX_GameControllerQuit },
     { HUX_INIT_HAPTIC, HUX_HapticInit, HUX_HapticQuit },
@@ -83,7 +87,7 @@ constexpr Subsystem start_order_after_audio[] = {
 };
 
 /* Haptic stops after joystick, unlike the reversed start order. */
-constexpr Subsystem stop_order[] = {
+constexpr Subsystem STOP_ORDER[] = {
     { HUX_INIT_SENSOR, HUX_SensorInit, HUX_SensorQuit },
     { HUX_INIT_GAMECONTROLLER, HUX_GameControllerInit, HUX_GameControllerQuit },
     { HUX_INIT_JOYSTICK, HUX_JoystickInit, HUX_JoystickQuit },
@@ -130,14 +134,14 @@ int HUX_InitSubSystem(uint32_t flags)
 
     HUX_TicksInit();
 
-    if (!StartEach(start_order_before_audio, flags, counted)) {
+    if (!StartEach(START_ORDER_BEFORE_AUDIO, flags, counted)) {
         goto undo;
     }
     if (flags & HUX_INIT_AUDIO) {
         HUX_SetError("HUX not built with audio support");
         goto undo;
     }
-    if (!StartEach(start_order_after_audio, flags, counted)) {
+    if (!StartEach(START_ORDER_AFTER_AUDIO, flags, counted)) {
         goto undo;
     }
     return 0;
@@ -154,7 +158,7 @@ int HUX_Init(uint32_t flags)
 
 void HUX_QuitSubSystem(uint32_t flags)
 {
-    for (const Subsystem &s : stop_order) {
+    for (const Subsystem &s : STOP_ORDER) {
         if (!(flags & s.flag)) {
             continue;
         }
@@ -173,17 +177,17 @@ void HUX_QuitSubSystem(uint32_t flags)
 uint32_t HUX_WasInit(uint32_t flags)
 {
     if (flags && !(flags & (flags - 1))) {
-        const int index = HUX_SubsystemIndex(flags);
-        return HUX_SubsystemRefCount[index] ? flags : 0;
+        const int index = SubsystemIndex(flags);
+        return subsystem_ref_count[index] ? flags : 0;
     }
     if (!flags) {
         flags = HUX_INIT_EVERYTHING;
     }
     uint32_t initialized = 0;
-    const int highest = HUX_SubsystemIndex(flags);
+    const int highest = SubsystemIndex(flags);
     for (int i = 0; i <= highest; ++i) {
         const uint32_t bit = 1u << i;
-        if ((flags & bit) && HUX_SubsystemRefCount[i]) {
+        if ((flags & bit) && subsystem_ref_count[i]) {
             initialized |= bit;
         }
     }
@@ -192,7 +196,7 @@ uint32_t HUX_WasInit(uint32_t flags)
 
 void HUX_Quit(void)
 {
-    HUX_bInMainQuit = 1;
+    in_main_quit = true;
 
     HUX_QuitSubSystem(HUX_INIT_EVERYTHING);
     HUX_ResetEventStates();
@@ -202,21 +206,23 @@ void HUX_Quit(void)
     HUX_DBus_Quit();
     HUX_LogQuit();
 
-    HUX_memset(HUX_SubsystemRefCount, 0, sizeof(HUX_SubsystemRefCount));
+    HUX_memset(subsystem_ref_count, 0, sizeof(subsystem_ref_count));
 
     HUX_TLSCleanup();
 
-    HUX_bInMainQuit = 0;
+    in_main_quit = false;
 }
 
 void HUX_SetMainReady(void)
 {
-    HUX_MainIsReady = 1;
+    main_is_ready = true;
 }
 
+namespace {
 /* The legacy answer is read once, at the first query that fills a record. */
-static HUX_bool legacy_version_unread = HUX_TRUE;
-static HUX_bool legacy_version = HUX_FALSE;
+bool legacy_version_unread = true;
+HUX_bool legacy_version = HUX_FALSE;
+}  // namespace
 
 void HUX_GetVersion(HUX_Version *ver)
 {
@@ -225,7 +231,7 @@ void HUX_GetVersion(HUX_Version *ver)
     }
     HUX_VERSION(ver);
     if (legacy_version_unread) {
-        legacy_version_unread = HUX_FALSE;
+        legacy_version_unread = false;
         legacy_version = HUX_GetHintBoolean(HUX_HINT_LEGACY_VERSION, HUX_FALSE);
     }
     if (legacy_version) {

@@ -6,15 +6,18 @@
 
 #include <atomic>
 
-static HUX_AssertState HUX_PromptAssertion(const HUX_AssertData *data, void *userdata);
+#include "HUX_scoped.h"
 
 namespace {
+
+HUX_AssertState PromptAssertion(const HUX_AssertData *data, void *);
+
 
 constexpr int ABORT_STATUS = 42;
 constexpr uint32_t WINDOW_FULLSCREEN = 0x1;
 
 /* Changed by the application while no check is being reported. */
-HUX_AssertionHandler assertion_handler = HUX_PromptAssertion;
+HUX_AssertionHandler assertion_handler = PromptAssertion;
 void *assertion_userdata = nullptr;
 const HUX_AssertData *triggered_assertions = nullptr; /* most recent first */
 
@@ -27,7 +30,7 @@ int assertion_depth = 0;
 /* Set once the process is ending through a failed check. */
 std::atomic<bool> assertion_aborting{false};
 
-__attribute__((format(printf, 1, 2))) void debug_print(const char *fmt, ...)
+__attribute__((format(printf, 1, 2))) void DebugPrint(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -35,7 +38,7 @@ __attribute__((format(printf, 1, 2))) void debug_print(const char *fmt, ...)
     va_end(ap);
 }
 
-void HUX_AddAssertionToReport(HUX_AssertData *data)
+void AddAssertionToReport(HUX_AssertData *data)
 {
     /* The count stays at its top rather than wrap: a record at 0 is put in the
        list again, which would make it a loop. */
@@ -48,33 +51,33 @@ void HUX_AddAssertionToReport(HUX_AssertData *data)
     }
 }
 
-[[noreturn]] void HUX_AbortAssertion(void)
+[[noreturn]] void AbortAssertion(void)
 {
     assertion_aborting.store(true);
     HUX_Quit();
     HUX_ExitProcess(ABORT_STATUS);
 }
 
-int HUX_RenderAssertMessage(char *buf, size_t size, const HUX_AssertData *data)
+int RenderAssertMessage(char *buf, size_t size, const HUX_AssertData *data)
 {
     return HUX_snprintf(buf, size, "Assertion failure at %s (%s:%d), triggered %u %s:\n  '%s'", data->function,
                         data->filename, data->linenum, data->trigger_count,
                         data->trigger_count == 1 ? "time" : "times", data->condition);
 }
 
-void HUX_GenerateAssertionReport(void)
+void GenerateAssertionReport(void)
 {
-    if (!triggered_assertions || assertion_handler == HUX_PromptAssertion) {
+    if (!triggered_assertions || assertion_handler == PromptAssertion) {
         return;
     }
-    debug_print("\n\nHUX assertion report.\n");
-    debug_print("All HUX assertions between last init/quit:\n\n");
+    DebugPrint("\n\nHUX assertion report.\n");
+    DebugPrint("All HUX assertions between last init/quit:\n\n");
     for (const HUX_AssertData *item = triggered_assertions; item; item = item->next) {
-        debug_print("'%s'\n    * %s (%s:%d)\n    * triggered %u time%s.\n    * always ignore: %s.\n",
+        DebugPrint("'%s'\n    * %s (%s:%d)\n    * triggered %u time%s.\n    * always ignore: %s.\n",
                     item->condition, item->function, item->filename, item->linenum, item->trigger_count,
                     item->trigger_count == 1 ? "" : "s", item->always_ignore ? "yes" : "no");
     }
-    debug_print("\n");
+    DebugPrint("\n");
     HUX_ResetAssertionReport();
 }
 
@@ -83,7 +86,7 @@ struct StateName {
     HUX_AssertState state;
 };
 
-constexpr StateName env_answers[] = {
+constexpr StateName ENV_ANSWERS[] = {
     { "abort", HUX_ASSERTION_ABORT },
     { "break", HUX_ASSERTION_BREAK },
     { "retry", HUX_ASSERTION_RETRY },
@@ -96,7 +99,7 @@ struct StateKey {
     HUX_AssertState state;
 };
 
-constexpr StateKey prompt_answers[] = {
+constexpr StateKey PROMPT_ANSWERS[] = {
     { 'a', HUX_ASSERTION_ABORT },
     { 'b', HUX_ASSERTION_BREAK },
     { 'r', HUX_ASSERTION_RETRY },
@@ -122,7 +125,7 @@ HUX_AssertState PromptOnTerminal(void)
                 c = fgetc(stdin);
             } while (c != '\n' && c != EOF);
         }
-        for (const StateKey &answer : prompt_answers) {
+        for (const StateKey &answer : PROMPT_ANSWERS) {
             if (line[0] == answer.key) {
                 return answer.state;
             }
@@ -130,38 +133,32 @@ HUX_AssertState PromptOnTerminal(void)
     }
 }
 
-}  // namespace
-
-static HUX_AssertState HUX_PromptAssertion(const HUX_AssertData *data, void *userdata)
+HUX_AssertState PromptAssertion(const HUX_AssertData *data, void *)
 {
-    (void)userdata;
     HUX_AssertState state = HUX_ASSERTION_ABORT;
 
     char stack_message[256];
     char *message = stack_message;
-    const int len = HUX_RenderAssertMessage(stack_message, sizeof(stack_message), data);
+    hux::HeapPtr<char[]> heap_message;
+    const int len = RenderAssertMessage(stack_message, sizeof(stack_message), data);
     if (len < 0) {
         return HUX_ASSERTION_ABORT;
     }
     if (len >= (int)sizeof(stack_message)) {
-        char *heap_message = (char *)HUX_malloc((size_t)len + 1);
+        heap_message.reset((char *)HUX_malloc((size_t)len + 1));
         if (heap_message) {
-            message = heap_message;
-            if (HUX_RenderAssertMessage(message, (size_t)len + 1, data) < 0) {
-                HUX_free(message);
+            message = heap_message.get();
+            if (RenderAssertMessage(message, (size_t)len + 1, data) < 0) {
                 return HUX_ASSERTION_ABORT;
             }
         }
     }
 
-    debug_print("\n\n%s\n\n", message);
+    DebugPrint("\n\n%s\n\n", message);
 
     const char *envr = HUX_getenv("HUX_ASSERT");
     if (envr) {
-        if (message != stack_message) {
-            HUX_free(message);
-        }
-        for (const StateName &answer : env_answers) {
+        for (const StateName &answer : ENV_ANSWERS) {
             if (HUX_strcmp(envr, answer.name) == 0) {
                 return answer.state;
             }
@@ -174,7 +171,7 @@ static HUX_AssertState HUX_PromptAssertion(const HUX_AssertData *data, void *use
     if (window && (HUX_GetWindowFlags(window) & WINDOW_FULLSCREEN)) {
         HUX_MinimizeWindow(window);
     } else {
-        window = NULL;
+        window = nullptr;
     }
 
     const HUX_MessageBoxButtonData buttons[] = {
@@ -185,7 +182,7 @@ static HUX_AssertState HUX_PromptAssertion(const HUX_AssertData *data, void *use
         { HUX_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, HUX_ASSERTION_ALWAYS_IGNORE, "Always Ignore" },
     };
     const HUX_MessageBoxData box = {
-        HUX_MESSAGEBOX_WARNING, window, "Assertion Failed", message, (int)HUX_arraysize(buttons), buttons, NULL,
+        HUX_MESSAGEBOX_WARNING, window, "Assertion Failed", message, (int)HUX_arraysize(buttons), buttons, nullptr,
     };
     int selected = -1;
     if (HUX_ShowMessageBox(&box, &selected) == 0) {
@@ -197,11 +194,10 @@ static HUX_AssertState HUX_PromptAssertion(const HUX_AssertData *data, void *use
     if (window) {
         HUX_RestoreWindow(window);
     }
-    if (message != stack_message) {
-        HUX_free(message);
-    }
     return state;
 }
+
+}  // namespace
 
 HUX_AssertState HUX_ReportAssertion(HUX_AssertData *data, const char *func, const char *file, int line)
 {
@@ -224,12 +220,12 @@ HUX_AssertState HUX_ReportAssertion(HUX_AssertData *data, const char *func, cons
         data->filename = file;
         data->linenum = line;
     }
-    HUX_AddAssertionToReport(data);
+    AddAssertionToReport(data);
 
     ++assertion_depth;
     if (assertion_depth == 2) {
         /* Failed while this thread reported another one. */
-        HUX_AbortAssertion();
+        AbortAssertion();
     } else if (assertion_depth >= 3) {
         /* Failed while ending the process: no more clean-up. */
         HUX_ExitProcess(ABORT_STATUS);
@@ -243,7 +239,7 @@ HUX_AssertState HUX_ReportAssertion(HUX_AssertData *data, const char *func, cons
         data->always_ignore = 1;
         state = HUX_ASSERTION_IGNORE;
     } else if (state == HUX_ASSERTION_ABORT) {
-        HUX_AbortAssertion();
+        AbortAssertion();
     }
 
     --assertion_depth;
@@ -253,7 +249,7 @@ HUX_AssertState HUX_ReportAssertion(HUX_AssertData *data, const char *func, cons
 
 HUX_INTERNAL void HUX_AssertionsQuit(void)
 {
-    HUX_GenerateAssertionReport();
+    GenerateAssertionReport();
     /* On the way out of a failed check the mutex is still held: keep it for
        any check that fails during the rest of the shut-down. */
     if (assertion_aborting.load()) {
@@ -274,14 +270,14 @@ void HUX_SetAssertionHandler(HUX_AssertionHandler handler, void *userdata)
         assertion_handler = handler;
         assertion_userdata = userdata;
     } else {
-        assertion_handler = HUX_PromptAssertion;
-        assertion_userdata = NULL;
+        assertion_handler = PromptAssertion;
+        assertion_userdata = nullptr;
     }
 }
 
 HUX_AssertionHandler HUX_GetDefaultAssertionHandler(void)
 {
-    return HUX_PromptAssertion;
+    return PromptAssertion;
 }
 
 HUX_AssertionHandler HUX_GetAssertionHandler(void **puserdata)
@@ -299,14 +295,14 @@ const HUX_AssertData *HUX_GetAssertionReport(void)
 
 void HUX_ResetAssertionReport(void)
 {
-    const HUX_AssertData *next = NULL;
+    const HUX_AssertData *next = nullptr;
     for (const HUX_AssertData *item = triggered_assertions; item; item = next) {
         /* The records are the check sites' own writable statics. */
         HUX_AssertData *record = const_cast<HUX_AssertData *>(item);
         next = record->next;
         record->always_ignore = 0;
         record->trigger_count = 0;
-        record->next = NULL;
+        record->next = nullptr;
     }
-    triggered_assertions = NULL;
+    triggered_assertions = nullptr;
 }

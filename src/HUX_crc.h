@@ -11,22 +11,22 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the slicing reads words in little-endian order");
 
-namespace hux_crc {
+namespace hux {
 
-/* poly is the reflected polynomial. tables[0] is the byte table; tables[k]
+/* POLY is the reflected polynomial. TABLES[0] is the byte table; TABLES[k]
    advances a byte that lies k bytes before the end of a 16-byte block. */
-template <typename T, T poly>
-struct Reflected {
+template <typename T, T POLY>
+struct ReflectedCrc {
     static constexpr int SLICE = 16;
     using Tables = std::array<std::array<T, 256>, SLICE>;
 
-    static constexpr Tables make()
+    static constexpr Tables Make()
     {
         Tables t{};
         for (unsigned i = 0; i < 256; i++) {
             T c = (T)i;
             for (int bit = 0; bit < 8; bit++) {
-                c = (c & 1) ? (T)((c >> 1) ^ poly) : (T)(c >> 1);
+                c = (c & 1) ? (T)((c >> 1) ^ POLY) : (T)(c >> 1);
             }
             t[0][i] = c;
         }
@@ -39,13 +39,13 @@ struct Reflected {
         return t;
     }
 
-    static constexpr Tables tables = make();
+    static constexpr Tables TABLES = Make();
 
     /* The eight bytes of w, the first of them 'last' bytes before the end;
        the lookups are combined as a tree so they need not wait on each other. */
-    static inline T fold(uint64_t w, int last)
+    static inline T Fold(uint64_t w, int last)
     {
-        const auto &t = tables;
+        const auto &t = TABLES;
         T a = (T)(t[last][w & 0xFF] ^ t[last - 1][(w >> 8) & 0xFF]);
         T b = (T)(t[last - 2][(w >> 16) & 0xFF] ^ t[last - 3][(w >> 24) & 0xFF]);
         T c = (T)(t[last - 4][(w >> 32) & 0xFF] ^ t[last - 5][(w >> 40) & 0xFF]);
@@ -53,23 +53,23 @@ struct Reflected {
         return (T)((a ^ b) ^ (c ^ d));
     }
 
-    static T update(T crc, const uint8_t *p, size_t len)
+    static T Update(T crc, const uint8_t *p, size_t len)
     {
         while (len >= SLICE) {
             uint64_t w[2];
             memcpy(w, p, sizeof(w));
-            crc = (T)(fold(w[0] ^ crc, 15) ^ fold(w[1], 7));
+            crc = (T)(Fold(w[0] ^ crc, 15) ^ Fold(w[1], 7));
             p += SLICE;
             len -= SLICE;
         }
         while (len--) {
-            crc = (T)(tables[0][(crc ^ *p++) & 0xFF] ^ (T)((uint64_t)crc >> 8));
+            crc = (T)(TABLES[0][(crc ^ *p++) & 0xFF] ^ (T)((uint64_t)crc >> 8));
         }
         return crc;
     }
 };
 
-}  // namespace hux_crc
+}  // namespace hux
 
 /* HUX_crc32 by one method each: the tables, and carry-less multiplication
    (only where the processor has it). HUX_crc32 picks one at its first call. */

@@ -9,5 +9,5 @@ uint16_t HUX_crc16(uint16_t crc, const void *data, size_t len)
         HUX_InvalidParamError("data");
         return 0;
     }
-    return hux_crc::Reflected<uint16_t, 0xA001>::update(crc, (const uint8_t *)data, len);
+    return hux::ReflectedCrc<uint16_t, 0xA001>::Update(crc, (const uint8_t *)data, len);
 }

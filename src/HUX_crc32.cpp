@@ -14,10 +14,10 @@
 
 namespace {
 
-using Table = hux_crc::Reflected<uint32_t, 0xEDB88320u>;
+using Table = hux::ReflectedCrc<uint32_t, 0xEDB88320u>;
 
 /* x^32 + x^26 + ... + 1 with its top term, in normal bit order. */
-constexpr uint64_t kPoly = 0x104C11DB7ull;
+constexpr uint64_t POLY = 0x104C11DB7ull;
 
 constexpr uint64_t Reflect(uint64_t v, int bits)
 {
@@ -35,7 +35,7 @@ constexpr uint64_t FoldConstant(int n)
     for (int i = 0; i < n; i++) {
         r <<= 1;
         if (r >> 32) {
-            r ^= kPoly;
+            r ^= POLY;
         }
     }
     return Reflect(r, 32) << 1;
@@ -49,7 +49,7 @@ constexpr uint64_t BarrettConstant()
     for (int bit = 32; bit >= 0; bit--) {
         if ((rem >> (32 + bit)) & 1) {
             q |= 1ull << bit;
-            rem ^= (unsigned __int128)kPoly << bit;
+            rem ^= (unsigned __int128)POLY << bit;
         }
     }
     return Reflect(q, 33);
@@ -57,12 +57,12 @@ constexpr uint64_t BarrettConstant()
 
 /* Distances in bits: four lanes over one 64-byte block, one lane over the
    next 16 bytes, and the last 64 bits. */
-constexpr uint64_t kFold4Low = FoldConstant(4 * 128 + 32), kFold4High = FoldConstant(4 * 128 - 32);
-constexpr uint64_t kFold1Low = FoldConstant(128 + 32), kFold1High = FoldConstant(128 - 32);
-constexpr uint64_t kFold64 = FoldConstant(64);
-constexpr uint64_t kPolyReflected = Reflect(kPoly, 33), kBarrett = BarrettConstant();
+constexpr uint64_t FOLD4_LOW = FoldConstant(4 * 128 + 32), FOLD4_HIGH = FoldConstant(4 * 128 - 32);
+constexpr uint64_t FOLD1_LOW = FoldConstant(128 + 32), FOLD1_HIGH = FoldConstant(128 - 32);
+constexpr uint64_t FOLD64 = FoldConstant(64);
+constexpr uint64_t POLY_REFLECTED = Reflect(POLY, 33), BARRETT = BarrettConstant();
 
-constexpr size_t kBlock = 64;
+constexpr size_t BLOCK = 64;
 
 __attribute__((target("pclmul"))) inline __m128i Fold(__m128i lane, __m128i k, __m128i next)
 {
@@ -81,20 +81,20 @@ __attribute__((target("pclmul"))) uint32_t FoldBlocks(uint32_t reg, const uint8_
 {
     __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128((int)reg));
     __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
-    p += kBlock;
-    len -= kBlock;
+    p += BLOCK;
+    len -= BLOCK;
 
-    const __m128i k4 = _mm_set_epi64x((long long)kFold4High, (long long)kFold4Low);
-    while (len >= kBlock) {
+    const __m128i k4 = _mm_set_epi64x((long long)FOLD4_HIGH, (long long)FOLD4_LOW);
+    while (len >= BLOCK) {
         x0 = Fold(x0, k4, Load(p));
         x1 = Fold(x1, k4, Load(p + 16));
         x2 = Fold(x2, k4, Load(p + 32));
         x3 = Fold(x3, k4, Load(p + 48));
-        p += kBlock;
-        len -= kBlock;
+        p += BLOCK;
+        len -= BLOCK;
     }
 
-    const __m128i k1 = _mm_set_epi64x((long long)kFold1High, (long long)kFold1Low);
+    const __m128i k1 = _mm_set_epi64x((long long)FOLD1_HIGH, (long long)FOLD1_LOW);
     __m128i x = Fold(Fold(Fold(x0, k1, x1), k1, x2), k1, x3);
     while (len >= 16) {
         x = Fold(x, k1, Load(p));
@@ -106,9 +106,9 @@ __attribute__((target("pclmul"))) uint32_t FoldBlocks(uint32_t reg, const uint8_
     const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
     x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(k1, x, 0x01));
     x = _mm_xor_si128(_mm_srli_si128(x, 4),
-                      _mm_clmulepi64_si128(_mm_and_si128(x, mask32), _mm_cvtsi64_si128((long long)kFold64), 0x00));
+                      _mm_clmulepi64_si128(_mm_and_si128(x, mask32), _mm_cvtsi64_si128((long long)FOLD64), 0x00));
 
-    const __m128i barrett = _mm_set_epi64x((long long)kBarrett, (long long)kPolyReflected);
+    const __m128i barrett = _mm_set_epi64x((long long)BARRETT, (long long)POLY_REFLECTED);
     __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, mask32), barrett, 0x10);
     t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), barrett, 0x00);
     return (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(x, t), 4));
@@ -130,17 +130,17 @@ uint32_t Choose(uint32_t crc, const void *data, size_t len)
 
 uint32_t HUX_crc32_Table(uint32_t crc, const void *data, size_t len)
 {
-    return ~Table::update(~crc, (const uint8_t *)data, len);
+    return ~Table::Update(~crc, (const uint8_t *)data, len);
 }
 
 uint32_t HUX_crc32_CLMUL(uint32_t crc, const void *data, size_t len)
 {
     const uint8_t *p = (const uint8_t *)data;
     uint32_t reg = ~crc;
-    if (len >= kBlock) {
+    if (len >= BLOCK) {
         reg = FoldBlocks(reg, p, len);
     }
-    return ~Table::update(reg, p, len);
+    return ~Table::Update(reg, p, len);
 }
 
 uint32_t HUX_crc32(uint32_t crc, const void *data, size_t len)

@@ -1,11 +1,17 @@
+/* The packet queue: a chain of data packets and a pool of spare ones. */
 #include "HUX_internal.h"
+
 #include "HUX_dataqueue.h"
 
 #include <algorithm>
 
 static_assert(sizeof(HUX_DataQueuePacket) == 24, "packet header is three words");
 
-static void HUX_FreeDataQueueList(HUX_DataQueuePacket *packet)
+namespace {
+
+constexpr size_t DEFAULT_PACKET_SIZE = 1024;
+
+void FreePackets(HUX_DataQueuePacket *packet)
 {
     while (packet) {
         HUX_DataQueuePacket *next = packet->next;
@@ -14,10 +20,38 @@ static void HUX_FreeDataQueueList(HUX_DataQueuePacket *packet)
     }
 }
 
-static HUX_DataQueuePacket *NewPacket(size_t packet_size)
+HUX_DataQueuePacket *NewPacket(size_t packet_size)
 {
     return (HUX_DataQueuePacket *)HUX_malloc(sizeof(HUX_DataQueuePacket) + packet_size);
 }
+
+/* A packet from the pool, or a new one, at the end of the data chain. */
+HUX_DataQueuePacket *AllocatePacket(HUX_DataQueue *queue)
+{
+    HUX_DataQueuePacket *packet = queue->pool;
+    if (packet) {
+        queue->pool = packet->next;
+    } else {
+        packet = NewPacket(queue->packet_size);
+        if (!packet) {
+            return nullptr;
+        }
+    }
+    packet->datalen = 0;
+    packet->startpos = 0;
+    packet->next = nullptr;
+
+    HUX_assert((queue->head != nullptr) == (queue->queued_bytes != 0));
+    if (queue->tail) {
+        queue->tail->next = packet;
+    } else {
+        queue->head = packet;
+    }
+    queue->tail = packet;
+    return packet;
+}
+
+}  // namespace
 
 HUX_DataQueue *HUX_NewDataQueue(size_t packet_size, size_t initialslack)
 {
@@ -26,7 +60,7 @@ HUX_DataQueue *HUX_NewDataQueue(size_t packet_size, size_t initialslack)
         HUX_OutOfMemory();
         return nullptr;
     }
-    queue->packet_size = packet_size ? packet_size : 1024;
+    queue->packet_size = packet_size ? packet_size : DEFAULT_PACKET_SIZE;
 
     const size_t count = (initialslack + queue->packet_size - 1) / queue->packet_size;
     for (size_t i = 0; i < count; ++i) {
@@ -45,8 +79,8 @@ HUX_DataQueue *HUX_NewDataQueue(size_t packet_size, size_t initialslack)
 void HUX_FreeDataQueue(HUX_DataQueue *queue)
 {
     if (queue) {
-        HUX_FreeDataQueueList(queue->head);
-        HUX_FreeDataQueueList(queue->pool);
+        FreePackets(queue->head);
+        FreePackets(queue->pool);
         HUX_free(queue);
     }
 }
@@ -79,32 +113,7 @@ void HUX_ClearDataQueue(HUX_DataQueue *queue, size_t slack)
     } else {
         queue->pool = nullptr;
     }
-    HUX_FreeDataQueueList(packet);
-}
-
-static HUX_DataQueuePacket *AllocateDataQueuePacket(HUX_DataQueue *queue)
-{
-    HUX_DataQueuePacket *packet = queue->pool;
-    if (packet) {
-        queue->pool = packet->next;
-    } else {
-        packet = NewPacket(queue->packet_size);
-        if (!packet) {
-            return nullptr;
-        }
-    }
-    packet->datalen = 0;
-    packet->startpos = 0;
-    packet->next = nullptr;
-
-    HUX_assert((queue->head != nullptr) == (queue->queued_bytes != 0));
-    if (queue->tail) {
-        queue->tail->next = packet;
-    } else {
-        queue->head = packet;
-    }
-    queue->tail = packet;
-    return packet;
+    FreePackets(packet);
 }
 
 int HUX_WriteToDataQueue(HUX_DataQueue *queue, const void *data, size_t len)
@@ -123,15 +132,15 @@ int HUX_WriteToDataQueue(HUX_DataQueue *queue, const void *data, size_t len)
         HUX_DataQueuePacket *packet = queue->tail;
         HUX_assert(!packet || packet->datalen <= packet_size);
         if (!packet || packet->datalen >= packet_size) {
-            packet = AllocateDataQueuePacket(queue);
+            packet = AllocatePacket(queue);
             if (!packet) {
                 /* Give back everything this call added. */
                 if (origtail) {
-                    HUX_FreeDataQueueList(origtail->next);
+                    FreePackets(origtail->next);
                     origtail->next = nullptr;
                     origtail->datalen = origlen;
                 } else {
-                    HUX_FreeDataQueueList(queue->head);
+                    FreePackets(queue->head);
                 }
                 queue->head = orighead;
                 queue->tail = origtail;
@@ -221,7 +230,7 @@ void *HUX_ReserveSpaceInDataQueue(HUX_DataQueue *queue, size_t len)
         queue->queued_bytes += len;
         return space;
     }
-    packet = AllocateDataQueuePacket(queue);
+    packet = AllocatePacket(queue);
     if (!packet) {
         HUX_OutOfMemory();
         return nullptr;

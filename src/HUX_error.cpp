@@ -9,7 +9,7 @@
 namespace {
 
 /* Stands in a thread's slot while its record is being made. */
-void *const making_marker = (void *)~(uintptr_t)0;
+void *const MAKING_MARKER = (void *)~(uintptr_t)0;
 
 /* The slot id of the records, made once. */
 std::atomic<HUX_TLSID> errbuf_id{0};
@@ -62,10 +62,10 @@ HUX_ErrBuf *MakeErrBuf(HUX_TLSID id)
     making_record = true;
     HUX_ErrBuf *buf = nullptr;
     /* The marker reserves the slot, so storing the record cannot fail. */
-    if (HUX_TLSSet(id, making_marker, NULL) == 0) {
+    if (HUX_TLSSet(id, MAKING_MARKER, nullptr) == 0) {
         /* The C library's own allocator: the record outlives a change of the
            allocation hooks. */
-        buf = (HUX_ErrBuf *)realloc(NULL, sizeof(*buf));
+        buf = (HUX_ErrBuf *)realloc(nullptr, sizeof(*buf));
         if (buf) {
             HUX_zerop(buf);
             buf->realloc_func = realloc;
@@ -73,7 +73,7 @@ HUX_ErrBuf *MakeErrBuf(HUX_TLSID id)
             HUX_TLSSet(id, buf, HUX_FreeErrBuf);
             thread_errbuf = buf;
         } else {
-            HUX_TLSSet(id, NULL, NULL);
+            HUX_TLSSet(id, nullptr, nullptr);
         }
     }
     making_record = false;
@@ -86,8 +86,8 @@ HUX_INTERNAL HUX_ErrBuf *HUX_GetStaticErrBuf(void)
 {
     static_errbuf.str = static_text;
     static_errbuf.len = sizeof(static_text);
-    static_errbuf.realloc_func = NULL;
-    static_errbuf.free_func = NULL;
+    static_errbuf.realloc_func = nullptr;
+    static_errbuf.free_func = nullptr;
     return &static_errbuf;
 }
 
@@ -113,10 +113,10 @@ HUX_INTERNAL HUX_ErrBuf *HUX_GetErrBuf(void)
         return HUX_GetStaticErrBuf();
     }
     void *value = HUX_TLSGet(id);
-    if (HUX_likely(value && value != making_marker)) {
+    if (HUX_likely(value && value != MAKING_MARKER)) {
         return (HUX_ErrBuf *)value;
     }
-    if (value == making_marker) {
+    if (value == MAKING_MARKER) {
         return HUX_GetStaticErrBuf();
     }
     if (making_record) {
@@ -164,7 +164,7 @@ int HUX_SetError(const char *fmt, ...)
     if ((need > buf->len || need > avail) && buf->realloc_func) {
         /* A new buffer, never smaller than the old one. */
         const size_t size = need > buf->len ? need : buf->len;
-        char *str = (char *)buf->realloc_func(NULL, size);
+        char *str = (char *)buf->realloc_func(nullptr, size);
         if (str) {
             if (need <= avail) {
                 HUX_memcpy(str, text, need);

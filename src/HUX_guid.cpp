@@ -23,7 +23,7 @@ void HUX_GUIDToString(HUX_GUID guid, char *buffer, int size)
 
 namespace {
 /* Any character that is no hex digit counts as 0. */
-uint8_t hex_value(char c)
+uint8_t HexValue(char c)
 {
     if (c >= '0' && c <= '9') {
         return (uint8_t)(c - '0');
@@ -48,7 +48,7 @@ HUX_GUID HUX_GUIDFromString(const char *text)
     }
     size_t n = strnlen(text, 2 * sizeof(guid.data)) & ~(size_t)1;
     for (size_t i = 0, b = 0; i < n && b < sizeof(guid.data); i += 2, b++) {
-        guid.data[b] = (uint8_t)(hex_value(text[i]) << 4 | hex_value(text[i + 1]));
+        guid.data[b] = (uint8_t)(HexValue(text[i]) << 4 | HexValue(text[i + 1]));
     }
     return guid;
 }

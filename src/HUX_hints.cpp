@@ -1,6 +1,8 @@
 /* Hints: named settings over the environment, with watchers. */
 #include "HUX_internal.h"
 
+#include "HUX_scoped.h"
+
 namespace {
 
 struct HintWatch {
@@ -184,7 +186,7 @@ void HUX_ResetHints(void)
 const char *HUX_GetHint(const char *name)
 {
     if (!name) {
-        return NULL;
+        return nullptr;
     }
     const char *env = HUX_getenv(name);
     const Hint *hint = FindHint(name);
@@ -223,7 +225,7 @@ void HUX_AddHintCallback(const char *name, HUX_HintCallback callback, void *user
 
     HUX_DelHintCallback(name, callback, userdata);
 
-    HintWatch *entry = (HintWatch *)HUX_malloc(sizeof(*entry));
+    hux::HeapPtr<HintWatch> entry((HintWatch *)HUX_malloc(sizeof(HintWatch)));
     if (!entry) {
         HUX_OutOfMemory();
         return;
@@ -235,13 +237,12 @@ void HUX_AddHintCallback(const char *name, HUX_HintCallback callback, void *user
     if (!hint) {
         hint = AddHint(name, nullptr, HUX_HINT_DEFAULT);
         if (!hint) {
-            HUX_free(entry);
             HUX_OutOfMemory();
             return;
         }
     }
     entry->next = hint->watchers;
-    hint->watchers = entry;
+    hint->watchers = entry.release();
 
     const char *value = HUX_GetHint(name);
     callback(userdata, name, value, value);

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "HUX_scoped.h"
+
 namespace {
 
 /* One per-category threshold set by the application. */
@@ -26,15 +28,13 @@ HUX_LogPriority log_assert_priority = DEFAULT_ASSERT_PRIORITY;
 HUX_LogPriority log_application_priority = DEFAULT_APPLICATION_PRIORITY;
 HUX_LogPriority log_test_priority = DEFAULT_TEST_PRIORITY;
 
-const char *const priority_prefixes[HUX_NUM_LOG_PRIORITIES] = {
+constexpr const char *PRIORITY_PREFIXES[HUX_NUM_LOG_PRIORITIES] = {
     nullptr, "VERBOSE", "DEBUG", "INFO", "WARN", "ERROR", "CRITICAL",
 };
 
-void HUX_LogOutput(void *userdata, int category, HUX_LogPriority priority, const char *message)
+void DefaultOutput(void *, int, HUX_LogPriority priority, const char *message)
 {
-    (void)userdata;
-    (void)category;
-    const char *prefix = (unsigned)priority < HUX_NUM_LOG_PRIORITIES ? priority_prefixes[priority] : nullptr;
+    const char *prefix = (unsigned)priority < HUX_NUM_LOG_PRIORITIES ? PRIORITY_PREFIXES[priority] : nullptr;
     if (prefix) {
         fprintf(stderr, "%s: %s\n", prefix, message);
     } else {
@@ -42,7 +42,7 @@ void HUX_LogOutput(void *userdata, int category, HUX_LogPriority priority, const
     }
 }
 
-std::atomic<HUX_LogOutputFunction> log_function{HUX_LogOutput};
+std::atomic<HUX_LogOutputFunction> log_function{DefaultOutput};
 std::atomic<void *> log_userdata{nullptr};
 
 /* Serialises the calls of the output hook. Made once under the spin lock. */
@@ -190,6 +190,7 @@ void HUX_LogMessageV(int category, HUX_LogPriority priority, const char *fmt, va
 
     char stack_text[256];
     char *text = stack_text;
+    hux::HeapPtr<char[]> heap_text;
     va_list aq;
     va_copy(aq, ap);
     int len = HUX_vsnprintf(stack_text, sizeof(stack_text), fmt, aq);
@@ -199,15 +200,15 @@ void HUX_LogMessageV(int category, HUX_LogPriority priority, const char *fmt, va
     }
     if (len >= (int)sizeof(stack_text)) {
         const size_t size = (size_t)len + 1;
-        text = (char *)HUX_malloc(size);
-        if (!text) {
+        heap_text.reset((char *)HUX_malloc(size));
+        if (!heap_text) {
             return;
         }
+        text = heap_text.get();
         va_copy(aq, ap);
         const int again = HUX_vsnprintf(text, size, fmt, aq);
         va_end(aq);
         if (again < 0) {
-            HUX_free(text);
             return;
         }
         len = again < len ? again : len;
@@ -221,20 +222,10 @@ void HUX_LogMessageV(int category, HUX_LogPriority priority, const char *fmt, va
         }
     }
 
-    HUX_Mutex *mutex = log_mutex.load(std::memory_order_acquire);
-    if (mutex) {
-        HUX_LockMutex(mutex);
-    }
+    const hux::MutexLock lock(log_mutex.load(std::memory_order_acquire));
     HUX_LogOutputFunction output = log_function.load(std::memory_order_relaxed);
     if (output) {
         output(log_userdata.load(std::memory_order_relaxed), category, priority, text);
-    }
-    if (mutex) {
-        HUX_UnlockMutex(mutex);
-    }
-
-    if (text != stack_text) {
-        HUX_free(text);
     }
 }
 

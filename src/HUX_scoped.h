@@ -64,7 +64,7 @@ HeapPtr<T[]> HeapArray(size_t count)
    the way: Restore() puts it back once the call succeeds in the end. */
 class KeptError {
 public:
-    KeptError() : text_(HUX_GetError()[0] ? HUX_strdup(HUX_GetError()) : NULL) {}
+    KeptError() : text_(HUX_GetError()[0] ? HUX_strdup(HUX_GetError()) : nullptr) {}
     ~KeptError() { HUX_free(text_); }
     KeptError(const KeptError &) = delete;
     KeptError &operator=(const KeptError &) = delete;

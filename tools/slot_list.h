@@ -24,7 +24,7 @@ struct Slot {
     int line = 0;
 };
 
-inline std::string trim(const std::string &s)
+inline std::string Trim(const std::string &s)
 {
     size_t b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos) return "";
@@ -32,7 +32,7 @@ inline std::string trim(const std::string &s)
     return s.substr(b, e - b + 1);
 }
 
-inline std::vector<std::string> split(const std::string &s, char sep)
+inline std::vector<std::string> Split(const std::string &s, char sep)
 {
     std::vector<std::string> out;
     std::string cur;
@@ -41,30 +41,30 @@ inline std::vector<std::string> split(const std::string &s, char sep)
         if (c == '(' || c == '[' || c == '{') depth++;
         if (c == ')' || c == ']' || c == '}') depth--;
         if (c == sep && depth == 0) {
-            out.push_back(trim(cur));
+            out.push_back(Trim(cur));
             cur.clear();
         } else {
             cur += c;
         }
     }
-    out.push_back(trim(cur));
+    out.push_back(Trim(cur));
     return out;
 }
 
-[[noreturn]] inline void fail(const std::string &file, int line, const std::string &msg)
+[[noreturn]] inline void Fail(const std::string &file, int line, const std::string &msg)
 {
     std::cerr << file << ":" << line << ": " << msg << "\n";
     std::exit(1);
 }
 
-inline bool parse_params(Slot &s, std::string &err)
+inline bool ParseParams(Slot &s, std::string &err)
 {
-    std::string p = trim(s.params);
+    std::string p = Trim(s.params);
     if (p == "void" || p.empty()) {
         s.params = "void";
         return true;
     }
-    for (const std::string &part : split(p, ',')) {
+    for (const std::string &part : Split(p, ',')) {
         if (part == "...") {
             s.variadic = true;
             continue;
@@ -81,12 +81,12 @@ inline bool parse_params(Slot &s, std::string &err)
             return false;
         }
         s.args.push_back(part.substr(b));
-        s.types.push_back(trim(part.substr(0, b)));
+        s.types.push_back(Trim(part.substr(0, b)));
     }
     return true;
 }
 
-inline std::vector<std::string> read_lines(const std::string &path)
+inline std::vector<std::string> ReadLines(const std::string &path)
 {
     std::ifstream in(path);
     if (!in) {
@@ -99,7 +99,7 @@ inline std::vector<std::string> read_lines(const std::string &path)
     return lines;
 }
 
-inline void write_if_changed(const std::string &path, const std::string &text)
+inline void WriteIfChanged(const std::string &path, const std::string &text)
 {
     {
         std::ifstream in(path);
@@ -118,17 +118,17 @@ inline void write_if_changed(const std::string &path, const std::string &text)
 }
 
 // Every slot in order; exits with a message at the first bad line.
-inline std::vector<Slot> read_slots(const std::string &path)
+inline std::vector<Slot> ReadSlots(const std::string &path)
 {
     std::vector<Slot> slots;
     std::map<std::string, size_t> by_name;
     int lineno = 0;
-    for (const std::string &raw : read_lines(path)) {
+    for (const std::string &raw : ReadLines(path)) {
         lineno++;
-        std::string l = trim(raw);
+        std::string l = Trim(raw);
         if (l.empty() || l[0] == '#') continue;
-        std::vector<std::string> f = split(l, '|');
-        if (f.size() != 5) fail(path, lineno, "expected 5 fields");
+        std::vector<std::string> f = Split(l, '|');
+        if (f.size() != 5) Fail(path, lineno, "expected 5 fields");
         Slot s;
         s.line = lineno;
         s.number = std::atoi(f[0].c_str());
@@ -136,11 +136,11 @@ inline std::vector<Slot> read_slots(const std::string &path)
         s.name = f[2];
         s.params = f[3];
         s.fail = f[4];
-        if (s.number != (int)slots.size()) fail(path, lineno, "slot number out of order");
-        if (s.name.rfind("HUX_", 0) != 0) fail(path, lineno, "name must start with HUX_");
+        if (s.number != (int)slots.size()) Fail(path, lineno, "slot number out of order");
+        if (s.name.rfind("HUX_", 0) != 0) Fail(path, lineno, "name must start with HUX_");
         std::string err;
-        if (!parse_params(s, err)) fail(path, lineno, err);
-        if (by_name.count(s.name)) fail(path, lineno, "duplicate name " + s.name);
+        if (!ParseParams(s, err)) Fail(path, lineno, err);
+        if (by_name.count(s.name)) Fail(path, lineno, "duplicate name " + s.name);
         by_name[s.name] = slots.size();
         slots.push_back(s);
     }

@@ -84,6 +84,29 @@ HUX_GameControllerButton Button(jint button)
     return static_cast<HUX_GameControllerButton>(button);
 }
 
+/* A String argument pinned for the scope; false when it could not be (a
+   failed pin holds nothing). */
+class PinnedText {
+public:
+    PinnedText(JNIEnv *env, jstring string) : env_(env), pinned_(HUX_PinJavaText(env, string, &text_)) {}
+    ~PinnedText()
+    {
+        if (pinned_) {
+            HUX_ReleaseJavaText(env_, &text_);
+        }
+    }
+    PinnedText(const PinnedText &) = delete;
+    PinnedText &operator=(const PinnedText &) = delete;
+
+    explicit operator bool() const { return pinned_; }
+    const char *Text() const { return text_.text; }
+
+private:
+    JNIEnv *env_;
+    HUX_JavaText text_;
+    bool pinned_;
+};
+
 /* Event texts that whoever takes the event frees. */
 void FreeEventText(HUX_Event *event)
 {
@@ -133,18 +156,15 @@ JNIEXPORT void JNICALL Java_org_zedoru_HUX_HUX_1Quit(JNIEnv *, jclass)
 
 JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1SetHint(JNIEnv *env, jclass, jstring jname, jstring jvalue)
 {
-    HUX_JavaText name, value;
-    if (!HUX_PinJavaText(env, jname, &name)) {
+    const PinnedText name(env, jname);
+    if (!name) {
         return JNI_FALSE;
     }
-    if (!HUX_PinJavaText(env, jvalue, &value)) {
-        HUX_ReleaseJavaText(env, &name);
+    const PinnedText value(env, jvalue);
+    if (!value) {
         return JNI_FALSE;
     }
-    const HUX_bool result = HUX_SetHint(name.text, value.text);
-    HUX_ReleaseJavaText(env, &name);
-    HUX_ReleaseJavaText(env, &value);
-    return TrueIfOne(result);
+    return TrueIfOne(HUX_SetHint(name.Text(), value.Text()));
 }
 
 JNIEXPORT jstring JNICALL Java_org_zedoru_HUX_HUX_1GetError(JNIEnv *env, jclass)
@@ -376,29 +396,26 @@ JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerEventState(JNIEnv 
 
 JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerAddMapping(JNIEnv *env, jclass, jstring jmapping)
 {
-    HUX_JavaText mapping;
-    if (!HUX_PinJavaText(env, jmapping, &mapping)) {
+    const PinnedText mapping(env, jmapping);
+    if (!mapping) {
         return -1;
     }
-    const int result = HUX_GameControllerAddMapping(mapping.text);
-    HUX_ReleaseJavaText(env, &mapping);
-    return result;
+    return HUX_GameControllerAddMapping(mapping.Text());
 }
 
 /* Prints what it loads and what came of it. The error text may be left
    over from an earlier call. */
 JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerAddMappingsFromFile(JNIEnv *env, jclass, jstring jpath)
 {
-    HUX_JavaText path;
-    if (!HUX_PinJavaText(env, jpath, &path)) {
+    const PinnedText path(env, jpath);
+    if (!path) {
         return -1;
     }
-    printf("NATIVE METHOD: loading from  \"%s\"\n", path.text);
+    printf("NATIVE METHOD: loading from  \"%s\"\n", path.Text());
     fflush(stdout);
-    const int result = HUX_GameControllerAddMappingsFromRW(HUX_RWFromFile(path.text, "rb"), 1);
+    const int result = HUX_GameControllerAddMappingsFromRW(HUX_RWFromFile(path.Text(), "rb"), 1);
     printf("             result %d  %s\n", result, HUX_GetError());
     fflush(stdout);
-    HUX_ReleaseJavaText(env, &path);
     return result;
 }
 

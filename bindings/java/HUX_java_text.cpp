@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr unsigned char kReplacement[] = { 0xEF, 0xBF, 0xBD }; /* U+FFFD */
+constexpr unsigned char REPLACEMENT[] = { 0xEF, 0xBF, 0xBD }; /* U+FFFD */
 
 /* Bytes written to out (when not null) and counted. */
 struct Output {
@@ -104,7 +104,7 @@ size_t HUX_UTF8ToModifiedUTF8(const char *in, char *out, bool *changed)
         int bad;
         const int count = StandardSequence(s, &cp, &bad);
         if (count == 0) {
-            o.Put(kReplacement, 3);
+            o.Put(REPLACEMENT, 3);
             s += bad;
             *changed = true;
         } else if (cp >= 0x10000) {
@@ -149,7 +149,7 @@ size_t HUX_ModifiedUTF8ToUTF8(const char *in, char *out, bool *changed)
             o.Put(bytes, 4);
             s += 6;
         } else {
-            o.Put(kReplacement, 3); /* a lone half of a pair */
+            o.Put(REPLACEMENT, 3); /* a lone half of a pair */
             s += 3;
         }
     }

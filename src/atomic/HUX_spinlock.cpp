@@ -2,6 +2,11 @@
    core, then yield to the scheduler. */
 #include "HUX_internal.h"
 
+namespace {
+/* Pauses before a waiter yields the processor instead. */
+constexpr int PAUSES = 32;
+}  // namespace
+
 HUX_bool HUX_AtomicTryLock(HUX_SpinLock *lock)
 {
     return __atomic_exchange_n(lock, 1, __ATOMIC_ACQUIRE) == 0;
@@ -11,7 +16,7 @@ void HUX_AtomicLock(HUX_SpinLock *lock)
 {
     int paused = 0;
     while (!HUX_AtomicTryLock(lock)) {
-        if (paused < 32) {
+        if (paused < PAUSES) {
             __builtin_ia32_pause();
             ++paused;
         } else {

@@ -1,7 +1,7 @@
 /* Processor features from the identification instruction, read once. */
 #include "HUX_internal.h"
 
-#include "cpuinfo/HUX_cpuinfo_c.h"
+#include "HUX_cpuinfo_c.h"
 
 #include <cpuid.h>
 #include <unistd.h>
@@ -13,14 +13,14 @@ namespace {
 
 using Snapshot = HUX_CPUIDSnapshot;
 
-bool CPU_haveCPUID()
+bool HaveCPUID()
 {
-    constexpr uint64_t kIDFlag = 0x200000;
+    constexpr uint64_t id_flag = 0x200000;
     const uint64_t before = __readeflags();
-    __writeeflags(before ^ kIDFlag);
+    __writeeflags(before ^ id_flag);
     const uint64_t after = __readeflags();
     __writeeflags(before);
-    return ((before ^ after) & kIDFlag) != 0;
+    return ((before ^ after) & id_flag) != 0;
 }
 
 struct Regs {
@@ -39,12 +39,12 @@ void SetVendor(Snapshot &s, const char *text)
     HUX_strlcpy(s.vendor, text, sizeof(s.vendor));
 }
 
-Snapshot CPU_calcCPUIDFeatures()
+Snapshot ReadSnapshot()
 {
     Snapshot s;
     HUX_zero(s);
     SetVendor(s, "Unknown");
-    if (!CPU_haveCPUID()) {
+    if (!HaveCPUID()) {
         return s;
     }
     const Regs leaf0 = CPUID(0);
@@ -100,26 +100,26 @@ bool Never(const Snapshot &)
     return false;
 }
 
-bool CPU_have3DNow(const Snapshot &s)
+bool Have3DNow(const Snapshot &s)
 {
     return s.max_leaf > 0 && s.ext_max > 0x80000000 && Bit(s.ext1_edx, 31);
 }
 
-bool CPU_haveAVX2(const Snapshot &s)
+bool HaveAVX2(const Snapshot &s)
 {
     return s.ymm_saved && s.max_leaf >= 7 && Bit(s.leaf7_ebx, 5);
 }
 
-bool CPU_haveAVX512F(const Snapshot &s)
+bool HaveAVX512F(const Snapshot &s)
 {
     return s.zmm_saved && s.max_leaf >= 7 && Bit(s.leaf7_ebx, 16);
 }
 
-constexpr Feature kFeatures[] = {
+constexpr Feature FEATURES[] = {
     {CPU_HAS_RDTSC, [](const Snapshot &s) { return Bit(s.edx1, 4); }, 0},
     {CPU_HAS_ALTIVEC, Never, 16},
     {CPU_HAS_MMX, [](const Snapshot &s) { return Bit(s.edx1, 23); }, 8},
-    {CPU_HAS_3DNOW, CPU_have3DNow, 8},
+    {CPU_HAS_3DNOW, Have3DNow, 8},
     {CPU_HAS_SSE, [](const Snapshot &s) { return Bit(s.edx1, 25); }, 16},
     {CPU_HAS_SSE2, [](const Snapshot &s) { return Bit(s.edx1, 26); }, 16},
     {CPU_HAS_SSE3, [](const Snapshot &s) { return Bit(s.ecx1, 0); }, 16},
@@ -127,8 +127,8 @@ constexpr Feature kFeatures[] = {
     {CPU_HAS_SSE42, [](const Snapshot &s) { return Bit(s.ecx1, 20); }, 16},
     {CPU_HAS_PCLMUL, [](const Snapshot &s) { return Bit(s.ecx1, 1); }, 16},
     {CPU_HAS_AVX, [](const Snapshot &s) { return s.ymm_saved && Bit(s.ecx1, 28); }, 32},
-    {CPU_HAS_AVX2, CPU_haveAVX2, 32},
-    {CPU_HAS_AVX512F, CPU_haveAVX512F, 64},
+    {CPU_HAS_AVX2, HaveAVX2, 32},
+    {CPU_HAS_AVX512F, HaveAVX512F, 64},
     {CPU_HAS_ARM_SIMD, Never, 16},
     {CPU_HAS_NEON, Never, 16},
     {CPU_HAS_LSX, Never, 16},
@@ -140,9 +140,9 @@ constexpr Feature kFeatures[] = {
    0 for a leaf that lists none. */
 size_t LargestCacheOf(uint32_t leaf)
 {
-    constexpr uint32_t kMaxCaches = 16;
+    constexpr uint32_t max_caches = 16;
     size_t largest = 0;
-    for (uint32_t i = 0; i < kMaxCaches; ++i) {
+    for (uint32_t i = 0; i < max_caches; ++i) {
         const Regs r = CPUID(leaf, i);
         const uint32_t type = r.a & 0x1F; /* 0 none, 1 data, 2 instruction, 3 unified */
         if (type == 0) {
@@ -185,7 +185,7 @@ const CPUInfo &Info()
     if (!info_ready.load(std::memory_order_acquire)) {
         HUX_AtomicLock(&info_lock);
         if (!info_ready.load(std::memory_order_relaxed)) {
-            info.snapshot = CPU_calcCPUIDFeatures();
+            info.snapshot = ReadSnapshot();
             info.features = HUX_CPUFeaturesOf(&info.snapshot, &info.alignment);
             info.cache_line = HUX_CPUCacheLineSizeOf(&info.snapshot);
             info.cache_size = LargestCache(info.snapshot);
@@ -210,7 +210,7 @@ HUX_INTERNAL int HUX_CPUFeaturesOf(const HUX_CPUIDSnapshot *snapshot, int *align
 {
     int features = 0;
     *alignment = 8;
-    for (const Feature &f : kFeatures) {
+    for (const Feature &f : FEATURES) {
         if (f.present(*snapshot)) {
             features |= f.bit;
             if (f.alignment > *alignment) {
@@ -223,14 +223,14 @@ HUX_INTERNAL int HUX_CPUFeaturesOf(const HUX_CPUIDSnapshot *snapshot, int *align
 
 HUX_INTERNAL int HUX_CPUCacheLineSizeOf(const HUX_CPUIDSnapshot *snapshot)
 {
-    static constexpr const char *kFlushLineVendors[] = {"GenuineIntel", "CentaurHauls", "  Shanghai  "};
-    static constexpr const char *kL1Vendors[] = {"AuthenticAMD", "HygonGenuine"};
-    for (const char *v : kFlushLineVendors) {
+    static constexpr const char *flush_line_vendors[] = {"GenuineIntel", "CentaurHauls", "  Shanghai  "};
+    static constexpr const char *l1_vendors[] = {"AuthenticAMD", "HygonGenuine"};
+    for (const char *v : flush_line_vendors) {
         if (HUX_strcmp(snapshot->vendor, v) == 0) {
             return (int)((snapshot->ebx1 >> 8) & 0xFF) * 8;
         }
     }
-    for (const char *v : kL1Vendors) {
+    for (const char *v : l1_vendors) {
         if (HUX_strcmp(snapshot->vendor, v) == 0) {
             return (int)(snapshot->ext5_ecx & 0xFF);
         }
@@ -300,7 +300,7 @@ HUX_bool HUX_HasLASX(void) { return Has(CPU_HAS_LASX); }
 
 size_t HUX_SIMDGetAlignment(void)
 {
-    const int HUX_SIMDAlignment = Info().alignment;
-    HUX_assert(HUX_SIMDAlignment != 0);
-    return (size_t)HUX_SIMDAlignment;
+    const int alignment = Info().alignment;
+    HUX_assert(alignment != 0);
+    return (size_t)alignment;
 }

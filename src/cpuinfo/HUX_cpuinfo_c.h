@@ -4,28 +4,28 @@
 
 #include "HUX_stdinc.h"
 
+/* Bits of HUX_GetCPUFeatures. */
+constexpr int CPU_HAS_RDTSC = 1 << 0;
+constexpr int CPU_HAS_ALTIVEC = 1 << 1;
+constexpr int CPU_HAS_MMX = 1 << 2;
+constexpr int CPU_HAS_3DNOW = 1 << 3;
+constexpr int CPU_HAS_SSE = 1 << 4;
+constexpr int CPU_HAS_SSE2 = 1 << 5;
+constexpr int CPU_HAS_SSE3 = 1 << 6;
+constexpr int CPU_HAS_SSE41 = 1 << 7;
+constexpr int CPU_HAS_SSE42 = 1 << 8;
+constexpr int CPU_HAS_AVX = 1 << 9;
+constexpr int CPU_HAS_AVX2 = 1 << 10;
+constexpr int CPU_HAS_NEON = 1 << 11;
+constexpr int CPU_HAS_AVX512F = 1 << 12;
+constexpr int CPU_HAS_ARM_SIMD = 1 << 13;
+constexpr int CPU_HAS_LSX = 1 << 14;
+constexpr int CPU_HAS_LASX = 1 << 15;
+constexpr int CPU_HAS_PCLMUL = 1 << 16; /* carry-less multiplication; internal only */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Bits of HUX_GetCPUFeatures. */
-#define CPU_HAS_RDTSC (1 << 0)
-#define CPU_HAS_ALTIVEC (1 << 1)
-#define CPU_HAS_MMX (1 << 2)
-#define CPU_HAS_3DNOW (1 << 3)
-#define CPU_HAS_SSE (1 << 4)
-#define CPU_HAS_SSE2 (1 << 5)
-#define CPU_HAS_SSE3 (1 << 6)
-#define CPU_HAS_SSE41 (1 << 7)
-#define CPU_HAS_SSE42 (1 << 8)
-#define CPU_HAS_AVX (1 << 9)
-#define CPU_HAS_AVX2 (1 << 10)
-#define CPU_HAS_NEON (1 << 11)
-#define CPU_HAS_AVX512F (1 << 12)
-#define CPU_HAS_ARM_SIMD (1 << 13)
-#define CPU_HAS_LSX (1 << 14)
-#define CPU_HAS_LASX (1 << 15)
-#define CPU_HAS_PCLMUL (1 << 16) /* carry-less multiplication; internal only */
 
 /* What the identification instruction reported; every field is 0 when the
    processor has none or the leaf was not read. */

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr size_t kHeader = sizeof(void *);
+constexpr size_t HEADER = sizeof(void *);
 
 /* Bytes to allocate for len usable bytes; 0 when that overflows. */
 size_t BlockSize(size_t len, size_t alignment)
@@ -12,7 +12,7 @@ size_t BlockSize(size_t len, size_t alignment)
     const size_t round_up = (alignment - len % alignment) % alignment;
     size_t total;
     if (__builtin_add_overflow(len, round_up, &total) ||
-        __builtin_add_overflow(total, alignment + kHeader, &total)) {
+        __builtin_add_overflow(total, alignment + HEADER, &total)) {
         return 0;
     }
     return total;
@@ -22,20 +22,20 @@ size_t BlockSize(size_t len, size_t alignment)
    strictly above block + 8. */
 size_t OffsetIn(const void *block, size_t alignment)
 {
-    return kHeader + (alignment - ((uintptr_t)block + kHeader) % alignment);
+    return HEADER + (alignment - ((uintptr_t)block + HEADER) % alignment);
 }
 
 void *Publish(void *block, size_t offset)
 {
     uint8_t *ptr = (uint8_t *)block + offset;
-    HUX_memcpy(ptr - kHeader, &block, kHeader);
+    HUX_memcpy(ptr - HEADER, &block, HEADER);
     return ptr;
 }
 
 void *BlockOf(const void *ptr)
 {
     void *block;
-    HUX_memcpy(&block, (const uint8_t *)ptr - kHeader, kHeader);
+    HUX_memcpy(&block, (const uint8_t *)ptr - HEADER, HEADER);
     return block;
 }
 
@@ -46,10 +46,10 @@ void *HUX_SIMDAlloc(size_t len)
     const size_t alignment = HUX_SIMDGetAlignment();
     const size_t total = BlockSize(len, alignment);
     if (total == 0) {
-        return NULL;
+        return nullptr;
     }
     void *block = HUX_malloc(total);
-    return block ? Publish(block, OffsetIn(block, alignment)) : NULL;
+    return block ? Publish(block, OffsetIn(block, alignment)) : nullptr;
 }
 
 void *HUX_SIMDRealloc(void *mem, size_t len)
@@ -57,13 +57,13 @@ void *HUX_SIMDRealloc(void *mem, size_t len)
     const size_t alignment = HUX_SIMDGetAlignment();
     const size_t total = BlockSize(len, alignment);
     if (total == 0) {
-        return NULL;
+        return nullptr;
     }
-    void *old_block = mem ? BlockOf(mem) : NULL;
+    void *old_block = mem ? BlockOf(mem) : nullptr;
     const size_t old_offset = mem ? (size_t)((uint8_t *)mem - (uint8_t *)old_block) : 0;
     void *block = HUX_realloc(old_block, total);
     if (!block) {
-        return NULL;
+        return nullptr;
     }
     /* The data stayed at its old offset; the new block may want another. */
     const size_t offset = OffsetIn(block, alignment);

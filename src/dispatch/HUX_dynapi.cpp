@@ -5,7 +5,7 @@
 /* This file defines the exported names itself, so it takes the types and the
    implementations' prototypes without the renaming of HUX_internal.h. */
 #include "HUX.h"
-#include "dispatch/HUX_pending_types.h"
+#include "HUX_pending_types.h"
 #include "hux_dynapi_protos.h"
 #include "HUX_private.h"
 
@@ -15,36 +15,50 @@
 
 #define HUX_EXPORT __attribute__((visibility("default")))
 
-static void HUX_InitDynamicAPI(void);
+namespace {
+void InitDynamicAPI();
+}  // namespace
 
 #include "hux_dynapi_table.inc"
 
-static_assert(sizeof(HUX_JumpTable) == 6680, "the slot layout is shared between builds");
+static_assert(sizeof(JumpTable) == 6680, "the slot layout is shared between builds");
 
-typedef int (*HUX_DYNAPI_ENTRYFN)(uint32_t apiver, void *table, uint32_t tablesize);
 extern "C" HUX_EXPORT int HUX_DYNAPI_entry(uint32_t apiver, void *table, uint32_t tablesize);
 
-static int initialize_jumptable(uint32_t apiver, void *table, uint32_t tablesize)
+namespace {
+
+using EntryFunction = int (*)(uint32_t apiver, void *table, uint32_t tablesize);
+
+/* The one version of the table's layout that builds exchange. */
+constexpr uint32_t API_VERSION = 1;
+/* The exit status when not even this build's table can be filled. */
+constexpr int NO_TABLE_STATUS = 86;
+
+int InitializeJumpTable(uint32_t apiver, void *table, uint32_t tablesize)
 {
-    if (apiver != 1) {
+    if (apiver != API_VERSION) {
         return -1;
     }
     if (tablesize > sizeof(jump_table)) {
         return -1;
     }
-    HUX_FillOwnTable();
+    FillOwnTable();
     if (table != &jump_table) {
         HUX_SLOT(HUX_memcpy)(table, &jump_table, tablesize);
     }
     return 0;
 }
 
+}  // namespace
+
 extern "C" HUX_EXPORT int HUX_DYNAPI_entry(uint32_t apiver, void *table, uint32_t tablesize)
 {
-    return initialize_jumptable(apiver, table, tablesize);
+    return InitializeJumpTable(apiver, table, tablesize);
 }
 
-static void *get_huxapi_entry(const char *path, const char *symbol)
+namespace {
+
+void *LoadEntry(const char *path, const char *symbol)
 {
     void *lib = dlopen(path, RTLD_NOW);
     if (!lib) {
@@ -58,43 +72,43 @@ static void *get_huxapi_entry(const char *path, const char *symbol)
     return entry;
 }
 
-static void dynapi_warn(const char *msg)
+void Warn(const char *msg)
 {
     fprintf(stderr, "\n\n%s\n%s\n\n", "HUX Dynamic API Failure!", msg);
     fflush(stderr);
 }
 
-static void HUX_InitDynamicAPILocked(void)
+void InitDynamicAPILocked()
 {
     const char *libname = HUX_getenv_REAL("HUX_DYNAMIC_API");
     if (libname) {
-        HUX_DYNAPI_ENTRYFN entry = (HUX_DYNAPI_ENTRYFN)get_huxapi_entry(libname, "HUX_DYNAPI_entry");
+        EntryFunction entry = (EntryFunction)LoadEntry(libname, "HUX_DYNAPI_entry");
         if (!entry) {
-            dynapi_warn("Couldn't load overriding HUX library. Please fix or remove the HUX_DYNAMIC_API "
-                        "environment variable. Using the default HUX.");
-        } else if (entry(1, &jump_table, sizeof(jump_table)) < 0) {
-            dynapi_warn("Couldn't override HUX library. Using a newer HUX build might help. Please fix or "
-                        "remove the HUX_DYNAMIC_API environment variable. Using the default HUX.");
+            Warn("Couldn't load overriding HUX library. Please fix or remove the HUX_DYNAMIC_API "
+                 "environment variable. Using the default HUX.");
+        } else if (entry(API_VERSION, &jump_table, sizeof(jump_table)) < 0) {
+            Warn("Couldn't override HUX library. Using a newer HUX build might help. Please fix or "
+                 "remove the HUX_DYNAMIC_API environment variable. Using the default HUX.");
         } else {
             return;
         }
     }
-    if (initialize_jumptable(1, &jump_table, sizeof(jump_table)) < 0) {
-        dynapi_warn("Failed to initialize internal HUX dynapi. As this would otherwise crash, we have to "
-                    "abort now.");
-        HUX_ExitProcess(86);
+    if (InitializeJumpTable(API_VERSION, &jump_table, sizeof(jump_table)) < 0) {
+        Warn("Failed to initialize internal HUX dynapi. As this would otherwise crash, we have to "
+             "abort now.");
+        HUX_ExitProcess(NO_TABLE_STATUS);
     }
 }
 
-static HUX_SpinLock dynapi_lock = 0;
-static int dynapi_filled = 0;
+HUX_SpinLock dynapi_lock = 0;
+bool dynapi_filled = false;
 
-static void HUX_InitDynamicAPI(void)
+void InitDynamicAPI()
 {
     HUX_AtomicLock_REAL(&dynapi_lock);
     if (!dynapi_filled) {
-        HUX_InitDynamicAPILocked();
-        dynapi_filled = 1;
+        InitDynamicAPILocked();
+        dynapi_filled = true;
     }
     HUX_AtomicUnlock_REAL(&dynapi_lock);
 }
@@ -102,7 +116,7 @@ static void HUX_InitDynamicAPI(void)
 /* The variadic entries gather their arguments and call the list-taking sister
    through its slot. */
 
-static int HUX_SetError_forward(const char *fmt, va_list ap)
+int ForwardSetError(const char *fmt, va_list ap)
 {
     char small[128];
     char *text = small;
@@ -127,6 +141,8 @@ static int HUX_SetError_forward(const char *fmt, va_list ap)
     return result;
 }
 
+}  // namespace
+
 #define HUX_VARARGS_PAIR(ret, name, params, last, body)         \
     extern "C" HUX_EXPORT ret name params                        \
     {                                                            \
@@ -134,12 +150,14 @@ static int HUX_SetError_forward(const char *fmt, va_list ap)
         va_start(ap, last);                                      \
         body;                                                    \
     }                                                            \
-    static ret name##_INIT params                                \
+    namespace {                                                  \
+    ret name##_INIT params                                       \
     {                                                            \
-        HUX_InitDynamicAPI();                                    \
+        InitDynamicAPI();                                        \
         va_list ap;                                              \
         va_start(ap, last);                                      \
         body;                                                    \
+    }                                                            \
     }
 
 #define HUX_RETURN_VA(expr)     \
@@ -154,7 +172,7 @@ static int HUX_SetError_forward(const char *fmt, va_list ap)
         va_end(ap);       \
     }
 
-HUX_VARARGS_PAIR(int, HUX_SetError, (const char *fmt, ...), fmt, HUX_RETURN_VA(HUX_SetError_forward(fmt, ap)))
+HUX_VARARGS_PAIR(int, HUX_SetError, (const char *fmt, ...), fmt, HUX_RETURN_VA(ForwardSetError(fmt, ap)))
 HUX_VARARGS_PAIR(void, HUX_Log, (const char *fmt, ...), fmt,
                  HUX_VOID_VA(HUX_SLOT(HUX_LogMessageV)(HUX_LOG_CATEGORY_APPLICATION, HUX_LOG_PRIORITY_INFO, fmt, ap)))
 #define HUX_LOG_PAIR(name, prio)                                                                           \

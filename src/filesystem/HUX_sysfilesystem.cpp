@@ -4,11 +4,11 @@
 char *HUX_GetBasePath(void)
 {
     HUX_Unsupported();
-    return NULL;
+    return nullptr;
 }
 
 char *HUX_GetPrefPath(const char *, const char *)
 {
     HUX_Unsupported();
-    return NULL;
+    return nullptr;
 }

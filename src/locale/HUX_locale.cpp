@@ -1,16 +1,16 @@
 /* Preferred locales, from the hint or else the environment. */
 #include "HUX_internal.h"
 
-#include "locale/HUX_syslocale.h"
+#include "HUX_syslocale.h"
 
 namespace {
 
 /* One block: a locale slot per comma-separated item plus a zeroed
    terminator, then the text, cut in place into the strings. */
-HUX_Locale *build_locales_from_csv_string(const char *csv)
+HUX_Locale *LocalesFromList(const char *csv)
 {
     if (!csv || !*csv) {
-        return NULL;
+        return nullptr;
     }
     size_t items = 1;
     for (const char *p = csv; *p; p++) {
@@ -20,7 +20,7 @@ HUX_Locale *build_locales_from_csv_string(const char *csv)
     HUX_Locale *locales = (HUX_Locale *)HUX_calloc(1, (items + 1) * sizeof(HUX_Locale) + text_len);
     if (!locales) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     char *ptr = (char *)(locales + items + 1);
     HUX_memcpy(ptr, csv, text_len);
@@ -72,5 +72,5 @@ HUX_Locale *HUX_GetPreferredLocales(void)
     } else {
         HUX_SYS_GetPreferredLocales(list, sizeof(list));
     }
-    return build_locales_from_csv_string(list);
+    return LocalesFromList(list);
 }

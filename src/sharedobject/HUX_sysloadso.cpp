@@ -18,7 +18,7 @@ void *LoadUnderscored(void *handle, const char *name)
     char stack_copy[128];
     char *copy = len + 1 < sizeof(stack_copy) ? stack_copy : (char *)HUX_malloc(len + 1);
     if (!copy) {
-        return NULL;
+        return nullptr;
     }
     copy[0] = '_';
     HUX_memcpy(copy + 1, name, len);
@@ -45,7 +45,7 @@ void *HUX_LoadFunction(void *handle, const char *name)
 {
     if (!name) {
         HUX_InvalidParamError("name");
-        return NULL;
+        return nullptr;
     }
     void *symbol = dlsym(handle, name);
     if (!symbol) {

@@ -10,11 +10,11 @@
 #define HUX_CTYPE(name, bit)                                                   \
     int HUX_##name(int x)                                                      \
     {                                                                          \
-        return in_table(x) ? (*__ctype_b_loc())[x] & (bit) : 0;                \
+        return InTable(x) ? (*__ctype_b_loc())[x] & (bit) : 0;                 \
     }
 
 namespace {
-inline bool in_table(int x)
+inline bool InTable(int x)
 {
     return (unsigned)x + 128u < 384u;
 }

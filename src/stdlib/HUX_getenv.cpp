@@ -7,7 +7,7 @@
 char *HUX_getenv(const char *name)
 {
     if (!name || !*name) {
-        return NULL;
+        return nullptr;
     }
     return getenv(name);
 }

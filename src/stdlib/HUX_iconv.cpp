@@ -5,6 +5,10 @@
 #include <iconv.h>
 #include <string.h>
 
+#include <memory>
+
+#include "HUX_scoped.h"
+
 /* A NULL name never reaches the C library, which cannot take one. */
 HUX_iconv_t HUX_iconv_open(const char *tocode, const char *fromcode)
 {
@@ -42,47 +46,52 @@ namespace {
 /* Four zero bytes end the text for code units of any width. */
 constexpr size_t TERMINATOR = 4;
 
-inline bool is_named(const char *code)
+inline bool IsNamed(const char *code)
 {
     return code && *code;
 }
+
+/* An open conversion, closed at the end of the scope. */
+struct IconvClose {
+    void operator()(HUX_iconv_t cd) const { HUX_iconv_close(cd); }
+};
+using IconvPtr = std::unique_ptr<HUX_iconv_data, IconvClose>;
 
 }  // namespace
 
 char *HUX_iconv_string(const char *tocode, const char *fromcode, const char *inbuf, size_t inbytesleft)
 {
-    HUX_iconv_t cd = HUX_iconv_open(tocode, fromcode);
-    if (cd == (HUX_iconv_t)-1) {
-        cd = HUX_iconv_open(is_named(tocode) ? tocode : "UTF-8", is_named(fromcode) ? fromcode : "UTF-8");
-        if (cd == (HUX_iconv_t)-1) {
-            return NULL;
+    HUX_iconv_t opened = HUX_iconv_open(tocode, fromcode);
+    if (opened == (HUX_iconv_t)-1) {
+        opened = HUX_iconv_open(IsNamed(tocode) ? tocode : "UTF-8", IsNamed(fromcode) ? fromcode : "UTF-8");
+        if (opened == (HUX_iconv_t)-1) {
+            return nullptr;
         }
     }
+    const IconvPtr cd(opened);
 
     size_t room = inbytesleft > 4 ? inbytesleft : 4;
-    char *text = (char *)HUX_malloc(room + TERMINATOR);
+    hux::HeapPtr<char[]> text((char *)HUX_malloc(room + TERMINATOR));
     if (!text) {
-        HUX_iconv_close(cd);
-        return NULL;
+        return nullptr;
     }
-    char *out = text;
+    char *out = text.get();
     size_t outbytesleft = room;
     memset(out, 0, TERMINATOR);
 
     while (inbytesleft > 0) {
         size_t before = inbytesleft;
-        size_t result = HUX_iconv(cd, &inbuf, &inbytesleft, &out, &outbytesleft);
+        size_t result = HUX_iconv(cd.get(), &inbuf, &inbytesleft, &out, &outbytesleft);
         if (result == HUX_ICONV_E2BIG) {
-            size_t used = (size_t)(out - text);
+            size_t used = (size_t)(out - text.get());
             room *= 2;
-            char *grown = (char *)HUX_realloc(text, room + TERMINATOR);
+            char *grown = (char *)HUX_realloc(text.get(), room + TERMINATOR);
             if (!grown) {
-                HUX_free(text);
-                HUX_iconv_close(cd);
-                return NULL;
+                return nullptr;
             }
-            text = grown;
-            out = text + used;
+            text.release(); /* the resize took the block */
+            text.reset(grown);
+            out = text.get() + used;
             outbytesleft = room - used;
             memset(out, 0, TERMINATOR);
             /* More room: go on even when nothing was read, or what does
@@ -100,6 +109,5 @@ char *HUX_iconv_string(const char *tocode, const char *fromcode, const char *inb
         }
     }
     memset(out, 0, TERMINATOR);
-    HUX_iconv_close(cd);
-    return text;
+    return text.release();
 }

@@ -7,12 +7,14 @@
 
 namespace {
 
-const char ntoa_table[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr int MIN_RADIX = 2;
+constexpr int MAX_RADIX = sizeof(DIGITS) - 1;
 
 /* A radix outside the table is the caller's error: the text is empty. */
-bool radix_ok(char *str, int radix)
+bool RadixOk(char *str, int radix)
 {
-    if (radix < 2 || radix > 36) {
+    if (radix < MIN_RADIX || radix > MAX_RADIX) {
         *str = '\0';
         HUX_InvalidParamError("radix");
         return false;
@@ -22,12 +24,12 @@ bool radix_ok(char *str, int radix)
 
 /* Digits go in from the end of a scratch buffer, most significant first. */
 template <typename Radix>
-char *write_digits(uint64_t value, char *str, Radix radix)
+char *WriteDigits(uint64_t value, char *str, Radix radix)
 {
     char digits[64];
     char *p = digits + sizeof(digits);
     do {
-        *--p = ntoa_table[value % radix];
+        *--p = DIGITS[value % radix];
         value /= radix;
     } while (value);
     size_t n = (size_t)(digits + sizeof(digits) - p);
@@ -37,38 +39,38 @@ char *write_digits(uint64_t value, char *str, Radix radix)
 }
 
 /* The common radixes divide by a constant. */
-char *unsigned_to_text(uint64_t value, char *str, int radix)
+char *UnsignedToText(uint64_t value, char *str, int radix)
 {
     switch (radix) {
     case 10:
-        return write_digits(value, str, std::integral_constant<uint64_t, 10>());
+        return WriteDigits(value, str, std::integral_constant<uint64_t, 10>());
     case 16:
-        return write_digits(value, str, std::integral_constant<uint64_t, 16>());
+        return WriteDigits(value, str, std::integral_constant<uint64_t, 16>());
     default:
-        return write_digits(value, str, (uint64_t)radix);
+        return WriteDigits(value, str, (uint64_t)radix);
     }
 }
 
-char *signed_to_text(int64_t value, char *str, int radix)
+char *SignedToText(int64_t value, char *str, int radix)
 {
     if (value < 0) {
         *str = '-';
-        unsigned_to_text(0 - (uint64_t)value, str + 1, radix);
+        UnsignedToText(0 - (uint64_t)value, str + 1, radix);
         return str;
     }
-    return unsigned_to_text((uint64_t)value, str, radix);
+    return UnsignedToText((uint64_t)value, str, radix);
 }
 
 }  // namespace
 
 char *HUX_ultoa(uint64_t value, char *str, int radix)
 {
-    return radix_ok(str, radix) ? unsigned_to_text(value, str, radix) : str;
+    return RadixOk(str, radix) ? UnsignedToText(value, str, radix) : str;
 }
 
 char *HUX_ltoa(int64_t value, char *str, int radix)
 {
-    return radix_ok(str, radix) ? signed_to_text(value, str, radix) : str;
+    return RadixOk(str, radix) ? SignedToText(value, str, radix) : str;
 }
 
 char *HUX_itoa(int value, char *str, int radix)

@@ -8,22 +8,22 @@
 
 namespace {
 
-void *real_malloc(size_t size)
+void *RealMalloc(size_t size)
 {
     return malloc(size);
 }
 
-void *real_calloc(size_t nmemb, size_t size)
+void *RealCalloc(size_t nmemb, size_t size)
 {
     return calloc(nmemb, size);
 }
 
-void *real_realloc(void *mem, size_t size)
+void *RealRealloc(void *mem, size_t size)
 {
     return realloc(mem, size);
 }
 
-void real_free(void *mem)
+void RealFree(void *mem)
 {
     free(mem);
 }
@@ -33,8 +33,8 @@ void real_free(void *mem)
 template <typename F>
 struct Hook {
     std::atomic<F> fn;
-    F get() const { return fn.load(std::memory_order_relaxed); }
-    void set(F f) { fn.store(f, std::memory_order_relaxed); }
+    F Get() const { return fn.load(std::memory_order_relaxed); }
+    void Set(F f) { fn.store(f, std::memory_order_relaxed); }
 };
 
 struct MemFunctions {
@@ -45,15 +45,15 @@ struct MemFunctions {
     std::atomic<int> num_allocations;
 };
 
-constinit MemFunctions s_mem = {{real_malloc}, {real_calloc}, {real_realloc}, {real_free}, {0}};
+constinit MemFunctions hooks = {{RealMalloc}, {RealCalloc}, {RealRealloc}, {RealFree}, {0}};
 
-inline void count(int delta)
+inline void Count(int delta)
 {
-    s_mem.num_allocations.fetch_add(delta, std::memory_order_relaxed);
+    hooks.num_allocations.fetch_add(delta, std::memory_order_relaxed);
 }
 
 template <typename T>
-void store(T *out, T value)
+void Store(T *out, T value)
 {
     if (out) {
         *out = value;
@@ -64,9 +64,9 @@ void store(T *out, T value)
 
 void *HUX_malloc(size_t size)
 {
-    void *mem = s_mem.malloc_func.get()(size ? size : 1);
+    void *mem = hooks.malloc_func.Get()(size ? size : 1);
     if (mem) {
-        count(1);
+        Count(1);
     }
     return mem;
 }
@@ -76,9 +76,9 @@ void *HUX_calloc(size_t nmemb, size_t size)
     if (!nmemb || !size) {
         nmemb = size = 1;
     }
-    void *mem = s_mem.calloc_func.get()(nmemb, size);
+    void *mem = hooks.calloc_func.Get()(nmemb, size);
     if (mem) {
-        count(1);
+        Count(1);
     }
     return mem;
 }
@@ -90,13 +90,13 @@ void *HUX_realloc(void *mem, size_t size)
     if (!mem && !size) {
         size = 1;
     }
-    void *result = s_mem.realloc_func.get()(mem, size);
+    void *result = hooks.realloc_func.Get()(mem, size);
     if (!mem) {
         if (result) {
-            count(1);
+            Count(1);
         }
     } else if (!size && !result) {
-        count(-1);
+        Count(-1);
     }
     return result;
 }
@@ -106,31 +106,31 @@ void HUX_free(void *mem)
     if (!mem) {
         return;
     }
-    s_mem.free_func.get()(mem);
-    count(-1);
+    hooks.free_func.Get()(mem);
+    Count(-1);
 }
 
 int HUX_GetNumAllocations(void)
 {
-    return s_mem.num_allocations.load(std::memory_order_relaxed);
+    return hooks.num_allocations.load(std::memory_order_relaxed);
 }
 
 void HUX_GetOriginalMemoryFunctions(HUX_malloc_func *malloc_func, HUX_calloc_func *calloc_func,
                                     HUX_realloc_func *realloc_func, HUX_free_func *free_func)
 {
-    store(malloc_func, (HUX_malloc_func)real_malloc);
-    store(calloc_func, (HUX_calloc_func)real_calloc);
-    store(realloc_func, (HUX_realloc_func)real_realloc);
-    store(free_func, (HUX_free_func)real_free);
+    Store(malloc_func, (HUX_malloc_func)RealMalloc);
+    Store(calloc_func, (HUX_calloc_func)RealCalloc);
+    Store(realloc_func, (HUX_realloc_func)RealRealloc);
+    Store(free_func, (HUX_free_func)RealFree);
 }
 
 void HUX_GetMemoryFunctions(HUX_malloc_func *malloc_func, HUX_calloc_func *calloc_func,
                             HUX_realloc_func *realloc_func, HUX_free_func *free_func)
 {
-    store(malloc_func, s_mem.malloc_func.get());
-    store(calloc_func, s_mem.calloc_func.get());
-    store(realloc_func, s_mem.realloc_func.get());
-    store(free_func, s_mem.free_func.get());
+    Store(malloc_func, hooks.malloc_func.Get());
+    Store(calloc_func, hooks.calloc_func.Get());
+    Store(realloc_func, hooks.realloc_func.Get());
+    Store(free_func, hooks.free_func.Get());
 }
 
 int HUX_SetMemoryFunctions(HUX_malloc_func malloc_func, HUX_calloc_func calloc_func,
@@ -148,9 +148,9 @@ int HUX_SetMemoryFunctions(HUX_malloc_func malloc_func, HUX_calloc_func calloc_f
     if (!free_func) {
         return HUX_InvalidParamError("free_func");
     }
-    s_mem.malloc_func.set(malloc_func);
-    s_mem.calloc_func.set(calloc_func);
-    s_mem.realloc_func.set(realloc_func);
-    s_mem.free_func.set(free_func);
+    hooks.malloc_func.Set(malloc_func);
+    hooks.calloc_func.Set(calloc_func);
+    hooks.realloc_func.Set(realloc_func);
+    hooks.free_func.Set(free_func);
     return 0;
 }

@@ -17,11 +17,15 @@ int HUX_snprintf(char *text, size_t maxlen, const char *fmt, ...)
     return result;
 }
 
-/* Starts with 100 bytes and grows to the length the text needs. */
+namespace {
+constexpr size_t FIRST_SIZE = 100;
+}  // namespace
+
+/* Starts with FIRST_SIZE bytes and grows to the length the text needs. */
 int HUX_vasprintf(char **strp, const char *fmt, va_list ap)
 {
-    *strp = NULL;
-    size_t size = 100;
+    *strp = nullptr;
+    size_t size = FIRST_SIZE;
     char *text = (char *)HUX_malloc(size);
     if (!text) {
         return -1;

@@ -15,7 +15,7 @@ void HUX_qsort(void *base, size_t nmemb, size_t size, HUX_CompareCallback compar
 void *HUX_bsearch(const void *key, const void *base, size_t nmemb, size_t size, HUX_CompareCallback compare)
 {
     if (nmemb == 0) {
-        return NULL;
+        return nullptr;
     }
     return bsearch(key, base, nmemb, size, compare);
 }

@@ -7,7 +7,7 @@
 namespace {
 
 template <typename C>
-size_t length(const C *s)
+size_t Length(const C *s)
 {
     if constexpr (sizeof(C) == 1) {
         return strlen(s);
@@ -18,9 +18,9 @@ size_t length(const C *s)
 
 /* Copies what fits and returns the length that was wanted. */
 template <typename C>
-size_t lcpy(C *dst, const C *src, size_t maxlen)
+size_t BoundedCopy(C *dst, const C *src, size_t maxlen)
 {
-    size_t n = length(src);
+    size_t n = Length(src);
     if (maxlen > 0) {
         size_t copy = n < maxlen - 1 ? n : maxlen - 1;
         memcpy(dst, src, copy * sizeof(C));
@@ -31,20 +31,20 @@ size_t lcpy(C *dst, const C *src, size_t maxlen)
 
 /* A dst without a terminator inside the size is left alone. */
 template <typename C>
-size_t lcat(C *dst, const C *src, size_t maxlen)
+size_t BoundedCat(C *dst, const C *src, size_t maxlen)
 {
-    size_t d = length(dst);
-    size_t s = length(src);
+    size_t d = Length(dst);
+    size_t s = Length(src);
     if (d < maxlen) {
-        lcpy(dst + d, src, maxlen - d);
+        BoundedCopy(dst + d, src, maxlen - d);
     }
     return d + s;
 }
 
 template <typename C>
-C *duplicate(const C *src)
+C *Duplicate(const C *src)
 {
-    size_t bytes = (length(src) + 1) * sizeof(C);
+    size_t bytes = (Length(src) + 1) * sizeof(C);
     C *copy = (C *)HUX_malloc(bytes);
     if (copy) {
         memcpy(copy, src, bytes);
@@ -53,7 +53,7 @@ C *duplicate(const C *src)
 }
 
 template <int (*change)(int)>
-char *change_case(char *str)
+char *ChangeCase(char *str)
 {
     for (unsigned char *p = (unsigned char *)str; *p; p++) {
         *p = (unsigned char)change(*p);
@@ -90,17 +90,17 @@ size_t HUX_strlen(const char *str)
 
 size_t HUX_strlcpy(char *dst, const char *src, size_t maxlen)
 {
-    return lcpy(dst, src, maxlen);
+    return BoundedCopy(dst, src, maxlen);
 }
 
 size_t HUX_strlcat(char *dst, const char *src, size_t maxlen)
 {
-    return lcat(dst, src, maxlen);
+    return BoundedCat(dst, src, maxlen);
 }
 
 char *HUX_strdup(const char *str)
 {
-    return duplicate(str);
+    return Duplicate(str);
 }
 
 char *HUX_strrev(char *str)
@@ -116,12 +116,12 @@ char *HUX_strrev(char *str)
 
 char *HUX_strupr(char *str)
 {
-    return change_case<HUX_toupper>(str);
+    return ChangeCase<HUX_toupper>(str);
 }
 
 char *HUX_strlwr(char *str)
 {
-    return change_case<HUX_tolower>(str);
+    return ChangeCase<HUX_tolower>(str);
 }
 
 char *HUX_strchr(const char *str, int c)
@@ -176,17 +176,17 @@ size_t HUX_wcslen(const wchar_t *wstr)
 
 size_t HUX_wcslcpy(wchar_t *dst, const wchar_t *src, size_t maxlen)
 {
-    return lcpy(dst, src, maxlen);
+    return BoundedCopy(dst, src, maxlen);
 }
 
 size_t HUX_wcslcat(wchar_t *dst, const wchar_t *src, size_t maxlen)
 {
-    return lcat(dst, src, maxlen);
+    return BoundedCat(dst, src, maxlen);
 }
 
 wchar_t *HUX_wcsdup(const wchar_t *wstr)
 {
-    return duplicate(wstr);
+    return Duplicate(wstr);
 }
 
 wchar_t *HUX_wcsstr(const wchar_t *haystack, const wchar_t *needle)

@@ -6,7 +6,7 @@
 namespace {
 
 /* Continuation bytes that follow a lead byte; 0 for any other byte. */
-int UTF8_TrailingBytes(unsigned char c)
+int TrailingBytes(unsigned char c)
 {
     if (c >= 0xC0 && c <= 0xDF) {
         return 1;
@@ -20,7 +20,7 @@ int UTF8_TrailingBytes(unsigned char c)
     return 0;
 }
 
-inline bool is_continuation(unsigned char c)
+inline bool IsContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
 }
@@ -40,9 +40,9 @@ size_t HUX_utf8strlcpy(char *dst, const char *src, size_t dst_bytes)
         unsigned char c = s[bytes - 1];
         if (c >= 0xC0 && c <= 0xF4) {
             bytes--;
-        } else if (is_continuation(c)) {
+        } else if (IsContinuation(c)) {
             for (size_t i = bytes - 1; i > 0; i--) {
-                int trailing = UTF8_TrailingBytes(s[i]);
+                int trailing = TrailingBytes(s[i]);
                 if (trailing > 0) {
                     if (bytes - i != (size_t)trailing + 1) {
                         bytes = i;
@@ -67,7 +67,7 @@ size_t HUX_utf8strnlen(const char *str, size_t bytes)
     size_t count = 0;
     const unsigned char *p = (const unsigned char *)str;
     for (size_t i = 0; i < bytes && p[i]; i++) {
-        count += !is_continuation(p[i]);
+        count += !IsContinuation(p[i]);
     }
     return count;
 }

@@ -28,7 +28,7 @@ HUX_RWops *HUX_AllocRW(void)
     HUX_RWops *rw = (HUX_RWops *)HUX_malloc(sizeof(*rw));
     if (!rw) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     HUX_zerop(rw);
     rw->type = HUX_RWOPS_UNKNOWN;
@@ -74,25 +74,25 @@ void *HUX_LoadFile_RW(HUX_RWops *src, size_t *datasize, int freesrc)
 {
     if (!src) {
         HUX_InvalidParamError("src");
-        return NULL;
+        return nullptr;
     }
     /* The reported size only sizes the first block; reading goes on until
        the stream delivers nothing, keeping this much room ahead. */
-    constexpr size_t kRoom = 1024;
+    constexpr size_t room = 1024;
     const int64_t reported = HUX_RWsize(src);
-    size_t capacity = reported < 0 ? kRoom : (size_t)reported;
+    size_t capacity = reported < 0 ? room : (size_t)reported;
     size_t total = 0;
     char *data = (char *)HUX_malloc(capacity + 1);
     if (!data) {
         HUX_OutOfMemory();
     }
     while (data) {
-        if (capacity - total < kRoom) {
-            capacity = total + kRoom;
+        if (capacity - total < room) {
+            capacity = total + room;
             char *grown = (char *)HUX_realloc(data, capacity + 1);
             if (!grown) {
                 HUX_free(data);
-                data = NULL;
+                data = nullptr;
                 HUX_OutOfMemory();
                 break;
             }

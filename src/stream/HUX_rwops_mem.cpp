@@ -1,5 +1,7 @@
 /* Streams over memory blocks that belong to the caller. The position never
    leaves the block and writing never extends it. */
+#include "HUX_internal.h"
+
 #include "HUX_rwops_c.h"
 
 #include <algorithm>
@@ -95,11 +97,11 @@ HUX_RWops *NewMemRW(const void *mem, int size, uint32_t type,
 {
     if (!mem) {
         HUX_InvalidParamError("mem");
-        return NULL;
+        return nullptr;
     }
     if (size <= 0) {
         HUX_InvalidParamError("size");
-        return NULL;
+        return nullptr;
     }
     HUX_RWops *rw = HUX_NewRW(type, MemSize, MemSeek, MemRead, write, MemClose);
     if (rw) {

@@ -1,4 +1,6 @@
 /* Streams over C-library FILE streams. */
+#include "HUX_internal.h"
+
 #include "HUX_rwops_c.h"
 
 #include <stdio.h>
@@ -7,12 +9,12 @@ namespace {
 
 int64_t StdioSeek(HUX_RWops *context, int64_t offset, int whence)
 {
-    static constexpr int kOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (whence < 0 || whence >= (int)HUX_arraysize(kOrigins)) {
+    static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (whence < 0 || whence >= (int)HUX_arraysize(origins)) {
         return HUX_RWBadWhence();
     }
     FILE *fp = context->hidden.stdio.fp;
-    if (fseeko64(fp, offset, kOrigins[whence]) != 0) {
+    if (fseeko64(fp, offset, origins[whence]) != 0) {
         return HUX_Error(HUX_EFSEEK);
     }
     const int64_t pos = ftello64(fp);
@@ -69,7 +71,7 @@ HUX_RWops *HUX_RWFromFP(FILE *fp, HUX_bool autoclose)
 {
     if (!fp) {
         HUX_InvalidParamError("fp");
-        return NULL;
+        return nullptr;
     }
     HUX_RWops *rw = HUX_NewRW(HUX_RWOPS_STDFILE, StdioSize, StdioSeek, StdioRead, StdioWrite, StdioClose);
     if (rw) {
@@ -83,12 +85,12 @@ HUX_RWops *HUX_RWFromFile(const char *file, const char *mode)
 {
     if (!file || !*file || !mode || !*mode) {
         HUX_SetError("HUX_RWFromFile(): No file or no mode specified");
-        return NULL;
+        return nullptr;
     }
     FILE *fp = fopen64(file, mode);
     if (!fp) {
         HUX_SetError("Couldn't open %s", file);
-        return NULL;
+        return nullptr;
     }
     HUX_RWops *rw = HUX_RWFromFP(fp, HUX_TRUE);
     if (!rw) {

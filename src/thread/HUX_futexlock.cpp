@@ -10,28 +10,28 @@
 namespace {
 
 /* Tries before a thread sleeps: a holder usually leaves within them. */
-constexpr int kSpins = 100;
+constexpr int SPINS = 100;
 
 void Futex(std::atomic<uint32_t> *word, int op, uint32_t value)
 {
-    syscall(SYS_futex, (uint32_t *)word, op | FUTEX_PRIVATE_FLAG, value, NULL, NULL, 0);
+    syscall(SYS_futex, (uint32_t *)word, op | FUTEX_PRIVATE_FLAG, value, nullptr, nullptr, 0);
 }
 
 }  // namespace
 
 void HUX_FutexLock::Wait()
 {
-    for (int i = 0; i < kSpins; ++i) {
-        uint32_t expected = kFree;
-        if (state_.load(std::memory_order_relaxed) == kFree &&
-            state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+    for (int i = 0; i < SPINS; ++i) {
+        uint32_t expected = FREE;
+        if (state_.load(std::memory_order_relaxed) == FREE &&
+            state_.compare_exchange_weak(expected, HELD, std::memory_order_acquire, std::memory_order_relaxed)) {
             return;
         }
         __builtin_ia32_pause();
     }
     /* Marked as waited on, so that the holder's release wakes a sleeper. */
-    while (state_.exchange(kWaited, std::memory_order_acquire) != kFree) {
-        Futex(&state_, FUTEX_WAIT, kWaited);
+    while (state_.exchange(WAITED, std::memory_order_acquire) != FREE) {
+        Futex(&state_, FUTEX_WAIT, WAITED);
     }
 }
 

@@ -17,8 +17,8 @@ public:
             ++depth_;
             return;
         }
-        uint32_t expected = kFree;
-        if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+        uint32_t expected = FREE;
+        if (!state_.compare_exchange_strong(expected, HELD, std::memory_order_acquire, std::memory_order_relaxed)) {
             Wait();
         }
         owner_.store(self, std::memory_order_relaxed);
@@ -32,13 +32,13 @@ public:
             return;
         }
         owner_.store(nullptr, std::memory_order_relaxed);
-        if (state_.exchange(kFree, std::memory_order_release) == kWaited) {
+        if (state_.exchange(FREE, std::memory_order_release) == WAITED) {
             Wake();
         }
     }
 
 private:
-    static constexpr uint32_t kFree = 0, kHeld = 1, kWaited = 2; /* kWaited: held, and a thread may sleep */
+    static constexpr uint32_t FREE = 0, HELD = 1, WAITED = 2; /* WAITED: held, and a thread may sleep */
 
     /* The thread's control block: one per thread, read in one instruction. */
     static const void *Self() { return __builtin_thread_pointer(); }
@@ -46,7 +46,7 @@ private:
     void Wait();
     void Wake();
 
-    std::atomic<uint32_t> state_{ kFree };
+    std::atomic<uint32_t> state_{ FREE };
     std::atomic<const void *> owner_{ nullptr }; /* read by others only to see that it is not theirs */
     int depth_ = 0;
 };

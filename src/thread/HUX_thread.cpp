@@ -11,7 +11,7 @@ size_t StackSizeFromHint(void)
 {
     const char *hint = HUX_GetHint("HUX_THREAD_STACK_SIZE");
     if (hint && *hint) {
-        char *end = NULL;
+        char *end = nullptr;
         const long long size = HUX_strtoll(hint, &end, 10);
         if (end && *end == '\0' && size > 0) {
             return (size_t)size;
@@ -53,12 +53,12 @@ HUX_INTERNAL HUX_Thread *HUX_CreateThreadInternal(HUX_ThreadFunction fn, const c
 {
     if (!fn) {
         HUX_InvalidParamError("fn");
-        return NULL;
+        return nullptr;
     }
     HUX_Thread *thread = (HUX_Thread *)HUX_calloc(1, sizeof(*thread));
     if (!thread) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     thread->status = -1;
     HUX_AtomicSet(&thread->state, HUX_THREAD_STATE_ALIVE);
@@ -68,7 +68,7 @@ HUX_INTERNAL HUX_Thread *HUX_CreateThreadInternal(HUX_ThreadFunction fn, const c
         if (!thread->name) {
             HUX_OutOfMemory();
             HUX_free(thread);
-            return NULL;
+            return nullptr;
         }
     }
     thread->userfunc = fn;
@@ -77,7 +77,7 @@ HUX_INTERNAL HUX_Thread *HUX_CreateThreadInternal(HUX_ThreadFunction fn, const c
 
     if (HUX_SYS_CreateThread(thread) < 0) {
         FreeThread(thread);
-        return NULL;
+        return nullptr;
     }
     return thread;
 }
@@ -99,7 +99,7 @@ HUX_threadID HUX_GetThreadID(HUX_Thread *thread)
 
 const char *HUX_GetThreadName(HUX_Thread *thread)
 {
-    return thread ? thread->name : NULL;
+    return thread ? thread->name : nullptr;
 }
 
 int HUX_SetThreadPriority(HUX_ThreadPriority priority)
@@ -136,7 +136,7 @@ void HUX_DetachThread(HUX_Thread *thread)
         return; /* already detached */
     }
     if (state == HUX_THREAD_STATE_ZOMBIE) {
-        HUX_WaitThread(thread, NULL); /* finished: free it now */
+        HUX_WaitThread(thread, nullptr); /* finished: free it now */
     } else {
         HUX_assert(0 && "Unexpected thread state");
     }

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+#include "HUX_scoped.h"
+
 namespace {
 
 /* The last id handed out. */
@@ -12,7 +14,7 @@ HUX_AtomicInt last_tls_id;
 
 /* Entries beyond the one asked for, so that a few new ids do not grow the
    table again. */
-constexpr uint32_t spare_entries = 4;
+constexpr uint32_t SPARE_ENTRIES = 4;
 
 size_t TableSize(uint32_t limit)
 {
@@ -24,7 +26,7 @@ HUX_TLSData *GrowTable(const HUX_TLSData *old, uint32_t limit)
 {
     HUX_TLSData *table = (HUX_TLSData *)HUX_malloc(TableSize(limit));
     if (!table) {
-        return NULL;
+        return nullptr;
     }
     const uint32_t kept = old ? old->limit : 0;
     if (kept) {
@@ -37,7 +39,7 @@ HUX_TLSData *GrowTable(const HUX_TLSData *old, uint32_t limit)
 
 /* Rounds of destructors at cleanup: values stored by destructors get their
    own round, a few times at most. */
-constexpr int cleanup_rounds = 4;
+constexpr int CLEANUP_ROUNDS = 4;
 
 }  // namespace
 
@@ -50,7 +52,7 @@ void *HUX_TLSGet(HUX_TLSID id)
 {
     const HUX_TLSData *storage = HUX_SYS_GetTLSData();
     if (!storage || id == 0 || id > storage->limit) {
-        return NULL;
+        return nullptr;
     }
     return storage->array[id - 1].data;
 }
@@ -60,14 +62,14 @@ int HUX_TLSSet(HUX_TLSID id, const void *value, HUX_TLSDestructorCallback destru
     /* Only ids handed out are valid; the bound keeps the table size from
        wrapping. */
     if (id == 0 || id > (uint32_t)HUX_AtomicGet(&last_tls_id) ||
-        id > std::numeric_limits<uint32_t>::max() - spare_entries) {
+        id > std::numeric_limits<uint32_t>::max() - SPARE_ENTRIES) {
         return HUX_InvalidParamError("id");
     }
     HUX_TLSData *storage = HUX_SYS_GetTLSData();
     if (!storage || id > storage->limit) {
         /* The slot never points at a released table: the old one stays in
            place until the new one is stored. */
-        HUX_TLSData *grown = GrowTable(storage, id + spare_entries);
+        HUX_TLSData *grown = GrowTable(storage, id + SPARE_ENTRIES);
         if (!grown) {
             return HUX_OutOfMemory();
         }
@@ -91,7 +93,7 @@ void HUX_TLSCleanup(void)
     /* In id order. Each entry is emptied before its destructor runs and the
        table is looked up again after it, since a destructor may use the
        library and store new values (a fresh error record). */
-    for (int round = 0; round < cleanup_rounds; ++round) {
+    for (int round = 0; round < CLEANUP_ROUNDS; ++round) {
         bool ran = false;
         for (uint32_t i = 0;; ++i) {
             HUX_TLSData *table = HUX_SYS_GetTLSData();
@@ -104,8 +106,8 @@ void HUX_TLSCleanup(void)
             const HUX_TLSDestructorCallback destructor = table->array[i].destructor;
             if (destructor) {
                 void *value = table->array[i].data;
-                table->array[i].data = NULL;
-                table->array[i].destructor = NULL;
+                table->array[i].data = nullptr;
+                table->array[i].destructor = nullptr;
                 destructor(value);
                 ran = true;
             }
@@ -115,7 +117,7 @@ void HUX_TLSCleanup(void)
         }
     }
     HUX_TLSData *storage = HUX_SYS_GetTLSData();
-    HUX_SYS_SetTLSData(NULL);
+    HUX_SYS_SetTLSData(nullptr);
     HUX_free(storage);
 }
 
@@ -159,19 +161,16 @@ HUX_INTERNAL HUX_TLSData *HUX_Generic_GetTLSData(void)
 {
     HUX_Mutex *mutex = GenericMutex();
     if (!mutex) {
-        return NULL;
+        return nullptr;
     }
     const HUX_threadID self = HUX_ThreadID();
-    HUX_TLSData *storage = NULL;
-    HUX_LockMutex(mutex);
+    const hux::MutexLock lock(mutex);
     for (GenericEntry *entry = generic_list; entry; entry = entry->next) {
         if (entry->thread == self) {
-            storage = entry->storage;
-            break;
+            return entry->storage;
         }
     }
-    HUX_UnlockMutex(mutex);
-    return storage;
+    return nullptr;
 }
 
 HUX_INTERNAL int HUX_Generic_SetTLSData(HUX_TLSData *data)
@@ -181,8 +180,7 @@ HUX_INTERNAL int HUX_Generic_SetTLSData(HUX_TLSData *data)
         return -1;
     }
     const HUX_threadID self = HUX_ThreadID();
-    int result = 0;
-    HUX_LockMutex(mutex);
+    const hux::MutexLock lock(mutex);
     GenericEntry **link = &generic_list;
     while (*link && (*link)->thread != self) {
         link = &(*link)->next;
@@ -196,15 +194,13 @@ HUX_INTERNAL int HUX_Generic_SetTLSData(HUX_TLSData *data)
         }
     } else if (data) {
         entry = (GenericEntry *)HUX_malloc(sizeof(*entry));
-        if (entry) {
-            entry->thread = self;
-            entry->storage = data;
-            entry->next = generic_list;
-            generic_list = entry;
-        } else {
-            result = HUX_OutOfMemory();
+        if (!entry) {
+            return HUX_OutOfMemory();
         }
+        entry->thread = self;
+        entry->storage = data;
+        entry->next = generic_list;
+        generic_list = entry;
     }
-    HUX_UnlockMutex(mutex);
-    return result;
+    return 0;
 }

@@ -1,32 +1,32 @@
 /* Timers: callbacks run on one background thread in due order. */
-#include <algorithm>
-
 #include "HUX_internal.h"
+
+#include <algorithm>
 
 #include "thread/HUX_thread_c.h"
 
 namespace {
 
-struct HUX_Timer {
+struct Timer {
     int timerID;
     HUX_TimerCallback callback;
     void *param;
     uint32_t interval;
     uint64_t scheduled; /* the tick at which it is due; 64 bits never wrap */
     HUX_AtomicInt canceled;
-    HUX_Timer *next;
+    Timer *next;
 };
 
-struct HUX_TimerMap {
+struct TimerMap {
     int timerID;
-    HUX_Timer *timer;
-    HUX_TimerMap *next;
+    Timer *timer;
+    TimerMap *next;
 };
 
-struct HUX_TimerData {
+struct TimerData {
     HUX_Thread *thread;
     HUX_AtomicInt nextID;
-    HUX_TimerMap *timermap; /* newest first, under timermap_lock */
+    TimerMap *timermap; /* newest first, under timermap_lock */
     HUX_Mutex *timermap_lock;
 
     /* The fields above are used by the application's threads, the ones below
@@ -35,19 +35,19 @@ struct HUX_TimerData {
 
     HUX_SpinLock lock; /* guards pending and freelist */
     HUX_Semaphore *sem;
-    HUX_Timer *pending; /* added since the thread last looked, newest first */
-    HUX_Timer *freelist;
+    Timer *pending; /* added since the thread last looked, newest first */
+    Timer *freelist;
     HUX_AtomicInt active;
 
-    HUX_Timer *timers; /* due order; the timer thread's own */
+    Timer *timers; /* due order; the timer thread's own */
 };
 
-HUX_TimerData HUX_timer_data;
+TimerData timer_data;
 
 /* Before the first timer due later; after those due at the same tick. */
-void HUX_AddTimerInternal(HUX_TimerData *data, HUX_Timer *timer)
+void InsertTimer(TimerData *data, Timer *timer)
 {
-    HUX_Timer **link = &data->timers;
+    Timer **link = &data->timers;
     while (*link && timer->scheduled >= (*link)->scheduled) {
         link = &(*link)->next;
     }
@@ -55,35 +55,35 @@ void HUX_AddTimerInternal(HUX_TimerData *data, HUX_Timer *timer)
     *link = timer;
 }
 
-void FreeTimers(HUX_Timer *timer)
+void FreeTimers(Timer *timer)
 {
     while (timer) {
-        HUX_Timer *next = timer->next;
+        Timer *next = timer->next;
         HUX_free(timer);
         timer = next;
     }
 }
 
-int HUX_TimerThread(void *_data)
+int TimerThread(void *arg)
 {
-    HUX_TimerData *data = (HUX_TimerData *)_data;
-    HUX_Timer *retired_head = NULL;
-    HUX_Timer *retired_tail = NULL;
+    TimerData *data = (TimerData *)arg;
+    Timer *retired_head = nullptr;
+    Timer *retired_tail = nullptr;
 
     for (;;) {
         HUX_AtomicLock(&data->lock);
-        HUX_Timer *pending = data->pending;
-        data->pending = NULL;
+        Timer *pending = data->pending;
+        data->pending = nullptr;
         if (retired_head) {
             retired_tail->next = data->freelist;
             data->freelist = retired_head;
         }
         HUX_AtomicUnlock(&data->lock);
-        retired_head = retired_tail = NULL;
+        retired_head = retired_tail = nullptr;
 
         while (pending) {
-            HUX_Timer *next = pending->next;
-            HUX_AddTimerInternal(data, pending);
+            Timer *next = pending->next;
+            InsertTimer(data, pending);
             pending = next;
         }
 
@@ -94,7 +94,7 @@ int HUX_TimerThread(void *_data)
         uint32_t delay = HUX_MUTEX_MAXWAIT;
         const uint64_t tick = HUX_GetTicks64();
         while (data->timers) {
-            HUX_Timer *current = data->timers;
+            Timer *current = data->timers;
             if (tick < current->scheduled) {
                 /* Short of "forever", so that even an interval of 2^32 - 1 comes due. */
                 delay = (uint32_t)std::min<uint64_t>(current->scheduled - tick, HUX_MUTEX_MAXWAIT - 1);
@@ -108,9 +108,9 @@ int HUX_TimerThread(void *_data)
                 /* From this pass's tick, so callbacks do not add drift. */
                 current->interval = interval;
                 current->scheduled = tick + interval;
-                HUX_AddTimerInternal(data, current);
+                InsertTimer(data, current);
             } else {
-                current->next = NULL;
+                current->next = nullptr;
                 if (retired_tail) {
                     retired_tail->next = current;
                 } else {
@@ -131,7 +131,7 @@ int HUX_TimerThread(void *_data)
 
 HUX_INTERNAL int HUX_TimerInit(void)
 {
-    HUX_TimerData *data = &HUX_timer_data;
+    TimerData *data = &timer_data;
     if (HUX_AtomicGet(&data->active)) {
         return 0;
     }
@@ -142,13 +142,13 @@ HUX_INTERNAL int HUX_TimerInit(void)
     data->sem = HUX_CreateSemaphore(0);
     if (!data->sem) {
         HUX_DestroyMutex(data->timermap_lock);
-        data->timermap_lock = NULL;
+        data->timermap_lock = nullptr;
         return -1;
     }
     /* Every start hands out ids from 1 again. */
     HUX_AtomicSet(&data->nextID, 1);
     HUX_AtomicSet(&data->active, 1);
-    data->thread = HUX_CreateThreadInternal(HUX_TimerThread, "HUXTimer", 0, data);
+    data->thread = HUX_CreateThreadInternal(TimerThread, "HUXTimer", 0, data);
     if (!data->thread) {
         HUX_TimerQuit();
         return -1;
@@ -158,34 +158,34 @@ HUX_INTERNAL int HUX_TimerInit(void)
 
 HUX_INTERNAL void HUX_TimerQuit(void)
 {
-    HUX_TimerData *data = &HUX_timer_data;
+    TimerData *data = &timer_data;
     if (!HUX_AtomicCAS(&data->active, 1, 0)) {
         return;
     }
     if (data->thread) {
         HUX_SemPost(data->sem);
-        HUX_WaitThread(data->thread, NULL);
-        data->thread = NULL;
+        HUX_WaitThread(data->thread, nullptr);
+        data->thread = nullptr;
     }
     HUX_DestroySemaphore(data->sem);
-    data->sem = NULL;
+    data->sem = nullptr;
 
     FreeTimers(data->timers);
     FreeTimers(data->pending);
     FreeTimers(data->freelist);
-    data->timers = data->pending = data->freelist = NULL;
+    data->timers = data->pending = data->freelist = nullptr;
     while (data->timermap) {
-        HUX_TimerMap *entry = data->timermap;
+        TimerMap *entry = data->timermap;
         data->timermap = entry->next;
         HUX_free(entry);
     }
     HUX_DestroyMutex(data->timermap_lock);
-    data->timermap_lock = NULL;
+    data->timermap_lock = nullptr;
 }
 
 HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *param)
 {
-    HUX_TimerData *data = &HUX_timer_data;
+    TimerData *data = &timer_data;
     if (!callback) {
         HUX_InvalidParamError("callback");
         return 0;
@@ -196,7 +196,7 @@ HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *pa
         HUX_AtomicUnlock(&data->lock);
         return 0;
     }
-    HUX_Timer *timer = data->freelist;
+    Timer *timer = data->freelist;
     if (timer) {
         data->freelist = timer->next;
     }
@@ -206,7 +206,7 @@ HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *pa
         /* Drops the map entry of a timer that ended by itself. */
         HUX_RemoveTimer(timer->timerID);
     } else {
-        timer = (HUX_Timer *)HUX_malloc(sizeof(*timer));
+        timer = (Timer *)HUX_malloc(sizeof(*timer));
         if (!timer) {
             HUX_OutOfMemory();
             return 0;
@@ -220,7 +220,7 @@ HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *pa
     timer->scheduled = HUX_GetTicks64() + interval;
     HUX_AtomicSet(&timer->canceled, 0);
 
-    HUX_TimerMap *entry = (HUX_TimerMap *)HUX_malloc(sizeof(*entry));
+    TimerMap *entry = (TimerMap *)HUX_malloc(sizeof(*entry));
     if (!entry) {
         HUX_free(timer);
         HUX_OutOfMemory();
@@ -246,14 +246,14 @@ HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *pa
 
 HUX_bool HUX_RemoveTimer(HUX_TimerID id)
 {
-    HUX_TimerData *data = &HUX_timer_data;
+    TimerData *data = &timer_data;
     if (!HUX_AtomicGet(&data->active)) {
         return HUX_FALSE;
     }
 
-    HUX_TimerMap *entry = NULL;
+    TimerMap *entry = nullptr;
     HUX_LockMutex(data->timermap_lock);
-    for (HUX_TimerMap **link = &data->timermap; *link; link = &(*link)->next) {
+    for (TimerMap **link = &data->timermap; *link; link = &(*link)->next) {
         if ((*link)->timerID == id) {
             entry = *link;
             *link = entry->next;

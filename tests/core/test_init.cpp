@@ -125,7 +125,7 @@ TEST_F(InitTest, CountsStopAt255)
     HUX_SetAssertionHandler(nullptr, nullptr);
     HUX_ResetAssertionReport();
     EXPECT_EQ(reports, 2 * (300 - 255)) << "the check runs on the test and on the raise";
-    EXPECT_EQ(condition, "(subsystem_index < 0) || (HUX_SubsystemRefCount[subsystem_index] < 255)");
+    EXPECT_EQ(condition, "(subsystem_index < 0) || (subsystem_ref_count[subsystem_index] < 255)");
     for (int i = 0; i < 254; i++) HUX_QuitSubSystem(HUX_INIT_HAPTIC);
     EXPECT_EQ(HUX_WasInit(HUX_INIT_HAPTIC), HUX_INIT_HAPTIC);
     HUX_QuitSubSystem(HUX_INIT_HAPTIC);

@@ -7,7 +7,7 @@ namespace {
 
 /* Drops the character set and the modifier; appends what is left unless it
    is empty or "C". */
-void normalize_locale_str(char *dst, char *str, size_t buflen)
+void AppendLocale(char *dst, char *str, size_t buflen)
 {
     char *cut = HUX_strchr(str, '.');
     if (cut) {
@@ -62,7 +62,7 @@ HUX_INTERNAL void HUX_SYS_GetPreferredLocales(char *buf, size_t buflen)
             if (end) {
                 *end = '\0';
             }
-            normalize_locale_str(buf, part, buflen);
+            AppendLocale(buf, part, buflen);
             if (!end) {
                 break;
             }

@@ -12,7 +12,7 @@ struct HUX_Cond {
 HUX_Cond *HUX_CreateCond(void)
 {
     return HUX_SysCreate<HUX_Cond>([] { return HUX_malloc(sizeof(HUX_Cond)); },
-                                   [](HUX_Cond *cond) { return pthread_cond_init(&cond->cond, NULL) == 0; },
+                                   [](HUX_Cond *cond) { return pthread_cond_init(&cond->cond, nullptr) == 0; },
                                    "pthread_cond_init() failed");
 }
 
@@ -40,8 +40,10 @@ int HUX_CondBroadcast(HUX_Cond *cond)
     return HUX_SysResult(pthread_cond_broadcast(&cond->cond) == 0, "pthread_cond_broadcast() failed");
 }
 
+namespace {
+
 /* A NULL mutex is refused rather than handed to the system. */
-static int CheckWaitArgs(HUX_Cond *cond, HUX_Mutex *mutex)
+int CheckWaitArgs(HUX_Cond *cond, HUX_Mutex *mutex)
 {
     if (!cond) {
         return HUX_InvalidParamError("cond");
@@ -51,6 +53,8 @@ static int CheckWaitArgs(HUX_Cond *cond, HUX_Mutex *mutex)
     }
     return 0;
 }
+
+}  // namespace
 
 int HUX_CondWait(HUX_Cond *cond, HUX_Mutex *mutex)
 {

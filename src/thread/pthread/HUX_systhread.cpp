@@ -13,19 +13,19 @@
 namespace {
 
 /* Left to the application's own threads. */
-const int sig_list[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGCHLD, SIGWINCH, SIGVTALRM, SIGPROF, 0,
+constexpr int APPLICATION_SIGNALS[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGCHLD, SIGWINCH, SIGVTALRM, SIGPROF,
 };
 
-typedef int (*SetNameFunc)(pthread_t, const char *);
+using SetName = int (*)(pthread_t, const char *);
 /* Looked up once, on the creating thread before the first thread runs. */
-std::atomic<SetNameFunc> ppthread_setname_np{nullptr};
+std::atomic<SetName> set_name{nullptr};
 std::atomic<bool> checked_setname{false};
 
 void *RunThread(void *data)
 {
     HUX_RunThread((HUX_Thread *)data);
-    return NULL;
+    return nullptr;
 }
 
 }  // namespace
@@ -33,8 +33,7 @@ void *RunThread(void *data)
 HUX_INTERNAL int HUX_SYS_CreateThread(HUX_Thread *thread)
 {
     if (!checked_setname.load(std::memory_order_acquire)) {
-        ppthread_setname_np.store((SetNameFunc)dlsym(RTLD_DEFAULT, "pthread_setname_np"),
-                                  std::memory_order_relaxed);
+        set_name.store((SetName)dlsym(RTLD_DEFAULT, "pthread_setname_np"), std::memory_order_relaxed);
         checked_setname.store(true, std::memory_order_release);
     }
 
@@ -58,7 +57,7 @@ HUX_INTERNAL void HUX_SYS_SetupThread(const char *name)
 {
     if (name) {
         HUX_assert(checked_setname.load(std::memory_order_acquire));
-        const SetNameFunc setname = ppthread_setname_np.load(std::memory_order_relaxed);
+        const SetName setname = set_name.load(std::memory_order_relaxed);
         if (setname && setname(pthread_self(), name) == ERANGE) {
             char namebuf[16]; /* the system's limit, terminator included */
             HUX_strlcpy(namebuf, name, sizeof(namebuf));
@@ -68,12 +67,12 @@ HUX_INTERNAL void HUX_SYS_SetupThread(const char *name)
 
     sigset_t mask;
     sigemptyset(&mask);
-    for (int i = 0; sig_list[i]; ++i) {
-        sigaddset(&mask, sig_list[i]);
+    for (const int sig : APPLICATION_SIGNALS) {
+        sigaddset(&mask, sig);
     }
-    pthread_sigmask(SIG_BLOCK, &mask, NULL);
+    pthread_sigmask(SIG_BLOCK, &mask, nullptr);
 
-    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, NULL);
+    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
 }
 
 HUX_INTERNAL int HUX_SYS_ThreadPolicy(HUX_ThreadPriority priority, int current_policy)
@@ -129,7 +128,7 @@ HUX_INTERNAL int HUX_SYS_SetThreadPriority(HUX_ThreadPriority priority)
 
 HUX_INTERNAL void HUX_SYS_WaitThread(HUX_Thread *thread)
 {
-    pthread_join(thread->handle, NULL);
+    pthread_join(thread->handle, nullptr);
 }
 
 HUX_INTERNAL void HUX_SYS_DetachThread(HUX_SYS_ThreadHandle handle)

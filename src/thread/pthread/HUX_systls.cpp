@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr pthread_key_t no_key = (pthread_key_t)-1;
-std::atomic<pthread_key_t> thread_local_storage{no_key};
+constexpr pthread_key_t NO_KEY = (pthread_key_t)-1;
+std::atomic<pthread_key_t> thread_local_storage{NO_KEY};
 /* Set for good when the system has no key left. */
 std::atomic<bool> generic_local_storage{false};
 HUX_SpinLock tls_lock = 0;
@@ -29,7 +29,7 @@ void CleanupAtThreadEnd(void *table)
 void MakeKey(void)
 {
     HUX_AtomicLock(&tls_lock);
-    if (thread_local_storage.load(std::memory_order_relaxed) == no_key &&
+    if (thread_local_storage.load(std::memory_order_relaxed) == NO_KEY &&
         !generic_local_storage.load(std::memory_order_relaxed)) {
         pthread_key_t key;
         if (pthread_key_create(&key, CleanupAtThreadEnd) == 0) {
@@ -46,12 +46,12 @@ void MakeKey(void)
 HUX_INTERNAL HUX_TLSData *HUX_SYS_GetTLSData(void)
 {
     pthread_key_t key = thread_local_storage.load(std::memory_order_acquire);
-    if (HUX_unlikely(key == no_key)) {
+    if (HUX_unlikely(key == NO_KEY)) {
         if (!generic_local_storage.load(std::memory_order_acquire)) {
             MakeKey();
         }
         key = thread_local_storage.load(std::memory_order_acquire);
-        if (key == no_key) {
+        if (key == NO_KEY) {
             return HUX_Generic_GetTLSData();
         }
     }
@@ -61,7 +61,7 @@ HUX_INTERNAL HUX_TLSData *HUX_SYS_GetTLSData(void)
 HUX_INTERNAL int HUX_SYS_SetTLSData(HUX_TLSData *data)
 {
     const pthread_key_t key = thread_local_storage.load(std::memory_order_acquire);
-    if (key == no_key) {
+    if (key == NO_KEY) {
         return HUX_Generic_SetTLSData(data);
     }
     if (pthread_setspecific(key, data) != 0) {

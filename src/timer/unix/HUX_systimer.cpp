@@ -44,7 +44,7 @@ void StartTicks(uint64_t elapsed_ms)
         Rewind(start_ts.tv_sec, start_ts.tv_nsec, elapsed_ms, 1000000L, 1000000000L);
     } else {
         has_monotonic_time = false;
-        gettimeofday(&start_tv, NULL);
+        gettimeofday(&start_tv, nullptr);
         Rewind(start_tv.tv_sec, start_tv.tv_usec, elapsed_ms, 1000L, 1000000L);
     }
     ticks_started.store(1, std::memory_order_release);
@@ -72,7 +72,7 @@ inline uint64_t Ticks64(void)
                           (int64_t)(now.tv_nsec - start_ts.tv_nsec) / 1000000);
     }
     struct timeval now;
-    gettimeofday(&now, NULL);
+    gettimeofday(&now, nullptr);
     return (uint64_t)((int64_t)(now.tv_sec - start_tv.tv_sec) * 1000 +
                       (int64_t)(now.tv_usec - start_tv.tv_usec) / 1000);
 }
@@ -134,7 +134,7 @@ uint64_t HUX_GetPerformanceCounter(void)
         return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
     }
     struct timeval now;
-    gettimeofday(&now, NULL);
+    gettimeofday(&now, nullptr);
     return (uint64_t)now.tv_sec * 1000000u + (uint64_t)now.tv_usec;
 }
 
