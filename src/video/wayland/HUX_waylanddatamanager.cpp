@@ -121,12 +121,14 @@ static int mime_data_list_add(struct wl_list *list, const char *mime, const void
             HUX_free(copy);
             return HUX_OutOfMemory();
         }
-        wl_list_insert(list, &node->link);
+        /* Only a node with its name joins the list. */
         node->mime = HUX_strdup(mime);
         if (!node->mime) {
+            HUX_free(node);
             HUX_free(copy);
             return HUX_OutOfMemory();
         }
+        wl_list_insert(list, &node->link);
     }
     if (copy) {
         HUX_free(node->content);
@@ -489,6 +491,27 @@ static Wayland_SelectionOffer *NewOffer(Wayland_SelectionDevice *device, void *p
     return offer;
 }
 
+/* The record of an offer the compositor names; an offer that got none when
+   it came (no memory then) goes here, as the event that names it is the
+   last one about it. */
+static Wayland_SelectionOffer *OfferRecord(void *proxy, void *record, void (*destroy)(void *))
+{
+    if (proxy && !record) {
+        destroy(proxy);
+    }
+    return (Wayland_SelectionOffer *)record;
+}
+
+static void DestroyDataOffer(void *proxy)
+{
+    wl_data_offer_destroy((struct wl_data_offer *)proxy);
+}
+
+static void DestroyPrimarySelectionOffer(void *proxy)
+{
+    zwp_primary_selection_offer_v1_destroy((struct zwp_primary_selection_offer_v1 *)proxy);
+}
+
 /* The selection offer changed: the old one goes unless the drag holds it,
    and the clipboard is announced as updated even when nothing changed. */
 static void SetSelectionOffer(Wayland_SelectionDevice *device, Wayland_SelectionOffer *offer)
@@ -615,8 +638,11 @@ static void data_device_handle_enter(void *data, struct wl_data_device *device, 
         return;
     }
     /* An enter without a leave before it replaces the drag. */
-    dev->dnd_offer = (Wayland_SelectionOffer *)wl_data_offer_get_user_data(id);
+    dev->dnd_offer = OfferRecord(id, wl_data_offer_get_user_data(id), DestroyDataOffer);
     SweepOffers(dev);
+    if (!dev->dnd_offer) {
+        return;
+    }
     const HUX_bool has_files = Wayland_data_offer_has_mime(dev->dnd_offer, FILE_MIME);
     wl_data_offer_accept(id, serial, has_files ? FILE_MIME : NULL);
     if (wl_data_offer_get_version(id) >= WL_DATA_OFFER_SET_ACTIONS_SINCE_VERSION) {
@@ -670,7 +696,7 @@ static void data_device_handle_selection(void *data, struct wl_data_device *devi
 {
     (void)device;
     SetSelectionOffer((Wayland_SelectionDevice *)data,
-                      id ? (Wayland_SelectionOffer *)wl_data_offer_get_user_data(id) : NULL);
+                      OfferRecord(id, id ? wl_data_offer_get_user_data(id) : NULL, DestroyDataOffer));
 }
 
 static const struct wl_data_device_listener data_device_listener = {
@@ -693,8 +719,9 @@ static void primary_selection_device_handle_selection(void *data, struct zwp_pri
                                                       struct zwp_primary_selection_offer_v1 *id)
 {
     (void)device;
-    SetSelectionOffer((Wayland_SelectionDevice *)data,
-                      id ? (Wayland_SelectionOffer *)zwp_primary_selection_offer_v1_get_user_data(id) : NULL);
+    SetSelectionOffer(
+        (Wayland_SelectionDevice *)data,
+        OfferRecord(id, id ? zwp_primary_selection_offer_v1_get_user_data(id) : NULL, DestroyPrimarySelectionOffer));
 }
 
 static const struct zwp_primary_selection_device_v1_listener primary_selection_device_listener = {
