@@ -2,11 +2,9 @@
    compositor makes, the sources this process offers, and the pipes the data
    moves through. The clipboard and the primary selection share one set of
    records; a flag tells which protocol a record speaks. */
-#include "HUX_waylandevents_c.h"
+#include "HUX_internal.h"
 
-#include "../HUX_uri_c.h"
-#include "core/unix/HUX_poll.h"
-#include "events/HUX_events_c.h"
+#include "HUX_waylandevents_c.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,7 +14,9 @@
 
 #include <algorithm>
 
-#include "primary-selection-unstable-v1-client-protocol.h"
+#include "core/unix/HUX_poll.h"
+#include "events/HUX_events_c.h"
+#include "video/HUX_uri_c.h"
 
 #define TEXT_MIME "text/plain;charset=utf-8"
 #define FILE_MIME "text/uri-list"

@@ -1,4 +1,6 @@
 /* Opening the Wayland client libraries and binding their names. */
+#include "HUX_internal.h"
+
 #include "HUX_waylanddyn.h"
 
 typedef struct WaylandLibrary {

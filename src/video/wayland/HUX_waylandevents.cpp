@@ -1,7 +1,14 @@
 /* The Wayland seat: its record, the pointer with its buttons, hit tests and
    scroll frames, relative motion, pointer locks and confinement, the
    keyboard-shortcut grab, and the event pump, wait and wake-up. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandevents_c.h"
+
+#include <errno.h>
+#include <math.h>
+
+#include <algorithm>
 
 #include "HUX_waylandwindow.h"
 #include "core/linux/HUX_ime.h"
@@ -9,16 +16,6 @@
 #include "events/HUX_events_c.h"
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
-
-#include <errno.h>
-#include <math.h>
-
-#include <algorithm>
-
-#include "keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h"
-#include "pointer-constraints-unstable-v1-client-protocol.h"
-#include "relative-pointer-unstable-v1-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
 
 /* Linux button codes. */
 #define BTN_LEFT 0x110

@@ -1,7 +1,14 @@
 /* The Wayland keyboard: the compositor's keymap in xkbcommon, the event
    system's keymap for the current layout, keys, text through compose or the
    input method, modifiers, and key repeat on the library's own clock. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandevents_c.h"
+
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "HUX_waylandwindow.h"
 #include "core/linux/HUX_ime.h"
@@ -9,11 +16,6 @@
 #include "events/HUX_keyboard_c.h"
 #include "events/HUX_keysym_c.h"
 #include "events/HUX_scancode_tables_c.h"
-
-#include <string.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 /* xkbcommon's key codes are the Linux ones plus 8. */
 #define XKB_OFFSET 8

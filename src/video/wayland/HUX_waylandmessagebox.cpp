@@ -2,8 +2,6 @@
    which prints the label of the pressed button. */
 #include "HUX_internal.h"
 
-#include "../HUX_sysvideo.h"
-
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "video/HUX_sysvideo.h"
 
 static constexpr int kMaxButtons = 8;
 

@@ -1,11 +1,9 @@
 /* Wayland cursors: theme cursors at the pointer window's scale, with one
    loaded theme per pixel size, custom cursors in shared memory, and a warp
    emulated by the pointer lock while the cursor is hidden. */
-#include "HUX_waylandevents_c.h"
+#include "HUX_internal.h"
 
-#include "HUX_waylandwindow.h"
-#include "core/linux/HUX_dbus.h"
-#include "events/HUX_mouse_c.h"
+#include "HUX_waylandevents_c.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -13,6 +11,10 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "HUX_waylandwindow.h"
+#include "core/linux/HUX_dbus.h"
+#include "events/HUX_mouse_c.h"
 
 typedef struct Wayland_CursorData {
     struct wl_buffer *cursor_buffer;

@@ -1,14 +1,16 @@
 /* GL on Wayland through EGL, with buffer swaps throttled by the
    compositor's frame callbacks on a private queue, and Vulkan surfaces. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandopengles.h"
 
 #include "HUX_waylandevents_c.h"
 #include "HUX_waylandwindow.h"
 #include "core/unix/HUX_poll.h"
-#include "../HUX_egl_c.h"
+#include "video/HUX_egl_c.h"
 
 #define VK_USE_PLATFORM_WAYLAND_KHR
-#include "../HUX_vulkan_internal.h"
+#include "video/HUX_vulkan_internal.h"
 
 static Wayland_VideoData *VideoData(HUX_VideoDevice *_this)
 {

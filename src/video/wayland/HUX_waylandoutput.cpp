@@ -1,11 +1,13 @@
 /* Outputs: each wl_output, with its xdg output when the compositor has
    one, becomes a display with a desktop mode in logical units, a native
    mode in pixels and emulated fullscreen sizes. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandvideo.h"
 
-#include "events/HUX_events_c.h"
-
 #include <algorithm>
+
+#include "events/HUX_events_c.h"
 
 /* Fullscreen sizes offered beside the output's own, largest first per
    aspect. */

@@ -1,11 +1,11 @@
 /* Composed text on Wayland: text input v3 when the compositor offers it,
    else the input-method front end. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandevents_c.h"
 
 #include "core/linux/HUX_ime.h"
 #include "events/HUX_keyboard_c.h"
-
-#include "text-input-unstable-v3-client-protocol.h"
 
 typedef struct Wayland_TextInput {
     struct zwp_text_input_v3 *proxy;

@@ -1,15 +1,14 @@
 /* Touch screens through the seat's wl_touch, drawing tablets (tablet v2)
    as the mouse, and the Qt touch extension as a touch device of its own. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandevents_c.h"
+
+#include <math.h>
 
 #include "HUX_waylandwindow.h"
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
-
-#include <math.h>
-
-#include "qt-touch-extension-client-protocol.h"
-#include "tablet-unstable-v2-client-protocol.h"
 
 /* ---- touch points ----------------------------------------------------------- */
 

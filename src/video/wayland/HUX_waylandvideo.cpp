@@ -1,16 +1,18 @@
 /* The Wayland video device: the connection, the registry's globals, the
    choice of decorations, the application id and the teardown. */
-#include "HUX_waylandvideo.h"
+#include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
-#include "HUX_waylandopengles.h"
-#include "HUX_waylandwindow.h"
-#include "../HUX_egl_c.h"
-#include "events/HUX_events_c.h"
+#include "HUX_waylandvideo.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "HUX_waylandevents_c.h"
+#include "HUX_waylandopengles.h"
+#include "HUX_waylandwindow.h"
+#include "events/HUX_events_c.h"
+#include "video/HUX_egl_c.h"
 
 /* The proxy tags of the driver's own surfaces and outputs. */
 static const char *HUX_WAYLAND_surface_tag = "hux-window";

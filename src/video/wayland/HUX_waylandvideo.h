@@ -4,7 +4,7 @@
 
 #include "HUX_waylanddyn.h"
 
-#include "../HUX_sysvideo.h"
+#include "video/HUX_sysvideo.h"
 
 struct Wayland_Input;
 struct Wayland_QtTouch;

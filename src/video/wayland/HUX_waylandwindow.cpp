@@ -1,14 +1,16 @@
 /* Windows on Wayland: the surface, its shell role (xdg toplevel, xdg popup
    or libdecor frame), decorations, title, and the handlers through which
    the compositor configures and closes it. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandwindow.h"
 
+#include <stdlib.h>
+
 #include "HUX_waylandevents_c.h"
-#include "../HUX_egl_c.h"
 #include "events/HUX_events_c.h"
 #include "events/HUX_mouse_c.h"
-
-#include <stdlib.h>
+#include "video/HUX_egl_c.h"
 
 /* Tooltips and popup menus sit this far from the pointer. */
 static constexpr int kPopupPointerOffset = 8;

@@ -2,14 +2,16 @@
    follows from the scale, an integer buffer scale or a viewport, the
    outputs the surface is on, fullscreen, maximize, minimize, size limits
    and modality. */
-#include "HUX_waylandwindow.h"
+#include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
-#include "events/HUX_events_c.h"
+#include "HUX_waylandwindow.h"
 
 #include <float.h>
 
 #include <algorithm>
+
+#include "HUX_waylandevents_c.h"
+#include "events/HUX_events_c.h"
 
 HUX_INTERNAL HUX_bool Wayland_IsExclusiveFullscreen(const HUX_Window *window)
 {

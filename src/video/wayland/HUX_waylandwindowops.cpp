@@ -1,5 +1,7 @@
 /* Single requests on Wayland windows: activation, grabs, screensaver
    inhibition, Qt surface hints and the window-system information. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandwindow.h"
 
 #include "HUX_waylandevents_c.h"
