@@ -270,7 +270,7 @@ TEST_F(InputTest, Confinement)
     ASSERT_TRUE(Start(5, {"zwp_relative_pointer_manager_v1:1", "zwp_pointer_constraints_v1:1"}));
     Compositor("pointer enter 1 5 5");
     // No rectangle and no grab: nothing to confine to.
-    EXPECT_EQ(Wayland_input_confine_pointer(Video()->seat_input, window), 0);
+    EXPECT_EQ(Wayland_ConfinePointer(Video()->seat_input, window), 0);
     EXPECT_TRUE(Reports("confine_pointer").empty());
     // A grab (of the focused window) confines to the whole surface.
     Compositor("keyboard enter 1");
@@ -291,9 +291,9 @@ TEST_F(InputTest, Confinement)
 TEST_F(InputTest, NoConstraintsWithoutTheProtocols)
 {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Wayland_input_lock_pointer(Video()->seat_input), -1);
-    EXPECT_EQ(Wayland_input_confine_pointer(Video()->seat_input, window), -1);
-    EXPECT_EQ(Wayland_input_grab_keyboard(window, Video()->seat_input), -1);
+    EXPECT_EQ(Wayland_LockPointer(Video()->seat_input), -1);
+    EXPECT_EQ(Wayland_ConfinePointer(Video()->seat_input, window), -1);
+    EXPECT_EQ(Wayland_GrabKeyboard(window, Video()->seat_input), -1);
 }
 
 // ---- keyboard ----------------------------------------------------------------

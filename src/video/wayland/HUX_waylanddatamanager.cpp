@@ -606,7 +606,7 @@ static int Wayland_data_device_set_serial(Wayland_SelectionDevice *device, uint3
     return 0;
 }
 
-HUX_INTERNAL void Wayland_input_set_serial(Wayland_Input *input, uint32_t serial)
+HUX_INTERNAL void Wayland_SetInputSerial(Wayland_Input *input, uint32_t serial)
 {
     Wayland_data_device_set_serial(input->data_device, serial);
     Wayland_data_device_set_serial(input->primary_selection_device, serial);
@@ -731,7 +731,7 @@ static const struct zwp_primary_selection_device_v1_listener primary_selection_d
 
 /* ---- devices ---------------------------------------------------------------- */
 
-HUX_INTERNAL void Wayland_create_data_device(Wayland_VideoData *d)
+HUX_INTERNAL void Wayland_CreateDataDevice(Wayland_VideoData *d)
 {
     Wayland_Input *input = d->seat_input;
     if (!input || !input->seat || !d->data_device_manager || input->data_device) {
@@ -754,7 +754,7 @@ HUX_INTERNAL void Wayland_create_data_device(Wayland_VideoData *d)
     input->data_device = device;
 }
 
-HUX_INTERNAL void Wayland_create_primary_selection_device(Wayland_VideoData *d)
+HUX_INTERNAL void Wayland_CreatePrimarySelectionDevice(Wayland_VideoData *d)
 {
     Wayland_Input *input = d->seat_input;
     if (!input || !input->seat || !d->primary_selection_device_manager || input->primary_selection_device) {
@@ -798,7 +798,7 @@ static void DestroyDevice(Wayland_SelectionDevice *device)
     HUX_free(device);
 }
 
-HUX_INTERNAL void Wayland_destroy_data_devices(Wayland_Input *input)
+HUX_INTERNAL void Wayland_DestroyDataDevices(Wayland_Input *input)
 {
     DestroyDevice(input->data_device);
     input->data_device = NULL;
@@ -806,20 +806,20 @@ HUX_INTERNAL void Wayland_destroy_data_devices(Wayland_Input *input)
     input->primary_selection_device = NULL;
 }
 
-HUX_INTERNAL void Wayland_add_data_device_manager(Wayland_VideoData *d, uint32_t id, uint32_t version)
+HUX_INTERNAL void Wayland_AddDataDeviceManager(Wayland_VideoData *d, uint32_t id, uint32_t version)
 {
     d->data_device_manager = (struct wl_data_device_manager *)wl_registry_bind(
         d->registry, id, &wl_data_device_manager_interface, std::min(version, 3u));
-    Wayland_create_data_device(d);
+    Wayland_CreateDataDevice(d);
 }
 
-HUX_INTERNAL void Wayland_add_primary_selection_device_manager(Wayland_VideoData *d, uint32_t id,
+HUX_INTERNAL void Wayland_AddPrimarySelectionDeviceManager(Wayland_VideoData *d, uint32_t id,
                                                                uint32_t version)
 {
     (void)version;
     d->primary_selection_device_manager = (struct zwp_primary_selection_device_manager_v1 *)wl_registry_bind(
         d->registry, id, &zwp_primary_selection_device_manager_v1_interface, 1);
-    Wayland_create_primary_selection_device(d);
+    Wayland_CreatePrimarySelectionDevice(d);
 }
 
 /* ---- the video device's clipboard slots --------------------------------------- */

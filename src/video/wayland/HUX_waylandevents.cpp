@@ -32,7 +32,7 @@ static T *Bind(Wayland_VideoData *data, uint32_t id, const struct wl_interface *
 
 HUX_INTERNAL Wayland_WindowData *Wayland_OwnWindow(struct wl_surface *surface)
 {
-    if (!surface || !HUX_WAYLAND_own_surface(surface)) {
+    if (!surface || !Wayland_IsOwnSurface(surface)) {
         return NULL;
     }
     return (Wayland_WindowData *)wl_surface_get_user_data(surface);
@@ -91,7 +91,7 @@ static void pointer_handle_leave(void *data, struct wl_pointer *pointer, uint32_
     (void)pointer;
     (void)serial;
     Wayland_Input *input = (Wayland_Input *)data;
-    if (!surface || !HUX_WAYLAND_own_surface(surface) || !input->pointer_window) {
+    if (!surface || !Wayland_IsOwnSurface(surface) || !input->pointer_window) {
         return;
     }
     HUX_SetMouseFocus(NULL);
@@ -185,7 +185,7 @@ static void pointer_handle_button(void *data, struct wl_pointer *pointer, uint32
             wind->window->flags &= ~HUX_WINDOW_MOUSE_CAPTURE;
         }
     }
-    Wayland_input_set_serial(input, serial);
+    Wayland_SetInputSerial(input, serial);
     HUX_SendMouseButton(wind->window, 0, state ? HUX_PRESSED : HUX_RELEASED, hux_button);
 }
 
@@ -374,7 +374,7 @@ static void seat_handle_name(void *data, struct wl_seat *seat, const char *name)
 
 static const struct wl_seat_listener seat_listener = { seat_handle_capabilities, seat_handle_name };
 
-HUX_INTERNAL void Wayland_display_add_input(Wayland_VideoData *data, uint32_t id, uint32_t version)
+HUX_INTERNAL void Wayland_AddSeat(Wayland_VideoData *data, uint32_t id, uint32_t version)
 {
     Wayland_Input *input = (Wayland_Input *)HUX_calloc(1, sizeof(*input));
     if (!input) {
@@ -387,30 +387,30 @@ HUX_INTERNAL void Wayland_display_add_input(Wayland_VideoData *data, uint32_t id
     data->seat_input = input;
 
     if (data->data_device_manager) {
-        Wayland_create_data_device(data);
+        Wayland_CreateDataDevice(data);
     }
     if (data->primary_selection_device_manager) {
-        Wayland_create_primary_selection_device(data);
+        Wayland_CreatePrimarySelectionDevice(data);
     }
     if (data->text_input_manager) {
-        Wayland_create_text_input(data);
+        Wayland_CreateTextInput(data);
     }
     wl_seat_add_listener(input->seat, &seat_listener, input);
     wl_seat_set_user_data(input->seat, input);
     if (data->tablet_manager) {
-        Wayland_input_add_tablet(input, data->tablet_manager);
+        Wayland_AddTablet(input, data->tablet_manager);
     }
     wl_display_flush(data->display);
 }
 
-HUX_INTERNAL void Wayland_display_destroy_input(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_DestroySeat(Wayland_VideoData *data)
 {
     Wayland_Input *input = data->seat_input;
     if (!input) {
         return;
     }
-    Wayland_destroy_data_devices(input);
-    Wayland_destroy_text_input(input);
+    Wayland_DestroyDataDevices(input);
+    Wayland_DestroyTextInput(input);
     if (input->keyboard) {
         wl_keyboard_destroy(input->keyboard);
     }
@@ -424,17 +424,17 @@ HUX_INTERNAL void Wayland_display_destroy_input(Wayland_VideoData *data)
         wl_touch_destroy(input->touch);
     }
     if (input->tablet) {
-        Wayland_input_destroy_tablet(input);
+        Wayland_DestroyTablet(input);
     }
     if (input->seat) {
         wl_seat_destroy(input->seat);
     }
-    Wayland_keyboard_release_xkb(input);
+    Wayland_ReleaseXkbObjects(input);
     HUX_free(input);
     data->seat_input = NULL;
 }
 
-HUX_INTERNAL void Wayland_input_forget_window(Wayland_VideoData *data, Wayland_WindowData *wind)
+HUX_INTERNAL void Wayland_SeatForgetWindow(Wayland_VideoData *data, Wayland_WindowData *wind)
 {
     Wayland_Destroy(wind->locked_pointer, zwp_locked_pointer_v1_destroy);
     Wayland_Destroy(wind->confined_pointer, zwp_confined_pointer_v1_destroy);
@@ -449,27 +449,27 @@ HUX_INTERNAL void Wayland_input_forget_window(Wayland_VideoData *data, Wayland_W
     if (input->keyboard_window == wind) {
         input->keyboard_window = NULL;
     }
-    Wayland_tablet_forget_window(input, wind);
+    Wayland_TabletForgetWindow(input, wind);
 }
 
-HUX_INTERNAL void Wayland_display_add_relative_pointer_manager(Wayland_VideoData *data, uint32_t id)
+HUX_INTERNAL void Wayland_AddRelativePointerManager(Wayland_VideoData *data, uint32_t id)
 {
     data->relative_pointer_manager =
         Bind<struct zwp_relative_pointer_manager_v1>(data, id, &zwp_relative_pointer_manager_v1_interface, 1);
 }
 
-HUX_INTERNAL void Wayland_display_destroy_relative_pointer_manager(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_DestroyRelativePointerManager(Wayland_VideoData *data)
 {
     Wayland_Destroy(data->relative_pointer_manager, zwp_relative_pointer_manager_v1_destroy);
 }
 
-HUX_INTERNAL void Wayland_display_add_pointer_constraints(Wayland_VideoData *data, uint32_t id)
+HUX_INTERNAL void Wayland_AddPointerConstraints(Wayland_VideoData *data, uint32_t id)
 {
     data->pointer_constraints =
         Bind<struct zwp_pointer_constraints_v1>(data, id, &zwp_pointer_constraints_v1_interface, 1);
 }
 
-HUX_INTERNAL void Wayland_display_destroy_pointer_constraints(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_DestroyPointerConstraints(Wayland_VideoData *data)
 {
     Wayland_Destroy(data->pointer_constraints, zwp_pointer_constraints_v1_destroy);
 }
@@ -547,7 +547,7 @@ static void ForEachWindow(F &&f)
     }
 }
 
-HUX_INTERNAL int Wayland_input_lock_pointer(Wayland_Input *input)
+HUX_INTERNAL int Wayland_LockPointer(Wayland_Input *input)
 {
     if (!input) {
         return -1;
@@ -556,7 +556,7 @@ HUX_INTERNAL int Wayland_input_lock_pointer(Wayland_Input *input)
     if (!d->relative_pointer_manager || !d->pointer_constraints || !input->pointer) {
         return -1;
     }
-    ForEachWindow([&](HUX_Window *window, Wayland_WindowData *) { Wayland_input_unconfine_pointer(input, window); });
+    ForEachWindow([&](HUX_Window *window, Wayland_WindowData *) { Wayland_UnconfinePointer(input, window); });
     if (!input->relative_pointer) {
         input->relative_pointer =
             zwp_relative_pointer_manager_v1_get_relative_pointer(d->relative_pointer_manager, input->pointer);
@@ -574,7 +574,7 @@ HUX_INTERNAL int Wayland_input_lock_pointer(Wayland_Input *input)
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_unlock_pointer(Wayland_Input *input)
+HUX_INTERNAL int Wayland_UnlockPointer(Wayland_Input *input)
 {
     if (!input) {
         return 0;
@@ -584,11 +584,11 @@ HUX_INTERNAL int Wayland_input_unlock_pointer(Wayland_Input *input)
     });
     Wayland_Destroy(input->relative_pointer, zwp_relative_pointer_v1_destroy);
     input->video_data->pointer_locked = 0;
-    ForEachWindow([&](HUX_Window *window, Wayland_WindowData *) { Wayland_input_confine_pointer(input, window); });
+    ForEachWindow([&](HUX_Window *window, Wayland_WindowData *) { Wayland_ConfinePointer(input, window); });
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_confine_pointer(Wayland_Input *input, HUX_Window *window)
+HUX_INTERNAL int Wayland_ConfinePointer(Wayland_Input *input, HUX_Window *window)
 {
     if (!input) {
         return -1;
@@ -598,7 +598,7 @@ HUX_INTERNAL int Wayland_input_confine_pointer(Wayland_Input *input, HUX_Window 
     if (!d->pointer_constraints || !input->pointer || !wind) {
         return -1;
     }
-    Wayland_input_unconfine_pointer(input, window);
+    Wayland_UnconfinePointer(input, window);
     if (d->pointer_locked) {
         return 0;
     }
@@ -624,7 +624,7 @@ HUX_INTERNAL int Wayland_input_confine_pointer(Wayland_Input *input, HUX_Window 
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_unconfine_pointer(Wayland_Input *input, HUX_Window *window)
+HUX_INTERNAL int Wayland_UnconfinePointer(Wayland_Input *input, HUX_Window *window)
 {
     (void)input;
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
@@ -634,7 +634,7 @@ HUX_INTERNAL int Wayland_input_unconfine_pointer(Wayland_Input *input, HUX_Windo
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_grab_keyboard(HUX_Window *window, Wayland_Input *input)
+HUX_INTERNAL int Wayland_GrabKeyboard(HUX_Window *window, Wayland_Input *input)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (!input || !wind || !input->video_data->shortcuts_inhibit_manager) {
@@ -648,7 +648,7 @@ HUX_INTERNAL int Wayland_input_grab_keyboard(HUX_Window *window, Wayland_Input *
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_ungrab_keyboard(HUX_Window *window)
+HUX_INTERNAL int Wayland_UngrabKeyboard(HUX_Window *window)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (wind) {
@@ -678,10 +678,10 @@ static int dispatch_queued_events(Wayland_VideoData *d)
 /* Repeats due now for a held key; true when any was delivered. */
 static HUX_bool HandleRepeat(Wayland_Input *input)
 {
-    if (!input || !Wayland_keyboard_repeat_is_set(&input->key_repeat)) {
+    if (!input || !Wayland_KeyRepeatIsSet(&input->key_repeat)) {
         return HUX_FALSE;
     }
-    return Wayland_keyboard_repeat_handle(&input->key_repeat, HUX_GetTicks() - input->key_repeat.press_ticks);
+    return Wayland_HandleKeyRepeat(&input->key_repeat, HUX_GetTicks() - input->key_repeat.press_ticks);
 }
 
 HUX_INTERNAL void Wayland_PumpEvents(HUX_VideoDevice *_this)
@@ -716,9 +716,9 @@ HUX_INTERNAL int Wayland_WaitEventTimeout(HUX_VideoDevice *_this, int timeout)
     wl_display_flush(d->display);
     PumpInputMethod(d);
 
-    if (input && Wayland_keyboard_repeat_is_set(&input->key_repeat)) {
+    if (input && Wayland_KeyRepeatIsSet(&input->key_repeat)) {
         const uint32_t elapsed = HUX_GetTicks() - input->key_repeat.press_ticks;
-        if (Wayland_keyboard_repeat_handle(&input->key_repeat, elapsed)) {
+        if (Wayland_HandleKeyRepeat(&input->key_repeat, elapsed)) {
             return 1;
         }
         const uint32_t next_repeat = input->key_repeat.next_due - elapsed + 1;

@@ -41,7 +41,7 @@ static void keyboard_repeat_set(Wayland_KeyboardRepeat *r, uint32_t key, uint32_
     }
 }
 
-HUX_INTERNAL HUX_bool Wayland_keyboard_repeat_handle(Wayland_KeyboardRepeat *r, uint32_t elapsed)
+HUX_INTERNAL HUX_bool Wayland_HandleKeyRepeat(Wayland_KeyboardRepeat *r, uint32_t elapsed)
 {
     HUX_bool delivered = HUX_FALSE;
     if (!r->rate) {
@@ -67,14 +67,14 @@ static void keyboard_repeat_clear(Wayland_KeyboardRepeat *r)
     }
 }
 
-HUX_INTERNAL HUX_bool Wayland_keyboard_repeat_is_set(const Wayland_KeyboardRepeat *r)
+HUX_INTERNAL HUX_bool Wayland_KeyRepeatIsSet(const Wayland_KeyboardRepeat *r)
 {
     return r->configured && r->active;
 }
 
 static HUX_bool keyboard_repeat_key_is_set(const Wayland_KeyboardRepeat *r, uint32_t key)
 {
-    return Wayland_keyboard_repeat_is_set(r) && r->key_code == key;
+    return Wayland_KeyRepeatIsSet(r) && r->key_code == key;
 }
 
 static void keyboard_repeat_set_text(Wayland_KeyboardRepeat *r, const char text[8])
@@ -143,7 +143,7 @@ static void InstallKeymap(Wayland_Input *input, uint32_t group)
     HUX_SetKeymap(0, map.keycodes, HUX_NUM_SCANCODES, HUX_TRUE);
 }
 
-HUX_INTERNAL void Wayland_keyboard_release_xkb(Wayland_Input *input)
+HUX_INTERNAL void Wayland_ReleaseXkbObjects(Wayland_Input *input)
 {
     Wayland_Destroy(input->xkb_objects.compose_state, xkb_compose_state_unref);
     Wayland_Destroy(input->xkb_objects.compose_table, xkb_compose_table_unref);
@@ -190,7 +190,7 @@ static void keyboard_handle_keymap(void *data, struct wl_keyboard *keyboard, uin
         return;
     }
 
-    Wayland_keyboard_release_xkb(input);
+    Wayland_ReleaseXkbObjects(input);
     input->xkb_objects.keymap = keymap;
     input->xkb_objects.shift_mask = ModMask(keymap, XKB_MOD_NAME_SHIFT);
     input->xkb_objects.ctrl_mask = ModMask(keymap, XKB_MOD_NAME_CTRL);
@@ -308,7 +308,7 @@ static void keyboard_handle_key(void *data, struct wl_keyboard *keyboard, uint32
     } else {
         if (keyboard_repeat_key_is_set(&input->key_repeat, key)) {
             /* The repeats that were due before the release, on the compositor's clock. */
-            Wayland_keyboard_repeat_handle(&input->key_repeat, time - input->key_repeat.press_time);
+            Wayland_HandleKeyRepeat(&input->key_repeat, time - input->key_repeat.press_time);
             keyboard_repeat_clear(&input->key_repeat);
         }
         keyboard_input_get_text(text, input, key, HUX_FALSE, &handled_by_ime);
@@ -321,7 +321,7 @@ static void keyboard_handle_key(void *data, struct wl_keyboard *keyboard, uint32
 
     if (pressed) {
         if (has_text && !(HUX_GetModState() & HUX_KMOD_CTRL)) {
-            Wayland_input_set_serial(input, serial);
+            Wayland_SetInputSerial(input, serial);
             if (!handled_by_ime) {
                 HUX_SendKeyboardText(text);
             }
@@ -360,7 +360,7 @@ static void keyboard_handle_modifiers(void *data, struct wl_keyboard *keyboard, 
             HUX_ToggleModState((HUX_Keymod)mod.keymod, (m & mask) != 0);
         }
     }
-    if (Wayland_keyboard_repeat_is_set(&input->key_repeat)) {
+    if (Wayland_KeyRepeatIsSet(&input->key_repeat)) {
         char text[8] = { 0 };
         if (keyboard_input_get_text(text, input, input->key_repeat.key_code, HUX_TRUE, NULL)) {
             keyboard_repeat_set_text(&input->key_repeat, text);

@@ -323,7 +323,7 @@ static int Wayland_ShowCursor(HUX_Cursor *cursor)
     wl_surface_commit(d->cursor_surface);
     input->cursor_shown = 1;
     if (input->warp_relative_mode) {
-        Wayland_input_unlock_pointer(input);
+        Wayland_UnlockPointer(input);
         input->warp_relative_mode = 0;
     }
     return 0;
@@ -341,7 +341,7 @@ static void Wayland_WarpMouse(HUX_Window *window, int x, int y)
         return;
     }
     if (!vdata->pointer_locked) {
-        if (Wayland_input_lock_pointer(input) < 0) {
+        if (Wayland_LockPointer(input) < 0) {
             HUX_Unsupported();
             return;
         }
@@ -367,9 +367,9 @@ static int Wayland_SetRelativeMouseMode(HUX_bool enabled)
         /* An application that uses relative mode gets no emulated warps. */
         input->warp_relative_mode = 0;
         input->no_warp_emulation = 1;
-        return Wayland_input_lock_pointer(input);
+        return Wayland_LockPointer(input);
     }
-    return Wayland_input_unlock_pointer(input);
+    return Wayland_UnlockPointer(input);
 }
 
 static void Wayland_EmulateMouseWarpChanged(void *userdata, const char *name, const char *oldValue,

@@ -81,10 +81,10 @@ static void gles_swap_frame_done(void *data, struct wl_callback *cb, uint32_t ti
     /* The next callback comes to the private queue too. */
     wind->swap_frame_callback = wl_surface_frame(wind->swap_frame_surface);
     wl_callback_destroy(cb);
-    wl_callback_add_listener(wind->swap_frame_callback, &gles_swap_frame_listener, data);
+    wl_callback_add_listener(wind->swap_frame_callback, &Wayland_swap_frame_listener, data);
 }
 
-HUX_INTERNAL const struct wl_callback_listener gles_swap_frame_listener = { gles_swap_frame_done };
+HUX_INTERNAL const struct wl_callback_listener Wayland_swap_frame_listener = { gles_swap_frame_done };
 
 /* Ten frame times of the window's display, or a second without a rate. */
 static uint32_t SwapWaitLimit(HUX_Window *window)

@@ -299,7 +299,7 @@ static void AddXdgOutput(Wayland_OutputData *driverdata)
     }
 }
 
-HUX_INTERNAL int Wayland_add_display(Wayland_VideoData *data, uint32_t id)
+HUX_INTERNAL int Wayland_AddDisplay(Wayland_VideoData *data, uint32_t id)
 {
     struct wl_output *output =
         (struct wl_output *)wl_registry_bind(data->registry, id, &wl_output_interface, 2);
@@ -318,7 +318,7 @@ HUX_INTERNAL int Wayland_add_display(Wayland_VideoData *data, uint32_t id)
     driverdata->display_index = -1;
 
     wl_output_add_listener(output, &output_listener, driverdata);
-    HUX_WAYLAND_register_output(output);
+    Wayland_RegisterOutput(output);
 
     Wayland_OutputData **tail = &data->outputs;
     while (*tail) {
@@ -332,7 +332,7 @@ HUX_INTERNAL int Wayland_add_display(Wayland_VideoData *data, uint32_t id)
     return 0;
 }
 
-HUX_INTERNAL void Wayland_init_xdg_output(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_InitXdgOutput(Wayland_VideoData *data)
 {
     for (Wayland_OutputData *node = data->outputs; node; node = node->next) {
         if (!node->xdg_output) {
@@ -367,7 +367,7 @@ static void DeleteDisplay(int index)
     HUX_free(name);
 }
 
-HUX_INTERNAL void Wayland_free_display(Wayland_VideoData *data, uint32_t id)
+HUX_INTERNAL void Wayland_FreeDisplay(Wayland_VideoData *data, uint32_t id)
 {
     Wayland_OutputData **link = &data->outputs;
     while (*link && (*link)->registry_name != id) {
@@ -391,7 +391,7 @@ HUX_INTERNAL void Wayland_free_display(Wayland_VideoData *data, uint32_t id)
     FreeOutput(driverdata);
 }
 
-HUX_INTERNAL void Wayland_free_all_displays(HUX_VideoDevice *_this)
+HUX_INTERNAL void Wayland_FreeAllDisplays(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
     for (int i = _this->num_displays - 1; i >= 0; --i) {

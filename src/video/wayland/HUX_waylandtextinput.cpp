@@ -102,7 +102,7 @@ static const struct zwp_text_input_v3_listener text_input_listener = {
     text_input_done,
 };
 
-HUX_INTERNAL void Wayland_create_text_input(Wayland_VideoData *d)
+HUX_INTERNAL void Wayland_CreateTextInput(Wayland_VideoData *d)
 {
     Wayland_Input *input = d->seat_input;
     if (!input || !input->seat || !d->text_input_manager || input->text_input) {
@@ -121,7 +121,7 @@ HUX_INTERNAL void Wayland_create_text_input(Wayland_VideoData *d)
     input->text_input = ti;
 }
 
-HUX_INTERNAL void Wayland_destroy_text_input(Wayland_Input *input)
+HUX_INTERNAL void Wayland_DestroyTextInput(Wayland_Input *input)
 {
     if (input->text_input) {
         zwp_text_input_v3_destroy(input->text_input->proxy);
@@ -130,12 +130,12 @@ HUX_INTERNAL void Wayland_destroy_text_input(Wayland_Input *input)
     }
 }
 
-HUX_INTERNAL void Wayland_add_text_input_manager(Wayland_VideoData *d, uint32_t id, uint32_t version)
+HUX_INTERNAL void Wayland_AddTextInputManager(Wayland_VideoData *d, uint32_t id, uint32_t version)
 {
     (void)version;
     d->text_input_manager = (struct zwp_text_input_manager_v3 *)wl_registry_bind(
         d->registry, id, &zwp_text_input_manager_v3_interface, 1);
-    Wayland_create_text_input(d);
+    Wayland_CreateTextInput(d);
 }
 
 static Wayland_TextInput *TextInput(HUX_VideoDevice *_this)

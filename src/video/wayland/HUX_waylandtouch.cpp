@@ -386,7 +386,7 @@ static const struct zwp_tablet_seat_v2_listener tablet_seat_listener = {
     tablet_seat_handle_pad_added,
 };
 
-HUX_INTERNAL void Wayland_input_add_tablet(Wayland_Input *input, struct zwp_tablet_manager_v2 *tablet_manager)
+HUX_INTERNAL void Wayland_AddTablet(Wayland_Input *input, struct zwp_tablet_manager_v2 *tablet_manager)
 {
     if (!tablet_manager || !input || !input->seat || input->tablet) {
         return;
@@ -416,7 +416,7 @@ static void DestroyProxy(void *proxy)
     Destroy((T *)proxy);
 }
 
-HUX_INTERNAL void Wayland_input_destroy_tablet(Wayland_Input *input)
+HUX_INTERNAL void Wayland_DestroyTablet(Wayland_Input *input)
 {
     Wayland_TabletInput *t = input->tablet;
     if (!t) {
@@ -430,7 +430,7 @@ HUX_INTERNAL void Wayland_input_destroy_tablet(Wayland_Input *input)
     input->tablet = NULL;
 }
 
-HUX_INTERNAL void Wayland_tablet_forget_window(Wayland_Input *input, Wayland_WindowData *wind)
+HUX_INTERNAL void Wayland_TabletForgetWindow(Wayland_Input *input, Wayland_WindowData *wind)
 {
     if (input->tablet && input->tablet->tool_window == wind) {
         input->tablet->tool_window = NULL;
@@ -497,9 +497,9 @@ static const struct qt_touch_extension_listener touch_listener = {
     touch_handle_configure,
 };
 
-HUX_INTERNAL void Wayland_touch_create(Wayland_VideoData *data, uint32_t id)
+HUX_INTERNAL void Wayland_CreateQtTouch(Wayland_VideoData *data, uint32_t id)
 {
-    Wayland_touch_destroy(data);
+    Wayland_DestroyQtTouch(data);
     Wayland_QtTouch *touch = (Wayland_QtTouch *)HUX_calloc(1, sizeof(*touch));
     if (!touch) {
         return;
@@ -510,7 +510,7 @@ HUX_INTERNAL void Wayland_touch_create(Wayland_VideoData *data, uint32_t id)
     data->qt_touch = touch;
 }
 
-HUX_INTERNAL void Wayland_touch_destroy(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_DestroyQtTouch(Wayland_VideoData *data)
 {
     if (data->qt_touch) {
         if (data->qt_touch->proxy) {

@@ -18,22 +18,22 @@
 static const char *HUX_WAYLAND_surface_tag = "hux-window";
 static const char *HUX_WAYLAND_output_tag = "hux-output";
 
-HUX_INTERNAL void HUX_WAYLAND_register_surface(struct wl_surface *surface)
+HUX_INTERNAL void Wayland_RegisterSurface(struct wl_surface *surface)
 {
     wl_proxy_set_tag((struct wl_proxy *)surface, &HUX_WAYLAND_surface_tag);
 }
 
-HUX_INTERNAL void HUX_WAYLAND_register_output(struct wl_output *output)
+HUX_INTERNAL void Wayland_RegisterOutput(struct wl_output *output)
 {
     wl_proxy_set_tag((struct wl_proxy *)output, &HUX_WAYLAND_output_tag);
 }
 
-HUX_INTERNAL HUX_bool HUX_WAYLAND_own_surface(struct wl_surface *surface)
+HUX_INTERNAL HUX_bool Wayland_IsOwnSurface(struct wl_surface *surface)
 {
     return wl_proxy_get_tag((struct wl_proxy *)surface) == &HUX_WAYLAND_surface_tag;
 }
 
-HUX_INTERNAL HUX_bool HUX_WAYLAND_own_output(struct wl_output *output)
+HUX_INTERNAL HUX_bool Wayland_IsOwnOutput(struct wl_output *output)
 {
     return wl_proxy_get_tag((struct wl_proxy *)output) == &HUX_WAYLAND_output_tag;
 }
@@ -153,9 +153,9 @@ static void display_handle_global(void *data, struct wl_registry *registry, uint
     if (HUX_strcmp(interface, "wl_compositor") == 0) {
         d->compositor = Bind<struct wl_compositor>(d, id, &wl_compositor_interface, std::min<uint32_t>(version, 4));
     } else if (HUX_strcmp(interface, "wl_output") == 0) {
-        Wayland_add_display(d, id);
+        Wayland_AddDisplay(d, id);
     } else if (HUX_strcmp(interface, "wl_seat") == 0) {
-        Wayland_display_add_input(d, id, version);
+        Wayland_AddSeat(d, id, version);
     } else if (HUX_strcmp(interface, "xdg_wm_base") == 0) {
         d->xdg_wm_base = Bind<struct xdg_wm_base>(d, id, &xdg_wm_base_interface, std::min<uint32_t>(version, 3));
         if (d->xdg_wm_base) {
@@ -164,9 +164,9 @@ static void display_handle_global(void *data, struct wl_registry *registry, uint
     } else if (HUX_strcmp(interface, "wl_shm") == 0) {
         d->shm = Bind<struct wl_shm>(d, id, &wl_shm_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_relative_pointer_manager_v1") == 0) {
-        Wayland_display_add_relative_pointer_manager(d, id);
+        Wayland_AddRelativePointerManager(d, id);
     } else if (HUX_strcmp(interface, "zwp_pointer_constraints_v1") == 0) {
-        Wayland_display_add_pointer_constraints(d, id);
+        Wayland_AddPointerConstraints(d, id);
     } else if (HUX_strcmp(interface, "zwp_keyboard_shortcuts_inhibit_manager_v1") == 0) {
         d->shortcuts_inhibit_manager = Bind<struct zwp_keyboard_shortcuts_inhibit_manager_v1>(
             d, id, &zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1);
@@ -176,27 +176,27 @@ static void display_handle_global(void *data, struct wl_registry *registry, uint
     } else if (HUX_strcmp(interface, "xdg_activation_v1") == 0) {
         d->xdg_activation = Bind<struct xdg_activation_v1>(d, id, &xdg_activation_v1_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_text_input_manager_v3") == 0) {
-        Wayland_add_text_input_manager(d, id, version);
+        Wayland_AddTextInputManager(d, id, version);
     } else if (HUX_strcmp(interface, "wl_data_device_manager") == 0) {
-        Wayland_add_data_device_manager(d, id, version);
+        Wayland_AddDataDeviceManager(d, id, version);
     } else if (HUX_strcmp(interface, "zwp_primary_selection_device_manager_v1") == 0) {
-        Wayland_add_primary_selection_device_manager(d, id, version);
+        Wayland_AddPrimarySelectionDeviceManager(d, id, version);
     } else if (HUX_strcmp(interface, "zxdg_decoration_manager_v1") == 0) {
         d->decoration_manager =
             Bind<struct zxdg_decoration_manager_v1>(d, id, &zxdg_decoration_manager_v1_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_tablet_manager_v2") == 0) {
         d->tablet_manager = Bind<struct zwp_tablet_manager_v2>(d, id, &zwp_tablet_manager_v2_interface, 1);
         if (d->seat_input) {
-            Wayland_input_add_tablet(d->seat_input, d->tablet_manager);
+            Wayland_AddTablet(d->seat_input, d->tablet_manager);
         }
     } else if (HUX_strcmp(interface, "zxdg_output_manager_v1") == 0) {
         d->xdg_output_manager = Bind<struct zxdg_output_manager_v1>(d, id, &zxdg_output_manager_v1_interface,
                                                                     std::min<uint32_t>(version, 3));
-        Wayland_init_xdg_output(d);
+        Wayland_InitXdgOutput(d);
     } else if (HUX_strcmp(interface, "wp_viewporter") == 0) {
         d->viewporter = Bind<struct wp_viewporter>(d, id, &wp_viewporter_interface, 1);
     } else if (HUX_strcmp(interface, "qt_touch_extension") == 0) {
-        Wayland_touch_create(d, id);
+        Wayland_CreateQtTouch(d, id);
     } else if (HUX_strcmp(interface, "qt_surface_extension") == 0) {
         d->qt_surface_extension = Bind<struct qt_surface_extension>(d, id, &qt_surface_extension_interface, 1);
     } else if (HUX_strcmp(interface, "qt_windowmanager") == 0) {
@@ -211,7 +211,7 @@ static void display_remove_global(void *data, struct wl_registry *registry, uint
 {
     (void)registry;
     /* Only outputs go away; other globals keep what was bound. */
-    Wayland_free_display((Wayland_VideoData *)data, id);
+    Wayland_FreeDisplay((Wayland_VideoData *)data, id);
 }
 
 static const struct wl_registry_listener registry_listener = {
@@ -264,11 +264,11 @@ static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
     Wayland_QuitWin(data);
     Wayland_FiniMouse(data);
 
-    Wayland_free_all_displays(_this);
+    Wayland_FreeAllDisplays(_this);
 
-    Wayland_display_destroy_input(data);
-    Wayland_display_destroy_pointer_constraints(data);
-    Wayland_display_destroy_relative_pointer_manager(data);
+    Wayland_DestroySeat(data);
+    Wayland_DestroyPointerConstraints(data);
+    Wayland_DestroyRelativePointerManager(data);
 
     Wayland_Destroy(data->xdg_activation, xdg_activation_v1_destroy);
     Wayland_Destroy(data->idle_inhibit_manager, zwp_idle_inhibit_manager_v1_destroy);
@@ -284,7 +284,7 @@ static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
 
     Wayland_Destroy(data->qt_windowmanager, qt_windowmanager_destroy);
     Wayland_Destroy(data->qt_surface_extension, qt_surface_extension_destroy);
-    Wayland_touch_destroy(data);
+    Wayland_DestroyQtTouch(data);
 
     Wayland_Destroy(data->tablet_manager, zwp_tablet_manager_v2_destroy);
     Wayland_Destroy(data->data_device_manager, wl_data_device_manager_destroy);

@@ -82,7 +82,7 @@ static void handle_configure_xdg_toplevel(void *data, struct xdg_toplevel *xdg_t
         }
     }
 
-    UpdateWindowFullscreen(window, fullscreen);
+    Wayland_UpdateWindowFullscreen(window, fullscreen);
 
     if (!fullscreen) {
         if (width == 0 || height == 0) {
@@ -130,7 +130,7 @@ static void handle_configure_xdg_toplevel(void *data, struct xdg_toplevel *xdg_t
         wind->fullscreen_configure_height = height;
     }
     if (Wayland_IsExclusiveFullscreen(window)) {
-        GetFullScreenDimensions(window, &width, &height, NULL, NULL);
+        Wayland_GetFullscreenDimensions(window, &width, &height, NULL, NULL);
     }
     if (width != 0 && height != 0 && (width != window->w || height != window->h)) {
         window->w = width;
@@ -320,7 +320,7 @@ static void decoration_frame_configure(struct libdecor_frame *frame, struct libd
                                             LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM)) != 0;
     const HUX_bool floating = !fullscreen && !maximized && !tiled;
 
-    UpdateWindowFullscreen(window, fullscreen);
+    Wayland_UpdateWindowFullscreen(window, fullscreen);
 
     if (!fullscreen) {
         HUX_SendWindowEvent(window, maximized ? HUX_WINDOWEVENT_MAXIMIZED : HUX_WINDOWEVENT_RESTORED, 0, 0);
@@ -360,7 +360,7 @@ static void decoration_frame_configure(struct libdecor_frame *frame, struct libd
             wind->fullscreen_configure_height = 0;
         }
         if (Wayland_IsExclusiveFullscreen(window)) {
-            GetFullScreenDimensions(window, &width, &height, NULL, NULL);
+            Wayland_GetFullscreenDimensions(window, &width, &height, NULL, NULL);
         }
         if (window->flags & HUX_WINDOW_ALLOW_HIGHDPI) {
             if (const Wayland_OutputData *output = Wayland_GetWindowOutput(window)) {
@@ -600,7 +600,7 @@ HUX_INTERNAL void Wayland_SetWindowResizable(HUX_VideoDevice *_this, HUX_Window 
             }
         }
     } else {
-        SetMinMaxDimensions(window, HUX_TRUE);
+        Wayland_SetMinMaxDimensions(window, HUX_TRUE);
     }
 }
 
@@ -669,26 +669,26 @@ HUX_INTERNAL int Wayland_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window
     data->saved_height = window->windowed.h;
 
     data->surface = wl_compositor_create_surface(c->compositor);
-    wl_surface_add_listener(data->surface, &surface_listener, data);
-    HUX_WAYLAND_register_surface(data->surface);
+    wl_surface_add_listener(data->surface, &Wayland_surface_listener, data);
+    Wayland_RegisterSurface(data->surface);
 
-    ConfigureWindowGeometry(window);
+    Wayland_ConfigureWindowGeometry(window);
 
     if (window->flags & HUX_WINDOW_OPENGL) {
         data->swap_frame_queue = wl_display_create_queue(c->display);
         data->swap_frame_surface = (struct wl_surface *)wl_proxy_create_wrapper(data->surface);
         wl_proxy_set_queue((struct wl_proxy *)data->swap_frame_surface, data->swap_frame_queue);
         data->swap_frame_callback = wl_surface_frame(data->swap_frame_surface);
-        wl_callback_add_listener(data->swap_frame_callback, &gles_swap_frame_listener, data);
+        wl_callback_add_listener(data->swap_frame_callback, &Wayland_swap_frame_listener, data);
     }
 
     data->damage_frame_callback = wl_surface_frame(data->surface);
-    wl_callback_add_listener(data->damage_frame_callback, &surface_damage_frame_listener, data);
+    wl_callback_add_listener(data->damage_frame_callback, &Wayland_damage_frame_listener, data);
 
     if (c->qt_surface_extension) {
         data->qt_surface = qt_surface_extension_get_extended_surface(c->qt_surface_extension, data->surface);
-        QtExtendedSurface_Subscribe(data->qt_surface, "HUX_QTWAYLAND_CONTENT_ORIENTATION");
-        QtExtendedSurface_Subscribe(data->qt_surface, "HUX_QTWAYLAND_WINDOW_FLAGS");
+        Wayland_QtSurfaceSubscribe(data->qt_surface, "HUX_QTWAYLAND_CONTENT_ORIENTATION");
+        Wayland_QtSurfaceSubscribe(data->qt_surface, "HUX_QTWAYLAND_WINDOW_FLAGS");
     }
 
     if (window->flags & HUX_WINDOW_OPENGL) {
@@ -704,11 +704,11 @@ HUX_INTERNAL int Wayland_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window
 
     if (data->qt_surface) {
         qt_extended_surface_set_user_data(data->qt_surface, data);
-        qt_extended_surface_add_listener(data->qt_surface, &extended_surface_listener, data);
+        qt_extended_surface_add_listener(data->qt_surface, &Wayland_qt_surface_listener, data);
     }
 
     if (c->pointer_locked) {
-        Wayland_input_lock_pointer(c->seat_input);
+        Wayland_LockPointer(c->seat_input);
     }
 
     wl_display_flush(c->display);
@@ -744,15 +744,15 @@ HUX_INTERNAL void Wayland_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *wind
         Wayland_Destroy(wind->swap_frame_queue, wl_event_queue_destroy);
         Wayland_Destroy(wind->damage_frame_callback, wl_callback_destroy);
         if (wind->qt_surface) {
-            QtExtendedSurface_Unsubscribe(wind->qt_surface, "HUX_QTWAYLAND_CONTENT_ORIENTATION");
-            QtExtendedSurface_Unsubscribe(wind->qt_surface, "HUX_QTWAYLAND_WINDOW_FLAGS");
+            Wayland_QtSurfaceUnsubscribe(wind->qt_surface, "HUX_QTWAYLAND_CONTENT_ORIENTATION");
+            Wayland_QtSurfaceUnsubscribe(wind->qt_surface, "HUX_QTWAYLAND_WINDOW_FLAGS");
             qt_extended_surface_destroy(wind->qt_surface);
         }
         /* The frame goes before the surface it decorates. */
         if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR && wind->shell_surface.decor.decor_frame) {
             libdecor_frame_unref(wind->shell_surface.decor.decor_frame);
         }
-        Wayland_input_forget_window(c, wind);
+        Wayland_SeatForgetWindow(c, wind);
         if (wind->surface) {
             wl_surface_destroy(wind->surface);
         }

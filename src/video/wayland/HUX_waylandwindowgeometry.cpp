@@ -48,7 +48,7 @@ static void OutputPixelSize(const Wayland_OutputData *output, int *width, int *h
     *height = turned ? output->mode_width : output->mode_height;
 }
 
-HUX_INTERNAL void GetFullScreenDimensions(HUX_Window *window, int *fs_width, int *fs_height, int *buf_width,
+HUX_INTERNAL void Wayland_GetFullscreenDimensions(HUX_Window *window, int *fs_width, int *fs_height, int *buf_width,
                                           int *buf_height)
 {
     const Wayland_WindowData *wind = (const Wayland_WindowData *)window->driverdata;
@@ -97,7 +97,7 @@ HUX_INTERNAL HUX_bool NeedViewport(HUX_Window *window)
     if (Wayland_IsExclusiveFullscreen(window)) {
         const Wayland_OutputData *output = Wayland_GetWindowOutput(window);
         int fs_width, fs_height;
-        GetFullScreenDimensions(window, &fs_width, &fs_height, NULL, NULL);
+        Wayland_GetFullscreenDimensions(window, &fs_width, &fs_height, NULL, NULL);
         return output && (fs_width != output->logical_width || fs_height != output->logical_height);
     }
     return IsHighDPI(window) && Wayland_FloatsDiffer(wind->scale, HUX_roundf(wind->scale));
@@ -107,7 +107,7 @@ HUX_INTERNAL void GetBufferSize(HUX_Window *window, int *width, int *height)
 {
     const Wayland_WindowData *wind = (const Wayland_WindowData *)window->driverdata;
     if (Wayland_IsExclusiveFullscreen(window)) {
-        GetFullScreenDimensions(window, NULL, NULL, width, height);
+        Wayland_GetFullscreenDimensions(window, NULL, NULL, width, height);
     } else if (NeedViewport(window)) {
         *width = (int)HUX_lround((double)window->w * wind->scale);
         *height = (int)HUX_lround((double)window->h * wind->scale);
@@ -155,7 +155,7 @@ HUX_INTERNAL void Wayland_SetOpaqueRegion(Wayland_WindowData *wind, HUX_bool opa
     wl_region_destroy(region);
 }
 
-HUX_INTERNAL void ConfigureWindowGeometry(HUX_Window *window)
+HUX_INTERNAL void Wayland_ConfigureWindowGeometry(HUX_Window *window)
 {
     Wayland_WindowData *data = (Wayland_WindowData *)window->driverdata;
     Wayland_VideoData *viddata = data->video_data;
@@ -184,7 +184,7 @@ HUX_INTERNAL void ConfigureWindowGeometry(HUX_Window *window)
         size_changed = output_width != data->applied_width || output_height != data->applied_height;
         if (size_changed || buffer_changed) {
             int fs_width, fs_height;
-            GetFullScreenDimensions(window, &fs_width, &fs_height, NULL, NULL);
+            Wayland_GetFullscreenDimensions(window, &fs_width, &fs_height, NULL, NULL);
             wl_surface_set_buffer_scale(data->surface, 1);
             SetDrawSurfaceViewport(window, data->buffer_width, data->buffer_height, output_width, output_height);
             data->applied_width = output_width;
@@ -214,7 +214,7 @@ HUX_INTERNAL void ConfigureWindowGeometry(HUX_Window *window)
             Wayland_SetOpaqueRegion(data, HUX_TRUE);
         }
         if (data->confined_pointer) {
-            Wayland_input_confine_pointer(viddata->seat_input, window);
+            Wayland_ConfinePointer(viddata->seat_input, window);
         }
     }
 }
@@ -238,7 +238,7 @@ HUX_INTERNAL HUX_bool Wayland_HandleResize(HUX_Window *window, int width, int he
     window->w = width;
     window->h = height;
     data->scale = scale;
-    ConfigureWindowGeometry(window);
+    Wayland_ConfigureWindowGeometry(window);
 
     if (data->resize_event_due || old_w != width || old_h != height || data->buffer_width != old_buffer_width ||
         data->buffer_height != old_buffer_height) {
@@ -265,13 +265,13 @@ HUX_INTERNAL void Wayland_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *wind
         wind->resize_after_floating = 1;
         return;
     }
-    ConfigureWindowGeometry(window);
+    Wayland_ConfigureWindowGeometry(window);
     CommitLibdecorFrame(window);
     wind->saved_width = window->windowed.w;
     wind->saved_height = window->windowed.h;
 }
 
-HUX_INTERNAL void SetMinMaxDimensions(HUX_Window *window, HUX_bool commit)
+HUX_INTERNAL void Wayland_SetMinMaxDimensions(HUX_Window *window, HUX_bool commit)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (wind->shell_role == WAYLAND_SURFACE_XDG_POPUP) {
@@ -322,13 +322,13 @@ HUX_INTERNAL void SetMinMaxDimensions(HUX_Window *window, HUX_bool commit)
 HUX_INTERNAL void Wayland_SetWindowMinimumSize(HUX_VideoDevice *_this, HUX_Window *window)
 {
     (void)_this;
-    SetMinMaxDimensions(window, HUX_TRUE);
+    Wayland_SetMinMaxDimensions(window, HUX_TRUE);
 }
 
 HUX_INTERNAL void Wayland_SetWindowMaximumSize(HUX_VideoDevice *_this, HUX_Window *window)
 {
     (void)_this;
-    SetMinMaxDimensions(window, HUX_TRUE);
+    Wayland_SetMinMaxDimensions(window, HUX_TRUE);
 }
 
 HUX_INTERNAL void Wayland_GetWindowSizeInPixels(HUX_VideoDevice *_this, HUX_Window *window, int *w, int *h)
@@ -347,7 +347,7 @@ static void SetFullscreen(HUX_Window *window, struct wl_output *output)
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     const HUX_bool resizable = (window->flags & HUX_WINDOW_RESIZABLE) != 0;
 
-    SetMinMaxDimensions(window, HUX_FALSE);
+    Wayland_SetMinMaxDimensions(window, HUX_FALSE);
 
     if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
         struct libdecor_frame *frame = wind->shell_surface.decor.decor_frame;
@@ -399,7 +399,7 @@ HUX_INTERNAL void Wayland_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window
     if ((int)fullscreen == wind->fullscreen_requested) {
         if (fullscreen) {
             /* The mode or the display may have changed. */
-            ConfigureWindowGeometry(window);
+            Wayland_ConfigureWindowGeometry(window);
             CommitLibdecorFrame(window);
             wl_display_roundtrip(viddata->display);
         }
@@ -411,7 +411,7 @@ HUX_INTERNAL void Wayland_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window
     wl_display_roundtrip(viddata->display);
 }
 
-HUX_INTERNAL void UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen)
+HUX_INTERNAL void Wayland_UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (!fullscreen) {
@@ -420,7 +420,7 @@ HUX_INTERNAL void UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen
             wind->in_fullscreen_update = 1;
             HUX_SetWindowFullscreen(window, 0);
             wind->in_fullscreen_update = 0;
-            SetMinMaxDimensions(window, HUX_FALSE);
+            Wayland_SetMinMaxDimensions(window, HUX_FALSE);
         }
         return;
     }
@@ -562,7 +562,7 @@ HUX_INTERNAL void Wayland_move_window(HUX_Window *window, Wayland_OutputData *dr
     HUX_SendWindowEvent(window, HUX_WINDOWEVENT_MOVED, bounds.x, bounds.y);
 
     if (owner_changed && (wind->fullscreen_configure_width == 0 || wind->fullscreen_configure_height == 0)) {
-        ConfigureWindowGeometry(window);
+        Wayland_ConfigureWindowGeometry(window);
         CommitLibdecorFrame(window);
     }
 }
@@ -592,7 +592,7 @@ static void update_scale_factor(Wayland_WindowData *window)
 static void handle_surface_enter(void *data, struct wl_surface *surface, struct wl_output *output)
 {
     Wayland_WindowData *window = (Wayland_WindowData *)data;
-    if (!output || !HUX_WAYLAND_own_output(output) || !HUX_WAYLAND_own_surface(surface)) {
+    if (!output || !Wayland_IsOwnOutput(output) || !Wayland_IsOwnSurface(surface)) {
         return;
     }
     Wayland_OutputData *driverdata = (Wayland_OutputData *)wl_output_get_user_data(output);
@@ -610,7 +610,7 @@ static void handle_surface_enter(void *data, struct wl_surface *surface, struct 
 static void handle_surface_leave(void *data, struct wl_surface *surface, struct wl_output *output)
 {
     Wayland_WindowData *window = (Wayland_WindowData *)data;
-    if (!output || !HUX_WAYLAND_own_output(output) || !HUX_WAYLAND_own_surface(surface) ||
+    if (!output || !Wayland_IsOwnOutput(output) || !Wayland_IsOwnSurface(surface) ||
         window->entered_output_count == 0) {
         return;
     }
@@ -632,7 +632,7 @@ static void handle_surface_leave(void *data, struct wl_surface *surface, struct 
     update_scale_factor(window);
 }
 
-HUX_INTERNAL const struct wl_surface_listener surface_listener = {
+HUX_INTERNAL const struct wl_surface_listener Wayland_surface_listener = {
     handle_surface_enter,
     handle_surface_leave,
 };
@@ -649,10 +649,10 @@ static void surface_damage_frame_done(void *data, struct wl_callback *cb, uint32
     }
     wl_callback_destroy(cb);
     wind->damage_frame_callback = wl_surface_frame(wind->surface);
-    wl_callback_add_listener(wind->damage_frame_callback, &surface_damage_frame_listener, data);
+    wl_callback_add_listener(wind->damage_frame_callback, &Wayland_damage_frame_listener, data);
 }
 
-HUX_INTERNAL const struct wl_callback_listener surface_damage_frame_listener = { surface_damage_frame_done };
+HUX_INTERNAL const struct wl_callback_listener Wayland_damage_frame_listener = { surface_damage_frame_done };
 
 static void EGLTransparencyChangedCallback(void *userdata, const char *name, const char *oldValue,
                                            const char *newValue)

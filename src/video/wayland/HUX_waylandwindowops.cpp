@@ -65,9 +65,9 @@ HUX_INTERNAL void Wayland_SetWindowMouseRect(HUX_VideoDevice *_this, HUX_Window 
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
     if (IsEmptyRect(window->mouse_rect) && !(window->flags & HUX_WINDOW_MOUSE_GRABBED)) {
-        Wayland_input_unconfine_pointer(data->seat_input, window);
+        Wayland_UnconfinePointer(data->seat_input, window);
     } else {
-        Wayland_input_confine_pointer(data->seat_input, window);
+        Wayland_ConfinePointer(data->seat_input, window);
     }
 }
 
@@ -75,9 +75,9 @@ HUX_INTERNAL void Wayland_SetWindowMouseGrab(HUX_VideoDevice *_this, HUX_Window 
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
     if (grabbed) {
-        Wayland_input_confine_pointer(data->seat_input, window);
+        Wayland_ConfinePointer(data->seat_input, window);
     } else if (IsEmptyRect(window->mouse_rect)) {
-        Wayland_input_unconfine_pointer(data->seat_input, window);
+        Wayland_UnconfinePointer(data->seat_input, window);
     }
 }
 
@@ -85,9 +85,9 @@ HUX_INTERNAL void Wayland_SetWindowKeyboardGrab(HUX_VideoDevice *_this, HUX_Wind
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
     if (grabbed) {
-        Wayland_input_grab_keyboard(window, data->seat_input);
+        Wayland_GrabKeyboard(window, data->seat_input);
     } else {
-        Wayland_input_ungrab_keyboard(window);
+        Wayland_UngrabKeyboard(window);
     }
 }
 
@@ -179,12 +179,12 @@ static void QtExtendedSurface_OnHintChanged(void *userdata, const char *name, co
     }
 }
 
-HUX_INTERNAL void QtExtendedSurface_Subscribe(struct qt_extended_surface *surface, const char *name)
+HUX_INTERNAL void Wayland_QtSurfaceSubscribe(struct qt_extended_surface *surface, const char *name)
 {
     HUX_AddHintCallback(name, QtExtendedSurface_OnHintChanged, surface);
 }
 
-HUX_INTERNAL void QtExtendedSurface_Unsubscribe(struct qt_extended_surface *surface, const char *name)
+HUX_INTERNAL void Wayland_QtSurfaceUnsubscribe(struct qt_extended_surface *surface, const char *name)
 {
     HUX_DelHintCallback(name, QtExtendedSurface_OnHintChanged, surface);
 }
@@ -211,7 +211,7 @@ static void handle_close(void *data, struct qt_extended_surface *qt_extended_sur
     HUX_SendWindowEvent(((Wayland_WindowData *)data)->window, HUX_WINDOWEVENT_CLOSE, 0, 0);
 }
 
-HUX_INTERNAL const struct qt_extended_surface_listener extended_surface_listener = {
+HUX_INTERNAL const struct qt_extended_surface_listener Wayland_qt_surface_listener = {
     handle_onscreen_visibility,
     handle_set_generic_property,
     handle_close,
