@@ -12,8 +12,8 @@ struct Wayland_PrimarySelectionDevice;
 struct Wayland_TextInput;
 struct Wayland_TabletInput;
 
-/* Kinds of scroll value gathered in a pointer frame. */
-enum { AXIS_KIND_CONTINUOUS = 0, AXIS_KIND_DISCRETE = 1, AXIS_KIND_VALUE120 = 2 };
+/* The seat's layout group before the compositor named one. */
+constexpr uint32_t WAYLAND_NO_LAYOUT_GROUP = 0xFFFFFFFF;
 
 /* Client-side key repeat: the compositor only announces rate and delay. */
 typedef struct Wayland_KeyboardRepeat {
@@ -52,11 +52,11 @@ typedef struct Wayland_Input {
         struct xkb_state *key_state;
         struct xkb_compose_table *compose_table;
         struct xkb_compose_state *compose_state;
-        uint32_t layout_group; /* 0xFFFFFFFF until the first modifiers event */
+        uint32_t layout_group; /* WAYLAND_NO_LAYOUT_GROUP until the first modifiers event */
         uint32_t shift_mask, ctrl_mask, alt_mask, gui_mask, num_mask, caps_mask;
     } xkb_objects;
 
-    struct {
+    struct { /* scroll values gathered in a pointer frame, by kind */
         int x_kind;
         float x_value;
         int y_kind;

@@ -13,15 +13,16 @@
 
 #include "video/HUX_sysvideo.h"
 
-static constexpr int kMaxButtons = 8;
+namespace {
+
+constexpr int MAX_BUTTONS = 8;
 
 /* "zenity" and its fixed options, icon, title, text and two per button. */
-static constexpr int kMaxArguments = 5 + 2 + 2 + 2 + 2 * kMaxButtons + 1;
-static_assert(kMaxArguments == 28, "argument array");
+constexpr int MAX_ARGUMENTS = 5 + 2 + 2 + 2 + 2 * MAX_BUTTONS + 1;
+static_assert(MAX_ARGUMENTS == 28, "argument array");
 
 /* The option and its value, or the option alone with an empty value. */
-static void AddOption(const char **argv, int *argc, const char *option, const char *option_empty,
-                      const char *value)
+void AddOption(const char **argv, int *argc, const char *option, const char *option_empty, const char *value)
 {
     if (value && *value) {
         argv[(*argc)++] = option;
@@ -31,7 +32,7 @@ static void AddOption(const char **argv, int *argc, const char *option, const ch
     }
 }
 
-static const char *IconName(uint32_t flags)
+const char *IconName(uint32_t flags)
 {
     switch (flags) {
     case HUX_MESSAGEBOX_ERROR:
@@ -43,14 +44,14 @@ static const char *IconName(uint32_t flags)
     }
 }
 
-static void CloseBoth(const int fd_pipe[2])
+void CloseBoth(const int fd_pipe[2])
 {
     close(fd_pipe[0]);
     close(fd_pipe[1]);
 }
 
 /* The id of the first button whose text is the label; -1 for none. */
-static int MatchButton(const HUX_MessageBoxData *messageboxdata, const char *label)
+int MatchButton(const HUX_MessageBoxData *messageboxdata, const char *label)
 {
     for (int i = 0; i < messageboxdata->numbuttons; ++i) {
         const char *text = messageboxdata->buttons[i].text;
@@ -64,7 +65,7 @@ static int MatchButton(const HUX_MessageBoxData *messageboxdata, const char *lab
 /* A display zenity can show on, found as its toolkit finds one: the Wayland
    socket named or the default one, or an X display. zenity without one
    exits as a dialog closed without a button does. */
-static HUX_bool HaveDisplay(void)
+HUX_bool HaveDisplay(void)
 {
     const char *wayland = HUX_getenv("WAYLAND_DISPLAY");
     const char *x11 = HUX_getenv("DISPLAY");
@@ -81,17 +82,19 @@ static HUX_bool HaveDisplay(void)
     return stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+}  // namespace
+
 HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
 {
-    if (messageboxdata->numbuttons > kMaxButtons) {
-        return HUX_SetError("Too many buttons (%d max allowed)", kMaxButtons);
+    if (messageboxdata->numbuttons > MAX_BUTTONS) {
+        return HUX_SetError("Too many buttons (%d max allowed)", MAX_BUTTONS);
     }
     if (!HaveDisplay()) {
         return -1; /* no message system here: the caller says so */
     }
 
     /* Built before the fork: the child only redirects and runs it. */
-    const char *argv[kMaxArguments];
+    const char *argv[MAX_ARGUMENTS];
     int argc = 0;
     argv[argc++] = "zenity";
     argv[argc++] = "--question";
@@ -105,7 +108,7 @@ HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata
     for (int i = 0; i < messageboxdata->numbuttons; ++i) {
         AddOption(argv, &argc, "--extra-button", "--extra-button=", messageboxdata->buttons[i].text);
     }
-    argv[argc] = NULL;
+    argv[argc] = nullptr;
 
     int fd_pipe[2];
     if (pipe(fd_pipe) != 0) {

@@ -14,38 +14,43 @@
 #include "events/HUX_events_c.h"
 #include "video/HUX_egl_c.h"
 
+namespace {
+
 /* The proxy tags of the driver's own surfaces and outputs. */
-static const char *HUX_WAYLAND_surface_tag = "hux-window";
-static const char *HUX_WAYLAND_output_tag = "hux-output";
+const char *const surface_tag = "hux-window";
+const char *const output_tag = "hux-output";
+
+}  // namespace
 
 HUX_INTERNAL void Wayland_RegisterSurface(struct wl_surface *surface)
 {
-    wl_proxy_set_tag((struct wl_proxy *)surface, &HUX_WAYLAND_surface_tag);
+    wl_proxy_set_tag((struct wl_proxy *)surface, &surface_tag);
 }
 
 HUX_INTERNAL void Wayland_RegisterOutput(struct wl_output *output)
 {
-    wl_proxy_set_tag((struct wl_proxy *)output, &HUX_WAYLAND_output_tag);
+    wl_proxy_set_tag((struct wl_proxy *)output, &output_tag);
 }
 
 HUX_INTERNAL HUX_bool Wayland_IsOwnSurface(struct wl_surface *surface)
 {
-    return wl_proxy_get_tag((struct wl_proxy *)surface) == &HUX_WAYLAND_surface_tag;
+    return wl_proxy_get_tag((struct wl_proxy *)surface) == &surface_tag;
 }
 
 HUX_INTERNAL HUX_bool Wayland_IsOwnOutput(struct wl_output *output)
 {
-    return wl_proxy_get_tag((struct wl_proxy *)output) == &HUX_WAYLAND_output_tag;
+    return wl_proxy_get_tag((struct wl_proxy *)output) == &output_tag;
 }
 
-HUX_INTERNAL int Wayland_VideoReconnect(HUX_VideoDevice *_this)
+HUX_INTERNAL int Wayland_VideoReconnect(HUX_VideoDevice *)
 {
-    (void)_this;
     return 0;
 }
 
+namespace {
+
 /* The application id: the environment's, else the executable's name. */
-static char *get_classname(void)
+char *GetClassName(void)
 {
     const char *name = HUX_getenv("HUX_VIDEO_WAYLAND_WMCLASS");
     if (name && *name) {
@@ -67,22 +72,21 @@ static char *get_classname(void)
     return HUX_strdup("HUX_App");
 }
 
-static void libdecor_error(struct libdecor *context, enum libdecor_error error, const char *message)
+void HandleLibdecorError(struct libdecor *, enum libdecor_error error, const char *message)
 {
-    (void)context;
     HUX_LogError(HUX_LOG_CATEGORY_VIDEO, "libdecor error (%d): %s\n", (int)error, message);
 }
 
-static constexpr struct libdecor_interface MakeLibdecorInterface(void)
+constexpr struct libdecor_interface MakeLibdecorInterface(void)
 {
     struct libdecor_interface iface {};
-    iface.error = libdecor_error;
+    iface.error = HandleLibdecorError;
     return iface;
 }
 
-static struct libdecor_interface libdecor_interface = MakeLibdecorInterface();
+struct libdecor_interface decor_interface = MakeLibdecorInterface();
 
-static HUX_bool should_use_libdecor(Wayland_VideoData *data, HUX_bool ignore_xdg)
+HUX_bool ShouldUseLibdecor(Wayland_VideoData *data, HUX_bool ignore_xdg)
 {
     if (!HUX_WAYLAND_HAVE_WAYLAND_LIBDECOR) {
         return HUX_FALSE;
@@ -99,55 +103,49 @@ static HUX_bool should_use_libdecor(Wayland_VideoData *data, HUX_bool ignore_xdg
     return !data->decoration_manager;
 }
 
+}  // namespace
+
 HUX_INTERNAL HUX_bool Wayland_LoadLibdecor(Wayland_VideoData *data, HUX_bool ignore_xdg)
 {
     if (data->libdecor) {
         return HUX_TRUE;
     }
-    if (!should_use_libdecor(data, ignore_xdg)) {
+    if (!ShouldUseLibdecor(data, ignore_xdg)) {
         return HUX_FALSE;
     }
-    data->libdecor = libdecor_new(data->display, &libdecor_interface);
-    return data->libdecor != NULL;
+    data->libdecor = libdecor_new(data->display, &decor_interface);
+    return data->libdecor != nullptr;
 }
 
-static void handle_ping_xdg_wm_base(void *data, struct xdg_wm_base *xdg, uint32_t serial)
+namespace {
+
+void HandleWmBasePing(void *, struct xdg_wm_base *xdg, uint32_t serial)
 {
-    (void)data;
     xdg_wm_base_pong(xdg, serial);
 }
 
-static const struct xdg_wm_base_listener shell_listener_xdg = { handle_ping_xdg_wm_base };
+constexpr struct xdg_wm_base_listener wm_base_listener = { HandleWmBasePing };
 
-static void windowmanager_hints(void *data, struct qt_windowmanager *qt_windowmanager, int32_t show_is_fullscreen)
-{
-    (void)data;
-    (void)qt_windowmanager;
-    (void)show_is_fullscreen;
-}
+void HandleWindowManagerHints(void *, struct qt_windowmanager *, int32_t) {}
 
-static void windowmanager_quit(void *data, struct qt_windowmanager *qt_windowmanager)
+void HandleWindowManagerQuit(void *, struct qt_windowmanager *)
 {
-    (void)data;
-    (void)qt_windowmanager;
     HUX_SendQuit();
 }
 
-static const struct qt_windowmanager_listener windowmanager_listener = {
-    windowmanager_hints,
-    windowmanager_quit,
+constexpr struct qt_windowmanager_listener windowmanager_listener = {
+    HandleWindowManagerHints,
+    HandleWindowManagerQuit,
 };
 
 template <typename T>
-static T *Bind(Wayland_VideoData *d, uint32_t id, const struct wl_interface *interface, uint32_t version)
+T *Bind(Wayland_VideoData *d, uint32_t id, const struct wl_interface *interface, uint32_t version)
 {
     return (T *)wl_registry_bind(d->registry, id, interface, version);
 }
 
-static void display_handle_global(void *data, struct wl_registry *registry, uint32_t id, const char *interface,
-                                  uint32_t version)
+void HandleRegistryGlobal(void *data, struct wl_registry *, uint32_t id, const char *interface, uint32_t version)
 {
-    (void)registry;
     Wayland_VideoData *d = (Wayland_VideoData *)data;
 
     if (HUX_strcmp(interface, "wl_compositor") == 0) {
@@ -159,7 +157,7 @@ static void display_handle_global(void *data, struct wl_registry *registry, uint
     } else if (HUX_strcmp(interface, "xdg_wm_base") == 0) {
         d->xdg_wm_base = Bind<struct xdg_wm_base>(d, id, &xdg_wm_base_interface, std::min<uint32_t>(version, 3));
         if (d->xdg_wm_base) {
-            xdg_wm_base_add_listener(d->xdg_wm_base, &shell_listener_xdg, NULL);
+            xdg_wm_base_add_listener(d->xdg_wm_base, &wm_base_listener, nullptr);
         }
     } else if (HUX_strcmp(interface, "wl_shm") == 0) {
         d->shm = Bind<struct wl_shm>(d, id, &wl_shm_interface, 1);
@@ -207,19 +205,18 @@ static void display_handle_global(void *data, struct wl_registry *registry, uint
     }
 }
 
-static void display_remove_global(void *data, struct wl_registry *registry, uint32_t id)
+void HandleRegistryGlobalRemove(void *data, struct wl_registry *, uint32_t id)
 {
-    (void)registry;
     /* Only outputs go away; other globals keep what was bound. */
     Wayland_FreeDisplay((Wayland_VideoData *)data, id);
 }
 
-static const struct wl_registry_listener registry_listener = {
-    display_handle_global,
-    display_remove_global,
+constexpr struct wl_registry_listener registry_listener = {
+    HandleRegistryGlobal,
+    HandleRegistryGlobalRemove,
 };
 
-static int Wayland_VideoInit(HUX_VideoDevice *_this)
+int Wayland_VideoInit(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
 
@@ -248,7 +245,7 @@ static int Wayland_VideoInit(HUX_VideoDevice *_this)
     wl_display_roundtrip(data->display);
 
     Wayland_InitMouse();
-    data->app_id = get_classname();
+    data->app_id = GetClassName();
     wl_display_flush(data->display);
     Wayland_InitKeyboard(_this);
     Wayland_InitWin(data);
@@ -257,7 +254,7 @@ static int Wayland_VideoInit(HUX_VideoDevice *_this)
     return 0;
 }
 
-static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
+void VideoCleanup(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
 
@@ -279,7 +276,7 @@ static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
     Wayland_Destroy(data->text_input_manager, zwp_text_input_manager_v3_destroy);
     if (data->xkb_context) {
         xkb_context_unref(data->xkb_context);
-        data->xkb_context = NULL;
+        data->xkb_context = nullptr;
     }
 
     Wayland_Destroy(data->qt_windowmanager, qt_windowmanager_destroy);
@@ -298,19 +295,19 @@ static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
     Wayland_Destroy(data->registry, wl_registry_destroy);
 }
 
-static void Wayland_VideoQuit(HUX_VideoDevice *_this)
+void Wayland_VideoQuit(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
-    Wayland_VideoCleanup(_this);
+    VideoCleanup(_this);
     if (data->libdecor) {
         libdecor_unref(data->libdecor);
-        data->libdecor = NULL;
+        data->libdecor = nullptr;
     }
     HUX_free(data->app_id);
-    data->app_id = NULL;
+    data->app_id = nullptr;
 }
 
-static void Wayland_DeleteDevice(HUX_VideoDevice *device)
+void Wayland_DeleteDevice(HUX_VideoDevice *device)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)device->driverdata;
     if (data->display) {
@@ -325,15 +322,17 @@ static void Wayland_DeleteDevice(HUX_VideoDevice *device)
     HUX_WAYLAND_UnloadSymbols();
 }
 
+}  // namespace
+
 HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
 {
     if (!HUX_WAYLAND_LoadSymbols()) {
-        return NULL;
+        return nullptr;
     }
-    struct wl_display *display = wl_display_connect(NULL);
+    struct wl_display *display = wl_display_connect(nullptr);
     if (!display) {
         HUX_WAYLAND_UnloadSymbols();
-        return NULL;
+        return nullptr;
     }
 
     Wayland_VideoData *data = (Wayland_VideoData *)HUX_calloc(1, sizeof(*data));
@@ -341,7 +340,7 @@ HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
         wl_display_disconnect(display);
         HUX_WAYLAND_UnloadSymbols();
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     data->starting = 1;
     data->display = display;
@@ -352,7 +351,7 @@ HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
         wl_display_disconnect(display);
         HUX_WAYLAND_UnloadSymbols();
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     device->driverdata = data;
     device->wakeup_lock = HUX_CreateMutex();

@@ -71,11 +71,11 @@ struct Wayland_OutputData {
 
 /* Destroys a proxy that exists and clears the pointer. */
 template <typename T>
-static inline void Wayland_Destroy(T *&proxy, void (*destroy)(T *))
+inline void Wayland_Destroy(T *&proxy, void (*destroy)(T *))
 {
     if (proxy) {
         destroy(proxy);
-        proxy = NULL;
+        proxy = nullptr;
     }
 }
 
