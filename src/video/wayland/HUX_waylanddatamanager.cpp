@@ -768,15 +768,15 @@ HUX_INTERNAL void Wayland_DestroyDataDevices(Wayland_Input *input)
 
 HUX_INTERNAL void Wayland_AddDataDeviceManager(Wayland_VideoData *d, uint32_t id, uint32_t version)
 {
-    d->data_device_manager = (struct wl_data_device_manager *)wl_registry_bind(
-        d->registry, id, &wl_data_device_manager_interface, std::min(version, 3u));
+    d->data_device_manager = Wayland_Bind<struct wl_data_device_manager>(d, id, &wl_data_device_manager_interface,
+                                                                         std::min(version, 3u));
     Wayland_CreateDataDevice(d);
 }
 
 HUX_INTERNAL void Wayland_AddPrimarySelectionDeviceManager(Wayland_VideoData *d, uint32_t id, uint32_t)
 {
-    d->primary_selection_device_manager = (struct zwp_primary_selection_device_manager_v1 *)wl_registry_bind(
-        d->registry, id, &zwp_primary_selection_device_manager_v1_interface, 1);
+    d->primary_selection_device_manager = Wayland_Bind<struct zwp_primary_selection_device_manager_v1>(
+        d, id, &zwp_primary_selection_device_manager_v1_interface, 1);
     Wayland_CreatePrimarySelectionDevice(d);
 }
 

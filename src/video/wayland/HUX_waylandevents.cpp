@@ -33,12 +33,6 @@ constexpr int AXIS_KIND_CONTINUOUS = 0;
 constexpr int AXIS_KIND_DISCRETE = 1;
 constexpr int AXIS_KIND_VALUE120 = 2;
 
-template <typename T>
-T *Bind(Wayland_VideoData *data, uint32_t id, const struct wl_interface *interface, uint32_t version)
-{
-    return (T *)wl_registry_bind(data->registry, id, interface, version);
-}
-
 HUX_Window *PointerFocus(Wayland_Input *input)
 {
     return input->pointer_window ? input->pointer_window->window : nullptr;
@@ -353,7 +347,7 @@ HUX_INTERNAL void Wayland_AddSeat(Wayland_VideoData *data, uint32_t id, uint32_t
         return;
     }
     input->video_data = data;
-    input->seat = Bind<struct wl_seat>(data, id, &wl_seat_interface, std::min<uint32_t>(version, 5));
+    input->seat = Wayland_Bind<struct wl_seat>(data, id, &wl_seat_interface, std::min<uint32_t>(version, 5));
     input->surface_x = input->surface_y = wl_fixed_from_int(0);
     input->xkb_objects.layout_group = WAYLAND_NO_LAYOUT_GROUP;
     data->seat_input = input;
@@ -427,7 +421,7 @@ HUX_INTERNAL void Wayland_SeatForgetWindow(Wayland_VideoData *data, Wayland_Wind
 HUX_INTERNAL void Wayland_AddRelativePointerManager(Wayland_VideoData *data, uint32_t id)
 {
     data->relative_pointer_manager =
-        Bind<struct zwp_relative_pointer_manager_v1>(data, id, &zwp_relative_pointer_manager_v1_interface, 1);
+        Wayland_Bind<struct zwp_relative_pointer_manager_v1>(data, id, &zwp_relative_pointer_manager_v1_interface, 1);
 }
 
 HUX_INTERNAL void Wayland_DestroyRelativePointerManager(Wayland_VideoData *data)
@@ -438,7 +432,7 @@ HUX_INTERNAL void Wayland_DestroyRelativePointerManager(Wayland_VideoData *data)
 HUX_INTERNAL void Wayland_AddPointerConstraints(Wayland_VideoData *data, uint32_t id)
 {
     data->pointer_constraints =
-        Bind<struct zwp_pointer_constraints_v1>(data, id, &zwp_pointer_constraints_v1_interface, 1);
+        Wayland_Bind<struct zwp_pointer_constraints_v1>(data, id, &zwp_pointer_constraints_v1_interface, 1);
 }
 
 HUX_INTERNAL void Wayland_DestroyPointerConstraints(Wayland_VideoData *data)

@@ -287,8 +287,7 @@ void AddXdgOutput(Wayland_OutputData *driverdata)
 
 HUX_INTERNAL int Wayland_AddDisplay(Wayland_VideoData *data, uint32_t id)
 {
-    struct wl_output *output =
-        (struct wl_output *)wl_registry_bind(data->registry, id, &wl_output_interface, 2);
+    struct wl_output *output = Wayland_Bind<struct wl_output>(data, id, &wl_output_interface, 2);
     if (!output) {
         return HUX_SetError("Failed to retrieve output.");
     }

@@ -114,8 +114,8 @@ HUX_INTERNAL void Wayland_DestroyTextInput(Wayland_Input *input)
 
 HUX_INTERNAL void Wayland_AddTextInputManager(Wayland_VideoData *d, uint32_t id, uint32_t)
 {
-    d->text_input_manager = (struct zwp_text_input_manager_v3 *)wl_registry_bind(
-        d->registry, id, &zwp_text_input_manager_v3_interface, 1);
+    d->text_input_manager =
+        Wayland_Bind<struct zwp_text_input_manager_v3>(d, id, &zwp_text_input_manager_v3_interface, 1);
     Wayland_CreateTextInput(d);
 }
 

@@ -471,8 +471,7 @@ HUX_INTERNAL void Wayland_CreateQtTouch(Wayland_VideoData *data, uint32_t id)
     if (!touch) {
         return;
     }
-    touch->proxy = (struct qt_touch_extension *)wl_registry_bind(data->registry, id, &qt_touch_extension_interface,
-                                                                 1);
+    touch->proxy = Wayland_Bind<struct qt_touch_extension>(data, id, &qt_touch_extension_interface, 1);
     qt_touch_extension_add_listener(touch->proxy, &qt_touch_listener, data);
     data->qt_touch = touch;
 }

@@ -138,41 +138,37 @@ constexpr struct qt_windowmanager_listener windowmanager_listener = {
     HandleWindowManagerQuit,
 };
 
-template <typename T>
-T *Bind(Wayland_VideoData *d, uint32_t id, const struct wl_interface *interface, uint32_t version)
-{
-    return (T *)wl_registry_bind(d->registry, id, interface, version);
-}
-
 void HandleRegistryGlobal(void *data, struct wl_registry *, uint32_t id, const char *interface, uint32_t version)
 {
     Wayland_VideoData *d = (Wayland_VideoData *)data;
 
     if (HUX_strcmp(interface, "wl_compositor") == 0) {
-        d->compositor = Bind<struct wl_compositor>(d, id, &wl_compositor_interface, std::min<uint32_t>(version, 4));
+        d->compositor =
+            Wayland_Bind<struct wl_compositor>(d, id, &wl_compositor_interface, std::min<uint32_t>(version, 4));
     } else if (HUX_strcmp(interface, "wl_output") == 0) {
         Wayland_AddDisplay(d, id);
     } else if (HUX_strcmp(interface, "wl_seat") == 0) {
         Wayland_AddSeat(d, id, version);
     } else if (HUX_strcmp(interface, "xdg_wm_base") == 0) {
-        d->xdg_wm_base = Bind<struct xdg_wm_base>(d, id, &xdg_wm_base_interface, std::min<uint32_t>(version, 3));
+        d->xdg_wm_base =
+            Wayland_Bind<struct xdg_wm_base>(d, id, &xdg_wm_base_interface, std::min<uint32_t>(version, 3));
         if (d->xdg_wm_base) {
             xdg_wm_base_add_listener(d->xdg_wm_base, &wm_base_listener, nullptr);
         }
     } else if (HUX_strcmp(interface, "wl_shm") == 0) {
-        d->shm = Bind<struct wl_shm>(d, id, &wl_shm_interface, 1);
+        d->shm = Wayland_Bind<struct wl_shm>(d, id, &wl_shm_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_relative_pointer_manager_v1") == 0) {
         Wayland_AddRelativePointerManager(d, id);
     } else if (HUX_strcmp(interface, "zwp_pointer_constraints_v1") == 0) {
         Wayland_AddPointerConstraints(d, id);
     } else if (HUX_strcmp(interface, "zwp_keyboard_shortcuts_inhibit_manager_v1") == 0) {
-        d->shortcuts_inhibit_manager = Bind<struct zwp_keyboard_shortcuts_inhibit_manager_v1>(
+        d->shortcuts_inhibit_manager = Wayland_Bind<struct zwp_keyboard_shortcuts_inhibit_manager_v1>(
             d, id, &zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_idle_inhibit_manager_v1") == 0) {
         d->idle_inhibit_manager =
-            Bind<struct zwp_idle_inhibit_manager_v1>(d, id, &zwp_idle_inhibit_manager_v1_interface, 1);
+            Wayland_Bind<struct zwp_idle_inhibit_manager_v1>(d, id, &zwp_idle_inhibit_manager_v1_interface, 1);
     } else if (HUX_strcmp(interface, "xdg_activation_v1") == 0) {
-        d->xdg_activation = Bind<struct xdg_activation_v1>(d, id, &xdg_activation_v1_interface, 1);
+        d->xdg_activation = Wayland_Bind<struct xdg_activation_v1>(d, id, &xdg_activation_v1_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_text_input_manager_v3") == 0) {
         Wayland_AddTextInputManager(d, id, version);
     } else if (HUX_strcmp(interface, "wl_data_device_manager") == 0) {
@@ -181,24 +177,24 @@ void HandleRegistryGlobal(void *data, struct wl_registry *, uint32_t id, const c
         Wayland_AddPrimarySelectionDeviceManager(d, id, version);
     } else if (HUX_strcmp(interface, "zxdg_decoration_manager_v1") == 0) {
         d->decoration_manager =
-            Bind<struct zxdg_decoration_manager_v1>(d, id, &zxdg_decoration_manager_v1_interface, 1);
+            Wayland_Bind<struct zxdg_decoration_manager_v1>(d, id, &zxdg_decoration_manager_v1_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_tablet_manager_v2") == 0) {
-        d->tablet_manager = Bind<struct zwp_tablet_manager_v2>(d, id, &zwp_tablet_manager_v2_interface, 1);
+        d->tablet_manager = Wayland_Bind<struct zwp_tablet_manager_v2>(d, id, &zwp_tablet_manager_v2_interface, 1);
         if (d->seat_input) {
             Wayland_AddTablet(d->seat_input, d->tablet_manager);
         }
     } else if (HUX_strcmp(interface, "zxdg_output_manager_v1") == 0) {
-        d->xdg_output_manager = Bind<struct zxdg_output_manager_v1>(d, id, &zxdg_output_manager_v1_interface,
-                                                                    std::min<uint32_t>(version, 3));
+        d->xdg_output_manager = Wayland_Bind<struct zxdg_output_manager_v1>(d, id, &zxdg_output_manager_v1_interface,
+                                                                            std::min<uint32_t>(version, 3));
         Wayland_InitXdgOutput(d);
     } else if (HUX_strcmp(interface, "wp_viewporter") == 0) {
-        d->viewporter = Bind<struct wp_viewporter>(d, id, &wp_viewporter_interface, 1);
+        d->viewporter = Wayland_Bind<struct wp_viewporter>(d, id, &wp_viewporter_interface, 1);
     } else if (HUX_strcmp(interface, "qt_touch_extension") == 0) {
         Wayland_CreateQtTouch(d, id);
     } else if (HUX_strcmp(interface, "qt_surface_extension") == 0) {
-        d->qt_surface_extension = Bind<struct qt_surface_extension>(d, id, &qt_surface_extension_interface, 1);
+        d->qt_surface_extension = Wayland_Bind<struct qt_surface_extension>(d, id, &qt_surface_extension_interface, 1);
     } else if (HUX_strcmp(interface, "qt_windowmanager") == 0) {
-        d->qt_windowmanager = Bind<struct qt_windowmanager>(d, id, &qt_windowmanager_interface, 1);
+        d->qt_windowmanager = Wayland_Bind<struct qt_windowmanager>(d, id, &qt_windowmanager_interface, 1);
         if (d->qt_windowmanager) {
             qt_windowmanager_add_listener(d->qt_windowmanager, &windowmanager_listener, d);
         }

@@ -69,6 +69,13 @@ struct Wayland_OutputData {
     Wayland_OutputData *next;
 };
 
+/* The registry's global of that name bound at the version, as its proxy. */
+template <typename T>
+inline T *Wayland_Bind(Wayland_VideoData *data, uint32_t id, const struct wl_interface *interface, uint32_t version)
+{
+    return (T *)wl_registry_bind(data->registry, id, interface, version);
+}
+
 /* Destroys a proxy that exists and clears the pointer. */
 template <typename T>
 inline void Wayland_Destroy(T *&proxy, void (*destroy)(T *))
