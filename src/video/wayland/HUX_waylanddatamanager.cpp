@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "HUX_scoped.h"
 #include "core/unix/HUX_poll.h"
 #include "events/HUX_events_c.h"
 #include "video/HUX_uri_c.h"
@@ -112,33 +113,31 @@ MimeData *FindMime(struct wl_list *list, const char *mime)
 
 int AddMime(struct wl_list *list, const char *mime, const void *buffer, size_t length)
 {
-    void *copy = nullptr;
+    hux::HeapPtr<char[]> copy;
     if (buffer && length > 0) {
-        copy = HUX_malloc(length);
+        copy.reset((char *)HUX_malloc(length));
         if (!copy) {
             return HUX_OutOfMemory();
         }
-        HUX_memcpy(copy, buffer, length);
+        HUX_memcpy(copy.get(), buffer, length);
     }
     MimeData *node = FindMime(list, mime);
     if (!node) {
-        node = (MimeData *)HUX_calloc(1, sizeof(*node));
-        if (!node) {
-            HUX_free(copy);
+        hux::HeapPtr<MimeData> created((MimeData *)HUX_calloc(1, sizeof(MimeData)));
+        if (!created) {
             return HUX_OutOfMemory();
         }
         /* Only a node with its name joins the list. */
-        node->mime = HUX_strdup(mime);
-        if (!node->mime) {
-            HUX_free(node);
-            HUX_free(copy);
+        created->mime = HUX_strdup(mime);
+        if (!created->mime) {
             return HUX_OutOfMemory();
         }
+        node = created.release();
         wl_list_insert(list, &node->link);
     }
     if (copy) {
         HUX_free(node->content);
-        node->content = copy;
+        node->content = copy.release();
         node->content_length = length;
     }
     return 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "HUX_scoped.h"
 #include "video/HUX_sysvideo.h"
 
 namespace {
@@ -165,30 +166,27 @@ HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata
             length = std::max(length, HUX_strlen(text));
         }
     }
-    char *label = (char *)HUX_malloc(length + 2);
+    hux::HeapPtr<char[]> label = hux::HeapArray<char>(length + 2);
     if (!label) {
         close(fd_pipe[0]);
-        return HUX_OutOfMemory();
+        return -1; /* HeapArray set the error */
     }
-    label[0] = '\0';
 
     FILE *output = fdopen(fd_pipe[0], "r");
     if (!output) {
         const int error = errno;
-        HUX_free(label);
         close(fd_pipe[0]);
         return HUX_SetError("Couldn't open pipe for reading: %s", strerror(error));
     }
-    const char *line = fgets(label, (int)length + 2, output);
+    const char *line = fgets(label.get(), (int)length + 2, output);
     fclose(output);
 
     /* Nothing read: the dialog was closed without a button. */
     if (line && label[0] != '\0' && label[0] != '\n') {
-        if (char *newline = HUX_strrchr(label, '\n')) {
+        if (char *newline = HUX_strrchr(label.get(), '\n')) {
             *newline = '\0';
         }
-        *buttonid = MatchButton(messageboxdata, label);
+        *buttonid = MatchButton(messageboxdata, label.get());
     }
-    HUX_free(label);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "HUX_waylandevents_c.h"
 #include "HUX_waylandopengles.h"
 #include "HUX_waylandwindow.h"
+#include "HUX_scoped.h"
 #include "events/HUX_events_c.h"
 #include "video/HUX_egl_c.h"
 
@@ -331,8 +332,9 @@ HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
         return nullptr;
     }
 
-    Wayland_VideoData *data = (Wayland_VideoData *)HUX_calloc(1, sizeof(*data));
-    if (!data) {
+    hux::HeapPtr<Wayland_VideoData> data((Wayland_VideoData *)HUX_calloc(1, sizeof(Wayland_VideoData)));
+    hux::HeapPtr<HUX_VideoDevice> device(data ? (HUX_VideoDevice *)HUX_calloc(1, sizeof(HUX_VideoDevice)) : nullptr);
+    if (!device) {
         wl_display_disconnect(display);
         HUX_WAYLAND_UnloadSymbols();
         HUX_OutOfMemory();
@@ -340,16 +342,7 @@ HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
     }
     data->starting = 1;
     data->display = display;
-
-    HUX_VideoDevice *device = (HUX_VideoDevice *)HUX_calloc(1, sizeof(*device));
-    if (!device) {
-        HUX_free(data);
-        wl_display_disconnect(display);
-        HUX_WAYLAND_UnloadSymbols();
-        HUX_OutOfMemory();
-        return nullptr;
-    }
-    device->driverdata = data;
+    device->driverdata = data.release();
     device->wakeup_lock = HUX_CreateMutex();
 
     device->VideoInit = Wayland_VideoInit;
@@ -415,5 +408,5 @@ HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
     device->DeleteDevice = Wayland_DeleteDevice;
     device->quirk_flags =
         HUX_VIDEO_QUIRK_DISABLE_DISPLAY_MODE_SWITCHING | HUX_VIDEO_QUIRK_DISABLE_UNSET_FULLSCREEN_ON_MINIMIZE;
-    return device;
+    return device.release();
 }
