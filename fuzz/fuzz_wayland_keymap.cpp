@@ -13,7 +13,7 @@
 
 #include "HUX_internal.h"
 #include "video/wayland/HUX_waylanddyn.h"
-#include "video/wayland/HUX_waylandevents_c.h"
+#include "video/wayland/HUX_waylandevents.h"
 #include "fuzz_check.h"
 
 // libxkbcommon leaks inside its parser on some malformed texts; the

@@ -16,7 +16,7 @@
 
 #include "HUX_internal.h"
 #include "video/wayland/HUX_waylanddyn.h"
-#include "video/wayland/HUX_waylandevents_c.h"
+#include "video/wayland/HUX_waylandevents.h"
 #include "video/wayland/HUX_waylandvideo.h"
 #include "fuzz_check.h"
 #include "fuzz_script.h"

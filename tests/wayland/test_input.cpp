@@ -16,7 +16,7 @@
 #include "hux_memory_hooks.h"
 #include "hux_test_clock.h"
 #include "hux_test_dbus.h"
-#include "video/wayland/HUX_waylandevents_c.h"
+#include "video/wayland/HUX_waylandevents.h"
 
 namespace hux_wayland_test {
 namespace {

@@ -4,7 +4,7 @@
    records; a flag tells which protocol a record speaks. */
 #include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
    keyboard-shortcut grab, and the event pump, wait and wake-up. */
 #include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 
 #include <errno.h>
 #include <linux/input-event-codes.h>

@@ -3,7 +3,7 @@
    input method, modifiers, and key repeat on the library's own clock. */
 #include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 
 #include <string.h>
 #include <sys/mman.h>

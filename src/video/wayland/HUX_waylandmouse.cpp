@@ -3,7 +3,7 @@
    emulated by the pointer lock while the cursor is hidden. */
 #include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 
 #include <fcntl.h>
 #include <limits.h>

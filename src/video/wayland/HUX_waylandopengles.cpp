@@ -4,7 +4,7 @@
 
 #include "HUX_waylandopengles.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 #include "HUX_waylandwindow.h"
 #include "core/unix/HUX_poll.h"
 #include "video/HUX_egl_c.h"

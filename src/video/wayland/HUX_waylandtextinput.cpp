@@ -2,7 +2,7 @@
    else the input-method front end. */
 #include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 
 #include "core/linux/HUX_ime.h"
 #include "events/HUX_keyboard_c.h"

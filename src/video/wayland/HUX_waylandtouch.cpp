@@ -2,7 +2,7 @@
    as the mouse, and the Qt touch extension as a touch device of its own. */
 #include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 
 #include <linux/input-event-codes.h>
 #include <math.h>

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 #include "HUX_waylandopengles.h"
 #include "HUX_waylandwindow.h"
 #include "HUX_scoped.h"

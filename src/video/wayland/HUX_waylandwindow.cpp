@@ -7,7 +7,7 @@
 
 #include <stdlib.h>
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 #include "events/HUX_events_c.h"
 #include "events/HUX_mouse_c.h"
 #include "video/HUX_egl_c.h"

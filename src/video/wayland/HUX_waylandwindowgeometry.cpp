@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 #include "events/HUX_events_c.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "HUX_waylandwindow.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 #include "core/linux/HUX_dbus.h"
 #include "events/HUX_events_c.h"
 

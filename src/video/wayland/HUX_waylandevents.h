@@ -1,8 +1,8 @@
 /* The seat and its input devices, the event pump, the cursors, the
    keyboard, the data device and text input: their records and what the
    rest of the driver calls of them. */
-#ifndef HUX_waylandevents_c_h_
-#define HUX_waylandevents_c_h_
+#ifndef HUX_waylandevents_h_
+#define HUX_waylandevents_h_
 
 #include "HUX_waylandvideo.h"
 
