@@ -13,7 +13,7 @@
 
 #include "HUX_internal.h"
 #include "video/wayland/HUX_waylanddyn.h"
-#include "video/wayland/HUX_waylandevents_c.h"
+#include "video/wayland/HUX_waylandevents.h"
 #include "fuzz_check.h"
 
 // libxkbcommon leaks inside its parser on some malformed texts; the
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (input.xkb_objects.keymap != before) {
         check(input.xkb_objects.keymap != NULL && input.xkb_objects.key_state != NULL);
     }
-    Wayland_keyboard_release_xkb(&input);
+    Wayland_ReleaseXkbObjects(&input);
     check(held == 0);
     return 0;
 }

@@ -16,7 +16,7 @@
 
 #include "HUX_internal.h"
 #include "video/wayland/HUX_waylanddyn.h"
-#include "video/wayland/HUX_waylandevents_c.h"
+#include "video/wayland/HUX_waylandevents.h"
 #include "video/wayland/HUX_waylandvideo.h"
 #include "fuzz_check.h"
 #include "fuzz_script.h"
@@ -259,8 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzScript in(data, size);
     script = &in;
-    Wayland_create_data_device(&video);
-    Wayland_create_primary_selection_device(&video);
+    Wayland_CreateDataDevice(&video);
+    Wayland_CreatePrimarySelectionDevice(&video);
     std::string texts[2];
     for (int step = 0; step < 256 && in.more(); ++step) {
         const uint8_t op = in.U8();
@@ -282,11 +282,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         case 7: SourceEvent(primary, texts[primary]); break;
-        case 8: Wayland_input_set_serial(&input, in.U8()); break;
+        case 8: Wayland_SetInputSerial(&input, in.U8()); break;
         default: HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT); break;
         }
     }
-    Wayland_destroy_data_devices(&input);
+    Wayland_DestroyDataDevices(&input);
     // The driver destroyed all it made; what the compositor announced and
     // nobody took up goes with the connection.
     for (Proxy *p : live) check(p->kind == kOffer || p->kind == kPrimaryOffer);

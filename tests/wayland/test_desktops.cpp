@@ -9,7 +9,7 @@
 #include <X11/Xutil.h>
 #include <sys/mman.h>
 
-#include "video/wayland/HUX_waylandevents_c.h"
+#include "video/wayland/HUX_waylandevents.h"
 
 #include <algorithm>
 #include <array>

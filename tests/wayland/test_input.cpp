@@ -13,9 +13,10 @@
 #include <fstream>
 
 #include "events/HUX_mouse_c.h"
+#include "hux_memory_hooks.h"
 #include "hux_test_clock.h"
 #include "hux_test_dbus.h"
-#include "video/wayland/HUX_waylandevents_c.h"
+#include "video/wayland/HUX_waylandevents.h"
 
 namespace hux_wayland_test {
 namespace {
@@ -269,7 +270,7 @@ TEST_F(InputTest, Confinement)
     ASSERT_TRUE(Start(5, {"zwp_relative_pointer_manager_v1:1", "zwp_pointer_constraints_v1:1"}));
     Compositor("pointer enter 1 5 5");
     // No rectangle and no grab: nothing to confine to.
-    EXPECT_EQ(Wayland_input_confine_pointer(Video()->seat_input, window), 0);
+    EXPECT_EQ(Wayland_ConfinePointer(Video()->seat_input, window), 0);
     EXPECT_TRUE(Reports("confine_pointer").empty());
     // A grab (of the focused window) confines to the whole surface.
     Compositor("keyboard enter 1");
@@ -290,9 +291,9 @@ TEST_F(InputTest, Confinement)
 TEST_F(InputTest, NoConstraintsWithoutTheProtocols)
 {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Wayland_input_lock_pointer(Video()->seat_input), -1);
-    EXPECT_EQ(Wayland_input_confine_pointer(Video()->seat_input, window), -1);
-    EXPECT_EQ(Wayland_input_grab_keyboard(window, Video()->seat_input), -1);
+    EXPECT_EQ(Wayland_LockPointer(Video()->seat_input), -1);
+    EXPECT_EQ(Wayland_ConfinePointer(Video()->seat_input, window), -1);
+    EXPECT_EQ(Wayland_GrabKeyboard(window, Video()->seat_input), -1);
 }
 
 // ---- keyboard ----------------------------------------------------------------
@@ -686,6 +687,50 @@ TEST_F(InputTest, CompositorSelectionArrivesWholeThroughAPause)
     text = HUX_GetClipboardText();
     EXPECT_STREQ(text, "");
     HUX_free(text);
+}
+
+TEST_F(InputTest, OffersMadeWhileAllocationsFailHoldOnlyWholeTypes)
+{
+    ASSERT_TRUE(Start(5, {"wl_data_device_manager:3", "zwp_primary_selection_device_manager_v1:1"}));
+    // Each budget fails another of the allocations an offer makes: what was
+    // kept of it still reads, as its text or as none, and what was not kept
+    // goes (the leak check of the sanitizer build sees the proxies).
+    for (int budget = 0; budget < 8; ++budget) {
+        for (const char *kind : {"clip", "primary"}) {
+            const bool primary = std::string(kind) == "primary";
+            {
+                hux_test::CountingAllocator failing(budget);
+                ASSERT_TRUE(failing.installed());
+                Compositor(std::string(kind) + " offer text/plain;charset=utf-8 x");
+            }
+            const HUX_bool has = primary ? HUX_HasPrimarySelectionText() : HUX_HasClipboardText();
+            char *text = primary ? HUX_GetPrimarySelectionText() : HUX_GetClipboardText();
+            ASSERT_NE(text, nullptr) << kind << " " << budget;
+            EXPECT_STREQ(text, has ? "x" : "") << kind << " " << budget;
+            HUX_free(text);
+        }
+        {
+            hux_test::CountingAllocator failing(budget);
+            ASSERT_TRUE(failing.installed());
+            Compositor("dnd enter 1 text/uri-list file:///tmp/x");
+        }
+        Compositor("dnd leave");
+    }
+    // Offers made with memory to spare are whole again.
+    for (const char *kind : {"clip", "primary"}) {
+        Compositor(std::string(kind) + " offer text/plain;charset=utf-8 whole");
+        char *text = std::string(kind) == "primary" ? HUX_GetPrimarySelectionText() : HUX_GetClipboardText();
+        EXPECT_STREQ(text, "whole") << kind;
+        HUX_free(text);
+    }
+    Commands({"dnd enter 1 text/uri-list file:///tmp/x", "dnd drop"});
+    std::vector<std::string> files;
+    for (const HUX_Event &e : Take(HUX_DROPFILE)) {
+        files.push_back(e.drop.file);
+        HUX_free(e.drop.file);
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"/tmp/x"}));
+    Compositor("dnd leave");
 }
 
 TEST_F(InputTest, DropsGiveLocalPathsAndOneCompletion)

@@ -5,7 +5,7 @@
 #include "wayland_test.h"
 
 #include "events/HUX_mouse_c.h"
-#include "video/wayland/HUX_waylandevents_c.h"
+#include "video/wayland/HUX_waylandevents.h"
 
 namespace hux_wayland_test {
 namespace {

@@ -2,11 +2,9 @@
    compositor makes, the sources this process offers, and the pipes the data
    moves through. The clipboard and the primary selection share one set of
    records; a flag tells which protocol a record speaks. */
-#include "HUX_waylandevents_c.h"
+#include "HUX_internal.h"
 
-#include "../HUX_uri_c.h"
-#include "core/unix/HUX_poll.h"
-#include "events/HUX_events_c.h"
+#include "HUX_waylandevents.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,56 +14,65 @@
 
 #include <algorithm>
 
-#include "primary-selection-unstable-v1-client-protocol.h"
+#include "HUX_scoped.h"
+#include "core/unix/HUX_poll.h"
+#include "events/HUX_events_c.h"
+#include "video/HUX_uri_c.h"
 
-#define TEXT_MIME "text/plain;charset=utf-8"
-#define FILE_MIME "text/uri-list"
+namespace {
+
+constexpr const char *TEXT_MIME = "text/plain;charset=utf-8";
+constexpr const char *FILE_MIME = "text/uri-list";
 
 /* Every wait for the peer of a pipe; a longer silence ends the transfer. */
-#define PIPE_TIMEOUT_MS 1000
-#define PIPE_CHUNK 4096
+constexpr int PIPE_TIMEOUT_MS = 1000;
+constexpr int PIPE_CHUNK = 4096;
 /* The most a peer may send; a source that never stops ends there. */
-#define PIPE_MAX_BYTES (64u << 20)
+constexpr unsigned PIPE_MAX_BYTES = 64u << 20;
 
-typedef struct Wayland_MimeData {
+struct MimeData {
     char *mime;
     void *content; /* NULL in an offer's list, which only names types */
     size_t content_length;
     struct wl_list link;
-} Wayland_MimeData;
+};
 
-struct Wayland_SelectionDevice;
+struct SelectionDevice;
 
-typedef struct Wayland_SelectionOffer {
+struct SelectionOffer {
     void *proxy; /* wl_data_offer or zwp_primary_selection_offer_v1 */
     struct wl_list mime_types;
-    struct Wayland_SelectionDevice *device;
+    struct SelectionDevice *device;
     struct wl_list link; /* in the device's offers */
-} Wayland_SelectionOffer;
+};
 
-typedef struct Wayland_SelectionSource {
+struct SelectionSource {
     void *proxy; /* wl_data_source or zwp_primary_selection_source_v1 */
     struct wl_list mime_types;
-    struct Wayland_SelectionDevice *device; /* while it is the device's selection */
+    struct SelectionDevice *device; /* while it is the device's selection */
     HUX_bool primary;
-} Wayland_SelectionSource;
+};
 
-typedef struct Wayland_SelectionDevice {
+struct SelectionDevice {
     HUX_bool primary;
     void *proxy; /* wl_data_device or zwp_primary_selection_device_v1 */
     Wayland_VideoData *video_data;
     uint32_t dnd_serial;
-    Wayland_SelectionOffer *dnd_offer;
-    Wayland_SelectionOffer *clip_offer; /* may be the dnd_offer too */
+    SelectionOffer *dnd_offer;
+    SelectionOffer *clip_offer; /* may be the dnd_offer too */
     uint32_t last_serial; /* 0 until an input event gave one */
-    Wayland_SelectionSource *own_source;
+    SelectionSource *own_source;
     struct wl_list offers; /* every offer made and not destroyed, taken up or not */
-} Wayland_SelectionDevice;
+};
 
-struct Wayland_DataDevice : Wayland_SelectionDevice {
+}  // namespace
+
+struct Wayland_DataDevice : SelectionDevice {
 };
-struct Wayland_PrimarySelectionDevice : Wayland_SelectionDevice {
+struct Wayland_PrimarySelectionDevice : SelectionDevice {
 };
+
+namespace {
 
 /* The error texts of each kind: clipboard first, then primary selection. */
 struct SelectionTexts {
@@ -74,14 +81,14 @@ struct SelectionTexts {
     const char *invalid_device;
     const char *no_device;
 };
-static const SelectionTexts texts[2] = {
+constexpr SelectionTexts texts[2] = {
     { "Wayland unable to create data source", "Invalid data source", "Invalid Data Device",
       "Data device not initialized" },
     { "Wayland unable to create primary selection source", "Invalid primary selection source",
       "Invalid Primary Selection Device", "Primary selection device not initialized" },
 };
 
-static const char *const mime_conversion_list[4][2] = {
+constexpr const char *mime_conversion_list[4][2] = {
     { "text/plain", TEXT_MIME },
     { "TEXT", TEXT_MIME },
     { "UTF8_STRING", TEXT_MIME },
@@ -90,10 +97,10 @@ static const char *const mime_conversion_list[4][2] = {
 
 /* ---- MIME lists ------------------------------------------------------------- */
 
-static Wayland_MimeData *mime_data_list_find(struct wl_list *list, const char *mime)
+MimeData *FindMime(struct wl_list *list, const char *mime)
 {
-    Wayland_MimeData *found = NULL;
-    Wayland_MimeData *item;
+    MimeData *found = nullptr;
+    MimeData *item;
     wl_list_for_each(item, list, link)
     {
         if (HUX_strcmp(item->mime, mime) == 0) {
@@ -104,41 +111,41 @@ static Wayland_MimeData *mime_data_list_find(struct wl_list *list, const char *m
     return found;
 }
 
-static int mime_data_list_add(struct wl_list *list, const char *mime, const void *buffer, size_t length)
+int AddMime(struct wl_list *list, const char *mime, const void *buffer, size_t length)
 {
-    void *copy = NULL;
+    hux::HeapPtr<char[]> copy;
     if (buffer && length > 0) {
-        copy = HUX_malloc(length);
+        copy.reset((char *)HUX_malloc(length));
         if (!copy) {
             return HUX_OutOfMemory();
         }
-        HUX_memcpy(copy, buffer, length);
+        HUX_memcpy(copy.get(), buffer, length);
     }
-    Wayland_MimeData *node = mime_data_list_find(list, mime);
+    MimeData *node = FindMime(list, mime);
     if (!node) {
-        node = (Wayland_MimeData *)HUX_calloc(1, sizeof(*node));
-        if (!node) {
-            HUX_free(copy);
+        hux::HeapPtr<MimeData> created((MimeData *)HUX_calloc(1, sizeof(MimeData)));
+        if (!created) {
             return HUX_OutOfMemory();
         }
+        /* Only a node with its name joins the list. */
+        created->mime = HUX_strdup(mime);
+        if (!created->mime) {
+            return HUX_OutOfMemory();
+        }
+        node = created.release();
         wl_list_insert(list, &node->link);
-        node->mime = HUX_strdup(mime);
-        if (!node->mime) {
-            HUX_free(copy);
-            return HUX_OutOfMemory();
-        }
     }
     if (copy) {
         HUX_free(node->content);
-        node->content = copy;
+        node->content = copy.release();
         node->content_length = length;
     }
     return 0;
 }
 
-static void mime_data_list_free(struct wl_list *list)
+void FreeMimeList(struct wl_list *list)
 {
-    Wayland_MimeData *item, *next;
+    MimeData *item, *next;
     wl_list_for_each_safe(item, next, list, link)
     {
         HUX_free(item->content);
@@ -148,7 +155,7 @@ static void mime_data_list_free(struct wl_list *list)
     wl_list_init(list);
 }
 
-static const char *Wayland_convert_mime_type(const char *mime)
+const char *ConvertMimeType(const char *mime)
 {
     for (const auto &pair : mime_conversion_list) {
         if (HUX_strcmp(mime, pair[0]) == 0) {
@@ -161,7 +168,7 @@ static const char *Wayland_convert_mime_type(const char *mime)
 /* ---- pipes ------------------------------------------------------------------ */
 
 /* Bytes written, 0 when everything was, -1 on error. */
-static ssize_t write_pipe(int fd, const void *buffer, size_t total_length, size_t *pos)
+ssize_t WritePipe(int fd, const void *buffer, size_t total_length, size_t *pos)
 {
     const int ready = HUX_IOReady(fd, HUX_IOR_WRITE, PIPE_TIMEOUT_MS);
     sigset_t sig_set, old_sig_set;
@@ -183,20 +190,20 @@ static ssize_t write_pipe(int fd, const void *buffer, size_t total_length, size_
     }
 
     const struct timespec zerotime = { 0, 0 };
-    sigtimedwait(&sig_set, NULL, &zerotime);
-    pthread_sigmask(SIG_SETMASK, &old_sig_set, NULL);
+    sigtimedwait(&sig_set, nullptr, &zerotime);
+    pthread_sigmask(SIG_SETMASK, &old_sig_set, nullptr);
     return bytes_written;
 }
 
 /* What a pipe delivered so far; capacity grows by doubling. */
-typedef struct PipeData {
+struct PipeData {
     char *bytes;
     size_t length, capacity;
-} PipeData;
+};
 
 /* Bytes read and appended, with a 0 after them when asked; 0 at the end,
    -1 on error. */
-static ssize_t read_pipe(int fd, PipeData *in, HUX_bool null_terminate)
+ssize_t ReadPipe(int fd, PipeData *in, HUX_bool null_terminate)
 {
     const int ready = HUX_IOReady(fd, HUX_IOR_READ, PIPE_TIMEOUT_MS);
     if (ready == 0) {
@@ -233,102 +240,79 @@ static ssize_t read_pipe(int fd, PipeData *in, HUX_bool null_terminate)
 
 /* ---- sources ---------------------------------------------------------------- */
 
-static void Wayland_source_send(Wayland_SelectionSource *source, const char *mime_type, int fd)
+void SourceSend(SelectionSource *source, const char *mime_type, int fd)
 {
-    Wayland_MimeData *data = mime_data_list_find(&source->mime_types, Wayland_convert_mime_type(mime_type));
+    MimeData *data = FindMime(&source->mime_types, ConvertMimeType(mime_type));
     if (!data || !data->content) {
         HUX_SetError("Invalid mime type");
         close(fd);
         return;
     }
     size_t written = 0;
-    while (write_pipe(fd, data->content, data->content_length, &written) > 0) {
+    while (WritePipe(fd, data->content, data->content_length, &written) > 0) {
     }
     close(fd);
 }
 
-static void Wayland_data_source_destroy(Wayland_SelectionSource *source)
+void DestroySource(SelectionSource *source)
 {
     if (!source) {
         return;
     }
     if (source->device && source->device->own_source == source) {
-        source->device->own_source = NULL;
+        source->device->own_source = nullptr;
     }
     if (source->primary) {
         zwp_primary_selection_source_v1_destroy((struct zwp_primary_selection_source_v1 *)source->proxy);
     } else {
         wl_data_source_destroy((struct wl_data_source *)source->proxy);
     }
-    mime_data_list_free(&source->mime_types);
+    FreeMimeList(&source->mime_types);
     HUX_free(source);
 }
 
-static void data_source_handle_target(void *data, struct wl_data_source *source, const char *mime_type)
+void HandleSourceTarget(void *, struct wl_data_source *, const char *) {}
+
+void HandleSourceSend(void *data, struct wl_data_source *, const char *mime_type, int32_t fd)
 {
-    (void)data;
-    (void)source;
-    (void)mime_type;
+    SourceSend((SelectionSource *)data, mime_type, fd);
 }
 
-static void data_source_handle_send(void *data, struct wl_data_source *source, const char *mime_type, int32_t fd)
+void HandleSourceCancelled(void *data, struct wl_data_source *)
 {
-    (void)source;
-    Wayland_source_send((Wayland_SelectionSource *)data, mime_type, fd);
+    DestroySource((SelectionSource *)data);
 }
 
-static void data_source_handle_cancelled(void *data, struct wl_data_source *source)
-{
-    (void)source;
-    Wayland_data_source_destroy((Wayland_SelectionSource *)data);
-}
+void HandleSourceDropPerformed(void *, struct wl_data_source *) {}
 
-static void data_source_handle_dnd_drop_performed(void *data, struct wl_data_source *source)
-{
-    (void)data;
-    (void)source;
-}
+void HandleSourceDropFinished(void *, struct wl_data_source *) {}
 
-static void data_source_handle_dnd_finished(void *data, struct wl_data_source *source)
-{
-    (void)data;
-    (void)source;
-}
+void HandleSourceAction(void *, struct wl_data_source *, uint32_t) {}
 
-static void data_source_handle_action(void *data, struct wl_data_source *source, uint32_t action)
-{
-    (void)data;
-    (void)source;
-    (void)action;
-}
-
-static const struct wl_data_source_listener data_source_listener = {
-    data_source_handle_target,        data_source_handle_send,        data_source_handle_cancelled,
-    data_source_handle_dnd_drop_performed, data_source_handle_dnd_finished, data_source_handle_action,
+constexpr struct wl_data_source_listener data_source_listener = {
+    HandleSourceTarget,        HandleSourceSend,         HandleSourceCancelled,
+    HandleSourceDropPerformed, HandleSourceDropFinished, HandleSourceAction,
 };
 
-static void primary_selection_source_send(void *data, struct zwp_primary_selection_source_v1 *source,
-                                          const char *mime_type, int32_t fd)
+void HandlePrimarySourceSend(void *data, struct zwp_primary_selection_source_v1 *, const char *mime_type, int32_t fd)
 {
-    (void)source;
-    Wayland_source_send((Wayland_SelectionSource *)data, mime_type, fd);
+    SourceSend((SelectionSource *)data, mime_type, fd);
 }
 
-static void primary_selection_source_cancelled(void *data, struct zwp_primary_selection_source_v1 *source)
+void HandlePrimarySourceCancelled(void *data, struct zwp_primary_selection_source_v1 *)
 {
-    (void)source;
-    Wayland_data_source_destroy((Wayland_SelectionSource *)data);
+    DestroySource((SelectionSource *)data);
 }
 
-static const struct zwp_primary_selection_source_v1_listener primary_selection_source_listener = {
-    primary_selection_source_send,
-    primary_selection_source_cancelled,
+constexpr struct zwp_primary_selection_source_v1_listener primary_selection_source_listener = {
+    HandlePrimarySourceSend,
+    HandlePrimarySourceCancelled,
 };
 
-static Wayland_SelectionSource *Wayland_data_source_create(Wayland_SelectionDevice *device)
+SelectionSource *CreateSource(SelectionDevice *device)
 {
     Wayland_VideoData *d = device->video_data;
-    void *proxy = NULL;
+    void *proxy = nullptr;
     if (device->primary) {
         if (d->primary_selection_device_manager) {
             proxy = zwp_primary_selection_device_manager_v1_create_source(d->primary_selection_device_manager);
@@ -338,9 +322,9 @@ static Wayland_SelectionSource *Wayland_data_source_create(Wayland_SelectionDevi
     }
     if (!proxy) {
         HUX_SetError("%s", texts[device->primary].create_source);
-        return NULL;
+        return nullptr;
     }
-    Wayland_SelectionSource *source = (Wayland_SelectionSource *)HUX_calloc(1, sizeof(*source));
+    SelectionSource *source = (SelectionSource *)HUX_calloc(1, sizeof(*source));
     if (!source) {
         HUX_OutOfMemory();
         if (device->primary) {
@@ -348,7 +332,7 @@ static Wayland_SelectionSource *Wayland_data_source_create(Wayland_SelectionDevi
         } else {
             wl_data_source_destroy((struct wl_data_source *)proxy);
         }
-        return NULL;
+        return nullptr;
     }
     source->proxy = proxy;
     source->primary = device->primary;
@@ -364,7 +348,7 @@ static Wayland_SelectionSource *Wayland_data_source_create(Wayland_SelectionDevi
 
 /* ---- offers ----------------------------------------------------------------- */
 
-static void Wayland_data_offer_destroy(Wayland_SelectionOffer *offer)
+void DestroyOffer(SelectionOffer *offer)
 {
     if (!offer) {
         return;
@@ -375,45 +359,44 @@ static void Wayland_data_offer_destroy(Wayland_SelectionOffer *offer)
         wl_data_offer_destroy((struct wl_data_offer *)offer->proxy);
     }
     wl_list_remove(&offer->link);
-    mime_data_list_free(&offer->mime_types);
+    FreeMimeList(&offer->mime_types);
     HUX_free(offer);
 }
 
 /* Offers that neither the selection nor the drag holds go: one that was
    not taken up right after it was announced never will be. */
-static void SweepOffers(Wayland_SelectionDevice *device)
+void SweepOffers(SelectionDevice *device)
 {
-    Wayland_SelectionOffer *offer, *next;
+    SelectionOffer *offer, *next;
     wl_list_for_each_safe(offer, next, &device->offers, link)
     {
         if (offer != device->clip_offer && offer != device->dnd_offer) {
-            Wayland_data_offer_destroy(offer);
+            DestroyOffer(offer);
         }
     }
 }
 
-static HUX_bool Wayland_data_offer_has_mime(Wayland_SelectionOffer *offer, const char *mime)
+HUX_bool OfferHasMime(SelectionOffer *offer, const char *mime)
 {
-    return offer && mime_data_list_find(&offer->mime_types, mime) != NULL;
+    return offer && FindMime(&offer->mime_types, mime) != nullptr;
 }
 
 /* The offer's data of the type; NULL when nothing arrived whole. */
-static void *Wayland_data_offer_receive(Wayland_SelectionOffer *offer, size_t *length, const char *mime,
-                                        HUX_bool null_terminate)
+void *ReceiveOffer(SelectionOffer *offer, size_t *length, const char *mime, HUX_bool null_terminate)
 {
     *length = 0;
     if (!offer) {
         HUX_SetError("Invalid data offer");
-        return NULL;
+        return nullptr;
     }
     if (!offer->device) {
         HUX_SetError("Data device not initialized");
-        return NULL;
+        return nullptr;
     }
     int pipefd[2];
     if (pipe2(pipefd, O_CLOEXEC | O_NONBLOCK) == -1) {
         HUX_SetError("Could not read pipe");
-        return NULL;
+        return nullptr;
     }
     if (offer->device->primary) {
         zwp_primary_selection_offer_v1_receive((struct zwp_primary_selection_offer_v1 *)offer->proxy, mime,
@@ -424,63 +407,50 @@ static void *Wayland_data_offer_receive(Wayland_SelectionOffer *offer, size_t *l
     wl_display_flush(offer->device->video_data->display);
     close(pipefd[1]);
 
-    PipeData in = { NULL, 0, 0 };
+    PipeData in = { nullptr, 0, 0 };
     ssize_t result;
-    while ((result = read_pipe(pipefd[0], &in, null_terminate)) > 0) {
+    while ((result = ReadPipe(pipefd[0], &in, null_terminate)) > 0) {
     }
     close(pipefd[0]);
     if (result < 0) {
         /* A cut text is no text. */
         HUX_free(in.bytes);
-        return NULL;
+        return nullptr;
     }
     *length = in.length;
     return in.bytes;
 }
 
-static void data_offer_handle_offer(void *data, struct wl_data_offer *offer, const char *mime_type)
+void HandleOfferType(void *data, struct wl_data_offer *, const char *mime_type)
 {
-    (void)offer;
-    mime_data_list_add(&((Wayland_SelectionOffer *)data)->mime_types, mime_type, NULL, 0);
+    AddMime(&((SelectionOffer *)data)->mime_types, mime_type, nullptr, 0);
 }
 
-static void data_offer_handle_source_actions(void *data, struct wl_data_offer *offer, uint32_t actions)
-{
-    (void)data;
-    (void)offer;
-    (void)actions;
-}
+void HandleOfferSourceActions(void *, struct wl_data_offer *, uint32_t) {}
 
-static void data_offer_handle_actions(void *data, struct wl_data_offer *offer, uint32_t action)
-{
-    (void)data;
-    (void)offer;
-    (void)action;
-}
+void HandleOfferAction(void *, struct wl_data_offer *, uint32_t) {}
 
-static const struct wl_data_offer_listener data_offer_listener = {
-    data_offer_handle_offer,
-    data_offer_handle_source_actions,
-    data_offer_handle_actions,
+constexpr struct wl_data_offer_listener data_offer_listener = {
+    HandleOfferType,
+    HandleOfferSourceActions,
+    HandleOfferAction,
 };
 
-static void primary_selection_offer_handle_offer(void *data, struct zwp_primary_selection_offer_v1 *offer,
-                                                 const char *mime_type)
+void HandlePrimaryOfferType(void *data, struct zwp_primary_selection_offer_v1 *, const char *mime_type)
 {
-    (void)offer;
-    mime_data_list_add(&((Wayland_SelectionOffer *)data)->mime_types, mime_type, NULL, 0);
+    AddMime(&((SelectionOffer *)data)->mime_types, mime_type, nullptr, 0);
 }
 
-static const struct zwp_primary_selection_offer_v1_listener primary_selection_offer_listener = {
-    primary_selection_offer_handle_offer,
+constexpr struct zwp_primary_selection_offer_v1_listener primary_selection_offer_listener = {
+    HandlePrimaryOfferType,
 };
 
-static Wayland_SelectionOffer *NewOffer(Wayland_SelectionDevice *device, void *proxy)
+SelectionOffer *NewOffer(SelectionDevice *device, void *proxy)
 {
-    Wayland_SelectionOffer *offer = (Wayland_SelectionOffer *)HUX_calloc(1, sizeof(*offer));
+    SelectionOffer *offer = (SelectionOffer *)HUX_calloc(1, sizeof(*offer));
     if (!offer) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     offer->proxy = proxy;
     offer->device = device;
@@ -489,9 +459,30 @@ static Wayland_SelectionOffer *NewOffer(Wayland_SelectionDevice *device, void *p
     return offer;
 }
 
+/* The record of an offer the compositor names; an offer that got none when
+   it came (no memory then) goes here, as the event that names it is the
+   last one about it. */
+SelectionOffer *OfferRecord(void *proxy, void *record, void (*destroy)(void *))
+{
+    if (proxy && !record) {
+        destroy(proxy);
+    }
+    return (SelectionOffer *)record;
+}
+
+void DestroyDataOffer(void *proxy)
+{
+    wl_data_offer_destroy((struct wl_data_offer *)proxy);
+}
+
+void DestroyPrimarySelectionOffer(void *proxy)
+{
+    zwp_primary_selection_offer_v1_destroy((struct zwp_primary_selection_offer_v1 *)proxy);
+}
+
 /* The selection offer changed: the old one goes unless the drag holds it,
    and the clipboard is announced as updated even when nothing changed. */
-static void SetSelectionOffer(Wayland_SelectionDevice *device, Wayland_SelectionOffer *offer)
+void SetSelectionOffer(SelectionDevice *device, SelectionOffer *offer)
 {
     device->clip_offer = offer;
     SweepOffers(device);
@@ -500,32 +491,32 @@ static void SetSelectionOffer(Wayland_SelectionDevice *device, Wayland_Selection
 
 /* ---- the selection ---------------------------------------------------------- */
 
-static void SendSetSelection(Wayland_SelectionDevice *device, Wayland_SelectionSource *source, uint32_t serial)
+void SendSetSelection(SelectionDevice *device, SelectionSource *source, uint32_t serial)
 {
     if (device->primary) {
         zwp_primary_selection_device_v1_set_selection(
             (struct zwp_primary_selection_device_v1 *)device->proxy,
-            source ? (struct zwp_primary_selection_source_v1 *)source->proxy : NULL, serial);
+            source ? (struct zwp_primary_selection_source_v1 *)source->proxy : nullptr, serial);
     } else {
         wl_data_device_set_selection((struct wl_data_device *)device->proxy,
-                                     source ? (struct wl_data_source *)source->proxy : NULL, serial);
+                                     source ? (struct wl_data_source *)source->proxy : nullptr, serial);
     }
 }
 
-static int Wayland_data_device_clear_selection(Wayland_SelectionDevice *device)
+int ClearSelection(SelectionDevice *device)
 {
     if (!device || !device->proxy) {
         return HUX_SetError("%s", texts[device ? device->primary : 0].invalid_device);
     }
     if (device->own_source) {
-        SendSetSelection(device, NULL, 0);
-        Wayland_data_source_destroy(device->own_source);
-        device->own_source = NULL;
+        SendSetSelection(device, nullptr, 0);
+        DestroySource(device->own_source);
+        device->own_source = nullptr;
     }
     return 0;
 }
 
-static void SourceOffer(Wayland_SelectionSource *source, const char *mime)
+void SourceOffer(SelectionSource *source, const char *mime)
 {
     if (source->primary) {
         zwp_primary_selection_source_v1_offer((struct zwp_primary_selection_source_v1 *)source->proxy, mime);
@@ -534,7 +525,7 @@ static void SourceOffer(Wayland_SelectionSource *source, const char *mime)
     }
 }
 
-static int Wayland_data_device_set_selection(Wayland_SelectionDevice *device, Wayland_SelectionSource *source)
+int SetSelection(SelectionDevice *device, SelectionSource *source)
 {
     if (!device) {
         return HUX_SetError("%s", texts[source ? source->primary : 0].invalid_device);
@@ -543,7 +534,7 @@ static int Wayland_data_device_set_selection(Wayland_SelectionDevice *device, Wa
         return HUX_SetError("Invalid source");
     }
     size_t count = 0;
-    Wayland_MimeData *item;
+    MimeData *item;
     wl_list_for_each(item, &source->mime_types, link)
     {
         SourceOffer(source, item->mime);
@@ -555,21 +546,21 @@ static int Wayland_data_device_set_selection(Wayland_SelectionDevice *device, Wa
         ++count;
     }
     if (count == 0) {
-        Wayland_data_device_clear_selection(device);
+        ClearSelection(device);
         return HUX_SetError("No mime data");
     }
     if (device->last_serial) {
         SendSetSelection(device, source, device->last_serial);
     }
     if (device->own_source && device->own_source != source) {
-        Wayland_data_source_destroy(device->own_source);
+        DestroySource(device->own_source);
     }
     device->own_source = source;
     source->device = device;
     return 0;
 }
 
-static int Wayland_data_device_set_serial(Wayland_SelectionDevice *device, uint32_t serial)
+int SetDeviceSerial(SelectionDevice *device, uint32_t serial)
 {
     if (!device) {
         return -1;
@@ -583,128 +574,119 @@ static int Wayland_data_device_set_serial(Wayland_SelectionDevice *device, uint3
     return 0;
 }
 
-HUX_INTERNAL void Wayland_input_set_serial(Wayland_Input *input, uint32_t serial)
+}  // namespace
+
+HUX_INTERNAL void Wayland_SetInputSerial(Wayland_Input *input, uint32_t serial)
 {
-    Wayland_data_device_set_serial(input->data_device, serial);
-    Wayland_data_device_set_serial(input->primary_selection_device, serial);
+    SetDeviceSerial(input->data_device, serial);
+    SetDeviceSerial(input->primary_selection_device, serial);
 }
 
 /* ---- drops ------------------------------------------------------------------ */
 
-static void data_device_handle_data_offer(void *data, struct wl_data_device *device, struct wl_data_offer *id)
+namespace {
+
+void HandleDeviceOffer(void *data, struct wl_data_device *, struct wl_data_offer *id)
 {
-    (void)device;
-    Wayland_SelectionOffer *offer = NewOffer((Wayland_SelectionDevice *)data, id);
+    SelectionOffer *offer = NewOffer((SelectionDevice *)data, id);
     if (!offer) {
         return;
     }
     wl_data_offer_add_listener(id, &data_offer_listener, offer);
 }
 
-static void data_device_handle_enter(void *data, struct wl_data_device *device, uint32_t serial,
-                                     struct wl_surface *surface, wl_fixed_t x, wl_fixed_t y,
-                                     struct wl_data_offer *id)
+void HandleDeviceEnter(void *data, struct wl_data_device *, uint32_t serial, struct wl_surface *, wl_fixed_t,
+                       wl_fixed_t, struct wl_data_offer *id)
 {
-    (void)device;
-    (void)surface;
-    (void)x;
-    (void)y;
-    Wayland_SelectionDevice *dev = (Wayland_SelectionDevice *)data;
+    SelectionDevice *dev = (SelectionDevice *)data;
     dev->dnd_serial = serial;
     if (!id) {
         return;
     }
     /* An enter without a leave before it replaces the drag. */
-    dev->dnd_offer = (Wayland_SelectionOffer *)wl_data_offer_get_user_data(id);
+    dev->dnd_offer = OfferRecord(id, wl_data_offer_get_user_data(id), DestroyDataOffer);
     SweepOffers(dev);
-    const HUX_bool has_files = Wayland_data_offer_has_mime(dev->dnd_offer, FILE_MIME);
-    wl_data_offer_accept(id, serial, has_files ? FILE_MIME : NULL);
+    if (!dev->dnd_offer) {
+        return;
+    }
+    const HUX_bool has_files = OfferHasMime(dev->dnd_offer, FILE_MIME);
+    wl_data_offer_accept(id, serial, has_files ? FILE_MIME : nullptr);
     if (wl_data_offer_get_version(id) >= WL_DATA_OFFER_SET_ACTIONS_SINCE_VERSION) {
         const uint32_t action = has_files ? WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY : 0;
         wl_data_offer_set_actions(id, action, action);
     }
 }
 
-static void data_device_handle_leave(void *data, struct wl_data_device *device)
+void HandleDeviceLeave(void *data, struct wl_data_device *)
 {
-    (void)device;
-    Wayland_SelectionDevice *dev = (Wayland_SelectionDevice *)data;
-    dev->dnd_offer = NULL;
+    SelectionDevice *dev = (SelectionDevice *)data;
+    dev->dnd_offer = nullptr;
     SweepOffers(dev);
 }
 
-static void data_device_handle_motion(void *data, struct wl_data_device *device, uint32_t time, wl_fixed_t x,
-                                      wl_fixed_t y)
-{
-    (void)data;
-    (void)device;
-    (void)time;
-    (void)x;
-    (void)y;
-}
+void HandleDeviceMotion(void *, struct wl_data_device *, uint32_t, wl_fixed_t, wl_fixed_t) {}
 
-static void data_device_handle_drop(void *data, struct wl_data_device *device)
+void HandleDeviceDrop(void *data, struct wl_data_device *)
 {
-    (void)device;
-    Wayland_SelectionDevice *dev = (Wayland_SelectionDevice *)data;
+    SelectionDevice *dev = (SelectionDevice *)data;
     if (!dev->dnd_offer) {
         return;
     }
     size_t length;
-    char *buffer = (char *)Wayland_data_offer_receive(dev->dnd_offer, &length, FILE_MIME, HUX_TRUE);
+    char *buffer = (char *)ReceiveOffer(dev->dnd_offer, &length, FILE_MIME, HUX_TRUE);
     if (!buffer) {
         return;
     }
-    char *saveptr = NULL;
-    for (char *token = HUX_strtokr(buffer, "\r\n", &saveptr); token; token = HUX_strtokr(NULL, "\r\n", &saveptr)) {
+    char *saveptr = nullptr;
+    for (char *token = HUX_strtokr(buffer, "\r\n", &saveptr); token; token = HUX_strtokr(nullptr, "\r\n", &saveptr)) {
         const char *path = HUX_URIToLocal(token);
         if (path) {
-            HUX_SendDropFile(NULL, path);
+            HUX_SendDropFile(nullptr, path);
         }
     }
-    HUX_SendDropComplete(NULL);
+    HUX_SendDropComplete(nullptr);
     HUX_free(buffer);
 }
 
-static void data_device_handle_selection(void *data, struct wl_data_device *device, struct wl_data_offer *id)
+void HandleDeviceSelection(void *data, struct wl_data_device *, struct wl_data_offer *id)
 {
-    (void)device;
-    SetSelectionOffer((Wayland_SelectionDevice *)data,
-                      id ? (Wayland_SelectionOffer *)wl_data_offer_get_user_data(id) : NULL);
+    SetSelectionOffer((SelectionDevice *)data,
+                      OfferRecord(id, id ? wl_data_offer_get_user_data(id) : nullptr, DestroyDataOffer));
 }
 
-static const struct wl_data_device_listener data_device_listener = {
-    data_device_handle_data_offer, data_device_handle_enter, data_device_handle_leave,
-    data_device_handle_motion,     data_device_handle_drop,  data_device_handle_selection,
+constexpr struct wl_data_device_listener data_device_listener = {
+    HandleDeviceOffer,  HandleDeviceEnter, HandleDeviceLeave,
+    HandleDeviceMotion, HandleDeviceDrop,  HandleDeviceSelection,
 };
 
-static void primary_selection_device_handle_offer(void *data, struct zwp_primary_selection_device_v1 *device,
-                                                  struct zwp_primary_selection_offer_v1 *id)
+void HandlePrimaryDeviceOffer(void *data, struct zwp_primary_selection_device_v1 *,
+                              struct zwp_primary_selection_offer_v1 *id)
 {
-    (void)device;
-    Wayland_SelectionOffer *offer = NewOffer((Wayland_SelectionDevice *)data, id);
+    SelectionOffer *offer = NewOffer((SelectionDevice *)data, id);
     if (!offer) {
         return;
     }
     zwp_primary_selection_offer_v1_add_listener(id, &primary_selection_offer_listener, offer);
 }
 
-static void primary_selection_device_handle_selection(void *data, struct zwp_primary_selection_device_v1 *device,
-                                                      struct zwp_primary_selection_offer_v1 *id)
+void HandlePrimaryDeviceSelection(void *data, struct zwp_primary_selection_device_v1 *,
+                                  struct zwp_primary_selection_offer_v1 *id)
 {
-    (void)device;
-    SetSelectionOffer((Wayland_SelectionDevice *)data,
-                      id ? (Wayland_SelectionOffer *)zwp_primary_selection_offer_v1_get_user_data(id) : NULL);
+    SetSelectionOffer(
+        (SelectionDevice *)data,
+        OfferRecord(id, id ? zwp_primary_selection_offer_v1_get_user_data(id) : nullptr, DestroyPrimarySelectionOffer));
 }
 
-static const struct zwp_primary_selection_device_v1_listener primary_selection_device_listener = {
-    primary_selection_device_handle_offer,
-    primary_selection_device_handle_selection,
+constexpr struct zwp_primary_selection_device_v1_listener primary_selection_device_listener = {
+    HandlePrimaryDeviceOffer,
+    HandlePrimaryDeviceSelection,
 };
+
+}  // namespace
 
 /* ---- devices ---------------------------------------------------------------- */
 
-HUX_INTERNAL void Wayland_create_data_device(Wayland_VideoData *d)
+HUX_INTERNAL void Wayland_CreateDataDevice(Wayland_VideoData *d)
 {
     Wayland_Input *input = d->seat_input;
     if (!input || !input->seat || !d->data_device_manager || input->data_device) {
@@ -727,7 +709,7 @@ HUX_INTERNAL void Wayland_create_data_device(Wayland_VideoData *d)
     input->data_device = device;
 }
 
-HUX_INTERNAL void Wayland_create_primary_selection_device(Wayland_VideoData *d)
+HUX_INTERNAL void Wayland_CreatePrimarySelectionDevice(Wayland_VideoData *d)
 {
     Wayland_Input *input = d->seat_input;
     if (!input || !input->seat || !d->primary_selection_device_manager || input->primary_selection_device) {
@@ -752,13 +734,15 @@ HUX_INTERNAL void Wayland_create_primary_selection_device(Wayland_VideoData *d)
     input->primary_selection_device = device;
 }
 
-static void DestroyDevice(Wayland_SelectionDevice *device)
+namespace {
+
+void DestroyDevice(SelectionDevice *device)
 {
     if (!device) {
         return;
     }
-    Wayland_data_device_clear_selection(device);
-    device->clip_offer = device->dnd_offer = NULL;
+    ClearSelection(device);
+    device->clip_offer = device->dnd_offer = nullptr;
     SweepOffers(device);
     if (device->primary) {
         zwp_primary_selection_device_v1_destroy((struct zwp_primary_selection_device_v1 *)device->proxy);
@@ -771,51 +755,52 @@ static void DestroyDevice(Wayland_SelectionDevice *device)
     HUX_free(device);
 }
 
-HUX_INTERNAL void Wayland_destroy_data_devices(Wayland_Input *input)
+}  // namespace
+
+HUX_INTERNAL void Wayland_DestroyDataDevices(Wayland_Input *input)
 {
     DestroyDevice(input->data_device);
-    input->data_device = NULL;
+    input->data_device = nullptr;
     DestroyDevice(input->primary_selection_device);
-    input->primary_selection_device = NULL;
+    input->primary_selection_device = nullptr;
 }
 
-HUX_INTERNAL void Wayland_add_data_device_manager(Wayland_VideoData *d, uint32_t id, uint32_t version)
+HUX_INTERNAL void Wayland_AddDataDeviceManager(Wayland_VideoData *d, uint32_t id, uint32_t version)
 {
-    d->data_device_manager = (struct wl_data_device_manager *)wl_registry_bind(
-        d->registry, id, &wl_data_device_manager_interface, std::min(version, 3u));
-    Wayland_create_data_device(d);
+    d->data_device_manager = Wayland_Bind<struct wl_data_device_manager>(d, id, &wl_data_device_manager_interface,
+                                                                         std::min(version, 3u));
+    Wayland_CreateDataDevice(d);
 }
 
-HUX_INTERNAL void Wayland_add_primary_selection_device_manager(Wayland_VideoData *d, uint32_t id,
-                                                               uint32_t version)
+HUX_INTERNAL void Wayland_AddPrimarySelectionDeviceManager(Wayland_VideoData *d, uint32_t id, uint32_t)
 {
-    (void)version;
-    d->primary_selection_device_manager = (struct zwp_primary_selection_device_manager_v1 *)wl_registry_bind(
-        d->registry, id, &zwp_primary_selection_device_manager_v1_interface, 1);
-    Wayland_create_primary_selection_device(d);
+    d->primary_selection_device_manager = Wayland_Bind<struct zwp_primary_selection_device_manager_v1>(
+        d, id, &zwp_primary_selection_device_manager_v1_interface, 1);
+    Wayland_CreatePrimarySelectionDevice(d);
 }
 
 /* ---- the video device's clipboard slots --------------------------------------- */
 
-static Wayland_SelectionDevice *DeviceOf(HUX_VideoDevice *_this, HUX_bool primary, HUX_bool *valid)
+namespace {
+
+SelectionDevice *DeviceOf(HUX_VideoDevice *_this, HUX_bool primary, HUX_bool *valid)
 {
     *valid = _this && _this->driverdata;
     if (!*valid) {
         HUX_SetError("Video driver uninitialized");
-        return NULL;
+        return nullptr;
     }
     Wayland_Input *input = ((Wayland_VideoData *)_this->driverdata)->seat_input;
     if (!input) {
-        return NULL;
+        return nullptr;
     }
-    return primary ? (Wayland_SelectionDevice *)input->primary_selection_device
-                   : (Wayland_SelectionDevice *)input->data_device;
+    return primary ? (SelectionDevice *)input->primary_selection_device : (SelectionDevice *)input->data_device;
 }
 
-static int SetText(HUX_VideoDevice *_this, const char *text, HUX_bool primary)
+int SetText(HUX_VideoDevice *_this, const char *text, HUX_bool primary)
 {
     HUX_bool valid;
-    Wayland_SelectionDevice *device = DeviceOf(_this, primary, &valid);
+    SelectionDevice *device = DeviceOf(_this, primary, &valid);
     if (!valid) {
         return -1;
     }
@@ -823,35 +808,34 @@ static int SetText(HUX_VideoDevice *_this, const char *text, HUX_bool primary)
         return 0;
     }
     if (!text || !*text) {
-        return Wayland_data_device_clear_selection(device);
+        return ClearSelection(device);
     }
-    Wayland_SelectionSource *source = Wayland_data_source_create(device);
+    SelectionSource *source = CreateSource(device);
     if (!source) {
         return -1;
     }
-    if (mime_data_list_add(&source->mime_types, TEXT_MIME, text, HUX_strlen(text)) < 0) {
-        Wayland_data_source_destroy(source);
+    if (AddMime(&source->mime_types, TEXT_MIME, text, HUX_strlen(text)) < 0) {
+        DestroySource(source);
         return -1;
     }
-    const int status = Wayland_data_device_set_selection(device, source);
+    const int status = SetSelection(device, source);
     if (status < 0) {
-        Wayland_data_source_destroy(source);
+        DestroySource(source);
     }
     return status;
 }
 
-static char *GetText(HUX_VideoDevice *_this, HUX_bool primary)
+char *GetText(HUX_VideoDevice *_this, HUX_bool primary)
 {
     HUX_bool valid;
-    Wayland_SelectionDevice *device = DeviceOf(_this, primary, &valid);
+    SelectionDevice *device = DeviceOf(_this, primary, &valid);
     if (!valid) {
-        return NULL;
+        return nullptr;
     }
-    char *text = NULL;
+    char *text = nullptr;
     size_t length = 0;
     if (device) {
-        Wayland_MimeData *own = device->own_source ? mime_data_list_find(&device->own_source->mime_types, TEXT_MIME)
-                                                   : NULL;
+        MimeData *own = device->own_source ? FindMime(&device->own_source->mime_types, TEXT_MIME) : nullptr;
         if (own && own->content) {
             text = (char *)HUX_malloc(own->content_length + 1);
             if (text) {
@@ -860,25 +844,27 @@ static char *GetText(HUX_VideoDevice *_this, HUX_bool primary)
             } else {
                 HUX_OutOfMemory();
             }
-        } else if (Wayland_data_offer_has_mime(device->clip_offer, TEXT_MIME)) {
-            text = (char *)Wayland_data_offer_receive(device->clip_offer, &length, TEXT_MIME, HUX_TRUE);
+        } else if (OfferHasMime(device->clip_offer, TEXT_MIME)) {
+            text = (char *)ReceiveOffer(device->clip_offer, &length, TEXT_MIME, HUX_TRUE);
         }
     }
     return text ? text : HUX_strdup("");
 }
 
-static HUX_bool HasText(HUX_VideoDevice *_this, HUX_bool primary)
+HUX_bool HasText(HUX_VideoDevice *_this, HUX_bool primary)
 {
     HUX_bool valid;
-    Wayland_SelectionDevice *device = DeviceOf(_this, primary, &valid);
+    SelectionDevice *device = DeviceOf(_this, primary, &valid);
     if (!device) {
         return HUX_FALSE;
     }
-    if (device->own_source && mime_data_list_find(&device->own_source->mime_types, TEXT_MIME)) {
+    if (device->own_source && FindMime(&device->own_source->mime_types, TEXT_MIME)) {
         return HUX_TRUE;
     }
-    return Wayland_data_offer_has_mime(device->clip_offer, TEXT_MIME);
+    return OfferHasMime(device->clip_offer, TEXT_MIME);
 }
+
+}  // namespace
 
 HUX_INTERNAL int Wayland_SetClipboardText(HUX_VideoDevice *_this, const char *text)
 {

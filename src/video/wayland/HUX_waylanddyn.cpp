@@ -1,21 +1,27 @@
 /* Opening the Wayland client libraries and binding their names. */
+#include "HUX_internal.h"
+
 #include "HUX_waylanddyn.h"
 
-typedef struct WaylandLibrary {
+namespace {
+
+struct WaylandLibrary {
     void *lib;
     const char *soname;
-} WaylandLibrary;
-
-/* Every name is looked up in each of these, in this order. */
-static WaylandLibrary waylandlibs[] = {
-    { NULL, "libwayland-client.so.0" },
-    { NULL, "libwayland-egl.so.1" },
-    { NULL, "libwayland-cursor.so.0" },
-    { NULL, "libxkbcommon.so.0" },
-    { NULL, "libdecor-0.so.0" },
 };
 
-static int wayland_load_refcount = 0;
+/* Every name is looked up in each of these, in this order. */
+WaylandLibrary waylandlibs[] = {
+    { nullptr, "libwayland-client.so.0" },
+    { nullptr, "libwayland-egl.so.1" },
+    { nullptr, "libwayland-cursor.so.0" },
+    { nullptr, "libxkbcommon.so.0" },
+    { nullptr, "libdecor-0.so.0" },
+};
+
+int wayland_load_refcount = 0;
+
+}  // namespace
 
 extern "C" {
 int HUX_WAYLAND_HAVE_WAYLAND_CLIENT = 0;
@@ -24,7 +30,7 @@ int HUX_WAYLAND_HAVE_WAYLAND_CURSOR = 0;
 int HUX_WAYLAND_HAVE_WAYLAND_XKB = 0;
 int HUX_WAYLAND_HAVE_WAYLAND_LIBDECOR = 0;
 
-#define HUX_WAYLAND_POINTER_DEFINE(name) WAYLAND_type_##name WAYLAND_##name = NULL;
+#define HUX_WAYLAND_POINTER_DEFINE(name) WAYLAND_type_##name WAYLAND_##name = nullptr;
 HUX_WAYLAND_CLIENT_SYMBOLS(HUX_WAYLAND_POINTER_DEFINE, HUX_WAYLAND_POINTER_DEFINE)
 HUX_WAYLAND_EGL_SYMBOLS(HUX_WAYLAND_POINTER_DEFINE)
 HUX_WAYLAND_CURSOR_SYMBOLS(HUX_WAYLAND_POINTER_DEFINE)
@@ -43,12 +49,14 @@ HUX_INTERNAL void *WAYLAND_GetSym(const char *name, int *have)
         }
     }
     *have = 0;
-    return NULL;
+    return nullptr;
 }
+
+namespace {
 
 /* The library's copy of an interface description (defined writable in
    HUX_waylandinterfaces.c, declared const by the protocol header). */
-static void CopyInterface(const struct wl_interface *copy, const struct wl_interface *loaded)
+void CopyInterface(const struct wl_interface *copy, const struct wl_interface *loaded)
 {
     struct wl_interface *target = const_cast<struct wl_interface *>(copy);
     if (loaded) {
@@ -58,7 +66,7 @@ static void CopyInterface(const struct wl_interface *copy, const struct wl_inter
     }
 }
 
-static void ResolveSymbols(void)
+void ResolveSymbols(void)
 {
 /* Each argument is pasted, never expanded: the names are macros here. */
 #define HUX_WAYLAND_RESOLVE_CLIENT(name) \
@@ -78,21 +86,21 @@ static void ResolveSymbols(void)
     HUX_WAYLAND_LIBDECOR_SYMBOLS(HUX_WAYLAND_RESOLVE_LIBDECOR)
 }
 
-static void FillInterfaceCopies(void)
+void FillInterfaceCopies(void)
 {
 #define HUX_WAYLAND_NO_FUNCTION(name)
 #define HUX_WAYLAND_FILL_COPY(name) CopyInterface(&name, WAYLAND_##name);
     HUX_WAYLAND_CLIENT_SYMBOLS(HUX_WAYLAND_NO_FUNCTION, HUX_WAYLAND_FILL_COPY)
 }
 
-static void ClearSymbols(void)
+void ClearSymbols(void)
 {
     HUX_WAYLAND_HAVE_WAYLAND_CLIENT = 0;
     HUX_WAYLAND_HAVE_WAYLAND_EGL = 0;
     HUX_WAYLAND_HAVE_WAYLAND_CURSOR = 0;
     HUX_WAYLAND_HAVE_WAYLAND_XKB = 0;
     HUX_WAYLAND_HAVE_WAYLAND_LIBDECOR = 0;
-#define HUX_WAYLAND_CLEAR(name) WAYLAND_##name = NULL;
+#define HUX_WAYLAND_CLEAR(name) WAYLAND_##name = nullptr;
     HUX_WAYLAND_CLIENT_SYMBOLS(HUX_WAYLAND_CLEAR, HUX_WAYLAND_CLEAR)
     HUX_WAYLAND_EGL_SYMBOLS(HUX_WAYLAND_CLEAR)
     HUX_WAYLAND_CURSOR_SYMBOLS(HUX_WAYLAND_CLEAR)
@@ -101,6 +109,8 @@ static void ClearSymbols(void)
 #undef HUX_WAYLAND_CLEAR
     FillInterfaceCopies();
 }
+
+}  // namespace
 
 HUX_INTERNAL void HUX_WAYLAND_UnloadSymbols(void)
 {
@@ -114,7 +124,7 @@ HUX_INTERNAL void HUX_WAYLAND_UnloadSymbols(void)
     for (WaylandLibrary &entry : waylandlibs) {
         if (entry.lib) {
             HUX_UnloadObject(entry.lib);
-            entry.lib = NULL;
+            entry.lib = nullptr;
         }
     }
 }

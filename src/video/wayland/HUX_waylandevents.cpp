@@ -1,7 +1,15 @@
 /* The Wayland seat: its record, the pointer with its buttons, hit tests and
    scroll frames, relative motion, pointer locks and confinement, the
    keyboard-shortcut grab, and the event pump, wait and wake-up. */
-#include "HUX_waylandevents_c.h"
+#include "HUX_internal.h"
+
+#include "HUX_waylandevents.h"
+
+#include <errno.h>
+#include <linux/input-event-codes.h>
+#include <math.h>
+
+#include <algorithm>
 
 #include "HUX_waylandwindow.h"
 #include "core/linux/HUX_ime.h"
@@ -10,60 +18,41 @@
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
 
-#include <errno.h>
-#include <math.h>
-
-#include <algorithm>
-
-#include "keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h"
-#include "pointer-constraints-unstable-v1-client-protocol.h"
-#include "relative-pointer-unstable-v1-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
-
-/* Linux button codes. */
-#define BTN_LEFT 0x110
-#define BTN_RIGHT 0x111
-#define BTN_MIDDLE 0x112
-#define BTN_SIDE 0x113
-#define BTN_EXTRA 0x114
-
-template <typename T>
-static T *Bind(Wayland_VideoData *data, uint32_t id, const struct wl_interface *interface, uint32_t version)
-{
-    return (T *)wl_registry_bind(data->registry, id, interface, version);
-}
-
 HUX_INTERNAL Wayland_WindowData *Wayland_OwnWindow(struct wl_surface *surface)
 {
-    if (!surface || !HUX_WAYLAND_own_surface(surface)) {
-        return NULL;
+    if (!surface || !Wayland_IsOwnSurface(surface)) {
+        return nullptr;
     }
     return (Wayland_WindowData *)wl_surface_get_user_data(surface);
 }
 
-static HUX_Window *PointerFocus(Wayland_Input *input)
+namespace {
+
+/* Kinds of scroll value gathered in a pointer frame. */
+constexpr int AXIS_KIND_CONTINUOUS = 0;
+constexpr int AXIS_KIND_DISCRETE = 1;
+constexpr int AXIS_KIND_VALUE120 = 2;
+
+HUX_Window *PointerFocus(Wayland_Input *input)
 {
-    return input->pointer_window ? input->pointer_window->window : NULL;
+    return input->pointer_window ? input->pointer_window->window : nullptr;
 }
 
 /* Surface-local to window coordinates. */
-static int ToWindowX(const Wayland_WindowData *wind, wl_fixed_t v)
+int ToWindowX(const Wayland_WindowData *wind, wl_fixed_t v)
 {
     return (int)floorf(wind->input_scale_x * (float)wl_fixed_to_double(v));
 }
 
-static int ToWindowY(const Wayland_WindowData *wind, wl_fixed_t v)
+int ToWindowY(const Wayland_WindowData *wind, wl_fixed_t v)
 {
     return (int)floorf(wind->input_scale_y * (float)wl_fixed_to_double(v));
 }
 
 /* ---- pointer -------------------------------------------------------------- */
 
-static void pointer_handle_motion(void *data, struct wl_pointer *pointer, uint32_t time, wl_fixed_t sx,
-                                  wl_fixed_t sy)
+void HandlePointerMotion(void *data, struct wl_pointer *, uint32_t, wl_fixed_t sx, wl_fixed_t sy)
 {
-    (void)pointer;
-    (void)time;
     Wayland_Input *input = (Wayland_Input *)data;
     input->surface_x = sx;
     input->surface_y = sy;
@@ -73,8 +62,8 @@ static void pointer_handle_motion(void *data, struct wl_pointer *pointer, uint32
     }
 }
 
-static void pointer_handle_enter(void *data, struct wl_pointer *pointer, uint32_t serial,
-                                 struct wl_surface *surface, wl_fixed_t sx, wl_fixed_t sy)
+void HandlePointerEnter(void *data, struct wl_pointer *pointer, uint32_t serial, struct wl_surface *surface,
+                        wl_fixed_t sx, wl_fixed_t sy)
 {
     Wayland_Input *input = (Wayland_Input *)data;
     Wayland_WindowData *wind = Wayland_OwnWindow(surface);
@@ -84,33 +73,30 @@ static void pointer_handle_enter(void *data, struct wl_pointer *pointer, uint32_
     input->pointer_window = wind;
     input->enter_serial = serial;
     HUX_SetMouseFocus(wind->window);
-    pointer_handle_motion(data, pointer, 0, sx, sy);
-    HUX_SetCursor(NULL);
+    HandlePointerMotion(data, pointer, 0, sx, sy);
+    HUX_SetCursor(nullptr);
 }
 
-static void pointer_handle_leave(void *data, struct wl_pointer *pointer, uint32_t serial,
-                                 struct wl_surface *surface)
+void HandlePointerLeave(void *data, struct wl_pointer *, uint32_t, struct wl_surface *surface)
 {
-    (void)pointer;
-    (void)serial;
     Wayland_Input *input = (Wayland_Input *)data;
-    if (!surface || !HUX_WAYLAND_own_surface(surface) || !input->pointer_window) {
+    if (!surface || !Wayland_IsOwnSurface(surface) || !input->pointer_window) {
         return;
     }
-    HUX_SetMouseFocus(NULL);
-    input->pointer_window = NULL;
+    HUX_SetMouseFocus(nullptr);
+    input->pointer_window = nullptr;
 }
 
-static const uint32_t xdg_resize_edges[8] = { 5, 1, 9, 8, 10, 2, 6, 4 };
-static const enum libdecor_resize_edge decor_resize_edges[8] = {
-    LIBDECOR_RESIZE_EDGE_TOP_LEFT,     LIBDECOR_RESIZE_EDGE_TOP,    LIBDECOR_RESIZE_EDGE_TOP_RIGHT,
-    LIBDECOR_RESIZE_EDGE_RIGHT,        LIBDECOR_RESIZE_EDGE_BOTTOM_RIGHT, LIBDECOR_RESIZE_EDGE_BOTTOM,
-    LIBDECOR_RESIZE_EDGE_BOTTOM_LEFT,  LIBDECOR_RESIZE_EDGE_LEFT,
+constexpr uint32_t xdg_resize_edges[8] = { 5, 1, 9, 8, 10, 2, 6, 4 };
+constexpr enum libdecor_resize_edge decor_resize_edges[8] = {
+    LIBDECOR_RESIZE_EDGE_TOP_LEFT,    LIBDECOR_RESIZE_EDGE_TOP,          LIBDECOR_RESIZE_EDGE_TOP_RIGHT,
+    LIBDECOR_RESIZE_EDGE_RIGHT,       LIBDECOR_RESIZE_EDGE_BOTTOM_RIGHT, LIBDECOR_RESIZE_EDGE_BOTTOM,
+    LIBDECOR_RESIZE_EDGE_BOTTOM_LEFT, LIBDECOR_RESIZE_EDGE_LEFT,
 };
 
 /* A move or resize the window's hit test asks for: true when it took the
    press. */
-static HUX_bool ProcessHitTest(Wayland_Input *input, uint32_t serial)
+HUX_bool ProcessHitTest(Wayland_Input *input, uint32_t serial)
 {
     Wayland_WindowData *wind = input->pointer_window;
     HUX_Window *window = wind->window;
@@ -143,11 +129,8 @@ static HUX_bool ProcessHitTest(Wayland_Input *input, uint32_t serial)
     return HUX_FALSE;
 }
 
-static void pointer_handle_button(void *data, struct wl_pointer *pointer, uint32_t serial, uint32_t time,
-                                  uint32_t button, uint32_t state)
+void HandlePointerButton(void *data, struct wl_pointer *, uint32_t serial, uint32_t, uint32_t button, uint32_t state)
 {
-    (void)pointer;
-    (void)time;
     Wayland_Input *input = (Wayland_Input *)data;
     Wayland_WindowData *wind = input->pointer_window;
     if (!wind) {
@@ -188,11 +171,11 @@ static void pointer_handle_button(void *data, struct wl_pointer *pointer, uint32
             wind->window->flags &= ~HUX_WINDOW_MOUSE_CAPTURE;
         }
     }
-    Wayland_input_set_serial(input, serial);
+    Wayland_SetInputSerial(input, serial);
     HUX_SendMouseButton(wind->window, 0, state ? HUX_PRESSED : HUX_RELEASED, hux_button);
 }
 
-static void pointer_handle_axis_common_v1(Wayland_Input *input, uint32_t axis, wl_fixed_t value)
+void SendAxisV1(Wayland_Input *input, uint32_t axis, wl_fixed_t value)
 {
     HUX_Window *window = PointerFocus(input);
     if (!window) {
@@ -212,7 +195,7 @@ static void pointer_handle_axis_common_v1(Wayland_Input *input, uint32_t axis, w
     HUX_SendMouseWheel(window, 0, x / 10.0f, y / 10.0f, HUX_MOUSEWHEEL_NORMAL);
 }
 
-static void pointer_handle_axis_common(Wayland_Input *input, int kind, uint32_t axis, wl_fixed_t value)
+void GatherAxis(Wayland_Input *input, int kind, uint32_t axis, wl_fixed_t value)
 {
     if (!PointerFocus(input)) {
         return;
@@ -252,20 +235,17 @@ static void pointer_handle_axis_common(Wayland_Input *input, int kind, uint32_t 
     }
 }
 
-static void pointer_handle_axis(void *data, struct wl_pointer *pointer, uint32_t time, uint32_t axis,
-                                wl_fixed_t value)
+void HandlePointerAxis(void *data, struct wl_pointer *, uint32_t, uint32_t axis, wl_fixed_t value)
 {
-    (void)time;
     Wayland_Input *input = (Wayland_Input *)data;
     if (wl_seat_get_version(input->seat) >= WL_POINTER_FRAME_SINCE_VERSION) {
-        pointer_handle_axis_common(input, AXIS_KIND_CONTINUOUS, axis, value);
+        GatherAxis(input, AXIS_KIND_CONTINUOUS, axis, value);
     } else {
-        pointer_handle_axis_common_v1(input, axis, value);
+        SendAxisV1(input, axis, value);
     }
-    (void)pointer;
 }
 
-static float FrameValue(int kind, float value)
+float FrameValue(int kind, float value)
 {
     switch (kind) {
     case AXIS_KIND_CONTINUOUS:
@@ -277,9 +257,8 @@ static float FrameValue(int kind, float value)
     }
 }
 
-static void pointer_handle_frame(void *data, struct wl_pointer *pointer)
+void HandlePointerFrame(void *data, struct wl_pointer *)
 {
-    (void)pointer;
     Wayland_Input *input = (Wayland_Input *)data;
     const float x = FrameValue(input->axis_frame.x_kind, input->axis_frame.x_value);
     const float y = FrameValue(input->axis_frame.y_kind, input->axis_frame.y_value);
@@ -290,48 +269,35 @@ static void pointer_handle_frame(void *data, struct wl_pointer *pointer)
     }
 }
 
-static void pointer_handle_axis_source(void *data, struct wl_pointer *pointer, uint32_t source)
+void HandlePointerAxisSource(void *, struct wl_pointer *, uint32_t) {}
+
+void HandlePointerAxisStop(void *, struct wl_pointer *, uint32_t, uint32_t) {}
+
+void HandlePointerAxisDiscrete(void *data, struct wl_pointer *, uint32_t axis, int32_t discrete)
 {
-    (void)data;
-    (void)pointer;
-    (void)source;
+    GatherAxis((Wayland_Input *)data, AXIS_KIND_DISCRETE, axis, wl_fixed_from_int(discrete));
 }
 
-static void pointer_handle_axis_stop(void *data, struct wl_pointer *pointer, uint32_t time, uint32_t axis)
+void HandlePointerAxisValue120(void *data, struct wl_pointer *, uint32_t axis, int32_t value120)
 {
-    (void)data;
-    (void)pointer;
-    (void)time;
-    (void)axis;
+    GatherAxis((Wayland_Input *)data, AXIS_KIND_VALUE120, axis, wl_fixed_from_int(value120));
 }
 
-static void pointer_handle_axis_discrete(void *data, struct wl_pointer *pointer, uint32_t axis, int32_t discrete)
-{
-    (void)pointer;
-    pointer_handle_axis_common((Wayland_Input *)data, AXIS_KIND_DISCRETE, axis, wl_fixed_from_int(discrete));
-}
-
-static void pointer_handle_axis_value120(void *data, struct wl_pointer *pointer, uint32_t axis, int32_t value120)
-{
-    (void)pointer;
-    pointer_handle_axis_common((Wayland_Input *)data, AXIS_KIND_VALUE120, axis, wl_fixed_from_int(value120));
-}
-
-static const struct wl_pointer_listener pointer_listener = {
-    pointer_handle_enter,         pointer_handle_leave,        pointer_handle_motion,
-    pointer_handle_button,        pointer_handle_axis,         pointer_handle_frame,
-    pointer_handle_axis_source,   pointer_handle_axis_stop,    pointer_handle_axis_discrete,
-    pointer_handle_axis_value120,
+constexpr struct wl_pointer_listener pointer_listener = {
+    HandlePointerEnter,        HandlePointerLeave,    HandlePointerMotion,
+    HandlePointerButton,       HandlePointerAxis,     HandlePointerFrame,
+    HandlePointerAxisSource,   HandlePointerAxisStop, HandlePointerAxisDiscrete,
+    HandlePointerAxisValue120,
 };
 
 /* ---- the seat ------------------------------------------------------------- */
 
-static HUX_TouchID SeatTouchId(const Wayland_Input *input)
+HUX_TouchID SeatTouchId(const Wayland_Input *input)
 {
     return (HUX_TouchID)(intptr_t)input->touch;
 }
 
-static void seat_handle_capabilities(void *data, struct wl_seat *seat, uint32_t caps)
+void HandleSeatCapabilities(void *data, struct wl_seat *seat, uint32_t caps)
 {
     Wayland_Input *input = (Wayland_Input *)data;
 
@@ -343,8 +309,8 @@ static void seat_handle_capabilities(void *data, struct wl_seat *seat, uint32_t 
         wl_pointer_add_listener(input->pointer, &pointer_listener, input);
     } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && input->pointer) {
         wl_pointer_destroy(input->pointer);
-        input->pointer = NULL;
-        input->video_data->pointer = NULL;
+        input->pointer = nullptr;
+        input->video_data->pointer = nullptr;
     }
 
     if ((caps & WL_SEAT_CAPABILITY_TOUCH) && !input->touch) {
@@ -355,7 +321,7 @@ static void seat_handle_capabilities(void *data, struct wl_seat *seat, uint32_t 
     } else if (!(caps & WL_SEAT_CAPABILITY_TOUCH) && input->touch) {
         HUX_DelTouch(SeatTouchId(input));
         wl_touch_destroy(input->touch);
-        input->touch = NULL;
+        input->touch = nullptr;
     }
 
     if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !input->keyboard) {
@@ -364,62 +330,59 @@ static void seat_handle_capabilities(void *data, struct wl_seat *seat, uint32_t 
         wl_keyboard_add_listener(input->keyboard, &Wayland_keyboard_listener, input);
     } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && input->keyboard) {
         wl_keyboard_destroy(input->keyboard);
-        input->keyboard = NULL;
+        input->keyboard = nullptr;
     }
 }
 
-static void seat_handle_name(void *data, struct wl_seat *seat, const char *name)
-{
-    (void)data;
-    (void)seat;
-    (void)name;
-}
+void HandleSeatName(void *, struct wl_seat *, const char *) {}
 
-static const struct wl_seat_listener seat_listener = { seat_handle_capabilities, seat_handle_name };
+constexpr struct wl_seat_listener seat_listener = { HandleSeatCapabilities, HandleSeatName };
 
-HUX_INTERNAL void Wayland_display_add_input(Wayland_VideoData *data, uint32_t id, uint32_t version)
+}  // namespace
+
+HUX_INTERNAL void Wayland_AddSeat(Wayland_VideoData *data, uint32_t id, uint32_t version)
 {
     Wayland_Input *input = (Wayland_Input *)HUX_calloc(1, sizeof(*input));
     if (!input) {
         return;
     }
     input->video_data = data;
-    input->seat = Bind<struct wl_seat>(data, id, &wl_seat_interface, std::min<uint32_t>(version, 5));
+    input->seat = Wayland_Bind<struct wl_seat>(data, id, &wl_seat_interface, std::min<uint32_t>(version, 5));
     input->surface_x = input->surface_y = wl_fixed_from_int(0);
-    input->xkb_objects.layout_group = 0xFFFFFFFF;
+    input->xkb_objects.layout_group = WAYLAND_NO_LAYOUT_GROUP;
     data->seat_input = input;
 
     if (data->data_device_manager) {
-        Wayland_create_data_device(data);
+        Wayland_CreateDataDevice(data);
     }
     if (data->primary_selection_device_manager) {
-        Wayland_create_primary_selection_device(data);
+        Wayland_CreatePrimarySelectionDevice(data);
     }
     if (data->text_input_manager) {
-        Wayland_create_text_input(data);
+        Wayland_CreateTextInput(data);
     }
     wl_seat_add_listener(input->seat, &seat_listener, input);
     wl_seat_set_user_data(input->seat, input);
     if (data->tablet_manager) {
-        Wayland_input_add_tablet(input, data->tablet_manager);
+        Wayland_AddTablet(input, data->tablet_manager);
     }
     wl_display_flush(data->display);
 }
 
-HUX_INTERNAL void Wayland_display_destroy_input(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_DestroySeat(Wayland_VideoData *data)
 {
     Wayland_Input *input = data->seat_input;
     if (!input) {
         return;
     }
-    Wayland_destroy_data_devices(input);
-    Wayland_destroy_text_input(input);
+    Wayland_DestroyDataDevices(input);
+    Wayland_DestroyTextInput(input);
     if (input->keyboard) {
         wl_keyboard_destroy(input->keyboard);
     }
     if (input->pointer) {
         wl_pointer_destroy(input->pointer);
-        data->pointer = NULL;
+        data->pointer = nullptr;
     }
     Wayland_Destroy(input->relative_pointer, zwp_relative_pointer_v1_destroy);
     if (input->touch) {
@@ -427,17 +390,17 @@ HUX_INTERNAL void Wayland_display_destroy_input(Wayland_VideoData *data)
         wl_touch_destroy(input->touch);
     }
     if (input->tablet) {
-        Wayland_input_destroy_tablet(input);
+        Wayland_DestroyTablet(input);
     }
     if (input->seat) {
         wl_seat_destroy(input->seat);
     }
-    Wayland_keyboard_release_xkb(input);
+    Wayland_ReleaseXkbObjects(input);
     HUX_free(input);
-    data->seat_input = NULL;
+    data->seat_input = nullptr;
 }
 
-HUX_INTERNAL void Wayland_input_forget_window(Wayland_VideoData *data, Wayland_WindowData *wind)
+HUX_INTERNAL void Wayland_SeatForgetWindow(Wayland_VideoData *data, Wayland_WindowData *wind)
 {
     Wayland_Destroy(wind->locked_pointer, zwp_locked_pointer_v1_destroy);
     Wayland_Destroy(wind->confined_pointer, zwp_confined_pointer_v1_destroy);
@@ -447,47 +410,43 @@ HUX_INTERNAL void Wayland_input_forget_window(Wayland_VideoData *data, Wayland_W
         return;
     }
     if (input->pointer_window == wind) {
-        input->pointer_window = NULL;
+        input->pointer_window = nullptr;
     }
     if (input->keyboard_window == wind) {
-        input->keyboard_window = NULL;
+        input->keyboard_window = nullptr;
     }
-    Wayland_tablet_forget_window(input, wind);
+    Wayland_TabletForgetWindow(input, wind);
 }
 
-HUX_INTERNAL void Wayland_display_add_relative_pointer_manager(Wayland_VideoData *data, uint32_t id)
+HUX_INTERNAL void Wayland_AddRelativePointerManager(Wayland_VideoData *data, uint32_t id)
 {
     data->relative_pointer_manager =
-        Bind<struct zwp_relative_pointer_manager_v1>(data, id, &zwp_relative_pointer_manager_v1_interface, 1);
+        Wayland_Bind<struct zwp_relative_pointer_manager_v1>(data, id, &zwp_relative_pointer_manager_v1_interface, 1);
 }
 
-HUX_INTERNAL void Wayland_display_destroy_relative_pointer_manager(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_DestroyRelativePointerManager(Wayland_VideoData *data)
 {
     Wayland_Destroy(data->relative_pointer_manager, zwp_relative_pointer_manager_v1_destroy);
 }
 
-HUX_INTERNAL void Wayland_display_add_pointer_constraints(Wayland_VideoData *data, uint32_t id)
+HUX_INTERNAL void Wayland_AddPointerConstraints(Wayland_VideoData *data, uint32_t id)
 {
     data->pointer_constraints =
-        Bind<struct zwp_pointer_constraints_v1>(data, id, &zwp_pointer_constraints_v1_interface, 1);
+        Wayland_Bind<struct zwp_pointer_constraints_v1>(data, id, &zwp_pointer_constraints_v1_interface, 1);
 }
 
-HUX_INTERNAL void Wayland_display_destroy_pointer_constraints(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_DestroyPointerConstraints(Wayland_VideoData *data)
 {
     Wayland_Destroy(data->pointer_constraints, zwp_pointer_constraints_v1_destroy);
 }
 
 /* ---- relative motion, locks and confinement -------------------------------- */
 
-static void relative_pointer_handle_relative_motion(void *data, struct zwp_relative_pointer_v1 *pointer,
-                                                    uint32_t time_hi, uint32_t time_lo, wl_fixed_t dx,
-                                                    wl_fixed_t dy, wl_fixed_t dx_unaccel, wl_fixed_t dy_unaccel)
+namespace {
+
+void HandleRelativeMotion(void *data, struct zwp_relative_pointer_v1 *, uint32_t /*time_hi*/, uint32_t /*time_lo*/,
+                          wl_fixed_t /*dx*/, wl_fixed_t /*dy*/, wl_fixed_t dx_unaccel, wl_fixed_t dy_unaccel)
 {
-    (void)pointer;
-    (void)time_hi;
-    (void)time_lo;
-    (void)dx;
-    (void)dy;
     Wayland_Input *input = (Wayland_Input *)data;
     double whole_x, whole_y;
     input->rel_rest_x = modf(wl_fixed_to_double(dx_unaccel) + input->rel_rest_x, &whole_x);
@@ -498,46 +457,30 @@ static void relative_pointer_handle_relative_motion(void *data, struct zwp_relat
     }
 }
 
-static const struct zwp_relative_pointer_v1_listener relative_pointer_listener = {
-    relative_pointer_handle_relative_motion,
+constexpr struct zwp_relative_pointer_v1_listener relative_pointer_listener = {
+    HandleRelativeMotion,
 };
 
-static void locked_pointer_locked(void *data, struct zwp_locked_pointer_v1 *locked)
-{
-    (void)data;
-    (void)locked;
-}
+void HandlePointerLocked(void *, struct zwp_locked_pointer_v1 *) {}
 
-static void locked_pointer_unlocked(void *data, struct zwp_locked_pointer_v1 *locked)
-{
-    (void)data;
-    (void)locked;
-}
+void HandlePointerUnlocked(void *, struct zwp_locked_pointer_v1 *) {}
 
-static const struct zwp_locked_pointer_v1_listener locked_pointer_listener = {
-    locked_pointer_locked,
-    locked_pointer_unlocked,
+constexpr struct zwp_locked_pointer_v1_listener locked_pointer_listener = {
+    HandlePointerLocked,
+    HandlePointerUnlocked,
 };
 
-static void confined_pointer_confined(void *data, struct zwp_confined_pointer_v1 *confined)
-{
-    (void)data;
-    (void)confined;
-}
+void HandlePointerConfined(void *, struct zwp_confined_pointer_v1 *) {}
 
-static void confined_pointer_unconfined(void *data, struct zwp_confined_pointer_v1 *confined)
-{
-    (void)data;
-    (void)confined;
-}
+void HandlePointerUnconfined(void *, struct zwp_confined_pointer_v1 *) {}
 
-static const struct zwp_confined_pointer_v1_listener confined_pointer_listener = {
-    confined_pointer_confined,
-    confined_pointer_unconfined,
+constexpr struct zwp_confined_pointer_v1_listener confined_pointer_listener = {
+    HandlePointerConfined,
+    HandlePointerUnconfined,
 };
 
 template <typename F>
-static void ForEachWindow(F &&f)
+void ForEachWindow(F &&f)
 {
     HUX_VideoDevice *vd = HUX_GetVideoDevice();
     if (!vd) {
@@ -550,7 +493,9 @@ static void ForEachWindow(F &&f)
     }
 }
 
-HUX_INTERNAL int Wayland_input_lock_pointer(Wayland_Input *input)
+}  // namespace
+
+HUX_INTERNAL int Wayland_LockPointer(Wayland_Input *input)
 {
     if (!input) {
         return -1;
@@ -559,7 +504,7 @@ HUX_INTERNAL int Wayland_input_lock_pointer(Wayland_Input *input)
     if (!d->relative_pointer_manager || !d->pointer_constraints || !input->pointer) {
         return -1;
     }
-    ForEachWindow([&](HUX_Window *window, Wayland_WindowData *) { Wayland_input_unconfine_pointer(input, window); });
+    ForEachWindow([&](HUX_Window *window, Wayland_WindowData *) { Wayland_UnconfinePointer(input, window); });
     if (!input->relative_pointer) {
         input->relative_pointer =
             zwp_relative_pointer_manager_v1_get_relative_pointer(d->relative_pointer_manager, input->pointer);
@@ -568,7 +513,7 @@ HUX_INTERNAL int Wayland_input_lock_pointer(Wayland_Input *input)
     ForEachWindow([&](HUX_Window *, Wayland_WindowData *wind) {
         if (!wind->locked_pointer) {
             wind->locked_pointer =
-                zwp_pointer_constraints_v1_lock_pointer(d->pointer_constraints, wind->surface, input->pointer, NULL,
+                zwp_pointer_constraints_v1_lock_pointer(d->pointer_constraints, wind->surface, input->pointer, nullptr,
                                                         ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
             zwp_locked_pointer_v1_add_listener(wind->locked_pointer, &locked_pointer_listener, wind);
         }
@@ -577,7 +522,7 @@ HUX_INTERNAL int Wayland_input_lock_pointer(Wayland_Input *input)
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_unlock_pointer(Wayland_Input *input)
+HUX_INTERNAL int Wayland_UnlockPointer(Wayland_Input *input)
 {
     if (!input) {
         return 0;
@@ -587,11 +532,11 @@ HUX_INTERNAL int Wayland_input_unlock_pointer(Wayland_Input *input)
     });
     Wayland_Destroy(input->relative_pointer, zwp_relative_pointer_v1_destroy);
     input->video_data->pointer_locked = 0;
-    ForEachWindow([&](HUX_Window *window, Wayland_WindowData *) { Wayland_input_confine_pointer(input, window); });
+    ForEachWindow([&](HUX_Window *window, Wayland_WindowData *) { Wayland_ConfinePointer(input, window); });
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_confine_pointer(Wayland_Input *input, HUX_Window *window)
+HUX_INTERNAL int Wayland_ConfinePointer(Wayland_Input *input, HUX_Window *window)
 {
     if (!input) {
         return -1;
@@ -601,7 +546,7 @@ HUX_INTERNAL int Wayland_input_confine_pointer(Wayland_Input *input, HUX_Window 
     if (!d->pointer_constraints || !input->pointer || !wind) {
         return -1;
     }
-    Wayland_input_unconfine_pointer(input, window);
+    Wayland_UnconfinePointer(input, window);
     if (d->pointer_locked) {
         return 0;
     }
@@ -609,7 +554,7 @@ HUX_INTERNAL int Wayland_input_confine_pointer(Wayland_Input *input, HUX_Window 
     if (empty && !(window->flags & HUX_WINDOW_MOUSE_GRABBED)) {
         return 0;
     }
-    struct wl_region *region = NULL;
+    struct wl_region *region = nullptr;
     if (!empty) {
         region = wl_compositor_create_region(d->compositor);
         wl_region_add(region, (int)floorf((float)window->mouse_rect.x / wind->input_scale_x),
@@ -627,9 +572,8 @@ HUX_INTERNAL int Wayland_input_confine_pointer(Wayland_Input *input, HUX_Window 
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_unconfine_pointer(Wayland_Input *input, HUX_Window *window)
+HUX_INTERNAL int Wayland_UnconfinePointer(Wayland_Input *, HUX_Window *window)
 {
-    (void)input;
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (wind) {
         Wayland_Destroy(wind->confined_pointer, zwp_confined_pointer_v1_destroy);
@@ -637,7 +581,7 @@ HUX_INTERNAL int Wayland_input_unconfine_pointer(Wayland_Input *input, HUX_Windo
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_grab_keyboard(HUX_Window *window, Wayland_Input *input)
+HUX_INTERNAL int Wayland_GrabKeyboard(HUX_Window *window, Wayland_Input *input)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (!input || !wind || !input->video_data->shortcuts_inhibit_manager) {
@@ -651,7 +595,7 @@ HUX_INTERNAL int Wayland_input_grab_keyboard(HUX_Window *window, Wayland_Input *
     return 0;
 }
 
-HUX_INTERNAL int Wayland_input_ungrab_keyboard(HUX_Window *window)
+HUX_INTERNAL int Wayland_UngrabKeyboard(HUX_Window *window)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (wind) {
@@ -662,14 +606,16 @@ HUX_INTERNAL int Wayland_input_ungrab_keyboard(HUX_Window *window)
 
 /* ---- pump, wait and wake-up ----------------------------------------------- */
 
-static void PumpInputMethod(Wayland_VideoData *d)
+namespace {
+
+void PumpInputMethod(Wayland_VideoData *d)
 {
     if (!d->text_input_manager && HUX_EventState(HUX_TEXTINPUT, HUX_QUERY) == HUX_ENABLE) {
         HUX_IME_PumpEvents();
     }
 }
 
-static int dispatch_queued_events(Wayland_VideoData *d)
+int DispatchQueuedEvents(Wayland_VideoData *d)
 {
     if (d->libdecor) {
         libdecor_dispatch(d->libdecor, 0);
@@ -679,13 +625,22 @@ static int dispatch_queued_events(Wayland_VideoData *d)
 }
 
 /* Repeats due now for a held key; true when any was delivered. */
-static HUX_bool HandleRepeat(Wayland_Input *input)
+HUX_bool HandleRepeat(Wayland_Input *input)
 {
-    if (!input || !Wayland_keyboard_repeat_is_set(&input->key_repeat)) {
+    if (!input || !Wayland_KeyRepeatIsSet(&input->key_repeat)) {
         return HUX_FALSE;
     }
-    return Wayland_keyboard_repeat_handle(&input->key_repeat, HUX_GetTicks() - input->key_repeat.press_ticks);
+    return Wayland_HandleKeyRepeat(&input->key_repeat, HUX_GetTicks() - input->key_repeat.press_ticks);
 }
+
+void HandleWakeupDone(void *, struct wl_callback *callback, uint32_t)
+{
+    wl_callback_destroy(callback);
+}
+
+constexpr struct wl_callback_listener wakeup_listener = { HandleWakeupDone };
+
+}  // namespace
 
 HUX_INTERNAL void Wayland_PumpEvents(HUX_VideoDevice *_this)
 {
@@ -719,9 +674,9 @@ HUX_INTERNAL int Wayland_WaitEventTimeout(HUX_VideoDevice *_this, int timeout)
     wl_display_flush(d->display);
     PumpInputMethod(d);
 
-    if (input && Wayland_keyboard_repeat_is_set(&input->key_repeat)) {
+    if (input && Wayland_KeyRepeatIsSet(&input->key_repeat)) {
         const uint32_t elapsed = HUX_GetTicks() - input->key_repeat.press_ticks;
-        if (Wayland_keyboard_repeat_handle(&input->key_repeat, elapsed)) {
+        if (Wayland_HandleKeyRepeat(&input->key_repeat, elapsed)) {
             return 1;
         }
         const uint32_t next_repeat = input->key_repeat.next_due - elapsed + 1;
@@ -734,12 +689,12 @@ HUX_INTERNAL int Wayland_WaitEventTimeout(HUX_VideoDevice *_this, int timeout)
     }
 
     if (wl_display_prepare_read(d->display) != 0) {
-        return dispatch_queued_events(d);
+        return DispatchQueuedEvents(d);
     }
     const int ready = HUX_IOReady(wl_display_get_fd(d->display), HUX_IOR_READ | HUX_IOR_NO_RETRY, timeout);
     if (ready > 0) {
         wl_display_read_events(d->display);
-        return dispatch_queued_events(d);
+        return DispatchQueuedEvents(d);
     }
     const int saved_errno = errno;
     wl_display_cancel_read(d->display);
@@ -749,22 +704,12 @@ HUX_INTERNAL int Wayland_WaitEventTimeout(HUX_VideoDevice *_this, int timeout)
     return saved_errno == EINTR ? 1 : ready;
 }
 
-static void wakeup_done(void *data, struct wl_callback *callback, uint32_t serial)
+HUX_INTERNAL void Wayland_SendWakeupEvent(HUX_VideoDevice *_this, HUX_Window *)
 {
-    (void)data;
-    (void)serial;
-    wl_callback_destroy(callback);
-}
-
-static const struct wl_callback_listener wakeup_listener = { wakeup_done };
-
-HUX_INTERNAL void Wayland_SendWakeupEvent(HUX_VideoDevice *_this, HUX_Window *window)
-{
-    (void)window;
     Wayland_VideoData *d = (Wayland_VideoData *)_this->driverdata;
     struct wl_callback *callback = wl_display_sync(d->display);
     if (callback) {
-        wl_callback_add_listener(callback, &wakeup_listener, NULL);
+        wl_callback_add_listener(callback, &wakeup_listener, nullptr);
     }
     wl_display_flush(d->display);
 }

@@ -1,7 +1,14 @@
 /* The Wayland keyboard: the compositor's keymap in xkbcommon, the event
    system's keymap for the current layout, keys, text through compose or the
    input method, modifiers, and key repeat on the library's own clock. */
-#include "HUX_waylandevents_c.h"
+#include "HUX_internal.h"
+
+#include "HUX_waylandevents.h"
+
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "HUX_waylandwindow.h"
 #include "core/linux/HUX_ime.h"
@@ -10,18 +17,15 @@
 #include "events/HUX_keysym_c.h"
 #include "events/HUX_scancode_tables_c.h"
 
-#include <string.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+namespace {
 
 /* xkbcommon's key codes are the Linux ones plus 8. */
-#define XKB_OFFSET 8
+constexpr int XKB_OFFSET = 8;
 
 /* ---- repeat --------------------------------------------------------------- */
 
-static void keyboard_repeat_set(Wayland_KeyboardRepeat *r, uint32_t key, uint32_t time, uint32_t scancode,
-                                HUX_bool has_text, const char text[8])
+void SetKeyRepeat(Wayland_KeyboardRepeat *r, uint32_t key, uint32_t time, uint32_t scancode, HUX_bool has_text,
+                  const char text[8])
 {
     if (!r->configured || !r->rate) {
         return;
@@ -39,7 +43,28 @@ static void keyboard_repeat_set(Wayland_KeyboardRepeat *r, uint32_t key, uint32_
     }
 }
 
-HUX_INTERNAL HUX_bool Wayland_keyboard_repeat_handle(Wayland_KeyboardRepeat *r, uint32_t elapsed)
+void ClearKeyRepeat(Wayland_KeyboardRepeat *r)
+{
+    if (r->configured) {
+        r->active = 0;
+    }
+}
+
+HUX_bool KeyRepeatIsSetFor(const Wayland_KeyboardRepeat *r, uint32_t key)
+{
+    return Wayland_KeyRepeatIsSet(r) && r->key_code == key;
+}
+
+void SetKeyRepeatText(Wayland_KeyboardRepeat *r, const char text[8])
+{
+    if (r->configured) {
+        HUX_memcpy(r->text, text, sizeof(r->text));
+    }
+}
+
+}  // namespace
+
+HUX_INTERNAL HUX_bool Wayland_HandleKeyRepeat(Wayland_KeyboardRepeat *r, uint32_t elapsed)
 {
     HUX_bool delivered = HUX_FALSE;
     if (!r->rate) {
@@ -58,38 +83,29 @@ HUX_INTERNAL HUX_bool Wayland_keyboard_repeat_handle(Wayland_KeyboardRepeat *r, 
     return delivered;
 }
 
-static void keyboard_repeat_clear(Wayland_KeyboardRepeat *r)
-{
-    if (r->configured) {
-        r->active = 0;
-    }
-}
-
-HUX_INTERNAL HUX_bool Wayland_keyboard_repeat_is_set(const Wayland_KeyboardRepeat *r)
+HUX_INTERNAL HUX_bool Wayland_KeyRepeatIsSet(const Wayland_KeyboardRepeat *r)
 {
     return r->configured && r->active;
 }
 
-static HUX_bool keyboard_repeat_key_is_set(const Wayland_KeyboardRepeat *r, uint32_t key)
-{
-    return Wayland_keyboard_repeat_is_set(r) && r->key_code == key;
-}
-
-static void keyboard_repeat_set_text(Wayland_KeyboardRepeat *r, const char text[8])
-{
-    if (r->configured) {
-        HUX_memcpy(r->text, text, sizeof(r->text));
-    }
-}
-
 /* ---- keymaps -------------------------------------------------------------- */
 
-typedef struct Wayland_KeycodeMap {
+HUX_INTERNAL void Wayland_ReleaseXkbObjects(Wayland_Input *input)
+{
+    Wayland_Destroy(input->xkb_objects.compose_state, xkb_compose_state_unref);
+    Wayland_Destroy(input->xkb_objects.compose_table, xkb_compose_table_unref);
+    Wayland_Destroy(input->xkb_objects.key_state, xkb_state_unref);
+    Wayland_Destroy(input->xkb_objects.keymap, xkb_keymap_unref);
+}
+
+namespace {
+
+struct KeycodeMap {
     uint32_t group;
     HUX_Keycode keycodes[HUX_NUM_SCANCODES];
-} Wayland_KeycodeMap;
+};
 
-static HUX_Keycode FallbackKeycode(HUX_Scancode scancode)
+HUX_Keycode FallbackKeycode(HUX_Scancode scancode)
 {
     switch (scancode) {
     case 40: /* return */
@@ -107,9 +123,9 @@ static HUX_Keycode FallbackKeycode(HUX_Scancode scancode)
     }
 }
 
-static void Wayland_keymap_iter(struct xkb_keymap *keymap, xkb_keycode_t key, void *data)
+void MapKey(struct xkb_keymap *keymap, xkb_keycode_t key, void *data)
 {
-    Wayland_KeycodeMap *map = (Wayland_KeycodeMap *)data;
+    KeycodeMap *map = (KeycodeMap *)data;
     const HUX_Scancode scancode = HUX_GetScancodeFromTable(HUX_SCANCODE_TABLE_XFREE86_2, (int)key - XKB_OFFSET);
     if (scancode == HUX_SCANCODE_UNKNOWN) {
         return;
@@ -130,34 +146,25 @@ static void Wayland_keymap_iter(struct xkb_keymap *keymap, xkb_keycode_t key, vo
     }
 }
 
-static void InstallKeymap(Wayland_Input *input, uint32_t group)
+void InstallKeymap(Wayland_Input *input, uint32_t group)
 {
-    Wayland_KeycodeMap map;
+    KeycodeMap map;
     map.group = group;
     HUX_GetDefaultKeymap(map.keycodes);
     if (!input->layoutless_keymap) {
-        xkb_keymap_key_for_each(input->xkb_objects.keymap, Wayland_keymap_iter, &map);
+        xkb_keymap_key_for_each(input->xkb_objects.keymap, MapKey, &map);
     }
     HUX_SetKeymap(0, map.keycodes, HUX_NUM_SCANCODES, HUX_TRUE);
 }
 
-HUX_INTERNAL void Wayland_keyboard_release_xkb(Wayland_Input *input)
-{
-    Wayland_Destroy(input->xkb_objects.compose_state, xkb_compose_state_unref);
-    Wayland_Destroy(input->xkb_objects.compose_table, xkb_compose_table_unref);
-    Wayland_Destroy(input->xkb_objects.key_state, xkb_state_unref);
-    Wayland_Destroy(input->xkb_objects.keymap, xkb_keymap_unref);
-}
-
-static uint32_t ModMask(struct xkb_keymap *keymap, const char *name)
+uint32_t ModMask(struct xkb_keymap *keymap, const char *name)
 {
     const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
     return index == XKB_MOD_INVALID ? 0 : 1u << index;
 }
 
-static void keyboard_handle_keymap(void *data, struct wl_keyboard *keyboard, uint32_t format, int fd, uint32_t size)
+void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int fd, uint32_t size)
 {
-    (void)keyboard;
     Wayland_Input *input = (Wayland_Input *)data;
     if (!input || format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
         close(fd);
@@ -170,13 +177,13 @@ static void keyboard_handle_keymap(void *data, struct wl_keyboard *keyboard, uin
         HUX_SetError("keymap file shorter than its size\n");
         return;
     }
-    char *map_str = (char *)mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    char *map_str = (char *)mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map_str == MAP_FAILED) {
         close(fd);
         return;
     }
     /* The text must end inside the mapping, or xkbcommon reads past it. */
-    struct xkb_keymap *keymap = NULL;
+    struct xkb_keymap *keymap = nullptr;
     if (memchr(map_str, 0, size)) {
         keymap = xkb_keymap_new_from_string(input->video_data->xkb_context, map_str, XKB_KEYMAP_FORMAT_TEXT_V1,
                                             XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -188,7 +195,7 @@ static void keyboard_handle_keymap(void *data, struct wl_keyboard *keyboard, uin
         return;
     }
 
-    Wayland_keyboard_release_xkb(input);
+    Wayland_ReleaseXkbObjects(input);
     input->xkb_objects.keymap = keymap;
     input->xkb_objects.shift_mask = ModMask(keymap, XKB_MOD_NAME_SHIFT);
     input->xkb_objects.ctrl_mask = ModMask(keymap, XKB_MOD_NAME_CTRL);
@@ -201,11 +208,11 @@ static void keyboard_handle_keymap(void *data, struct wl_keyboard *keyboard, uin
     if (!input->xkb_objects.key_state) {
         HUX_SetError("failed to create XKB state\n");
         xkb_keymap_unref(keymap);
-        input->xkb_objects.keymap = NULL;
+        input->xkb_objects.keymap = nullptr;
         return;
     }
-    input->layoutless_keymap = xkb_keymap_layout_get_name(keymap, 0) == NULL;
-    if (input->xkb_objects.layout_group != 0xFFFFFFFF) {
+    input->layoutless_keymap = xkb_keymap_layout_get_name(keymap, 0) == nullptr;
+    if (input->xkb_objects.layout_group != WAYLAND_NO_LAYOUT_GROUP) {
         InstallKeymap(input, input->xkb_objects.layout_group);
     }
 
@@ -220,19 +227,19 @@ static void keyboard_handle_keymap(void *data, struct wl_keyboard *keyboard, uin
         }
     }
     input->xkb_objects.compose_table = xkb_compose_table_new_from_locale(input->video_data->xkb_context, locale,
-                                                                          XKB_COMPOSE_COMPILE_NO_FLAGS);
+                                                                         XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (input->xkb_objects.compose_table) {
         input->xkb_objects.compose_state =
             xkb_compose_state_new(input->xkb_objects.compose_table, XKB_COMPOSE_STATE_NO_FLAGS);
         if (!input->xkb_objects.compose_state) {
             HUX_SetError("could not create XKB compose state\n");
             xkb_compose_table_unref(input->xkb_objects.compose_table);
-            input->xkb_objects.compose_table = NULL;
+            input->xkb_objects.compose_table = nullptr;
         }
     }
 }
 
-static HUX_Scancode Wayland_get_scancode_from_key(Wayland_Input *input, uint32_t key)
+HUX_Scancode ScancodeFromKey(Wayland_Input *input, uint32_t key)
 {
     if (input->layoutless_keymap) {
         const xkb_keysym_t *syms;
@@ -248,8 +255,7 @@ static HUX_Scancode Wayland_get_scancode_from_key(Wayland_Input *input, uint32_t
 
 /* The key's text into text; true when there is text or the input method or
    compose took the key (handled then says so). */
-static HUX_bool keyboard_input_get_text(char text[8], Wayland_Input *input, uint32_t key, HUX_bool down,
-                                        HUX_bool *handled)
+HUX_bool KeyText(char text[8], Wayland_Input *input, uint32_t key, HUX_bool down, HUX_bool *handled)
 {
     Wayland_WindowData *window = input->keyboard_window;
     if (!window || window->keyboard_seat != input || !input->xkb_objects.key_state) {
@@ -290,10 +296,8 @@ static HUX_bool keyboard_input_get_text(char text[8], Wayland_Input *input, uint
     return xkb_keysym_to_utf8(sym, text, 8) > 0;
 }
 
-static void keyboard_handle_key(void *data, struct wl_keyboard *keyboard, uint32_t serial, uint32_t time,
-                                uint32_t key, uint32_t state)
+void HandleKeyboardKey(void *data, struct wl_keyboard *, uint32_t serial, uint32_t time, uint32_t key, uint32_t state)
 {
-    (void)keyboard;
     Wayland_Input *input = (Wayland_Input *)data;
     char text[8] = { 0 };
     HUX_bool has_text = HUX_FALSE;
@@ -302,40 +306,37 @@ static void keyboard_handle_key(void *data, struct wl_keyboard *keyboard, uint32
     uint32_t scancode = HUX_SCANCODE_UNKNOWN;
 
     if (pressed) {
-        has_text = keyboard_input_get_text(text, input, key, HUX_TRUE, &handled_by_ime);
+        has_text = KeyText(text, input, key, HUX_TRUE, &handled_by_ime);
     } else {
-        if (keyboard_repeat_key_is_set(&input->key_repeat, key)) {
+        if (KeyRepeatIsSetFor(&input->key_repeat, key)) {
             /* The repeats that were due before the release, on the compositor's clock. */
-            Wayland_keyboard_repeat_handle(&input->key_repeat, time - input->key_repeat.press_time);
-            keyboard_repeat_clear(&input->key_repeat);
+            Wayland_HandleKeyRepeat(&input->key_repeat, time - input->key_repeat.press_time);
+            ClearKeyRepeat(&input->key_repeat);
         }
-        keyboard_input_get_text(text, input, key, HUX_FALSE, &handled_by_ime);
+        KeyText(text, input, key, HUX_FALSE, &handled_by_ime);
     }
 
     if (!handled_by_ime) {
-        scancode = Wayland_get_scancode_from_key(input, key + XKB_OFFSET);
+        scancode = ScancodeFromKey(input, key + XKB_OFFSET);
         HUX_SendKeyboardKey(pressed ? HUX_PRESSED : HUX_RELEASED, (HUX_Scancode)scancode);
     }
 
     if (pressed) {
         if (has_text && !(HUX_GetModState() & HUX_KMOD_CTRL)) {
-            Wayland_input_set_serial(input, serial);
+            Wayland_SetInputSerial(input, serial);
             if (!handled_by_ime) {
                 HUX_SendKeyboardText(text);
             }
         }
         if (input->xkb_objects.keymap && xkb_keymap_key_repeats(input->xkb_objects.keymap, key + XKB_OFFSET)) {
-            keyboard_repeat_set(&input->key_repeat, key, time, scancode, has_text, text);
+            SetKeyRepeat(&input->key_repeat, key, time, scancode, has_text, text);
         }
     }
 }
 
-static void keyboard_handle_modifiers(void *data, struct wl_keyboard *keyboard, uint32_t serial,
-                                      uint32_t mods_depressed, uint32_t mods_latched, uint32_t mods_locked,
-                                      uint32_t group)
+void HandleKeyboardModifiers(void *data, struct wl_keyboard *, uint32_t, uint32_t mods_depressed, uint32_t mods_latched,
+                             uint32_t mods_locked, uint32_t group)
 {
-    (void)keyboard;
-    (void)serial;
     Wayland_Input *input = (Wayland_Input *)data;
     if (input->xkb_objects.key_state) {
         xkb_state_update_mask(input->xkb_objects.key_state, mods_depressed, mods_latched, mods_locked, 0, 0, group);
@@ -358,10 +359,10 @@ static void keyboard_handle_modifiers(void *data, struct wl_keyboard *keyboard, 
             HUX_ToggleModState((HUX_Keymod)mod.keymod, (m & mask) != 0);
         }
     }
-    if (Wayland_keyboard_repeat_is_set(&input->key_repeat)) {
+    if (Wayland_KeyRepeatIsSet(&input->key_repeat)) {
         char text[8] = { 0 };
-        if (keyboard_input_get_text(text, input, input->key_repeat.key_code, HUX_TRUE, NULL)) {
-            keyboard_repeat_set_text(&input->key_repeat, text);
+        if (KeyText(text, input, input->key_repeat.key_code, HUX_TRUE, nullptr)) {
+            SetKeyRepeatText(&input->key_repeat, text);
         }
     }
     if (group != input->xkb_objects.layout_group) {
@@ -372,9 +373,8 @@ static void keyboard_handle_modifiers(void *data, struct wl_keyboard *keyboard, 
     }
 }
 
-static void keyboard_handle_repeat_info(void *data, struct wl_keyboard *keyboard, int32_t rate, int32_t delay)
+void HandleKeyboardRepeatInfo(void *data, struct wl_keyboard *, int32_t rate, int32_t delay)
 {
-    (void)keyboard;
     Wayland_Input *input = (Wayland_Input *)data;
     input->key_repeat.rate = rate < 0 ? 0 : (rate > 1000 ? 1000 : rate);
     input->key_repeat.delay = delay;
@@ -382,13 +382,10 @@ static void keyboard_handle_repeat_info(void *data, struct wl_keyboard *keyboard
 }
 
 /* Left and right shift, control, alt and GUI. */
-static const HUX_Scancode modifier_scancodes[] = { 225, 229, 224, 228, 226, 230, 227, 231 };
+constexpr HUX_Scancode modifier_scancodes[] = { 225, 229, 224, 228, 226, 230, 227, 231 };
 
-static void keyboard_handle_enter(void *data, struct wl_keyboard *keyboard, uint32_t serial,
-                                  struct wl_surface *surface, struct wl_array *keys)
+void HandleKeyboardEnter(void *data, struct wl_keyboard *, uint32_t, struct wl_surface *surface, struct wl_array *keys)
 {
-    (void)keyboard;
-    (void)serial;
     Wayland_Input *input = (Wayland_Input *)data;
     Wayland_WindowData *window = Wayland_OwnWindow(surface);
     if (!window) {
@@ -402,7 +399,7 @@ static void keyboard_handle_enter(void *data, struct wl_keyboard *keyboard, uint
     }
     const uint32_t *held = (const uint32_t *)keys->data;
     for (size_t i = 0; i < keys->size / sizeof(uint32_t); ++i) {
-        const HUX_Scancode scancode = Wayland_get_scancode_from_key(input, held[i] + XKB_OFFSET);
+        const HUX_Scancode scancode = ScancodeFromKey(input, held[i] + XKB_OFFSET);
         for (HUX_Scancode mod : modifier_scancodes) {
             if (scancode == mod) {
                 HUX_SendKeyboardKey(HUX_PRESSED, scancode);
@@ -412,27 +409,26 @@ static void keyboard_handle_enter(void *data, struct wl_keyboard *keyboard, uint
     }
 }
 
-static void keyboard_handle_leave(void *data, struct wl_keyboard *keyboard, uint32_t serial,
-                                  struct wl_surface *surface)
+void HandleKeyboardLeave(void *data, struct wl_keyboard *, uint32_t, struct wl_surface *surface)
 {
-    (void)keyboard;
-    (void)serial;
     Wayland_Input *input = (Wayland_Input *)data;
     Wayland_WindowData *window = Wayland_OwnWindow(surface);
     if (!window) {
         return;
     }
     window->window->flags &= ~HUX_WINDOW_MOUSE_CAPTURE;
-    keyboard_repeat_clear(&input->key_repeat);
-    HUX_SetKeyboardFocus(NULL);
+    ClearKeyRepeat(&input->key_repeat);
+    HUX_SetKeyboardFocus(nullptr);
     if (!input->text_input) {
         HUX_IME_SetFocus(HUX_FALSE);
     }
 }
 
+}  // namespace
+
 HUX_INTERNAL const struct wl_keyboard_listener Wayland_keyboard_listener = {
-    keyboard_handle_keymap, keyboard_handle_enter,     keyboard_handle_leave,
-    keyboard_handle_key,    keyboard_handle_modifiers, keyboard_handle_repeat_info,
+    HandleKeyboardKeymap, HandleKeyboardEnter,     HandleKeyboardLeave,
+    HandleKeyboardKey,    HandleKeyboardModifiers, HandleKeyboardRepeatInfo,
 };
 
 HUX_INTERNAL int Wayland_InitKeyboard(HUX_VideoDevice *_this)

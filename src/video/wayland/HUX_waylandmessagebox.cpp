@@ -2,8 +2,6 @@
    which prints the label of the pressed button. */
 #include "HUX_internal.h"
 
-#include "../HUX_sysvideo.h"
-
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,15 +11,19 @@
 
 #include <algorithm>
 
-static constexpr int kMaxButtons = 8;
+#include "HUX_scoped.h"
+#include "video/HUX_sysvideo.h"
+
+namespace {
+
+constexpr int MAX_BUTTONS = 8;
 
 /* "zenity" and its fixed options, icon, title, text and two per button. */
-static constexpr int kMaxArguments = 5 + 2 + 2 + 2 + 2 * kMaxButtons + 1;
-static_assert(kMaxArguments == 28, "argument array");
+constexpr int MAX_ARGUMENTS = 5 + 2 + 2 + 2 + 2 * MAX_BUTTONS + 1;
+static_assert(MAX_ARGUMENTS == 28, "argument array");
 
 /* The option and its value, or the option alone with an empty value. */
-static void AddOption(const char **argv, int *argc, const char *option, const char *option_empty,
-                      const char *value)
+void AddOption(const char **argv, int *argc, const char *option, const char *option_empty, const char *value)
 {
     if (value && *value) {
         argv[(*argc)++] = option;
@@ -31,7 +33,7 @@ static void AddOption(const char **argv, int *argc, const char *option, const ch
     }
 }
 
-static const char *IconName(uint32_t flags)
+const char *IconName(uint32_t flags)
 {
     switch (flags) {
     case HUX_MESSAGEBOX_ERROR:
@@ -43,14 +45,14 @@ static const char *IconName(uint32_t flags)
     }
 }
 
-static void CloseBoth(const int fd_pipe[2])
+void CloseBoth(const int fd_pipe[2])
 {
     close(fd_pipe[0]);
     close(fd_pipe[1]);
 }
 
 /* The id of the first button whose text is the label; -1 for none. */
-static int MatchButton(const HUX_MessageBoxData *messageboxdata, const char *label)
+int MatchButton(const HUX_MessageBoxData *messageboxdata, const char *label)
 {
     for (int i = 0; i < messageboxdata->numbuttons; ++i) {
         const char *text = messageboxdata->buttons[i].text;
@@ -64,7 +66,7 @@ static int MatchButton(const HUX_MessageBoxData *messageboxdata, const char *lab
 /* A display zenity can show on, found as its toolkit finds one: the Wayland
    socket named or the default one, or an X display. zenity without one
    exits as a dialog closed without a button does. */
-static HUX_bool HaveDisplay(void)
+HUX_bool HaveDisplay(void)
 {
     const char *wayland = HUX_getenv("WAYLAND_DISPLAY");
     const char *x11 = HUX_getenv("DISPLAY");
@@ -81,17 +83,19 @@ static HUX_bool HaveDisplay(void)
     return stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+}  // namespace
+
 HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
 {
-    if (messageboxdata->numbuttons > kMaxButtons) {
-        return HUX_SetError("Too many buttons (%d max allowed)", kMaxButtons);
+    if (messageboxdata->numbuttons > MAX_BUTTONS) {
+        return HUX_SetError("Too many buttons (%d max allowed)", MAX_BUTTONS);
     }
     if (!HaveDisplay()) {
         return -1; /* no message system here: the caller says so */
     }
 
     /* Built before the fork: the child only redirects and runs it. */
-    const char *argv[kMaxArguments];
+    const char *argv[MAX_ARGUMENTS];
     int argc = 0;
     argv[argc++] = "zenity";
     argv[argc++] = "--question";
@@ -105,7 +109,7 @@ HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata
     for (int i = 0; i < messageboxdata->numbuttons; ++i) {
         AddOption(argv, &argc, "--extra-button", "--extra-button=", messageboxdata->buttons[i].text);
     }
-    argv[argc] = NULL;
+    argv[argc] = nullptr;
 
     int fd_pipe[2];
     if (pipe(fd_pipe) != 0) {
@@ -162,30 +166,27 @@ HUX_INTERNAL int Wayland_ShowMessageBox(const HUX_MessageBoxData *messageboxdata
             length = std::max(length, HUX_strlen(text));
         }
     }
-    char *label = (char *)HUX_malloc(length + 2);
+    hux::HeapPtr<char[]> label = hux::HeapArray<char>(length + 2);
     if (!label) {
         close(fd_pipe[0]);
-        return HUX_OutOfMemory();
+        return -1; /* HeapArray set the error */
     }
-    label[0] = '\0';
 
     FILE *output = fdopen(fd_pipe[0], "r");
     if (!output) {
         const int error = errno;
-        HUX_free(label);
         close(fd_pipe[0]);
         return HUX_SetError("Couldn't open pipe for reading: %s", strerror(error));
     }
-    const char *line = fgets(label, (int)length + 2, output);
+    const char *line = fgets(label.get(), (int)length + 2, output);
     fclose(output);
 
     /* Nothing read: the dialog was closed without a button. */
     if (line && label[0] != '\0' && label[0] != '\n') {
-        if (char *newline = HUX_strrchr(label, '\n')) {
+        if (char *newline = HUX_strrchr(label.get(), '\n')) {
             *newline = '\0';
         }
-        *buttonid = MatchButton(messageboxdata, label);
+        *buttonid = MatchButton(messageboxdata, label.get());
     }
-    HUX_free(label);
     return 0;
 }

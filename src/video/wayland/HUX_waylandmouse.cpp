@@ -1,11 +1,9 @@
 /* Wayland cursors: theme cursors at the pointer window's scale, with one
    loaded theme per pixel size, custom cursors in shared memory, and a warp
    emulated by the pointer lock while the cursor is hidden. */
-#include "HUX_waylandevents_c.h"
+#include "HUX_internal.h"
 
-#include "HUX_waylandwindow.h"
-#include "core/linux/HUX_dbus.h"
-#include "events/HUX_mouse_c.h"
+#include "HUX_waylandevents.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -14,28 +12,34 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-typedef struct Wayland_CursorData {
+#include "HUX_waylandwindow.h"
+#include "core/linux/HUX_dbus.h"
+#include "events/HUX_mouse_c.h"
+
+namespace {
+
+struct CursorData {
     struct wl_buffer *cursor_buffer;
     struct wl_surface *cursor_surface;
     int hotspot_x, hotspot_y;
     int width, height;
     HUX_SystemCursor system_id;
     void *shm_data; /* custom cursors only */
-} Wayland_CursorData;
+};
 
-static const char *const EMULATE_WARP_HINT = "HUX_VIDEO_WAYLAND_EMULATE_MOUSE_WARP";
+constexpr const char *EMULATE_WARP_HINT = "HUX_VIDEO_WAYLAND_EMULATE_MOUSE_WARP";
 
-static Wayland_VideoData *VideoData(void)
+Wayland_VideoData *VideoData(void)
 {
     HUX_VideoDevice *vd = HUX_GetVideoDevice();
-    return vd ? (Wayland_VideoData *)vd->driverdata : NULL;
+    return vd ? (Wayland_VideoData *)vd->driverdata : nullptr;
 }
 
 /* ---- desktop settings ------------------------------------------------------ */
 
 /* A setting of the desktop portal whose value has the type: a variant in a
    variant. A string comes back as a heap copy. */
-static HUX_bool ReadPortalSetting(const char *key, int type, void *out)
+HUX_bool ReadPortalSetting(const char *key, int type, void *out)
 {
     HUX_DBusContext *dbus = HUX_DBus_GetContext();
     if (!dbus || !out || !dbus->session_conn) {
@@ -53,7 +57,7 @@ static HUX_bool ReadPortalSetting(const char *key, int type, void *out)
         return HUX_FALSE;
     }
     DBusMessage *reply =
-        dbus->connection_send_with_reply_and_block(dbus->session_conn, msg, HUX_DBUS_TIMEOUT_MS, NULL);
+        dbus->connection_send_with_reply_and_block(dbus->session_conn, msg, HUX_DBUS_TIMEOUT_MS, nullptr);
     dbus->message_unref(msg);
     if (!reply) {
         return HUX_FALSE;
@@ -66,10 +70,10 @@ static HUX_bool ReadPortalSetting(const char *key, int type, void *out)
             dbus->message_iter_recurse(&outer, &inner);
             if (dbus->message_iter_get_arg_type(&inner) == type) {
                 if (type == DBUS_TYPE_STRING) {
-                    const char *text = NULL;
+                    const char *text = nullptr;
                     dbus->message_iter_get_basic(&inner, &text);
                     *(char **)out = HUX_strdup(text ? text : "");
-                    ok = *(char **)out != NULL;
+                    ok = *(char **)out != nullptr;
                 } else {
                     dbus->message_iter_get_basic(&inner, out);
                     ok = HUX_TRUE;
@@ -83,19 +87,19 @@ static HUX_bool ReadPortalSetting(const char *key, int type, void *out)
 
 /* ---- theme cursors ---------------------------------------------------------- */
 
-static const char *SystemCursorName(HUX_SystemCursor id)
+const char *SystemCursorName(HUX_SystemCursor id)
 {
     static const char *const names[HUX_NUM_SYSTEM_CURSORS] = {
         "left_ptr",          "xterm",             "watch", "tcross", "watch", "top_left_corner", "top_right_corner",
         "sb_h_double_arrow", "sb_v_double_arrow", "fleur", "pirate", "hand2",
     };
-    return (int)id >= 0 && id < HUX_NUM_SYSTEM_CURSORS ? names[id] : NULL;
+    return (int)id >= 0 && id < HUX_NUM_SYSTEM_CURSORS ? names[id] : nullptr;
 }
 
-static int CursorBaseSize(void)
+int CursorBaseSize(void)
 {
     const char *env = HUX_getenv("XCURSOR_SIZE");
-    int size = env ? (int)HUX_strtol(env, NULL, 10) : 0;
+    int size = env ? (int)HUX_strtol(env, nullptr, 10) : 0;
     if (size <= 0) {
         int32_t setting = 0;
         if (ReadPortalSetting("cursor-size", DBUS_TYPE_INT32, &setting)) {
@@ -105,7 +109,7 @@ static int CursorBaseSize(void)
     return size > 0 ? size : 24;
 }
 
-static struct wl_cursor_theme *ThemeForSize(Wayland_VideoData *vdata, int size)
+struct wl_cursor_theme *ThemeForSize(Wayland_VideoData *vdata, int size)
 {
     for (int i = 0; i < vdata->theme_cache_count; ++i) {
         if (vdata->theme_cache[i].pixel_size == size) {
@@ -116,10 +120,10 @@ static struct wl_cursor_theme *ThemeForSize(Wayland_VideoData *vdata, int size)
         vdata->theme_cache, sizeof(*cache) * (size_t)(vdata->theme_cache_count + 1));
     if (!cache) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     vdata->theme_cache = cache;
-    char *setting = NULL;
+    char *setting = nullptr;
     const char *name = HUX_getenv("XCURSOR_THEME");
     if (!name && ReadPortalSetting("cursor-theme", DBUS_TYPE_STRING, &setting)) {
         name = setting;
@@ -127,7 +131,7 @@ static struct wl_cursor_theme *ThemeForSize(Wayland_VideoData *vdata, int size)
     struct wl_cursor_theme *theme = wl_cursor_theme_load(name, size, vdata->shm);
     HUX_free(setting);
     if (!theme) {
-        return NULL;
+        return nullptr;
     }
     cache[vdata->theme_cache_count].loaded_theme = theme;
     cache[vdata->theme_cache_count].pixel_size = size;
@@ -136,7 +140,7 @@ static struct wl_cursor_theme *ThemeForSize(Wayland_VideoData *vdata, int size)
 }
 
 /* Picks the theme image for the window under the pointer. */
-static HUX_bool wayland_get_system_cursor(Wayland_VideoData *vdata, Wayland_CursorData *cdata, float *scale)
+HUX_bool GetSystemCursor(Wayland_VideoData *vdata, CursorData *cdata, float *scale)
 {
     int size = CursorBaseSize();
     HUX_Window *focus = HUX_GetMouse()->focus;
@@ -148,8 +152,8 @@ static HUX_bool wayland_get_system_cursor(Wayland_VideoData *vdata, Wayland_Curs
     size = (int)(*scale * (float)size);
 
     const char *name = SystemCursorName(cdata->system_id);
-    struct wl_cursor_theme *theme = name ? ThemeForSize(vdata, size) : NULL;
-    struct wl_cursor *cursor = theme ? wl_cursor_theme_get_cursor(theme, name) : NULL;
+    struct wl_cursor_theme *theme = name ? ThemeForSize(vdata, size) : nullptr;
+    struct wl_cursor *cursor = theme ? wl_cursor_theme_get_cursor(theme, name) : nullptr;
     if (!cursor || cursor->image_count == 0) {
         return HUX_FALSE;
     }
@@ -159,36 +163,32 @@ static HUX_bool wayland_get_system_cursor(Wayland_VideoData *vdata, Wayland_Curs
     cdata->hotspot_y = (int)image->hotspot_y;
     cdata->width = (int)image->width;
     cdata->height = (int)image->height;
-    return cdata->cursor_buffer != NULL;
+    return cdata->cursor_buffer != nullptr;
 }
 
 /* ---- cursor objects --------------------------------------------------------- */
 
-static HUX_Cursor *AllocateCursor(Wayland_CursorData **cdata)
+HUX_Cursor *AllocateCursor(CursorData **cdata)
 {
     HUX_Cursor *cursor = (HUX_Cursor *)HUX_calloc(1, sizeof(*cursor));
-    *cdata = (Wayland_CursorData *)HUX_calloc(1, sizeof(**cdata));
+    *cdata = (CursorData *)HUX_calloc(1, sizeof(**cdata));
     if (!cursor || !*cdata) {
         HUX_free(cursor);
         HUX_free(*cdata);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     cursor->driverdata = *cdata;
     return cursor;
 }
 
-static void buffer_release(void *data, struct wl_buffer *buffer)
-{
-    (void)data;
-    (void)buffer;
-}
+void HandleBufferRelease(void *, struct wl_buffer *) {}
 
-static const struct wl_buffer_listener buffer_listener = { buffer_release };
+constexpr struct wl_buffer_listener buffer_listener = { HandleBufferRelease };
 
 /* An anonymous file of the size in the runtime folder; -1 when none can be
    made. The name goes at once: the descriptor keeps the file. */
-static int CreateTempFile(off_t size)
+int CreateTempFile(off_t size)
 {
     const char *dir = HUX_getenv("XDG_RUNTIME_DIR");
     char path[PATH_MAX];
@@ -207,7 +207,7 @@ static int CreateTempFile(off_t size)
     return fd;
 }
 
-static int CreateBufferFromShm(Wayland_VideoData *vdata, Wayland_CursorData *d, int width, int height)
+int CreateBufferFromShm(Wayland_VideoData *vdata, CursorData *d, int width, int height)
 {
     const int stride = width * 4;
     const int size = stride * height;
@@ -215,27 +215,27 @@ static int CreateBufferFromShm(Wayland_VideoData *vdata, Wayland_CursorData *d, 
     if (fd < 0) {
         return HUX_SetError("Creating mouse cursor buffer failed.");
     }
-    d->shm_data = mmap(NULL, (size_t)size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    d->shm_data = mmap(nullptr, (size_t)size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (d->shm_data == MAP_FAILED) {
-        d->shm_data = NULL;
+        d->shm_data = nullptr;
         close(fd);
         return HUX_SetError("mmap() failed.");
     }
     struct wl_shm_pool *pool = wl_shm_create_pool(vdata->shm, fd, size);
     d->cursor_buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
-    wl_buffer_add_listener(d->cursor_buffer, &buffer_listener, NULL);
+    wl_buffer_add_listener(d->cursor_buffer, &buffer_listener, nullptr);
     wl_shm_pool_destroy(pool);
     close(fd);
     return 0;
 }
 
-static HUX_Cursor *Wayland_CreateCursor(HUX_Surface *surface, int hot_x, int hot_y)
+HUX_Cursor *Wayland_CreateCursor(HUX_Surface *surface, int hot_x, int hot_y)
 {
     Wayland_VideoData *vdata = VideoData();
-    Wayland_CursorData *data;
+    CursorData *data;
     HUX_Cursor *cursor = AllocateCursor(&data);
     if (!cursor) {
-        return NULL;
+        return nullptr;
     }
     if (!vdata->shm || CreateBufferFromShm(vdata, data, surface->w, surface->h) < 0) {
         if (!vdata->shm) {
@@ -243,7 +243,7 @@ static HUX_Cursor *Wayland_CreateCursor(HUX_Surface *surface, int hot_x, int hot
         }
         HUX_free(data);
         HUX_free(cursor);
-        return NULL;
+        return nullptr;
     }
     HUX_PremultiplyAlpha(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
                          HUX_PIXELFORMAT_ARGB8888, data->shm_data, surface->w * 4);
@@ -254,24 +254,23 @@ static HUX_Cursor *Wayland_CreateCursor(HUX_Surface *surface, int hot_x, int hot
     return cursor;
 }
 
-static HUX_Cursor *Wayland_CreateSystemCursor(HUX_SystemCursor id)
+HUX_Cursor *Wayland_CreateSystemCursor(HUX_SystemCursor id)
 {
-    Wayland_VideoData *vdata = VideoData();
-    Wayland_CursorData *data;
+    CursorData *data;
     HUX_Cursor *cursor = AllocateCursor(&data);
     if (!cursor) {
-        return NULL;
+        return nullptr;
     }
     data->system_id = id;
     return cursor;
 }
 
-static void Wayland_FreeCursor(HUX_Cursor *cursor)
+void Wayland_FreeCursor(HUX_Cursor *cursor)
 {
     if (!cursor) {
         return;
     }
-    Wayland_CursorData *d = (Wayland_CursorData *)cursor->driverdata;
+    CursorData *d = (CursorData *)cursor->driverdata;
     if (d) {
         if (d->shm_data) {
             /* A theme's buffer belongs to the theme. */
@@ -286,22 +285,22 @@ static void Wayland_FreeCursor(HUX_Cursor *cursor)
     HUX_free(cursor);
 }
 
-static int Wayland_ShowCursor(HUX_Cursor *cursor)
+int Wayland_ShowCursor(HUX_Cursor *cursor)
 {
     Wayland_VideoData *vdata = VideoData();
-    Wayland_Input *input = vdata ? vdata->seat_input : NULL;
-    struct wl_pointer *pointer = vdata ? vdata->pointer : NULL;
+    Wayland_Input *input = vdata ? vdata->seat_input : nullptr;
+    struct wl_pointer *pointer = vdata ? vdata->pointer : nullptr;
     if (!pointer || !input) {
         return -1;
     }
     if (!cursor) {
         input->cursor_shown = 0;
-        wl_pointer_set_cursor(pointer, input->enter_serial, NULL, 0, 0);
+        wl_pointer_set_cursor(pointer, input->enter_serial, nullptr, 0, 0);
         return 0;
     }
-    Wayland_CursorData *d = (Wayland_CursorData *)cursor->driverdata;
+    CursorData *d = (CursorData *)cursor->driverdata;
     float scale = 1.0f;
-    if (!d->shm_data && !wayland_get_system_cursor(vdata, d, &scale)) {
+    if (!d->shm_data && !GetSystemCursor(vdata, d, &scale)) {
         return -1;
     }
     /* The surface is made at the first show: a cursor never shown costs the
@@ -311,7 +310,7 @@ static int Wayland_ShowCursor(HUX_Cursor *cursor)
         if (!d->cursor_surface) {
             return -1;
         }
-        wl_surface_set_user_data(d->cursor_surface, NULL);
+        wl_surface_set_user_data(d->cursor_surface, nullptr);
     }
     wl_surface_set_buffer_scale(d->cursor_surface, (int32_t)scale);
     wl_pointer_set_cursor(pointer, input->enter_serial, d->cursor_surface, (int32_t)((float)d->hotspot_x / scale),
@@ -321,25 +320,22 @@ static int Wayland_ShowCursor(HUX_Cursor *cursor)
     wl_surface_commit(d->cursor_surface);
     input->cursor_shown = 1;
     if (input->warp_relative_mode) {
-        Wayland_input_unlock_pointer(input);
+        Wayland_UnlockPointer(input);
         input->warp_relative_mode = 0;
     }
     return 0;
 }
 
-static void Wayland_WarpMouse(HUX_Window *window, int x, int y)
+void Wayland_WarpMouse(HUX_Window *, int, int)
 {
-    (void)window;
-    (void)x;
-    (void)y;
     Wayland_VideoData *vdata = VideoData();
-    Wayland_Input *input = vdata ? vdata->seat_input : NULL;
+    Wayland_Input *input = vdata ? vdata->seat_input : nullptr;
     if (!input || input->cursor_shown || input->no_warp_emulation) {
         HUX_Unsupported();
         return;
     }
     if (!vdata->pointer_locked) {
-        if (Wayland_input_lock_pointer(input) < 0) {
+        if (Wayland_LockPointer(input) < 0) {
             HUX_Unsupported();
             return;
         }
@@ -347,17 +343,15 @@ static void Wayland_WarpMouse(HUX_Window *window, int x, int y)
     }
 }
 
-static int Wayland_WarpMouseGlobal(int x, int y)
+int Wayland_WarpMouseGlobal(int, int)
 {
-    (void)x;
-    (void)y;
     return HUX_Unsupported();
 }
 
-static int Wayland_SetRelativeMouseMode(HUX_bool enabled)
+int Wayland_SetRelativeMouseMode(HUX_bool enabled)
 {
     Wayland_VideoData *vdata = VideoData();
-    Wayland_Input *input = vdata ? vdata->seat_input : NULL;
+    Wayland_Input *input = vdata ? vdata->seat_input : nullptr;
     if (!input) {
         return -1;
     }
@@ -365,19 +359,18 @@ static int Wayland_SetRelativeMouseMode(HUX_bool enabled)
         /* An application that uses relative mode gets no emulated warps. */
         input->warp_relative_mode = 0;
         input->no_warp_emulation = 1;
-        return Wayland_input_lock_pointer(input);
+        return Wayland_LockPointer(input);
     }
-    return Wayland_input_unlock_pointer(input);
+    return Wayland_UnlockPointer(input);
 }
 
-static void Wayland_EmulateMouseWarpChanged(void *userdata, const char *name, const char *oldValue,
-                                            const char *hint)
+void EmulateMouseWarpChanged(void *userdata, const char *, const char *, const char *hint)
 {
-    (void)name;
-    (void)oldValue;
     Wayland_Input *input = (Wayland_Input *)userdata;
     input->no_warp_emulation = !HUX_GetStringBoolean(hint, !input->no_warp_emulation);
 }
+
+}  // namespace
 
 HUX_INTERNAL void Wayland_InitMouse(void)
 {
@@ -396,7 +389,7 @@ HUX_INTERNAL void Wayland_InitMouse(void)
     if (input) {
         input->warp_relative_mode = 0;
         input->cursor_shown = 1;
-        HUX_AddHintCallback(EMULATE_WARP_HINT, Wayland_EmulateMouseWarpChanged, input);
+        HUX_AddHintCallback(EMULATE_WARP_HINT, EmulateMouseWarpChanged, input);
     }
     HUX_SetDefaultCursor(Wayland_CreateSystemCursor(HUX_SYSTEM_CURSOR_ARROW));
 }
@@ -408,8 +401,8 @@ HUX_INTERNAL void Wayland_FiniMouse(Wayland_VideoData *data)
     }
     data->theme_cache_count = 0;
     HUX_free(data->theme_cache);
-    data->theme_cache = NULL;
+    data->theme_cache = nullptr;
     if (data->seat_input) {
-        HUX_DelHintCallback(EMULATE_WARP_HINT, Wayland_EmulateMouseWarpChanged, data->seat_input);
+        HUX_DelHintCallback(EMULATE_WARP_HINT, EmulateMouseWarpChanged, data->seat_input);
     }
 }

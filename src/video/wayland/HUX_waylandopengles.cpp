@@ -1,19 +1,27 @@
 /* GL on Wayland through EGL, with buffer swaps throttled by the
    compositor's frame callbacks on a private queue, and Vulkan surfaces. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandopengles.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 #include "HUX_waylandwindow.h"
 #include "core/unix/HUX_poll.h"
-#include "../HUX_egl_c.h"
+#include "video/HUX_egl_c.h"
 
 #define VK_USE_PLATFORM_WAYLAND_KHR
-#include "../HUX_vulkan_internal.h"
+#include "video/HUX_vulkan_internal.h"
 
-static Wayland_VideoData *VideoData(HUX_VideoDevice *_this)
+namespace {
+
+Wayland_VideoData *VideoData(HUX_VideoDevice *_this)
 {
     return (Wayland_VideoData *)_this->driverdata;
 }
+
+constexpr const char *required_extensions[] = { "VK_KHR_surface", "VK_KHR_wayland_surface" };
+
+}  // namespace
 
 HUX_INTERNAL int Wayland_GLES_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 {
@@ -37,7 +45,7 @@ HUX_INTERNAL int Wayland_GLES_MakeCurrent(HUX_VideoDevice *_this, HUX_Window *wi
     if (window && context) {
         result = HUX_EGL_MakeCurrent(_this, ((Wayland_WindowData *)window->driverdata)->egl_surface, context);
     } else {
-        result = HUX_EGL_MakeCurrent(_this, NULL, NULL);
+        result = HUX_EGL_MakeCurrent(_this, nullptr, nullptr);
     }
     wl_display_flush(VideoData(_this)->display);
     /* The swap waits for frames itself: EGL's own interval stays 0. */
@@ -71,21 +79,20 @@ HUX_INTERNAL int Wayland_GLES_GetSwapInterval(HUX_VideoDevice *_this)
     return _this->egl_data->egl_swapinterval;
 }
 
-static void gles_swap_frame_done(void *data, struct wl_callback *cb, uint32_t time)
+namespace {
+
+void HandleSwapFrameDone(void *data, struct wl_callback *cb, uint32_t)
 {
-    (void)time;
     Wayland_WindowData *wind = (Wayland_WindowData *)data;
     HUX_AtomicSet(&wind->frame_done, 1);
     /* The next callback comes to the private queue too. */
     wind->swap_frame_callback = wl_surface_frame(wind->swap_frame_surface);
     wl_callback_destroy(cb);
-    wl_callback_add_listener(wind->swap_frame_callback, &gles_swap_frame_listener, data);
+    wl_callback_add_listener(wind->swap_frame_callback, &Wayland_swap_frame_listener, data);
 }
 
-HUX_INTERNAL const struct wl_callback_listener gles_swap_frame_listener = { gles_swap_frame_done };
-
 /* Ten frame times of the window's display, or a second without a rate. */
-static uint32_t SwapWaitLimit(HUX_Window *window)
+uint32_t SwapWaitLimit(HUX_Window *window)
 {
     const HUX_VideoDisplay *display = HUX_GetDisplayForWindow(window);
     const int refresh = display ? display->current_mode.refresh_rate : 0;
@@ -93,7 +100,7 @@ static uint32_t SwapWaitLimit(HUX_Window *window)
 }
 
 /* Dispatches only the private queue, never a blocking read. */
-static void WaitForFrame(Wayland_VideoData *videodata, Wayland_WindowData *wind, uint32_t limit)
+void WaitForFrame(Wayland_VideoData *videodata, Wayland_WindowData *wind, uint32_t limit)
 {
     struct wl_display *display = videodata->display;
     const uint64_t start = HUX_GetTicks64();
@@ -119,6 +126,10 @@ static void WaitForFrame(Wayland_VideoData *videodata, Wayland_WindowData *wind,
     HUX_AtomicSet(&wind->frame_done, 0);
 }
 
+}  // namespace
+
+HUX_INTERNAL const struct wl_callback_listener Wayland_swap_frame_listener = { HandleSwapFrameDone };
+
 HUX_INTERNAL int Wayland_GLES_SwapWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
@@ -142,8 +153,6 @@ HUX_INTERNAL void Wayland_GLES_DeleteContext(HUX_VideoDevice *_this, HUX_GLConte
     wl_display_flush(VideoData(_this)->display);
 }
 
-static const char *const required_extensions[] = { "VK_KHR_surface", "VK_KHR_wayland_surface" };
-
 HUX_INTERNAL int Wayland_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 {
     return HUX_Vulkan_LoadDriverLibrary(_this, path, "VK_KHR_wayland_surface");
@@ -154,10 +163,9 @@ HUX_INTERNAL void Wayland_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
     HUX_Vulkan_UnloadDriverLibrary(_this);
 }
 
-HUX_INTERNAL HUX_bool Wayland_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *window,
-                                                           unsigned *count, const char **names)
+HUX_INTERNAL HUX_bool Wayland_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *, unsigned *count,
+                                                           const char **names)
 {
-    (void)window;
     return HUX_Vulkan_GetDriverInstanceExtensions(_this, count, names, HUX_arraysize(required_extensions),
                                                   required_extensions);
 }
@@ -182,7 +190,7 @@ HUX_INTERNAL HUX_bool Wayland_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_W
     info.sType = VK_STRUCTURE_TYPE_WAYLAND_SURFACE_CREATE_INFO_KHR;
     info.display = VideoData(_this)->display;
     info.surface = ((Wayland_WindowData *)window->driverdata)->surface;
-    const VkResult result = create(instance, &info, NULL, surface);
+    const VkResult result = create(instance, &info, nullptr, surface);
     if (result != VK_SUCCESS) {
         HUX_SetError("vkCreateWaylandSurfaceKHR failed: %s", HUX_Vulkan_GetResultString(result));
         return HUX_FALSE;

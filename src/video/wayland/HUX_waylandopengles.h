@@ -4,7 +4,7 @@
 
 #include "HUX_internal.h"
 
-#include "../HUX_sysvideo.h"
+#include "video/HUX_sysvideo.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,15 +1,19 @@
 /* Outputs: each wl_output, with its xdg output when the compositor has
    one, becomes a display with a desktop mode in logical units, a native
    mode in pixels and emulated fullscreen sizes. */
-#include "HUX_waylandvideo.h"
+#include "HUX_internal.h"
 
-#include "events/HUX_events_c.h"
+#include "HUX_waylandvideo.h"
 
 #include <algorithm>
 
+#include "events/HUX_events_c.h"
+
+namespace {
+
 /* Fullscreen sizes offered beside the output's own, largest first per
    aspect. */
-static const struct {
+constexpr struct {
     int w, h;
 } emulated_sizes[] = {
     { 7680, 4320 }, { 6144, 3160 }, { 5120, 2880 }, { 4096, 2304 }, { 3840, 2160 }, { 3200, 1800 },
@@ -21,14 +25,14 @@ static const struct {
 };
 static_assert(HUX_arraysize(emulated_sizes) == 31, "emulated sizes");
 
-static HUX_bool IsOddTransform(int transform)
+HUX_bool IsOddTransform(int transform)
 {
     return (transform & 1) != 0;
 }
 
 /* Orientation of each wl_output transform: for a panel narrower than it is
    tall, and for any other. */
-static HUX_DisplayOrientation TransformOrientation(int transform, HUX_bool tall_panel)
+HUX_DisplayOrientation TransformOrientation(int transform, HUX_bool tall_panel)
 {
     static const HUX_DisplayOrientation tall[8] = {
         HUX_ORIENTATION_PORTRAIT,          HUX_ORIENTATION_LANDSCAPE,        HUX_ORIENTATION_PORTRAIT_FLIPPED,
@@ -44,16 +48,16 @@ static HUX_DisplayOrientation TransformOrientation(int transform, HUX_bool tall_
 }
 
 /* The modes hold the wl_output handle, which the core must not free. */
-static void ClearModeDriverData(HUX_VideoDisplay *display)
+void ClearModeDriverData(HUX_VideoDisplay *display)
 {
     for (int i = 0; i < display->num_display_modes; ++i) {
-        display->display_modes[i].driverdata = NULL;
+        display->display_modes[i].driverdata = nullptr;
     }
-    display->desktop_mode.driverdata = NULL;
-    display->current_mode.driverdata = NULL;
+    display->desktop_mode.driverdata = nullptr;
+    display->current_mode.driverdata = nullptr;
 }
 
-static void AddEmulatedModes(HUX_VideoDisplay *display, HUX_bool portrait)
+void AddEmulatedModes(HUX_VideoDisplay *display, HUX_bool portrait)
 {
     if (display->num_display_modes == 0) {
         return;
@@ -69,18 +73,14 @@ static void AddEmulatedModes(HUX_VideoDisplay *display, HUX_bool portrait)
     }
 }
 
-static HUX_VideoDisplay *RegisteredDisplay(const Wayland_OutputData *driverdata)
+HUX_VideoDisplay *RegisteredDisplay(const Wayland_OutputData *driverdata)
 {
-    return driverdata->display_index >= 0 ? HUX_GetDisplay(driverdata->display_index) : NULL;
+    return driverdata->display_index >= 0 ? HUX_GetDisplay(driverdata->display_index) : nullptr;
 }
 
-static void display_handle_geometry(void *data, struct wl_output *output, int x, int y, int physical_width,
-                                    int physical_height, int subpixel, const char *make, const char *model,
-                                    int transform)
+void HandleOutputGeometry(void *data, struct wl_output *, int x, int y, int physical_width, int physical_height,
+                          int /*subpixel*/, const char * /*make*/, const char *model, int transform)
 {
-    (void)output;
-    (void)subpixel;
-    (void)make;
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
 
     if (driverdata->done_count != 0) {
@@ -106,10 +106,8 @@ static void display_handle_geometry(void *data, struct wl_output *output, int x,
     }
 }
 
-static void display_handle_mode(void *data, struct wl_output *output, uint32_t flags, int width, int height,
-                                int refresh)
+void HandleOutputMode(void *data, struct wl_output *, uint32_t flags, int width, int height, int refresh)
 {
-    (void)output;
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
     if (!(flags & WL_OUTPUT_MODE_CURRENT)) {
         return;
@@ -123,12 +121,12 @@ static void display_handle_mode(void *data, struct wl_output *output, uint32_t f
     driverdata->refresh_mhz = refresh;
 }
 
-static float DotsPerInch(int pixels, int millimetres)
+float DotsPerInch(int pixels, int millimetres)
 {
     return millimetres ? (float)pixels * 25.4f / (float)millimetres : 0.0f;
 }
 
-static void display_handle_done(void *data, struct wl_output *output)
+void HandleOutputDone(void *data, struct wl_output *output)
 {
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
     Wayland_VideoData *video = driverdata->video_data;
@@ -203,38 +201,33 @@ static void display_handle_done(void *data, struct wl_output *output)
     }
 }
 
-static void display_handle_scale(void *data, struct wl_output *output, int32_t factor)
+void HandleOutputScale(void *data, struct wl_output *, int32_t factor)
 {
-    (void)output;
     /* The logical size is divided by it: a factor below 1 is not taken. */
     if (factor >= 1) {
         ((Wayland_OutputData *)data)->scale = (float)factor;
     }
 }
 
-static const struct wl_output_listener output_listener = {
-    display_handle_geometry,
-    display_handle_mode,
-    display_handle_done,
-    display_handle_scale,
-    NULL, /* name and description come from version 4 on */
-    NULL,
+constexpr struct wl_output_listener output_listener = {
+    HandleOutputGeometry,
+    HandleOutputMode,
+    HandleOutputDone,
+    HandleOutputScale,
+    nullptr, /* name and description come from version 4 on */
+    nullptr,
 };
 
-static void xdg_output_handle_logical_position(void *data, struct zxdg_output_v1 *xdg_output, int32_t x,
-                                               int32_t y)
+void HandleXdgOutputLogicalPosition(void *data, struct zxdg_output_v1 *, int32_t x, int32_t y)
 {
-    (void)xdg_output;
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
     driverdata->x = x;
     driverdata->y = y;
     driverdata->xdg_position_known = 1;
 }
 
-static void xdg_output_handle_logical_size(void *data, struct zxdg_output_v1 *xdg_output, int32_t width,
-                                           int32_t height)
+void HandleXdgOutputLogicalSize(void *data, struct zxdg_output_v1 *, int32_t width, int32_t height)
 {
-    (void)xdg_output;
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
     if (width <= 0 || height <= 0) {
         return; /* the scale is computed from it */
@@ -250,26 +243,19 @@ static void xdg_output_handle_logical_size(void *data, struct zxdg_output_v1 *xd
     driverdata->xdg_size_known = 1;
 }
 
-static void xdg_output_handle_done(void *data, struct zxdg_output_v1 *xdg_output)
+void HandleXdgOutputDone(void *data, struct zxdg_output_v1 *xdg_output)
 {
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
     /* From version 3 on the output's own done ends the description. */
     if (zxdg_output_v1_get_version(xdg_output) < 3) {
-        display_handle_done(data, driverdata->output);
+        HandleOutputDone(data, driverdata->output);
     }
 }
 
-static void xdg_output_handle_name(void *data, struct zxdg_output_v1 *xdg_output, const char *name)
-{
-    (void)data;
-    (void)xdg_output;
-    (void)name;
-}
+void HandleXdgOutputName(void *, struct zxdg_output_v1 *, const char *) {}
 
-static void xdg_output_handle_description(void *data, struct zxdg_output_v1 *xdg_output,
-                                          const char *description)
+void HandleXdgOutputDescription(void *data, struct zxdg_output_v1 *, const char *description)
 {
-    (void)xdg_output;
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
     if (driverdata->display_index < 0 && description) {
         char *copy = HUX_strdup(description);
@@ -280,15 +266,15 @@ static void xdg_output_handle_description(void *data, struct zxdg_output_v1 *xdg
     }
 }
 
-static const struct zxdg_output_v1_listener xdg_output_listener = {
-    xdg_output_handle_logical_position,
-    xdg_output_handle_logical_size,
-    xdg_output_handle_done,
-    xdg_output_handle_name,
-    xdg_output_handle_description,
+constexpr struct zxdg_output_v1_listener xdg_output_listener = {
+    HandleXdgOutputLogicalPosition,
+    HandleXdgOutputLogicalSize,
+    HandleXdgOutputDone,
+    HandleXdgOutputName,
+    HandleXdgOutputDescription,
 };
 
-static void AddXdgOutput(Wayland_OutputData *driverdata)
+void AddXdgOutput(Wayland_OutputData *driverdata)
 {
     Wayland_VideoData *video = driverdata->video_data;
     driverdata->xdg_output = zxdg_output_manager_v1_get_xdg_output(video->xdg_output_manager, driverdata->output);
@@ -297,10 +283,11 @@ static void AddXdgOutput(Wayland_OutputData *driverdata)
     }
 }
 
-HUX_INTERNAL int Wayland_add_display(Wayland_VideoData *data, uint32_t id)
+}  // namespace
+
+HUX_INTERNAL int Wayland_AddDisplay(Wayland_VideoData *data, uint32_t id)
 {
-    struct wl_output *output =
-        (struct wl_output *)wl_registry_bind(data->registry, id, &wl_output_interface, 2);
+    struct wl_output *output = Wayland_Bind<struct wl_output>(data, id, &wl_output_interface, 2);
     if (!output) {
         return HUX_SetError("Failed to retrieve output.");
     }
@@ -316,7 +303,7 @@ HUX_INTERNAL int Wayland_add_display(Wayland_VideoData *data, uint32_t id)
     driverdata->display_index = -1;
 
     wl_output_add_listener(output, &output_listener, driverdata);
-    HUX_WAYLAND_register_output(output);
+    Wayland_RegisterOutput(output);
 
     Wayland_OutputData **tail = &data->outputs;
     while (*tail) {
@@ -330,7 +317,7 @@ HUX_INTERNAL int Wayland_add_display(Wayland_VideoData *data, uint32_t id)
     return 0;
 }
 
-HUX_INTERNAL void Wayland_init_xdg_output(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_InitXdgOutput(Wayland_VideoData *data)
 {
     for (Wayland_OutputData *node = data->outputs; node; node = node->next) {
         if (!node->xdg_output) {
@@ -339,9 +326,11 @@ HUX_INTERNAL void Wayland_init_xdg_output(Wayland_VideoData *data)
     }
 }
 
+namespace {
+
 /* The proxies and the record of an output whose display is gone or was
    never registered. */
-static void FreeOutput(Wayland_OutputData *driverdata)
+void FreeOutput(Wayland_OutputData *driverdata)
 {
     if (driverdata->xdg_output) {
         zxdg_output_v1_destroy(driverdata->xdg_output);
@@ -354,18 +343,20 @@ static void FreeOutput(Wayland_OutputData *driverdata)
 }
 
 /* Removes a registered display with its modes and name. */
-static void DeleteDisplay(int index)
+void DeleteDisplay(int index)
 {
     HUX_VideoDisplay *display = HUX_GetDisplay(index);
     ClearModeDriverData(display);
-    display->driverdata = NULL;
+    display->driverdata = nullptr;
     HUX_ResetDisplayModes(index);
     char *name = display->name;
     HUX_DelVideoDisplay(index);
     HUX_free(name);
 }
 
-HUX_INTERNAL void Wayland_free_display(Wayland_VideoData *data, uint32_t id)
+}  // namespace
+
+HUX_INTERNAL void Wayland_FreeDisplay(Wayland_VideoData *data, uint32_t id)
 {
     Wayland_OutputData **link = &data->outputs;
     while (*link && (*link)->registry_name != id) {
@@ -389,7 +380,7 @@ HUX_INTERNAL void Wayland_free_display(Wayland_VideoData *data, uint32_t id)
     FreeOutput(driverdata);
 }
 
-HUX_INTERNAL void Wayland_free_all_displays(HUX_VideoDevice *_this)
+HUX_INTERNAL void Wayland_FreeAllDisplays(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
     for (int i = _this->num_displays - 1; i >= 0; --i) {
@@ -406,9 +397,8 @@ HUX_INTERNAL void Wayland_free_all_displays(HUX_VideoDevice *_this)
     }
 }
 
-HUX_INTERNAL int Wayland_GetDisplayBounds(HUX_VideoDevice *_this, HUX_VideoDisplay *display, HUX_Rect *rect)
+HUX_INTERNAL int Wayland_GetDisplayBounds(HUX_VideoDevice *, HUX_VideoDisplay *display, HUX_Rect *rect)
 {
-    (void)_this;
     const Wayland_OutputData *driverdata = (const Wayland_OutputData *)display->driverdata;
     rect->x = driverdata->x;
     rect->y = driverdata->y;
@@ -417,10 +407,9 @@ HUX_INTERNAL int Wayland_GetDisplayBounds(HUX_VideoDevice *_this, HUX_VideoDispl
     return 0;
 }
 
-HUX_INTERNAL int Wayland_GetDisplayDPI(HUX_VideoDevice *_this, HUX_VideoDisplay *display, float *ddpi, float *hdpi,
+HUX_INTERNAL int Wayland_GetDisplayDPI(HUX_VideoDevice *, HUX_VideoDisplay *display, float *ddpi, float *hdpi,
                                        float *vdpi)
 {
-    (void)_this;
     const Wayland_OutputData *driverdata = (const Wayland_OutputData *)display->driverdata;
     if (ddpi) {
         *ddpi = driverdata->diagonal_dpi;

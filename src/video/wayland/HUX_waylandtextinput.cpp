@@ -1,35 +1,27 @@
 /* Composed text on Wayland: text input v3 when the compositor offers it,
    else the input-method front end. */
-#include "HUX_waylandevents_c.h"
+#include "HUX_internal.h"
+
+#include "HUX_waylandevents.h"
 
 #include "core/linux/HUX_ime.h"
 #include "events/HUX_keyboard_c.h"
 
-#include "text-input-unstable-v3-client-protocol.h"
-
-typedef struct Wayland_TextInput {
+struct Wayland_TextInput {
     struct zwp_text_input_v3 *proxy;
     HUX_Rect cursor_area; /* kept: enabling resets it on the compositor's side */
     int preedit_seen;     /* since the last done */
     int enabled;
-} Wayland_TextInput;
+};
 
-static void text_input_enter(void *data, struct zwp_text_input_v3 *text_input, struct wl_surface *surface)
-{
-    (void)data;
-    (void)text_input;
-    (void)surface;
-}
+namespace {
 
-static void text_input_leave(void *data, struct zwp_text_input_v3 *text_input, struct wl_surface *surface)
-{
-    (void)data;
-    (void)text_input;
-    (void)surface;
-}
+void HandleTextInputEnter(void *, struct zwp_text_input_v3 *, struct wl_surface *) {}
+
+void HandleTextInputLeave(void *, struct zwp_text_input_v3 *, struct wl_surface *) {}
 
 /* Characters in the first bytes of text; -1 for a negative count. */
-static int CharsInBytes(const char *text, int32_t bytes)
+int CharsInBytes(const char *text, int32_t bytes)
 {
     if (bytes < 0) {
         return -1;
@@ -43,10 +35,9 @@ static int CharsInBytes(const char *text, int32_t bytes)
     return chars;
 }
 
-static void text_input_preedit_string(void *data, struct zwp_text_input_v3 *text_input, const char *text,
-                                      int32_t cursor_begin, int32_t cursor_end)
+void HandlePreeditString(void *data, struct zwp_text_input_v3 *, const char *text, int32_t cursor_begin,
+                         int32_t cursor_end)
 {
-    (void)text_input;
     Wayland_TextInput *ti = (Wayland_TextInput *)data;
     ti->preedit_seen = 1;
     if (!text) {
@@ -63,28 +54,17 @@ static void text_input_preedit_string(void *data, struct zwp_text_input_v3 *text
     HUX_IME_SendEditingPieces(text);
 }
 
-static void text_input_commit_string(void *data, struct zwp_text_input_v3 *text_input, const char *text)
+void HandleCommitString(void *, struct zwp_text_input_v3 *, const char *text)
 {
-    (void)data;
-    (void)text_input;
     if (text && *text) {
         HUX_IME_SendText(text);
     }
 }
 
-static void text_input_delete_surrounding_text(void *data, struct zwp_text_input_v3 *text_input,
-                                               uint32_t before_length, uint32_t after_length)
-{
-    (void)data;
-    (void)text_input;
-    (void)before_length;
-    (void)after_length;
-}
+void HandleDeleteSurroundingText(void *, struct zwp_text_input_v3 *, uint32_t, uint32_t) {}
 
-static void text_input_done(void *data, struct zwp_text_input_v3 *text_input, uint32_t serial)
+void HandleTextInputDone(void *data, struct zwp_text_input_v3 *, uint32_t)
 {
-    (void)text_input;
-    (void)serial;
     Wayland_TextInput *ti = (Wayland_TextInput *)data;
     if (!ti->preedit_seen) {
         /* The compositor dropped its pre-edit. */
@@ -93,16 +73,18 @@ static void text_input_done(void *data, struct zwp_text_input_v3 *text_input, ui
     ti->preedit_seen = 0;
 }
 
-static const struct zwp_text_input_v3_listener text_input_listener = {
-    text_input_enter,
-    text_input_leave,
-    text_input_preedit_string,
-    text_input_commit_string,
-    text_input_delete_surrounding_text,
-    text_input_done,
+constexpr struct zwp_text_input_v3_listener text_input_listener = {
+    HandleTextInputEnter,
+    HandleTextInputLeave,
+    HandlePreeditString,
+    HandleCommitString,
+    HandleDeleteSurroundingText,
+    HandleTextInputDone,
 };
 
-HUX_INTERNAL void Wayland_create_text_input(Wayland_VideoData *d)
+}  // namespace
+
+HUX_INTERNAL void Wayland_CreateTextInput(Wayland_VideoData *d)
 {
     Wayland_Input *input = d->seat_input;
     if (!input || !input->seat || !d->text_input_manager || input->text_input) {
@@ -121,28 +103,31 @@ HUX_INTERNAL void Wayland_create_text_input(Wayland_VideoData *d)
     input->text_input = ti;
 }
 
-HUX_INTERNAL void Wayland_destroy_text_input(Wayland_Input *input)
+HUX_INTERNAL void Wayland_DestroyTextInput(Wayland_Input *input)
 {
     if (input->text_input) {
         zwp_text_input_v3_destroy(input->text_input->proxy);
         HUX_free(input->text_input);
-        input->text_input = NULL;
+        input->text_input = nullptr;
     }
 }
 
-HUX_INTERNAL void Wayland_add_text_input_manager(Wayland_VideoData *d, uint32_t id, uint32_t version)
+HUX_INTERNAL void Wayland_AddTextInputManager(Wayland_VideoData *d, uint32_t id, uint32_t)
 {
-    (void)version;
-    d->text_input_manager = (struct zwp_text_input_manager_v3 *)wl_registry_bind(
-        d->registry, id, &zwp_text_input_manager_v3_interface, 1);
-    Wayland_create_text_input(d);
+    d->text_input_manager =
+        Wayland_Bind<struct zwp_text_input_manager_v3>(d, id, &zwp_text_input_manager_v3_interface, 1);
+    Wayland_CreateTextInput(d);
 }
 
-static Wayland_TextInput *TextInput(HUX_VideoDevice *_this)
+namespace {
+
+Wayland_TextInput *TextInput(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *d = (Wayland_VideoData *)_this->driverdata;
-    return d->text_input_manager && d->seat_input ? d->seat_input->text_input : NULL;
+    return d->text_input_manager && d->seat_input ? d->seat_input->text_input : nullptr;
 }
+
+}  // namespace
 
 HUX_INTERNAL void Wayland_StartTextInput(HUX_VideoDevice *_this)
 {

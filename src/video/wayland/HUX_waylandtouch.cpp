@@ -1,34 +1,36 @@
 /* Touch screens through the seat's wl_touch, drawing tablets (tablet v2)
    as the mouse, and the Qt touch extension as a touch device of its own. */
-#include "HUX_waylandevents_c.h"
+#include "HUX_internal.h"
+
+#include "HUX_waylandevents.h"
+
+#include <linux/input-event-codes.h>
+#include <math.h>
 
 #include "HUX_waylandwindow.h"
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
 
-#include <math.h>
-
-#include "qt-touch-extension-client-protocol.h"
-#include "tablet-unstable-v2-client-protocol.h"
-
 /* ---- touch points ----------------------------------------------------------- */
 
-typedef struct Wayland_TouchPoint {
+namespace {
+
+struct TouchPoint {
     HUX_FingerID finger_id;
     float norm_x, norm_y;
     struct wl_surface *surface;
-    struct Wayland_TouchPoint *prev;
-    struct Wayland_TouchPoint *next;
-} Wayland_TouchPoint;
+    struct TouchPoint *prev;
+    struct TouchPoint *next;
+};
 
-static struct {
-    Wayland_TouchPoint *head;
-    Wayland_TouchPoint *tail;
+struct {
+    TouchPoint *head;
+    TouchPoint *tail;
 } touch_points;
 
-static void touch_add(HUX_FingerID id, float x, float y, struct wl_surface *surface)
+void AddTouchPoint(HUX_FingerID id, float x, float y, struct wl_surface *surface)
 {
-    Wayland_TouchPoint *tp = (Wayland_TouchPoint *)HUX_malloc(sizeof(*tp));
+    TouchPoint *tp = (TouchPoint *)HUX_malloc(sizeof(*tp));
     if (!tp) {
         return;
     }
@@ -36,7 +38,7 @@ static void touch_add(HUX_FingerID id, float x, float y, struct wl_surface *surf
     tp->norm_x = x;
     tp->norm_y = y;
     tp->surface = surface;
-    tp->next = NULL;
+    tp->next = nullptr;
     tp->prev = touch_points.tail;
     if (touch_points.tail) {
         touch_points.tail->next = tp;
@@ -46,9 +48,9 @@ static void touch_add(HUX_FingerID id, float x, float y, struct wl_surface *surf
     touch_points.tail = tp;
 }
 
-static void touch_update(HUX_FingerID id, float x, float y)
+void UpdateTouchPoint(HUX_FingerID id, float x, float y)
 {
-    for (Wayland_TouchPoint *tp = touch_points.head; tp; tp = tp->next) {
+    for (TouchPoint *tp = touch_points.head; tp; tp = tp->next) {
         if (tp->finger_id == id) {
             tp->norm_x = x;
             tp->norm_y = y;
@@ -56,11 +58,11 @@ static void touch_update(HUX_FingerID id, float x, float y)
     }
 }
 
-static void touch_del(HUX_FingerID id, float *x, float *y, struct wl_surface **surface)
+void RemoveTouchPoint(HUX_FingerID id, float *x, float *y, struct wl_surface **surface)
 {
-    Wayland_TouchPoint *tp = touch_points.head;
+    TouchPoint *tp = touch_points.head;
     while (tp) {
-        Wayland_TouchPoint *next = tp->next;
+        TouchPoint *next = tp->next;
         if (tp->finger_id == id) {
             *x = tp->norm_x;
             *y = tp->norm_y;
@@ -81,124 +83,111 @@ static void touch_del(HUX_FingerID id, float *x, float *y, struct wl_surface **s
     }
 }
 
-static struct wl_surface *touch_surface(HUX_FingerID id)
+struct wl_surface *TouchPointSurface(HUX_FingerID id)
 {
-    for (Wayland_TouchPoint *tp = touch_points.head; tp; tp = tp->next) {
+    for (TouchPoint *tp = touch_points.head; tp; tp = tp->next) {
         if (tp->finger_id == id) {
             return tp->surface;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 /* ---- the seat's touch --------------------------------------------------------- */
 
-static void Normalise(const Wayland_WindowData *wind, wl_fixed_t x, wl_fixed_t y, float *nx, float *ny)
+void Normalise(const Wayland_WindowData *wind, wl_fixed_t x, wl_fixed_t y, float *nx, float *ny)
 {
     const HUX_Window *window = wind->window;
     *nx = (float)(wl_fixed_to_double(x) * wind->input_scale_x / window->w);
     *ny = (float)(wl_fixed_to_double(y) * wind->input_scale_y / window->h);
 }
 
-static HUX_TouchID TouchId(struct wl_touch *touch)
+HUX_TouchID TouchId(struct wl_touch *touch)
 {
     return (HUX_TouchID)(intptr_t)touch;
 }
 
-static void touch_handler_down(void *data, struct wl_touch *touch, uint32_t serial, uint32_t timestamp,
-                               struct wl_surface *surface, int id, wl_fixed_t fx, wl_fixed_t fy)
+void HandleTouchDown(void *, struct wl_touch *touch, uint32_t, uint32_t, struct wl_surface *surface, int id,
+                     wl_fixed_t fx, wl_fixed_t fy)
 {
-    (void)data;
-    (void)serial;
-    (void)timestamp;
     Wayland_WindowData *wind = Wayland_OwnWindow(surface);
     if (!wind) {
         return;
     }
     float x, y;
     Normalise(wind, fx, fy, &x, &y);
-    touch_add(id, x, y, surface);
+    AddTouchPoint(id, x, y, surface);
     HUX_SendTouch(TouchId(touch), (HUX_FingerID)id, wind->window, HUX_TRUE, x, y, 1.0f);
 }
 
-static void touch_handler_up(void *data, struct wl_touch *touch, uint32_t serial, uint32_t timestamp, int id)
+void HandleTouchUp(void *, struct wl_touch *touch, uint32_t, uint32_t, int id)
 {
-    (void)data;
-    (void)serial;
-    (void)timestamp;
     float x = 0, y = 0;
-    struct wl_surface *surface = NULL;
-    touch_del(id, &x, &y, &surface);
+    struct wl_surface *surface = nullptr;
+    RemoveTouchPoint(id, &x, &y, &surface);
     Wayland_WindowData *wind = Wayland_OwnWindow(surface);
-    HUX_SendTouch(TouchId(touch), (HUX_FingerID)id, wind ? wind->window : NULL, HUX_FALSE, x, y, 0.0f);
+    HUX_SendTouch(TouchId(touch), (HUX_FingerID)id, wind ? wind->window : nullptr, HUX_FALSE, x, y, 0.0f);
 }
 
-static void touch_handler_motion(void *data, struct wl_touch *touch, uint32_t timestamp, int id, wl_fixed_t fx,
-                                 wl_fixed_t fy)
+void HandleTouchMotion(void *, struct wl_touch *touch, uint32_t, int id, wl_fixed_t fx, wl_fixed_t fy)
 {
-    (void)data;
-    (void)timestamp;
-    Wayland_WindowData *wind = Wayland_OwnWindow(touch_surface(id));
+    Wayland_WindowData *wind = Wayland_OwnWindow(TouchPointSurface(id));
     if (!wind) {
         return;
     }
     float x, y;
     Normalise(wind, fx, fy, &x, &y);
-    touch_update(id, x, y);
+    UpdateTouchPoint(id, x, y);
     HUX_SendTouchMotion(TouchId(touch), (HUX_FingerID)id, wind->window, x, y, 1.0f);
 }
 
-static void touch_handler_frame(void *data, struct wl_touch *touch)
-{
-    (void)data;
-    (void)touch;
-}
+void HandleTouchFrame(void *, struct wl_touch *) {}
 
-static void touch_handler_cancel(void *data, struct wl_touch *touch)
-{
-    (void)data;
-    (void)touch;
-}
+void HandleTouchCancel(void *, struct wl_touch *) {}
+
+}  // namespace
 
 HUX_INTERNAL const struct wl_touch_listener Wayland_touch_listener = {
-    touch_handler_down, touch_handler_up, touch_handler_motion, touch_handler_frame, touch_handler_cancel,
-    NULL, /* shape */
-    NULL, /* orientation */
+    HandleTouchDown, HandleTouchUp, HandleTouchMotion, HandleTouchFrame, HandleTouchCancel,
+    nullptr, /* shape */
+    nullptr, /* orientation */
 };
 
 /* ---- tablets ------------------------------------------------------------------ */
 
-#define BTN_STYLUS3 0x149
-#define BTN_STYLUS 0x14b
-#define BTN_STYLUS2 0x14c
+namespace {
 
-typedef struct Wayland_TabletObjectNode {
+struct TabletObjectNode {
     void *proxy;
-    struct Wayland_TabletObjectNode *next;
-} Wayland_TabletObjectNode;
+    struct TabletObjectNode *next;
+};
 
-typedef struct Wayland_TabletInput {
+}  // namespace
+
+struct Wayland_TabletInput {
     struct zwp_tablet_seat_v2 *proxy;
-    Wayland_TabletObjectNode *tablet_list;
-    Wayland_TabletObjectNode *tool_list;
-    Wayland_TabletObjectNode *pad_list;
+    TabletObjectNode *tablet_list;
+    TabletObjectNode *tool_list;
+    TabletObjectNode *pad_list;
     Wayland_WindowData *tool_window;
     uint32_t in_serial;
     wl_fixed_t surface_x, surface_y;
     int tip_down;
     int stylus_held, stylus2_held, stylus3_held;
-} Wayland_TabletInput;
+};
 
-static Wayland_TabletObjectNode *tablet_object_list_new_node(void *proxy)
+namespace {
+
+TabletObjectNode *NewTabletObjectNode(void *proxy)
 {
-    Wayland_TabletObjectNode *node = (Wayland_TabletObjectNode *)HUX_calloc(1, sizeof(*node));
+    TabletObjectNode *node = (TabletObjectNode *)HUX_calloc(1, sizeof(*node));
     if (node) {
         node->proxy = proxy;
     }
     return node;
 }
 
-static void tablet_object_list_append(Wayland_TabletObjectNode *head, void *proxy)
+void AppendTabletObject(TabletObjectNode *head, void *proxy)
 {
     if (!head) {
         return;
@@ -210,13 +199,13 @@ static void tablet_object_list_append(Wayland_TabletObjectNode *head, void *prox
     while (head->next) {
         head = head->next;
     }
-    head->next = tablet_object_list_new_node(proxy);
+    head->next = NewTabletObjectNode(proxy);
 }
 
-static void tablet_object_list_destroy(Wayland_TabletObjectNode *head, void (*deleter)(void *))
+void DestroyTabletObjects(TabletObjectNode *head, void (*deleter)(void *))
 {
     while (head) {
-        Wayland_TabletObjectNode *next = head->next;
+        TabletObjectNode *next = head->next;
         if (head->proxy) {
             deleter(head->proxy);
         }
@@ -225,7 +214,7 @@ static void tablet_object_list_destroy(Wayland_TabletObjectNode *head, void (*de
     }
 }
 
-static uint8_t tablet_tool_btn_to_hux_button(const Wayland_TabletInput *t)
+uint8_t ToolMouseButton(const Wayland_TabletInput *t)
 {
     const int held = t->stylus_held + t->stylus2_held + t->stylus3_held;
     if (held == 1) {
@@ -240,28 +229,26 @@ static uint8_t tablet_tool_btn_to_hux_button(const Wayland_TabletInput *t)
     return HUX_BUTTON_LEFT;
 }
 
-static void ToolButton(Wayland_TabletInput *t, uint8_t state)
+void ToolButton(Wayland_TabletInput *t, uint8_t state)
 {
     if (t->tool_window) {
-        HUX_SendMouseButton(t->tool_window->window, 0, state, tablet_tool_btn_to_hux_button(t));
+        HUX_SendMouseButton(t->tool_window->window, 0, state, ToolMouseButton(t));
     }
 }
 
-static void tablet_tool_handle_nothing(void *, struct zwp_tablet_tool_v2 *) {}
-static void tablet_tool_handle_type(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
-static void tablet_tool_handle_hardware_serial(void *, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t) {}
-static void tablet_tool_handle_capability(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
-static void tablet_tool_handle_axis(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
-static void tablet_tool_handle_signed_axis(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t) {}
-static void tablet_tool_handle_tilt(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t, wl_fixed_t) {}
-static void tablet_tool_handle_wheel(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t, int32_t) {}
-static void tablet_tool_handle_frame(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
+void HandleToolNothing(void *, struct zwp_tablet_tool_v2 *) {}
+void HandleToolType(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
+void HandleToolHardwareSerial(void *, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t) {}
+void HandleToolCapability(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
+void HandleToolAxis(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
+void HandleToolSignedAxis(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t) {}
+void HandleToolTilt(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t, wl_fixed_t) {}
+void HandleToolWheel(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t, int32_t) {}
+void HandleToolFrame(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
 
-static void tablet_tool_handle_proximity_in(void *data, struct zwp_tablet_tool_v2 *tool, uint32_t serial,
-                                            struct zwp_tablet_v2 *tablet, struct wl_surface *surface)
+void HandleToolProximityIn(void *data, struct zwp_tablet_tool_v2 *, uint32_t serial, struct zwp_tablet_v2 *,
+                           struct wl_surface *surface)
 {
-    (void)tool;
-    (void)tablet;
     Wayland_TabletInput *t = (Wayland_TabletInput *)data;
     Wayland_WindowData *wind = Wayland_OwnWindow(surface);
     if (!wind) {
@@ -272,39 +259,34 @@ static void tablet_tool_handle_proximity_in(void *data, struct zwp_tablet_tool_v
     t->tip_down = 0;
     t->stylus_held = t->stylus2_held = t->stylus3_held = 0;
     HUX_SetMouseFocus(wind->window);
-    HUX_SetCursor(NULL);
+    HUX_SetCursor(nullptr);
 }
 
-static void tablet_tool_handle_proximity_out(void *data, struct zwp_tablet_tool_v2 *tool)
+void HandleToolProximityOut(void *data, struct zwp_tablet_tool_v2 *)
 {
-    (void)tool;
     Wayland_TabletInput *t = (Wayland_TabletInput *)data;
     if (t->tool_window) {
-        HUX_SetMouseFocus(NULL);
-        t->tool_window = NULL;
+        HUX_SetMouseFocus(nullptr);
+        t->tool_window = nullptr;
     }
 }
 
-static void tablet_tool_handle_down(void *data, struct zwp_tablet_tool_v2 *tool, uint32_t serial)
+void HandleToolDown(void *data, struct zwp_tablet_tool_v2 *, uint32_t)
 {
-    (void)tool;
-    (void)serial;
     Wayland_TabletInput *t = (Wayland_TabletInput *)data;
     t->tip_down = 1;
     ToolButton(t, HUX_PRESSED);
 }
 
-static void tablet_tool_handle_up(void *data, struct zwp_tablet_tool_v2 *tool)
+void HandleToolUp(void *data, struct zwp_tablet_tool_v2 *)
 {
-    (void)tool;
     Wayland_TabletInput *t = (Wayland_TabletInput *)data;
     t->tip_down = 0;
     ToolButton(t, HUX_RELEASED);
 }
 
-static void tablet_tool_handle_motion(void *data, struct zwp_tablet_tool_v2 *tool, wl_fixed_t sx, wl_fixed_t sy)
+void HandleToolMotion(void *data, struct zwp_tablet_tool_v2 *, wl_fixed_t sx, wl_fixed_t sy)
 {
-    (void)tool;
     Wayland_TabletInput *t = (Wayland_TabletInput *)data;
     t->surface_x = sx;
     t->surface_y = sy;
@@ -316,11 +298,8 @@ static void tablet_tool_handle_motion(void *data, struct zwp_tablet_tool_v2 *too
     }
 }
 
-static void tablet_tool_handle_button(void *data, struct zwp_tablet_tool_v2 *tool, uint32_t serial,
-                                      uint32_t button, uint32_t state)
+void HandleToolButton(void *data, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t button, uint32_t state)
 {
-    (void)tool;
-    (void)serial;
     Wayland_TabletInput *t = (Wayland_TabletInput *)data;
     const int pressed = state == ZWP_TABLET_TOOL_V2_BUTTON_STATE_PRESSED;
     /* A barrel button changed while the tip touches: switch the button
@@ -346,48 +325,51 @@ static void tablet_tool_handle_button(void *data, struct zwp_tablet_tool_v2 *too
     }
 }
 
-static void tablet_tool_handle_hardware_id_wacom(void *, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t) {}
+void HandleToolHardwareIdWacom(void *, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t) {}
 
-static const struct zwp_tablet_tool_v2_listener tablet_tool_listener = {
-    tablet_tool_handle_type,           tablet_tool_handle_hardware_serial, tablet_tool_handle_hardware_id_wacom,
-    tablet_tool_handle_capability,     tablet_tool_handle_nothing,         tablet_tool_handle_nothing,
-    tablet_tool_handle_proximity_in,   tablet_tool_handle_proximity_out,   tablet_tool_handle_down,
-    tablet_tool_handle_up,             tablet_tool_handle_motion,          tablet_tool_handle_axis,
-    tablet_tool_handle_axis,           tablet_tool_handle_tilt,            tablet_tool_handle_signed_axis,
-    tablet_tool_handle_signed_axis,    tablet_tool_handle_wheel,           tablet_tool_handle_button,
-    tablet_tool_handle_frame,
+constexpr struct zwp_tablet_tool_v2_listener tablet_tool_listener = {
+    HandleToolType,        HandleToolHardwareSerial, HandleToolHardwareIdWacom,
+    HandleToolCapability,  HandleToolNothing,        HandleToolNothing,
+    HandleToolProximityIn, HandleToolProximityOut,   HandleToolDown,
+    HandleToolUp,          HandleToolMotion,         HandleToolAxis,
+    HandleToolAxis,        HandleToolTilt,           HandleToolSignedAxis,
+    HandleToolSignedAxis,  HandleToolWheel,          HandleToolButton,
+    HandleToolFrame,
 };
 
-static void tablet_seat_handle_tablet_added(void *data, struct zwp_tablet_seat_v2 *seat,
-                                            struct zwp_tablet_v2 *tablet)
+void HandleTabletAdded(void *data, struct zwp_tablet_seat_v2 *, struct zwp_tablet_v2 *tablet)
 {
-    (void)seat;
-    tablet_object_list_append(((Wayland_TabletInput *)data)->tablet_list, tablet);
+    AppendTabletObject(((Wayland_TabletInput *)data)->tablet_list, tablet);
 }
 
-static void tablet_seat_handle_tool_added(void *data, struct zwp_tablet_seat_v2 *seat,
-                                          struct zwp_tablet_tool_v2 *tool)
+void HandleToolAdded(void *data, struct zwp_tablet_seat_v2 *, struct zwp_tablet_tool_v2 *tool)
 {
-    (void)seat;
     Wayland_TabletInput *t = (Wayland_TabletInput *)data;
     zwp_tablet_tool_v2_add_listener(tool, &tablet_tool_listener, t);
     zwp_tablet_tool_v2_set_user_data(tool, t);
-    tablet_object_list_append(t->tool_list, tool);
+    AppendTabletObject(t->tool_list, tool);
 }
 
-static void tablet_seat_handle_pad_added(void *data, struct zwp_tablet_seat_v2 *seat, struct zwp_tablet_pad_v2 *pad)
+void HandlePadAdded(void *data, struct zwp_tablet_seat_v2 *, struct zwp_tablet_pad_v2 *pad)
 {
-    (void)seat;
-    tablet_object_list_append(((Wayland_TabletInput *)data)->pad_list, pad);
+    AppendTabletObject(((Wayland_TabletInput *)data)->pad_list, pad);
 }
 
-static const struct zwp_tablet_seat_v2_listener tablet_seat_listener = {
-    tablet_seat_handle_tablet_added,
-    tablet_seat_handle_tool_added,
-    tablet_seat_handle_pad_added,
+constexpr struct zwp_tablet_seat_v2_listener tablet_seat_listener = {
+    HandleTabletAdded,
+    HandleToolAdded,
+    HandlePadAdded,
 };
 
-HUX_INTERNAL void Wayland_input_add_tablet(Wayland_Input *input, struct zwp_tablet_manager_v2 *tablet_manager)
+template <typename T, void (*Destroy)(T *)>
+void DestroyProxy(void *proxy)
+{
+    Destroy((T *)proxy);
+}
+
+}  // namespace
+
+HUX_INTERNAL void Wayland_AddTablet(Wayland_Input *input, struct zwp_tablet_manager_v2 *tablet_manager)
 {
     if (!tablet_manager || !input || !input->seat || input->tablet) {
         return;
@@ -396,9 +378,9 @@ HUX_INTERNAL void Wayland_input_add_tablet(Wayland_Input *input, struct zwp_tabl
     if (!t) {
         return;
     }
-    t->tablet_list = tablet_object_list_new_node(NULL);
-    t->tool_list = tablet_object_list_new_node(NULL);
-    t->pad_list = tablet_object_list_new_node(NULL);
+    t->tablet_list = NewTabletObjectNode(nullptr);
+    t->tool_list = NewTabletObjectNode(nullptr);
+    t->pad_list = NewTabletObjectNode(nullptr);
     if (!t->tablet_list || !t->tool_list || !t->pad_list) {
         HUX_free(t->tablet_list);
         HUX_free(t->tool_list);
@@ -411,56 +393,43 @@ HUX_INTERNAL void Wayland_input_add_tablet(Wayland_Input *input, struct zwp_tabl
     zwp_tablet_seat_v2_add_listener(t->proxy, &tablet_seat_listener, t);
 }
 
-template <typename T, void (*Destroy)(T *)>
-static void DestroyProxy(void *proxy)
-{
-    Destroy((T *)proxy);
-}
-
-HUX_INTERNAL void Wayland_input_destroy_tablet(Wayland_Input *input)
+HUX_INTERNAL void Wayland_DestroyTablet(Wayland_Input *input)
 {
     Wayland_TabletInput *t = input->tablet;
     if (!t) {
         return;
     }
-    tablet_object_list_destroy(t->pad_list, DestroyProxy<struct zwp_tablet_pad_v2, zwp_tablet_pad_v2_destroy>);
-    tablet_object_list_destroy(t->tool_list, DestroyProxy<struct zwp_tablet_tool_v2, zwp_tablet_tool_v2_destroy>);
-    tablet_object_list_destroy(t->tablet_list, DestroyProxy<struct zwp_tablet_v2, zwp_tablet_v2_destroy>);
+    DestroyTabletObjects(t->pad_list, DestroyProxy<struct zwp_tablet_pad_v2, zwp_tablet_pad_v2_destroy>);
+    DestroyTabletObjects(t->tool_list, DestroyProxy<struct zwp_tablet_tool_v2, zwp_tablet_tool_v2_destroy>);
+    DestroyTabletObjects(t->tablet_list, DestroyProxy<struct zwp_tablet_v2, zwp_tablet_v2_destroy>);
     zwp_tablet_seat_v2_destroy(t->proxy);
     HUX_free(t);
-    input->tablet = NULL;
+    input->tablet = nullptr;
 }
 
-HUX_INTERNAL void Wayland_tablet_forget_window(Wayland_Input *input, Wayland_WindowData *wind)
+HUX_INTERNAL void Wayland_TabletForgetWindow(Wayland_Input *input, Wayland_WindowData *wind)
 {
     if (input->tablet && input->tablet->tool_window == wind) {
-        input->tablet->tool_window = NULL;
+        input->tablet->tool_window = nullptr;
     }
 }
 
 /* ---- the Qt touch extension ------------------------------------------------------ */
 
-#define QT_TOUCH_ID 1
+namespace {
+
+constexpr HUX_TouchID QT_TOUCH_ID = 1;
 
 /* Touch point states, in the low 16 bits. */
-enum { QT_TOUCH_PRESSED = 1, QT_TOUCH_MOVED = 2, QT_TOUCH_RELEASED = 8 };
+constexpr uint32_t QT_TOUCH_PRESSED = 1;
+constexpr uint32_t QT_TOUCH_MOVED = 2;
+constexpr uint32_t QT_TOUCH_RELEASED = 8;
 
-static void touch_handle_touch(void *data, struct qt_touch_extension *qt_touch_extension, uint32_t time,
-                               uint32_t id, uint32_t state, int32_t x, int32_t y, int32_t normalized_x,
-                               int32_t normalized_y, int32_t width, int32_t height, uint32_t pressure,
-                               int32_t velocity_x, int32_t velocity_y, uint32_t flags, struct wl_array *rawdata)
+void HandleQtTouch(void *, struct qt_touch_extension *, uint32_t /*time*/, uint32_t id, uint32_t state,
+                   int32_t /*x*/, int32_t /*y*/, int32_t normalized_x, int32_t normalized_y, int32_t /*width*/,
+                   int32_t /*height*/, uint32_t pressure, int32_t /*velocity_x*/, int32_t /*velocity_y*/,
+                   uint32_t /*flags*/, struct wl_array * /*rawdata*/)
 {
-    (void)data;
-    (void)qt_touch_extension;
-    (void)time;
-    (void)x;
-    (void)y;
-    (void)width;
-    (void)height;
-    (void)velocity_x;
-    (void)velocity_y;
-    (void)flags;
-    (void)rawdata;
     if (HUX_AddTouch(QT_TOUCH_ID, HUX_TOUCH_DEVICE_DIRECT, "qt_touch_extension") < 0) {
         HUX_Log("error: can't add touch %s, %d", __FILE__, __LINE__);
     }
@@ -486,38 +455,34 @@ static void touch_handle_touch(void *data, struct qt_touch_extension *qt_touch_e
     }
 }
 
-static void touch_handle_configure(void *data, struct qt_touch_extension *qt_touch_extension, uint32_t flags)
-{
-    (void)data;
-    (void)qt_touch_extension;
-    (void)flags;
-}
+void HandleQtTouchConfigure(void *, struct qt_touch_extension *, uint32_t) {}
 
-static const struct qt_touch_extension_listener touch_listener = {
-    touch_handle_touch,
-    touch_handle_configure,
+constexpr struct qt_touch_extension_listener qt_touch_listener = {
+    HandleQtTouch,
+    HandleQtTouchConfigure,
 };
 
-HUX_INTERNAL void Wayland_touch_create(Wayland_VideoData *data, uint32_t id)
+}  // namespace
+
+HUX_INTERNAL void Wayland_CreateQtTouch(Wayland_VideoData *data, uint32_t id)
 {
-    Wayland_touch_destroy(data);
+    Wayland_DestroyQtTouch(data);
     Wayland_QtTouch *touch = (Wayland_QtTouch *)HUX_calloc(1, sizeof(*touch));
     if (!touch) {
         return;
     }
-    touch->proxy = (struct qt_touch_extension *)wl_registry_bind(data->registry, id, &qt_touch_extension_interface,
-                                                                 1);
-    qt_touch_extension_add_listener(touch->proxy, &touch_listener, data);
+    touch->proxy = Wayland_Bind<struct qt_touch_extension>(data, id, &qt_touch_extension_interface, 1);
+    qt_touch_extension_add_listener(touch->proxy, &qt_touch_listener, data);
     data->qt_touch = touch;
 }
 
-HUX_INTERNAL void Wayland_touch_destroy(Wayland_VideoData *data)
+HUX_INTERNAL void Wayland_DestroyQtTouch(Wayland_VideoData *data)
 {
     if (data->qt_touch) {
         if (data->qt_touch->proxy) {
             qt_touch_extension_destroy(data->qt_touch->proxy);
         }
         HUX_free(data->qt_touch);
-        data->qt_touch = NULL;
+        data->qt_touch = nullptr;
     }
 }

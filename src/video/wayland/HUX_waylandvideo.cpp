@@ -1,49 +1,57 @@
 /* The Wayland video device: the connection, the registry's globals, the
    choice of decorations, the application id and the teardown. */
-#include "HUX_waylandvideo.h"
+#include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
-#include "HUX_waylandopengles.h"
-#include "HUX_waylandwindow.h"
-#include "../HUX_egl_c.h"
-#include "events/HUX_events_c.h"
+#include "HUX_waylandvideo.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "HUX_waylandevents.h"
+#include "HUX_waylandopengles.h"
+#include "HUX_waylandwindow.h"
+#include "HUX_scoped.h"
+#include "events/HUX_events_c.h"
+#include "video/HUX_egl_c.h"
+
+namespace {
+
 /* The proxy tags of the driver's own surfaces and outputs. */
-static const char *HUX_WAYLAND_surface_tag = "hux-window";
-static const char *HUX_WAYLAND_output_tag = "hux-output";
+const char *const surface_tag = "hux-window";
+const char *const output_tag = "hux-output";
 
-HUX_INTERNAL void HUX_WAYLAND_register_surface(struct wl_surface *surface)
+}  // namespace
+
+HUX_INTERNAL void Wayland_RegisterSurface(struct wl_surface *surface)
 {
-    wl_proxy_set_tag((struct wl_proxy *)surface, &HUX_WAYLAND_surface_tag);
+    wl_proxy_set_tag((struct wl_proxy *)surface, &surface_tag);
 }
 
-HUX_INTERNAL void HUX_WAYLAND_register_output(struct wl_output *output)
+HUX_INTERNAL void Wayland_RegisterOutput(struct wl_output *output)
 {
-    wl_proxy_set_tag((struct wl_proxy *)output, &HUX_WAYLAND_output_tag);
+    wl_proxy_set_tag((struct wl_proxy *)output, &output_tag);
 }
 
-HUX_INTERNAL HUX_bool HUX_WAYLAND_own_surface(struct wl_surface *surface)
+HUX_INTERNAL HUX_bool Wayland_IsOwnSurface(struct wl_surface *surface)
 {
-    return wl_proxy_get_tag((struct wl_proxy *)surface) == &HUX_WAYLAND_surface_tag;
+    return wl_proxy_get_tag((struct wl_proxy *)surface) == &surface_tag;
 }
 
-HUX_INTERNAL HUX_bool HUX_WAYLAND_own_output(struct wl_output *output)
+HUX_INTERNAL HUX_bool Wayland_IsOwnOutput(struct wl_output *output)
 {
-    return wl_proxy_get_tag((struct wl_proxy *)output) == &HUX_WAYLAND_output_tag;
+    return wl_proxy_get_tag((struct wl_proxy *)output) == &output_tag;
 }
 
-HUX_INTERNAL int Wayland_VideoReconnect(HUX_VideoDevice *_this)
+HUX_INTERNAL int Wayland_VideoReconnect(HUX_VideoDevice *)
 {
-    (void)_this;
     return 0;
 }
 
+namespace {
+
 /* The application id: the environment's, else the executable's name. */
-static char *get_classname(void)
+char *GetClassName(void)
 {
     const char *name = HUX_getenv("HUX_VIDEO_WAYLAND_WMCLASS");
     if (name && *name) {
@@ -65,22 +73,21 @@ static char *get_classname(void)
     return HUX_strdup("HUX_App");
 }
 
-static void libdecor_error(struct libdecor *context, enum libdecor_error error, const char *message)
+void HandleLibdecorError(struct libdecor *, enum libdecor_error error, const char *message)
 {
-    (void)context;
     HUX_LogError(HUX_LOG_CATEGORY_VIDEO, "libdecor error (%d): %s\n", (int)error, message);
 }
 
-static constexpr struct libdecor_interface MakeLibdecorInterface(void)
+constexpr struct libdecor_interface MakeLibdecorInterface(void)
 {
     struct libdecor_interface iface {};
-    iface.error = libdecor_error;
+    iface.error = HandleLibdecorError;
     return iface;
 }
 
-static struct libdecor_interface libdecor_interface = MakeLibdecorInterface();
+struct libdecor_interface decor_interface = MakeLibdecorInterface();
 
-static HUX_bool should_use_libdecor(Wayland_VideoData *data, HUX_bool ignore_xdg)
+HUX_bool ShouldUseLibdecor(Wayland_VideoData *data, HUX_bool ignore_xdg)
 {
     if (!HUX_WAYLAND_HAVE_WAYLAND_LIBDECOR) {
         return HUX_FALSE;
@@ -97,127 +104,116 @@ static HUX_bool should_use_libdecor(Wayland_VideoData *data, HUX_bool ignore_xdg
     return !data->decoration_manager;
 }
 
+}  // namespace
+
 HUX_INTERNAL HUX_bool Wayland_LoadLibdecor(Wayland_VideoData *data, HUX_bool ignore_xdg)
 {
     if (data->libdecor) {
         return HUX_TRUE;
     }
-    if (!should_use_libdecor(data, ignore_xdg)) {
+    if (!ShouldUseLibdecor(data, ignore_xdg)) {
         return HUX_FALSE;
     }
-    data->libdecor = libdecor_new(data->display, &libdecor_interface);
-    return data->libdecor != NULL;
+    data->libdecor = libdecor_new(data->display, &decor_interface);
+    return data->libdecor != nullptr;
 }
 
-static void handle_ping_xdg_wm_base(void *data, struct xdg_wm_base *xdg, uint32_t serial)
+namespace {
+
+void HandleWmBasePing(void *, struct xdg_wm_base *xdg, uint32_t serial)
 {
-    (void)data;
     xdg_wm_base_pong(xdg, serial);
 }
 
-static const struct xdg_wm_base_listener shell_listener_xdg = { handle_ping_xdg_wm_base };
+constexpr struct xdg_wm_base_listener wm_base_listener = { HandleWmBasePing };
 
-static void windowmanager_hints(void *data, struct qt_windowmanager *qt_windowmanager, int32_t show_is_fullscreen)
-{
-    (void)data;
-    (void)qt_windowmanager;
-    (void)show_is_fullscreen;
-}
+void HandleWindowManagerHints(void *, struct qt_windowmanager *, int32_t) {}
 
-static void windowmanager_quit(void *data, struct qt_windowmanager *qt_windowmanager)
+void HandleWindowManagerQuit(void *, struct qt_windowmanager *)
 {
-    (void)data;
-    (void)qt_windowmanager;
     HUX_SendQuit();
 }
 
-static const struct qt_windowmanager_listener windowmanager_listener = {
-    windowmanager_hints,
-    windowmanager_quit,
+constexpr struct qt_windowmanager_listener windowmanager_listener = {
+    HandleWindowManagerHints,
+    HandleWindowManagerQuit,
 };
 
-template <typename T>
-static T *Bind(Wayland_VideoData *d, uint32_t id, const struct wl_interface *interface, uint32_t version)
+void HandleRegistryGlobal(void *data, struct wl_registry *, uint32_t id, const char *interface, uint32_t version)
 {
-    return (T *)wl_registry_bind(d->registry, id, interface, version);
-}
-
-static void display_handle_global(void *data, struct wl_registry *registry, uint32_t id, const char *interface,
-                                  uint32_t version)
-{
-    (void)registry;
     Wayland_VideoData *d = (Wayland_VideoData *)data;
 
     if (HUX_strcmp(interface, "wl_compositor") == 0) {
-        d->compositor = Bind<struct wl_compositor>(d, id, &wl_compositor_interface, std::min<uint32_t>(version, 4));
+        d->compositor =
+            Wayland_Bind<struct wl_compositor>(d, id, &wl_compositor_interface, std::min<uint32_t>(version, 4));
     } else if (HUX_strcmp(interface, "wl_output") == 0) {
-        Wayland_add_display(d, id);
+        Wayland_AddDisplay(d, id);
     } else if (HUX_strcmp(interface, "wl_seat") == 0) {
-        Wayland_display_add_input(d, id, version);
+        Wayland_AddSeat(d, id, version);
     } else if (HUX_strcmp(interface, "xdg_wm_base") == 0) {
-        d->xdg_wm_base = Bind<struct xdg_wm_base>(d, id, &xdg_wm_base_interface, std::min<uint32_t>(version, 3));
+        d->xdg_wm_base =
+            Wayland_Bind<struct xdg_wm_base>(d, id, &xdg_wm_base_interface, std::min<uint32_t>(version, 3));
         if (d->xdg_wm_base) {
-            xdg_wm_base_add_listener(d->xdg_wm_base, &shell_listener_xdg, NULL);
+            xdg_wm_base_add_listener(d->xdg_wm_base, &wm_base_listener, nullptr);
         }
     } else if (HUX_strcmp(interface, "wl_shm") == 0) {
-        d->shm = Bind<struct wl_shm>(d, id, &wl_shm_interface, 1);
+        d->shm = Wayland_Bind<struct wl_shm>(d, id, &wl_shm_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_relative_pointer_manager_v1") == 0) {
-        Wayland_display_add_relative_pointer_manager(d, id);
+        Wayland_AddRelativePointerManager(d, id);
     } else if (HUX_strcmp(interface, "zwp_pointer_constraints_v1") == 0) {
-        Wayland_display_add_pointer_constraints(d, id);
+        Wayland_AddPointerConstraints(d, id);
     } else if (HUX_strcmp(interface, "zwp_keyboard_shortcuts_inhibit_manager_v1") == 0) {
-        d->shortcuts_inhibit_manager = Bind<struct zwp_keyboard_shortcuts_inhibit_manager_v1>(
+        d->shortcuts_inhibit_manager = Wayland_Bind<struct zwp_keyboard_shortcuts_inhibit_manager_v1>(
             d, id, &zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_idle_inhibit_manager_v1") == 0) {
         d->idle_inhibit_manager =
-            Bind<struct zwp_idle_inhibit_manager_v1>(d, id, &zwp_idle_inhibit_manager_v1_interface, 1);
+            Wayland_Bind<struct zwp_idle_inhibit_manager_v1>(d, id, &zwp_idle_inhibit_manager_v1_interface, 1);
     } else if (HUX_strcmp(interface, "xdg_activation_v1") == 0) {
-        d->xdg_activation = Bind<struct xdg_activation_v1>(d, id, &xdg_activation_v1_interface, 1);
+        d->xdg_activation = Wayland_Bind<struct xdg_activation_v1>(d, id, &xdg_activation_v1_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_text_input_manager_v3") == 0) {
-        Wayland_add_text_input_manager(d, id, version);
+        Wayland_AddTextInputManager(d, id, version);
     } else if (HUX_strcmp(interface, "wl_data_device_manager") == 0) {
-        Wayland_add_data_device_manager(d, id, version);
+        Wayland_AddDataDeviceManager(d, id, version);
     } else if (HUX_strcmp(interface, "zwp_primary_selection_device_manager_v1") == 0) {
-        Wayland_add_primary_selection_device_manager(d, id, version);
+        Wayland_AddPrimarySelectionDeviceManager(d, id, version);
     } else if (HUX_strcmp(interface, "zxdg_decoration_manager_v1") == 0) {
         d->decoration_manager =
-            Bind<struct zxdg_decoration_manager_v1>(d, id, &zxdg_decoration_manager_v1_interface, 1);
+            Wayland_Bind<struct zxdg_decoration_manager_v1>(d, id, &zxdg_decoration_manager_v1_interface, 1);
     } else if (HUX_strcmp(interface, "zwp_tablet_manager_v2") == 0) {
-        d->tablet_manager = Bind<struct zwp_tablet_manager_v2>(d, id, &zwp_tablet_manager_v2_interface, 1);
+        d->tablet_manager = Wayland_Bind<struct zwp_tablet_manager_v2>(d, id, &zwp_tablet_manager_v2_interface, 1);
         if (d->seat_input) {
-            Wayland_input_add_tablet(d->seat_input, d->tablet_manager);
+            Wayland_AddTablet(d->seat_input, d->tablet_manager);
         }
     } else if (HUX_strcmp(interface, "zxdg_output_manager_v1") == 0) {
-        d->xdg_output_manager = Bind<struct zxdg_output_manager_v1>(d, id, &zxdg_output_manager_v1_interface,
-                                                                    std::min<uint32_t>(version, 3));
-        Wayland_init_xdg_output(d);
+        d->xdg_output_manager = Wayland_Bind<struct zxdg_output_manager_v1>(d, id, &zxdg_output_manager_v1_interface,
+                                                                            std::min<uint32_t>(version, 3));
+        Wayland_InitXdgOutput(d);
     } else if (HUX_strcmp(interface, "wp_viewporter") == 0) {
-        d->viewporter = Bind<struct wp_viewporter>(d, id, &wp_viewporter_interface, 1);
+        d->viewporter = Wayland_Bind<struct wp_viewporter>(d, id, &wp_viewporter_interface, 1);
     } else if (HUX_strcmp(interface, "qt_touch_extension") == 0) {
-        Wayland_touch_create(d, id);
+        Wayland_CreateQtTouch(d, id);
     } else if (HUX_strcmp(interface, "qt_surface_extension") == 0) {
-        d->qt_surface_extension = Bind<struct qt_surface_extension>(d, id, &qt_surface_extension_interface, 1);
+        d->qt_surface_extension = Wayland_Bind<struct qt_surface_extension>(d, id, &qt_surface_extension_interface, 1);
     } else if (HUX_strcmp(interface, "qt_windowmanager") == 0) {
-        d->qt_windowmanager = Bind<struct qt_windowmanager>(d, id, &qt_windowmanager_interface, 1);
+        d->qt_windowmanager = Wayland_Bind<struct qt_windowmanager>(d, id, &qt_windowmanager_interface, 1);
         if (d->qt_windowmanager) {
             qt_windowmanager_add_listener(d->qt_windowmanager, &windowmanager_listener, d);
         }
     }
 }
 
-static void display_remove_global(void *data, struct wl_registry *registry, uint32_t id)
+void HandleRegistryGlobalRemove(void *data, struct wl_registry *, uint32_t id)
 {
-    (void)registry;
     /* Only outputs go away; other globals keep what was bound. */
-    Wayland_free_display((Wayland_VideoData *)data, id);
+    Wayland_FreeDisplay((Wayland_VideoData *)data, id);
 }
 
-static const struct wl_registry_listener registry_listener = {
-    display_handle_global,
-    display_remove_global,
+constexpr struct wl_registry_listener registry_listener = {
+    HandleRegistryGlobal,
+    HandleRegistryGlobalRemove,
 };
 
-static int Wayland_VideoInit(HUX_VideoDevice *_this)
+int Wayland_VideoInit(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
 
@@ -246,7 +242,7 @@ static int Wayland_VideoInit(HUX_VideoDevice *_this)
     wl_display_roundtrip(data->display);
 
     Wayland_InitMouse();
-    data->app_id = get_classname();
+    data->app_id = GetClassName();
     wl_display_flush(data->display);
     Wayland_InitKeyboard(_this);
     Wayland_InitWin(data);
@@ -255,18 +251,18 @@ static int Wayland_VideoInit(HUX_VideoDevice *_this)
     return 0;
 }
 
-static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
+void VideoCleanup(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
 
     Wayland_QuitWin(data);
     Wayland_FiniMouse(data);
 
-    Wayland_free_all_displays(_this);
+    Wayland_FreeAllDisplays(_this);
 
-    Wayland_display_destroy_input(data);
-    Wayland_display_destroy_pointer_constraints(data);
-    Wayland_display_destroy_relative_pointer_manager(data);
+    Wayland_DestroySeat(data);
+    Wayland_DestroyPointerConstraints(data);
+    Wayland_DestroyRelativePointerManager(data);
 
     Wayland_Destroy(data->xdg_activation, xdg_activation_v1_destroy);
     Wayland_Destroy(data->idle_inhibit_manager, zwp_idle_inhibit_manager_v1_destroy);
@@ -277,12 +273,12 @@ static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
     Wayland_Destroy(data->text_input_manager, zwp_text_input_manager_v3_destroy);
     if (data->xkb_context) {
         xkb_context_unref(data->xkb_context);
-        data->xkb_context = NULL;
+        data->xkb_context = nullptr;
     }
 
     Wayland_Destroy(data->qt_windowmanager, qt_windowmanager_destroy);
     Wayland_Destroy(data->qt_surface_extension, qt_surface_extension_destroy);
-    Wayland_touch_destroy(data);
+    Wayland_DestroyQtTouch(data);
 
     Wayland_Destroy(data->tablet_manager, zwp_tablet_manager_v2_destroy);
     Wayland_Destroy(data->data_device_manager, wl_data_device_manager_destroy);
@@ -296,19 +292,19 @@ static void Wayland_VideoCleanup(HUX_VideoDevice *_this)
     Wayland_Destroy(data->registry, wl_registry_destroy);
 }
 
-static void Wayland_VideoQuit(HUX_VideoDevice *_this)
+void Wayland_VideoQuit(HUX_VideoDevice *_this)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
-    Wayland_VideoCleanup(_this);
+    VideoCleanup(_this);
     if (data->libdecor) {
         libdecor_unref(data->libdecor);
-        data->libdecor = NULL;
+        data->libdecor = nullptr;
     }
     HUX_free(data->app_id);
-    data->app_id = NULL;
+    data->app_id = nullptr;
 }
 
-static void Wayland_DeleteDevice(HUX_VideoDevice *device)
+void Wayland_DeleteDevice(HUX_VideoDevice *device)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)device->driverdata;
     if (data->display) {
@@ -323,36 +319,30 @@ static void Wayland_DeleteDevice(HUX_VideoDevice *device)
     HUX_WAYLAND_UnloadSymbols();
 }
 
+}  // namespace
+
 HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
 {
     if (!HUX_WAYLAND_LoadSymbols()) {
-        return NULL;
+        return nullptr;
     }
-    struct wl_display *display = wl_display_connect(NULL);
+    struct wl_display *display = wl_display_connect(nullptr);
     if (!display) {
         HUX_WAYLAND_UnloadSymbols();
-        return NULL;
+        return nullptr;
     }
 
-    Wayland_VideoData *data = (Wayland_VideoData *)HUX_calloc(1, sizeof(*data));
-    if (!data) {
+    hux::HeapPtr<Wayland_VideoData> data((Wayland_VideoData *)HUX_calloc(1, sizeof(Wayland_VideoData)));
+    hux::HeapPtr<HUX_VideoDevice> device(data ? (HUX_VideoDevice *)HUX_calloc(1, sizeof(HUX_VideoDevice)) : nullptr);
+    if (!device) {
         wl_display_disconnect(display);
         HUX_WAYLAND_UnloadSymbols();
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     data->starting = 1;
     data->display = display;
-
-    HUX_VideoDevice *device = (HUX_VideoDevice *)HUX_calloc(1, sizeof(*device));
-    if (!device) {
-        HUX_free(data);
-        wl_display_disconnect(display);
-        HUX_WAYLAND_UnloadSymbols();
-        HUX_OutOfMemory();
-        return NULL;
-    }
-    device->driverdata = data;
+    device->driverdata = data.release();
     device->wakeup_lock = HUX_CreateMutex();
 
     device->VideoInit = Wayland_VideoInit;
@@ -418,5 +408,5 @@ HUX_INTERNAL HUX_VideoDevice *Wayland_CreateDevice(void)
     device->DeleteDevice = Wayland_DeleteDevice;
     device->quirk_flags =
         HUX_VIDEO_QUIRK_DISABLE_DISPLAY_MODE_SWITCHING | HUX_VIDEO_QUIRK_DISABLE_UNSET_FULLSCREEN_ON_MINIMIZE;
-    return device;
+    return device.release();
 }

@@ -4,7 +4,7 @@
 
 #include "HUX_waylanddyn.h"
 
-#include "../HUX_sysvideo.h"
+#include "video/HUX_sysvideo.h"
 
 struct Wayland_Input;
 struct Wayland_QtTouch;
@@ -69,13 +69,20 @@ struct Wayland_OutputData {
     Wayland_OutputData *next;
 };
 
+/* The registry's global of that name bound at the version, as its proxy. */
+template <typename T>
+inline T *Wayland_Bind(Wayland_VideoData *data, uint32_t id, const struct wl_interface *interface, uint32_t version)
+{
+    return (T *)wl_registry_bind(data->registry, id, interface, version);
+}
+
 /* Destroys a proxy that exists and clears the pointer. */
 template <typename T>
-static inline void Wayland_Destroy(T *&proxy, void (*destroy)(T *))
+inline void Wayland_Destroy(T *&proxy, void (*destroy)(T *))
 {
     if (proxy) {
         destroy(proxy);
-        proxy = NULL;
+        proxy = nullptr;
     }
 }
 
@@ -84,10 +91,10 @@ extern "C" {
 #endif
 
 /* Proxy tags that mark the driver's own surfaces and outputs. */
-void HUX_WAYLAND_register_surface(struct wl_surface *surface);
-void HUX_WAYLAND_register_output(struct wl_output *output);
-HUX_bool HUX_WAYLAND_own_surface(struct wl_surface *surface);
-HUX_bool HUX_WAYLAND_own_output(struct wl_output *output);
+void Wayland_RegisterSurface(struct wl_surface *surface);
+void Wayland_RegisterOutput(struct wl_output *output);
+HUX_bool Wayland_IsOwnSurface(struct wl_surface *surface);
+HUX_bool Wayland_IsOwnOutput(struct wl_output *output);
 
 /* No reconnection is made: always 0. */
 int Wayland_VideoReconnect(HUX_VideoDevice *_this);
@@ -96,11 +103,11 @@ int Wayland_VideoReconnect(HUX_VideoDevice *_this);
 HUX_bool Wayland_LoadLibdecor(Wayland_VideoData *data, HUX_bool ignore_xdg);
 
 /* Outputs and displays. */
-int Wayland_add_display(Wayland_VideoData *data, uint32_t id);
-void Wayland_init_xdg_output(Wayland_VideoData *data);
-void Wayland_free_display(Wayland_VideoData *data, uint32_t id);
+int Wayland_AddDisplay(Wayland_VideoData *data, uint32_t id);
+void Wayland_InitXdgOutput(Wayland_VideoData *data);
+void Wayland_FreeDisplay(Wayland_VideoData *data, uint32_t id);
 /* Frees every output and its display, last display first. */
-void Wayland_free_all_displays(HUX_VideoDevice *_this);
+void Wayland_FreeAllDisplays(HUX_VideoDevice *_this);
 int Wayland_GetDisplayBounds(HUX_VideoDevice *_this, HUX_VideoDisplay *display, HUX_Rect *rect);
 int Wayland_GetDisplayDPI(HUX_VideoDevice *_this, HUX_VideoDisplay *display, float *ddpi, float *hdpi,
                           float *vdpi);

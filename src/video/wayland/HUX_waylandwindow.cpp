@@ -1,28 +1,32 @@
 /* Windows on Wayland: the surface, its shell role (xdg toplevel, xdg popup
    or libdecor frame), decorations, title, and the handlers through which
    the compositor configures and closes it. */
-#include "HUX_waylandwindow.h"
+#include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
-#include "../HUX_egl_c.h"
-#include "events/HUX_events_c.h"
-#include "events/HUX_mouse_c.h"
+#include "HUX_waylandwindow.h"
 
 #include <stdlib.h>
 
+#include "HUX_waylandevents.h"
+#include "events/HUX_events_c.h"
+#include "events/HUX_mouse_c.h"
+#include "video/HUX_egl_c.h"
+
+namespace {
+
 /* Tooltips and popup menus sit this far from the pointer. */
-static constexpr int kPopupPointerOffset = 8;
+constexpr int POPUP_POINTER_OFFSET = 8;
 
-static constexpr uint32_t kPopupFlags = HUX_WINDOW_TOOLTIP | HUX_WINDOW_POPUP_MENU;
+constexpr uint32_t POPUP_FLAGS = HUX_WINDOW_TOOLTIP | HUX_WINDOW_POPUP_MENU;
 
-static HUX_bool IsVisible(const HUX_Window *window)
+HUX_bool IsVisible(const HUX_Window *window)
 {
     return !window->is_hiding && !(window->flags & HUX_WINDOW_HIDDEN);
 }
 
 /* A dispatch that fails while a show waits for its configure loses the
    connection: one quit event, and the show ends. */
-static HUX_bool WaitForConfigure(Wayland_VideoData *viddata, const int *configured)
+HUX_bool WaitForConfigure(Wayland_VideoData *viddata, const int *configured)
 {
     while (!*configured) {
         wl_display_flush(viddata->display);
@@ -37,7 +41,7 @@ static HUX_bool WaitForConfigure(Wayland_VideoData *viddata, const int *configur
     return HUX_TRUE;
 }
 
-static void handle_configure_xdg_shell_surface(void *data, struct xdg_surface *xdg, uint32_t serial)
+void HandleXdgSurfaceConfigure(void *data, struct xdg_surface *xdg, uint32_t serial)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)data;
     HUX_Window *window = wind->window;
@@ -47,12 +51,10 @@ static void handle_configure_xdg_shell_surface(void *data, struct xdg_surface *x
     wind->shell_surface.xdg.configured = 1;
 }
 
-static const struct xdg_surface_listener shell_surface_listener_xdg = { handle_configure_xdg_shell_surface };
+constexpr struct xdg_surface_listener shell_surface_listener = { HandleXdgSurfaceConfigure };
 
-static void handle_configure_xdg_toplevel(void *data, struct xdg_toplevel *xdg_toplevel, int32_t width,
-                                          int32_t height, struct wl_array *states)
+void HandleToplevelConfigure(void *data, struct xdg_toplevel *, int32_t width, int32_t height, struct wl_array *states)
 {
-    (void)xdg_toplevel;
     Wayland_WindowData *wind = (Wayland_WindowData *)data;
     HUX_Window *window = wind->window;
 
@@ -80,7 +82,7 @@ static void handle_configure_xdg_toplevel(void *data, struct xdg_toplevel *xdg_t
         }
     }
 
-    UpdateWindowFullscreen(window, fullscreen);
+    Wayland_UpdateWindowFullscreen(window, fullscreen);
 
     if (!fullscreen) {
         if (width == 0 || height == 0) {
@@ -128,7 +130,7 @@ static void handle_configure_xdg_toplevel(void *data, struct xdg_toplevel *xdg_t
         wind->fullscreen_configure_height = height;
     }
     if (Wayland_IsExclusiveFullscreen(window)) {
-        GetFullScreenDimensions(window, &width, &height, NULL, NULL);
+        Wayland_GetFullscreenDimensions(window, &width, &height, nullptr, nullptr);
     }
     if (width != 0 && height != 0 && (width != window->w || height != window->h)) {
         window->w = width;
@@ -144,58 +146,43 @@ static void handle_configure_xdg_toplevel(void *data, struct xdg_toplevel *xdg_t
     }
 }
 
-static void handle_close_xdg_toplevel(void *data, struct xdg_toplevel *xdg_toplevel)
+void HandleToplevelClose(void *data, struct xdg_toplevel *)
 {
-    (void)xdg_toplevel;
     HUX_SendWindowEvent(((Wayland_WindowData *)data)->window, HUX_WINDOWEVENT_CLOSE, 0, 0);
 }
 
-static const struct xdg_toplevel_listener toplevel_listener_xdg = {
-    handle_configure_xdg_toplevel,
-    handle_close_xdg_toplevel,
-    NULL, /* configure_bounds and wm_capabilities come from version 4 on */
-    NULL,
+constexpr struct xdg_toplevel_listener toplevel_listener = {
+    HandleToplevelConfigure,
+    HandleToplevelClose,
+    nullptr, /* configure_bounds and wm_capabilities come from version 4 on */
+    nullptr,
 };
 
-static void handle_configure_xdg_popup(void *data, struct xdg_popup *xdg_popup, int32_t x, int32_t y,
-                                       int32_t width, int32_t height)
-{
-    (void)data;
-    (void)xdg_popup;
-    (void)x;
-    (void)y;
-    (void)width;
-    (void)height;
-}
+void HandlePopupConfigure(void *, struct xdg_popup *, int32_t, int32_t, int32_t, int32_t) {}
 
-static void handle_done_xdg_popup(void *data, struct xdg_popup *xdg_popup)
+void HandlePopupDone(void *data, struct xdg_popup *)
 {
-    (void)xdg_popup;
     HUX_SendWindowEvent(((Wayland_WindowData *)data)->window, HUX_WINDOWEVENT_CLOSE, 0, 0);
 }
 
-static void handle_repositioned_xdg_popup(void *data, struct xdg_popup *xdg_popup, uint32_t token)
-{
-    (void)data;
-    (void)xdg_popup;
-    (void)token;
-}
+void HandlePopupRepositioned(void *, struct xdg_popup *, uint32_t) {}
 
-static const struct xdg_popup_listener popup_listener_xdg = {
-    handle_configure_xdg_popup,
-    handle_done_xdg_popup,
-    handle_repositioned_xdg_popup,
+constexpr struct xdg_popup_listener popup_listener = {
+    HandlePopupConfigure,
+    HandlePopupDone,
+    HandlePopupRepositioned,
 };
 
 /* Follows the pointer over the tooltip's parent. */
-static int Wayland_PopupWatch(void *data, HUX_Event *event)
+int PopupWatch(void *data, HUX_Event *event)
 {
     if (event->type == HUX_MOUSEMOTION) {
         HUX_Window *window = (HUX_Window *)data;
         Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
         if (event->mousemotion.windowid == wind->shell_surface.xdg.roleobj.popup.parent_id) {
             xdg_positioner_set_offset(wind->shell_surface.xdg.roleobj.popup.xdg_positioner,
-                                      event->mousemotion.x + kPopupPointerOffset, event->mousemotion.y + kPopupPointerOffset);
+                                      event->mousemotion.x + POPUP_POINTER_OFFSET,
+                                      event->mousemotion.y + POPUP_POINTER_OFFSET);
             xdg_popup_reposition(wind->shell_surface.xdg.roleobj.popup.xdg_popup,
                                  wind->shell_surface.xdg.roleobj.popup.xdg_positioner, 0);
         }
@@ -203,12 +190,12 @@ static int Wayland_PopupWatch(void *data, HUX_Event *event)
     return 1;
 }
 
-static HUX_bool IsLiveWindow(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_bool IsLiveWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
     return window && window->magic == &_this->window_magic;
 }
 
-HUX_INTERNAL void Wayland_ReleasePopup(HUX_VideoDevice *_this, HUX_Window *popup)
+void ReleasePopup(HUX_VideoDevice *_this, HUX_Window *popup)
 {
     if (!IsLiveWindow(_this, popup) || !popup->driverdata) {
         return;
@@ -220,8 +207,8 @@ HUX_INTERNAL void Wayland_ReleasePopup(HUX_VideoDevice *_this, HUX_Window *popup
     }
 
     if (role.child) {
-        Wayland_ReleasePopup(_this, role.child);
-        role.child = NULL;
+        ReleasePopup(_this, role.child);
+        role.child = nullptr;
     }
     /* The parent's link goes with the popup, so it never names a window
        that is gone. */
@@ -230,44 +217,44 @@ HUX_INTERNAL void Wayland_ReleasePopup(HUX_VideoDevice *_this, HUX_Window *popup
         Wayland_WindowData *parentdata = (Wayland_WindowData *)parent->driverdata;
         if (parentdata->shell_role == WAYLAND_SURFACE_XDG_POPUP &&
             parentdata->shell_surface.xdg.roleobj.popup.child == popup) {
-            parentdata->shell_surface.xdg.roleobj.popup.child = NULL;
+            parentdata->shell_surface.xdg.roleobj.popup.child = nullptr;
         }
     }
     if ((popup->flags & HUX_WINDOW_TOOLTIP) && xdg_popup_get_version(role.xdg_popup) >= 3) {
-        HUX_DelEventWatch(Wayland_PopupWatch, popup);
+        HUX_DelEventWatch(PopupWatch, popup);
     }
     xdg_popup_destroy(role.xdg_popup);
     xdg_positioner_destroy(role.xdg_positioner);
-    role.xdg_popup = NULL;
-    role.xdg_positioner = NULL;
+    role.xdg_popup = nullptr;
+    role.xdg_positioner = nullptr;
 }
 
-static struct xdg_surface *GetXdgSurface(Wayland_WindowData *wind)
+struct xdg_surface *GetXdgSurface(Wayland_WindowData *wind)
 {
     if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
         return wind->shell_surface.decor.decor_frame
                    ? libdecor_frame_get_xdg_surface(wind->shell_surface.decor.decor_frame)
-                   : NULL;
+                   : nullptr;
     }
     return wind->shell_surface.xdg.xdg_surface;
 }
 
 /* The popup hangs off the window under the pointer; without one it is made
    a toplevel. */
-static HUX_bool CreatePopup(Wayland_VideoData *c, Wayland_WindowData *data)
+HUX_bool CreatePopup(Wayland_VideoData *c, Wayland_WindowData *data)
 {
     HUX_Window *window = data->window;
     HUX_Window *parent = HUX_GetMouseFocus();
-    Wayland_WindowData *parentdata = parent ? (Wayland_WindowData *)parent->driverdata : NULL;
-    struct xdg_surface *parent_surface = parentdata ? GetXdgSurface(parentdata) : NULL;
+    Wayland_WindowData *parentdata = parent ? (Wayland_WindowData *)parent->driverdata : nullptr;
+    struct xdg_surface *parent_surface = parentdata ? GetXdgSurface(parentdata) : nullptr;
     if (!parent_surface) {
         return HUX_FALSE;
     }
     auto &role = data->shell_surface.xdg.roleobj.popup;
     role.parent_id = HUX_GetWindowID(parent);
-    role.child = NULL;
+    role.child = nullptr;
     if (parentdata->shell_role == WAYLAND_SURFACE_XDG_POPUP) {
-        HUX_assert(parentdata->shell_surface.xdg.roleobj.popup.child == NULL);
+        HUX_assert(parentdata->shell_surface.xdg.roleobj.popup.child == nullptr);
         parentdata->shell_surface.xdg.roleobj.popup.child = window;
     }
 
@@ -279,29 +266,28 @@ static HUX_bool CreatePopup(Wayland_VideoData *c, Wayland_WindowData *data)
     xdg_positioner_set_anchor_rect(role.xdg_positioner, 0, 0, 1, 1);
     xdg_positioner_set_anchor(role.xdg_positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
     xdg_positioner_set_gravity(role.xdg_positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
-    xdg_positioner_set_offset(role.xdg_positioner, mouse->x + kPopupPointerOffset, mouse->y + kPopupPointerOffset);
+    xdg_positioner_set_offset(role.xdg_positioner, mouse->x + POPUP_POINTER_OFFSET, mouse->y + POPUP_POINTER_OFFSET);
     role.xdg_popup =
         xdg_surface_get_popup(data->shell_surface.xdg.xdg_surface, parent_surface, role.xdg_positioner);
-    xdg_popup_add_listener(role.xdg_popup, &popup_listener_xdg, data);
+    xdg_popup_add_listener(role.xdg_popup, &popup_listener, data);
 
     if ((window->flags & HUX_WINDOW_TOOLTIP) && xdg_popup_get_version(role.xdg_popup) >= 3) {
-        HUX_AddEventWatch(Wayland_PopupWatch, window);
+        HUX_AddEventWatch(PopupWatch, window);
     }
     return HUX_TRUE;
 }
 
-static void CreateToplevel(Wayland_VideoData *c, Wayland_WindowData *data)
+void CreateToplevel(Wayland_VideoData *c, Wayland_WindowData *data)
 {
     struct xdg_toplevel *toplevel = xdg_surface_get_toplevel(data->shell_surface.xdg.xdg_surface);
     data->shell_surface.xdg.roleobj.xdg_toplevel = toplevel;
     if (c->app_id) {
         xdg_toplevel_set_app_id(toplevel, c->app_id);
     }
-    xdg_toplevel_add_listener(toplevel, &toplevel_listener_xdg, data);
+    xdg_toplevel_add_listener(toplevel, &toplevel_listener, data);
 }
 
-static void decoration_frame_configure(struct libdecor_frame *frame, struct libdecor_configuration *configuration,
-                                       void *user_data)
+void HandleFrameConfigure(struct libdecor_frame *frame, struct libdecor_configuration *configuration, void *user_data)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)user_data;
     HUX_Window *window = wind->window;
@@ -318,7 +304,7 @@ static void decoration_frame_configure(struct libdecor_frame *frame, struct libd
                                             LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM)) != 0;
     const HUX_bool floating = !fullscreen && !maximized && !tiled;
 
-    UpdateWindowFullscreen(window, fullscreen);
+    Wayland_UpdateWindowFullscreen(window, fullscreen);
 
     if (!fullscreen) {
         HUX_SendWindowEvent(window, maximized ? HUX_WINDOWEVENT_MAXIMIZED : HUX_WINDOWEVENT_RESTORED, 0, 0);
@@ -358,7 +344,7 @@ static void decoration_frame_configure(struct libdecor_frame *frame, struct libd
             wind->fullscreen_configure_height = 0;
         }
         if (Wayland_IsExclusiveFullscreen(window)) {
-            GetFullScreenDimensions(window, &width, &height, NULL, NULL);
+            Wayland_GetFullscreenDimensions(window, &width, &height, nullptr, nullptr);
         }
         if (window->flags & HUX_WINDOW_ALLOW_HIGHDPI) {
             if (const Wayland_OutputData *output = Wayland_GetWindowOutput(window)) {
@@ -391,40 +377,36 @@ static void decoration_frame_configure(struct libdecor_frame *frame, struct libd
     }
 }
 
-static void decoration_frame_close(struct libdecor_frame *frame, void *user_data)
+void HandleFrameClose(struct libdecor_frame *, void *user_data)
 {
-    (void)frame;
     HUX_SendWindowEvent(((Wayland_WindowData *)user_data)->window, HUX_WINDOWEVENT_CLOSE, 0, 0);
 }
 
 /* libdecor drew the frame anew (the pointer over it, say) and dropped the
    buffers on show: they come back with the window's commit, which cannot
    wait for the application to draw. */
-static void decoration_frame_commit(struct libdecor_frame *frame, void *user_data)
+void HandleFrameCommit(struct libdecor_frame *, void *user_data)
 {
-    (void)frame;
     Wayland_WindowData *wind = (Wayland_WindowData *)user_data;
     wl_surface_commit(wind->surface);
     HUX_SendWindowEvent(wind->window, HUX_WINDOWEVENT_EXPOSED, 0, 0);
 }
 
-static constexpr struct libdecor_frame_interface MakeFrameInterface(void)
+constexpr struct libdecor_frame_interface MakeFrameInterface(void)
 {
     struct libdecor_frame_interface iface {};
-    iface.configure = decoration_frame_configure;
-    iface.close = decoration_frame_close;
-    iface.commit = decoration_frame_commit;
+    iface.configure = HandleFrameConfigure;
+    iface.close = HandleFrameClose;
+    iface.commit = HandleFrameCommit;
     return iface;
 }
 
-static struct libdecor_frame_interface libdecor_frame_interface = MakeFrameInterface();
+struct libdecor_frame_interface frame_interface = MakeFrameInterface();
 
 /* The compositor refuses server-side decorations: client-side ones through
    libdecor, when it can be had. */
-static void handle_configure_zxdg_decoration(void *data, struct zxdg_toplevel_decoration_v1 *decoration,
-                                             uint32_t mode)
+void HandleDecorationConfigure(void *data, struct zxdg_toplevel_decoration_v1 *, uint32_t mode)
 {
-    (void)decoration;
     HUX_Window *window = (HUX_Window *)data;
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (mode != ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE || (window->flags & HUX_WINDOW_BORDERLESS)) {
@@ -443,9 +425,11 @@ static void handle_configure_zxdg_decoration(void *data, struct zxdg_toplevel_de
     }
 }
 
-static const struct zxdg_toplevel_decoration_v1_listener decoration_listener = {
-    handle_configure_zxdg_decoration,
+constexpr struct zxdg_toplevel_decoration_v1_listener decoration_listener = {
+    HandleDecorationConfigure,
 };
+
+}  // namespace
 
 HUX_INTERNAL void Wayland_ShowWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
@@ -453,7 +437,7 @@ HUX_INTERNAL void Wayland_ShowWindow(HUX_VideoDevice *_this, HUX_Window *window)
     Wayland_WindowData *data = (Wayland_WindowData *)window->driverdata;
 
     /* A second show starts from an unmapped surface. */
-    wl_surface_attach(data->surface, NULL, 0, 0);
+    wl_surface_attach(data->surface, nullptr, 0, 0);
     wl_surface_commit(data->surface);
 
     if (data->shell_role == WAYLAND_SURFACE_LIBDECOR) {
@@ -464,7 +448,7 @@ HUX_INTERNAL void Wayland_ShowWindow(HUX_VideoDevice *_this, HUX_Window *window)
             }
         } else {
             data->shell_surface.decor.decor_frame =
-                libdecor_decorate(c->libdecor, data->surface, &libdecor_frame_interface, data);
+                libdecor_decorate(c->libdecor, data->surface, &frame_interface, data);
             if (!data->shell_surface.decor.decor_frame) {
                 HUX_LogError(HUX_LOG_CATEGORY_VIDEO, "Failed to create libdecor frame!");
             } else {
@@ -477,7 +461,7 @@ HUX_INTERNAL void Wayland_ShowWindow(HUX_VideoDevice *_this, HUX_Window *window)
     } else if (c->xdg_wm_base) {
         data->shell_surface.xdg.xdg_surface = xdg_wm_base_get_xdg_surface(c->xdg_wm_base, data->surface);
         xdg_surface_set_user_data(data->shell_surface.xdg.xdg_surface, data);
-        xdg_surface_add_listener(data->shell_surface.xdg.xdg_surface, &shell_surface_listener_xdg, data);
+        xdg_surface_add_listener(data->shell_surface.xdg.xdg_surface, &shell_surface_listener, data);
         if (data->shell_role == WAYLAND_SURFACE_XDG_POPUP && !CreatePopup(c, data)) {
             data->shell_role = WAYLAND_SURFACE_XDG_TOPLEVEL;
         }
@@ -538,9 +522,9 @@ HUX_INTERNAL void Wayland_HideWindow(HUX_VideoDevice *_this, HUX_Window *window)
 
     if (wind->decoration) {
         zxdg_toplevel_decoration_v1_destroy(wind->decoration);
-        wind->decoration = NULL;
+        wind->decoration = nullptr;
     }
-    wl_surface_attach(wind->surface, NULL, 0, 0);
+    wl_surface_attach(wind->surface, nullptr, 0, 0);
     wl_surface_commit(wind->surface);
 
     if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
@@ -552,23 +536,22 @@ HUX_INTERNAL void Wayland_HideWindow(HUX_VideoDevice *_this, HUX_Window *window)
         }
     } else if (c->xdg_wm_base) {
         if (wind->shell_role == WAYLAND_SURFACE_XDG_POPUP) {
-            Wayland_ReleasePopup(_this, window);
+            ReleasePopup(_this, window);
         } else if (wind->shell_surface.xdg.roleobj.xdg_toplevel) {
             xdg_toplevel_destroy(wind->shell_surface.xdg.roleobj.xdg_toplevel);
-            wind->shell_surface.xdg.roleobj.xdg_toplevel = NULL;
+            wind->shell_surface.xdg.roleobj.xdg_toplevel = nullptr;
         }
         if (wind->shell_surface.xdg.xdg_surface) {
             xdg_surface_destroy(wind->shell_surface.xdg.xdg_surface);
-            wind->shell_surface.xdg.xdg_surface = NULL;
+            wind->shell_surface.xdg.xdg_surface = nullptr;
         }
     }
 
     wl_display_roundtrip(c->display);
 }
 
-HUX_INTERNAL void Wayland_SetWindowBordered(HUX_VideoDevice *_this, HUX_Window *window, HUX_bool bordered)
+HUX_INTERNAL void Wayland_SetWindowBordered(HUX_VideoDevice *, HUX_Window *window, HUX_bool bordered)
 {
-    (void)_this;
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     const Wayland_VideoData *viddata = wind->video_data;
 
@@ -585,9 +568,8 @@ HUX_INTERNAL void Wayland_SetWindowBordered(HUX_VideoDevice *_this, HUX_Window *
     }
 }
 
-HUX_INTERNAL void Wayland_SetWindowResizable(HUX_VideoDevice *_this, HUX_Window *window, HUX_bool resizable)
+HUX_INTERNAL void Wayland_SetWindowResizable(HUX_VideoDevice *, HUX_Window *window, HUX_bool resizable)
 {
-    (void)_this;
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
         if (wind->shell_surface.decor.decor_frame) {
@@ -598,7 +580,7 @@ HUX_INTERNAL void Wayland_SetWindowResizable(HUX_VideoDevice *_this, HUX_Window 
             }
         }
     } else {
-        SetMinMaxDimensions(window, HUX_TRUE);
+        Wayland_SetMinMaxDimensions(window, HUX_TRUE);
     }
 }
 
@@ -625,7 +607,9 @@ HUX_INTERNAL void Wayland_SetWindowTitle(HUX_VideoDevice *_this, HUX_Window *win
     wl_display_flush(viddata->display);
 }
 
-static void EnterCreationScale(HUX_VideoDevice *_this, Wayland_WindowData *data)
+namespace {
+
+void EnterCreationScale(HUX_VideoDevice *_this, Wayland_WindowData *data)
 {
     data->scale = 1.0f;
     if (!(data->window->flags & HUX_WINDOW_ALLOW_HIGHDPI)) {
@@ -639,6 +623,8 @@ static void EnterCreationScale(HUX_VideoDevice *_this, Wayland_WindowData *data)
     }
 }
 
+}  // namespace
+
 HUX_INTERNAL int Wayland_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
     Wayland_VideoData *c = (Wayland_VideoData *)_this->driverdata;
@@ -650,7 +636,7 @@ HUX_INTERNAL int Wayland_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window
 
     /* Every window that is not a Vulkan one draws through EGL. */
     if (!(window->flags & (HUX_WINDOW_VULKAN | HUX_WINDOW_OPENGL))) {
-        HUX_GL_LoadLibrary(NULL);
+        HUX_GL_LoadLibrary(nullptr);
         window->flags |= HUX_WINDOW_OPENGL;
     }
     if (window->x == (int)HUX_WINDOWPOS_UNDEFINED) {
@@ -667,26 +653,26 @@ HUX_INTERNAL int Wayland_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window
     data->saved_height = window->windowed.h;
 
     data->surface = wl_compositor_create_surface(c->compositor);
-    wl_surface_add_listener(data->surface, &surface_listener, data);
-    HUX_WAYLAND_register_surface(data->surface);
+    wl_surface_add_listener(data->surface, &Wayland_surface_listener, data);
+    Wayland_RegisterSurface(data->surface);
 
-    ConfigureWindowGeometry(window);
+    Wayland_ConfigureWindowGeometry(window);
 
     if (window->flags & HUX_WINDOW_OPENGL) {
         data->swap_frame_queue = wl_display_create_queue(c->display);
         data->swap_frame_surface = (struct wl_surface *)wl_proxy_create_wrapper(data->surface);
         wl_proxy_set_queue((struct wl_proxy *)data->swap_frame_surface, data->swap_frame_queue);
         data->swap_frame_callback = wl_surface_frame(data->swap_frame_surface);
-        wl_callback_add_listener(data->swap_frame_callback, &gles_swap_frame_listener, data);
+        wl_callback_add_listener(data->swap_frame_callback, &Wayland_swap_frame_listener, data);
     }
 
     data->damage_frame_callback = wl_surface_frame(data->surface);
-    wl_callback_add_listener(data->damage_frame_callback, &surface_damage_frame_listener, data);
+    wl_callback_add_listener(data->damage_frame_callback, &Wayland_damage_frame_listener, data);
 
     if (c->qt_surface_extension) {
         data->qt_surface = qt_surface_extension_get_extended_surface(c->qt_surface_extension, data->surface);
-        QtExtendedSurface_Subscribe(data->qt_surface, "HUX_QTWAYLAND_CONTENT_ORIENTATION");
-        QtExtendedSurface_Subscribe(data->qt_surface, "HUX_QTWAYLAND_WINDOW_FLAGS");
+        Wayland_QtSurfaceSubscribe(data->qt_surface, "HUX_QTWAYLAND_CONTENT_ORIENTATION");
+        Wayland_QtSurfaceSubscribe(data->qt_surface, "HUX_QTWAYLAND_WINDOW_FLAGS");
     }
 
     if (window->flags & HUX_WINDOW_OPENGL) {
@@ -702,20 +688,20 @@ HUX_INTERNAL int Wayland_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window
 
     if (data->qt_surface) {
         qt_extended_surface_set_user_data(data->qt_surface, data);
-        qt_extended_surface_add_listener(data->qt_surface, &extended_surface_listener, data);
+        qt_extended_surface_add_listener(data->qt_surface, &Wayland_qt_surface_listener, data);
     }
 
     if (c->pointer_locked) {
-        Wayland_input_lock_pointer(c->seat_input);
+        Wayland_LockPointer(c->seat_input);
     }
 
     wl_display_flush(c->display);
     Wayland_SuspendScreenSaver(_this);
 
-    if (c->libdecor && !(window->flags & kPopupFlags)) {
+    if (c->libdecor && !(window->flags & POPUP_FLAGS)) {
         data->shell_role = WAYLAND_SURFACE_LIBDECOR;
     } else if (c->xdg_wm_base) {
-        data->shell_role = (window->flags & kPopupFlags) ? WAYLAND_SURFACE_XDG_POPUP : WAYLAND_SURFACE_XDG_TOPLEVEL;
+        data->shell_role = (window->flags & POPUP_FLAGS) ? WAYLAND_SURFACE_XDG_POPUP : WAYLAND_SURFACE_XDG_TOPLEVEL;
     }
     return 0;
 }
@@ -742,20 +728,20 @@ HUX_INTERNAL void Wayland_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *wind
         Wayland_Destroy(wind->swap_frame_queue, wl_event_queue_destroy);
         Wayland_Destroy(wind->damage_frame_callback, wl_callback_destroy);
         if (wind->qt_surface) {
-            QtExtendedSurface_Unsubscribe(wind->qt_surface, "HUX_QTWAYLAND_CONTENT_ORIENTATION");
-            QtExtendedSurface_Unsubscribe(wind->qt_surface, "HUX_QTWAYLAND_WINDOW_FLAGS");
+            Wayland_QtSurfaceUnsubscribe(wind->qt_surface, "HUX_QTWAYLAND_CONTENT_ORIENTATION");
+            Wayland_QtSurfaceUnsubscribe(wind->qt_surface, "HUX_QTWAYLAND_WINDOW_FLAGS");
             qt_extended_surface_destroy(wind->qt_surface);
         }
         /* The frame goes before the surface it decorates. */
         if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR && wind->shell_surface.decor.decor_frame) {
             libdecor_frame_unref(wind->shell_surface.decor.decor_frame);
         }
-        Wayland_input_forget_window(c, wind);
+        Wayland_SeatForgetWindow(c, wind);
         if (wind->surface) {
             wl_surface_destroy(wind->surface);
         }
         HUX_free(wind);
         wl_display_flush(c->display);
     }
-    window->driverdata = NULL;
+    window->driverdata = nullptr;
 }

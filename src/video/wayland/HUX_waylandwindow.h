@@ -116,29 +116,20 @@ HUX_bool Wayland_IsExclusiveFullscreen(const HUX_Window *window);
 HUX_bool Wayland_FloatsDiffer(float a, float b);
 /* The output of the display the core assigns to the window, or NULL. */
 Wayland_OutputData *Wayland_GetWindowOutput(HUX_Window *window);
-void GetFullScreenDimensions(HUX_Window *window, int *fs_width, int *fs_height, int *buf_width,
-                             int *buf_height);
-HUX_bool NeedViewport(HUX_Window *window);
-void GetBufferSize(HUX_Window *window, int *width, int *height);
-void ConfigureWindowGeometry(HUX_Window *window);
-void CommitLibdecorFrame(HUX_Window *window);
-void SetMinMaxDimensions(HUX_Window *window, HUX_bool commit);
+void Wayland_GetFullscreenDimensions(HUX_Window *window, int *fs_width, int *fs_height, int *buf_width,
+                                     int *buf_height);
+void Wayland_ConfigureWindowGeometry(HUX_Window *window);
+void Wayland_SetMinMaxDimensions(HUX_Window *window, HUX_bool commit);
 /* True when the size or scale changed: the application draws anew. */
 HUX_bool Wayland_HandleResize(HUX_Window *window, int width, int height, float scale);
-void UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen);
-void Wayland_move_window(HUX_Window *window, Wayland_OutputData *driverdata);
-/* The opaque region (0, 0, applied size), or none. */
-void Wayland_SetOpaqueRegion(Wayland_WindowData *wind, HUX_bool opaque);
-extern const struct wl_surface_listener surface_listener;
-extern const struct wl_callback_listener surface_damage_frame_listener;
-extern const struct wl_callback_listener gles_swap_frame_listener;
+void Wayland_UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen);
+extern const struct wl_surface_listener Wayland_surface_listener;
+extern const struct wl_callback_listener Wayland_damage_frame_listener;
+extern const struct wl_callback_listener Wayland_swap_frame_listener;
 
-void Wayland_ReleasePopup(HUX_VideoDevice *_this, HUX_Window *popup);
-void Wayland_activate_window(Wayland_VideoData *data, Wayland_WindowData *wind, struct wl_surface *surface,
-                             uint32_t serial, struct wl_seat *seat);
-void QtExtendedSurface_Subscribe(struct qt_extended_surface *surface, const char *name);
-void QtExtendedSurface_Unsubscribe(struct qt_extended_surface *surface, const char *name);
-extern const struct qt_extended_surface_listener extended_surface_listener;
+void Wayland_QtSurfaceSubscribe(struct qt_extended_surface *surface, const char *name);
+void Wayland_QtSurfaceUnsubscribe(struct qt_extended_surface *surface, const char *name);
+extern const struct qt_extended_surface_listener Wayland_qt_surface_listener;
 
 #ifdef __cplusplus
 }

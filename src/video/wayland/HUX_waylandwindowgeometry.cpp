@@ -2,29 +2,120 @@
    follows from the scale, an integer buffer scale or a viewport, the
    outputs the surface is on, fullscreen, maximize, minimize, size limits
    and modality. */
-#include "HUX_waylandwindow.h"
+#include "HUX_internal.h"
 
-#include "HUX_waylandevents_c.h"
-#include "events/HUX_events_c.h"
+#include "HUX_waylandwindow.h"
 
 #include <float.h>
 
 #include <algorithm>
 
-HUX_INTERNAL HUX_bool Wayland_IsExclusiveFullscreen(const HUX_Window *window)
-{
-    return (window->flags & HUX_WINDOW_FULLSCREEN) &&
-           (window->flags & HUX_WINDOW_FULLSCREEN_DESKTOP) != HUX_WINDOW_FULLSCREEN_DESKTOP;
-}
+#include "HUX_waylandevents.h"
+#include "events/HUX_events_c.h"
 
-static HUX_bool IsDesktopFullscreen(const HUX_Window *window)
+namespace {
+
+HUX_bool IsDesktopFullscreen(const HUX_Window *window)
 {
     return (window->flags & HUX_WINDOW_FULLSCREEN_DESKTOP) == HUX_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-static HUX_bool IsHighDPI(const HUX_Window *window)
+HUX_bool IsHighDPI(const HUX_Window *window)
 {
     return (window->flags & HUX_WINDOW_ALLOW_HIGHDPI) != 0;
+}
+
+/* The output's current mode in pixels, turned as its logical size is. */
+void OutputPixelSize(const Wayland_OutputData *output, int *width, int *height)
+{
+    const HUX_bool turned = (output->transform & 1) != 0;
+    *width = turned ? output->mode_height : output->mode_width;
+    *height = turned ? output->mode_width : output->mode_height;
+}
+
+HUX_bool NeedViewport(HUX_Window *window)
+{
+    const Wayland_WindowData *wind = (const Wayland_WindowData *)window->driverdata;
+    if (!wind->video_data->viewporter) {
+        return HUX_FALSE;
+    }
+    if (Wayland_IsExclusiveFullscreen(window)) {
+        const Wayland_OutputData *output = Wayland_GetWindowOutput(window);
+        int fs_width, fs_height;
+        Wayland_GetFullscreenDimensions(window, &fs_width, &fs_height, nullptr, nullptr);
+        return output && (fs_width != output->logical_width || fs_height != output->logical_height);
+    }
+    return IsHighDPI(window) && Wayland_FloatsDiffer(wind->scale, HUX_roundf(wind->scale));
+}
+
+void GetBufferSize(HUX_Window *window, int *width, int *height)
+{
+    const Wayland_WindowData *wind = (const Wayland_WindowData *)window->driverdata;
+    if (Wayland_IsExclusiveFullscreen(window)) {
+        Wayland_GetFullscreenDimensions(window, nullptr, nullptr, width, height);
+    } else if (NeedViewport(window)) {
+        *width = (int)HUX_lround((double)window->w * wind->scale);
+        *height = (int)HUX_lround((double)window->h * wind->scale);
+    } else {
+        const int scale = (int)HUX_ceilf(wind->scale);
+        *width = window->w * scale;
+        *height = window->h * scale;
+    }
+}
+
+void SetDrawSurfaceViewport(HUX_Window *window, int src_width, int src_height, int dst_width, int dst_height)
+{
+    Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
+    Wayland_VideoData *video = wind->video_data;
+    if (!video->viewporter) {
+        return;
+    }
+    if (!wind->viewport) {
+        wind->viewport = wp_viewporter_get_viewport(video->viewporter, wind->surface);
+    }
+    wp_viewport_set_source(wind->viewport, wl_fixed_from_int(0), wl_fixed_from_int(0), wl_fixed_from_int(src_width),
+                           wl_fixed_from_int(src_height));
+    wp_viewport_set_destination(wind->viewport, dst_width, dst_height);
+}
+
+void UnsetDrawSurfaceViewport(HUX_Window *window)
+{
+    Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
+    if (wind->viewport) {
+        wp_viewport_destroy(wind->viewport);
+        wind->viewport = nullptr;
+    }
+}
+
+/* The opaque region (0, 0, applied size), or none. */
+void SetOpaqueRegion(Wayland_WindowData *wind, HUX_bool opaque)
+{
+    if (!opaque) {
+        wl_surface_set_opaque_region(wind->surface, nullptr);
+        return;
+    }
+    struct wl_region *region = wl_compositor_create_region(wind->video_data->compositor);
+    wl_region_add(region, 0, 0, wind->applied_width, wind->applied_height);
+    wl_surface_set_opaque_region(wind->surface, region);
+    wl_region_destroy(region);
+}
+
+void CommitLibdecorFrame(HUX_Window *window)
+{
+    Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
+    if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR && wind->shell_surface.decor.decor_frame) {
+        struct libdecor_state *state = libdecor_state_new(wind->applied_width, wind->applied_height);
+        libdecor_frame_commit(wind->shell_surface.decor.decor_frame, state, nullptr);
+        libdecor_state_free(state);
+    }
+}
+
+}  // namespace
+
+HUX_INTERNAL HUX_bool Wayland_IsExclusiveFullscreen(const HUX_Window *window)
+{
+    return (window->flags & HUX_WINDOW_FULLSCREEN) &&
+           (window->flags & HUX_WINDOW_FULLSCREEN_DESKTOP) != HUX_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 HUX_INTERNAL HUX_bool Wayland_FloatsDiffer(float a, float b)
@@ -35,19 +126,11 @@ HUX_INTERNAL HUX_bool Wayland_FloatsDiffer(float a, float b)
 HUX_INTERNAL Wayland_OutputData *Wayland_GetWindowOutput(HUX_Window *window)
 {
     HUX_VideoDisplay *display = HUX_GetDisplayForWindow(window);
-    return display ? (Wayland_OutputData *)display->driverdata : NULL;
+    return display ? (Wayland_OutputData *)display->driverdata : nullptr;
 }
 
-/* The output's current mode in pixels, turned as its logical size is. */
-static void OutputPixelSize(const Wayland_OutputData *output, int *width, int *height)
-{
-    const HUX_bool turned = (output->transform & 1) != 0;
-    *width = turned ? output->mode_height : output->mode_width;
-    *height = turned ? output->mode_width : output->mode_height;
-}
-
-HUX_INTERNAL void GetFullScreenDimensions(HUX_Window *window, int *fs_width, int *fs_height, int *buf_width,
-                                          int *buf_height)
+HUX_INTERNAL void Wayland_GetFullscreenDimensions(HUX_Window *window, int *fs_width, int *fs_height, int *buf_width,
+                                                  int *buf_height)
 {
     const Wayland_WindowData *wind = (const Wayland_WindowData *)window->driverdata;
     const Wayland_OutputData *output = Wayland_GetWindowOutput(window);
@@ -86,74 +169,7 @@ HUX_INTERNAL void GetFullScreenDimensions(HUX_Window *window, int *fs_width, int
     }
 }
 
-HUX_INTERNAL HUX_bool NeedViewport(HUX_Window *window)
-{
-    const Wayland_WindowData *wind = (const Wayland_WindowData *)window->driverdata;
-    if (!wind->video_data->viewporter) {
-        return HUX_FALSE;
-    }
-    if (Wayland_IsExclusiveFullscreen(window)) {
-        const Wayland_OutputData *output = Wayland_GetWindowOutput(window);
-        int fs_width, fs_height;
-        GetFullScreenDimensions(window, &fs_width, &fs_height, NULL, NULL);
-        return output && (fs_width != output->logical_width || fs_height != output->logical_height);
-    }
-    return IsHighDPI(window) && Wayland_FloatsDiffer(wind->scale, HUX_roundf(wind->scale));
-}
-
-HUX_INTERNAL void GetBufferSize(HUX_Window *window, int *width, int *height)
-{
-    const Wayland_WindowData *wind = (const Wayland_WindowData *)window->driverdata;
-    if (Wayland_IsExclusiveFullscreen(window)) {
-        GetFullScreenDimensions(window, NULL, NULL, width, height);
-    } else if (NeedViewport(window)) {
-        *width = (int)HUX_lround((double)window->w * wind->scale);
-        *height = (int)HUX_lround((double)window->h * wind->scale);
-    } else {
-        const int scale = (int)HUX_ceilf(wind->scale);
-        *width = window->w * scale;
-        *height = window->h * scale;
-    }
-}
-
-static void SetDrawSurfaceViewport(HUX_Window *window, int src_width, int src_height, int dst_width,
-                                   int dst_height)
-{
-    Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
-    Wayland_VideoData *video = wind->video_data;
-    if (!video->viewporter) {
-        return;
-    }
-    if (!wind->viewport) {
-        wind->viewport = wp_viewporter_get_viewport(video->viewporter, wind->surface);
-    }
-    wp_viewport_set_source(wind->viewport, wl_fixed_from_int(0), wl_fixed_from_int(0), wl_fixed_from_int(src_width),
-                           wl_fixed_from_int(src_height));
-    wp_viewport_set_destination(wind->viewport, dst_width, dst_height);
-}
-
-static void UnsetDrawSurfaceViewport(HUX_Window *window)
-{
-    Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
-    if (wind->viewport) {
-        wp_viewport_destroy(wind->viewport);
-        wind->viewport = NULL;
-    }
-}
-
-HUX_INTERNAL void Wayland_SetOpaqueRegion(Wayland_WindowData *wind, HUX_bool opaque)
-{
-    if (!opaque) {
-        wl_surface_set_opaque_region(wind->surface, NULL);
-        return;
-    }
-    struct wl_region *region = wl_compositor_create_region(wind->video_data->compositor);
-    wl_region_add(region, 0, 0, wind->applied_width, wind->applied_height);
-    wl_surface_set_opaque_region(wind->surface, region);
-    wl_region_destroy(region);
-}
-
-HUX_INTERNAL void ConfigureWindowGeometry(HUX_Window *window)
+HUX_INTERNAL void Wayland_ConfigureWindowGeometry(HUX_Window *window)
 {
     Wayland_WindowData *data = (Wayland_WindowData *)window->driverdata;
     Wayland_VideoData *viddata = data->video_data;
@@ -182,7 +198,7 @@ HUX_INTERNAL void ConfigureWindowGeometry(HUX_Window *window)
         size_changed = output_width != data->applied_width || output_height != data->applied_height;
         if (size_changed || buffer_changed) {
             int fs_width, fs_height;
-            GetFullScreenDimensions(window, &fs_width, &fs_height, NULL, NULL);
+            Wayland_GetFullscreenDimensions(window, &fs_width, &fs_height, nullptr, nullptr);
             wl_surface_set_buffer_scale(data->surface, 1);
             SetDrawSurfaceViewport(window, data->buffer_width, data->buffer_height, output_width, output_height);
             data->applied_width = output_width;
@@ -209,21 +225,11 @@ HUX_INTERNAL void ConfigureWindowGeometry(HUX_Window *window)
 
     if (size_changed) {
         if (!viddata->egl_transparency) {
-            Wayland_SetOpaqueRegion(data, HUX_TRUE);
+            SetOpaqueRegion(data, HUX_TRUE);
         }
         if (data->confined_pointer) {
-            Wayland_input_confine_pointer(viddata->seat_input, window);
+            Wayland_ConfinePointer(viddata->seat_input, window);
         }
-    }
-}
-
-HUX_INTERNAL void CommitLibdecorFrame(HUX_Window *window)
-{
-    Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
-    if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR && wind->shell_surface.decor.decor_frame) {
-        struct libdecor_state *state = libdecor_state_new(wind->applied_width, wind->applied_height);
-        libdecor_frame_commit(wind->shell_surface.decor.decor_frame, state, NULL);
-        libdecor_state_free(state);
     }
 }
 
@@ -236,7 +242,7 @@ HUX_INTERNAL HUX_bool Wayland_HandleResize(HUX_Window *window, int width, int he
     window->w = width;
     window->h = height;
     data->scale = scale;
-    ConfigureWindowGeometry(window);
+    Wayland_ConfigureWindowGeometry(window);
 
     if (data->resize_event_due || old_w != width || old_h != height || data->buffer_width != old_buffer_width ||
         data->buffer_height != old_buffer_height) {
@@ -253,9 +259,8 @@ HUX_INTERNAL HUX_bool Wayland_HandleResize(HUX_Window *window, int width, int he
     return HUX_FALSE;
 }
 
-HUX_INTERNAL void Wayland_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_INTERNAL void Wayland_SetWindowSize(HUX_VideoDevice *, HUX_Window *window)
 {
-    (void)_this;
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR && wind->shell_surface.decor.decor_frame &&
         !libdecor_frame_is_floating(wind->shell_surface.decor.decor_frame)) {
@@ -263,13 +268,13 @@ HUX_INTERNAL void Wayland_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *wind
         wind->resize_after_floating = 1;
         return;
     }
-    ConfigureWindowGeometry(window);
+    Wayland_ConfigureWindowGeometry(window);
     CommitLibdecorFrame(window);
     wind->saved_width = window->windowed.w;
     wind->saved_height = window->windowed.h;
 }
 
-HUX_INTERNAL void SetMinMaxDimensions(HUX_Window *window, HUX_bool commit)
+HUX_INTERNAL void Wayland_SetMinMaxDimensions(HUX_Window *window, HUX_bool commit)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (wind->shell_role == WAYLAND_SURFACE_XDG_POPUP) {
@@ -317,21 +322,18 @@ HUX_INTERNAL void SetMinMaxDimensions(HUX_Window *window, HUX_bool commit)
     }
 }
 
-HUX_INTERNAL void Wayland_SetWindowMinimumSize(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_INTERNAL void Wayland_SetWindowMinimumSize(HUX_VideoDevice *, HUX_Window *window)
 {
-    (void)_this;
-    SetMinMaxDimensions(window, HUX_TRUE);
+    Wayland_SetMinMaxDimensions(window, HUX_TRUE);
 }
 
-HUX_INTERNAL void Wayland_SetWindowMaximumSize(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_INTERNAL void Wayland_SetWindowMaximumSize(HUX_VideoDevice *, HUX_Window *window)
 {
-    (void)_this;
-    SetMinMaxDimensions(window, HUX_TRUE);
+    Wayland_SetMinMaxDimensions(window, HUX_TRUE);
 }
 
-HUX_INTERNAL void Wayland_GetWindowSizeInPixels(HUX_VideoDevice *_this, HUX_Window *window, int *w, int *h)
+HUX_INTERNAL void Wayland_GetWindowSizeInPixels(HUX_VideoDevice *, HUX_Window *window, int *w, int *h)
 {
-    (void)_this;
     const Wayland_WindowData *data = (const Wayland_WindowData *)window->driverdata;
     if (data) {
         *w = data->buffer_width;
@@ -339,13 +341,15 @@ HUX_INTERNAL void Wayland_GetWindowSizeInPixels(HUX_VideoDevice *_this, HUX_Wind
     }
 }
 
+namespace {
+
 /* Asks the compositor for fullscreen on the output, or to leave it (NULL). */
-static void SetFullscreen(HUX_Window *window, struct wl_output *output)
+void SetFullscreen(HUX_Window *window, struct wl_output *output)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     const HUX_bool resizable = (window->flags & HUX_WINDOW_RESIZABLE) != 0;
 
-    SetMinMaxDimensions(window, HUX_FALSE);
+    Wayland_SetMinMaxDimensions(window, HUX_FALSE);
 
     if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
         struct libdecor_frame *frame = wind->shell_surface.decor.decor_frame;
@@ -381,6 +385,8 @@ static void SetFullscreen(HUX_Window *window, struct wl_output *output)
     }
 }
 
+}  // namespace
+
 HUX_INTERNAL void Wayland_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window *window, HUX_VideoDisplay *display,
                                               HUX_bool fullscreen)
 {
@@ -397,7 +403,7 @@ HUX_INTERNAL void Wayland_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window
     if ((int)fullscreen == wind->fullscreen_requested) {
         if (fullscreen) {
             /* The mode or the display may have changed. */
-            ConfigureWindowGeometry(window);
+            Wayland_ConfigureWindowGeometry(window);
             CommitLibdecorFrame(window);
             wl_display_roundtrip(viddata->display);
         }
@@ -405,11 +411,11 @@ HUX_INTERNAL void Wayland_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window
     }
     wind->fullscreen_requested = fullscreen;
     const Wayland_OutputData *output = (const Wayland_OutputData *)display->driverdata;
-    SetFullscreen(window, fullscreen && output ? output->output : NULL);
+    SetFullscreen(window, fullscreen && output ? output->output : nullptr);
     wl_display_roundtrip(viddata->display);
 }
 
-HUX_INTERNAL void UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen)
+HUX_INTERNAL void Wayland_UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
     if (!fullscreen) {
@@ -418,7 +424,7 @@ HUX_INTERNAL void UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen
             wind->in_fullscreen_update = 1;
             HUX_SetWindowFullscreen(window, 0);
             wind->in_fullscreen_update = 0;
-            SetMinMaxDimensions(window, HUX_FALSE);
+            Wayland_SetMinMaxDimensions(window, HUX_FALSE);
         }
         return;
     }
@@ -438,10 +444,12 @@ HUX_INTERNAL void UpdateWindowFullscreen(HUX_Window *window, HUX_bool fullscreen
     wind->in_fullscreen_update = 0;
 }
 
+namespace {
+
 /* One state request to the frame or the toplevel; nothing is sent without
    either. The compositor's next configure reports the real state. */
-static void RequestState(HUX_VideoDevice *_this, HUX_Window *window, void (*frame_request)(struct libdecor_frame *),
-                         void (*toplevel_request)(struct xdg_toplevel *))
+void RequestState(HUX_VideoDevice *_this, HUX_Window *window, void (*frame_request)(struct libdecor_frame *),
+                  void (*toplevel_request)(struct xdg_toplevel *))
 {
     Wayland_VideoData *viddata = (Wayland_VideoData *)_this->driverdata;
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
@@ -459,10 +467,12 @@ static void RequestState(HUX_VideoDevice *_this, HUX_Window *window, void (*fram
     wl_display_flush(viddata->display);
 }
 
-static HUX_bool IsPopup(HUX_Window *window)
+HUX_bool IsPopup(HUX_Window *window)
 {
     return ((Wayland_WindowData *)window->driverdata)->shell_role == WAYLAND_SURFACE_XDG_POPUP;
 }
+
+}  // namespace
 
 HUX_INTERNAL void Wayland_MaximizeWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
@@ -489,8 +499,7 @@ HUX_INTERNAL void Wayland_RestoreWindow(HUX_VideoDevice *_this, HUX_Window *wind
     RequestState(_this, window, libdecor_frame_unset_maximized, xdg_toplevel_unset_maximized);
 }
 
-HUX_INTERNAL int Wayland_SetWindowModalFor(HUX_VideoDevice *_this, HUX_Window *modal_window,
-                                           HUX_Window *parent_window)
+HUX_INTERNAL int Wayland_SetWindowModalFor(HUX_VideoDevice *_this, HUX_Window *modal_window, HUX_Window *parent_window)
 {
     Wayland_VideoData *viddata = (Wayland_VideoData *)_this->driverdata;
     Wayland_WindowData *modal = (Wayland_WindowData *)modal_window->driverdata;
@@ -524,7 +533,9 @@ HUX_INTERNAL int Wayland_SetWindowModalFor(HUX_VideoDevice *_this, HUX_Window *m
     return 0;
 }
 
-HUX_INTERNAL void Wayland_move_window(HUX_Window *window, Wayland_OutputData *driverdata)
+namespace {
+
+void MoveWindow(HUX_Window *window, Wayland_OutputData *driverdata)
 {
     HUX_VideoDevice *device = HUX_GetVideoDevice();
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
@@ -547,7 +558,7 @@ HUX_INTERNAL void Wayland_move_window(HUX_Window *window, Wayland_OutputData *dr
         }
         for (int i = 0; i < device->num_displays; ++i) {
             if (device->displays[i].fullscreen_window == window) {
-                device->displays[i].fullscreen_window = NULL;
+                device->displays[i].fullscreen_window = nullptr;
             }
         }
         display->fullscreen_window = window;
@@ -560,12 +571,12 @@ HUX_INTERNAL void Wayland_move_window(HUX_Window *window, Wayland_OutputData *dr
     HUX_SendWindowEvent(window, HUX_WINDOWEVENT_MOVED, bounds.x, bounds.y);
 
     if (owner_changed && (wind->fullscreen_configure_width == 0 || wind->fullscreen_configure_height == 0)) {
-        ConfigureWindowGeometry(window);
+        Wayland_ConfigureWindowGeometry(window);
         CommitLibdecorFrame(window);
     }
 }
 
-static void update_scale_factor(Wayland_WindowData *window)
+void UpdateScaleFactor(Wayland_WindowData *window)
 {
     HUX_Window *w = window->window;
     if (!IsHighDPI(w)) {
@@ -587,10 +598,10 @@ static void update_scale_factor(Wayland_WindowData *window)
     }
 }
 
-static void handle_surface_enter(void *data, struct wl_surface *surface, struct wl_output *output)
+void HandleSurfaceEnter(void *data, struct wl_surface *surface, struct wl_output *output)
 {
     Wayland_WindowData *window = (Wayland_WindowData *)data;
-    if (!output || !HUX_WAYLAND_own_output(output) || !HUX_WAYLAND_own_surface(surface)) {
+    if (!output || !Wayland_IsOwnOutput(output) || !Wayland_IsOwnSurface(surface)) {
         return;
     }
     Wayland_OutputData *driverdata = (Wayland_OutputData *)wl_output_get_user_data(output);
@@ -601,14 +612,14 @@ static void handle_surface_enter(void *data, struct wl_surface *surface, struct 
     }
     window->entered_outputs = list;
     window->entered_outputs[window->entered_output_count++] = driverdata;
-    Wayland_move_window(window->window, driverdata);
-    update_scale_factor(window);
+    MoveWindow(window->window, driverdata);
+    UpdateScaleFactor(window);
 }
 
-static void handle_surface_leave(void *data, struct wl_surface *surface, struct wl_output *output)
+void HandleSurfaceLeave(void *data, struct wl_surface *surface, struct wl_output *output)
 {
     Wayland_WindowData *window = (Wayland_WindowData *)data;
-    if (!output || !HUX_WAYLAND_own_output(output) || !HUX_WAYLAND_own_surface(surface) ||
+    if (!output || !Wayland_IsOwnOutput(output) || !Wayland_IsOwnSurface(surface) ||
         window->entered_output_count == 0) {
         return;
     }
@@ -623,21 +634,15 @@ static void handle_surface_leave(void *data, struct wl_surface *surface, struct 
     window->entered_output_count = kept;
     if (kept == 0) {
         HUX_free(window->entered_outputs);
-        window->entered_outputs = NULL;
+        window->entered_outputs = nullptr;
     } else if (was_last) {
-        Wayland_move_window(window->window, window->entered_outputs[kept - 1]);
+        MoveWindow(window->window, window->entered_outputs[kept - 1]);
     }
-    update_scale_factor(window);
+    UpdateScaleFactor(window);
 }
 
-HUX_INTERNAL const struct wl_surface_listener surface_listener = {
-    handle_surface_enter,
-    handle_surface_leave,
-};
-
-static void surface_damage_frame_done(void *data, struct wl_callback *cb, uint32_t time)
+void HandleDamageFrameDone(void *data, struct wl_callback *cb, uint32_t)
 {
-    (void)time;
     Wayland_WindowData *wind = (Wayland_WindowData *)data;
     /* The whole surface, every frame. */
     if (wl_compositor_get_version(wind->video_data->compositor) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
@@ -647,15 +652,11 @@ static void surface_damage_frame_done(void *data, struct wl_callback *cb, uint32
     }
     wl_callback_destroy(cb);
     wind->damage_frame_callback = wl_surface_frame(wind->surface);
-    wl_callback_add_listener(wind->damage_frame_callback, &surface_damage_frame_listener, data);
+    wl_callback_add_listener(wind->damage_frame_callback, &Wayland_damage_frame_listener, data);
 }
 
-HUX_INTERNAL const struct wl_callback_listener surface_damage_frame_listener = { surface_damage_frame_done };
-
-static void EGLTransparencyChangedCallback(void *userdata, const char *name, const char *oldValue,
-                                           const char *newValue)
+void EglTransparencyChanged(void *userdata, const char *, const char *oldValue, const char *newValue)
 {
-    (void)name;
     Wayland_VideoData *viddata = (Wayland_VideoData *)userdata;
     const HUX_bool oldval = HUX_GetStringBoolean(oldValue, HUX_FALSE);
     const HUX_bool newval = HUX_GetStringBoolean(newValue, HUX_FALSE);
@@ -664,20 +665,29 @@ static void EGLTransparencyChangedCallback(void *userdata, const char *name, con
     }
     viddata->egl_transparency = newval;
     HUX_VideoDevice *device = HUX_GetVideoDevice();
-    for (HUX_Window *window = device ? device->windows : NULL; window; window = window->next) {
+    for (HUX_Window *window = device ? device->windows : nullptr; window; window = window->next) {
         if (Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata) {
-            Wayland_SetOpaqueRegion(wind, !newval);
+            SetOpaqueRegion(wind, !newval);
         }
     }
 }
 
+}  // namespace
+
+HUX_INTERNAL const struct wl_surface_listener Wayland_surface_listener = {
+    HandleSurfaceEnter,
+    HandleSurfaceLeave,
+};
+
+HUX_INTERNAL const struct wl_callback_listener Wayland_damage_frame_listener = { HandleDamageFrameDone };
+
 HUX_INTERNAL void Wayland_InitWin(Wayland_VideoData *data)
 {
     data->egl_transparency = HUX_GetHintBoolean("HUX_VIDEO_EGL_ALLOW_TRANSPARENCY", HUX_FALSE);
-    HUX_AddHintCallback("HUX_VIDEO_EGL_ALLOW_TRANSPARENCY", EGLTransparencyChangedCallback, data);
+    HUX_AddHintCallback("HUX_VIDEO_EGL_ALLOW_TRANSPARENCY", EglTransparencyChanged, data);
 }
 
 HUX_INTERNAL void Wayland_QuitWin(Wayland_VideoData *data)
 {
-    HUX_DelHintCallback("HUX_VIDEO_EGL_ALLOW_TRANSPARENCY", EGLTransparencyChangedCallback, data);
+    HUX_DelHintCallback("HUX_VIDEO_EGL_ALLOW_TRANSPARENCY", EglTransparencyChanged, data);
 }

@@ -1,26 +1,29 @@
 /* Single requests on Wayland windows: activation, grabs, screensaver
    inhibition, Qt surface hints and the window-system information. */
+#include "HUX_internal.h"
+
 #include "HUX_waylandwindow.h"
 
-#include "HUX_waylandevents_c.h"
+#include "HUX_waylandevents.h"
 #include "core/linux/HUX_dbus.h"
 #include "events/HUX_events_c.h"
 
-static void handle_xdg_activation_done(void *data, struct xdg_activation_token_v1 *xdg_activation_token_v1,
-                                       const char *token)
+namespace {
+
+void HandleActivationDone(void *data, struct xdg_activation_token_v1 *xdg_activation_token_v1, const char *token)
 {
     Wayland_WindowData *window = (Wayland_WindowData *)data;
     if (xdg_activation_token_v1 == window->activation_token) {
         xdg_activation_v1_activate(window->video_data->xdg_activation, token, window->surface);
         xdg_activation_token_v1_destroy(window->activation_token);
-        window->activation_token = NULL;
+        window->activation_token = nullptr;
     }
 }
 
-static const struct xdg_activation_token_v1_listener activation_listener_xdg = { handle_xdg_activation_done };
+constexpr struct xdg_activation_token_v1_listener activation_listener = { HandleActivationDone };
 
-HUX_INTERNAL void Wayland_activate_window(Wayland_VideoData *data, Wayland_WindowData *wind,
-                                          struct wl_surface *surface, uint32_t serial, struct wl_seat *seat)
+void ActivateWindow(Wayland_VideoData *data, Wayland_WindowData *wind, struct wl_surface *surface, uint32_t serial,
+                    struct wl_seat *seat)
 {
     if (!data->xdg_activation) {
         return;
@@ -30,7 +33,7 @@ HUX_INTERNAL void Wayland_activate_window(Wayland_VideoData *data, Wayland_Windo
         xdg_activation_token_v1_destroy(wind->activation_token);
     }
     wind->activation_token = xdg_activation_v1_get_activation_token(data->xdg_activation);
-    xdg_activation_token_v1_add_listener(wind->activation_token, &activation_listener_xdg, wind);
+    xdg_activation_token_v1_add_listener(wind->activation_token, &activation_listener, wind);
     if (surface) {
         xdg_activation_token_v1_set_surface(wind->activation_token, surface);
     }
@@ -40,32 +43,37 @@ HUX_INTERNAL void Wayland_activate_window(Wayland_VideoData *data, Wayland_Windo
     xdg_activation_token_v1_commit(wind->activation_token);
 }
 
+}  // namespace
+
 HUX_INTERNAL void Wayland_RaiseWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
     Wayland_WindowData *wind = (Wayland_WindowData *)window->driverdata;
-    Wayland_activate_window((Wayland_VideoData *)_this->driverdata, wind, wind->surface, 0, NULL);
+    ActivateWindow((Wayland_VideoData *)_this->driverdata, wind, wind->surface, 0, nullptr);
 }
 
-HUX_INTERNAL int Wayland_FlashWindow(HUX_VideoDevice *_this, HUX_Window *window, HUX_FlashOperation operation)
+HUX_INTERNAL int Wayland_FlashWindow(HUX_VideoDevice *_this, HUX_Window *window, HUX_FlashOperation)
 {
-    (void)operation;
-    Wayland_activate_window((Wayland_VideoData *)_this->driverdata, (Wayland_WindowData *)window->driverdata, NULL,
-                            0, NULL);
+    ActivateWindow((Wayland_VideoData *)_this->driverdata, (Wayland_WindowData *)window->driverdata, nullptr,
+                   0, nullptr);
     return 0;
 }
 
-static HUX_bool IsEmptyRect(const HUX_Rect &rect)
+namespace {
+
+HUX_bool IsEmptyRect(const HUX_Rect &rect)
 {
     return rect.w <= 0 || rect.h <= 0;
 }
+
+}  // namespace
 
 HUX_INTERNAL void Wayland_SetWindowMouseRect(HUX_VideoDevice *_this, HUX_Window *window)
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
     if (IsEmptyRect(window->mouse_rect) && !(window->flags & HUX_WINDOW_MOUSE_GRABBED)) {
-        Wayland_input_unconfine_pointer(data->seat_input, window);
+        Wayland_UnconfinePointer(data->seat_input, window);
     } else {
-        Wayland_input_confine_pointer(data->seat_input, window);
+        Wayland_ConfinePointer(data->seat_input, window);
     }
 }
 
@@ -73,9 +81,9 @@ HUX_INTERNAL void Wayland_SetWindowMouseGrab(HUX_VideoDevice *_this, HUX_Window 
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
     if (grabbed) {
-        Wayland_input_confine_pointer(data->seat_input, window);
+        Wayland_ConfinePointer(data->seat_input, window);
     } else if (IsEmptyRect(window->mouse_rect)) {
-        Wayland_input_unconfine_pointer(data->seat_input, window);
+        Wayland_UnconfinePointer(data->seat_input, window);
     }
 }
 
@@ -83,16 +91,14 @@ HUX_INTERNAL void Wayland_SetWindowKeyboardGrab(HUX_VideoDevice *_this, HUX_Wind
 {
     Wayland_VideoData *data = (Wayland_VideoData *)_this->driverdata;
     if (grabbed) {
-        Wayland_input_grab_keyboard(window, data->seat_input);
+        Wayland_GrabKeyboard(window, data->seat_input);
     } else {
-        Wayland_input_ungrab_keyboard(window);
+        Wayland_UngrabKeyboard(window);
     }
 }
 
-HUX_INTERNAL int Wayland_SetWindowHitTest(HUX_Window *window, HUX_bool enabled)
+HUX_INTERNAL int Wayland_SetWindowHitTest(HUX_Window *, HUX_bool)
 {
-    (void)window;
-    (void)enabled;
     return 0; /* the pointer code runs the hit test */
 }
 
@@ -114,14 +120,17 @@ HUX_INTERNAL int Wayland_SuspendScreenSaver(HUX_VideoDevice *_this)
             continue;
         }
         if (suspend && !wind->idle_inhibitor) {
-            wind->idle_inhibitor = zwp_idle_inhibit_manager_v1_create_inhibitor(data->idle_inhibit_manager, wind->surface);
+            wind->idle_inhibitor =
+                zwp_idle_inhibit_manager_v1_create_inhibitor(data->idle_inhibit_manager, wind->surface);
         } else if (!suspend && wind->idle_inhibitor) {
             zwp_idle_inhibitor_v1_destroy(wind->idle_inhibitor);
-            wind->idle_inhibitor = NULL;
+            wind->idle_inhibitor = nullptr;
         }
     }
     return 0;
 }
+
+namespace {
 
 /* Words of the Qt hints and the protocol values they stand for. */
 struct QtHintWord {
@@ -129,14 +138,14 @@ struct QtHintWord {
     int32_t value;
 };
 
-static const QtHintWord qt_orientations[] = {
+constexpr QtHintWord qt_orientations[] = {
     { "portrait", QT_EXTENDED_SURFACE_ORIENTATION_PRIMARYORIENTATION },
     { "landscape", QT_EXTENDED_SURFACE_ORIENTATION_LANDSCAPEORIENTATION },
     { "inverted-portrait", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDPORTRAITORIENTATION },
     { "inverted-landscape", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDLANDSCAPEORIENTATION },
 };
 
-static const QtHintWord qt_window_flags[] = {
+constexpr QtHintWord qt_window_flags[] = {
     { "OverridesSystemGestures", QT_EXTENDED_SURFACE_WINDOWFLAG_OVERRIDESSYSTEMGESTURES },
     { "StaysOnTop", QT_EXTENDED_SURFACE_WINDOWFLAG_STAYSONTOP },
     { "BypassWindowManager", QT_EXTENDED_SURFACE_WINDOWFLAG_BYPASSWINDOWMANAGER },
@@ -144,7 +153,7 @@ static const QtHintWord qt_window_flags[] = {
 
 /* The values of the items of a list split at separator, or'ed. */
 template <size_t N>
-static int32_t ParseQtHint(const char *value, char separator, const QtHintWord (&words)[N], bool ignore_case)
+int32_t ParseQtHint(const char *value, char separator, const QtHintWord (&words)[N], bool ignore_case)
 {
     int32_t result = 0;
     for (const char *item = value; item && *item;) {
@@ -156,15 +165,13 @@ static int32_t ParseQtHint(const char *value, char separator, const QtHintWord (
                 result |= word.value;
             }
         }
-        item = end ? end + 1 : NULL;
+        item = end ? end + 1 : nullptr;
     }
     return result;
 }
 
-static void QtExtendedSurface_OnHintChanged(void *userdata, const char *name, const char *oldValue,
-                                            const char *newValue)
+void QtHintChanged(void *userdata, const char *name, const char *, const char *newValue)
 {
-    (void)oldValue;
     struct qt_extended_surface *qt_extended_surface = (struct qt_extended_surface *)userdata;
     if (!name) {
         return;
@@ -177,42 +184,31 @@ static void QtExtendedSurface_OnHintChanged(void *userdata, const char *name, co
     }
 }
 
-HUX_INTERNAL void QtExtendedSurface_Subscribe(struct qt_extended_surface *surface, const char *name)
-{
-    HUX_AddHintCallback(name, QtExtendedSurface_OnHintChanged, surface);
-}
+void HandleQtOnscreenVisibility(void *, struct qt_extended_surface *, int32_t) {}
 
-HUX_INTERNAL void QtExtendedSurface_Unsubscribe(struct qt_extended_surface *surface, const char *name)
-{
-    HUX_DelHintCallback(name, QtExtendedSurface_OnHintChanged, surface);
-}
+void HandleQtGenericProperty(void *, struct qt_extended_surface *, const char *, struct wl_array *) {}
 
-static void handle_onscreen_visibility(void *data, struct qt_extended_surface *qt_extended_surface, int32_t visible)
+void HandleQtClose(void *data, struct qt_extended_surface *)
 {
-    (void)data;
-    (void)qt_extended_surface;
-    (void)visible;
-}
-
-static void handle_set_generic_property(void *data, struct qt_extended_surface *qt_extended_surface,
-                                        const char *name, struct wl_array *value)
-{
-    (void)data;
-    (void)qt_extended_surface;
-    (void)name;
-    (void)value;
-}
-
-static void handle_close(void *data, struct qt_extended_surface *qt_extended_surface)
-{
-    (void)qt_extended_surface;
     HUX_SendWindowEvent(((Wayland_WindowData *)data)->window, HUX_WINDOWEVENT_CLOSE, 0, 0);
 }
 
-HUX_INTERNAL const struct qt_extended_surface_listener extended_surface_listener = {
-    handle_onscreen_visibility,
-    handle_set_generic_property,
-    handle_close,
+}  // namespace
+
+HUX_INTERNAL void Wayland_QtSurfaceSubscribe(struct qt_extended_surface *surface, const char *name)
+{
+    HUX_AddHintCallback(name, QtHintChanged, surface);
+}
+
+HUX_INTERNAL void Wayland_QtSurfaceUnsubscribe(struct qt_extended_surface *surface, const char *name)
+{
+    HUX_DelHintCallback(name, QtHintChanged, surface);
+}
+
+HUX_INTERNAL const struct qt_extended_surface_listener Wayland_qt_surface_listener = {
+    HandleQtOnscreenVisibility,
+    HandleQtGenericProperty,
+    HandleQtClose,
 };
 
 HUX_INTERNAL HUX_bool Wayland_GetWindowWMInfo(HUX_VideoDevice *_this, HUX_Window *window, HUX_SysWMinfo *info)
@@ -229,13 +225,13 @@ HUX_INTERNAL HUX_bool Wayland_GetWindowWMInfo(HUX_VideoDevice *_this, HUX_Window
 
     info->info.wl.display = viddata->display;
     info->info.wl.surface = data->surface;
-    info->info.wl.shell_surface = NULL;
+    info->info.wl.shell_surface = nullptr;
     if (version >= 2015) {
         info->info.wl.egl_window = data->egl_window;
-        struct xdg_surface *xdg_surface = NULL;
-        struct xdg_toplevel *xdg_toplevel = NULL;
-        struct xdg_popup *xdg_popup = NULL;
-        struct xdg_positioner *xdg_positioner = NULL;
+        struct xdg_surface *xdg_surface = nullptr;
+        struct xdg_toplevel *xdg_toplevel = nullptr;
+        struct xdg_popup *xdg_popup = nullptr;
+        struct xdg_positioner *xdg_positioner = nullptr;
         if (data->shell_role == WAYLAND_SURFACE_LIBDECOR) {
             if (struct libdecor_frame *frame = data->shell_surface.decor.decor_frame) {
                 xdg_surface = libdecor_frame_get_xdg_surface(frame);

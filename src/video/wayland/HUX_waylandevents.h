@@ -1,8 +1,8 @@
 /* The seat and its input devices, the event pump, the cursors, the
    keyboard, the data device and text input: their records and what the
    rest of the driver calls of them. */
-#ifndef HUX_waylandevents_c_h_
-#define HUX_waylandevents_c_h_
+#ifndef HUX_waylandevents_h_
+#define HUX_waylandevents_h_
 
 #include "HUX_waylandvideo.h"
 
@@ -12,8 +12,8 @@ struct Wayland_PrimarySelectionDevice;
 struct Wayland_TextInput;
 struct Wayland_TabletInput;
 
-/* Kinds of scroll value gathered in a pointer frame. */
-enum { AXIS_KIND_CONTINUOUS = 0, AXIS_KIND_DISCRETE = 1, AXIS_KIND_VALUE120 = 2 };
+/* The seat's layout group before the compositor named one. */
+constexpr uint32_t WAYLAND_NO_LAYOUT_GROUP = 0xFFFFFFFF;
 
 /* Client-side key repeat: the compositor only announces rate and delay. */
 typedef struct Wayland_KeyboardRepeat {
@@ -52,11 +52,11 @@ typedef struct Wayland_Input {
         struct xkb_state *key_state;
         struct xkb_compose_table *compose_table;
         struct xkb_compose_state *compose_state;
-        uint32_t layout_group; /* 0xFFFFFFFF until the first modifiers event */
+        uint32_t layout_group; /* WAYLAND_NO_LAYOUT_GROUP until the first modifiers event */
         uint32_t shift_mask, ctrl_mask, alt_mask, gui_mask, num_mask, caps_mask;
     } xkb_objects;
 
-    struct {
+    struct { /* scroll values gathered in a pointer frame, by kind */
         int x_kind;
         float x_value;
         int y_kind;
@@ -87,20 +87,20 @@ extern "C" {
 #endif
 
 /* Globals of the registry that belong to input. */
-void Wayland_display_add_input(Wayland_VideoData *data, uint32_t id, uint32_t version);
-void Wayland_display_destroy_input(Wayland_VideoData *data);
-void Wayland_display_add_relative_pointer_manager(Wayland_VideoData *data, uint32_t id);
-void Wayland_display_destroy_relative_pointer_manager(Wayland_VideoData *data);
-void Wayland_display_add_pointer_constraints(Wayland_VideoData *data, uint32_t id);
-void Wayland_display_destroy_pointer_constraints(Wayland_VideoData *data);
-void Wayland_add_text_input_manager(Wayland_VideoData *data, uint32_t id, uint32_t version);
-void Wayland_add_data_device_manager(Wayland_VideoData *data, uint32_t id, uint32_t version);
-void Wayland_add_primary_selection_device_manager(Wayland_VideoData *data, uint32_t id, uint32_t version);
-void Wayland_input_add_tablet(Wayland_Input *input, struct zwp_tablet_manager_v2 *tablet_manager);
-void Wayland_input_destroy_tablet(Wayland_Input *input);
-void Wayland_tablet_forget_window(Wayland_Input *input, struct Wayland_WindowData *wind);
-void Wayland_touch_create(Wayland_VideoData *data, uint32_t id);
-void Wayland_touch_destroy(Wayland_VideoData *data);
+void Wayland_AddSeat(Wayland_VideoData *data, uint32_t id, uint32_t version);
+void Wayland_DestroySeat(Wayland_VideoData *data);
+void Wayland_AddRelativePointerManager(Wayland_VideoData *data, uint32_t id);
+void Wayland_DestroyRelativePointerManager(Wayland_VideoData *data);
+void Wayland_AddPointerConstraints(Wayland_VideoData *data, uint32_t id);
+void Wayland_DestroyPointerConstraints(Wayland_VideoData *data);
+void Wayland_AddTextInputManager(Wayland_VideoData *data, uint32_t id, uint32_t version);
+void Wayland_AddDataDeviceManager(Wayland_VideoData *data, uint32_t id, uint32_t version);
+void Wayland_AddPrimarySelectionDeviceManager(Wayland_VideoData *data, uint32_t id, uint32_t version);
+void Wayland_AddTablet(Wayland_Input *input, struct zwp_tablet_manager_v2 *tablet_manager);
+void Wayland_DestroyTablet(Wayland_Input *input);
+void Wayland_TabletForgetWindow(Wayland_Input *input, struct Wayland_WindowData *wind);
+void Wayland_CreateQtTouch(Wayland_VideoData *data, uint32_t id);
+void Wayland_DestroyQtTouch(Wayland_VideoData *data);
 
 /* The event pump, the blocking wait and its wake-up. */
 void Wayland_PumpEvents(HUX_VideoDevice *_this);
@@ -109,19 +109,19 @@ void Wayland_SendWakeupEvent(HUX_VideoDevice *_this, HUX_Window *window);
 
 /* Pointer constraints and the keyboard grab: 0, or -1 when the compositor
    lacks what they need. */
-int Wayland_input_lock_pointer(Wayland_Input *input);
-int Wayland_input_unlock_pointer(Wayland_Input *input);
-int Wayland_input_confine_pointer(Wayland_Input *input, HUX_Window *window);
-int Wayland_input_unconfine_pointer(Wayland_Input *input, HUX_Window *window);
-int Wayland_input_grab_keyboard(HUX_Window *window, Wayland_Input *input);
-int Wayland_input_ungrab_keyboard(HUX_Window *window);
+int Wayland_LockPointer(Wayland_Input *input);
+int Wayland_UnlockPointer(Wayland_Input *input);
+int Wayland_ConfinePointer(Wayland_Input *input, HUX_Window *window);
+int Wayland_UnconfinePointer(Wayland_Input *input, HUX_Window *window);
+int Wayland_GrabKeyboard(HUX_Window *window, Wayland_Input *input);
+int Wayland_UngrabKeyboard(HUX_Window *window);
 
 /* The window data of one of the driver's own surfaces, else NULL. */
 struct Wayland_WindowData *Wayland_OwnWindow(struct wl_surface *surface);
 
 /* A window going away: the seat forgets it as pointer, keyboard or pen
    window. */
-void Wayland_input_forget_window(Wayland_VideoData *data, struct Wayland_WindowData *wind);
+void Wayland_SeatForgetWindow(Wayland_VideoData *data, struct Wayland_WindowData *wind);
 
 /* Cursors and the keyboard, started with video and stopped with it. */
 void Wayland_InitMouse(void);
@@ -131,28 +131,28 @@ void Wayland_QuitKeyboard(HUX_VideoDevice *_this);
 
 /* The keyboard listener and the seat's keyboard state. */
 extern const struct wl_keyboard_listener Wayland_keyboard_listener;
-void Wayland_keyboard_release_xkb(Wayland_Input *input);
+void Wayland_ReleaseXkbObjects(Wayland_Input *input);
 /* Delivers the repeats due elapsed ms after the press; true when any was. */
-HUX_bool Wayland_keyboard_repeat_handle(Wayland_KeyboardRepeat *repeat, uint32_t elapsed);
-HUX_bool Wayland_keyboard_repeat_is_set(const Wayland_KeyboardRepeat *repeat);
+HUX_bool Wayland_HandleKeyRepeat(Wayland_KeyboardRepeat *repeat, uint32_t elapsed);
+HUX_bool Wayland_KeyRepeatIsSet(const Wayland_KeyboardRepeat *repeat);
 
 /* The touch listener of the seat's wl_touch. */
 extern const struct wl_touch_listener Wayland_touch_listener;
 
 /* Text input v3 and the input-method fallback. */
-void Wayland_create_text_input(Wayland_VideoData *data);
-void Wayland_destroy_text_input(Wayland_Input *input);
+void Wayland_CreateTextInput(Wayland_VideoData *data);
+void Wayland_DestroyTextInput(Wayland_Input *input);
 void Wayland_StartTextInput(HUX_VideoDevice *_this);
 void Wayland_StopTextInput(HUX_VideoDevice *_this);
 void Wayland_SetTextInputRect(HUX_VideoDevice *_this, const HUX_Rect *rect);
 HUX_bool Wayland_HasScreenKeyboardSupport(HUX_VideoDevice *_this);
 
 /* Clipboard and primary selection. */
-void Wayland_create_data_device(Wayland_VideoData *data);
-void Wayland_create_primary_selection_device(Wayland_VideoData *data);
-void Wayland_destroy_data_devices(Wayland_Input *input);
+void Wayland_CreateDataDevice(Wayland_VideoData *data);
+void Wayland_CreatePrimarySelectionDevice(Wayland_VideoData *data);
+void Wayland_DestroyDataDevices(Wayland_Input *input);
 /* The serial of an input event that may set the selection. */
-void Wayland_input_set_serial(Wayland_Input *input, uint32_t serial);
+void Wayland_SetInputSerial(Wayland_Input *input, uint32_t serial);
 int Wayland_SetClipboardText(HUX_VideoDevice *_this, const char *text);
 char *Wayland_GetClipboardText(HUX_VideoDevice *_this);
 HUX_bool Wayland_HasClipboardText(HUX_VideoDevice *_this);
