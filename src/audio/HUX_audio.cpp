@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr char kNotInitialized[] = "Audio subsystem is not initialized";
+constexpr char NOT_INITIALIZED[] = "Audio subsystem is not initialized";
 
 /* Id 1 is the single-device interface's; HUX_OpenAudioDevice hands out 2 on. */
-constexpr HUX_AudioDeviceID kLegacyDevice = 1;
+constexpr HUX_AudioDeviceID LEGACY_DEVICE = 1;
 
 /* No driver runs, so every device id is unknown. */
 bool DeviceIsOpen(HUX_AudioDeviceID)
@@ -24,7 +24,7 @@ HUX_AudioDeviceID OpenDevice(const HUX_AudioSpec *desired)
         HUX_InvalidParamError("desired");
         return 0;
     }
-    HUX_SetError(kNotInitialized);
+    HUX_SetError(NOT_INITIALIZED);
     return 0;
 }
 
@@ -68,7 +68,7 @@ int HUX_GetNumAudioDevices(int)
 
 const char *HUX_GetAudioDeviceName(int, int)
 {
-    HUX_SetError(kNotInitialized);
+    HUX_SetError(NOT_INITIALIZED);
     return nullptr;
 }
 
@@ -77,7 +77,7 @@ int HUX_GetAudioDeviceSpec(int, int, HUX_AudioSpec *spec)
     if (!spec) {
         return HUX_InvalidParamError("spec");
     }
-    return HUX_SetError(kNotInitialized);
+    return HUX_SetError(NOT_INITIALIZED);
 }
 
 int HUX_GetDefaultAudioInfo(char **, HUX_AudioSpec *spec, int)
@@ -85,7 +85,7 @@ int HUX_GetDefaultAudioInfo(char **, HUX_AudioSpec *spec, int)
     if (!spec) {
         return HUX_InvalidParamError("spec");
     }
-    return HUX_SetError(kNotInitialized);
+    return HUX_SetError(NOT_INITIALIZED);
 }
 
 HUX_AudioDeviceID HUX_OpenAudioDevice(const char *, int, const HUX_AudioSpec *desired, HUX_AudioSpec *, int)
@@ -153,36 +153,36 @@ int HUX_OpenAudio(HUX_AudioSpec *desired, HUX_AudioSpec *)
     if (!HUX_WasInit(HUX_INIT_AUDIO) && HUX_InitSubSystem(HUX_INIT_AUDIO) < 0) {
         return -1;
     }
-    return OpenDevice(desired) == kLegacyDevice ? 0 : -1;
+    return OpenDevice(desired) == LEGACY_DEVICE ? 0 : -1;
 }
 
 void HUX_CloseAudio(void)
 {
-    HUX_CloseAudioDevice(kLegacyDevice);
+    HUX_CloseAudioDevice(LEGACY_DEVICE);
 }
 
 void HUX_PauseAudio(int pause_on)
 {
-    HUX_PauseAudioDevice(kLegacyDevice, pause_on);
+    HUX_PauseAudioDevice(LEGACY_DEVICE, pause_on);
 }
 
 HUX_AudioStatus HUX_GetAudioStatus(void)
 {
-    return HUX_GetAudioDeviceStatus(kLegacyDevice);
+    return HUX_GetAudioDeviceStatus(LEGACY_DEVICE);
 }
 
 void HUX_LockAudio(void)
 {
-    HUX_LockAudioDevice(kLegacyDevice);
+    HUX_LockAudioDevice(LEGACY_DEVICE);
 }
 
 void HUX_UnlockAudio(void)
 {
-    HUX_UnlockAudioDevice(kLegacyDevice);
+    HUX_UnlockAudioDevice(LEGACY_DEVICE);
 }
 
 /* Mixes in device 1's format; with no device open nothing is mixed. */
 void HUX_MixAudio(uint8_t *, const uint8_t *, uint32_t, int)
 {
-    DeviceIsOpen(kLegacyDevice);
+    DeviceIsOpen(LEGACY_DEVICE);
 }

@@ -44,9 +44,9 @@ void HUX_ConvertMonoToStereo_SSE(HUX_AudioCVT *cvt, HUX_AudioFormat format);
 
 /* Resampler. The filter tables: entry j is the weight at j / 512 input
    frames, and its difference to entry j + 1. */
-#define HUX_RESAMPLER_ZERO_CROSSINGS 5
-#define HUX_RESAMPLER_SAMPLES_PER_ZERO_CROSSING 512
-#define HUX_RESAMPLER_FILTER_SIZE (HUX_RESAMPLER_SAMPLES_PER_ZERO_CROSSING * HUX_RESAMPLER_ZERO_CROSSINGS + 1)
+constexpr int HUX_RESAMPLER_ZERO_CROSSINGS = 5;
+constexpr int HUX_RESAMPLER_SAMPLES_PER_ZERO_CROSSING = 512;
+constexpr int HUX_RESAMPLER_FILTER_SIZE = HUX_RESAMPLER_SAMPLES_PER_ZERO_CROSSING * HUX_RESAMPLER_ZERO_CROSSINGS + 1;
 extern const float *const HUX_ResamplerFilter;
 extern const float *const HUX_ResamplerFilterDifference;
 
@@ -64,7 +64,7 @@ typedef struct HUX_ResamplePosition {
 /* Output frames fall on outrate / gcd(inrate, outrate) positions between two
    input frames. HUX_ComputeResampleWeights fills 12 floats per position, a
    16-byte aligned table that spares the resampler computing them. */
-#define HUX_RESAMPLE_WEIGHTS_PER_PHASE 12
+constexpr int HUX_RESAMPLE_WEIGHTS_PER_PHASE = 12;
 int HUX_ResamplePhases(int inrate, int outrate);
 void HUX_ComputeResampleWeights(int inrate, int outrate, float *table);
 

@@ -12,10 +12,10 @@ void HUX_ChannelNotInLayout(void);
 namespace {
 
 /* Speaker positions. */
-enum Ch : uint8_t { M, FL, FR, FC, LFE, BL, BR, BC, SL, SR, kNoChannel };
+enum Ch : uint8_t { M, FL, FR, FC, LFE, BL, BR, BC, SL, SR, NO_CHANNEL };
 
 /* Order of the samples in a frame, by channel count. */
-constexpr Ch kLayouts[8][8] = {
+constexpr Ch LAYOUTS[8][8] = {
     {M},
     {FL, FR},
     {FL, FR, LFE},
@@ -47,7 +47,7 @@ constexpr bool IsLeft(Ch c)
 constexpr int Position(int channels, Ch c)
 {
     for (int i = 0; i < channels; ++i) {
-        if (kLayouts[channels - 1][i] == c) {
+        if (LAYOUTS[channels - 1][i] == c) {
             return i;
         }
     }
@@ -88,9 +88,9 @@ template <int S, int D, size_t N>
 constexpr Matrix<S, D> MakeMatrix(const Term (&terms)[N])
 {
     Matrix<S, D> m;
-    if (N == 1 && terms[0].out == kNoChannel) {
+    if (N == 1 && terms[0].out == NO_CHANNEL) {
         for (int o = 0; o < D; ++o) {
-            const Ch out = kLayouts[D - 1][o];
+            const Ch out = LAYOUTS[D - 1][o];
             if (S == 1 && (out == FL || out == FR)) {
                 m.Add(out, M, 1.0f);
             } else if (Position(S, out) >= 0) {
@@ -110,9 +110,9 @@ constexpr Matrix<S, D> MakeMatrix(const Term (&terms)[N])
     return m;
 }
 
-template <int S, int D, const auto &kTerms>
+template <int S, int D, const auto &TERMS>
 struct Mix {
-    static constexpr Matrix<S, D> kMatrix = MakeMatrix<S, D>(kTerms);
+    static constexpr Matrix<S, D> MATRIX = MakeMatrix<S, D>(TERMS);
 
     static void Frame(const float *src, float *dst)
     {
@@ -123,8 +123,8 @@ struct Mix {
         /* Highest channel first, for up-mixes in place. */
         for (int o = D - 1; o >= 0; --o) {
             float sum = 0.0f;
-            for (int t = 0; t < kMatrix.count[o]; ++t) {
-                const float v = in[kMatrix.input[o][t]] * kMatrix.coef[o][t];
+            for (int t = 0; t < MATRIX.count[o]; ++t) {
+                const float v = in[MATRIX.input[o][t]] * MATRIX.coef[o][t];
                 sum = t ? sum + v : v;
             }
             dst[o] = sum;
@@ -150,91 +150,91 @@ struct Mix {
     }
 };
 
-constexpr Term kCopy[] = {{kNoChannel, kNoChannel, 0.0f}};
+constexpr Term TERMS_COPY[] = {{NO_CHANNEL, NO_CHANNEL, 0.0f}};
 
 /* Up-mixes that are more than copies. */
-constexpr Term k21ToQuad[] = {{FL, FL, 0.8888889f}, {FL, LFE, 0.11111111f}, {BL, LFE, 0.11111111f}};
-constexpr Term kQuadTo61[] = {{FL, FL, 0.94f}, {BC, BL, 0.5f}, {BC, BR, 0.5f}, {SL, BL, 0.796f}};
-constexpr Term k41To61[] = {{FL, FL, 0.94f}, {LFE, LFE, 1.0f}, {BC, BL, 0.5f}, {BC, BR, 0.5f}, {SL, BL, 0.796f}};
-constexpr Term k51To61[] = {{FL, FL, 0.94f}, {FC, FC, 0.94f}, {LFE, LFE, 1.0f}, {BC, BL, 0.5f},
+constexpr Term TERMS_21_TO_QUAD[] = {{FL, FL, 0.8888889f}, {FL, LFE, 0.11111111f}, {BL, LFE, 0.11111111f}};
+constexpr Term TERMS_QUAD_TO_61[] = {{FL, FL, 0.94f}, {BC, BL, 0.5f}, {BC, BR, 0.5f}, {SL, BL, 0.796f}};
+constexpr Term TERMS_41_TO_61[] = {{FL, FL, 0.94f}, {LFE, LFE, 1.0f}, {BC, BL, 0.5f}, {BC, BR, 0.5f}, {SL, BL, 0.796f}};
+constexpr Term TERMS_51_TO_61[] = {{FL, FL, 0.94f}, {FC, FC, 0.94f}, {LFE, LFE, 1.0f}, {BC, BL, 0.5f},
                             {BC, BR, 0.5f},  {SL, BL, 0.796f}};
-constexpr Term k61To71[] = {{FL, FL, 1.0f}, {FC, FC, 1.0f}, {LFE, LFE, 1.0f}, {BL, BC, 0.707f}, {SL, SL, 1.0f}};
+constexpr Term TERMS_61_TO_71[] = {{FL, FL, 1.0f}, {FC, FC, 1.0f}, {LFE, LFE, 1.0f}, {BL, BC, 0.707f}, {SL, SL, 1.0f}};
 
 /* Down-mixes. */
-constexpr Term kStereoToMono[] = {{M, FL, 0.5f}, {M, FR, 0.5f}};
-constexpr Term k21ToMono[] = {{M, FL, 0.33333334f}, {M, FR, 0.33333334f}, {M, LFE, 0.33333334f}};
-constexpr Term k21ToStereo[] = {{FL, FL, 0.8f}, {FL, LFE, 0.2f}};
-constexpr Term kQuadToMono[] = {{M, FL, 0.25f}, {M, FR, 0.25f}, {M, BL, 0.25f}, {M, BR, 0.25f}};
-constexpr Term kQuadToStereo[] = {{FL, FL, 0.421f}, {FL, BL, 0.359f}, {FL, BR, 0.22f}};
-constexpr Term kQuadTo21[] = {{FL, FL, 0.421f}, {FL, BL, 0.359f}, {FL, BR, 0.22f}};
-constexpr Term k41ToMono[] = {{M, FL, 0.2f}, {M, FR, 0.2f}, {M, LFE, 0.2f}, {M, BL, 0.2f}, {M, BR, 0.2f}};
-constexpr Term k41ToStereo[] = {{FL, FL, 0.37422222f}, {FL, LFE, 0.11111111f}, {FL, BL, 0.3191111f},
+constexpr Term TERMS_STEREO_TO_MONO[] = {{M, FL, 0.5f}, {M, FR, 0.5f}};
+constexpr Term TERMS_21_TO_MONO[] = {{M, FL, 0.33333334f}, {M, FR, 0.33333334f}, {M, LFE, 0.33333334f}};
+constexpr Term TERMS_21_TO_STEREO[] = {{FL, FL, 0.8f}, {FL, LFE, 0.2f}};
+constexpr Term TERMS_QUAD_TO_MONO[] = {{M, FL, 0.25f}, {M, FR, 0.25f}, {M, BL, 0.25f}, {M, BR, 0.25f}};
+constexpr Term TERMS_QUAD_TO_STEREO[] = {{FL, FL, 0.421f}, {FL, BL, 0.359f}, {FL, BR, 0.22f}};
+constexpr Term TERMS_QUAD_TO_21[] = {{FL, FL, 0.421f}, {FL, BL, 0.359f}, {FL, BR, 0.22f}};
+constexpr Term TERMS_41_TO_MONO[] = {{M, FL, 0.2f}, {M, FR, 0.2f}, {M, LFE, 0.2f}, {M, BL, 0.2f}, {M, BR, 0.2f}};
+constexpr Term TERMS_41_TO_STEREO[] = {{FL, FL, 0.37422222f}, {FL, LFE, 0.11111111f}, {FL, BL, 0.3191111f},
                                 {FL, BR, 0.19555555f}};
-constexpr Term k41To21[] = {{FL, FL, 0.421f}, {FL, BL, 0.359f}, {FL, BR, 0.22f}, {LFE, LFE, 1.0f}};
-constexpr Term k41ToQuad[] = {{FL, FL, 0.9411765f}, {FL, LFE, 0.05882353f}, {BL, LFE, 0.05882353f},
+constexpr Term TERMS_41_TO_21[] = {{FL, FL, 0.421f}, {FL, BL, 0.359f}, {FL, BR, 0.22f}, {LFE, LFE, 1.0f}};
+constexpr Term TERMS_41_TO_QUAD[] = {{FL, FL, 0.9411765f}, {FL, LFE, 0.05882353f}, {BL, LFE, 0.05882353f},
                               {BL, BL, 0.9411765f}};
-constexpr Term k51ToMono[] = {{M, FL, 0.16666667f},  {M, FR, 0.16666667f}, {M, FC, 0.16666667f},
+constexpr Term TERMS_51_TO_MONO[] = {{M, FL, 0.16666667f},  {M, FR, 0.16666667f}, {M, FC, 0.16666667f},
                               {M, LFE, 0.16666667f}, {M, BL, 0.16666667f}, {M, BR, 0.16666667f}};
-constexpr Term k51ToStereo[] = {{FL, FL, 0.29454544f}, {FL, FC, 0.20818181f}, {FL, LFE, 0.09090909f},
+constexpr Term TERMS_51_TO_STEREO[] = {{FL, FL, 0.29454544f}, {FL, FC, 0.20818181f}, {FL, LFE, 0.09090909f},
                                 {FL, BL, 0.25181818f}, {FL, BR, 0.15454546f}};
-constexpr Term k51To21[] = {{FL, FL, 0.324f}, {FL, FC, 0.229f}, {FL, BL, 0.277f}, {FL, BR, 0.17f},
+constexpr Term TERMS_51_TO_21[] = {{FL, FL, 0.324f}, {FL, FC, 0.229f}, {FL, BL, 0.277f}, {FL, BR, 0.17f},
                             {LFE, LFE, 1.0f}};
-constexpr Term k51ToQuad[] = {{FL, FL, 0.5580953f}, {FL, FC, 0.3942857f}, {FL, LFE, 0.04761905f},
+constexpr Term TERMS_51_TO_QUAD[] = {{FL, FL, 0.5580953f}, {FL, FC, 0.3942857f}, {FL, LFE, 0.04761905f},
                               {BL, LFE, 0.04761905f}, {BL, BL, 0.5580953f}};
-constexpr Term k51To41[] = {{FL, FL, 0.586f}, {FL, FC, 0.414f}, {LFE, LFE, 1.0f}, {BL, BL, 0.586f}};
-constexpr Term k61ToMono[] = {{M, FL, 0.14314285f}, {M, FR, 0.14314285f},  {M, FC, 0.14314285f},
+constexpr Term TERMS_51_TO_41[] = {{FL, FL, 0.586f}, {FL, FC, 0.414f}, {LFE, LFE, 1.0f}, {BL, BL, 0.586f}};
+constexpr Term TERMS_61_TO_MONO[] = {{M, FL, 0.14314285f}, {M, FR, 0.14314285f},  {M, FC, 0.14314285f},
                               {M, LFE, 0.14285715f}, {M, BC, 0.14314285f}, {M, SL, 0.14314285f},
                               {M, SR, 0.14314285f}};
-constexpr Term k61ToStereo[] = {{FL, FL, 0.24738462f}, {FL, FC, 0.17446153f}, {FL, LFE, 0.07692308f},
+constexpr Term TERMS_61_TO_STEREO[] = {{FL, FL, 0.24738462f}, {FL, FC, 0.17446153f}, {FL, LFE, 0.07692308f},
                                 {FL, BC, 0.17446153f}, {FL, SL, 0.22615385f}, {FL, SR, 0.10061538f}};
-constexpr Term k61To21[] = {{FL, FL, 0.268f}, {FL, FC, 0.189f}, {FL, BC, 0.189f}, {FL, SL, 0.245f},
+constexpr Term TERMS_61_TO_21[] = {{FL, FL, 0.268f}, {FL, FC, 0.189f}, {FL, BC, 0.189f}, {FL, SL, 0.245f},
                             {FL, SR, 0.109f}, {LFE, LFE, 1.0f}};
-constexpr Term k61ToQuad[] = {{FL, FL, 0.46368f},      {FL, FC, 0.32736f},  {FL, LFE, 0.040000003f},
+constexpr Term TERMS_61_TO_QUAD[] = {{FL, FL, 0.46368f},      {FL, FC, 0.32736f},  {FL, LFE, 0.040000003f},
                               {FL, SL, 0.16896f},      {BL, LFE, 0.040000003f}, {BL, BC, 0.32736f},
                               {BL, SL, 0.43104f}};
-constexpr Term k61To41[] = {{FL, FL, 0.483f}, {FL, FC, 0.341f}, {FL, SL, 0.176f}, {LFE, LFE, 1.0f},
+constexpr Term TERMS_61_TO_41[] = {{FL, FL, 0.483f}, {FL, FC, 0.341f}, {FL, SL, 0.176f}, {LFE, LFE, 1.0f},
                             {BL, BC, 0.341f}, {BL, SL, 0.449f}};
-constexpr Term k61To51[] = {{FL, FL, 0.611f}, {FL, SL, 0.223f}, {FC, FC, 0.611f}, {LFE, LFE, 1.0f},
+constexpr Term TERMS_61_TO_51[] = {{FL, FL, 0.611f}, {FL, SL, 0.223f}, {FC, FC, 0.611f}, {LFE, LFE, 1.0f},
                             {BL, BC, 0.432f}, {BL, SL, 0.568f}};
-constexpr Term k71ToMono[] = {{M, FL, 0.125125f}, {M, FR, 0.125125f}, {M, FC, 0.125125f}, {M, LFE, 0.125f},
+constexpr Term TERMS_71_TO_MONO[] = {{M, FL, 0.125125f}, {M, FR, 0.125125f}, {M, FC, 0.125125f}, {M, LFE, 0.125f},
                               {M, BL, 0.125125f}, {M, BR, 0.125125f}, {M, SL, 0.125125f}, {M, SR, 0.125125f}};
-constexpr Term k71ToStereo[] = {{FL, FL, 0.21186666f}, {FL, FC, 0.15026666f}, {FL, LFE, 0.06666667f},
+constexpr Term TERMS_71_TO_STEREO[] = {{FL, FL, 0.21186666f}, {FL, FC, 0.15026666f}, {FL, LFE, 0.06666667f},
                                 {FL, BL, 0.18106668f}, {FL, BR, 0.11106667f}, {FL, SL, 0.19413334f},
                                 {FL, SR, 0.08586667f}};
-constexpr Term k71To21[] = {{FL, FL, 0.227f}, {FL, FC, 0.161f}, {FL, BL, 0.194f}, {FL, BR, 0.119f},
+constexpr Term TERMS_71_TO_21[] = {{FL, FL, 0.227f}, {FL, FC, 0.161f}, {FL, BL, 0.194f}, {FL, BR, 0.119f},
                             {FL, SL, 0.208f}, {FL, SR, 0.092f}, {LFE, LFE, 1.0f}};
-constexpr Term k71ToQuad[] = {{FL, FL, 0.46634483f},  {FL, FC, 0.32924137f}, {FL, LFE, 0.03448276f},
+constexpr Term TERMS_71_TO_QUAD[] = {{FL, FL, 0.46634483f},  {FL, FC, 0.32924137f}, {FL, LFE, 0.03448276f},
                               {FL, SL, 0.16993104f},  {BL, LFE, 0.03448276f}, {BL, BL, 0.46634483f},
                               {BL, SL, 0.43351725f}};
-constexpr Term k71To41[] = {{FL, FL, 0.483f}, {FL, FC, 0.341f}, {FL, SL, 0.176f}, {LFE, LFE, 1.0f},
+constexpr Term TERMS_71_TO_41[] = {{FL, FL, 0.483f}, {FL, FC, 0.341f}, {FL, SL, 0.176f}, {LFE, LFE, 1.0f},
                             {BL, BL, 0.483f}, {BL, SL, 0.449f}};
-constexpr Term k71To51[] = {{FL, FL, 0.518f}, {FL, SL, 0.189f}, {FC, FC, 0.518f}, {LFE, LFE, 1.0f},
+constexpr Term TERMS_71_TO_51[] = {{FL, FL, 0.518f}, {FL, SL, 0.189f}, {FC, FC, 0.518f}, {LFE, LFE, 1.0f},
                             {BL, BL, 0.518f}, {BL, SL, 0.482f}};
-constexpr Term k71To61[] = {{FL, FL, 0.541f}, {FC, FC, 0.541f}, {LFE, LFE, 1.0f}, {BC, BL, 0.288f},
+constexpr Term TERMS_71_TO_61[] = {{FL, FL, 0.541f}, {FC, FC, 0.541f}, {LFE, LFE, 1.0f}, {BC, BL, 0.288f},
                             {BC, BR, 0.288f}, {SL, BL, 0.459f}, {SL, SL, 0.541f}};
 
-template <int S, int D, const auto &kTerms>
-constexpr HUX_AudioCVTFilter kMix = Mix<S, D, kTerms>::Convert;
+template <int S, int D, const auto &TERMS>
+constexpr HUX_AudioCVTFilter MIX = Mix<S, D, TERMS>::Convert;
 
 } // namespace
 
 const HUX_AudioCVTFilter HUX_channel_converters[8][8] = {
-    {nullptr, kMix<1, 2, kCopy>, kMix<1, 3, kCopy>, kMix<1, 4, kCopy>, kMix<1, 5, kCopy>, kMix<1, 6, kCopy>,
-     kMix<1, 7, kCopy>, kMix<1, 8, kCopy>},
-    {kMix<2, 1, kStereoToMono>, nullptr, kMix<2, 3, kCopy>, kMix<2, 4, kCopy>, kMix<2, 5, kCopy>,
-     kMix<2, 6, kCopy>, kMix<2, 7, kCopy>, kMix<2, 8, kCopy>},
-    {kMix<3, 1, k21ToMono>, kMix<3, 2, k21ToStereo>, nullptr, kMix<3, 4, k21ToQuad>, kMix<3, 5, kCopy>,
-     kMix<3, 6, kCopy>, kMix<3, 7, kCopy>, kMix<3, 8, kCopy>},
-    {kMix<4, 1, kQuadToMono>, kMix<4, 2, kQuadToStereo>, kMix<4, 3, kQuadTo21>, nullptr, kMix<4, 5, kCopy>,
-     kMix<4, 6, kCopy>, kMix<4, 7, kQuadTo61>, kMix<4, 8, kCopy>},
-    {kMix<5, 1, k41ToMono>, kMix<5, 2, k41ToStereo>, kMix<5, 3, k41To21>, kMix<5, 4, k41ToQuad>, nullptr,
-     kMix<5, 6, kCopy>, kMix<5, 7, k41To61>, kMix<5, 8, kCopy>},
-    {kMix<6, 1, k51ToMono>, kMix<6, 2, k51ToStereo>, kMix<6, 3, k51To21>, kMix<6, 4, k51ToQuad>,
-     kMix<6, 5, k51To41>, nullptr, kMix<6, 7, k51To61>, kMix<6, 8, kCopy>},
-    {kMix<7, 1, k61ToMono>, kMix<7, 2, k61ToStereo>, kMix<7, 3, k61To21>, kMix<7, 4, k61ToQuad>,
-     kMix<7, 5, k61To41>, kMix<7, 6, k61To51>, nullptr, kMix<7, 8, k61To71>},
-    {kMix<8, 1, k71ToMono>, kMix<8, 2, k71ToStereo>, kMix<8, 3, k71To21>, kMix<8, 4, k71ToQuad>,
-     kMix<8, 5, k71To41>, kMix<8, 6, k71To51>, kMix<8, 7, k71To61>, nullptr},
+    {nullptr, MIX<1, 2, TERMS_COPY>, MIX<1, 3, TERMS_COPY>, MIX<1, 4, TERMS_COPY>, MIX<1, 5, TERMS_COPY>, MIX<1, 6, TERMS_COPY>,
+     MIX<1, 7, TERMS_COPY>, MIX<1, 8, TERMS_COPY>},
+    {MIX<2, 1, TERMS_STEREO_TO_MONO>, nullptr, MIX<2, 3, TERMS_COPY>, MIX<2, 4, TERMS_COPY>, MIX<2, 5, TERMS_COPY>,
+     MIX<2, 6, TERMS_COPY>, MIX<2, 7, TERMS_COPY>, MIX<2, 8, TERMS_COPY>},
+    {MIX<3, 1, TERMS_21_TO_MONO>, MIX<3, 2, TERMS_21_TO_STEREO>, nullptr, MIX<3, 4, TERMS_21_TO_QUAD>, MIX<3, 5, TERMS_COPY>,
+     MIX<3, 6, TERMS_COPY>, MIX<3, 7, TERMS_COPY>, MIX<3, 8, TERMS_COPY>},
+    {MIX<4, 1, TERMS_QUAD_TO_MONO>, MIX<4, 2, TERMS_QUAD_TO_STEREO>, MIX<4, 3, TERMS_QUAD_TO_21>, nullptr, MIX<4, 5, TERMS_COPY>,
+     MIX<4, 6, TERMS_COPY>, MIX<4, 7, TERMS_QUAD_TO_61>, MIX<4, 8, TERMS_COPY>},
+    {MIX<5, 1, TERMS_41_TO_MONO>, MIX<5, 2, TERMS_41_TO_STEREO>, MIX<5, 3, TERMS_41_TO_21>, MIX<5, 4, TERMS_41_TO_QUAD>, nullptr,
+     MIX<5, 6, TERMS_COPY>, MIX<5, 7, TERMS_41_TO_61>, MIX<5, 8, TERMS_COPY>},
+    {MIX<6, 1, TERMS_51_TO_MONO>, MIX<6, 2, TERMS_51_TO_STEREO>, MIX<6, 3, TERMS_51_TO_21>, MIX<6, 4, TERMS_51_TO_QUAD>,
+     MIX<6, 5, TERMS_51_TO_41>, nullptr, MIX<6, 7, TERMS_51_TO_61>, MIX<6, 8, TERMS_COPY>},
+    {MIX<7, 1, TERMS_61_TO_MONO>, MIX<7, 2, TERMS_61_TO_STEREO>, MIX<7, 3, TERMS_61_TO_21>, MIX<7, 4, TERMS_61_TO_QUAD>,
+     MIX<7, 5, TERMS_61_TO_41>, MIX<7, 6, TERMS_61_TO_51>, nullptr, MIX<7, 8, TERMS_61_TO_71>},
+    {MIX<8, 1, TERMS_71_TO_MONO>, MIX<8, 2, TERMS_71_TO_STEREO>, MIX<8, 3, TERMS_71_TO_21>, MIX<8, 4, TERMS_71_TO_QUAD>,
+     MIX<8, 5, TERMS_71_TO_41>, MIX<8, 6, TERMS_71_TO_51>, MIX<8, 7, TERMS_71_TO_61>, nullptr},
 };
 
 __attribute__((target("sse3"))) void HUX_ConvertStereoToMono_SSE3(HUX_AudioCVT *cvt, HUX_AudioFormat format)

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr HUX_AudioFormat kBigEndian = 0x1000;
+constexpr HUX_AudioFormat FORMAT_BIG_ENDIAN = 0x1000;
 
 int BytesPerSample(HUX_AudioFormat format)
 {
@@ -103,7 +103,7 @@ void HUX_Convert_Byteswap(HUX_AudioCVT *cvt, HUX_AudioFormat format)
     case 64: SwapUnits<uint64_t, Swap64>(cvt->buf, cvt->len_cvt); break;
     default: HUX_assert(!"unhandled byteswap datatype!"); break;
     }
-    HUX_RunNextAudioCVTFilter(cvt, (HUX_AudioFormat)(format ^ kBigEndian));
+    HUX_RunNextAudioCVTFilter(cvt, (HUX_AudioFormat)(format ^ FORMAT_BIG_ENDIAN));
 }
 
 namespace {
@@ -115,7 +115,7 @@ struct TypeConverters {
     HUX_AudioCVTFilter *from_float;
 };
 
-const TypeConverters kTypeConverters[] = {
+const TypeConverters TYPE_CONVERTERS[] = {
     {HUX_AUDIO_S8, &HUX_Convert_S8_to_F32, &HUX_Convert_F32_to_S8},
     {HUX_AUDIO_U8, &HUX_Convert_U8_to_F32, &HUX_Convert_F32_to_U8},
     {HUX_AUDIO_S16, &HUX_Convert_S16_to_F32, &HUX_Convert_F32_to_S16},
@@ -125,8 +125,8 @@ const TypeConverters kTypeConverters[] = {
 
 const TypeConverters *FindTypeConverters(HUX_AudioFormat format)
 {
-    for (const TypeConverters &t : kTypeConverters) {
-        if (t.format == (format & ~kBigEndian)) {
+    for (const TypeConverters &t : TYPE_CONVERTERS) {
+        if (t.format == (format & ~FORMAT_BIG_ENDIAN)) {
             return &t;
         }
     }
@@ -205,9 +205,9 @@ int BuildAudioTypeCVTFromFloat(HUX_AudioCVT *cvt, HUX_AudioFormat dst_fmt)
 }
 
 /* The rates ride in the two last filter slots of a resampling chain. */
-constexpr int kSrcRateSlot = 8;
-constexpr int kDstRateSlot = 9;
-constexpr int kMaxResampleChain = 6;
+constexpr int SRC_RATE_SLOT = 8;
+constexpr int DST_RATE_SLOT = 9;
+constexpr int MAX_RESAMPLE_CHAIN = 6;
 
 int BuildAudioResampleCVT(HUX_AudioCVT *cvt, int dst_channels, int src_rate, int dst_rate)
 {
@@ -221,12 +221,12 @@ int BuildAudioResampleCVT(HUX_AudioCVT *cvt, int dst_channels, int src_rate, int
     if (HUX_AddAudioCVTFilter(cvt, filter) < 0) {
         return -1;
     }
-    if (cvt->filter_index > kMaxResampleChain) {
+    if (cvt->filter_index > MAX_RESAMPLE_CHAIN) {
         return HUX_SetError("Too many filters needed for conversion, exceeded maximum of %d",
-                            kMaxResampleChain + 1);
+                            MAX_RESAMPLE_CHAIN + 1);
     }
-    cvt->filters[kSrcRateSlot] = (HUX_AudioCVTFilter)(uintptr_t)(int64_t)src_rate;
-    cvt->filters[kDstRateSlot] = (HUX_AudioCVTFilter)(uintptr_t)(int64_t)dst_rate;
+    cvt->filters[SRC_RATE_SLOT] = (HUX_AudioCVTFilter)(uintptr_t)(int64_t)src_rate;
+    cvt->filters[DST_RATE_SLOT] = (HUX_AudioCVTFilter)(uintptr_t)(int64_t)dst_rate;
 
     if (src_rate < dst_rate) {
         const double mult = (double)dst_rate / src_rate;
@@ -298,7 +298,7 @@ int HUX_BuildAudioCVT(HUX_AudioCVT *cvt, HUX_AudioFormat src_format, uint8_t src
         if (src_format == dst_format) {
             return 0;
         }
-        if ((src_format & ~kBigEndian) == (dst_format & ~kBigEndian)) {
+        if ((src_format & ~FORMAT_BIG_ENDIAN) == (dst_format & ~FORMAT_BIG_ENDIAN)) {
             if (HUX_AUDIO_BITSIZE(dst_format) == 8) {
                 return 0;
             }
@@ -366,20 +366,19 @@ namespace {
 
 /* Zero frames standing for the silence before and after a buffer: more than
    the filter reaches, for the widest frame. */
-constexpr int kZeroPaddingFrames = 8;
-const float kZeroPadding[kZeroPaddingFrames * 8] = {};
+constexpr int ZERO_PADDING_FRAMES = 8;
+const float ZERO_PADDING[ZERO_PADDING_FRAMES * 8] = {};
 
 void ResampleCVT(HUX_AudioCVT *cvt, int chans, HUX_AudioFormat format)
 {
     HUX_assert(format == HUX_AUDIO_F32SYS);
-    (void)format;
-    const int inrate = (int)(intptr_t)cvt->filters[kSrcRateSlot];
-    const int outrate = (int)(intptr_t)cvt->filters[kDstRateSlot];
+    const int inrate = (int)(intptr_t)cvt->filters[SRC_RATE_SLOT];
+    const int outrate = (int)(intptr_t)cvt->filters[DST_RATE_SLOT];
     const float *src = (const float *)cvt->buf;
     const int srclen = cvt->len_cvt;
     float *dst = (float *)(cvt->buf + srclen);
     const int64_t capacity = (int64_t)cvt->len * cvt->len_mult - srclen;
-    const int dstlen = HUX_ResampleAudio(chans, inrate, outrate, kZeroPadding, kZeroPadding, kZeroPaddingFrames,
+    const int dstlen = HUX_ResampleAudio(chans, inrate, outrate, ZERO_PADDING, ZERO_PADDING, ZERO_PADDING_FRAMES,
                                          src, srclen, dst, capacity > 0x7FFFFFFF ? 0x7FFFFFFF : (int)capacity,
                                          nullptr, nullptr);
     cvt->len_cvt = dstlen;
@@ -387,10 +386,10 @@ void ResampleCVT(HUX_AudioCVT *cvt, int chans, HUX_AudioFormat format)
     HUX_RunNextAudioCVTFilter(cvt, format);
 }
 
-template <int kChannels>
+template <int CHANNELS>
 void ResampleCVTChannels(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 {
-    ResampleCVT(cvt, kChannels, format);
+    ResampleCVT(cvt, CHANNELS, format);
 }
 
 } // namespace

@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr int kSteps = HUX_RESAMPLER_SAMPLES_PER_ZERO_CROSSING;
-constexpr int kTableSize = HUX_RESAMPLER_FILTER_SIZE;
+constexpr int STEPS = HUX_RESAMPLER_SAMPLES_PER_ZERO_CROSSING;
+constexpr int TABLE_SIZE = HUX_RESAMPLER_FILTER_SIZE;
 
 /* ---- The tables, computed at compile time. ---- */
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double PI = 3.14159265358979323846;
 
 /* sin(pi * j / 512) for j >= 0, reduced to [-pi/4, pi/4] around a quarter
    turn so that the series converges fast. */
@@ -26,7 +26,7 @@ constexpr double SinPiStep(int j)
         j = 512 - j;
     }
     const bool use_cos = j > 128;
-    const double x = kPi * (use_cos ? 256 - j : j) / 512.0;
+    const double x = PI * (use_cos ? 256 - j : j) / 512.0;
     double term = use_cos ? 1.0 : x;
     double sum = term;
     for (int k = use_cos ? 1 : 2; k < 40; k += 2) {
@@ -66,8 +66,8 @@ constexpr double BesselI0(double x)
 }
 
 struct Tables {
-    float filter[kTableSize] = {};
-    float difference[kTableSize] = {};
+    float filter[TABLE_SIZE] = {};
+    float difference[TABLE_SIZE] = {};
 };
 
 constexpr Tables MakeTables()
@@ -76,51 +76,51 @@ constexpr Tables MakeTables()
     constexpr double beta = 0.1102 * (80.0 - 8.7);
     const double i0beta = BesselI0(beta);
     t.filter[0] = 1.0f;
-    for (int j = 1; j < kTableSize; ++j) {
-        const double x = (double)j / kSteps;
-        const double sinc = SinPiStep(j) / (kPi * x);
-        const double w = (double)(j - 1) / (kTableSize - 1);
+    for (int j = 1; j < TABLE_SIZE; ++j) {
+        const double x = (double)j / STEPS;
+        const double sinc = SinPiStep(j) / (PI * x);
+        const double w = (double)(j - 1) / (TABLE_SIZE - 1);
         t.filter[j] = (float)(sinc * BesselI0(beta * Sqrt(1.0 - w * w)) / i0beta);
     }
-    for (int j = 0; j < kTableSize - 1; ++j) {
+    for (int j = 0; j < TABLE_SIZE - 1; ++j) {
         t.difference[j] = t.filter[j + 1] - t.filter[j];
     }
-    t.difference[kTableSize - 1] = 0.0f;
+    t.difference[TABLE_SIZE - 1] = 0.0f;
     return t;
 }
 
-constexpr Tables kTables = MakeTables();
+constexpr Tables TABLES = MakeTables();
 
 /* The same entries by sub-step: row p holds the entries p, p + 512, ...
    (zero past the end), the six taps of one wing. */
-constexpr int kWingTaps = 6;
+constexpr int WING_TAPS = 6;
 
 struct alignas(16) WingTables {
-    float filter[kSteps + 1][8] = {};
-    float difference[kSteps + 1][8] = {};
+    float filter[STEPS + 1][8] = {};
+    float difference[STEPS + 1][8] = {};
 };
 
 constexpr WingTables MakeWingTables()
 {
     WingTables w;
-    for (int p = 0; p <= kSteps; ++p) {
-        for (int k = 0; k < kWingTaps; ++k) {
-            const int j = p + k * kSteps;
-            if (j < kTableSize) {
-                w.filter[p][k] = kTables.filter[j];
-                w.difference[p][k] = kTables.difference[j];
+    for (int p = 0; p <= STEPS; ++p) {
+        for (int k = 0; k < WING_TAPS; ++k) {
+            const int j = p + k * STEPS;
+            if (j < TABLE_SIZE) {
+                w.filter[p][k] = TABLES.filter[j];
+                w.difference[p][k] = TABLES.difference[j];
             }
         }
     }
     return w;
 }
 
-constexpr WingTables kWings = MakeWingTables();
+constexpr WingTables WINGS = MakeWingTables();
 
 } // namespace
 
-const float *const HUX_ResamplerFilter = kTables.filter;
-const float *const HUX_ResamplerFilterDifference = kTables.difference;
+const float *const HUX_ResamplerFilter = TABLES.filter;
+const float *const HUX_ResamplerFilterDifference = TABLES.difference;
 
 int HUX_ResamplerPadding(int inrate, int outrate)
 {
@@ -128,9 +128,9 @@ int HUX_ResamplerPadding(int inrate, int outrate)
         return 0;
     }
     if (inrate > outrate) {
-        return (int)HUX_ceilf((float)(inrate * kSteps) / (float)outrate);
+        return (int)HUX_ceilf((float)(inrate * STEPS) / (float)outrate);
     }
-    return kSteps;
+    return STEPS;
 }
 
 namespace {
@@ -146,17 +146,17 @@ inline Weights ComputeWeights(int64_t phase, int phases)
 {
     const float interpolation1 = (float)phase / (float)phases;
     const float interpolation2 = 1.0f - interpolation1;
-    const float scaled1 = interpolation1 * kSteps;
-    const float scaled2 = interpolation2 * kSteps;
+    const float scaled1 = interpolation1 * STEPS;
+    const float scaled2 = interpolation2 * STEPS;
     const int index1 = (int)scaled1;
     const int index2 = (int)scaled2;
     const __m128 fraction1 = _mm_set1_ps(scaled1 - (float)index1);
     const __m128 fraction2 = _mm_set1_ps(scaled2 - (float)index2);
 
-    const float *f1 = kWings.filter[index1];
-    const float *d1 = kWings.difference[index1];
-    const float *f2 = kWings.filter[index2];
-    const float *d2 = kWings.difference[index2];
+    const float *f1 = WINGS.filter[index1];
+    const float *d1 = WINGS.difference[index1];
+    const float *f2 = WINGS.filter[index2];
+    const float *d2 = WINGS.difference[index2];
     /* Left wing: taps 0..5 go back from frame s; right wing: forward from s + 1. */
     const __m128 l0 = _mm_add_ps(_mm_load_ps(f1), _mm_mul_ps(fraction1, _mm_load_ps(d1)));
     const __m128 l1 = _mm_add_ps(_mm_load_ps(f1 + 4), _mm_mul_ps(fraction1, _mm_load_ps(d1 + 4)));
@@ -177,8 +177,8 @@ inline float HorizontalSum(__m128 v)
     return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
 }
 
-constexpr int kSpan = 12; /* input frames one output frame reads */
-constexpr int kBack = 5;  /* of them before its position */
+constexpr int SPAN = 12; /* input frames one output frame reads */
+constexpr int BACK = 5;  /* of them before its position */
 
 /* One output frame from twelve input frames x[0] .. x[11]. Every channel
    count sums in the same order, so a channel's result does not depend on
@@ -203,7 +203,7 @@ inline void Dot(const float *x, const Weights &w, float *out)
         _mm_storel_pi((__m64 *)out, lr);
     } else {
         /* The same order of sums as the vector forms above. */
-        alignas(16) float weights[kSpan];
+        alignas(16) float weights[SPAN];
         _mm_store_ps(weights, w.a);
         _mm_store_ps(weights + 4, w.b);
         _mm_store_ps(weights + 8, w.c);
@@ -255,24 +255,24 @@ int Resample(int inrate, int outrate, const float *lpadding, const float *rpaddi
     const int64_t step_phase = (inrate % outrate) / g;
     int64_t phase = r / g;
 
-    float gathered[kSpan * C];
+    float gathered[SPAN * C];
     for (int64_t i = 0; i < count; ++i) {
         Weights w;
         if (weights) {
-            const float *row = weights + phase * kSpan;
+            const float *row = weights + phase * SPAN;
             w.a = _mm_load_ps(row);
             w.b = _mm_load_ps(row + 4);
             w.c = _mm_load_ps(row + 8);
         } else {
             w = ComputeWeights(phase, (int)phases);
         }
-        const int64_t first = s - kBack;
+        const int64_t first = s - BACK;
         const float *x;
-        if (HUX_likely(first >= 0 && first + kSpan <= inframes)) {
+        if (HUX_likely(first >= 0 && first + SPAN <= inframes)) {
             x = inbuf + first * C;
         } else {
             /* Near the ends: take the frames from the padding. */
-            for (int k = 0; k < kSpan; ++k) {
+            for (int k = 0; k < SPAN; ++k) {
                 const int64_t f = first + k;
                 const float *frame;
                 if (f < 0) {
@@ -309,7 +309,7 @@ int Resample(int inrate, int outrate, const float *lpadding, const float *rpaddi
 using ResampleFunc = int (*)(int, int, const float *, const float *, int, const float *, int64_t, float *, int64_t,
                              const float *, HUX_ResamplePosition *);
 
-constexpr ResampleFunc kResamplers[8] = {Resample<1>, Resample<2>, Resample<3>, Resample<4>,
+constexpr ResampleFunc RESAMPLERS[8] = {Resample<1>, Resample<2>, Resample<3>, Resample<4>,
                                          Resample<5>, Resample<6>, Resample<7>, Resample<8>};
 
 } // namespace
@@ -321,7 +321,7 @@ int HUX_ResampleAudio(int chans, int inrate, int outrate, const float *lpadding,
     HUX_assert(chans >= 1 && chans <= 8);
     HUX_assert(inbuf != outbuf);
     const int framelen = chans * (int)sizeof(float);
-    return kResamplers[chans - 1](inrate, outrate, lpadding, rpadding, padframes, inbuf, inbuflen / framelen, outbuf,
+    return RESAMPLERS[chans - 1](inrate, outrate, lpadding, rpadding, padframes, inbuf, inbuflen / framelen, outbuf,
                                   outbuflen / framelen, weights, position);
 }
 
@@ -335,8 +335,8 @@ void HUX_ComputeResampleWeights(int inrate, int outrate, float *table)
     const int phases = HUX_ResamplePhases(inrate, outrate);
     for (int p = 0; p < phases; ++p) {
         const Weights w = ComputeWeights(p, phases);
-        _mm_store_ps(table + p * kSpan, w.a);
-        _mm_store_ps(table + p * kSpan + 4, w.b);
-        _mm_store_ps(table + p * kSpan + 8, w.c);
+        _mm_store_ps(table + p * SPAN, w.a);
+        _mm_store_ps(table + p * SPAN + 4, w.b);
+        _mm_store_ps(table + p * SPAN + 8, w.c);
     }
 }

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <climits>
 
-typedef int (*HUX_ResampleAudioStreamFunc)(HUX_AudioStream *stream, const void *inbuf, int inbuflen, void *outbuf,
-                                           int outbuflen);
-typedef void (*HUX_ResetAudioStreamResamplerFunc)(HUX_AudioStream *stream);
-typedef void (*HUX_CleanupAudioStreamResamplerFunc)(HUX_AudioStream *stream);
+namespace {
+
+typedef int (*ResampleFunc)(HUX_AudioStream *stream, const void *inbuf, int inbuflen, void *outbuf, int outbuflen);
+typedef void (*ResetResamplerFunc)(HUX_AudioStream *stream);
+typedef void (*CleanupResamplerFunc)(HUX_AudioStream *stream);
+
+}  // namespace
 
 struct HUX_AudioStream {
     HUX_AudioCVT cvt_before_resampling;
@@ -37,9 +40,9 @@ struct HUX_AudioStream {
     int resampler_padding_samples;
     float *resampler_padding;
     void *resampler_state;
-    HUX_ResampleAudioStreamFunc resampler_func;
-    HUX_ResetAudioStreamResamplerFunc reset_resampler_func;
-    HUX_CleanupAudioStreamResamplerFunc cleanup_resampler_func;
+    ResampleFunc resampler_func;
+    ResetResamplerFunc reset_resampler_func;
+    CleanupResamplerFunc cleanup_resampler_func;
 
     /* Since creation, the last clear or the last flush: where the next
        resampled frame lies, source frames put and resampled frames made. */
@@ -55,16 +58,16 @@ namespace {
 /* Source frames converted per internal put at most (or the look-ahead, when
    that is longer): keeps the work buffer small and its sizes far from
    overflow. */
-constexpr int kChunkFrames = 4096;
+constexpr int CHUNK_FRAMES = 4096;
 
 /* Bytes of the look-ahead, the staging buffer and the work buffer must stay
    well inside an int. */
-constexpr int64_t kMaxPaddingBytes = INT_MAX / 64;
+constexpr int64_t MAX_PADDING_BYTES = INT_MAX / 64;
 
 /* Rate pairs with at most this many phases keep a table of their weights. */
-constexpr int kMaxCachedPhases = 1024;
+constexpr int MAX_CACHED_PHASES = 1024;
 
-int HUX_ResampleAudioStream(HUX_AudioStream *stream, const void *_inbuf, int inbuflen, void *_outbuf, int outbuflen)
+int ResampleAudioStream(HUX_AudioStream *stream, const void *_inbuf, int inbuflen, void *_outbuf, int outbuflen)
 {
     const float *inbuf = (const float *)_inbuf;
     float *outbuf = (float *)_outbuf;
@@ -91,12 +94,12 @@ int HUX_ResampleAudioStream(HUX_AudioStream *stream, const void *_inbuf, int inb
     return retval;
 }
 
-void HUX_ResetAudioStreamResampler(HUX_AudioStream *stream)
+void ResetAudioStreamResampler(HUX_AudioStream *stream)
 {
     HUX_memset(stream->resampler_state, 0, (size_t)stream->resampler_padding_samples * sizeof(float));
 }
 
-void HUX_CleanupAudioStreamResampler(HUX_AudioStream *stream)
+void CleanupAudioStreamResampler(HUX_AudioStream *stream)
 {
     HUX_free(stream->resampler_state);
     HUX_SIMDFree(stream->resample_weights);
@@ -226,7 +229,7 @@ void FillWithSilence(uint8_t *buf, int len, HUX_AudioFormat format)
    that each carry that much. */
 int AudioStreamPutChunked(HUX_AudioStream *stream, const uint8_t *buf, int len)
 {
-    const int chunk = std::max(kChunkFrames * stream->src_sample_frame_size, stream->staging_buffer_size);
+    const int chunk = std::max(CHUNK_FRAMES * stream->src_sample_frame_size, stream->staging_buffer_size);
     while (len >= 2 * chunk) {
         if (AudioStreamPutInternal(stream, buf, chunk, nullptr) < 0) {
             return -1;
@@ -250,7 +253,7 @@ HUX_AudioStream *HUX_NewAudioStream(uint16_t src_format, uint8_t src_channels, i
     const uint8_t pre_resample_channels = std::min(src_channels, dst_channels);
     const int src_frame_size = (HUX_AUDIO_BITSIZE(src_format) / 8) * src_channels;
     const int64_t padding_frames = HUX_ResamplerPadding(src_rate, dst_rate);
-    if (padding_frames * std::max(src_frame_size, pre_resample_channels * (int)sizeof(float)) > kMaxPaddingBytes) {
+    if (padding_frames * std::max(src_frame_size, pre_resample_channels * (int)sizeof(float)) > MAX_PADDING_BYTES) {
         HUX_SetError("Source rate is too high for the destination rate");
         return nullptr;
     }
@@ -314,7 +317,7 @@ HUX_AudioStream *HUX_NewAudioStream(uint16_t src_format, uint8_t src_channels, i
                 return nullptr;
             }
             const int phases = HUX_ResamplePhases(src_rate, dst_rate);
-            if (phases <= kMaxCachedPhases) {
+            if (phases <= MAX_CACHED_PHASES) {
                 retval->resample_weights =
                     (float *)HUX_SIMDAlloc((size_t)phases * HUX_RESAMPLE_WEIGHTS_PER_PHASE * sizeof(float));
                 if (!retval->resample_weights) {
@@ -326,9 +329,9 @@ HUX_AudioStream *HUX_NewAudioStream(uint16_t src_format, uint8_t src_channels, i
                 }
                 HUX_ComputeResampleWeights(src_rate, dst_rate, retval->resample_weights);
             }
-            retval->resampler_func = HUX_ResampleAudioStream;
-            retval->reset_resampler_func = HUX_ResetAudioStreamResampler;
-            retval->cleanup_resampler_func = HUX_CleanupAudioStreamResampler;
+            retval->resampler_func = ResampleAudioStream;
+            retval->reset_resampler_func = ResetAudioStreamResampler;
+            retval->cleanup_resampler_func = CleanupAudioStreamResampler;
         }
         if (HUX_BuildAudioCVT(&retval->cvt_after_resampling, HUX_AUDIO_F32SYS, pre_resample_channels, dst_rate,
                               dst_format, dst_channels, dst_rate) < 0) {

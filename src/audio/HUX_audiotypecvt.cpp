@@ -21,9 +21,9 @@ HUX_AudioCVTFilter HUX_Convert_F32_to_S32 = nullptr;
 
 namespace {
 
-constexpr float kDivBy128 = 0.0078125f;
-constexpr float kDivBy32768 = 0.000030517578125f;
-constexpr float kDivBy8388607 = 0.00000011920930376163766f; /* bits 0x34000001 */
+constexpr float DIV_BY_128 = 0.0078125f;
+constexpr float DIV_BY_32768 = 0.000030517578125f;
+constexpr float DIV_BY_8388607 = 0.00000011920930376163766f; /* bits 0x34000001 */
 
 bool Aligned16(uintptr_t address)
 {
@@ -69,24 +69,24 @@ __m128 Clamp(__m128 x)
 
 /* 8-bit and 16-bit samples to x / 2^(bits - 1), minus 1 for the unsigned
    kinds; blocks of 16 bytes. */
-template <bool kUnsigned, int kBits>
+template <bool UNSIGNED, int BITS>
 struct IntToFloat {
-    using Src = std::conditional_t<kBits == 8, std::conditional_t<kUnsigned, uint8_t, int8_t>,
-                                   std::conditional_t<kUnsigned, uint16_t, int16_t>>;
+    using Src = std::conditional_t<BITS == 8, std::conditional_t<UNSIGNED, uint8_t, int8_t>,
+                                   std::conditional_t<UNSIGNED, uint16_t, int16_t>>;
     using Dst = float;
-    static constexpr int kBlock = 128 / kBits;
-    static constexpr float kScale = kBits == 8 ? kDivBy128 : kDivBy32768;
+    static constexpr int BLOCK = 128 / BITS;
+    static constexpr float SCALE = BITS == 8 ? DIV_BY_128 : DIV_BY_32768;
 
-    static float Scalar(Src x) { return kUnsigned ? x * kScale - 1.0f : x * kScale; }
+    static float Scalar(Src x) { return UNSIGNED ? x * SCALE - 1.0f : x * SCALE; }
     static __m128 Float(__m128i v)
     {
-        const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(kScale));
-        return kUnsigned ? _mm_sub_ps(f, _mm_set1_ps(1.0f)) : f;
+        const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(SCALE));
+        return UNSIGNED ? _mm_sub_ps(f, _mm_set1_ps(1.0f)) : f;
     }
     /* The low or high half of v, each lane widened to twice its bits. */
     static __m128i Widen(__m128i v, bool high, int bits)
     {
-        if (kUnsigned) {
+        if (UNSIGNED) {
             const __m128i zero = _mm_setzero_si128();
             return bits == 8 ? (high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero))
                              : (high ? _mm_unpackhi_epi16(v, zero) : _mm_unpacklo_epi16(v, zero));
@@ -97,7 +97,7 @@ struct IntToFloat {
     static void Vector(const Src *src, float *dst)
     {
         const __m128i v = _mm_load_si128((const __m128i *)src);
-        if constexpr (kBits == 8) {
+        if constexpr (BITS == 8) {
             const __m128i lo = Widen(v, false, 8);
             const __m128i hi = Widen(v, true, 8);
             _mm_store_ps(dst + 0, Float(Widen(lo, false, 16)));
@@ -114,17 +114,16 @@ struct IntToFloat {
 /* Widening walks from the last sample back, so that the output, larger than
    the input, never lands on unread samples. Samples i and up are done. */
 template <typename T>
-void ConvertToFloatWidening(HUX_AudioCVT *cvt, HUX_AudioFormat format)
+void ConvertToFloatWidening(HUX_AudioCVT *cvt, HUX_AudioFormat)
 {
     using Src = typename T::Src;
-    constexpr int kBlock = T::kBlock;
-    (void)format;
+    constexpr int block = T::BLOCK;
     uint8_t *const buf = cvt->buf;
     const uintptr_t base = (uintptr_t)buf;
-    /* Where the block of samples i - kBlock .. i - 1 starts; the address
+    /* Where the block of samples i - block .. i - 1 starts; the address
        arithmetic wraps below the buffer, which keeps the alignment. */
-    const auto block_src = [&](int i) { return base + (uintptr_t)(i - kBlock) * sizeof(Src); };
-    const auto block_dst = [&](int i) { return base + (uintptr_t)(i - kBlock) * sizeof(float); };
+    const auto block_src = [&](int i) { return base + (uintptr_t)(i - block) * sizeof(Src); };
+    const auto block_dst = [&](int i) { return base + (uintptr_t)(i - block) * sizeof(float); };
     int i = cvt->len_cvt / (int)sizeof(Src);
 
     /* Scalar until the block that ends at sample i - 1 is aligned. */
@@ -133,7 +132,7 @@ void ConvertToFloatWidening(HUX_AudioCVT *cvt, HUX_AudioFormat format)
     }
     if (Aligned16(block_src(i))) {
         HUX_assert(!i || Aligned16(block_dst(i)));
-        for (; i >= kBlock; i -= kBlock) {
+        for (; i >= block; i -= block) {
             T::Vector((const Src *)block_src(i), (float *)block_dst(i));
         }
     }
@@ -147,50 +146,50 @@ void ConvertToFloatWidening(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 
 /* ---- From float to 8 and 16 bits: scalar truncates, vector rounds. ---- */
 
-template <bool kUnsigned>
+template <bool UNSIGNED>
 struct F32To8 {
     using Src = float;
-    using Dst = std::conditional_t<kUnsigned, uint8_t, int8_t>;
-    static constexpr int kBlock = 16;
-    static constexpr HUX_AudioFormat kFormat = kUnsigned ? HUX_AUDIO_U8 : HUX_AUDIO_S8;
-    static constexpr float kOffset = kUnsigned ? 1.0f : 0.0f;
+    using Dst = std::conditional_t<UNSIGNED, uint8_t, int8_t>;
+    static constexpr int BLOCK = 16;
+    static constexpr HUX_AudioFormat FORMAT = UNSIGNED ? HUX_AUDIO_U8 : HUX_AUDIO_S8;
+    static constexpr float OFFSET = UNSIGNED ? 1.0f : 0.0f;
     static Dst Scalar(float x)
     {
-        if (x >= 1.0f) return kUnsigned ? 255 : 127;
-        if (x <= -1.0f) return kUnsigned ? 0 : -128;
-        return (Dst)Truncate((x + kOffset) * 127.0f);
+        if (x >= 1.0f) return UNSIGNED ? 255 : 127;
+        if (x <= -1.0f) return UNSIGNED ? 0 : -128;
+        return (Dst)Truncate((x + OFFSET) * 127.0f);
     }
     static __m128i Scaled(__m128 x)
     {
-        return _mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(Clamp(x), _mm_set1_ps(kOffset)), _mm_set1_ps(127.0f)));
+        return _mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(Clamp(x), _mm_set1_ps(OFFSET)), _mm_set1_ps(127.0f)));
     }
     static void Vector(const float *src, Dst *dst)
     {
         const __m128i a = _mm_packs_epi32(Scaled(_mm_load_ps(src + 0)), Scaled(_mm_load_ps(src + 4)));
         const __m128i b = _mm_packs_epi32(Scaled(_mm_load_ps(src + 8)), Scaled(_mm_load_ps(src + 12)));
-        _mm_store_si128((__m128i *)dst, kUnsigned ? _mm_packus_epi16(a, b) : _mm_packs_epi16(a, b));
+        _mm_store_si128((__m128i *)dst, UNSIGNED ? _mm_packus_epi16(a, b) : _mm_packs_epi16(a, b));
     }
 };
 
 /* The unsigned vector form scales like the signed one and then moves the
    result up by 32768. */
-template <bool kUnsigned>
+template <bool UNSIGNED>
 struct F32To16 {
     using Src = float;
-    using Dst = std::conditional_t<kUnsigned, uint16_t, int16_t>;
-    static constexpr int kBlock = 8;
-    static constexpr HUX_AudioFormat kFormat = kUnsigned ? HUX_AUDIO_U16 : HUX_AUDIO_S16;
+    using Dst = std::conditional_t<UNSIGNED, uint16_t, int16_t>;
+    static constexpr int BLOCK = 8;
+    static constexpr HUX_AudioFormat FORMAT = UNSIGNED ? HUX_AUDIO_U16 : HUX_AUDIO_S16;
     static Dst Scalar(float x)
     {
-        if (x >= 1.0f) return kUnsigned ? 65535 : 32767;
-        if (x <= -1.0f) return kUnsigned ? 0 : -32768;
-        return (Dst)Truncate((x + (kUnsigned ? 1.0f : 0.0f)) * 32767.0f);
+        if (x >= 1.0f) return UNSIGNED ? 65535 : 32767;
+        if (x <= -1.0f) return UNSIGNED ? 0 : -32768;
+        return (Dst)Truncate((x + (UNSIGNED ? 1.0f : 0.0f)) * 32767.0f);
     }
     static __m128i Scaled(__m128 x) { return _mm_cvtps_epi32(_mm_mul_ps(Clamp(x), _mm_set1_ps(32767.0f))); }
     static void Vector(const float *src, Dst *dst)
     {
         __m128i v = _mm_packs_epi32(Scaled(_mm_load_ps(src)), Scaled(_mm_load_ps(src + 4)));
-        if (kUnsigned) {
+        if (UNSIGNED) {
             v = _mm_xor_si128(v, _mm_set1_epi16((short)0x8000));
         }
         _mm_store_si128((__m128i *)dst, v);
@@ -202,21 +201,21 @@ struct F32To16 {
 struct S32ToF32 {
     using Src = int32_t;
     using Dst = float;
-    static constexpr int kBlock = 4;
-    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_F32SYS;
-    static float Scalar(int32_t x) { return (float)(x >> 8) * kDivBy8388607; }
+    static constexpr int BLOCK = 4;
+    static constexpr HUX_AudioFormat FORMAT = HUX_AUDIO_F32SYS;
+    static float Scalar(int32_t x) { return (float)(x >> 8) * DIV_BY_8388607; }
     static void Vector(const int32_t *src, float *dst)
     {
         const __m128i x = _mm_load_si128((const __m128i *)src);
-        _mm_store_ps(dst, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(x, 8)), _mm_set1_ps(kDivBy8388607)));
+        _mm_store_ps(dst, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(x, 8)), _mm_set1_ps(DIV_BY_8388607)));
     }
 };
 
 struct F32ToS32 {
     using Src = float;
     using Dst = int32_t;
-    static constexpr int kBlock = 4;
-    static constexpr HUX_AudioFormat kFormat = HUX_AUDIO_S32;
+    static constexpr int BLOCK = 4;
+    static constexpr HUX_AudioFormat FORMAT = HUX_AUDIO_S32;
     static int32_t Scalar(float x)
     {
         if (x >= 1.0f) return 2147483647;
@@ -234,12 +233,11 @@ struct F32ToS32 {
    is aligned, blocks while the input is aligned too, scalar for the rest.
    Samples below k are done. */
 template <typename T>
-void ConvertForward(HUX_AudioCVT *cvt, HUX_AudioFormat format)
+void ConvertForward(HUX_AudioCVT *cvt, HUX_AudioFormat)
 {
     using Src = typename T::Src;
     using Dst = typename T::Dst;
-    constexpr int kBlock = T::kBlock;
-    (void)format;
+    constexpr int block = T::BLOCK;
     uint8_t *const buf = cvt->buf;
     const uintptr_t base = (uintptr_t)buf;
     const int count = cvt->len_cvt / (int)sizeof(Src);
@@ -250,7 +248,7 @@ void ConvertForward(HUX_AudioCVT *cvt, HUX_AudioFormat format)
     }
     HUX_assert(k == count || Aligned16(base + (size_t)k * sizeof(Dst)));
     if (Aligned16(base + (size_t)k * sizeof(Src))) {
-        for (; count - k >= kBlock; k += kBlock) {
+        for (; count - k >= block; k += block) {
             T::Vector((const Src *)(buf + (size_t)k * sizeof(Src)), (Dst *)(buf + (size_t)k * sizeof(Dst)));
         }
     }
@@ -259,25 +257,25 @@ void ConvertForward(HUX_AudioCVT *cvt, HUX_AudioFormat format)
     }
 
     cvt->len_cvt = count * (int)sizeof(Dst);
-    HUX_RunNextAudioCVTFilter(cvt, T::kFormat);
+    HUX_RunNextAudioCVTFilter(cvt, T::FORMAT);
 }
 
-} // namespace
-
 /* The SSE2 set; no other set exists. */
-static void HUX_Convert_S8_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 8>>(cvt, f); }
-static void HUX_Convert_U8_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 8>>(cvt, f); }
-static void HUX_Convert_S16_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 16>>(cvt, f); }
-static void HUX_Convert_U16_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 16>>(cvt, f); }
-static void HUX_Convert_S32_to_F32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<S32ToF32>(cvt, f); }
-static void HUX_Convert_F32_to_S8_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<false>>(cvt, f); }
-static void HUX_Convert_F32_to_U8_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<true>>(cvt, f); }
-static void HUX_Convert_F32_to_S16_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<false>>(cvt, f); }
-static void HUX_Convert_F32_to_U16_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<true>>(cvt, f); }
-static void HUX_Convert_F32_to_S32_SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32ToS32>(cvt, f); }
+void ConvertS8ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 8>>(cvt, f); }
+void ConvertU8ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 8>>(cvt, f); }
+void ConvertS16ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 16>>(cvt, f); }
+void ConvertU16ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 16>>(cvt, f); }
+void ConvertS32ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<S32ToF32>(cvt, f); }
+void ConvertF32ToS8SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<false>>(cvt, f); }
+void ConvertF32ToU8SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<true>>(cvt, f); }
+void ConvertF32ToS16SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<false>>(cvt, f); }
+void ConvertF32ToU16SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<true>>(cvt, f); }
+void ConvertF32ToS32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32ToS32>(cvt, f); }
 
-static HUX_bool converters_chosen = HUX_FALSE;
-static HUX_SpinLock converters_lock = 0;
+HUX_bool converters_chosen = HUX_FALSE;
+HUX_SpinLock converters_lock = 0;
+
+}  // namespace
 
 /* Under a spin lock, so that threads building their first chains at once
    all see the filled pointers. */
@@ -285,16 +283,16 @@ void HUX_ChooseAudioConverters(void)
 {
     HUX_AtomicLock(&converters_lock);
     if (!converters_chosen && HUX_HasSSE2()) {
-        HUX_Convert_S8_to_F32 = HUX_Convert_S8_to_F32_SSE2;
-        HUX_Convert_U8_to_F32 = HUX_Convert_U8_to_F32_SSE2;
-        HUX_Convert_S16_to_F32 = HUX_Convert_S16_to_F32_SSE2;
-        HUX_Convert_U16_to_F32 = HUX_Convert_U16_to_F32_SSE2;
-        HUX_Convert_S32_to_F32 = HUX_Convert_S32_to_F32_SSE2;
-        HUX_Convert_F32_to_S8 = HUX_Convert_F32_to_S8_SSE2;
-        HUX_Convert_F32_to_U8 = HUX_Convert_F32_to_U8_SSE2;
-        HUX_Convert_F32_to_S16 = HUX_Convert_F32_to_S16_SSE2;
-        HUX_Convert_F32_to_U16 = HUX_Convert_F32_to_U16_SSE2;
-        HUX_Convert_F32_to_S32 = HUX_Convert_F32_to_S32_SSE2;
+        HUX_Convert_S8_to_F32 = ConvertS8ToF32SSE2;
+        HUX_Convert_U8_to_F32 = ConvertU8ToF32SSE2;
+        HUX_Convert_S16_to_F32 = ConvertS16ToF32SSE2;
+        HUX_Convert_U16_to_F32 = ConvertU16ToF32SSE2;
+        HUX_Convert_S32_to_F32 = ConvertS32ToF32SSE2;
+        HUX_Convert_F32_to_S8 = ConvertF32ToS8SSE2;
+        HUX_Convert_F32_to_U8 = ConvertF32ToU8SSE2;
+        HUX_Convert_F32_to_S16 = ConvertF32ToS16SSE2;
+        HUX_Convert_F32_to_U16 = ConvertF32ToU16SSE2;
+        HUX_Convert_F32_to_S32 = ConvertF32ToS32SSE2;
         converters_chosen = HUX_TRUE;
     }
     HUX_AtomicUnlock(&converters_lock);

@@ -12,7 +12,7 @@
 
 namespace {
 
-/* mix8[i] = i - 128 clipped to 0..255: U8 sums, offset by 128. */
+/* MIX8[i] = i - 128 clipped to 0..255: U8 sums, offset by 128. */
 constexpr std::array<uint8_t, 512> MakeMix8()
 {
     std::array<uint8_t, 512> t{};
@@ -21,9 +21,9 @@ constexpr std::array<uint8_t, 512> MakeMix8()
     }
     return t;
 }
-constexpr std::array<uint8_t, 512> mix8 = MakeMix8();
+constexpr std::array<uint8_t, 512> MIX8 = MakeMix8();
 
-constexpr double kLargestFloat = 3.4028234663852886e38;
+constexpr double LARGEST_FLOAT = 3.4028234663852886e38;
 
 template <typename T>
 T ByteSwap(T v)
@@ -45,18 +45,18 @@ T ByteSwap(T v)
     }
 }
 
-template <typename T, bool kSwap>
+template <typename T, bool SWAP>
 T Load(const uint8_t *p)
 {
     T v;
     std::memcpy(&v, p, sizeof(T));
-    return kSwap ? ByteSwap(v) : v;
+    return SWAP ? ByteSwap(v) : v;
 }
 
-template <typename T, bool kSwap>
+template <typename T, bool SWAP>
 void Store(uint8_t *p, T v)
 {
-    if (kSwap) {
+    if (SWAP) {
         v = ByteSwap(v);
     }
     std::memcpy(p, &v, sizeof(T));
@@ -66,7 +66,7 @@ void Store(uint8_t *p, T v)
 uint8_t MixSample(uint8_t d, uint8_t s, int volume)
 {
     const uint8_t t = (uint8_t)((s - 128) * volume / 128 + 128);
-    return mix8[d + t];
+    return MIX8[d + t];
 }
 
 int8_t MixSample(int8_t d, int8_t s, int volume)
@@ -96,15 +96,15 @@ int32_t MixSample(int32_t d, int32_t s, int volume)
 float MixSample(float d, float s, int volume)
 {
     const float t = s * (float)volume * 0.0078125f;
-    return (float)std::clamp((double)d + (double)t, -kLargestFloat, kLargestFloat);
+    return (float)std::clamp((double)d + (double)t, -LARGEST_FLOAT, LARGEST_FLOAT);
 }
 
 /* The plain loop over whole samples. */
-template <typename T, bool kSwap>
+template <typename T, bool SWAP>
 void MixPlain(uint8_t *dst, const uint8_t *src, uint32_t samples, int volume)
 {
     for (; samples; --samples, dst += sizeof(T), src += sizeof(T)) {
-        Store<T, kSwap>(dst, MixSample(Load<T, kSwap>(dst), Load<T, kSwap>(src), volume));
+        Store<T, SWAP>(dst, MixSample(Load<T, SWAP>(dst), Load<T, SWAP>(src), volume));
     }
 }
 
@@ -122,15 +122,15 @@ void StoreBlock(uint8_t *p, __m128i v)
     _mm_storeu_si128((__m128i *)p, v);
 }
 
-/* The samples of a block in or out of the other byte order, when kSwap. */
-template <int kBytes, bool kSwap>
+/* The samples of a block in or out of the other byte order, when SWAP. */
+template <int BYTES, bool SWAP>
 __m128i SwapBytes(__m128i v)
 {
-    if constexpr (kBytes == 1 || !kSwap) {
+    if constexpr (BYTES == 1 || !SWAP) {
         return v;
     } else {
         v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        if constexpr (kBytes == 4) {
+        if constexpr (BYTES == 4) {
             v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
         }
         return v;
@@ -164,20 +164,20 @@ struct Volume {
 };
 
 /* One lane width each: Mix gives d + s x volume / 128 with the scaled source
-   kept to the lane's width, for volumes from kMinVolume to kMaxVolume;
-   kExactUnity when volume 128 leaves the source as it is. */
-template <int kLaneBytes, int kMin, int kMax, bool kExact>
+   kept to the lane's width, for volumes from MIN_VOLUME to MAX_VOLUME;
+   EXACT_UNITY when volume 128 leaves the source as it is. */
+template <int LANE_BYTES, int VOLUME_LOW, int VOLUME_HIGH, bool EXACT>
 struct LaneLimits {
-    static constexpr int kBytes = kLaneBytes, kMinVolume = kMin, kMaxVolume = kMax;
-    static constexpr bool kExactUnity = kExact;
+    static constexpr int BYTES = LANE_BYTES, MIN_VOLUME = VOLUME_LOW, MAX_VOLUME = VOLUME_HIGH;
+    static constexpr bool EXACT_UNITY = EXACT;
 };
 
 /* |volume| < 256, so the products fit 16 bits. */
 struct Lanes8 : LaneLimits<1, -255, 255, true> {
-    template <bool kUnity>
+    template <bool UNITY>
     static __m128i Mix(__m128i d, __m128i s, const Volume &v)
     {
-        if constexpr (!kUnity) {
+        if constexpr (!UNITY) {
             const __m128i mask = _mm_set1_epi16(0xFF);
             const __m128i lo = Div128_16(_mm_mullo_epi16(_mm_srai_epi16(_mm_unpacklo_epi8(s, s), 8), v.v16));
             const __m128i hi = Div128_16(_mm_mullo_epi16(_mm_srai_epi16(_mm_unpackhi_epi8(s, s), 8), v.v16));
@@ -190,10 +190,10 @@ struct Lanes8 : LaneLimits<1, -255, 255, true> {
 /* The low 16 bits of the 32-bit product shifted down by 7, plus one where a
    negative product leaves a remainder (rounding toward zero). */
 struct Lanes16 : LaneLimits<2, -32768, 32767, true> {
-    template <bool kUnity>
+    template <bool UNITY>
     static __m128i Mix(__m128i d, __m128i s, const Volume &v)
     {
-        if constexpr (!kUnity) {
+        if constexpr (!UNITY) {
             const __m128i lo = _mm_mullo_epi16(s, v.v16), hi = _mm_mulhi_epi16(s, v.v16);
             const __m128i floor = _mm_or_si128(_mm_slli_epi16(hi, 9), _mm_srli_epi16(lo, 7));
             const __m128i exact = _mm_cmpeq_epi16(_mm_and_si128(lo, _mm_set1_epi16(127)), _mm_setzero_si128());
@@ -207,11 +207,11 @@ struct Lanes16 : LaneLimits<2, -32768, 32767, true> {
    the sum clips when that magnitude exceeds the room between d and the
    limit on the side of its sign. */
 struct Lanes32 : LaneLimits<4, INT32_MIN, INT32_MAX, true> {
-    template <bool kUnity>
+    template <bool UNITY>
     static __m128i Mix(__m128i d, __m128i s, const Volume &v)
     {
         const __m128i max = _mm_set1_epi32(INT32_MAX);
-        if constexpr (kUnity) {
+        if constexpr (UNITY) {
             const __m128i sum = _mm_add_epi32(d, s);
             const __m128i over = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(d, sum), _mm_xor_si128(s, sum)), 31);
             return Select(over, _mm_xor_si128(_mm_srai_epi32(d, 31), max), sum);
@@ -241,10 +241,10 @@ struct Lanes32 : LaneLimits<4, INT32_MIN, INT32_MAX, true> {
 __m128d ClipSum(__m128 d, __m128 t)
 {
     const __m128d sum = _mm_add_pd(_mm_cvtps_pd(d), _mm_cvtps_pd(t));
-    return _mm_min_pd(_mm_set1_pd(kLargestFloat), _mm_max_pd(_mm_set1_pd(-kLargestFloat), sum));
+    return _mm_min_pd(_mm_set1_pd(LARGEST_FLOAT), _mm_max_pd(_mm_set1_pd(-LARGEST_FLOAT), sum));
 }
 
-/* Not kExactUnity: s x 128 can overflow to infinity. */
+/* Not EXACT_UNITY: s x 128 can overflow to infinity. */
 struct LanesF32 : LaneLimits<4, INT32_MIN, INT32_MAX, false> {
     template <bool>
     static __m128i Mix(__m128i di, __m128i si, const Volume &v)
@@ -258,35 +258,35 @@ struct LanesF32 : LaneLimits<4, INT32_MIN, INT32_MAX, false> {
 
 /* One format's loop over 16-byte blocks: its lanes, byte order, and the
    top bit that makes its samples signed. */
-template <typename Lanes, bool kSwap = false, int kFlip = 0>
+template <typename Lanes, bool SWAP = false, int FLIP = 0>
 struct Blocks {
-    static constexpr int kBytes = Lanes::kBytes;
+    static constexpr int BYTES = Lanes::BYTES;
 
-    template <bool kUnity>
+    template <bool UNITY>
     static void Run(uint8_t *dst, const uint8_t *src, uint32_t blocks, const Volume &v)
     {
-        const __m128i flip = kBytes == 1 ? _mm_set1_epi8((char)kFlip) : _mm_set1_epi16((short)kFlip);
+        const __m128i flip = BYTES == 1 ? _mm_set1_epi8((char)FLIP) : _mm_set1_epi16((short)FLIP);
         for (; blocks; --blocks, dst += 16, src += 16) {
-            const __m128i d = _mm_xor_si128(SwapBytes<kBytes, kSwap>(LoadBlock(dst)), flip);
-            const __m128i s = _mm_xor_si128(SwapBytes<kBytes, kSwap>(LoadBlock(src)), flip);
-            StoreBlock(dst, SwapBytes<kBytes, kSwap>(_mm_xor_si128(Lanes::template Mix<kUnity>(d, s, v), flip)));
+            const __m128i d = _mm_xor_si128(SwapBytes<BYTES, SWAP>(LoadBlock(dst)), flip);
+            const __m128i s = _mm_xor_si128(SwapBytes<BYTES, SWAP>(LoadBlock(src)), flip);
+            StoreBlock(dst, SwapBytes<BYTES, SWAP>(_mm_xor_si128(Lanes::template Mix<UNITY>(d, s, v), flip)));
         }
     }
 
     /* The samples mixed: the whole blocks, or none at a volume out of range. */
     static uint32_t Mix(uint8_t *dst, const uint8_t *src, uint32_t samples, int volume)
     {
-        if (volume < Lanes::kMinVolume || volume > Lanes::kMaxVolume) {
+        if (volume < Lanes::MIN_VOLUME || volume > Lanes::MAX_VOLUME) {
             return 0;
         }
-        const uint32_t blocks = samples / (16 / kBytes);
+        const uint32_t blocks = samples / (16 / BYTES);
         const Volume v(volume);
-        if (Lanes::kExactUnity && volume == 128) {
+        if (Lanes::EXACT_UNITY && volume == 128) {
             Run<true>(dst, src, blocks, v);
         } else {
             Run<false>(dst, src, blocks, v);
         }
-        return blocks * (16 / kBytes);
+        return blocks * (16 / BYTES);
     }
 };
 
@@ -297,7 +297,7 @@ struct Mixer {
     uint32_t (*sse2)(uint8_t *dst, const uint8_t *src, uint32_t samples, int volume);
 };
 
-constexpr Mixer kMixers[] = {
+constexpr Mixer MIXERS[] = {
     {HUX_AUDIO_U8, 1, MixPlain<uint8_t, false>, Blocks<Lanes8, false, 0x80>::Mix},
     {HUX_AUDIO_S8, 1, MixPlain<int8_t, false>, Blocks<Lanes8>::Mix},
     {HUX_AUDIO_S16LSB, 2, MixPlain<int16_t, false>, Blocks<Lanes16>::Mix},
@@ -318,7 +318,7 @@ void HUX_MixAudioFormatWith(uint8_t *dst, const uint8_t *src, HUX_AudioFormat fo
     if (volume == 0) {
         return;
     }
-    for (const Mixer &m : kMixers) {
+    for (const Mixer &m : MIXERS) {
         if (m.format == format) {
             const uint32_t samples = len / m.size;
             const uint32_t done = sse2 ? m.sse2(dst, src, samples, volume) : 0;

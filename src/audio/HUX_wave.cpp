@@ -5,7 +5,7 @@
    than the stream never turns into one huge allocation. */
 #include "HUX_internal.h"
 
-#include "audio/HUX_audio_c.h"
+#include "HUX_audio_c.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,37 +13,37 @@
 
 namespace {
 
-constexpr uint32_t kRiff = 0x46464952;
-constexpr uint32_t kWave = 0x45564157;
-constexpr uint32_t kFmt = 0x20746D66;
-constexpr uint32_t kData = 0x61746164;
-constexpr uint32_t kFact = 0x74636166;
+constexpr uint32_t RIFF_ID = 0x46464952;
+constexpr uint32_t WAVE_ID = 0x45564157;
+constexpr uint32_t FMT_ID = 0x20746D66;
+constexpr uint32_t DATA_ID = 0x61746164;
+constexpr uint32_t FACT_ID = 0x74636166;
 
 enum : uint16_t {
-    kUnknownCode = 0x0000,
-    kPcmCode = 0x0001,
-    kMsAdpcmCode = 0x0002,
-    kIeeeFloatCode = 0x0003,
-    kAlawCode = 0x0006,
-    kMulawCode = 0x0007,
-    kImaAdpcmCode = 0x0011,
-    kMpegCode = 0x0050,
-    kMpegLayer3Code = 0x0055,
-    kExtensibleCode = 0xFFFE,
+    UNKNOWN_CODE = 0x0000,
+    PCM_CODE = 0x0001,
+    MS_ADPCM_CODE = 0x0002,
+    IEEE_FLOAT_CODE = 0x0003,
+    ALAW_CODE = 0x0006,
+    MULAW_CODE = 0x0007,
+    IMA_ADPCM_CODE = 0x0011,
+    MPEG_CODE = 0x0050,
+    MPEG_LAYER_3_CODE = 0x0055,
+    EXTENSIBLE_CODE = 0xFFFE,
 };
 
 /* Hint values; 0 is the default of each. */
-enum RiffSizeMode { kRiffDefault, kRiffForce, kRiffIgnoreZero, kRiffIgnore, kRiffMaximum };
-enum TruncationMode { kTruncDefault, kTruncVeryStrict, kTruncStrict, kTruncDropFrame, kTruncDropBlock };
-enum FactMode { kFactDefault, kFactTruncate, kFactStrict, kFactIgnoreZero, kFactIgnore };
+enum RiffSizeMode { RIFF_DEFAULT, RIFF_FORCE, RIFF_IGNORE_ZERO, RIFF_IGNORE, RIFF_MAXIMUM };
+enum TruncationMode { TRUNC_DEFAULT, TRUNC_VERY_STRICT, TRUNC_STRICT, TRUNC_DROP_FRAME, TRUNC_DROP_BLOCK };
+enum FactMode { FACT_DEFAULT, FACT_TRUNCATE, FACT_STRICT, FACT_IGNORE_ZERO, FACT_IGNORE };
 
 /* fact_state */
-enum { kFactInvalid = -1, kFactNotSeen = 0, kFactRead = 1, kFactInForce = 2 };
+enum { FACT_INVALID = -1, FACT_NOT_SEEN = 0, FACT_READ = 1, FACT_IN_FORCE = 2 };
 
-constexpr size_t kMaxFmtBytes = 1046; /* room for 256 MS ADPCM coefficient pairs */
-constexpr uint32_t kDefaultChunkLimit = 10000;
-constexpr uint64_t kMaxOutputBytes = 0xFFFFFFFFu;
-constexpr size_t kReadStep = 1 << 20;
+constexpr size_t MAX_FMT_BYTES = 1046; /* room for 256 MS ADPCM coefficient pairs */
+constexpr uint32_t DEFAULT_CHUNK_LIMIT = 10000;
+constexpr uint64_t MAX_OUTPUT_BYTES = 0xFFFFFFFFu;
+constexpr size_t READ_STEP = 1 << 20;
 
 struct Chunk {
     uint32_t id = 0;
@@ -78,18 +78,18 @@ struct Wave {
     Chunk fmt_chunk;
     Chunk data_chunk;
     Format format;
-    int fact_state = kFactNotSeen;
+    int fact_state = FACT_NOT_SEEN;
     uint32_t fact_frames = 0;
     int64_t sample_frames = 0;
     MsAdpcmCoefficients coefficients;
-    int riff_size_mode = kRiffDefault;
-    int truncation_mode = kTruncDefault;
-    int fact_mode = kFactDefault;
+    int riff_size_mode = RIFF_DEFAULT;
+    int truncation_mode = TRUNC_DEFAULT;
+    int fact_mode = FACT_DEFAULT;
     int64_t final_position = -1;
 
     bool StrictTruncation() const
     {
-        return truncation_mode == kTruncVeryStrict || truncation_mode == kTruncStrict;
+        return truncation_mode == TRUNC_VERY_STRICT || truncation_mode == TRUNC_STRICT;
     }
 };
 
@@ -115,9 +115,9 @@ void FreeChunkData(Chunk &chunk)
     chunk.size = 0;
 }
 
-constexpr const char *kRiffModes[] = {"force", "ignorezero", "ignore", "maximum"};
-constexpr const char *kTruncationModes[] = {"verystrict", "strict", "dropframe", "dropblock"};
-constexpr const char *kFactModes[] = {"truncate", "strict", "ignorezero", "ignore"};
+constexpr const char *RIFF_MODES[] = {"force", "ignorezero", "ignore", "maximum"};
+constexpr const char *TRUNCATION_MODES[] = {"verystrict", "strict", "dropframe", "dropblock"};
+constexpr const char *FACT_MODES[] = {"truncate", "strict", "ignorezero", "ignore"};
 
 /* Index + 1 of value in names, or 0 (the default) for anything else. */
 template <size_t N> int HintMode(const char *hint, const char *const (&names)[N])
@@ -151,7 +151,7 @@ int ReadChunkData(HUX_RWops *src, Chunk &chunk, size_t want)
     if (HUX_RWseek(src, chunk.offset, HUX_RW_SEEK_SET) != chunk.offset) {
         return -2;
     }
-    size_t capacity = std::min(want, kReadStep);
+    size_t capacity = std::min(want, READ_STEP);
     const int64_t stream_size = HUX_RWsize(src);
     if (stream_size > chunk.offset) {
         capacity = std::max(capacity, size_t(std::min<uint64_t>(want, uint64_t(stream_size - chunk.offset))));
@@ -182,13 +182,13 @@ int ReadChunkData(HUX_RWops *src, Chunk &chunk, size_t want)
    (or past any offset the stream could have), -2 when the seek fails. */
 int NextChunk(HUX_RWops *src, Chunk &chunk)
 {
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    if (chunk.offset > kMax - int64_t(chunk.length)) {
+    constexpr int64_t max_offset = std::numeric_limits<int64_t>::max();
+    if (chunk.offset > max_offset - int64_t(chunk.length)) {
         return -1;
     }
     int64_t next = chunk.offset + chunk.length;
     next += chunk.length & 1;
-    if (next > kMax - 8) {
+    if (next > max_offset - 8) {
         return -1;
     }
     if (HUX_RWseek(src, next, HUX_RW_SEEK_SET) != next) {
@@ -207,10 +207,10 @@ int NextChunk(HUX_RWops *src, Chunk &chunk)
 /* Frames limited by the fact chunk when it is in force. -1 on error. */
 int64_t AdjustToFact(const Wave &wave, int64_t frames)
 {
-    if (wave.fact_state != kFactInForce) {
+    if (wave.fact_state != FACT_IN_FORCE) {
         return frames;
     }
-    if (wave.fact_mode == kFactStrict && frames < int64_t(wave.fact_frames)) {
+    if (wave.fact_mode == FACT_STRICT && frames < int64_t(wave.fact_frames)) {
         return HUX_SetError("Invalid number of sample frames in WAVE fact chunk (too many)");
     }
     return std::min<int64_t>(frames, wave.fact_frames);
@@ -231,7 +231,7 @@ int OutputSize(uint64_t a, uint64_t b, uint64_t c, size_t &bytes)
     if (__builtin_mul_overflow(a, b, &product) || __builtin_mul_overflow(product, c, &product)) {
         return HUX_OutOfMemory();
     }
-    if (product > kMaxOutputBytes) {
+    if (product > MAX_OUTPUT_BYTES) {
         return HUX_SetError("WAVE file too big");
     }
     bytes = size_t(product);
@@ -272,7 +272,7 @@ int PcmInit(Wave &wave, size_t length)
 {
     const Format &format = wave.format;
     const unsigned bits = format.bits_per_sample;
-    if (format.encoding == kIeeeFloatCode) {
+    if (format.encoding == IEEE_FLOAT_CODE) {
         if (bits != 32) {
             return HUX_SetError("%u-bit IEEE floating-point format not supported", bits);
         }
@@ -379,7 +379,7 @@ int LawDecode(Wave &wave, uint8_t **audio_buf, uint32_t *audio_len)
         return -1;
     }
     uint8_t *data = *audio_buf;
-    const bool alaw = wave.format.encoding == kAlawCode;
+    const bool alaw = wave.format.encoding == ALAW_CODE;
     for (size_t i = samples; i-- > 0;) {
         const uint16_t sample = uint16_t(alaw ? AlawSample(data[i]) : MulawSample(data[i]));
         data[i * 2] = uint8_t(sample);
@@ -418,7 +418,7 @@ int64_t AdpcmFrames(const Wave &wave, size_t length, const AdpcmLayout &layout, 
         return HUX_SetError("%s", truncated);
     }
     int64_t frames = int64_t(length / block_align) * layout.samples_per_block;
-    if (wave.truncation_mode == kTruncDropFrame && trailing > 0) {
+    if (wave.truncation_mode == TRUNC_DROP_FRAME && trailing > 0) {
         frames += std::min<int64_t>(trailing_frames(wave, trailing), layout.samples_per_block);
     }
     return AdjustToFact(wave, frames);
@@ -512,7 +512,7 @@ int AdpcmDecode(Wave &wave, int64_t (*count)(const Wave &, size_t), const AdpcmL
                 HUX_free(samples);
                 return HUX_SetError("Truncated data chunk");
             }
-            if (wave.truncation_mode != kTruncDropFrame) {
+            if (wave.truncation_mode != TRUNC_DROP_FRAME) {
                 out.frames_done -= out.frames_done % layout.samples_per_block;
             }
             break;
@@ -527,11 +527,11 @@ int AdpcmDecode(Wave &wave, int64_t (*count)(const Wave &, size_t), const AdpcmL
 
 /* ---- Microsoft ADPCM ---- */
 
-constexpr int16_t kMsPresetCoefficients[7][2] = {
+constexpr int16_t MS_PRESET_COEFFICIENTS[7][2] = {
     {256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232},
 };
 
-constexpr uint16_t kMsAdaptation[16] = {
+constexpr uint16_t MS_ADAPTATION[16] = {
     230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230,
 };
 
@@ -550,7 +550,7 @@ int16_t MsProcessNibble(MsChannel &channel, uint8_t nibble)
     const int32_t predictor = int32_t(weighted / 256);
     const int32_t error = nibble > 7 ? nibble - 16 : nibble;
     const int16_t sample = Clamp16(predictor + int32_t(channel.delta) * error);
-    const uint32_t delta = (uint32_t(kMsAdaptation[nibble]) * channel.delta) >> 8;
+    const uint32_t delta = (uint32_t(MS_ADAPTATION[nibble]) * channel.delta) >> 8;
     channel.delta = uint16_t(std::clamp<uint32_t>(delta, 16, 65535));
     channel.sample2 = channel.sample1;
     channel.sample1 = sample;
@@ -611,7 +611,7 @@ int MsAdpcmInit(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
     if (format.block_align < header_size) {
         return HUX_SetError("Invalid MS ADPCM block size (nBlockAlign)");
     }
-    if (format.format_tag == kExtensibleCode) {
+    if (format.format_tag == EXTENSIBLE_CODE) {
         return HUX_SetError("MS ADPCM with the extensible header is not supported");
     }
     if (fmt_size < 22) {
@@ -632,7 +632,7 @@ int MsAdpcmInit(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
     for (size_t i = 0; i < coefficients.count; ++i) {
         for (size_t j = 0; j < 2; ++j) {
             coefficients.pairs[i][j] = int16_t(LE16(fmt + 22 + 4 * i + 2 * j));
-            if (i < 7 && coefficients.pairs[i][j] != kMsPresetCoefficients[i][j]) {
+            if (i < 7 && coefficients.pairs[i][j] != MS_PRESET_COEFFICIENTS[i][j]) {
                 return HUX_SetError("Wrong preset coefficients in MS ADPCM format header");
             }
         }
@@ -649,7 +649,7 @@ int MsAdpcmInit(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
 
 /* ---- IMA ADPCM ---- */
 
-constexpr int16_t kImaStepTable[89] = {
+constexpr int16_t IMA_STEP_TABLE[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
     31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
     130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
@@ -658,13 +658,13 @@ constexpr int16_t kImaStepTable[89] = {
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
 };
 
-constexpr int8_t kImaIndexChange[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+constexpr int8_t IMA_INDEX_CHANGE[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
 int16_t ImaProcessNibble(int8_t &index, int16_t previous, uint8_t nibble)
 {
     const int clamped = std::clamp<int>(index, 0, 88);
-    const int32_t step = kImaStepTable[clamped];
-    index = int8_t(clamped + kImaIndexChange[nibble]);
+    const int32_t step = IMA_STEP_TABLE[clamped];
+    index = int8_t(clamped + IMA_INDEX_CHANGE[nibble]);
     int32_t delta = step >> 3;
     if (nibble & 4) {
         delta += step;
@@ -739,7 +739,7 @@ int ImaAdpcmInit(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
     if (format.block_align < header_size || format.block_align % 4 != 0) {
         return HUX_SetError("Invalid IMA ADPCM block size (nBlockAlign)");
     }
-    if (format.format_tag != kExtensibleCode && fmt_size >= 20 && format.extra_size >= 2) {
+    if (format.format_tag != EXTENSIBLE_CODE && fmt_size >= 20 && format.extra_size >= 2) {
         format.samples_per_block = LE16(fmt + 18);
     }
     const uint32_t data_samples = uint32_t((format.block_align - header_size) * 8 / (4 * format.channels));
@@ -754,20 +754,20 @@ int ImaAdpcmInit(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
 
 /* ---- fmt chunk ---- */
 
-constexpr uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr uint16_t kGuidEncodings[] = {kPcmCode, kMsAdpcmCode, kIeeeFloatCode, kAlawCode, kMulawCode, kImaAdpcmCode};
+constexpr uint8_t GUID_TAIL[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint16_t GUID_ENCODINGS[] = {PCM_CODE, MS_ADPCM_CODE, IEEE_FLOAT_CODE, ALAW_CODE, MULAW_CODE, IMA_ADPCM_CODE};
 
 uint16_t GuidEncoding(const uint8_t guid[16])
 {
-    if (HUX_memcmp(guid + 4, kGuidTail, sizeof(kGuidTail)) == 0) {
+    if (HUX_memcmp(guid + 4, GUID_TAIL, sizeof(GUID_TAIL)) == 0) {
         const uint32_t code = LE32(guid);
-        for (uint16_t encoding : kGuidEncodings) {
+        for (uint16_t encoding : GUID_ENCODINGS) {
             if (code == encoding) {
                 return encoding;
             }
         }
     }
-    return kUnknownCode;
+    return UNKNOWN_CODE;
 }
 
 int ReadFormat(Wave &wave, const uint8_t *fmt, size_t size)
@@ -781,13 +781,13 @@ int ReadFormat(Wave &wave, const uint8_t *fmt, size_t size)
     format.block_align = LE16(fmt + 12);
     if (size >= 16) {
         format.bits_per_sample = LE16(fmt + 14);
-    } else if (format.encoding == kPcmCode) {
+    } else if (format.encoding == PCM_CODE) {
         return HUX_SetError("Missing wBitsPerSample field in WAVE fmt chunk");
     }
     if (size >= 18) {
         format.extra_size = LE16(fmt + 16);
     }
-    if (format.format_tag == kExtensibleCode) {
+    if (format.format_tag == EXTENSIBLE_CODE) {
         if (size < 40 || format.extra_size < 22) {
             return HUX_SetError("Extensible WAVE header too small");
         }
@@ -815,20 +815,20 @@ int CheckFormat(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
     if (format.sample_rate > 0x7FFFFFFF) {
         return HUX_SetError("Sample rate exceeds limit of %d", 0x7FFFFFFF);
     }
-    if (wave.fact_mode == kFactStrict && wave.fact_state == kFactInvalid) {
+    if (wave.fact_mode == FACT_STRICT && wave.fact_state == FACT_INVALID) {
         return HUX_SetError("Invalid fact chunk in WAVE file");
     }
     switch (format.encoding) {
-    case kIeeeFloatCode:
-    case kAlawCode:
-    case kMulawCode:
-    case kMsAdpcmCode:
-    case kImaAdpcmCode:
-        if (wave.fact_mode == kFactStrict && wave.fact_state != kFactRead) {
+    case IEEE_FLOAT_CODE:
+    case ALAW_CODE:
+    case MULAW_CODE:
+    case MS_ADPCM_CODE:
+    case IMA_ADPCM_CODE:
+        if (wave.fact_mode == FACT_STRICT && wave.fact_state != FACT_READ) {
             return HUX_SetError("Missing fact chunk in WAVE file");
         }
         [[fallthrough]];
-    case kPcmCode:
+    case PCM_CODE:
         if (fmt_size < 16) {
             return HUX_SetError("Missing wBitsPerSample field in WAVE fmt chunk");
         }
@@ -838,33 +838,33 @@ int CheckFormat(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
         if (format.block_align == 0) {
             return HUX_SetError("Invalid block alignment");
         }
-        if (wave.fact_state == kFactRead &&
-            (wave.fact_mode == kFactTruncate || wave.fact_mode == kFactStrict ||
-             (wave.fact_mode == kFactIgnoreZero && wave.fact_frames != 0))) {
-            wave.fact_state = kFactInForce;
+        if (wave.fact_state == FACT_READ &&
+            (wave.fact_mode == FACT_TRUNCATE || wave.fact_mode == FACT_STRICT ||
+             (wave.fact_mode == FACT_IGNORE_ZERO && wave.fact_frames != 0))) {
+            wave.fact_state = FACT_IN_FORCE;
         }
         break;
     default:
         break;
     }
     switch (format.encoding) {
-    case kPcmCode:
-    case kIeeeFloatCode:
+    case PCM_CODE:
+    case IEEE_FLOAT_CODE:
         return PcmInit(wave, length);
-    case kAlawCode:
-    case kMulawCode:
+    case ALAW_CODE:
+    case MULAW_CODE:
         return LawInit(wave, length);
-    case kMsAdpcmCode:
+    case MS_ADPCM_CODE:
         return MsAdpcmInit(wave, length, fmt, fmt_size);
-    case kImaAdpcmCode:
+    case IMA_ADPCM_CODE:
         return ImaAdpcmInit(wave, length, fmt, fmt_size);
-    case kMpegCode:
-    case kMpegLayer3Code:
+    case MPEG_CODE:
+    case MPEG_LAYER_3_CODE:
         return HUX_SetError("MPEG formats not supported");
     default:
         break;
     }
-    if (format.format_tag == kExtensibleCode) {
+    if (format.format_tag == EXTENSIBLE_CODE) {
         const uint8_t *g = format.subformat;
         return HUX_SetError("Unknown WAVE format GUID: %08x-%04x-%04x-%02x%02x%02x%02x%02x%02x%02x%02x", LE32(g),
                             unsigned(LE16(g + 4)), unsigned(LE16(g + 6)), g[8], g[9], g[10], g[11], g[12], g[13],
@@ -877,10 +877,10 @@ int CheckFormat(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
 
 uint32_t ChunkLimit()
 {
-    unsigned limit = kDefaultChunkLimit;
+    unsigned limit = DEFAULT_CHUNK_LIMIT;
     const char *text = HUX_getenv("HUX_WAVE_CHUNK_LIMIT");
     if (text && HUX_sscanf(text, "%u", &limit) != 1) {
-        limit = kDefaultChunkLimit;
+        limit = DEFAULT_CHUNK_LIMIT;
     }
     return limit;
 }
@@ -888,7 +888,7 @@ uint32_t ChunkLimit()
 HUX_AudioFormat OutputFormat(const Format &format)
 {
     switch (format.encoding) {
-    case kPcmCode:
+    case PCM_CODE:
         switch (format.bits_per_sample) {
         case 8:
             return HUX_AUDIO_U8;
@@ -900,7 +900,7 @@ HUX_AudioFormat OutputFormat(const Format &format)
         default:
             return 0;
         }
-    case kIeeeFloatCode:
+    case IEEE_FLOAT_CODE:
         return HUX_AUDIO_F32LSB;
     default:
         return HUX_AUDIO_S16LSB;
@@ -910,13 +910,13 @@ HUX_AudioFormat OutputFormat(const Format &format)
 int Decode(Wave &wave, uint8_t **audio_buf, uint32_t *audio_len)
 {
     switch (wave.format.encoding) {
-    case kPcmCode:
-    case kIeeeFloatCode:
+    case PCM_CODE:
+    case IEEE_FLOAT_CODE:
         return PcmDecode(wave, audio_buf, audio_len);
-    case kAlawCode:
-    case kMulawCode:
+    case ALAW_CODE:
+    case MULAW_CODE:
         return LawDecode(wave, audio_buf, audio_len);
-    case kMsAdpcmCode:
+    case MS_ADPCM_CODE:
         return AdpcmDecode(wave, MsFrames, MsLayout(wave), MsDecodeBlock, audio_buf, audio_len);
     default:
         return AdpcmDecode(wave, ImaFrames, ImaLayout(wave), ImaDecodeBlock, audio_buf, audio_len);
@@ -940,15 +940,15 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
     walk.id = LE32(header);
     walk.length = LE32(header + 4);
     walk.offset = start + 8;
-    if (walk.id == kRiff) {
+    if (walk.id == RIFF_ID) {
         uint8_t form[4];
         if (!ReadBytes(src, form, sizeof(form))) {
             return HUX_SetError("Could not read RIFF form type");
         }
-        if (LE32(form) != kWave) {
+        if (LE32(form) != WAVE_ID) {
             return HUX_SetError("RIFF form type is not WAVE (not a Waveform file)");
         }
-    } else if (walk.id == kWave) {
+    } else if (walk.id == WAVE_ID) {
         /* No RIFF header: the first chunk follows the form type. */
         walk.offset = start;
         walk.length = 0;
@@ -961,13 +961,13 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
     bool riff_length_known = false;
     uint64_t search_end;
     switch (wave.riff_size_mode) {
-    case kRiffIgnore:
+    case RIFF_IGNORE:
         search_end = uint64_t(riff_offset) + 0xFFFFFFFFu;
         break;
-    case kRiffMaximum:
+    case RIFF_MAXIMUM:
         search_end = uint64_t(std::numeric_limits<int64_t>::max());
         break;
-    case kRiffForce:
+    case RIFF_FORCE:
         search_end = uint64_t(riff_offset) + riff_length;
         riff_length_known = true;
         break;
@@ -987,7 +987,7 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
         }
         const int result = NextChunk(src, walk);
         if (result == -1) {
-            if (wave.truncation_mode == kTruncVeryStrict) {
+            if (wave.truncation_mode == TRUNC_VERY_STRICT) {
                 return HUX_SetError("Unexpected end of WAVE file");
             }
             break;
@@ -995,7 +995,7 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
         if (result == -2) {
             return HUX_SetError("Could not seek to WAVE chunk header");
         }
-        if (walk.id == kFmt) {
+        if (walk.id == FMT_ID) {
             if (!have_fmt) {
                 if (have_data) {
                     return HUX_SetError("fmt chunk after data chunk in WAVE file");
@@ -1003,27 +1003,27 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
                 have_fmt = true;
                 wave.fmt_chunk = walk;
             }
-        } else if (walk.id == kData) {
+        } else if (walk.id == DATA_ID) {
             if (!have_data) {
                 have_data = true;
                 wave.data_chunk = walk;
             }
-        } else if (walk.id == kFact && wave.fact_state == kFactNotSeen) {
+        } else if (walk.id == FACT_ID && wave.fact_state == FACT_NOT_SEEN) {
             uint8_t value[4];
             if (walk.length >= 4 && HUX_RWseek(src, walk.offset, HUX_RW_SEEK_SET) == walk.offset &&
                 ReadBytes(src, value, sizeof(value))) {
-                wave.fact_state = kFactRead;
+                wave.fact_state = FACT_READ;
                 wave.fact_frames = LE32(value);
             } else {
-                wave.fact_state = kFactInvalid;
+                wave.fact_state = FACT_INVALID;
             }
         }
-        if (wave.truncation_mode == kTruncVeryStrict) {
+        if (wave.truncation_mode == TRUNC_VERY_STRICT) {
             if (uint64_t(walk.offset) + walk.length > search_end) {
                 return HUX_SetError("RIFF size truncates chunk");
             }
         } else if (have_fmt && have_data &&
-                   (wave.fact_state == kFactRead || wave.fact_mode == kFactDefault || wave.fact_mode == kFactIgnore)) {
+                   (wave.fact_state == FACT_READ || wave.fact_mode == FACT_DEFAULT || wave.fact_mode == FACT_IGNORE)) {
             break;
         }
     }
@@ -1036,7 +1036,7 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
     if (!have_data) {
         return HUX_SetError("Missing data chunk in WAVE file");
     }
-    if (wave.truncation_mode == kTruncVeryStrict && walk.id != kData && walk.length > 0) {
+    if (wave.truncation_mode == TRUNC_VERY_STRICT && walk.id != DATA_ID && walk.length > 0) {
         uint8_t last;
         if (HUX_RWseek(src, last_chunk_end - 1, HUX_RW_SEEK_SET) != last_chunk_end - 1) {
             return HUX_SetError("Could not seek to WAVE chunk data");
@@ -1047,7 +1047,7 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
     }
 
     Chunk &fmt = wave.fmt_chunk;
-    const int fmt_result = ReadChunkData(src, fmt, kMaxFmtBytes);
+    const int fmt_result = ReadChunkData(src, fmt, MAX_FMT_BYTES);
     if (fmt_result == -1) {
         return -1;
     }
@@ -1114,9 +1114,9 @@ HUX_AudioSpec *HUX_LoadWAV_RW(HUX_RWops *src, int freesrc, HUX_AudioSpec *spec, 
 
     Wave wave;
     wave.src = src;
-    wave.riff_size_mode = HintMode(HUX_HINT_WAVE_RIFF_CHUNK_SIZE, kRiffModes);
-    wave.truncation_mode = HintMode(HUX_HINT_WAVE_TRUNCATION, kTruncationModes);
-    wave.fact_mode = HintMode(HUX_HINT_WAVE_FACT_CHUNK, kFactModes);
+    wave.riff_size_mode = HintMode(HUX_HINT_WAVE_RIFF_CHUNK_SIZE, RIFF_MODES);
+    wave.truncation_mode = HintMode(HUX_HINT_WAVE_TRUNCATION, TRUNCATION_MODES);
+    wave.fact_mode = HintMode(HUX_HINT_WAVE_FACT_CHUNK, FACT_MODES);
 
     const bool loaded = Load(wave, spec, audio_buf, audio_len) == 0;
     if (!loaded) {

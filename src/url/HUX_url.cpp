@@ -1,7 +1,7 @@
 /* Opening a URL with the desktop's default handler. */
 #include "HUX_internal.h"
 
-#include "url/HUX_sysurl.h"
+#include "HUX_sysurl.h"
 
 int HUX_OpenURL(const char *url)
 {

@@ -1,16 +1,16 @@
 /* The D-Bus client: loads libdbus, opens the buses, and runs calls. */
 #include "HUX_internal.h"
 
+#include "HUX_dbus.h"
+
 #include <stdarg.h>
 #include <stddef.h>
 
-#include "core/linux/HUX_dbus.h"
-
 namespace {
 
-const char dbus_library[] = "libdbus-1.so.3";
-void *dbus_handle = NULL;
-HUX_DBus_SymbolSource symbol_source = NULL; /* for tests, in place of the library */
+constexpr char DBUS_LIBRARY[] = "libdbus-1.so.3";
+void *dbus_handle = nullptr;
+HUX_DBus_SymbolSource symbol_source = nullptr; /* for tests, in place of the library */
 bool dbus_bound = false;                    /* the context holds every function */
 HUX_bool is_dbus_available = HUX_TRUE; /* cleared for good by a failed start */
 HUX_SpinLock spinlock_dbus_init = 0;
@@ -21,14 +21,14 @@ struct Symbol {
     size_t offset;
 };
 #define HUX_DBUS_SYMBOL(name) {"dbus_" #name, offsetof(HUX_DBusContext, name)},
-const Symbol dbus_symbols[] = {HUX_DBUS_FUNCTIONS(HUX_DBUS_SYMBOL)};
+constexpr Symbol DBUS_SYMBOLS[] = {HUX_DBUS_FUNCTIONS(HUX_DBUS_SYMBOL)};
 #undef HUX_DBUS_SYMBOL
 
 void UnloadDBUSLibrary(void)
 {
     if (dbus_handle) {
         HUX_UnloadObject(dbus_handle);
-        dbus_handle = NULL;
+        dbus_handle = nullptr;
     }
 }
 
@@ -36,7 +36,7 @@ void UnloadDBUSLibrary(void)
    -1 at the first one missing. */
 int LoadDBUSSyms(void)
 {
-    for (const Symbol &s : dbus_symbols) {
+    for (const Symbol &s : DBUS_SYMBOLS) {
         void *fn = symbol_source ? symbol_source(s.name) : HUX_LoadFunction(dbus_handle, s.name);
         if (!fn) {
             return -1;
@@ -53,7 +53,7 @@ int LoadDBUSLibrary(void)
         return 0;
     }
     if (!symbol_source && !dbus_handle) {
-        dbus_handle = HUX_LoadObject(dbus_library);
+        dbus_handle = HUX_LoadObject(DBUS_LIBRARY);
         if (!dbus_handle) {
             return -1;
         }
@@ -99,7 +99,7 @@ void InitLocked(void)
     if (!dbus.error_is_set(&err) && system) {
         dbus.connection_set_exit_on_disconnect(system, FALSE);
     } else {
-        system = NULL;
+        system = nullptr;
     }
     dbus.error_free(&err);
 
@@ -156,7 +156,7 @@ void SkipInArguments(va_list *ap)
 
 /* One out-argument: its type and where its value (and for an array, its
    count) goes, with the bytes that were there before. */
-#define HUX_DBUS_MAX_OUT_ARGS 8
+constexpr int MAX_OUT_ARGS = 8;
 struct OutArg {
     int type;
     void *value;
@@ -170,12 +170,12 @@ int CollectOutArguments(va_list *ap, OutArg *args)
 {
     int n = 0;
     for (int type = va_arg(*ap, int); type != DBUS_TYPE_INVALID; type = va_arg(*ap, int)) {
-        if (n == HUX_DBUS_MAX_OUT_ARGS) {
+        if (n == MAX_OUT_ARGS) {
             return -1;
         }
         OutArg &a = args[n++];
         a.type = type;
-        a.count = NULL;
+        a.count = nullptr;
         if (type == DBUS_TYPE_ARRAY) {
             (void)va_arg(*ap, int);
             a.value = va_arg(*ap, void *);
@@ -234,7 +234,7 @@ bool CopyOutStrings(const OutArg *args, int n)
    only when every argument was read. */
 bool ReadOutArguments(DBusMessage *reply, va_list *ap)
 {
-    OutArg args[HUX_DBUS_MAX_OUT_ARGS];
+    OutArg args[MAX_OUT_ARGS];
     va_list walk;
     va_copy(walk, *ap);
     const int n = CollectOutArguments(&walk, args);
@@ -246,7 +246,7 @@ bool ReadOutArguments(DBusMessage *reply, va_list *ap)
         return false;
     }
     const int firsttype = va_arg(*ap, int);
-    if (!dbus.message_get_args_valist(reply, NULL, firsttype, *ap)) {
+    if (!dbus.message_get_args_valist(reply, nullptr, firsttype, *ap)) {
         RestoreOutArguments(args, n);
         return false;
     }
@@ -268,16 +268,16 @@ DBusMessage *NewCall(DBusConnection *conn, const char *node, const char *path, c
                      const char *method, va_list *ap)
 {
     if (!conn) {
-        return NULL;
+        return nullptr;
     }
     DBusMessage *msg = dbus.message_new_method_call(node, path, interface, method);
     if (!msg) {
-        return NULL;
+        return nullptr;
     }
     const int firsttype = va_arg(*ap, int);
     if (firsttype != DBUS_TYPE_INVALID && !dbus.message_append_args_valist(msg, firsttype, *ap)) {
         dbus.message_unref(msg);
-        return NULL;
+        return nullptr;
     }
     return msg;
 }
@@ -290,7 +290,7 @@ HUX_bool CallMethodInternal(DBusConnection *conn, const char *node, const char *
     HUX_bool result = HUX_FALSE;
     DBusMessage *msg = NewCall(conn, node, path, interface, method, ap);
     if (msg) {
-        DBusMessage *reply = dbus.connection_send_with_reply_and_block(conn, msg, HUX_DBUS_TIMEOUT_MS, NULL);
+        DBusMessage *reply = dbus.connection_send_with_reply_and_block(conn, msg, HUX_DBUS_TIMEOUT_MS, nullptr);
         if (reply) {
             SkipInArguments(&outs);
             result = ReadOutArguments(reply, &outs) ? HUX_TRUE : HUX_FALSE;
@@ -309,7 +309,7 @@ HUX_bool CallVoidMethodInternal(DBusConnection *conn, const char *node, const ch
     if (!msg) {
         return HUX_FALSE;
     }
-    const bool sent = dbus.connection_send(conn, msg, NULL);
+    const bool sent = dbus.connection_send(conn, msg, nullptr);
     if (sent) {
         dbus.connection_flush(conn);
     }
@@ -351,8 +351,8 @@ void HUX_DBus_Quit(void)
        threads_init_default) is freed only by dbus_shutdown, which another
        user of libdbus in the process may still need not to run, so
        unloading would lose that memory at every stop. */
-    dbus.system_conn = NULL;
-    __atomic_store_n(&dbus.session_conn, (DBusConnection *)NULL, __ATOMIC_RELEASE);
+    dbus.system_conn = nullptr;
+    __atomic_store_n(&dbus.session_conn, (DBusConnection *)nullptr, __ATOMIC_RELEASE);
     HUX_DBus_ScreensaverForget();
 }
 
@@ -361,7 +361,7 @@ HUX_DBusContext *HUX_DBus_GetContext(void)
     if (!SessionConnection()) {
         HUX_DBus_Init();
     }
-    return SessionConnection() ? &dbus : NULL;
+    return SessionConnection() ? &dbus : nullptr;
 }
 
 HUX_bool HUX_DBus_CallMethodOnConnection(DBusConnection *conn, const char *node, const char *path,
@@ -408,7 +408,7 @@ HUX_bool HUX_DBus_CallWithBasicReply(DBusConnection *conn, DBusMessage *msg, int
     if (!conn || BasicStorageSize(expectedtype) == 0) {
         return HUX_FALSE;
     }
-    DBusMessage *reply = dbus.connection_send_with_reply_and_block(conn, msg, HUX_DBUS_TIMEOUT_MS, NULL);
+    DBusMessage *reply = dbus.connection_send_with_reply_and_block(conn, msg, HUX_DBUS_TIMEOUT_MS, nullptr);
     if (!reply) {
         return HUX_FALSE;
     }
@@ -422,7 +422,7 @@ HUX_bool HUX_DBus_CallWithBasicReply(DBusConnection *conn, DBusMessage *msg, int
     }
     if (dbus.message_iter_get_arg_type(value) == expectedtype) {
         if (IsStringLike(expectedtype)) {
-            const char *text = NULL;
+            const char *text = nullptr;
             dbus.message_iter_get_basic(value, &text);
             char *copy = HUX_strdup(text);
             if (copy) {
@@ -469,7 +469,7 @@ HUX_bool HUX_DBus_AppendDictWithKeyValue(DBusMessageIter *iterInit, const char *
 {
     DBusMessageIter iterDict, iterEntry, iterValue;
     if (!dbus.message_iter_open_container(iterInit, DBUS_TYPE_ARRAY, "{sv}", &iterDict) ||
-        !dbus.message_iter_open_container(&iterDict, DBUS_TYPE_DICT_ENTRY, NULL, &iterEntry) ||
+        !dbus.message_iter_open_container(&iterDict, DBUS_TYPE_DICT_ENTRY, nullptr, &iterEntry) ||
         !dbus.message_iter_append_basic(&iterEntry, DBUS_TYPE_STRING, &key) ||
         !dbus.message_iter_open_container(&iterEntry, DBUS_TYPE_VARIANT, DBUS_TYPE_STRING_AS_STRING, &iterValue) ||
         !dbus.message_iter_append_basic(&iterValue, DBUS_TYPE_STRING, &value) ||

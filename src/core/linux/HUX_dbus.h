@@ -64,7 +64,7 @@ typedef struct HUX_DBusContext {
 } HUX_DBusContext;
 
 /* Every reply is awaited this long. */
-#define HUX_DBUS_TIMEOUT_MS 300
+constexpr int HUX_DBUS_TIMEOUT_MS = 300;
 
 #ifdef __cplusplus
 extern "C" {

@@ -2,23 +2,23 @@
    screensaver service, or the desktop portal inside a sandbox. */
 #include "HUX_internal.h"
 
-#include "core/linux/HUX_dbus.h"
-#include "core/linux/HUX_sandbox.h"
+#include "HUX_dbus.h"
+#include "HUX_sandbox.h"
 
 namespace {
 
 uint32_t screensaver_cookie = 0; /* of an active screensaver inhibition */
-char *inhibit_handle = NULL;     /* request path of an active portal inhibition */
+char *inhibit_handle = nullptr;     /* request path of an active portal inhibition */
 
-const char portal_node[] = "org.freedesktop.portal.Desktop";
-const char portal_path[] = "/org/freedesktop/portal/desktop";
-const char portal_interface[] = "org.freedesktop.portal.Inhibit";
-const char portal_request_interface[] = "org.freedesktop.portal.Request";
-const char screensaver_node[] = "org.freedesktop.ScreenSaver";
-const char screensaver_path[] = "/org/freedesktop/ScreenSaver";
-const char screensaver_interface[] = "org.freedesktop.ScreenSaver";
+constexpr char PORTAL_NODE[] = "org.freedesktop.portal.Desktop";
+constexpr char PORTAL_PATH[] = "/org/freedesktop/portal/desktop";
+constexpr char PORTAL_INTERFACE[] = "org.freedesktop.portal.Inhibit";
+constexpr char PORTAL_REQUEST_INTERFACE[] = "org.freedesktop.portal.Request";
+constexpr char SCREENSAVER_NODE[] = "org.freedesktop.ScreenSaver";
+constexpr char SCREENSAVER_PATH[] = "/org/freedesktop/ScreenSaver";
+constexpr char SCREENSAVER_INTERFACE[] = "org.freedesktop.ScreenSaver";
 
-const uint32_t portal_inhibit_idle = 8;
+constexpr uint32_t PORTAL_INHIBIT_IDLE = 8;
 
 /* A hint's text, or the fallback when it is unset or empty. */
 const char *HintOr(const char *name, const char *fallback)
@@ -34,13 +34,13 @@ const char *InhibitReason(void)
 
 HUX_bool PortalInhibit(HUX_DBusContext *dbus)
 {
-    DBusMessage *msg = dbus->message_new_method_call(portal_node, portal_path, portal_interface, "Inhibit");
+    DBusMessage *msg = dbus->message_new_method_call(PORTAL_NODE, PORTAL_PATH, PORTAL_INTERFACE, "Inhibit");
     if (!msg) {
         return HUX_FALSE;
     }
     HUX_bool result = HUX_FALSE;
     const char *parent_window = "";
-    const uint32_t flags = portal_inhibit_idle;
+    const uint32_t flags = PORTAL_INHIBIT_IDLE;
     DBusMessageIter iter;
     if (dbus->message_append_args(msg, DBUS_TYPE_STRING, &parent_window, DBUS_TYPE_UINT32, &flags,
                                   DBUS_TYPE_INVALID)) {
@@ -55,12 +55,12 @@ HUX_bool PortalInhibit(HUX_DBusContext *dbus)
 
 HUX_bool PortalRelease(void)
 {
-    if (!HUX_DBus_CallVoidMethod(portal_node, inhibit_handle, portal_request_interface, "Close",
+    if (!HUX_DBus_CallVoidMethod(PORTAL_NODE, inhibit_handle, PORTAL_REQUEST_INTERFACE, "Close",
                                  DBUS_TYPE_INVALID)) {
         return HUX_FALSE;
     }
     HUX_free(inhibit_handle);
-    inhibit_handle = NULL;
+    inhibit_handle = nullptr;
     return HUX_TRUE;
 }
 
@@ -68,7 +68,7 @@ HUX_bool ScreensaverInhibit(void)
 {
     const char *app = HintOr("HUX_APP_NAME", "My HUX application");
     const char *reason = InhibitReason();
-    if (!HUX_DBus_CallMethod(screensaver_node, screensaver_path, screensaver_interface, "Inhibit",
+    if (!HUX_DBus_CallMethod(SCREENSAVER_NODE, SCREENSAVER_PATH, SCREENSAVER_INTERFACE, "Inhibit",
                              DBUS_TYPE_STRING, &app, DBUS_TYPE_STRING, &reason, DBUS_TYPE_INVALID,
                              DBUS_TYPE_UINT32, &screensaver_cookie, DBUS_TYPE_INVALID)) {
         return HUX_FALSE;
@@ -78,7 +78,7 @@ HUX_bool ScreensaverInhibit(void)
 
 HUX_bool ScreensaverRelease(void)
 {
-    if (!HUX_DBus_CallVoidMethod(screensaver_node, screensaver_path, screensaver_interface, "UnInhibit",
+    if (!HUX_DBus_CallVoidMethod(SCREENSAVER_NODE, SCREENSAVER_PATH, SCREENSAVER_INTERFACE, "UnInhibit",
                                  DBUS_TYPE_UINT32, &screensaver_cookie, DBUS_TYPE_INVALID)) {
         return HUX_FALSE;
     }
@@ -97,7 +97,7 @@ void HUX_DBus_ScreensaverTickle(void)
         const char *node, *path, *interface;
     } services[] = {
         {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"},
-        {screensaver_node, screensaver_path, screensaver_interface},
+        {SCREENSAVER_NODE, SCREENSAVER_PATH, SCREENSAVER_INTERFACE},
     };
     for (const auto &s : services) {
         HUX_DBus_CallVoidMethod(s.node, s.path, s.interface, "SimulateUserActivity", DBUS_TYPE_INVALID);
@@ -124,5 +124,5 @@ HUX_bool HUX_DBus_ScreensaverInhibit(HUX_bool inhibit)
 void HUX_DBus_ScreensaverForget(void)
 {
     HUX_free(inhibit_handle);
-    inhibit_handle = NULL;
+    inhibit_handle = nullptr;
 }

@@ -10,14 +10,14 @@
 
 template <typename Entry>
 struct HUX_DeviceList {
-    Entry *head = NULL;
-    Entry *tail = NULL;
+    Entry *head = nullptr;
+    Entry *tail = nullptr;
     int count = 0;
 
     Entry *At(int index) const
     {
         if (index < 0 || index >= count) {
-            return NULL;
+            return nullptr;
         }
         Entry *item = head;
         while (index--) {
@@ -52,7 +52,7 @@ struct HUX_DeviceList {
         }
         if (item && !item->path) {
             HUX_free(item);
-            item = NULL;
+            item = nullptr;
         }
         return item;
     }
@@ -72,18 +72,18 @@ struct HUX_DeviceList {
     template <typename F>
     Entry *Find(F pred, Entry **prev) const
     {
-        *prev = NULL;
+        *prev = nullptr;
         for (Entry *item = head; item; *prev = item, item = item->next) {
             if (pred(item)) {
                 return item;
             }
         }
-        return NULL;
+        return nullptr;
     }
 
     Entry *FindPath(const char *path, Entry **prev) const
     {
-        return path ? Find([path](Entry *item) { return HUX_strcmp(item->path, path) == 0; }, prev) : NULL;
+        return path ? Find([path](Entry *item) { return HUX_strcmp(item->path, path) == 0; }, prev) : nullptr;
     }
 
     /* Unlinks item, which follows prev (NULL: item is the head). */
@@ -110,7 +110,7 @@ struct HUX_DeviceList {
             head = item->next;
             free_entry(item);
         }
-        tail = NULL;
+        tail = nullptr;
         count = 0;
     }
 };

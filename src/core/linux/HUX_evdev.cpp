@@ -37,11 +37,11 @@ constexpr float HIGH_RES_DETENT = 120.0f;
 constexpr int MAX_TOUCH_SLOTS = (int)(_IOC_SIZEMASK / sizeof(int32_t)) - 1;
 
 /* The buttons of BTN_LEFT to BTN_TASK. */
-constexpr uint8_t EVDEV_MouseButtons[] = {
+constexpr uint8_t MOUSE_BUTTONS[] = {
     HUX_BUTTON_LEFT,  HUX_BUTTON_RIGHT, HUX_BUTTON_MIDDLE, HUX_BUTTON_X1,
     HUX_BUTTON_X2,    HUX_BUTTON_X2 + 1, HUX_BUTTON_X2 + 2, HUX_BUTTON_X2 + 3,
 };
-static_assert(sizeof(EVDEV_MouseButtons) == BTN_TASK - BTN_LEFT + 1);
+static_assert(sizeof(MOUSE_BUTTONS) == BTN_TASK - BTN_LEFT + 1);
 static_assert(HUX_BUTTON_RIGHT == 3 && HUX_BUTTON_MIDDLE == 2 && HUX_BUTTON_X1 == 4);
 
 /* The slot values that ABS_MT_* records and the slot request carry. */
@@ -49,18 +49,17 @@ struct SlotAxis {
     int code;
     int HUX_EVDEV_TouchSlot::*field;
 };
-constexpr SlotAxis slot_axes[] = { { ABS_MT_POSITION_X, &HUX_EVDEV_TouchSlot::x },
+constexpr SlotAxis SLOT_AXES[] = { { ABS_MT_POSITION_X, &HUX_EVDEV_TouchSlot::x },
                                    { ABS_MT_POSITION_Y, &HUX_EVDEV_TouchSlot::y },
                                    { ABS_MT_PRESSURE, &HUX_EVDEV_TouchSlot::pressure } };
 
-HUX_EVDEV_State *_this = NULL;
+HUX_EVDEV_State *_this = nullptr;
 
 typedef HUX_EVDEV_Item Item;
 typedef HUX_EVDEV_TouchscreenData TouchData;
 
-int HUX_EVDEV_SetRelativeMouseMode(HUX_bool enabled)
+int SetRelativeMouseMode(HUX_bool)
 {
-    (void)enabled;
     return 0; /* the devices report motion either way */
 }
 
@@ -99,7 +98,7 @@ void FreeTouchData(TouchData *data)
     }
 }
 
-int HUX_EVDEV_init_touchscreen(Item *item, int udev_class)
+int InitTouchscreen(Item *item, int udev_class)
 {
     TouchData *data = (TouchData *)HUX_calloc(1, sizeof(*data));
     if (!data) {
@@ -151,14 +150,14 @@ int HUX_EVDEV_init_touchscreen(Item *item, int udev_class)
     return 0;
 }
 
-void HUX_EVDEV_destroy_touchscreen(Item *item)
+void DestroyTouchscreen(Item *item)
 {
     if (!item->is_touchscreen) {
         return;
     }
     HUX_DelTouch(item->fd);
     FreeTouchData(item->touchscreen_data);
-    item->touchscreen_data = NULL;
+    item->touchscreen_data = nullptr;
 }
 
 /* A slot value the kernel reports; records whether it changed. */
@@ -174,7 +173,7 @@ void SyncValue(HUX_EVDEV_TouchSlot *slot, int *field, int value)
 
 /* Compares the slots with the kernel's after records were dropped; the
    differences go out at the next report. */
-void HUX_EVDEV_sync_device(Item *item)
+void SyncDevice(Item *item)
 {
     if (!item->is_touchscreen) {
         return;
@@ -204,7 +203,7 @@ void HUX_EVDEV_sync_device(Item *item)
             }
         }
         bool ok = true;
-        for (const SlotAxis &axis : slot_axes) {
+        for (const SlotAxis &axis : SLOT_AXES) {
             ok = ok && query(axis.code);
             for (int i = 0; ok && i < data->max_slots; ++i) {
                 SyncValue(&data->slots[i], &(data->slots[i].*axis.field), values[i + 1]);
@@ -226,7 +225,7 @@ void FreeItem(Item *item)
     HUX_free(item);
 }
 
-int HUX_EVDEV_device_added(const char *dev_path, int udev_class)
+int DeviceAdded(const char *dev_path, int udev_class)
 {
     Item *prev;
     if (_this->devices.FindPath(dev_path, &prev)) {
@@ -257,7 +256,7 @@ int HUX_EVDEV_device_added(const char *dev_path, int udev_class)
 
     if (udev_class & TOUCH_CLASSES) {
         item->is_touchscreen = HUX_TRUE;
-        const int status = HUX_EVDEV_init_touchscreen(item, udev_class);
+        const int status = InitTouchscreen(item, udev_class);
         if (status < 0) {
             HUX_syscalls.close(item->fd);
             FreeItem(item);
@@ -266,11 +265,11 @@ int HUX_EVDEV_device_added(const char *dev_path, int udev_class)
     }
 
     _this->devices.Append(item);
-    HUX_EVDEV_sync_device(item);
+    SyncDevice(item);
     return 0;
 }
 
-int HUX_EVDEV_device_removed(const char *dev_path)
+int DeviceRemoved(const char *dev_path)
 {
     Item *prev;
     Item *item = _this->devices.FindPath(dev_path, &prev);
@@ -278,13 +277,13 @@ int HUX_EVDEV_device_removed(const char *dev_path)
         return -1;
     }
     _this->devices.Unlink(item, prev);
-    HUX_EVDEV_destroy_touchscreen(item);
+    DestroyTouchscreen(item);
     HUX_syscalls.close(item->fd);
     FreeItem(item);
     return 0;
 }
 
-void HUX_EVDEV_udev_callback(HUX_UDEV_deviceevent udev_event, int udev_class, const char *dev_path)
+void UdevCallback(HUX_UDEV_deviceevent udev_event, int udev_class, const char *dev_path)
 {
     if (!dev_path) {
         return;
@@ -292,11 +291,11 @@ void HUX_EVDEV_udev_callback(HUX_UDEV_deviceevent udev_event, int udev_class, co
     switch (udev_event) {
     case HUX_UDEV_DEVICEADDED:
         if ((udev_class & INPUT_CLASSES) && !(udev_class & HUX_UDEV_DEVICE_JOYSTICK)) {
-            HUX_EVDEV_device_added(dev_path, udev_class);
+            DeviceAdded(dev_path, udev_class);
         }
         break;
     case HUX_UDEV_DEVICEREMOVED:
-        HUX_EVDEV_device_removed(dev_path);
+        DeviceRemoved(dev_path);
         break;
     }
 }
@@ -313,7 +312,7 @@ void HandleKey(Item *item, int code, int value)
     if (code >= BTN_LEFT && code <= BTN_TASK) {
         if (value == 0 || value == 1) {
             HUX_SendMouseButton(MouseFocus(), (uint32_t)item->fd, value ? HUX_PRESSED : HUX_RELEASED,
-                                EVDEV_MouseButtons[code - BTN_LEFT]);
+                                MOUSE_BUTTONS[code - BTN_LEFT]);
         }
         return;
     }
@@ -340,7 +339,7 @@ HUX_EVDEV_TouchSlot *CurrentSlot(Item *item)
 {
     TouchData *data = item->touchscreen_data;
     if (!item->is_touchscreen || data->current_slot < 0 || data->current_slot >= data->max_slots) {
-        return NULL;
+        return nullptr;
     }
     return &data->slots[data->current_slot];
 }
@@ -386,7 +385,7 @@ void HandleAbs(Item *item, int code, int value)
     case ABS_MT_POSITION_X:
     case ABS_MT_POSITION_Y:
     case ABS_MT_PRESSURE:
-        for (const SlotAxis &axis : slot_axes) {
+        for (const SlotAxis &axis : SLOT_AXES) {
             if (slot && axis.code == code) {
                 SetSlotValue(slot, &(slot->*axis.field), value);
             }
@@ -447,14 +446,14 @@ void ReportTouches(Item *item)
             data->range_pressure > 0 ? Normalize(slot.pressure, data->min_pressure, data->range_pressure) : 1.0f;
         switch (slot.delta) {
         case EVDEV_TOUCH_SLOTDELTA_DOWN:
-            HUX_SendTouch(item->fd, slot.tracking_id, NULL, HUX_TRUE, x, y, pressure);
+            HUX_SendTouch(item->fd, slot.tracking_id, nullptr, HUX_TRUE, x, y, pressure);
             break;
         case EVDEV_TOUCH_SLOTDELTA_UP:
-            HUX_SendTouch(item->fd, slot.tracking_id, NULL, HUX_FALSE, x, y, pressure);
+            HUX_SendTouch(item->fd, slot.tracking_id, nullptr, HUX_FALSE, x, y, pressure);
             slot.tracking_id = -1;
             break;
         case EVDEV_TOUCH_SLOTDELTA_MOVE:
-            HUX_SendTouchMotion(item->fd, slot.tracking_id, NULL, x, y, pressure);
+            HUX_SendTouchMotion(item->fd, slot.tracking_id, nullptr, x, y, pressure);
             break;
         case EVDEV_TOUCH_SLOTDELTA_NONE:
             break;
@@ -508,7 +507,7 @@ bool HandleEvent(Item *item, const struct input_event &event)
             if (item->is_touchscreen) {
                 item->out_of_sync = HUX_TRUE;
             }
-            HUX_EVDEV_sync_device(item);
+            SyncDevice(item);
         }
         break;
     }
@@ -538,15 +537,15 @@ HUX_INTERNAL int HUX_EVDEV_Init(void)
         if (!_this) {
             return HUX_OutOfMemory();
         }
-        if (HUX_UDEV_Subscribe(HUX_EVDEV_udev_callback) < 0) {
+        if (HUX_UDEV_Subscribe(UdevCallback) < 0) {
             HUX_free(_this);
-            _this = NULL;
+            _this = nullptr;
             return -1;
         }
         HUX_UDEV_Scan();
         _this->kbd = HUX_EVDEV_kbd_init();
     }
-    HUX_GetMouse()->SetRelativeMouseMode = HUX_EVDEV_SetRelativeMouseMode;
+    HUX_GetMouse()->SetRelativeMouseMode = SetRelativeMouseMode;
     _this->ref_count++;
     return 0;
 }
@@ -556,17 +555,17 @@ HUX_INTERNAL void HUX_EVDEV_Quit(void)
     if (!_this || --_this->ref_count > 0) {
         return;
     }
-    HUX_UDEV_Unsubscribe(HUX_EVDEV_udev_callback);
+    HUX_UDEV_Unsubscribe(UdevCallback);
     HUX_EVDEV_kbd_quit(_this->kbd);
-    _this->kbd = NULL;
+    _this->kbd = nullptr;
     while (_this->devices.head) {
-        HUX_EVDEV_device_removed(_this->devices.head->path);
+        DeviceRemoved(_this->devices.head->path);
     }
-    HUX_assert(_this->devices.head == NULL);
-    HUX_assert(_this->devices.tail == NULL);
+    HUX_assert(_this->devices.head == nullptr);
+    HUX_assert(_this->devices.tail == nullptr);
     HUX_assert(_this->devices.count == 0);
     HUX_free(_this);
-    _this = NULL;
+    _this = nullptr;
 }
 
 HUX_INTERNAL void HUX_EVDEV_Poll(void)

@@ -12,21 +12,21 @@ namespace {
 struct KeyBlock {
     unsigned first, end; /* end not included */
 };
-constexpr KeyBlock high_key_blocks[] = {
+constexpr KeyBlock HIGH_KEY_BLOCKS[] = {
     { KEY_OK, BTN_DPAD_UP },         /* 0x160 .. 0x21F */
     { KEY_ALS_TOGGLE, BTN_TRIGGER_HAPPY }, /* 0x230 .. 0x2BF */
 };
 static_assert(KEY_OK == 0x160 && BTN_DPAD_UP == 0x220 && KEY_ALS_TOGGLE == 0x230 && BTN_TRIGGER_HAPPY == 0x2C0);
 
 /* KEY_ESC to KEY_S: the first key word without KEY_RESERVED. */
-constexpr uint64_t first_keyboard_keys = 0xFFFFFFFEull;
+constexpr uint64_t FIRST_KEYBOARD_KEYS = 0xFFFFFFFEull;
 
 bool HasKeyboardKeys(const uint64_t *key)
 {
     if (key[0] || key[1] || key[2] || key[3]) {
         return true; /* a code below 256 */
     }
-    for (const KeyBlock &block : high_key_blocks) {
+    for (const KeyBlock &block : HIGH_KEY_BLOCKS) {
         for (unsigned code = block.first; code < block.end; ++code) {
             if (HUX_TestBit(key, code)) {
                 return true;
@@ -82,7 +82,7 @@ HUX_INTERNAL int HUX_EVDEV_GuessDeviceClass(const uint64_t *ev, const uint64_t *
     if (has_ev(EV_KEY) && HasKeyboardKeys(key)) {
         devclass |= HUX_UDEV_DEVICE_KEYBOARD;
     }
-    if (key[0] & first_keyboard_keys) {
+    if (key[0] & FIRST_KEYBOARD_KEYS) {
         devclass |= HUX_UDEV_DEVICE_KEYBOARD;
     }
     return devclass;

@@ -20,10 +20,10 @@ typedef enum {
 } HUX_UDEV_deviceclass;
 
 /* Words of the bitmaps: bit n of an array is bit n % 64 of word n / 64. */
-#define HUX_EVDEV_EV_WORDS 1
-#define HUX_EVDEV_ABS_WORDS 1
-#define HUX_EVDEV_KEY_WORDS 12 /* key codes 0 to 767 */
-#define HUX_EVDEV_REL_WORDS 1
+constexpr int HUX_EVDEV_EV_WORDS = 1;
+constexpr int HUX_EVDEV_ABS_WORDS = 1;
+constexpr int HUX_EVDEV_KEY_WORDS = 12; /* key codes 0 to 767 */
+constexpr int HUX_EVDEV_REL_WORDS = 1;
 
 /* The class bits of a device with these event-type, absolute-axis, key and
    relative-axis bitmaps. */

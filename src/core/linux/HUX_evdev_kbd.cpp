@@ -31,9 +31,9 @@ constexpr unsigned NUM_SPEC_FUNCTIONS = 20;
 constexpr unsigned LOCK_BITS = 8; /* lockstate and slockstate are bytes */
 
 /* Keypad values 0 to 20, and the dead characters of KT_DEAD 0 to 5. */
-constexpr char pad_chars[] = "0123456789+-*/\r,.?()#";
-static_assert(sizeof(pad_chars) - 1 == 21);
-constexpr uint8_t dead_key_chars[] = { '`', '\'', '^', '~', '"', ',' };
+constexpr char PAD_CHARS[] = "0123456789+-*/\r,.?()#";
+static_assert(sizeof(PAD_CHARS) - 1 == 21);
+constexpr uint8_t DEAD_KEY_CHARS[] = { '`', '\'', '^', '~', '"', ',' };
 
 typedef HUX_EVDEV_ConsoleKeyboard Kbd;
 
@@ -73,7 +73,7 @@ bool LoadConsoleKeymaps(Kbd *kbd)
             continue;
         }
         maps[table] = (uint16_t *)HUX_malloc(HUX_EVDEV_KEYMAP_SIZE * sizeof(uint16_t));
-        ok = maps[table] != NULL;
+        ok = maps[table] != nullptr;
         for (int key = 0; ok && key < HUX_EVDEV_KEYMAP_SIZE; ++key) {
             entry.kb_index = (unsigned char)key;
             ok = ConsoleRequest(kbd, KDGKBENT, &entry) >= 0;
@@ -93,7 +93,7 @@ bool LoadConsoleKeymaps(Kbd *kbd)
 
 void FreeConsoleKeymaps(Kbd *kbd)
 {
-    if (kbd->key_maps == default_key_maps) {
+    if (kbd->key_maps == DEFAULT_KEY_MAPS) {
         return;
     }
     uint16_t **maps = (uint16_t **)kbd->key_maps;
@@ -101,7 +101,7 @@ void FreeConsoleKeymaps(Kbd *kbd)
         HUX_free(maps[table]);
     }
     HUX_free(maps);
-    kbd->key_maps = default_key_maps;
+    kbd->key_maps = DEFAULT_KEY_MAPS;
 }
 
 /* Text. */
@@ -113,7 +113,7 @@ void PutByte(Kbd *kbd, uint8_t byte)
     }
 }
 
-void put_utf8(Kbd *kbd, uint32_t c)
+void PutUtf8(Kbd *kbd, uint32_t c)
 {
     if (c < 0x80) {
         PutByte(kbd, (uint8_t)c);
@@ -136,7 +136,7 @@ void put_utf8(Kbd *kbd, uint32_t c)
 }
 
 /* Dead keys: the pending one combined with c; what c becomes. */
-uint32_t handle_diacr(Kbd *kbd, uint32_t c)
+uint32_t HandleDiacritic(Kbd *kbd, uint32_t c)
 {
     const uint32_t d = kbd->diacr;
     kbd->diacr = 0;
@@ -150,16 +150,16 @@ uint32_t handle_diacr(Kbd *kbd, uint32_t c)
     if (c == ' ' || c == d) {
         return d;
     }
-    put_utf8(kbd, d);
+    PutUtf8(kbd, d);
     return c;
 }
 
 /* Special functions (KT_SPEC). */
 
-void fn_enter(Kbd *kbd)
+void FnEnter(Kbd *kbd)
 {
     if (kbd->diacr) {
-        put_utf8(kbd, kbd->diacr);
+        PutUtf8(kbd, kbd->diacr);
         kbd->diacr = 0;
     }
 }
@@ -174,90 +174,90 @@ void SetLockFlags(Kbd *kbd, unsigned flags)
     WriteLeds(kbd);
 }
 
-void fn_caps_toggle(Kbd *kbd)
+void FnCapsToggle(Kbd *kbd)
 {
     SetLockFlags(kbd, kbd->ledflagstate ^ K_CAPSLOCK);
 }
 
-void fn_caps_on(Kbd *kbd)
+void FnCapsOn(Kbd *kbd)
 {
     SetLockFlags(kbd, kbd->ledflagstate | K_CAPSLOCK);
 }
 
-void fn_num(Kbd *kbd)
+void FnNum(Kbd *kbd)
 {
     SetLockFlags(kbd, kbd->ledflagstate ^ K_NUMLOCK);
 }
 
-void fn_compose(Kbd *kbd)
+void FnCompose(Kbd *kbd)
 {
     kbd->dead_key_next = HUX_TRUE;
 }
 
 typedef void (*FnHandler)(Kbd *kbd);
-constexpr FnHandler fn_handler[NUM_SPEC_FUNCTIONS] = {
-    NULL, fn_enter, NULL, NULL, NULL, NULL, NULL, fn_caps_toggle, fn_num, NULL,
-    NULL, NULL, NULL, fn_caps_on, fn_compose, NULL, NULL, NULL, NULL, fn_num,
+constexpr FnHandler FN_HANDLERS[NUM_SPEC_FUNCTIONS] = {
+    nullptr, FnEnter, nullptr, nullptr, nullptr, nullptr, nullptr, FnCapsToggle, FnNum, nullptr,
+    nullptr, nullptr, nullptr, FnCapsOn, FnCompose, nullptr, nullptr, nullptr, nullptr, FnNum,
 };
 
 /* Key types; up is true for a release. */
 
-void k_ignore(Kbd *, uint8_t, bool) {}
+void KeyIgnore(Kbd *, uint8_t, bool) {}
 
-void k_self(Kbd *kbd, uint8_t value, bool up)
+void KeySelf(Kbd *kbd, uint8_t value, bool up)
 {
     if (up) {
         return;
     }
     uint32_t c = value;
     if (kbd->diacr) {
-        c = handle_diacr(kbd, c);
+        c = HandleDiacritic(kbd, c);
     }
     if (kbd->dead_key_next) {
         kbd->dead_key_next = HUX_FALSE;
         kbd->diacr = c;
         return;
     }
-    put_utf8(kbd, c);
+    PutUtf8(kbd, c);
 }
 
-void k_deadunicode(Kbd *kbd, uint32_t c, bool up)
+void KeyDeadUnicode(Kbd *kbd, uint32_t c, bool up)
 {
     if (up) {
         return;
     }
-    kbd->diacr = kbd->diacr ? handle_diacr(kbd, c) : c;
+    kbd->diacr = kbd->diacr ? HandleDiacritic(kbd, c) : c;
 }
 
-void k_dead(Kbd *kbd, uint8_t value, bool up)
+void KeyDead(Kbd *kbd, uint8_t value, bool up)
 {
-    if (value < sizeof(dead_key_chars)) {
-        k_deadunicode(kbd, dead_key_chars[value], up);
+    if (value < sizeof(DEAD_KEY_CHARS)) {
+        KeyDeadUnicode(kbd, DEAD_KEY_CHARS[value], up);
     }
 }
 
-void k_dead2(Kbd *kbd, uint8_t value, bool up)
+void KeyDead2(Kbd *kbd, uint8_t value, bool up)
 {
-    k_deadunicode(kbd, value, up);
+    KeyDeadUnicode(kbd, value, up);
 }
 
-void k_spec(Kbd *kbd, uint8_t value, bool up)
+void KeySpec(Kbd *kbd, uint8_t value, bool up)
 {
-    if (up || value >= NUM_SPEC_FUNCTIONS || !fn_handler[value]) {
+    if (up || value >= NUM_SPEC_FUNCTIONS || !FN_HANDLERS[value]) {
         return;
     }
-    fn_handler[value](kbd);
+    FN_HANDLERS[value](kbd);
 }
 
-void k_pad(Kbd *kbd, uint8_t value, bool up)
+void KeyPad(Kbd *kbd, uint8_t value, bool up)
 {
-    if (up || value >= sizeof(pad_chars) - 1 || !(kbd->ledflagstate & K_NUMLOCK)) {
+    if (up || value >= sizeof(PAD_CHARS) - 1 || !(kbd->ledflagstate & K_NUMLOCK)) {
         return;
     }
-    put_utf8(kbd, (uint8_t)pad_chars[value]);
+    PutUtf8(kbd, (uint8_t)PAD_CHARS[value]);
 }
 
-void k_shift(Kbd *kbd, uint8_t value, bool up)
+void KeyShift(Kbd *kbd, uint8_t value, bool up)
 {
     if (kbd->rep || value >= HUX_EVDEV_SHIFT_KINDS) {
         return;
@@ -284,12 +284,12 @@ void k_shift(Kbd *kbd, uint8_t value, bool up)
     }
     /* Releasing Alt after a keypad number types it. */
     if (up && kbd->shift_state != old_state && kbd->npadch != -1) {
-        put_utf8(kbd, (uint32_t)kbd->npadch);
+        PutUtf8(kbd, (uint32_t)kbd->npadch);
         kbd->npadch = -1;
     }
 }
 
-void k_ascii(Kbd *kbd, uint8_t value, bool up)
+void KeyAscii(Kbd *kbd, uint8_t value, bool up)
 {
     if (up) {
         return;
@@ -303,7 +303,7 @@ void k_ascii(Kbd *kbd, uint8_t value, bool up)
     }
 }
 
-void k_lock(Kbd *kbd, uint8_t value, bool up)
+void KeyLock(Kbd *kbd, uint8_t value, bool up)
 {
     if (up || kbd->rep || value >= LOCK_BITS) {
         return;
@@ -311,9 +311,9 @@ void k_lock(Kbd *kbd, uint8_t value, bool up)
     kbd->lockstate ^= (uint8_t)(1u << value);
 }
 
-void k_slock(Kbd *kbd, uint8_t value, bool up)
+void KeySlock(Kbd *kbd, uint8_t value, bool up)
 {
-    k_shift(kbd, value, up);
+    KeyShift(kbd, value, up);
     if (up || kbd->rep || value >= LOCK_BITS) {
         return;
     }
@@ -327,9 +327,9 @@ void k_slock(Kbd *kbd, uint8_t value, bool up)
 
 typedef void (*KeyHandler)(Kbd *kbd, uint8_t value, bool up);
 /* k_fn, k_cons, k_cur, k_meta, k_lowercase and k_brl produce nothing here. */
-constexpr KeyHandler k_handler[16] = {
-    k_self,   k_ignore, k_spec, k_pad,   k_dead,   k_ignore, k_ignore, k_shift,
-    k_ignore, k_ascii,  k_lock, k_ignore, k_slock, k_dead2,  k_ignore, k_ignore,
+constexpr KeyHandler KEY_HANDLERS[16] = {
+    KeySelf,   KeyIgnore, KeySpec, KeyPad,   KeyDead,   KeyIgnore, KeyIgnore, KeyShift,
+    KeyIgnore, KeyAscii,  KeyLock, KeyIgnore, KeySlock, KeyDead2,  KeyIgnore, KeyIgnore,
 };
 static_assert(KT_LATIN == 0 && KT_SPEC == 2 && KT_PAD == 3 && KT_DEAD == 4 && KT_SHIFT == 7 && KT_ASCII == 9 &&
               KT_LOCK == 10 && KT_LETTER == 11 && KT_SLOCK == 12 && KT_DEAD2 == 13);
@@ -340,10 +340,10 @@ HUX_INTERNAL HUX_EVDEV_ConsoleKeyboard *HUX_EVDEV_kbd_init(void)
 {
     Kbd *kbd = (Kbd *)HUX_calloc(1, sizeof(*kbd));
     if (!kbd) {
-        return NULL;
+        return nullptr;
     }
     kbd->npadch = -1;
-    kbd->key_maps = default_key_maps;
+    kbd->key_maps = DEFAULT_KEY_MAPS;
     kbd->accents = &default_accents;
     kbd->fd = HUX_syscalls.open(CONSOLE_PATH, O_RDONLY | O_CLOEXEC);
 
@@ -417,7 +417,7 @@ HUX_INTERNAL void HUX_EVDEV_kbd_keycode(HUX_EVDEV_ConsoleKeyboard *kbd, unsigned
     uint16_t keysym = key_map[keycode];
     if (keysym < TYPED_ENTRY) {
         if (down) {
-            put_utf8(kbd, keysym);
+            PutUtf8(kbd, keysym);
         }
     } else {
         unsigned type = KTYP(keysym) - 0xF0;
@@ -430,7 +430,7 @@ HUX_INTERNAL void HUX_EVDEV_kbd_keycode(HUX_EVDEV_ConsoleKeyboard *kbd, unsigned
                 }
             }
         }
-        k_handler[type](kbd, (uint8_t)KVAL(keysym), down == 0);
+        KEY_HANDLERS[type](kbd, (uint8_t)KVAL(keysym), down == 0);
         if (type != KT_SLOCK) {
             kbd->slockstate = 0; /* sticky modifiers last one key */
         }

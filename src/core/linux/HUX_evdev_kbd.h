@@ -13,10 +13,10 @@ extern "C" {
 
 struct kbdiacrs;
 
-#define HUX_EVDEV_KEYMAP_SIZE 256 /* entries per map, by key code */
-#define HUX_EVDEV_KEYMAP_COUNT 256 /* maps, by shift combination */
-#define HUX_EVDEV_SHIFT_KINDS 9    /* KG_SHIFT .. KG_CAPSSHIFT */
-#define HUX_EVDEV_TEXT_SIZE 128
+constexpr int HUX_EVDEV_KEYMAP_SIZE = 256; /* entries per map, by key code */
+constexpr int HUX_EVDEV_KEYMAP_COUNT = 256; /* maps, by shift combination */
+constexpr int HUX_EVDEV_SHIFT_KINDS = 9;    /* KG_SHIFT .. KG_CAPSSHIFT */
+constexpr int HUX_EVDEV_TEXT_SIZE = 128;
 
 typedef struct HUX_EVDEV_ConsoleKeyboard {
     int fd;           /* "/dev/tty", or -1 */

@@ -24,7 +24,7 @@ constexpr DefaultKeyMap MakeKeyMap(const uint16_t (&keys)[DEFINED_KEYS], uint16_
 }
 
 /* Map 0: plain. */
-constexpr uint16_t default_keys_0[DEFINED_KEYS] = {
+constexpr uint16_t DEFAULT_KEYS_0[DEFINED_KEYS] = {
     0xF200, 0xF01B, 0xF031, 0xF032, 0xF033, 0xF034, 0xF035, 0xF036,  /* 0 */
     0xF037, 0xF038, 0xF039, 0xF030, 0xF02D, 0xF03D, 0xF07F, 0xF009,
     0xFB71, 0xFB77, 0xFB65, 0xFB72, 0xFB74, 0xFB79, 0xFB75, 0xFB69,  /* 16 */
@@ -44,7 +44,7 @@ constexpr uint16_t default_keys_0[DEFINED_KEYS] = {
 };
 
 /* Map 1: shift. */
-constexpr uint16_t default_keys_1[DEFINED_KEYS] = {
+constexpr uint16_t DEFAULT_KEYS_1[DEFINED_KEYS] = {
     0xF200, 0xF01B, 0xF021, 0xF040, 0xF023, 0xF024, 0xF025, 0xF05E,  /* 0 */
     0xF026, 0xF02A, 0xF028, 0xF029, 0xF05F, 0xF02B, 0xF07F, 0xF009,
     0xFB51, 0xFB57, 0xFB45, 0xFB52, 0xFB54, 0xFB59, 0xFB55, 0xFB49,  /* 16 */
@@ -64,7 +64,7 @@ constexpr uint16_t default_keys_1[DEFINED_KEYS] = {
 };
 
 /* Map 2: AltGr. */
-constexpr uint16_t default_keys_2[DEFINED_KEYS] = {
+constexpr uint16_t DEFAULT_KEYS_2[DEFINED_KEYS] = {
     0xF200, 0xF01B, 0xF031, 0xF032, 0xF033, 0xF034, 0xF035, 0xF036,  /* 0 */
     0xF037, 0xF038, 0xF039, 0xF030, 0xF02D, 0xF03D, 0xF07F, 0xF009,
     0xFB71, 0xFB77, 0xFB65, 0xFB72, 0xFB74, 0xFB79, 0xFB75, 0xFB69,  /* 16 */
@@ -84,7 +84,7 @@ constexpr uint16_t default_keys_2[DEFINED_KEYS] = {
 };
 
 /* Map 3: shift and AltGr. */
-constexpr uint16_t default_keys_3[DEFINED_KEYS] = {
+constexpr uint16_t DEFAULT_KEYS_3[DEFINED_KEYS] = {
     0xF27E, 0xF01B, 0xF021, 0xF040, 0xF023, 0xF024, 0xF025, 0xF05E,  /* 0 */
     0xF026, 0xF02A, 0xF028, 0xF029, 0xF05F, 0xF02B, 0xF07F, 0xF009,
     0xFB51, 0xFB57, 0xFB45, 0xFB52, 0xFB54, 0xFB59, 0xFB55, 0xFB49,  /* 16 */
@@ -129,17 +129,17 @@ struct kbdiacrs default_accents = {
 };
 
 /* Keys 128 to 255 are 0 in maps 0 to 2 and holes in map 3. */
-constexpr DefaultKeyMap default_key_map_0 = MakeKeyMap(default_keys_0, 0);
-constexpr DefaultKeyMap default_key_map_1 = MakeKeyMap(default_keys_1, 0);
-constexpr DefaultKeyMap default_key_map_2 = MakeKeyMap(default_keys_2, 0);
-constexpr DefaultKeyMap default_key_map_3 = MakeKeyMap(default_keys_3, HOLE);
+constexpr DefaultKeyMap DEFAULT_KEY_MAP_0 = MakeKeyMap(DEFAULT_KEYS_0, 0);
+constexpr DefaultKeyMap DEFAULT_KEY_MAP_1 = MakeKeyMap(DEFAULT_KEYS_1, 0);
+constexpr DefaultKeyMap DEFAULT_KEY_MAP_2 = MakeKeyMap(DEFAULT_KEYS_2, 0);
+constexpr DefaultKeyMap DEFAULT_KEY_MAP_3 = MakeKeyMap(DEFAULT_KEYS_3, HOLE);
 
 /* Maps 0 to 3; no other shift combination has one. */
-constexpr const uint16_t *default_key_maps[HUX_EVDEV_KEYMAP_COUNT] = {
-    default_key_map_0.entries,
-    default_key_map_1.entries,
-    default_key_map_2.entries,
-    default_key_map_3.entries,
+constexpr const uint16_t *DEFAULT_KEY_MAPS[HUX_EVDEV_KEYMAP_COUNT] = {
+    DEFAULT_KEY_MAP_0.entries,
+    DEFAULT_KEY_MAP_1.entries,
+    DEFAULT_KEY_MAP_2.entries,
+    DEFAULT_KEY_MAP_3.entries,
 };
 
 }  // namespace

@@ -2,23 +2,24 @@
    the session bus. */
 #include "HUX_internal.h"
 
+#include "HUX_fileroot.h"
+#include "HUX_ime.h"
+
 #include <unistd.h>
 
-#include "core/linux/HUX_fileroot.h"
-#include "core/linux/HUX_ime.h"
 #include "events/HUX_keyboard_c.h"
 
 namespace {
 
-const char FCITX_DBUS_SERVICE[] = "org.freedesktop.portal.Fcitx";
-const char FCITX_IM_DBUS_PATH[] = "/org/freedesktop/portal/inputmethod";
-const char FCITX_IM_DBUS_INTERFACE[] = "org.fcitx.Fcitx.InputMethod1";
-const char FCITX_IC_DBUS_INTERFACE[] = "org.fcitx.Fcitx.InputContext1";
+constexpr char FCITX_DBUS_SERVICE[] = "org.freedesktop.portal.Fcitx";
+constexpr char FCITX_IM_DBUS_PATH[] = "/org/freedesktop/portal/inputmethod";
+constexpr char FCITX_IM_DBUS_INTERFACE[] = "org.fcitx.Fcitx.InputMethod1";
+constexpr char FCITX_IC_DBUS_INTERFACE[] = "org.fcitx.Fcitx.InputContext1";
 
-const uint64_t FCITX_CAPABILITIES = (1u << 1) | (1u << 4); /* pre-edit, formatted pre-edit */
-const int32_t FCITX_FORMAT_HIGHLIGHT = 1 << 4;
+constexpr uint64_t FCITX_CAPABILITIES = (1u << 1) | (1u << 4); /* pre-edit, formatted pre-edit */
+constexpr int32_t FCITX_FORMAT_HIGHLIGHT = 1 << 4;
 
-const HUX_IME_ModifierBit fcitx_modifiers[] = {
+constexpr HUX_IME_ModifierBit MODIFIERS[] = {
     {HUX_KMOD_LSHIFT | HUX_KMOD_RSHIFT, 1u << 0},
     {HUX_KMOD_CAPS, 1u << 1},
     {HUX_KMOD_LCTRL | HUX_KMOD_RCTRL, 1u << 2},
@@ -52,7 +53,7 @@ char *GetAppName(void)
     return HUX_strdup(slash ? slash + 1 : linkfile);
 }
 
-bool FcitxClientICCallMethod(FcitxClient *client, const char *method)
+bool CallInputContextMethod(FcitxClient *client, const char *method)
 {
     if (!client->ic_path) {
         return false;
@@ -61,10 +62,8 @@ bool FcitxClientICCallMethod(FcitxClient *client, const char *method)
                                    DBUS_TYPE_INVALID);
 }
 
-void Fcitx_SetCapabilities(void *data, const char *name, const char *old_val, const char *hint)
+void SetCapabilities(void *data, const char *, const char *, const char *hint)
 {
-    (void)name;
-    (void)old_val;
     FcitxClient *client = (FcitxClient *)data;
     if (!client->ic_path) {
         return;
@@ -74,14 +73,13 @@ void Fcitx_SetCapabilities(void *data, const char *name, const char *old_val, co
                             DBUS_TYPE_UINT64, &caps, DBUS_TYPE_INVALID);
 }
 
-DBusHandlerResult DBus_MessageFilter(DBusConnection *conn, DBusMessage *msg, void *data)
+DBusHandlerResult MessageFilter(DBusConnection *, DBusMessage *msg, void *data)
 {
-    (void)conn;
     const HUX_IME_Peer peer = {fcitx_client.ic_path, FCITX_DBUS_SERVICE, fcitx_client.owner};
     return HUX_Fcitx_HandleMessage((HUX_DBusContext *)data, msg, &peer);
 }
 
-bool FcitxClientCreateIC(FcitxClient *client)
+bool CreateInputContext(FcitxClient *client)
 {
     HUX_DBusContext *dbus = client->dbus;
     DBusMessage *msg = dbus->message_new_method_call(FCITX_DBUS_SERVICE, FCITX_IM_DBUS_PATH,
@@ -95,22 +93,22 @@ bool FcitxClientCreateIC(FcitxClient *client)
     DBusMessageIter args, array, sub;
     dbus->message_iter_init_append(msg, &args);
     bool built = dbus->message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(ss)", &array) &&
-                 dbus->message_iter_open_container(&array, DBUS_TYPE_STRUCT, NULL, &sub) &&
+                 dbus->message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &sub) &&
                  dbus->message_iter_append_basic(&sub, DBUS_TYPE_STRING, &program) &&
                  dbus->message_iter_append_basic(&sub, DBUS_TYPE_STRING, &name) &&
                  dbus->message_iter_close_container(&array, &sub) &&
                  dbus->message_iter_close_container(&args, &array);
 
-    char *path = NULL, *owner = NULL;
+    char *path = nullptr, *owner = nullptr;
     DBusMessage *reply =
-        built ? dbus->connection_send_with_reply_and_block(dbus->session_conn, msg, HUX_DBUS_TIMEOUT_MS, NULL)
-              : NULL;
+        built ? dbus->connection_send_with_reply_and_block(dbus->session_conn, msg, HUX_DBUS_TIMEOUT_MS, nullptr)
+              : nullptr;
     if (reply) {
-        const char *ic_path = NULL;
-        if (dbus->message_get_args(reply, NULL, DBUS_TYPE_OBJECT_PATH, &ic_path, DBUS_TYPE_INVALID)) {
+        const char *ic_path = nullptr;
+        if (dbus->message_get_args(reply, nullptr, DBUS_TYPE_OBJECT_PATH, &ic_path, DBUS_TYPE_INVALID)) {
             path = HUX_strdup(ic_path);
             const char *sender = dbus->message_get_sender(reply);
-            owner = sender ? HUX_strdup(sender) : NULL;
+            owner = sender ? HUX_strdup(sender) : nullptr;
         }
         dbus->message_unref(reply);
     }
@@ -125,11 +123,11 @@ bool FcitxClientCreateIC(FcitxClient *client)
     client->ic_path = path;
     HUX_free(client->owner);
     client->owner = owner;
-    dbus->bus_add_match(dbus->session_conn, "type='signal', interface='org.fcitx.Fcitx.InputContext1'", NULL);
-    dbus->connection_add_filter(dbus->session_conn, DBus_MessageFilter, dbus, NULL);
+    dbus->bus_add_match(dbus->session_conn, "type='signal', interface='org.fcitx.Fcitx.InputContext1'", nullptr);
+    dbus->connection_add_filter(dbus->session_conn, MessageFilter, dbus, nullptr);
     dbus->connection_flush(dbus->session_conn);
 
-    HUX_AddHintCallback("HUX_IME_INTERNAL_EDITING", Fcitx_SetCapabilities, client);
+    HUX_AddHintCallback("HUX_IME_INTERNAL_EDITING", SetCapabilities, client);
     return true;
 }
 
@@ -141,12 +139,12 @@ int GetType(HUX_DBusContext *dbus, DBusMessageIter *iter)
 /* Joins the pre-edit's parts into one heap text and finds the characters
    of its highlighted part; the result is the text's length in bytes, and
    0 leaves no text. */
-size_t Fcitx_GetPreeditString(HUX_DBusContext *dbus, DBusMessage *msg, char **ret, int *start_pos, int *end_pos)
+size_t GetPreeditString(HUX_DBusContext *dbus, DBusMessage *msg, char **ret, int *start_pos, int *end_pos)
 {
     DBusMessageIter iter, array, sub;
     size_t length = 0;
     int chars = 0;
-    *ret = NULL;
+    *ret = nullptr;
     *start_pos = *end_pos = -1;
 
     dbus->message_iter_init(msg, &iter);
@@ -155,7 +153,7 @@ size_t Fcitx_GetPreeditString(HUX_DBusContext *dbus, DBusMessage *msg, char **re
     }
     dbus->message_iter_recurse(&iter, &array);
     for (DBusMessageIter item = array; GetType(dbus, &item) == DBUS_TYPE_STRUCT; dbus->message_iter_next(&item)) {
-        const char *subtext = NULL;
+        const char *subtext = nullptr;
         dbus->message_iter_recurse(&item, &sub);
         if (GetType(dbus, &sub) == DBUS_TYPE_STRING) {
             dbus->message_iter_get_basic(&sub, &subtext);
@@ -191,7 +189,7 @@ size_t Fcitx_GetPreeditString(HUX_DBusContext *dbus, DBusMessage *msg, char **re
     for (DBusMessageIter item = array; GetType(dbus, &item) == DBUS_TYPE_STRUCT; dbus->message_iter_next(&item)) {
         dbus->message_iter_recurse(&item, &sub);
         if (GetType(dbus, &sub) == DBUS_TYPE_STRING) {
-            const char *subtext = NULL;
+            const char *subtext = nullptr;
             dbus->message_iter_get_basic(&sub, &subtext);
             const size_t n = HUX_strlen(subtext);
             HUX_memcpy(text + pos, subtext, n);
@@ -204,7 +202,7 @@ size_t Fcitx_GetPreeditString(HUX_DBusContext *dbus, DBusMessage *msg, char **re
 }
 
 /* The i32 after the parts: the cursor's byte offset, or -1. */
-int Fcitx_GetPreeditCursorByte(HUX_DBusContext *dbus, DBusMessage *msg)
+int GetPreeditCursorByte(HUX_DBusContext *dbus, DBusMessage *msg)
 {
     DBusMessageIter iter;
     int32_t byte = -1;
@@ -224,19 +222,19 @@ DBusHandlerResult HUX_Fcitx_HandleMessage(HUX_DBusContext *dbus, DBusMessage *ms
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
     if (dbus->message_is_signal(msg, FCITX_IC_DBUS_INTERFACE, "CommitString")) {
-        const char *text = NULL;
-        if (dbus->message_get_args(msg, NULL, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text && *text) {
+        const char *text = nullptr;
+        if (dbus->message_get_args(msg, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text && *text) {
             HUX_IME_SendText(text);
         }
         return DBUS_HANDLER_RESULT_HANDLED;
     }
     if (dbus->message_is_signal(msg, FCITX_IC_DBUS_INTERFACE, "UpdateFormattedPreedit")) {
-        char *text = NULL;
+        char *text = nullptr;
         int start = -1, end = -1;
-        if (Fcitx_GetPreeditString(dbus, msg, &text, &start, &end) > 0) {
+        if (GetPreeditString(dbus, msg, &text, &start, &end) > 0) {
             if (HUX_GetHintBoolean("HUX_IME_SUPPORT_EXTENDED_TEXT", HUX_FALSE)) {
                 if (start == -1) {
-                    const int byte = Fcitx_GetPreeditCursorByte(dbus, msg);
+                    const int byte = GetPreeditCursorByte(dbus, msg);
                     start = byte < 0 ? -1 : (int)HUX_utf8strnlen(text, (size_t)byte);
                 }
                 HUX_SendEditingText(text, start, end == -1 ? -1 : end - start);
@@ -247,7 +245,7 @@ DBusHandlerResult HUX_Fcitx_HandleMessage(HUX_DBusContext *dbus, DBusMessage *ms
         } else {
             HUX_SendEditingText("", 0, 0);
         }
-        HUX_Fcitx_UpdateTextRect(NULL);
+        HUX_Fcitx_UpdateTextRect(nullptr);
         return DBUS_HANDLER_RESULT_HANDLED;
     }
     return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
@@ -260,25 +258,25 @@ HUX_bool HUX_Fcitx_Init(void)
         return HUX_FALSE;
     }
     fcitx_client.cursor_rect = {-1, -1, 0, 0};
-    return FcitxClientCreateIC(&fcitx_client) ? HUX_TRUE : HUX_FALSE;
+    return CreateInputContext(&fcitx_client) ? HUX_TRUE : HUX_FALSE;
 }
 
 void HUX_Fcitx_Quit(void)
 {
-    FcitxClientICCallMethod(&fcitx_client, "DestroyIC");
+    CallInputContextMethod(&fcitx_client, "DestroyIC");
     HUX_free(fcitx_client.ic_path);
-    fcitx_client.ic_path = NULL;
+    fcitx_client.ic_path = nullptr;
 }
 
 void HUX_Fcitx_SetFocus(HUX_bool focused)
 {
-    FcitxClientICCallMethod(&fcitx_client, focused ? "FocusIn" : "FocusOut");
+    CallInputContextMethod(&fcitx_client, focused ? "FocusIn" : "FocusOut");
 }
 
 void HUX_Fcitx_Reset(void)
 {
-    FcitxClientICCallMethod(&fcitx_client, "Reset");
-    FcitxClientICCallMethod(&fcitx_client, "CloseIC");
+    CallInputContextMethod(&fcitx_client, "Reset");
+    CallInputContextMethod(&fcitx_client, "CloseIC");
 }
 
 HUX_bool HUX_Fcitx_ProcessKeyEvent(uint32_t keysym, uint32_t keycode, uint8_t state)
@@ -286,7 +284,7 @@ HUX_bool HUX_Fcitx_ProcessKeyEvent(uint32_t keysym, uint32_t keycode, uint8_t st
     if (!fcitx_client.ic_path) {
         return HUX_FALSE;
     }
-    const uint32_t mods = HUX_IME_ModifierBits(fcitx_modifiers, HUX_arraysize(fcitx_modifiers));
+    const uint32_t mods = HUX_IME_ModifierBits(MODIFIERS, HUX_arraysize(MODIFIERS));
     const dbus_bool_t is_release = state == 0;
     const uint32_t event_time = 0;
     dbus_bool_t handled = FALSE;
@@ -295,7 +293,7 @@ HUX_bool HUX_Fcitx_ProcessKeyEvent(uint32_t keysym, uint32_t keycode, uint8_t st
                             DBUS_TYPE_BOOLEAN, &is_release, DBUS_TYPE_UINT32, &event_time, DBUS_TYPE_INVALID,
                             DBUS_TYPE_BOOLEAN, &handled, DBUS_TYPE_INVALID) &&
         handled) {
-        HUX_Fcitx_UpdateTextRect(NULL);
+        HUX_Fcitx_UpdateTextRect(nullptr);
         return HUX_TRUE;
     }
     return HUX_FALSE;
@@ -315,7 +313,7 @@ void HUX_Fcitx_UpdateTextRect(const HUX_Rect *rect)
     if (cursor->x == -1 && cursor->y == -1 && cursor->w == 0 && cursor->h == 0) {
         /* Never given: just below the window. */
         int height = 0;
-        HUX_GetWindowSize(window, NULL, &height);
+        HUX_GetWindowSize(window, nullptr, &height);
         *cursor = {0, height, 0, 0};
     }
     x += cursor->x;

@@ -1,11 +1,11 @@
 /* The file root under which system files are probed. */
 #include "HUX_internal.h"
 
+#include "HUX_fileroot.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include "core/linux/HUX_fileroot.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ const char *HUX_RootedPath(const char *path, char *buffer, size_t size)
         return path;
     }
     const int len = HUX_snprintf(buffer, size, "%s%s", file_root, path);
-    return (len < 0 || (size_t)len >= size) ? NULL : buffer;
+    return (len < 0 || (size_t)len >= size) ? nullptr : buffer;
 }
 
 int HUX_ReadRootedFile(const char *path, char *buffer, size_t size)

@@ -3,11 +3,13 @@
    watched so that a restarted daemon is reached again. */
 #include "HUX_internal.h"
 
+#include "HUX_ime.h"
+
 #include <stdio.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "core/linux/HUX_ime.h"
+#include "HUX_scoped.h"
 #include "events/HUX_keyboard_c.h"
 
 namespace {
@@ -17,30 +19,30 @@ struct Names {
     const char *interface;
     const char *input_interface;
 };
-const Names portal_names = {"org.freedesktop.portal.IBus", "org.freedesktop.IBus.Portal",
+constexpr Names PORTAL_NAMES = {"org.freedesktop.portal.IBus", "org.freedesktop.IBus.Portal",
                             "org.freedesktop.IBus.InputContext"};
-const Names bus_names = {"org.freedesktop.IBus", "org.freedesktop.IBus", "org.freedesktop.IBus.InputContext"};
-const char ibus_path[] = "/org/freedesktop/IBus";
-const char ibus_input_interface[] = "org.freedesktop.IBus.InputContext";
-const char client_name[] = "HUX2_Application";
+constexpr Names BUS_NAMES = {"org.freedesktop.IBus", "org.freedesktop.IBus", "org.freedesktop.IBus.InputContext"};
+constexpr char IBUS_PATH[] = "/org/freedesktop/IBus";
+constexpr char IBUS_INPUT_INTERFACE[] = "org.freedesktop.IBus.InputContext";
+constexpr char CLIENT_NAME[] = "HUX2_Application";
 
-const uint32_t IBUS_CAP_PREEDIT_TEXT = 1;
-const uint32_t IBUS_CAP_FOCUS = 8;
-const uint32_t IBUS_RELEASE_MASK = 1u << 30;
-const uint32_t IBUS_ATTR_TYPE_BACKGROUND = 3; /* a highlighted range */
+constexpr uint32_t IBUS_CAP_PREEDIT_TEXT = 1;
+constexpr uint32_t IBUS_CAP_FOCUS = 8;
+constexpr uint32_t IBUS_RELEASE_MASK = 1u << 30;
+constexpr uint32_t IBUS_ATTR_TYPE_BACKGROUND = 3; /* a highlighted range */
 
-const HUX_IME_ModifierBit ibus_modifiers[] = {
+constexpr HUX_IME_ModifierBit MODIFIERS[] = {
     {HUX_KMOD_LSHIFT, 1u << 0}, {HUX_KMOD_CAPS, 1u << 1},  {HUX_KMOD_LCTRL, 1u << 2},
     {HUX_KMOD_LALT, 1u << 3},   {HUX_KMOD_NUM, 1u << 4},   {HUX_KMOD_MODE, 1u << 7},
     {HUX_KMOD_LGUI, 1u << 26},  {HUX_KMOD_RGUI, 1u << 28},
 };
 
-DBusConnection *ibus_conn = NULL;
+DBusConnection *ibus_conn = nullptr;
 HUX_bool ibus_is_portal_interface = HUX_FALSE;
-const Names *ibus_names = NULL;
-char *input_ctx_path = NULL;
-char *ibus_service_owner = NULL;
-char *ibus_addr_file = NULL;
+const Names *ibus_names = nullptr;
+char *input_ctx_path = nullptr;
+char *ibus_service_owner = nullptr;
+char *ibus_addr_file = nullptr;
 HUX_Rect ibus_cursor_rect;
 int inotify_fd = -1;
 int inotify_wd = -1;
@@ -52,7 +54,7 @@ HUX_IME_Peer CurrentPeer(void)
 
 /* Steps from a variant into the struct it holds when the struct's first
    member is the string type_name; inner is left on that member. */
-bool IBus_EnterVariant(HUX_DBusContext *dbus, DBusMessageIter *iter, DBusMessageIter *inner, const char *type_name)
+bool EnterVariant(HUX_DBusContext *dbus, DBusMessageIter *iter, DBusMessageIter *inner, const char *type_name)
 {
     DBusMessageIter variant;
     if (dbus->message_iter_get_arg_type(iter) != DBUS_TYPE_VARIANT) {
@@ -66,7 +68,7 @@ bool IBus_EnterVariant(HUX_DBusContext *dbus, DBusMessageIter *iter, DBusMessage
     if (dbus->message_iter_get_arg_type(inner) != DBUS_TYPE_STRING) {
         return false;
     }
-    const char *name = NULL;
+    const char *name = nullptr;
     dbus->message_iter_get_basic(inner, &name);
     return HUX_strcmp(name, type_name) == 0;
 }
@@ -88,32 +90,32 @@ bool ReadUInt32(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t *value)
 }
 
 /* The text of an IBusText variant; it lives as long as the message. */
-const char *IBus_GetVariantText(HUX_DBusContext *dbus, DBusMessageIter *iter)
+const char *GetVariantText(HUX_DBusContext *dbus, DBusMessageIter *iter)
 {
     DBusMessageIter sub;
-    if (!IBus_EnterVariant(dbus, iter, &sub, "IBusText")) {
-        return NULL;
+    if (!EnterVariant(dbus, iter, &sub, "IBusText")) {
+        return nullptr;
     }
     Skip(dbus, &sub, 2);
     if (dbus->message_iter_get_arg_type(&sub) != DBUS_TYPE_STRING) {
-        return NULL;
+        return nullptr;
     }
-    const char *text = NULL;
+    const char *text = nullptr;
     dbus->message_iter_get_basic(&sub, &text);
     return text;
 }
 
 /* The first highlighted range among the text's attributes that lies within
    its chars characters. */
-bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t chars, uint32_t *start,
+bool GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t chars, uint32_t *start,
                                 uint32_t *end)
 {
     DBusMessageIter text, attrs, array;
-    if (!IBus_EnterVariant(dbus, iter, &text, "IBusText")) {
+    if (!EnterVariant(dbus, iter, &text, "IBusText")) {
         return false;
     }
     Skip(dbus, &text, 3);
-    if (!IBus_EnterVariant(dbus, &text, &attrs, "IBusAttrList")) {
+    if (!EnterVariant(dbus, &text, &attrs, "IBusAttrList")) {
         return false;
     }
     Skip(dbus, &attrs, 2);
@@ -124,7 +126,7 @@ bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, ui
     for (; dbus->message_iter_get_arg_type(&array) == DBUS_TYPE_VARIANT; dbus->message_iter_next(&array)) {
         DBusMessageIter attr;
         uint32_t type;
-        if (!IBus_EnterVariant(dbus, &array, &attr, "IBusAttribute")) {
+        if (!EnterVariant(dbus, &array, &attr, "IBusAttribute")) {
             continue;
         }
         Skip(dbus, &attr, 2);
@@ -146,25 +148,24 @@ bool IBus_GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, ui
 
 /* The cursor position after the text variant, or -1 when there is none
    within the text's chars characters. */
-int IBus_GetVariantCursorPos(HUX_DBusContext *dbus, DBusMessageIter iter, uint32_t chars)
+int GetVariantCursorPos(HUX_DBusContext *dbus, DBusMessageIter iter, uint32_t chars)
 {
     uint32_t pos;
     dbus->message_iter_next(&iter);
     return ReadUInt32(dbus, &iter, &pos) && pos <= chars ? (int)pos : -1;
 }
 
-DBusHandlerResult IBus_MessageHandler(DBusConnection *conn, DBusMessage *msg, void *user_data)
+DBusHandlerResult MessageHandler(DBusConnection *, DBusMessage *msg, void *user_data)
 {
-    (void)conn;
     const HUX_IME_Peer peer = CurrentPeer();
     return HUX_IBus_HandleMessage((HUX_DBusContext *)user_data, msg, &peer);
 }
 
-const DBusObjectPathVTable ibus_vtable = {NULL, IBus_MessageHandler, NULL, NULL, NULL, NULL};
+constexpr DBusObjectPathVTable IBUS_VTABLE = {nullptr, MessageHandler, nullptr, nullptr, nullptr, nullptr};
 
-constexpr char address_key[] = "IBUS_ADDRESS=";
-constexpr size_t address_key_length = sizeof(address_key) - 1;
-constexpr size_t address_line_size = 1024;
+constexpr char ADDRESS_KEY[] = "IBUS_ADDRESS=";
+constexpr size_t ADDRESS_KEY_LENGTH = sizeof(ADDRESS_KEY) - 1;
+constexpr size_t ADDRESS_LINE_SIZE = 1024;
 
 /* The next line of file without its line feed, cut at a zero byte; false at
    the end. *fits is false when the line is longer than size - 1 bytes. */
@@ -193,13 +194,13 @@ char *HUX_IBus_ReadAddressFile(const char *file_path)
 {
     FILE *file = fopen(file_path, "re");
     if (!file) {
-        return NULL;
+        return nullptr;
     }
-    char line[address_line_size];
+    char line[ADDRESS_LINE_SIZE];
     bool fits;
-    char *address = NULL;
+    char *address = nullptr;
     while (ReadLine(file, line, sizeof(line), &fits)) {
-        if (HUX_strncmp(line, address_key, address_key_length) != 0) {
+        if (HUX_strncmp(line, ADDRESS_KEY, ADDRESS_KEY_LENGTH) != 0) {
             continue;
         }
         /* An address that does not fit is not given cut. */
@@ -208,7 +209,7 @@ char *HUX_IBus_ReadAddressFile(const char *file_path)
             if (line[len - 1] == '\r') {
                 line[--len] = '\0';
             }
-            address = HUX_strdup(line + address_key_length);
+            address = HUX_strdup(line + ADDRESS_KEY_LENGTH);
         }
         break;
     }
@@ -223,7 +224,7 @@ char *HUX_IBus_GetAddressFilename(void)
     }
     HUX_DBusContext *dbus = HUX_DBus_GetContext();
     if (!dbus) {
-        return NULL;
+        return nullptr;
     }
     const char *named = HUX_getenv("IBUS_ADDRESS");
     if (named && *named) {
@@ -235,7 +236,7 @@ char *HUX_IBus_GetAddressFilename(void)
     HUX_strlcpy(display, (display_env && *display_env) ? display_env : ":0.0", sizeof(display));
     char *colon = HUX_strrchr(display, ':');
     if (!colon) {
-        return NULL;
+        return nullptr;
     }
     *colon = '\0';
     const char *host = display;
@@ -258,21 +259,21 @@ char *HUX_IBus_GetAddressFilename(void)
     } else if (home && *home) {
         len = HUX_snprintf(config_dir, sizeof(config_dir), "%s/.config", home);
     } else {
-        return NULL;
+        return nullptr;
     }
     if (len < 0 || (size_t)len >= sizeof(config_dir)) {
-        return NULL;
+        return nullptr;
     }
 
     char *machine_id = dbus->get_local_machine_id();
     if (!machine_id) {
-        return NULL;
+        return nullptr;
     }
     char file_path[4096];
     len = HUX_snprintf(file_path, sizeof(file_path), "%s/ibus/bus/%s-%s-%s", config_dir, machine_id, host, disp_num);
     dbus->free(machine_id);
     if (len < 0 || (size_t)len >= sizeof(file_path)) {
-        return NULL;
+        return nullptr;
     }
     return HUX_strdup(file_path);
 }
@@ -286,65 +287,62 @@ void ReleasePrivateConnection(HUX_DBusContext *dbus)
         dbus->connection_close(ibus_conn);
         dbus->connection_unref(ibus_conn);
     }
-    ibus_conn = NULL;
+    ibus_conn = nullptr;
 }
 
 char *CreateInputContext(DBusConnection *conn, const Names &names)
 {
-    const char *client = client_name;
-    char *path = NULL;
-    if (!HUX_DBus_CallMethodOnConnection(conn, names.service, ibus_path, names.interface, "CreateInputContext",
+    const char *client = CLIENT_NAME;
+    char *path = nullptr;
+    if (!HUX_DBus_CallMethodOnConnection(conn, names.service, IBUS_PATH, names.interface, "CreateInputContext",
                                          DBUS_TYPE_STRING, &client, DBUS_TYPE_INVALID, DBUS_TYPE_OBJECT_PATH, &path,
                                          DBUS_TYPE_INVALID)) {
-        return NULL;
+        return nullptr;
     }
     return path;
 }
 
-bool IBus_CheckConnection(HUX_DBusContext *dbus);
+bool CheckConnection(HUX_DBusContext *dbus);
 
 /* Sends a call without arguments to the input context. */
-void IBus_SimpleMessage(const char *method)
+void SimpleMessage(const char *method)
 {
     HUX_DBusContext *dbus = HUX_DBus_GetContext();
-    if (dbus && input_ctx_path && IBus_CheckConnection(dbus)) {
-        HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, ibus_input_interface,
+    if (dbus && input_ctx_path && CheckConnection(dbus)) {
+        HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, IBUS_INPUT_INTERFACE,
                                             method, DBUS_TYPE_INVALID);
     }
 }
 
-void IBus_SetCapabilities(void *data, const char *name, const char *old_val, const char *hint)
+void SetCapabilities(void *, const char *, const char *, const char *hint)
 {
-    (void)data;
-    (void)name;
-    (void)old_val;
     HUX_DBusContext *dbus = HUX_DBus_GetContext();
-    if (dbus && input_ctx_path && IBus_CheckConnection(dbus)) {
+    if (dbus && input_ctx_path && CheckConnection(dbus)) {
         const uint32_t caps =
             (hint && hint[0] == '1') ? IBUS_CAP_FOCUS : (IBUS_CAP_FOCUS | IBUS_CAP_PREEDIT_TEXT);
-        HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, ibus_input_interface,
+        HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, IBUS_INPUT_INTERFACE,
                                             "SetCapabilities", DBUS_TYPE_UINT32, &caps, DBUS_TYPE_INVALID);
     }
 }
 
-bool IBus_SetupConnection(HUX_DBusContext *dbus, const char *addr)
+bool SetupConnection(HUX_DBusContext *dbus, const char *addr)
 {
     /* A private connection of an earlier set-up is left behind. */
     ReleasePrivateConnection(dbus);
 
-    ibus_names = &portal_names;
+    ibus_names = &PORTAL_NAMES;
     ibus_is_portal_interface = HUX_TRUE;
     ibus_conn = dbus->session_conn;
-    char *path = CreateInputContext(ibus_conn, portal_names);
+    char *path = CreateInputContext(ibus_conn, PORTAL_NAMES);
     if (!path) {
-        ibus_names = &bus_names;
+        ibus_names = &BUS_NAMES;
         ibus_is_portal_interface = HUX_FALSE;
-        ibus_conn = dbus->connection_open_private(addr, NULL);
+        ibus_conn = dbus->connection_open_private(addr, nullptr);
         if (ibus_conn) {
             dbus->connection_flush(ibus_conn);
-            if (dbus->bus_register(ibus_conn, NULL)) {
+            if (dbus->bus_register(ibus_conn, nullptr)) {
                 dbus->connection_flush(ibus_conn);
-                path = CreateInputContext(ibus_conn, bus_names);
+                path = CreateInputContext(ibus_conn, BUS_NAMES);
             }
             if (!path) {
                 ReleasePrivateConnection(dbus);
@@ -358,23 +356,23 @@ bool IBus_SetupConnection(HUX_DBusContext *dbus, const char *addr)
         HUX_free(ibus_service_owner);
         ibus_service_owner = HUX_IME_GetNameOwner(ibus_conn, ibus_names->service);
 
-        HUX_AddHintCallback("HUX_IME_INTERNAL_EDITING", IBus_SetCapabilities, NULL);
+        HUX_AddHintCallback("HUX_IME_INTERNAL_EDITING", SetCapabilities, nullptr);
 
         char matchstr[128];
-        HUX_snprintf(matchstr, sizeof(matchstr), "type='signal',interface='%s'", ibus_input_interface);
-        dbus->bus_add_match(ibus_conn, matchstr, NULL);
-        dbus->connection_try_register_object_path(ibus_conn, input_ctx_path, &ibus_vtable, dbus, NULL);
+        HUX_snprintf(matchstr, sizeof(matchstr), "type='signal',interface='%s'", IBUS_INPUT_INTERFACE);
+        dbus->bus_add_match(ibus_conn, matchstr, nullptr);
+        dbus->connection_try_register_object_path(ibus_conn, input_ctx_path, &IBUS_VTABLE, dbus, nullptr);
         dbus->connection_flush(ibus_conn);
     }
 
-    HUX_IBus_SetFocus(HUX_GetKeyboardFocus() != NULL);
-    HUX_IBus_UpdateTextRect(NULL);
-    return path != NULL;
+    HUX_IBus_SetFocus(HUX_GetKeyboardFocus() != nullptr);
+    HUX_IBus_UpdateTextRect(nullptr);
+    return path != nullptr;
 }
 
 /* The connection is up, or the watched address file changed and a new
    set-up succeeded. */
-bool IBus_CheckConnection(HUX_DBusContext *dbus)
+bool CheckConnection(HUX_DBusContext *dbus)
 {
     if (ibus_conn && dbus->connection_get_is_connected(ibus_conn)) {
         return true;
@@ -411,7 +409,7 @@ bool IBus_CheckConnection(HUX_DBusContext *dbus)
     if (!addr) {
         return false;
     }
-    const bool result = IBus_SetupConnection(dbus, addr);
+    const bool result = SetupConnection(dbus, addr);
     HUX_free(addr);
     return result;
 }
@@ -419,7 +417,7 @@ bool IBus_CheckConnection(HUX_DBusContext *dbus)
 bool Ready(HUX_DBusContext **dbus)
 {
     *dbus = HUX_DBus_GetContext();
-    return *dbus && IBus_CheckConnection(*dbus) && input_ctx_path;
+    return *dbus && CheckConnection(*dbus) && input_ctx_path;
 }
 
 }  // namespace
@@ -430,36 +428,36 @@ DBusHandlerResult HUX_IBus_HandleMessage(HUX_DBusContext *dbus, DBusMessage *msg
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
     DBusMessageIter iter;
-    if (dbus->message_is_signal(msg, ibus_input_interface, "CommitText")) {
+    if (dbus->message_is_signal(msg, IBUS_INPUT_INTERFACE, "CommitText")) {
         dbus->message_iter_init(msg, &iter);
-        const char *text = IBus_GetVariantText(dbus, &iter);
+        const char *text = GetVariantText(dbus, &iter);
         if (text && *text) {
             HUX_IME_SendText(text);
         }
         return DBUS_HANDLER_RESULT_HANDLED;
     }
-    if (dbus->message_is_signal(msg, ibus_input_interface, "UpdatePreeditText")) {
+    if (dbus->message_is_signal(msg, IBUS_INPUT_INTERFACE, "UpdatePreeditText")) {
         dbus->message_iter_init(msg, &iter);
-        const char *text = IBus_GetVariantText(dbus, &iter);
+        const char *text = GetVariantText(dbus, &iter);
         if (text) {
             if (HUX_GetHintBoolean("HUX_IME_SUPPORT_EXTENDED_TEXT", HUX_FALSE)) {
                 /* The input method's positions are used only inside the text. */
                 const size_t length = HUX_utf8strlen(text);
                 const uint32_t chars = length < INT32_MAX ? (uint32_t)length : INT32_MAX;
                 uint32_t start, end;
-                if (IBus_GetDecorationPosition(dbus, &iter, chars, &start, &end)) {
+                if (GetDecorationPosition(dbus, &iter, chars, &start, &end)) {
                     HUX_SendEditingText(text, (int)start, (int)(end - start));
                 } else {
-                    HUX_SendEditingText(text, IBus_GetVariantCursorPos(dbus, iter, chars), -1);
+                    HUX_SendEditingText(text, GetVariantCursorPos(dbus, iter, chars), -1);
                 }
             } else {
                 HUX_IME_SendEditingPieces(text);
             }
         }
-        HUX_IBus_UpdateTextRect(NULL);
+        HUX_IBus_UpdateTextRect(nullptr);
         return DBUS_HANDLER_RESULT_HANDLED;
     }
-    if (dbus->message_is_signal(msg, ibus_input_interface, "HidePreeditText")) {
+    if (dbus->message_is_signal(msg, IBUS_INPUT_INTERFACE, "HidePreeditText")) {
         HUX_SendEditingText("", 0, 0);
         return DBUS_HANDLER_RESULT_HANDLED;
     }
@@ -472,16 +470,15 @@ HUX_bool HUX_IBus_Init(void)
     if (!dbus) {
         return HUX_FALSE;
     }
-    char *addr_file = HUX_IBus_GetAddressFilename();
+    const hux::HeapPtr<char> addr_file(HUX_IBus_GetAddressFilename());
     if (!addr_file) {
         return HUX_FALSE;
     }
     HUX_free(ibus_addr_file);
-    ibus_addr_file = HUX_strdup(addr_file);
+    ibus_addr_file = HUX_strdup(addr_file.get());
 
-    char *addr = HUX_IBus_ReadAddressFile(addr_file);
+    char *addr = HUX_IBus_ReadAddressFile(addr_file.get());
     if (!addr) {
-        HUX_free(addr_file);
         HUX_IBus_Quit();
         return HUX_FALSE;
     }
@@ -489,15 +486,14 @@ HUX_bool HUX_IBus_Init(void)
     if (inotify_fd < 0) {
         inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     }
-    char *slash = HUX_strrchr(addr_file, '/');
+    char *slash = HUX_strrchr(addr_file.get(), '/');
     if (inotify_fd >= 0 && slash) {
         *slash = '\0';
-        inotify_wd = inotify_add_watch(inotify_fd, addr_file, IN_CREATE | IN_MODIFY);
+        inotify_wd = inotify_add_watch(inotify_fd, addr_file.get(), IN_CREATE | IN_MODIFY);
         *slash = '/';
     }
-    HUX_free(addr_file);
 
-    const bool result = IBus_SetupConnection(dbus, addr);
+    const bool result = SetupConnection(dbus, addr);
     HUX_free(addr);
     if (!result) {
         /* No quit follows a failed start. */
@@ -520,33 +516,33 @@ void HUX_IBus_Quit(void)
 {
     HUX_DBusContext *dbus = HUX_DBus_GetContext();
     HUX_free(input_ctx_path);
-    input_ctx_path = NULL;
+    input_ctx_path = nullptr;
     HUX_free(ibus_addr_file);
-    ibus_addr_file = NULL;
+    ibus_addr_file = nullptr;
     HUX_free(ibus_service_owner);
-    ibus_service_owner = NULL;
+    ibus_service_owner = nullptr;
     if (dbus) {
         ReleasePrivateConnection(dbus);
     }
-    ibus_conn = NULL;
-    ibus_names = NULL;
+    ibus_conn = nullptr;
+    ibus_names = nullptr;
     ibus_is_portal_interface = HUX_FALSE;
     if (inotify_fd > 0 && inotify_wd > 0) {
         inotify_rm_watch(inotify_fd, inotify_wd);
         inotify_wd = -1;
     }
-    HUX_DelHintCallback("HUX_IME_INTERNAL_EDITING", IBus_SetCapabilities, NULL);
+    HUX_DelHintCallback("HUX_IME_INTERNAL_EDITING", SetCapabilities, nullptr);
     HUX_zero(ibus_cursor_rect);
 }
 
 void HUX_IBus_SetFocus(HUX_bool focused)
 {
-    IBus_SimpleMessage(focused ? "FocusIn" : "FocusOut");
+    SimpleMessage(focused ? "FocusIn" : "FocusOut");
 }
 
 void HUX_IBus_Reset(void)
 {
-    IBus_SimpleMessage("Reset");
+    SimpleMessage("Reset");
 }
 
 HUX_bool HUX_IBus_ProcessKeyEvent(uint32_t keysym, uint32_t keycode, uint8_t state)
@@ -555,18 +551,18 @@ HUX_bool HUX_IBus_ProcessKeyEvent(uint32_t keysym, uint32_t keycode, uint8_t sta
     HUX_DBusContext *dbus;
     if (Ready(&dbus)) {
         const uint32_t ibus_keycode = keycode - 8;
-        uint32_t mods = HUX_IME_ModifierBits(ibus_modifiers, HUX_arraysize(ibus_modifiers));
+        uint32_t mods = HUX_IME_ModifierBits(MODIFIERS, HUX_arraysize(MODIFIERS));
         if (state == 0) {
             mods |= IBUS_RELEASE_MASK;
         }
-        if (!HUX_DBus_CallMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, ibus_input_interface,
+        if (!HUX_DBus_CallMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, IBUS_INPUT_INTERFACE,
                                              "ProcessKeyEvent", DBUS_TYPE_UINT32, &keysym, DBUS_TYPE_UINT32,
                                              &ibus_keycode, DBUS_TYPE_UINT32, &mods, DBUS_TYPE_INVALID,
                                              DBUS_TYPE_BOOLEAN, &handled, DBUS_TYPE_INVALID)) {
             handled = FALSE;
         }
     }
-    HUX_IBus_UpdateTextRect(NULL);
+    HUX_IBus_UpdateTextRect(nullptr);
     return handled ? HUX_TRUE : HUX_FALSE;
 }
 
@@ -583,7 +579,7 @@ void HUX_IBus_UpdateTextRect(const HUX_Rect *rect)
     y += ibus_cursor_rect.y;
     HUX_DBusContext *dbus;
     if (Ready(&dbus)) {
-        HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, ibus_input_interface,
+        HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, IBUS_INPUT_INTERFACE,
                                             "SetCursorLocation", DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y,
                                             DBUS_TYPE_INT32, &ibus_cursor_rect.w, DBUS_TYPE_INT32,
                                             &ibus_cursor_rect.h, DBUS_TYPE_INVALID);

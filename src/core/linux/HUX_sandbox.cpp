@@ -1,10 +1,10 @@
 /* Sandbox detection from marker files and the Snap environment. */
 #include "HUX_internal.h"
 
-#include <unistd.h>
+#include "HUX_sandbox.h"
+#include "HUX_fileroot.h"
 
-#include "core/linux/HUX_fileroot.h"
-#include "core/linux/HUX_sandbox.h"
+#include <unistd.h>
 
 namespace {
 

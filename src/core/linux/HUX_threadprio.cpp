@@ -2,13 +2,13 @@
    desktop's realtime portal or RealtimeKit over D-Bus. */
 #include "HUX_internal.h"
 
+#include "HUX_threadprio.h"
+#include "HUX_dbus.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include "core/linux/HUX_dbus.h"
-#include "core/linux/HUX_threadprio.h"
 
 #ifndef SCHED_RESET_ON_FORK
 #define SCHED_RESET_ON_FORK 0x40000000
@@ -21,45 +21,45 @@ int rtkit_min_nice_level = -20;
 int rtkit_max_realtime_priority = 99;
 int64_t rtkit_max_rttime_usec = 200000;
 HUX_bool rtkit_use_session_conn = HUX_FALSE;
-const char *rtkit_dbus_node = NULL;
-const char *rtkit_dbus_path = NULL;
-const char *rtkit_dbus_interface = NULL;
+const char *rtkit_dbus_node = nullptr;
+const char *rtkit_dbus_path = nullptr;
+const char *rtkit_dbus_interface = nullptr;
 pthread_once_t rtkit_initialize_once = PTHREAD_ONCE_INIT;
 
-const char portal_node[] = "org.freedesktop.portal.Desktop";
-const char portal_path[] = "/org/freedesktop/portal/desktop";
-const char portal_interface[] = "org.freedesktop.portal.Realtime";
-const char rtkit_node[] = "org.freedesktop.RealtimeKit1";
-const char rtkit_path[] = "/org/freedesktop/RealtimeKit1";
+constexpr char PORTAL_NODE[] = "org.freedesktop.portal.Desktop";
+constexpr char PORTAL_PATH[] = "/org/freedesktop/portal/desktop";
+constexpr char PORTAL_INTERFACE[] = "org.freedesktop.portal.Realtime";
+constexpr char RTKIT_NODE[] = "org.freedesktop.RealtimeKit1";
+constexpr char RTKIT_PATH[] = "/org/freedesktop/RealtimeKit1";
 
-HUX_bool realtime_portal_supported(DBusConnection *conn)
+HUX_bool RealtimePortalSupported(DBusConnection *conn)
 {
     int64_t res;
-    return HUX_DBus_QueryPropertyOnConnection(conn, portal_node, portal_path, portal_interface, "RTTimeUSecMax",
+    return HUX_DBus_QueryPropertyOnConnection(conn, PORTAL_NODE, PORTAL_PATH, PORTAL_INTERFACE, "RTTimeUSecMax",
                                               DBUS_TYPE_INT64, &res);
 }
 
-void set_rtkit_interface(void)
+void SetRtkitInterface(void)
 {
     HUX_DBusContext *dbus = HUX_DBus_GetContext();
-    if (dbus && realtime_portal_supported(dbus->session_conn)) {
+    if (dbus && RealtimePortalSupported(dbus->session_conn)) {
         rtkit_use_session_conn = HUX_TRUE;
-        rtkit_dbus_node = portal_node;
-        rtkit_dbus_path = portal_path;
-        rtkit_dbus_interface = portal_interface;
+        rtkit_dbus_node = PORTAL_NODE;
+        rtkit_dbus_path = PORTAL_PATH;
+        rtkit_dbus_interface = PORTAL_INTERFACE;
     } else {
         rtkit_use_session_conn = HUX_FALSE;
-        rtkit_dbus_node = rtkit_node;
-        rtkit_dbus_path = rtkit_path;
-        rtkit_dbus_interface = rtkit_node;
+        rtkit_dbus_node = RTKIT_NODE;
+        rtkit_dbus_path = RTKIT_PATH;
+        rtkit_dbus_interface = RTKIT_NODE;
     }
 }
 
-DBusConnection *get_rtkit_dbus_connection(void)
+DBusConnection *GetRtkitConnection(void)
 {
     HUX_DBusContext *dbus = HUX_DBus_GetContext();
     if (!dbus) {
-        return NULL;
+        return nullptr;
     }
     return rtkit_use_session_conn ? dbus->session_conn : dbus->system_conn;
 }
@@ -76,10 +76,10 @@ T ReadLimit(DBusConnection *conn, const char *property, int type, T fallback)
     return value;
 }
 
-void rtkit_initialize(void)
+void RtkitInitialize(void)
 {
-    set_rtkit_interface();
-    DBusConnection *conn = get_rtkit_dbus_connection();
+    SetRtkitInterface();
+    DBusConnection *conn = GetRtkitConnection();
     rtkit_min_nice_level = ReadLimit<int32_t>(conn, "MinNiceLevel", DBUS_TYPE_INT32, -20);
     rtkit_max_rttime_usec = ReadLimit<int64_t>(conn, "RTTimeUSecMax", DBUS_TYPE_INT64, 200000);
     /* Read without the once-guard by the priority mapping. */
@@ -89,7 +89,7 @@ void rtkit_initialize(void)
 
 /* A realtime thread must block before it uses up RLIMIT_RTTIME, and its
    children must not inherit the realtime policy. */
-HUX_bool rtkit_initialize_realtime_thread(void)
+HUX_bool RtkitInitializeRealtimeThread(void)
 {
     struct rlimit rlimit;
     if (getrlimit(RLIMIT_RTTIME, &rlimit) != 0) {
@@ -111,10 +111,10 @@ HUX_bool rtkit_initialize_realtime_thread(void)
     return HUX_TRUE;
 }
 
-HUX_bool rtkit_setpriority_nice(pid_t thread, int nice_level)
+HUX_bool RtkitSetPriorityNice(pid_t thread, int nice_level)
 {
-    pthread_once(&rtkit_initialize_once, rtkit_initialize);
-    DBusConnection *conn = get_rtkit_dbus_connection();
+    pthread_once(&rtkit_initialize_once, RtkitInitialize);
+    DBusConnection *conn = GetRtkitConnection();
 
     const uint64_t pid = (uint64_t)getpid();
     const uint64_t tid = (uint64_t)thread;
@@ -128,10 +128,10 @@ HUX_bool rtkit_setpriority_nice(pid_t thread, int nice_level)
                                            DBUS_TYPE_INVALID);
 }
 
-HUX_bool rtkit_setpriority_realtime(pid_t thread, int rt_priority)
+HUX_bool RtkitSetPriorityRealtime(pid_t thread, int rt_priority)
 {
-    pthread_once(&rtkit_initialize_once, rtkit_initialize);
-    DBusConnection *conn = get_rtkit_dbus_connection();
+    pthread_once(&rtkit_initialize_once, RtkitInitialize);
+    DBusConnection *conn = GetRtkitConnection();
 
     const uint64_t pid = (uint64_t)getpid();
     const uint64_t tid = (uint64_t)thread;
@@ -139,7 +139,7 @@ HUX_bool rtkit_setpriority_realtime(pid_t thread, int rt_priority)
     const uint32_t priority = (uint32_t)(rt_priority > max ? max : rt_priority);
 
     /* Only the calling thread is prepared, whichever thread was named. */
-    rtkit_initialize_realtime_thread();
+    RtkitInitializeRealtimeThread();
 
     if (!conn) {
         return HUX_FALSE;
@@ -181,7 +181,7 @@ int HUX_LinuxSetThreadPriority(int64_t threadID, int priority)
     if (setpriority(PRIO_PROCESS, (id_t)thread, priority) == 0) {
         return 0;
     }
-    if (rtkit_setpriority_nice(thread, priority)) {
+    if (RtkitSetPriorityNice(thread, priority)) {
         return 0;
     }
     return SetPriorityFailed();
@@ -211,7 +211,7 @@ int HUX_LinuxSetThreadPriorityAndPolicy(int64_t threadID, HUX_ThreadPriority pri
             rt_priority = max / 2;
             break;
         }
-        return rtkit_setpriority_realtime(thread, rt_priority) ? 0 : SetPriorityFailed();
+        return RtkitSetPriorityRealtime(thread, rt_priority) ? 0 : SetPriorityFailed();
     }
 
     int nice_level;
@@ -232,5 +232,5 @@ int HUX_LinuxSetThreadPriorityAndPolicy(int64_t threadID, HUX_ThreadPriority pri
     if (setpriority(PRIO_PROCESS, (id_t)thread, nice_level) == 0) {
         return 0;
     }
-    return rtkit_setpriority_nice(thread, nice_level) ? 0 : SetPriorityFailed();
+    return RtkitSetPriorityNice(thread, nice_level) ? 0 : SetPriorityFailed();
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char *const HUX_UDEV_LIBS[] = { "libudev.so.1", "libudev.so.0" };
+constexpr const char *UDEV_LIBRARIES[] = { "libudev.so.1", "libudev.so.0" };
 
 /* Each symbol's name and its place in the table. */
 struct SymbolSlot {
@@ -19,21 +19,21 @@ struct SymbolSlot {
     size_t offset;
 };
 #define HUX_UDEV_SYMBOL_SLOT(ret, name, params) { #name, offsetof(HUX_UDEV_Symbols, name) },
-constexpr SymbolSlot symbol_slots[] = { HUX_UDEV_SYMBOLS(HUX_UDEV_SYMBOL_SLOT) };
+constexpr SymbolSlot SYMBOL_SLOTS[] = { HUX_UDEV_SYMBOLS(HUX_UDEV_SYMBOL_SLOT) };
 #undef HUX_UDEV_SYMBOL_SLOT
-static_assert(sizeof(symbol_slots) / sizeof(symbol_slots[0]) == 26, "26 libudev functions");
+static_assert(sizeof(SYMBOL_SLOTS) / sizeof(SYMBOL_SLOTS[0]) == 26, "26 libudev functions");
 static_assert(sizeof(HUX_UDEV_Symbols) == 26 * sizeof(void *), "one pointer each");
 
 /* The capability bitmaps read from sysfs. */
 constexpr size_t CAPABILITY_TEXT_SIZE = 4096;
 
-HUX_UDEV_State *_this = NULL;
+HUX_UDEV_State *_this = nullptr;
 
 /* Binds every symbol from handle (NULL: the process itself) in table order,
    stopping at the first missing one. */
 bool LoadSymbols(void *handle)
 {
-    for (const SymbolSlot &slot : symbol_slots) {
+    for (const SymbolSlot &slot : SYMBOL_SLOTS) {
         void *fn = HUX_LoadFunction(handle, slot.name);
         if (!fn) {
             return false;
@@ -62,7 +62,7 @@ void GetCapabilities(struct udev_device *dev, const char *name, uint64_t *words,
             --start;
         }
         *end = '\0';
-        words[word++] = HUX_strtoull(start, NULL, 16);
+        words[word++] = HUX_strtoull(start, nullptr, 16);
         end = start > text ? start - 1 : text;
     }
 }
@@ -72,7 +72,7 @@ void GetCapabilities(struct udev_device *dev, const char *name, uint64_t *words,
 int GuessDeviceClass(struct udev_device *dev)
 {
     while (dev && !_this->syms.udev_device_get_sysattr_value(dev, "capabilities/ev")) {
-        dev = _this->syms.udev_device_get_parent_with_subsystem_devtype(dev, "input", NULL);
+        dev = _this->syms.udev_device_get_parent_with_subsystem_devtype(dev, "input", nullptr);
     }
     if (!dev) {
         return 0;
@@ -100,11 +100,11 @@ bool InputDeviceClass(struct udev_device *dev, int *devclass)
         const char *unless_hint_false; /* NULL: always read */
     };
     static constexpr Property properties[] = {
-        { "ID_INPUT_JOYSTICK", HUX_UDEV_DEVICE_JOYSTICK, NULL },
+        { "ID_INPUT_JOYSTICK", HUX_UDEV_DEVICE_JOYSTICK, nullptr },
         { "ID_INPUT_ACCELEROMETER", HUX_UDEV_DEVICE_JOYSTICK, "HUX_ACCELEROMETER_AS_JOYSTICK" },
-        { "ID_INPUT_MOUSE", HUX_UDEV_DEVICE_MOUSE, NULL },
-        { "ID_INPUT_TOUCHSCREEN", HUX_UDEV_DEVICE_TOUCHSCREEN, NULL },
-        { "ID_INPUT_KEY", HUX_UDEV_DEVICE_KEYBOARD, NULL },
+        { "ID_INPUT_MOUSE", HUX_UDEV_DEVICE_MOUSE, nullptr },
+        { "ID_INPUT_TOUCHSCREEN", HUX_UDEV_DEVICE_TOUCHSCREEN, nullptr },
+        { "ID_INPUT_KEY", HUX_UDEV_DEVICE_KEYBOARD, nullptr },
     };
     *devclass = 0;
     for (const Property &p : properties) {
@@ -125,9 +125,9 @@ bool InputDeviceClass(struct udev_device *dev, int *devclass)
         return true;
     }
     static constexpr Property classes[] = {
-        { "joystick", HUX_UDEV_DEVICE_JOYSTICK, NULL },
-        { "mouse", HUX_UDEV_DEVICE_MOUSE, NULL },
-        { "kbd", HUX_UDEV_DEVICE_KEYBOARD, NULL },
+        { "joystick", HUX_UDEV_DEVICE_JOYSTICK, nullptr },
+        { "mouse", HUX_UDEV_DEVICE_MOUSE, nullptr },
+        { "kbd", HUX_UDEV_DEVICE_KEYBOARD, nullptr },
     };
     for (const Property &c : classes) {
         if (HUX_strcmp(id_class, c.key) == 0) {
@@ -163,7 +163,7 @@ struct udev_enumerate *ScanDevices(const char *const *subsystems, size_t count)
     struct udev_enumerate *enumerate = _this->syms.udev_enumerate_new(_this->udev);
     if (!enumerate) {
         HUX_SetError("udev_enumerate_new() failed");
-        return NULL;
+        return nullptr;
     }
     for (size_t i = 0; i < count; ++i) {
         _this->syms.udev_enumerate_add_match_subsystem(enumerate, subsystems[i]);
@@ -192,7 +192,7 @@ void ForEachDevice(struct udev_enumerate *enumerate, F f)
     _this->syms.udev_enumerate_unref(enumerate);
 }
 
-const char *const watched_subsystems[] = { "input", "sound" };
+constexpr const char *WATCHED_SUBSYSTEMS[] = { "input", "sound" };
 
 }  // namespace
 
@@ -204,8 +204,8 @@ HUX_INTERNAL int HUX_UDEV_LoadLibrary(void)
     /* The lookups that fail on the way set the error text; a load that
        succeeds in the end leaves the caller's text as it was. */
     const hux::KeptError kept;
-    if (!LoadSymbols(NULL)) { /* else linked into the process already */
-        for (const char *name : HUX_UDEV_LIBS) {
+    if (!LoadSymbols(nullptr)) { /* else linked into the process already */
+        for (const char *name : UDEV_LIBRARIES) {
             if (_this->udev_handle) {
                 break;
             }
@@ -226,7 +226,7 @@ HUX_INTERNAL void HUX_UDEV_UnloadLibrary(void)
 {
     if (_this && _this->udev_handle) {
         HUX_UnloadObject(_this->udev_handle);
-        _this->udev_handle = NULL;
+        _this->udev_handle = nullptr;
     }
 }
 
@@ -254,8 +254,8 @@ HUX_INTERNAL int HUX_UDEV_Init(void)
             HUX_UDEV_Quit();
             return status;
         }
-        for (const char *subsystem : watched_subsystems) {
-            _this->syms.udev_monitor_filter_add_match_subsystem_devtype(_this->udev_mon, subsystem, NULL);
+        for (const char *subsystem : WATCHED_SUBSYSTEMS) {
+            _this->syms.udev_monitor_filter_add_match_subsystem_devtype(_this->udev_mon, subsystem, nullptr);
         }
         _this->syms.udev_monitor_enable_receiving(_this->udev_mon);
         HUX_UDEV_Scan();
@@ -282,7 +282,7 @@ HUX_INTERNAL void HUX_UDEV_Quit(void)
     }
     HUX_UDEV_UnloadLibrary();
     HUX_free(_this);
-    _this = NULL;
+    _this = nullptr;
 }
 
 HUX_INTERNAL void HUX_UDEV_Scan(void)
@@ -290,7 +290,7 @@ HUX_INTERNAL void HUX_UDEV_Scan(void)
     if (!_this) {
         return;
     }
-    struct udev_enumerate *enumerate = ScanDevices(watched_subsystems, 2);
+    struct udev_enumerate *enumerate = ScanDevices(WATCHED_SUBSYSTEMS, 2);
     if (enumerate) {
         ForEachDevice(enumerate, [](struct udev_device *dev) {
             DeviceEvent(HUX_UDEV_DEVICEADDED, dev);
@@ -344,7 +344,7 @@ HUX_INTERNAL void HUX_UDEV_DelCallback(HUX_UDEV_Callback callback)
     if (!_this) {
         return;
     }
-    HUX_UDEV_CallbackItem *prev = NULL;
+    HUX_UDEV_CallbackItem *prev = nullptr;
     for (HUX_UDEV_CallbackItem *item = _this->first; item; prev = item, item = item->next) {
         if (item->callback != callback) {
             continue;
@@ -387,7 +387,7 @@ HUX_INTERNAL HUX_bool HUX_UDEV_GetProductInfo(const char *device_path, uint16_t 
     if (!_this) {
         return HUX_FALSE;
     }
-    struct udev_enumerate *enumerate = ScanDevices(NULL, 0);
+    struct udev_enumerate *enumerate = ScanDevices(nullptr, 0);
     if (!enumerate) {
         return HUX_FALSE;
     }
@@ -404,7 +404,7 @@ HUX_INTERNAL HUX_bool HUX_UDEV_GetProductInfo(const char *device_path, uint16_t 
         for (const auto &id : ids) {
             const char *value = _this->syms.udev_device_get_property_value(dev, id.key);
             if (value) {
-                *id.out = (uint16_t)HUX_strtol(value, NULL, 16);
+                *id.out = (uint16_t)HUX_strtol(value, nullptr, 16);
             }
         }
         found = true;
@@ -417,7 +417,7 @@ HUX_INTERNAL const HUX_UDEV_Symbols *HUX_UDEV_GetUdevSyms(void)
 {
     if (HUX_UDEV_Init() < 0) {
         HUX_SetError("Could not initialize UDEV");
-        return NULL;
+        return nullptr;
     }
     return &_this->syms;
 }

@@ -1,7 +1,7 @@
 /* Waiting until a file descriptor is ready. */
 #include "HUX_internal.h"
 
-#include "core/unix/HUX_poll.h"
+#include "HUX_poll.h"
 
 #include <errno.h>
 #include <poll.h>

@@ -8,9 +8,9 @@
 extern "C" {
 #endif
 
-#define HUX_IOR_READ 0x1
-#define HUX_IOR_WRITE 0x2
-#define HUX_IOR_NO_RETRY 0x4 /* return at once when a signal interrupts the wait */
+constexpr int HUX_IOR_READ = 0x1;
+constexpr int HUX_IOR_WRITE = 0x2;
+constexpr int HUX_IOR_NO_RETRY = 0x4; /* return at once when a signal interrupts the wait */
 
 /* Positive when ready, 0 on timeout, -1 on failure with errno set. A
    negative timeout waits without limit. */

@@ -3,37 +3,38 @@
    argument, never through a shell. */
 #include "HUX_internal.h"
 
-#include "url/HUX_sysurl.h"
-
 #include <errno.h>
 #include <spawn.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "HUX_scoped.h"
+#include "url/HUX_sysurl.h"
+
 extern char **environ;
 
 namespace {
 
 /* The current environment without LD_PRELOAD, as pointers into it. */
-char **OpenerEnvironment(void)
+hux::HeapPtr<char *[]> OpenerEnvironment(void)
 {
-    static constexpr char kPreload[] = "LD_PRELOAD=";
+    static constexpr char preload[] = "LD_PRELOAD=";
     size_t count = 0;
     while (environ && environ[count]) {
         count++;
     }
-    char **envp = (char **)HUX_malloc((count + 1) * sizeof(char *));
+    hux::HeapPtr<char *[]> envp = hux::HeapArray<char *>(count + 1);
     if (!envp) {
-        return NULL;
+        return envp;
     }
     size_t kept = 0;
     for (size_t i = 0; i < count; i++) {
-        if (HUX_strncmp(environ[i], kPreload, sizeof(kPreload) - 1) != 0) {
+        if (HUX_strncmp(environ[i], preload, sizeof(preload) - 1) != 0) {
             envp[kept++] = environ[i];
         }
     }
-    envp[kept] = NULL;
+    envp[kept] = nullptr;
     return envp;
 }
 
@@ -45,24 +46,21 @@ HUX_INTERNAL int HUX_SYS_OpenURL(const char *url)
     if (url[0] == '-') {
         return HUX_InvalidParamError("url");
     }
-    char **envp = OpenerEnvironment();
+    const hux::HeapPtr<char *[]> envp = OpenerEnvironment();
     if (!envp) {
-        return HUX_OutOfMemory();
+        return -1; /* out of memory, said by HeapArray */
     }
-    char *const argv[] = {(char *)"xdg-open", (char *)url, NULL};
+    char *const argv[] = {(char *)"xdg-open", (char *)url, nullptr};
 
     const pid_t child = fork();
     if (child < 0) {
-        const int error = errno;
-        HUX_free(envp);
-        return HUX_SetError("fork() failed: %s", strerror(error));
+        return HUX_SetError("fork() failed: %s", strerror(errno));
     }
     if (child == 0) {
         /* The status tells the parent whether the opener could be started. */
         pid_t opener;
-        _exit(posix_spawnp(&opener, "xdg-open", NULL, NULL, argv, envp) == 0 ? 0 : 1);
+        _exit(posix_spawnp(&opener, "xdg-open", nullptr, nullptr, argv, envp.get()) == 0 ? 0 : 1);
     }
-    HUX_free(envp);
 
     int status = 0;
     pid_t waited;
