@@ -93,7 +93,7 @@ protected:
                     HUX_PumpEvents();
                     for (const HUX_Event &e : TakeAll()) events.push_back(e);
                 },
-                10000);
+                hux_test::DEVICE_WAIT_MS);
         return events;
     }
     static std::vector<HUX_Event> OfType(const std::vector<HUX_Event> &events, uint32_t type, uint32_t which = ~0u)

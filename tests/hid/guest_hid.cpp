@@ -15,6 +15,7 @@
 
 #include "HUX_internal.h"
 #include "hux_uhid.h"
+#include "hux_wait_for.h"
 
 namespace {
 
@@ -22,14 +23,9 @@ using hux_test::Bytes;
 using hux_test::UhidDesc;
 using hux_test::UhidDevice;
 
-bool WaitFor(const std::function<bool()> &done, int timeout_ms = 10000)
+bool WaitFor(const std::function<bool()> &done, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return hux_test::WaitFor(done, [] {}, timeout_ms);
 }
 
 // The first listed node with these ids, or NULL.

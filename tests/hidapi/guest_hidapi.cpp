@@ -24,7 +24,7 @@ using hux_test::UhidDesc;
 using hux_test::UhidDevice;
 
 // Pumps until done(), up to timeout_ms.
-bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 10000)
+bool PumpUntil(const std::function<bool()> &done, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 {
     const auto step = [] { HUX_JoystickUpdate(); };
     step();

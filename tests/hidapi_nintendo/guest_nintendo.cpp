@@ -14,6 +14,7 @@
 #include "HUX_internal.h"
 #include "hux_switch_emulator.h"
 #include "hux_uhid.h"
+#include "hux_wait_for.h"
 
 namespace {
 
@@ -25,15 +26,11 @@ using hux_test::UhidDesc;
 using hux_test::UhidDevice;
 using Clock = std::chrono::steady_clock;
 
-bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 10000)
+bool PumpUntil(const std::function<bool()> &done, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        HUX_GameControllerUpdate();
-        if (done()) return true;
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const auto step = [] { HUX_GameControllerUpdate(); };
+    step();
+    return hux_test::WaitFor(done, step, timeout_ms, 5);
 }
 
 // A vendor collection: numbered input reports of `in` bytes after the id,

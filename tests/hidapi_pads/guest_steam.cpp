@@ -15,6 +15,7 @@
 #include "../events/hux_events_test.h"
 #include "hux_report_tap.h"
 #include "hux_uhid.h"
+#include "hux_wait_for.h"
 #include "joystick/HUX_sysjoystick.h"
 
 namespace {
@@ -26,15 +27,11 @@ using hux_test::UhidDesc;
 using hux_test::UhidDevice;
 
 // Pumps until done(), up to timeout_ms.
-bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 10000)
+bool PumpUntil(const std::function<bool()> &done, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        HUX_JoystickUpdate();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const auto step = [] { HUX_JoystickUpdate(); };
+    step();
+    return hux_test::WaitFor(done, step, timeout_ms);
 }
 
 // Report 3 of 19 vendor bytes, in and as a feature.

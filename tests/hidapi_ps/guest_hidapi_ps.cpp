@@ -30,7 +30,7 @@ using hux_test::UhidDesc;
 using hux_test::UhidDevice;
 using hux_test::UhidReceived;
 
-bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 15000)
+bool PumpUntil(const std::function<bool()> &done, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 {
     const auto step = [] { HUX_GameControllerUpdate(); TakeAll(); };
     step();

@@ -124,7 +124,7 @@ TEST_P(GuestJoystick, ArrivalStateAndRemovalWhileOpen)
     first.Emit(EV_ABS, ABS_HAT0Y, 1);
     first.Emit(EV_KEY, BTN_EAST, 1);
     first.Sync();
-    EXPECT_TRUE(WaitFor([&] { return HUX_JoystickGetButton(joystick, 1) == 1; }, Pump, 5000));
+    EXPECT_TRUE(WaitFor([&] { return HUX_JoystickGetButton(joystick, 1) == 1; }, Pump, hux_test::DEVICE_WAIT_MS));
     EXPECT_GT(HUX_JoystickGetAxis(joystick, 0), 32000);
     EXPECT_EQ(HUX_JoystickGetHat(joystick, 0), HUX_HAT_RIGHTDOWN);
 
@@ -218,7 +218,7 @@ TEST_P(GuestJoystickRest, StateAtOpenAndAfterLostEvents)
             for (const HUX_Event &e : TakeAll()) seen += e.type == HUX_JOYBUTTONDOWN && e.joybutton.button == 0;
             return HUX_JoystickGetAxis(joystick, 0) == 32767;
         },
-        Pump, 5000));
+        Pump, hux_test::DEVICE_WAIT_MS));
     EXPECT_LT(seen, presses) << "records were lost";
     EXPECT_EQ(HUX_JoystickGetButton(joystick, 1), 0);
     EXPECT_EQ(HUX_JoystickGetButton(joystick, 0), 0);
@@ -311,7 +311,7 @@ TEST(GuestJoystickRumble, AsTheDeviceSeesIt)
     EXPECT_EQ(ff.played[0], std::make_pair((int)e.id, 1));
 
     /* When the duration runs out, the core sends the motors at rest. */
-    EXPECT_TRUE(WaitFor([&] { return pad.FF().uploads.size() >= 2; }, Pump, 5000));
+    EXPECT_TRUE(WaitFor([&] { return pad.FF().uploads.size() >= 2; }, Pump, hux_test::DEVICE_WAIT_MS));
     ff = pad.FF();
     EXPECT_EQ(ff.uploads[1].id, e.id);
     EXPECT_EQ(ff.uploads[1].u.rumble.strong_magnitude, 0);

@@ -159,7 +159,7 @@ protected:
     uint32_t WaitShown(const Card &card, uint32_t rgb, drmModeModeInfo *mode = nullptr)
     {
         uint32_t shown = 0;
-        hux_test::WaitFor([&] { return (shown = Shown(card, mode)) == rgb; }, [] {}, 5000);
+        hux_test::WaitFor([&] { return (shown = Shown(card, mode)) == rgb; }, [] {}, hux_test::DEVICE_WAIT_MS);
         return shown;
     }
     // The centre pixel that the card's first connected CRTC shows, RGB only.
