@@ -55,6 +55,15 @@ public:
     JoystickLock &operator=(const JoystickLock &) = delete;
 };
 
+/* Holds the sensor lock for a scope. */
+class SensorLock {
+public:
+    SensorLock() { HUX_LockSensors(); }
+    ~SensorLock() { HUX_UnlockSensors(); }
+    SensorLock(const SensorLock &) = delete;
+    SensorLock &operator=(const SensorLock &) = delete;
+};
+
 /* Memory of HUX_malloc and its siblings, freed with HUX_free. */
 struct HeapFree {
     void operator()(void *p) const { HUX_free(p); }
