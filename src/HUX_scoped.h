@@ -46,14 +46,20 @@ private:
     Lockable &lock_;
 };
 
-/* Holds the joystick lock for a scope. */
-class JoystickLock {
+/* Holds a lock that a pair of functions takes and gives back for a
+   scope. */
+template <void (*Take)(void), void (*Give)(void)>
+class CallLock {
 public:
-    JoystickLock() { HUX_LockJoysticks(); }
-    ~JoystickLock() { HUX_UnlockJoysticks(); }
-    JoystickLock(const JoystickLock &) = delete;
-    JoystickLock &operator=(const JoystickLock &) = delete;
+    CallLock() { Take(); }
+    ~CallLock() { Give(); }
+    CallLock(const CallLock &) = delete;
+    CallLock &operator=(const CallLock &) = delete;
 };
+
+/* The joystick lock and the sensor lock for a scope. */
+using JoystickLock = CallLock<HUX_LockJoysticks, HUX_UnlockJoysticks>;
+using SensorLock = CallLock<HUX_LockSensors, HUX_UnlockSensors>;
 
 /* Memory of HUX_malloc and its siblings, freed with HUX_free. */
 struct HeapFree {

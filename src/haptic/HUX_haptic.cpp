@@ -5,9 +5,10 @@
 #include "HUX_internal.h"
 
 #include "HUX_syshaptic.h"
-#include "joystick/HUX_joystick_c.h"
 
 #include <algorithm>
+
+#include "joystick/HUX_joystick_c.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ constexpr uint32_t RUMBLE_INIT_LENGTH_MS = 5000;
 constexpr uint16_t RUMBLE_PERIOD_MS = 1000;
 constexpr int16_t RUMBLE_INIT_MAGNITUDE = 0x4000;
 
-HUX_Haptic *HUX_haptics = NULL; /* newest first */
+HUX_Haptic *haptics = nullptr; /* newest first */
 
 bool ValidHaptic(HUX_Haptic *haptic)
 {
-    for (HUX_Haptic *h = HUX_haptics; h; h = h->next) {
+    for (HUX_Haptic *h = haptics; h; h = h->next) {
         if (h == haptic) {
             return true;
         }
@@ -62,7 +63,7 @@ HUX_Haptic *NewHaptic(void)
     HUX_Haptic *haptic = (HUX_Haptic *)HUX_calloc(1, sizeof(*haptic));
     if (!haptic) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     haptic->rumble_id = -1;
     return haptic;
@@ -71,8 +72,8 @@ HUX_Haptic *NewHaptic(void)
 HUX_Haptic *AddOpened(HUX_Haptic *haptic)
 {
     haptic->ref_count = 1;
-    haptic->next = HUX_haptics;
-    HUX_haptics = haptic;
+    haptic->next = haptics;
+    haptics = haptic;
     return haptic;
 }
 
@@ -95,8 +96,8 @@ HUX_INTERNAL int HUX_HapticInit(void)
 
 HUX_INTERNAL void HUX_HapticQuit(void)
 {
-    while (HUX_haptics) {
-        HUX_HapticClose(HUX_haptics);
+    while (haptics) {
+        HUX_HapticClose(haptics);
     }
     HUX_SYS_HapticQuit();
 }
@@ -108,15 +109,15 @@ int HUX_NumHaptics(void)
 
 const char *HUX_HapticName(int device_index)
 {
-    return ValidIndex(device_index) ? HUX_SYS_HapticName(device_index) : NULL;
+    return ValidIndex(device_index) ? HUX_SYS_HapticName(device_index) : nullptr;
 }
 
 HUX_Haptic *HUX_HapticOpen(int device_index)
 {
     if (!ValidIndex(device_index)) {
-        return NULL;
+        return nullptr;
     }
-    for (HUX_Haptic *h = HUX_haptics; h; h = h->next) {
+    for (HUX_Haptic *h = haptics; h; h = h->next) {
         if (h->index == device_index) {
             ++h->ref_count;
             return h;
@@ -124,12 +125,12 @@ HUX_Haptic *HUX_HapticOpen(int device_index)
     }
     HUX_Haptic *haptic = NewHaptic();
     if (!haptic) {
-        return NULL;
+        return nullptr;
     }
     haptic->index = device_index;
     if (HUX_SYS_HapticOpen(haptic) < 0) {
         HUX_free(haptic);
-        return NULL;
+        return nullptr;
     }
     AddOpened(haptic);
     /* Full strength and no centring to begin with. */
@@ -147,7 +148,7 @@ int HUX_HapticOpened(int device_index)
     if (!ValidIndex(device_index)) {
         return 0;
     }
-    for (HUX_Haptic *h = HUX_haptics; h; h = h->next) {
+    for (HUX_Haptic *h = haptics; h; h = h->next) {
         if (h->index == device_index) {
             return 1;
         }
@@ -170,7 +171,7 @@ HUX_Haptic *HUX_HapticOpenFromMouse(void)
     const int device_index = HUX_SYS_HapticMouse();
     if (device_index < 0) {
         HUX_SetError("Haptic: Mouse isn't a haptic device.");
-        return NULL;
+        return nullptr;
     }
     return HUX_HapticOpen(device_index);
 }
@@ -189,17 +190,17 @@ HUX_Haptic *HUX_HapticOpenFromJoystick(HUX_Joystick *joystick)
     const int count = HUX_NumHaptics();
     if (count <= 0) {
         HUX_SetError("Haptic: There are %d haptic devices available", count);
-        return NULL;
+        return nullptr;
     }
     if (!HUX_PrivateJoystickValid(joystick)) {
         HUX_SetError("Haptic: Joystick isn't valid.");
-        return NULL;
+        return nullptr;
     }
     if (HUX_SYS_JoystickIsHaptic(joystick) <= 0) {
         HUX_SetError("Haptic: Joystick isn't a haptic device.");
-        return NULL;
+        return nullptr;
     }
-    for (HUX_Haptic *h = HUX_haptics; h; h = h->next) {
+    for (HUX_Haptic *h = haptics; h; h = h->next) {
         if (HUX_SYS_JoystickSameHaptic(h, joystick)) {
             ++h->ref_count;
             return h;
@@ -207,12 +208,12 @@ HUX_Haptic *HUX_HapticOpenFromJoystick(HUX_Joystick *joystick)
     }
     HUX_Haptic *haptic = NewHaptic();
     if (!haptic) {
-        return NULL;
+        return nullptr;
     }
     if (HUX_SYS_HapticOpenFromJoystick(haptic, joystick) < 0) {
         HUX_SetError("Haptic: HUX_SYS_HapticOpenFromJoystick failed.");
         HUX_free(haptic);
-        return NULL;
+        return nullptr;
     }
     return AddOpened(haptic);
 }
@@ -225,7 +226,7 @@ void HUX_HapticClose(HUX_Haptic *haptic)
     for (int i = 0; i < haptic->neffects; ++i) {
         HUX_HapticDestroyEffect(haptic, i);
     }
-    for (HUX_Haptic **link = &HUX_haptics; *link; link = &(*link)->next) {
+    for (HUX_Haptic **link = &haptics; *link; link = &(*link)->next) {
         if (*link == haptic) {
             *link = haptic->next;
             break;

@@ -6,27 +6,27 @@
 #include "HUX_hidapi_c.h"
 
 struct HUX_hid_device {
-    const void *magic; /* &device_magic while the handle is valid */
+    const void *magic; /* &DEVICE_MAGIC while the handle is valid */
     void *device;      /* the platform's device */
     const HUX_hid_backend *backend;
 };
 
 namespace {
 
-const char device_magic = 0;
+constexpr char DEVICE_MAGIC = 0;
 
 const HUX_hid_platform *platform = &HUX_hidraw_platform;
-int HUX_hidapi_refcount = 0;
+int refcount = 0;
 
 /* The layer runs, started here when nothing started it yet. */
 bool Started(void)
 {
-    return HUX_hidapi_refcount > 0 || HUX_hid_init() == 0;
+    return refcount > 0 || HUX_hid_init() == 0;
 }
 
 bool ValidDevice(HUX_hid_device *dev)
 {
-    if (!dev || dev->magic != &device_magic) {
+    if (!dev || dev->magic != &DEVICE_MAGIC) {
         HUX_SetError("Invalid device");
         return false;
     }
@@ -50,15 +50,15 @@ int Call(HUX_hid_device *dev, Op op, Args... args)
 HUX_hid_device *WrapDevice(void *device)
 {
     if (!device) {
-        return NULL;
+        return nullptr;
     }
     HUX_hid_device *dev = (HUX_hid_device *)HUX_malloc(sizeof(*dev));
     if (!dev) {
         platform->backend->hid_close(device);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
-    dev->magic = &device_magic;
+    dev->magic = &DEVICE_MAGIC;
     dev->device = device;
     dev->backend = platform->backend;
     return dev;
@@ -69,19 +69,19 @@ HUX_hid_device_info *CopyNode(const HUX_hid_device_info *node)
 {
     HUX_hid_device_info *copy = (HUX_hid_device_info *)HUX_malloc(sizeof(*copy));
     if (!copy) {
-        return NULL;
+        return nullptr;
     }
     *copy = *node;
-    copy->next = NULL;
-    copy->path = node->path ? HUX_strdup(node->path) : NULL;
-    copy->serial_number = node->serial_number ? HUX_wcsdup(node->serial_number) : NULL;
-    copy->manufacturer_string = node->manufacturer_string ? HUX_wcsdup(node->manufacturer_string) : NULL;
-    copy->product_string = node->product_string ? HUX_wcsdup(node->product_string) : NULL;
+    copy->next = nullptr;
+    copy->path = node->path ? HUX_strdup(node->path) : nullptr;
+    copy->serial_number = node->serial_number ? HUX_wcsdup(node->serial_number) : nullptr;
+    copy->manufacturer_string = node->manufacturer_string ? HUX_wcsdup(node->manufacturer_string) : nullptr;
+    copy->product_string = node->product_string ? HUX_wcsdup(node->product_string) : nullptr;
     if ((node->path && !copy->path) || (node->serial_number && !copy->serial_number) ||
         (node->manufacturer_string && !copy->manufacturer_string) ||
         (node->product_string && !copy->product_string)) {
         HUX_hid_free_enumeration(copy);
-        return NULL;
+        return nullptr;
     }
     return copy;
 }
@@ -90,7 +90,7 @@ HUX_hid_device_info *CopyNode(const HUX_hid_device_info *node)
 
 HUX_INTERNAL void HUX_hid_SetPlatform(const HUX_hid_platform *layer)
 {
-    HUX_assert(HUX_hidapi_refcount == 0);
+    HUX_assert(refcount == 0);
     platform = layer ? layer : &HUX_hidraw_platform;
 }
 
@@ -109,20 +109,20 @@ HUX_INTERNAL void HUX_SetHIDAPIError(const wchar_t *error)
 
 int HUX_hid_init(void)
 {
-    if (HUX_hidapi_refcount > 0) {
-        ++HUX_hidapi_refcount;
+    if (refcount > 0) {
+        ++refcount;
         return 0;
     }
     if (platform->Start() < 0) {
         return -1;
     }
-    HUX_hidapi_refcount = 1;
+    refcount = 1;
     return 0;
 }
 
 int HUX_hid_exit(void)
 {
-    if (HUX_hidapi_refcount == 0 || --HUX_hidapi_refcount > 0) {
+    if (refcount == 0 || --refcount > 0) {
         return 0;
     }
     return platform->Stop();
@@ -140,10 +140,10 @@ uint32_t HUX_hid_device_change_count(void)
 HUX_hid_device_info *HUX_hid_enumerate(uint16_t vendor_id, uint16_t product_id)
 {
     if (!Started()) {
-        return NULL;
+        return nullptr;
     }
     HUX_hid_device_info *devs = platform->Enumerate(vendor_id, product_id);
-    HUX_hid_device_info *head = NULL;
+    HUX_hid_device_info *head = nullptr;
     HUX_hid_device_info **tail = &head;
     for (const HUX_hid_device_info *node = devs; node; node = node->next) {
         HUX_hid_device_info *copy = CopyNode(node);
@@ -151,7 +151,7 @@ HUX_hid_device_info *HUX_hid_enumerate(uint16_t vendor_id, uint16_t product_id)
             platform->FreeEnumeration(devs);
             HUX_hid_free_enumeration(head);
             HUX_OutOfMemory();
-            return NULL;
+            return nullptr;
         }
         *tail = copy;
         tail = &copy->next;
@@ -176,7 +176,7 @@ void HUX_hid_free_enumeration(HUX_hid_device_info *devs)
 HUX_hid_device *HUX_hid_open(uint16_t vendor_id, uint16_t product_id, const wchar_t *serial_number)
 {
     if (!Started()) {
-        return NULL;
+        return nullptr;
     }
     return WrapDevice(platform->Open(vendor_id, product_id, serial_number));
 }
@@ -185,10 +185,10 @@ HUX_hid_device *HUX_hid_open_path(const char *path, int bExclusive)
 {
     if (!path) {
         HUX_InvalidParamError("path");
-        return NULL;
+        return nullptr;
     }
     if (!Started()) {
-        return NULL;
+        return nullptr;
     }
     return WrapDevice(platform->OpenPath(path, bExclusive));
 }
@@ -229,7 +229,7 @@ void HUX_hid_close(HUX_hid_device *dev)
         return;
     }
     dev->backend->hid_close(dev->device);
-    dev->magic = NULL;
+    dev->magic = nullptr;
     HUX_free(dev);
 }
 
@@ -253,7 +253,6 @@ int HUX_hid_get_indexed_string(HUX_hid_device *dev, int string_index, wchar_t *s
     return Call(dev, &HUX_hid_backend::hid_get_indexed_string, string_index, string, maxlen);
 }
 
-void HUX_hid_ble_scan(HUX_bool active)
+void HUX_hid_ble_scan(HUX_bool)
 {
-    (void)active;
 }

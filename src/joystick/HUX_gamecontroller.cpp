@@ -26,15 +26,15 @@ struct HUX_GameController {
 
 namespace {
 
-const char gamecontroller_magic = 0;
-HUX_GameController *HUX_gamecontrollers = NULL; /* newest first */
+constexpr char GAMECONTROLLER_MAGIC = 0;
+HUX_GameController *gamecontrollers = nullptr; /* newest first */
 
 /* A guide release is held back until this long after its press. */
 constexpr uint32_t GUIDE_RELEASE_DELAY_MS = 250;
 
 bool Valid(HUX_GameController *gamecontroller)
 {
-    if (!gamecontroller || gamecontroller->magic != &gamecontroller_magic ||
+    if (!gamecontroller || gamecontroller->magic != &GAMECONTROLLER_MAGIC ||
         !HUX_PrivateJoystickValid(gamecontroller->joystick)) {
         HUX_InvalidParamError("gamecontroller");
         return false;
@@ -61,12 +61,12 @@ R WithLockedJoystick(HUX_GameController *gamecontroller, R fail, F f)
 
 HUX_GameController *FindByInstance(HUX_JoystickID instance_id)
 {
-    for (HUX_GameController *c = HUX_gamecontrollers; c; c = c->next) {
+    for (HUX_GameController *c = gamecontrollers; c; c = c->next) {
         if (c->joystick->instance_id == instance_id) {
             return c;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 /* Pushes the event when its type is enabled; 1 when it was queued. */
@@ -127,7 +127,7 @@ const HUX_ExtendedGameControllerBind *FindBinding(HUX_GameController *gamecontro
     const HUX_ExtendedGameControllerBind *begin = gamecontroller->bindings;
     const HUX_ExtendedGameControllerBind *end = begin + gamecontroller->num_bindings;
     const HUX_ExtendedGameControllerBind *b = std::find_if(begin, end, predicate);
-    return b != end ? b : NULL;
+    return b != end ? b : nullptr;
 }
 
 HUX_GameControllerButtonBind PublicBind(const HUX_ExtendedGameControllerBind *b)
@@ -160,12 +160,12 @@ HUX_JoystickSensorInfo *FindSensor(HUX_Joystick *joystick, int type)
     HUX_JoystickSensorInfo *end = joystick->sensors + joystick->nsensors;
     HUX_JoystickSensorInfo *sensor =
         std::find_if(joystick->sensors, end, [type](const HUX_JoystickSensorInfo &s) { return s.type == type; });
-    return sensor != end ? sensor : NULL;
+    return sensor != end ? sensor : nullptr;
 }
 
 /* Posting. */
 
-int HUX_PrivateGameControllerAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis, int16_t value)
+int ControllerAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis, int16_t value)
 {
     if (!Valid(gamecontroller)) {
         return 0;
@@ -179,7 +179,7 @@ int HUX_PrivateGameControllerAxis(HUX_GameController *gamecontroller, HUX_GameCo
     return Post(event);
 }
 
-int HUX_PrivateGameControllerButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button, uint8_t state)
+int ControllerButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button, uint8_t state)
 {
     if (!Valid(gamecontroller) || button == HUX_CONTROLLER_BUTTON_INVALID) {
         return 0;
@@ -289,9 +289,9 @@ uint8_t ReadButton(HUX_GameController *gamecontroller, int button)
 void ResetOutput(HUX_GameController *gamecontroller, const HUX_ExtendedGameControllerBind *b)
 {
     if (b->outputType == HUX_CONTROLLER_BINDTYPE_AXIS) {
-        HUX_PrivateGameControllerAxis(gamecontroller, b->output.axis.axis, 0);
+        ControllerAxis(gamecontroller, b->output.axis.axis, 0);
     } else {
-        HUX_PrivateGameControllerButton(gamecontroller, b->output.button, HUX_RELEASED);
+        ControllerButton(gamecontroller, b->output.button, HUX_RELEASED);
     }
 }
 
@@ -322,9 +322,9 @@ void HandleJoystickAxis(HUX_GameController *gamecontroller, int axis, int value)
         if (match->outputType == HUX_CONTROLLER_BINDTYPE_AXIS) {
             const int v = Rescale(value, match->input.axis.axis_min, match->input.axis.axis_max,
                                   match->output.axis.axis_min, match->output.axis.axis_max);
-            HUX_PrivateGameControllerAxis(gamecontroller, match->output.axis.axis, (int16_t)v);
+            ControllerAxis(gamecontroller, match->output.axis.axis, (int16_t)v);
         } else {
-            HUX_PrivateGameControllerButton(gamecontroller, match->output.button, AxisPressed(*match, value));
+            ControllerButton(gamecontroller, match->output.button, AxisPressed(*match, value));
         }
     }
     gamecontroller->last_match_axis[axis] = (HUX_ExtendedGameControllerBind *)match;
@@ -343,9 +343,9 @@ void HandleJoystickButton(HUX_GameController *gamecontroller, int button, uint8_
     }
     if (b->outputType == HUX_CONTROLLER_BINDTYPE_AXIS) {
         const int value = state == HUX_PRESSED ? b->output.axis.axis_max : b->output.axis.axis_min;
-        HUX_PrivateGameControllerAxis(gamecontroller, b->output.axis.axis, (int16_t)value);
+        ControllerAxis(gamecontroller, b->output.axis.axis, (int16_t)value);
     } else {
-        HUX_PrivateGameControllerButton(gamecontroller, b->output.button, state);
+        ControllerButton(gamecontroller, b->output.button, state);
     }
 }
 
@@ -363,9 +363,9 @@ void HandleJoystickHat(HUX_GameController *gamecontroller, int hat, uint8_t valu
         }
         if (value & b->input.hat.hat_mask) {
             if (b->outputType == HUX_CONTROLLER_BINDTYPE_AXIS) {
-                HUX_PrivateGameControllerAxis(gamecontroller, b->output.axis.axis, (int16_t)b->output.axis.axis_max);
+                ControllerAxis(gamecontroller, b->output.axis.axis, (int16_t)b->output.axis.axis_max);
             } else {
-                HUX_PrivateGameControllerButton(gamecontroller, b->output.button, HUX_PRESSED);
+                ControllerButton(gamecontroller, b->output.button, HUX_PRESSED);
             }
         } else {
             ResetOutput(gamecontroller, b);
@@ -379,19 +379,19 @@ void RecenterGameController(HUX_GameController *gamecontroller)
 {
     for (int button = 0; button < HUX_CONTROLLER_BUTTON_MAX; ++button) {
         if (ReadButton(gamecontroller, (HUX_GameControllerButton)button)) {
-            HUX_PrivateGameControllerButton(gamecontroller, (HUX_GameControllerButton)button, HUX_RELEASED);
+            ControllerButton(gamecontroller, (HUX_GameControllerButton)button, HUX_RELEASED);
         }
     }
     for (int axis = 0; axis < HUX_CONTROLLER_AXIS_MAX; ++axis) {
         if (ReadAxis(gamecontroller, (HUX_GameControllerAxis)axis) != 0) {
-            HUX_PrivateGameControllerAxis(gamecontroller, (HUX_GameControllerAxis)axis, 0);
+            ControllerAxis(gamecontroller, (HUX_GameControllerAxis)axis, 0);
         }
     }
 }
 
 /* Opening and closing. */
 
-void HUX_PrivateLoadButtonMapping(HUX_GameController *gamecontroller, HUX_ControllerMapping *mapping)
+void LoadButtonMapping(HUX_GameController *gamecontroller, HUX_ControllerMapping *mapping)
 {
     if (!Valid(gamecontroller)) {
         return;
@@ -420,7 +420,7 @@ void HUX_PrivateLoadButtonMapping(HUX_GameController *gamecontroller, HUX_Contro
 
 void FreeGameController(HUX_GameController *gamecontroller)
 {
-    gamecontroller->magic = NULL;
+    gamecontroller->magic = nullptr;
     HUX_free(gamecontroller->bindings);
     HUX_free(gamecontroller->last_match_axis);
     HUX_free(gamecontroller->last_hat_mask);
@@ -439,18 +439,18 @@ HUX_GameController *OpenLocked(int device_index)
     HUX_ControllerMapping *mapping = HUX_PrivateGetControllerMapping(device_index);
     if (!mapping) {
         HUX_SetError("Couldn't find mapping for device (%d)", device_index);
-        return NULL;
+        return nullptr;
     }
     gamecontroller = (HUX_GameController *)HUX_calloc(1, sizeof(*gamecontroller));
     if (!gamecontroller) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
-    gamecontroller->magic = &gamecontroller_magic;
+    gamecontroller->magic = &GAMECONTROLLER_MAGIC;
     gamecontroller->joystick = HUX_JoystickOpen(device_index);
     if (!gamecontroller->joystick) {
         HUX_free(gamecontroller);
-        return NULL;
+        return nullptr;
     }
 
     HUX_Joystick *joystick = gamecontroller->joystick;
@@ -466,13 +466,13 @@ HUX_GameController *OpenLocked(int device_index)
         HUX_OutOfMemory();
         HUX_JoystickClose(joystick);
         FreeGameController(gamecontroller);
-        return NULL;
+        return nullptr;
     }
 
-    HUX_PrivateLoadButtonMapping(gamecontroller, mapping);
+    LoadButtonMapping(gamecontroller, mapping);
     gamecontroller->ref_count = 1;
-    gamecontroller->next = HUX_gamecontrollers;
-    HUX_gamecontrollers = gamecontroller;
+    gamecontroller->next = gamecontrollers;
+    gamecontrollers = gamecontroller;
     return gamecontroller;
 }
 
@@ -482,17 +482,16 @@ HUX_GameController *OpenLocked(int device_index)
 
 HUX_INTERNAL void HUX_PrivateGameControllerRefreshMapping(HUX_ControllerMapping *mapping)
 {
-    for (HUX_GameController *c = HUX_gamecontrollers; c; c = c->next) {
+    for (HUX_GameController *c = gamecontrollers; c; c = c->next) {
         if (c->mapping == mapping) {
-            HUX_PrivateLoadButtonMapping(c, mapping);
+            LoadButtonMapping(c, mapping);
             PostDeviceEvent(HUX_CONTROLLERDEVICEREMAPPED, c->joystick->instance_id);
         }
     }
 }
 
-HUX_INTERNAL int HUX_GameControllerEventWatcher(void *userdata, HUX_Event *event)
+HUX_INTERNAL int HUX_GameControllerEventWatcher(void *, HUX_Event *event)
 {
-    (void)userdata;
     switch (event->type) {
     case HUX_JOYAXISMOTION:
         if (HUX_GameController *c = FindByInstance(event->joyaxis.which)) {
@@ -531,9 +530,9 @@ HUX_INTERNAL int HUX_GameControllerEventWatcher(void *userdata, HUX_Event *event
 
 HUX_INTERNAL void HUX_GameControllerHandleDelayedGuideButton(HUX_Joystick *joystick)
 {
-    for (HUX_GameController *c = HUX_gamecontrollers; c; c = c->next) {
+    for (HUX_GameController *c = gamecontrollers; c; c = c->next) {
         if (c->joystick == joystick) {
-            HUX_PrivateGameControllerButton(c, HUX_CONTROLLER_BUTTON_GUIDE, HUX_RELEASED);
+            ControllerButton(c, HUX_CONTROLLER_BUTTON_GUIDE, HUX_RELEASED);
             return;
         }
     }
@@ -543,8 +542,8 @@ HUX_INTERNAL int HUX_GameControllerInit(void)
 {
     /* One watcher, however often the subsystem restarts over a running
        joystick subsystem. */
-    HUX_DelEventWatch(HUX_GameControllerEventWatcher, NULL);
-    HUX_AddEventWatch(HUX_GameControllerEventWatcher, NULL);
+    HUX_DelEventWatch(HUX_GameControllerEventWatcher, nullptr);
+    HUX_AddEventWatch(HUX_GameControllerEventWatcher, nullptr);
 
     const int count = HUX_NumJoysticks();
     for (int i = 0; i < count; ++i) {
@@ -558,9 +557,9 @@ HUX_INTERNAL int HUX_GameControllerInit(void)
 HUX_INTERNAL void HUX_GameControllerQuit(void)
 {
     HUX_LockJoysticks();
-    while (HUX_gamecontrollers) {
-        HUX_gamecontrollers->ref_count = 1;
-        HUX_GameControllerClose(HUX_gamecontrollers);
+    while (gamecontrollers) {
+        gamecontrollers->ref_count = 1;
+        HUX_GameControllerClose(gamecontrollers);
     }
     HUX_UnlockJoysticks();
 }
@@ -574,13 +573,13 @@ HUX_GameController *HUX_GameControllerOpen(int joystick_index)
 
 void HUX_GameControllerClose(HUX_GameController *gamecontroller)
 {
-    if (!gamecontroller || gamecontroller->magic != &gamecontroller_magic) {
+    if (!gamecontroller || gamecontroller->magic != &GAMECONTROLLER_MAGIC) {
         return;
     }
     HUX_LockJoysticks();
     if (--gamecontroller->ref_count <= 0) {
         HUX_JoystickClose(gamecontroller->joystick);
-        for (HUX_GameController **link = &HUX_gamecontrollers; *link; link = &(*link)->next) {
+        for (HUX_GameController **link = &gamecontrollers; *link; link = &(*link)->next) {
             if (*link == gamecontroller) {
                 *link = gamecontroller->next;
                 break;
@@ -600,13 +599,13 @@ HUX_GameController *HUX_GameControllerFromPlayerIndex(int player_index)
 {
     return HUX_WithJoysticksLocked([player_index]() -> HUX_GameController * {
         HUX_Joystick *joystick = HUX_JoystickFromPlayerIndex(player_index);
-        return joystick ? FindByInstance(joystick->instance_id) : NULL;
+        return joystick ? FindByInstance(joystick->instance_id) : nullptr;
     });
 }
 
 char *HUX_GameControllerMapping(HUX_GameController *gamecontroller)
 {
-    return WithLockedJoystick(gamecontroller, (char *)NULL, [gamecontroller](HUX_Joystick *joystick) {
+    return WithLockedJoystick(gamecontroller, (char *)nullptr, [gamecontroller](HUX_Joystick *joystick) {
         return CreateMappingString(gamecontroller->mapping, joystick->guid);
     });
 }
@@ -659,7 +658,7 @@ HUX_bool HUX_GameControllerHasAxis(HUX_GameController *gamecontroller, HUX_GameC
 {
     const int a = axis;
     return WithLockedJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
-        return FindBinding(gamecontroller, [a](const auto &b) { return OutputsAxis(b, a); }) != NULL;
+        return FindBinding(gamecontroller, [a](const auto &b) { return OutputsAxis(b, a); }) != nullptr;
     });
 }
 
@@ -667,7 +666,7 @@ HUX_bool HUX_GameControllerHasButton(HUX_GameController *gamecontroller, HUX_Gam
 {
     const int n = button;
     return WithLockedJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
-        return FindBinding(gamecontroller, [n](const auto &b) { return OutputsButton(b, n); }) != NULL;
+        return FindBinding(gamecontroller, [n](const auto &b) { return OutputsButton(b, n); }) != nullptr;
     });
 }
 
@@ -676,9 +675,9 @@ HUX_GameControllerButtonBind HUX_GameControllerGetBindForAxis(HUX_GameController
                                                               HUX_GameControllerAxis axis)
 {
     const int a = axis;
-    return WithLockedJoystick(gamecontroller, PublicBind(NULL), [=](HUX_Joystick *) {
+    return WithLockedJoystick(gamecontroller, PublicBind(nullptr), [=](HUX_Joystick *) {
         const auto outputs = [a](const auto &b) { return OutputsAxis(b, a); };
-        return PublicBind(a == HUX_CONTROLLER_AXIS_INVALID ? NULL : FindBinding(gamecontroller, outputs));
+        return PublicBind(a == HUX_CONTROLLER_AXIS_INVALID ? nullptr : FindBinding(gamecontroller, outputs));
     });
 }
 
@@ -686,9 +685,9 @@ HUX_GameControllerButtonBind HUX_GameControllerGetBindForButton(HUX_GameControll
                                                                 HUX_GameControllerButton button)
 {
     const int n = button;
-    return WithLockedJoystick(gamecontroller, PublicBind(NULL), [=](HUX_Joystick *) {
+    return WithLockedJoystick(gamecontroller, PublicBind(nullptr), [=](HUX_Joystick *) {
         const auto outputs = [n](const auto &b) { return OutputsButton(b, n); };
-        return PublicBind(n == HUX_CONTROLLER_BUTTON_INVALID ? NULL : FindBinding(gamecontroller, outputs));
+        return PublicBind(n == HUX_CONTROLLER_BUTTON_INVALID ? nullptr : FindBinding(gamecontroller, outputs));
     });
 }
 
@@ -696,14 +695,14 @@ HUX_GameControllerButtonBind HUX_GameControllerGetBindForButton(HUX_GameControll
 
 const char *HUX_GameControllerName(HUX_GameController *gamecontroller)
 {
-    return WithJoystick(gamecontroller, (const char *)NULL, [gamecontroller](HUX_Joystick *joystick) {
+    return WithJoystick(gamecontroller, (const char *)nullptr, [gamecontroller](HUX_Joystick *joystick) {
         return HUX_strcmp(gamecontroller->name, "*") == 0 ? HUX_JoystickName(joystick) : gamecontroller->name;
     });
 }
 
 const char *HUX_GameControllerPath(HUX_GameController *gamecontroller)
 {
-    return WithJoystick(gamecontroller, (const char *)NULL, HUX_JoystickPath);
+    return WithJoystick(gamecontroller, (const char *)nullptr, HUX_JoystickPath);
 }
 
 HUX_GameControllerType HUX_GameControllerGetType(HUX_GameController *gamecontroller)
@@ -756,7 +755,7 @@ uint16_t HUX_GameControllerGetFirmwareVersion(HUX_GameController *gamecontroller
 
 const char *HUX_GameControllerGetSerial(HUX_GameController *gamecontroller)
 {
-    return WithJoystick(gamecontroller, (const char *)NULL, HUX_JoystickGetSerial);
+    return WithJoystick(gamecontroller, (const char *)nullptr, HUX_JoystickGetSerial);
 }
 
 HUX_bool HUX_GameControllerGetAttached(HUX_GameController *gamecontroller)
@@ -766,7 +765,7 @@ HUX_bool HUX_GameControllerGetAttached(HUX_GameController *gamecontroller)
 
 HUX_Joystick *HUX_GameControllerGetJoystick(HUX_GameController *gamecontroller)
 {
-    return WithJoystick(gamecontroller, (HUX_Joystick *)NULL, [](HUX_Joystick *joystick) { return joystick; });
+    return WithJoystick(gamecontroller, (HUX_Joystick *)nullptr, [](HUX_Joystick *joystick) { return joystick; });
 }
 
 /* Requests. */
@@ -862,7 +861,7 @@ HUX_bool HUX_GameControllerHasSensor(HUX_GameController *gamecontroller, HUX_Sen
 {
     const int t = type;
     return WithJoystick(gamecontroller, (HUX_bool)HUX_FALSE,
-                        [t](HUX_Joystick *joystick) -> HUX_bool { return FindSensor(joystick, t) != NULL; });
+                        [t](HUX_Joystick *joystick) -> HUX_bool { return FindSensor(joystick, t) != nullptr; });
 }
 
 int HUX_GameControllerSetSensorEnabled(HUX_GameController *gamecontroller, HUX_SensorType type, HUX_bool enabled)
@@ -929,23 +928,17 @@ int HUX_GameControllerGetSensorDataWithTimestamp(HUX_GameController *gamecontrol
 int HUX_GameControllerGetSensorData(HUX_GameController *gamecontroller, HUX_SensorType type, float *data,
                                     int num_values)
 {
-    return HUX_GameControllerGetSensorDataWithTimestamp(gamecontroller, type, NULL, data, num_values);
+    return HUX_GameControllerGetSensorDataWithTimestamp(gamecontroller, type, nullptr, data, num_values);
 }
 
 /* Glyph names of another platform. */
 
-const char *HUX_GameControllerGetAppleSFSymbolsNameForButton(HUX_GameController *gamecontroller,
-                                                             HUX_GameControllerButton button)
+const char *HUX_GameControllerGetAppleSFSymbolsNameForButton(HUX_GameController *, HUX_GameControllerButton)
 {
-    (void)gamecontroller;
-    (void)button;
-    return NULL;
+    return nullptr;
 }
 
-const char *HUX_GameControllerGetAppleSFSymbolsNameForAxis(HUX_GameController *gamecontroller,
-                                                           HUX_GameControllerAxis axis)
+const char *HUX_GameControllerGetAppleSFSymbolsNameForAxis(HUX_GameController *, HUX_GameControllerAxis)
 {
-    (void)gamecontroller;
-    (void)axis;
-    return NULL;
+    return nullptr;
 }

@@ -19,7 +19,7 @@ constexpr int AXIS_MAX = HUX_JOYSTICK_AXIS_MAX;
 /* A control index: decimal digits, read to the first non-digit. */
 int ReadIndex(const char *digits)
 {
-    const long value = HUX_strtol(digits, NULL, 10);
+    const long value = HUX_strtol(digits, nullptr, 10);
     return value > INT_MAX ? INT_MAX : (int)value;
 }
 

@@ -16,8 +16,8 @@ struct HUX_VendorProductList {
     uint32_t *entries; /* vendor << 16 | product */
 };
 
-HUX_VendorProductList HUX_ignored_controllers;
-HUX_VendorProductList HUX_allowed_controllers;
+HUX_VendorProductList ignored_controllers;
+HUX_VendorProductList allowed_controllers;
 
 constexpr int LIST_GROWTH = 16;
 constexpr uint16_t STEAM_VIRTUAL_GAMEPAD_VENDOR = 0x28DE;
@@ -27,7 +27,9 @@ const char *const IGNORE_HINT = "HUX_GAMECONTROLLER_IGNORE_DEVICES";
 const char *const ALLOW_HINT = "HUX_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT";
 
 /* Sensor and extension nodes that come with some controllers. */
-const char *const ignored_name_suffixes[] = { " Motion Sensors", " Accelerometer", " IR", " Motion Plus", " Nunchuk" };
+constexpr const char *IGNORED_NAME_SUFFIXES[] = {
+    " Motion Sensors", " Accelerometer", " IR", " Motion Plus", " Nunchuk",
+};
 
 bool EndsWith(const char *text, const char *suffix)
 {
@@ -62,15 +64,15 @@ uint16_t ReadId(const char *text, const char **end)
 
 /* Any text may separate the numbers; a value of "@file" names a file that
    holds the list. */
-void HUX_LoadVIDPIDListFromHint(const char *hint, HUX_VendorProductList &list)
+void LoadVIDPIDListFromHint(const char *hint, HUX_VendorProductList &list)
 {
     list.num_entries = 0;
     if (!hint) {
         return;
     }
-    char *file = NULL;
+    char *file = nullptr;
     if (*hint == '@') {
-        file = (char *)HUX_LoadFile(hint + 1, NULL);
+        file = (char *)HUX_LoadFile(hint + 1, nullptr);
         if (!file) {
             return;
         }
@@ -101,43 +103,36 @@ void FreeList(HUX_VendorProductList &list)
     HUX_zero(list);
 }
 
-void HUX_GameControllerIgnoreDevicesChanged(void *userdata, const char *name, const char *oldValue, const char *hint)
+void IgnoreDevicesChanged(void *, const char *, const char *, const char *hint)
 {
-    (void)userdata;
-    (void)name;
-    (void)oldValue;
-    HUX_LoadVIDPIDListFromHint(hint, HUX_ignored_controllers);
+    LoadVIDPIDListFromHint(hint, ignored_controllers);
 }
 
-void HUX_GameControllerIgnoreDevicesExceptChanged(void *userdata, const char *name, const char *oldValue,
-                                                  const char *hint)
+void IgnoreDevicesExceptChanged(void *, const char *, const char *, const char *hint)
 {
-    (void)userdata;
-    (void)name;
-    (void)oldValue;
-    HUX_LoadVIDPIDListFromHint(hint, HUX_allowed_controllers);
+    LoadVIDPIDListFromHint(hint, allowed_controllers);
 }
 
 }  // namespace
 
 HUX_INTERNAL void HUX_GameControllerInitIgnoreLists(void)
 {
-    HUX_AddHintCallback(IGNORE_HINT, HUX_GameControllerIgnoreDevicesChanged, NULL);
-    HUX_AddHintCallback(ALLOW_HINT, HUX_GameControllerIgnoreDevicesExceptChanged, NULL);
+    HUX_AddHintCallback(IGNORE_HINT, IgnoreDevicesChanged, nullptr);
+    HUX_AddHintCallback(ALLOW_HINT, IgnoreDevicesExceptChanged, nullptr);
 }
 
 HUX_INTERNAL void HUX_GameControllerQuitIgnoreLists(void)
 {
-    HUX_DelHintCallback(IGNORE_HINT, HUX_GameControllerIgnoreDevicesChanged, NULL);
-    HUX_DelHintCallback(ALLOW_HINT, HUX_GameControllerIgnoreDevicesExceptChanged, NULL);
-    FreeList(HUX_ignored_controllers);
-    FreeList(HUX_allowed_controllers);
+    HUX_DelHintCallback(IGNORE_HINT, IgnoreDevicesChanged, nullptr);
+    HUX_DelHintCallback(ALLOW_HINT, IgnoreDevicesExceptChanged, nullptr);
+    FreeList(ignored_controllers);
+    FreeList(allowed_controllers);
 }
 
 HUX_INTERNAL HUX_bool HUX_ShouldIgnoreGameController(const char *name, HUX_JoystickGUID guid)
 {
     if (name) {
-        for (const char *suffix : ignored_name_suffixes) {
+        for (const char *suffix : IGNORED_NAME_SUFFIXES) {
             if (EndsWith(name, suffix)) {
                 return HUX_TRUE;
             }
@@ -146,19 +141,19 @@ HUX_INTERNAL HUX_bool HUX_ShouldIgnoreGameController(const char *name, HUX_Joyst
             return HUX_TRUE;
         }
     }
-    if (HUX_ignored_controllers.num_entries == 0 && HUX_allowed_controllers.num_entries == 0) {
+    if (ignored_controllers.num_entries == 0 && allowed_controllers.num_entries == 0) {
         return HUX_FALSE;
     }
 
     uint16_t vendor, product;
-    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, NULL, NULL);
+    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, nullptr, nullptr);
     if (HUX_GetHintBoolean("HUX_GAMECONTROLLER_ALLOW_STEAM_VIRTUAL_GAMEPAD", HUX_FALSE) &&
         vendor == STEAM_VIRTUAL_GAMEPAD_VENDOR && product == STEAM_VIRTUAL_GAMEPAD_PRODUCT) {
         return HUX_FALSE;
     }
     const uint32_t entry = (uint32_t)vendor << 16 | product;
-    if (HUX_allowed_controllers.num_entries > 0) {
-        return !InList(HUX_allowed_controllers, entry);
+    if (allowed_controllers.num_entries > 0) {
+        return !InList(allowed_controllers, entry);
     }
-    return InList(HUX_ignored_controllers, entry);
+    return InList(ignored_controllers, entry);
 }

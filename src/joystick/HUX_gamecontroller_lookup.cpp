@@ -43,7 +43,7 @@ struct NintendoLayout {
     uint8_t subtype;
     const char *text;
 };
-constexpr NintendoLayout nintendo_layouts[] = {
+constexpr NintendoLayout NINTENDO_LAYOUTS[] = {
     { 9, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,rightshoulder:b10,start:b6," },
     { 10, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,rightshoulder:b10,start:b6," },
     { 11, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,lefttrigger:a4,"
@@ -57,7 +57,7 @@ constexpr NintendoLayout nintendo_layouts[] = {
            "leftx:a0,lefty:a1,start:b6,x:b2,y:b3," },
 };
 /* Sub-types that get the full gamepad. */
-constexpr uint8_t nintendo_full_subtypes[] = { 0, 3, 130, 131 };
+constexpr uint8_t NINTENDO_FULL_SUBTYPES[] = { 0, 3, 130, 131 };
 constexpr uint8_t JOYCON_LEFT_SUBTYPE = 1;
 
 /* A single Joy-Con: held upright with "HUX_JOYSTICK_HIDAPI_VERTICAL_JOY_CONS", else sideways. */
@@ -79,12 +79,12 @@ const char *JoyConLayout(uint8_t subtype)
 /* The text for a Nintendo device, or NULL when it gets the full gamepad. */
 const char *NintendoLayoutText(uint8_t subtype)
 {
-    for (uint8_t full : nintendo_full_subtypes) {
+    for (uint8_t full : NINTENDO_FULL_SUBTYPES) {
         if (subtype == full) {
-            return NULL;
+            return nullptr;
         }
     }
-    for (const NintendoLayout &layout : nintendo_layouts) {
+    for (const NintendoLayout &layout : NINTENDO_LAYOUTS) {
         if (layout.subtype == subtype) {
             return layout.text;
         }
@@ -107,7 +107,7 @@ const char *HIDAPIExtras(uint16_t vendor, uint16_t product, HUX_JoystickGUID gui
     if (HUX_IsJoystickNintendoSwitchJoyConPair(vendor, product)) {
         return "misc1:b15,paddle1:b16,paddle2:b17,paddle3:b18,paddle4:b19,";
     }
-    switch (HUX_GetJoystickGameControllerTypeFromGUID(guid, NULL)) {
+    switch (HUX_GetJoystickGameControllerTypeFromGUID(guid, nullptr)) {
     case HUX_CONTROLLER_TYPE_PS4:
         return "touchpad:b15,";
     case HUX_CONTROLLER_TYPE_PS5:
@@ -154,7 +154,7 @@ void AppendToMappingString(char *text, size_t size, const char *key, HUX_InputMa
 
 bool NameHas(const char *name, const char *part)
 {
-    return HUX_strstr(name, part) != NULL;
+    return HUX_strstr(name, part) != nullptr;
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateMatchControllerMappingForGUID(HUX
 {
     uint16_t crc = 0;
     if (match_crc) {
-        HUX_GetJoystickGUIDInfo(guid, NULL, NULL, NULL, &crc);
+        HUX_GetJoystickGUIDInfo(guid, nullptr, nullptr, nullptr, &crc);
     }
     HUX_SetJoystickGUIDCRC(&guid, 0);
     if (!match_version) {
@@ -178,7 +178,7 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateMatchControllerMappingForGUID(HUX
                 return node;
             }
         }
-        return NULL;
+        return nullptr;
     }
 
     static const HUX_JoystickGUID zero = {};
@@ -198,15 +198,15 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateMatchControllerMappingForGUID(HUX
             return node;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMappingForGUID(HUX_JoystickGUID guid, HUX_bool exact_match)
 {
     uint16_t vendor, product, crc;
-    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, NULL, &crc);
+    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, nullptr, &crc);
 
-    HUX_ControllerMapping *mapping = NULL;
+    HUX_ControllerMapping *mapping = nullptr;
     if (crc) {
         mapping = HUX_PrivateMatchControllerMappingForGUID(guid, HUX_TRUE, HUX_TRUE);
     }
@@ -238,7 +238,7 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMappingForGUID(HUX_J
     if (HUX_IsJoystickWGI(guid)) {
         return HUX_CreateMappingForWGIController(guid);
     }
-    return NULL;
+    return nullptr;
 }
 
 HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMappingForNameAndGUID(const char *name,
@@ -258,13 +258,13 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMappingForNameAndGUI
 HUX_INTERNAL HUX_bool HUX_IsGameControllerNameAndGUID(const char *name, HUX_JoystickGUID guid)
 {
     return HUX_WithJoysticksLocked([=]() -> HUX_bool {
-        return HUX_PrivateGetControllerMappingForNameAndGUID(name, guid) != NULL;
+        return HUX_PrivateGetControllerMappingForNameAndGUID(name, guid) != nullptr;
     });
 }
 
 HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMapping(int device_index)
 {
-    HUX_ControllerMapping *mapping = NULL;
+    HUX_ControllerMapping *mapping = nullptr;
     HUX_LockJoysticks();
     const int count = HUX_NumJoysticks();
     if (device_index < 0 || device_index >= count) {
@@ -290,15 +290,15 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMapping(int device_i
 HUX_INTERNAL HUX_ControllerMapping *HUX_CreateMappingForHIDAPIController(HUX_JoystickGUID guid)
 {
     uint16_t vendor, product;
-    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, NULL, NULL);
+    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, nullptr, nullptr);
     const uint8_t subtype = guid.data[GUID_DRIVER_DATA];
 
     char text[MAPPING_TEXT_SIZE];
     HUX_strlcpy(text, "none,*,", sizeof(text));
-    const char *nintendo = NULL;
+    const char *nintendo = nullptr;
     if ((vendor == 0x057E && product == 0x0337) || (vendor == 0x0079 && product == 0x1846)) {
         HUX_strlcat(text, GAMECUBE_ADAPTER, sizeof(text));
-    } else if (vendor == 0x057E && (nintendo = NintendoLayoutText(subtype)) != NULL) {
+    } else if (vendor == 0x057E && (nintendo = NintendoLayoutText(subtype)) != nullptr) {
         HUX_strlcat(text, nintendo, sizeof(text));
     } else {
         HUX_strlcat(text, FULL_GAMEPAD, sizeof(text));
@@ -315,7 +315,7 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_CreateMappingForRAWINPUTController(HUX_J
 HUX_INTERNAL HUX_ControllerMapping *HUX_CreateMappingForWGIController(HUX_JoystickGUID guid)
 {
     if (guid.data[GUID_DRIVER_DATA] != WGI_GAMECONTROLLER) {
-        return NULL;
+        return nullptr;
     }
     return StoreGenerated(guid, WGI_LINE);
 }

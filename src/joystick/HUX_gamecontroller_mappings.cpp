@@ -6,25 +6,26 @@
 #include "HUX_gamecontroller_c.h"
 #include "HUX_gamecontrollerdb.h"
 
-#include <algorithm>
 #include <string.h>
 
-HUX_ControllerMapping *s_pSupportedControllers = NULL;
-HUX_ControllerMapping *s_pDefaultMapping = NULL;
-HUX_ControllerMapping *s_pXInputMapping = NULL;
+#include <algorithm>
+
+HUX_ControllerMapping *s_pSupportedControllers = nullptr;
+HUX_ControllerMapping *s_pDefaultMapping = nullptr;
+HUX_ControllerMapping *s_pXInputMapping = nullptr;
 
 namespace {
 
-const char *const map_StringForControllerAxis[] = {
-    "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger", NULL,
+constexpr const char *AXIS_NAMES[] = {
+    "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger", nullptr,
 };
-static_assert(HUX_arraysize(map_StringForControllerAxis) == HUX_CONTROLLER_AXIS_MAX + 1, "one name per axis");
+static_assert(HUX_arraysize(AXIS_NAMES) == HUX_CONTROLLER_AXIS_MAX + 1, "one name per axis");
 
-const char *const map_StringForControllerButton[] = {
+constexpr const char *BUTTON_NAMES[] = {
     "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick", "leftshoulder", "rightshoulder",
-    "dpup", "dpdown", "dpleft", "dpright", "misc1", "paddle1", "paddle2", "paddle3", "paddle4", "touchpad", NULL,
+    "dpup", "dpdown", "dpleft", "dpright", "misc1", "paddle1", "paddle2", "paddle3", "paddle4", "touchpad", nullptr,
 };
-static_assert(HUX_arraysize(map_StringForControllerButton) == HUX_CONTROLLER_BUTTON_MAX + 1, "one name per button");
+static_assert(HUX_arraysize(BUTTON_NAMES) == HUX_CONTROLLER_BUTTON_MAX + 1, "one name per button");
 
 constexpr size_t GUID_TEXT_MAX = 32;     /* characters the GUID conversion reads */
 constexpr size_t HINT_NAME_MAX = 127;    /* characters of a "hint:" name */
@@ -54,9 +55,9 @@ bool SplitMappingString(const char *line, MappingFields &fields)
     fields.guid = line;
     fields.guid_length = (size_t)(first - line);
     const char *second = HUX_strchr(first + 1, ',');
-    fields.name = second ? first + 1 : NULL;
+    fields.name = second ? first + 1 : nullptr;
     fields.name_length = second ? (size_t)(second - first - 1) : 0;
-    fields.mapping = second ? second + 1 : NULL;
+    fields.mapping = second ? second + 1 : nullptr;
     return true;
 }
 
@@ -84,7 +85,7 @@ bool IsZeroGUID(const HUX_JoystickGUID &guid)
 uint16_t GUIDCRC(HUX_JoystickGUID guid)
 {
     uint16_t crc;
-    HUX_GetJoystickGUIDInfo(guid, NULL, NULL, NULL, &crc);
+    HUX_GetJoystickGUIDInfo(guid, nullptr, nullptr, nullptr, &crc);
     return crc;
 }
 
@@ -120,7 +121,7 @@ bool HintConditionHolds(const char *line)
    field keeps its place; a text without one gets it at the end. */
 char *SetCRCField(const char *mapping, uint16_t crc)
 {
-    char *text = NULL;
+    char *text = nullptr;
     const char *field = HUX_strstr(mapping, "crc:");
     if (field) {
         const char *comma = HUX_strchr(field, ',');
@@ -207,7 +208,7 @@ struct GUIDSlot {
 };
 constexpr size_t INDEX_FIRST_SIZE = 256;
 
-GUIDSlot *s_index = NULL;
+GUIDSlot *s_index = nullptr;
 size_t s_index_size = 0, s_index_used = 0;
 HUX_ControllerMapping **s_list_end = &s_pSupportedControllers; /* the last node's link */
 
@@ -256,8 +257,8 @@ bool ReserveSlot(void)
    memory, and then the node is in neither. */
 bool AppendNode(HUX_ControllerMapping *node)
 {
-    node->next = NULL;
-    node->next_same_guid = NULL;
+    node->next = nullptr;
+    node->next_same_guid = nullptr;
     if (!IsZeroGUID(node->guid)) {
         if (!ReserveSlot()) {
             return false;
@@ -285,7 +286,7 @@ HUX_ControllerMapping *MappingAt(int index)
             return node;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 }  // namespace
@@ -295,7 +296,7 @@ HUX_ControllerMapping *MappingAt(int index)
 HUX_INTERNAL uint16_t HUX_PrivateGetMappingCRC(const char *mapping)
 {
     const char *field = HUX_strstr(mapping, "crc:");
-    return field ? (uint16_t)HUX_strtol(field + 4, NULL, 16) : 0;
+    return field ? (uint16_t)HUX_strtol(field + 4, nullptr, 16) : 0;
 }
 
 HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateAddMappingForGUID(HUX_JoystickGUID guid, const char *mapping_string,
@@ -305,18 +306,18 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateAddMappingForGUID(HUX_JoystickGUI
     MappingFields fields;
     if (!SplitMappingString(mapping_string, fields) || !fields.name) {
         HUX_SetError("Couldn't parse name from %s", mapping_string);
-        return NULL;
+        return nullptr;
     }
     char *name = CopyText(fields.name, fields.name_length);
     if (!name) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     char *mapping = HUX_strdup(fields.mapping);
     if (!mapping) {
         HUX_free(name);
         HUX_SetError("Couldn't parse %s", mapping_string);
-        return NULL;
+        return nullptr;
     }
 
     const uint16_t crc = GUIDCRC(guid);
@@ -355,7 +356,7 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateAddMappingForGUID(HUX_JoystickGUI
         HUX_free(name);
         HUX_free(mapping);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     HUX_SetJoystickGUIDCRC(&guid, 0);
     node->guid = guid;
@@ -367,7 +368,7 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateAddMappingForGUID(HUX_JoystickGUI
         HUX_free(mapping);
         HUX_free(node);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     *existing = HUX_FALSE;
     return node;
@@ -377,7 +378,7 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateFirstMappingWithGUID(HUX_Joystick
 {
     HUX_SetJoystickGUIDCRC(&guid, 0);
     if (!s_index || IsZeroGUID(guid)) {
-        return NULL;
+        return nullptr;
     }
     return FindSlot(s_index, s_index_size, guid)->first;
 }
@@ -426,14 +427,14 @@ HUX_INTERNAL char *CreateMappingString(HUX_ControllerMapping *mapping, HUX_Joyst
     const size_t length = HUX_strlen(mapping->mapping);
     const bool add_comma = add_platform && (length == 0 || mapping->mapping[length - 1] != ',');
 
-    char *text = NULL;
+    char *text = nullptr;
     if (HUX_asprintf(&text, "%s,%s,%s%s%s%s", guid_text, mapping->name, mapping->mapping, add_comma ? "," : "",
                      add_platform ? "platform:" : "", add_platform ? platform : "") < 0) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     char *first = HUX_strstr(text, "platform:");
-    char *second = first ? HUX_strstr(first + 9, "platform:") : NULL;
+    char *second = first ? HUX_strstr(first + 9, "platform:") : nullptr;
     if (second) {
         *second = '\0';
     }
@@ -444,7 +445,7 @@ HUX_INTERNAL char *CreateMappingString(HUX_ControllerMapping *mapping, HUX_Joyst
 
 HUX_INTERNAL int HUX_GameControllerInitMappings(void)
 {
-    for (const char *const *row = s_ControllerMappings; *row; ++row) {
+    for (const char *const *row = CONTROLLER_MAPPINGS; *row; ++row) {
         HUX_PrivateGameControllerAddMapping(*row, HUX_CONTROLLER_MAPPING_PRIORITY_DEFAULT);
     }
     char path[MAPPING_FILE_PATH_SIZE];
@@ -467,11 +468,11 @@ HUX_INTERNAL void HUX_GameControllerQuitMappings(void)
     }
     s_list_end = &s_pSupportedControllers;
     HUX_free(s_index);
-    s_index = NULL;
+    s_index = nullptr;
     s_index_size = s_index_used = 0;
-    s_pDefaultMapping = NULL;
-    s_pXInputMapping = NULL;
-    HUX_DelEventWatch(HUX_GameControllerEventWatcher, NULL);
+    s_pDefaultMapping = nullptr;
+    s_pXInputMapping = nullptr;
+    HUX_DelEventWatch(HUX_GameControllerEventWatcher, nullptr);
     HUX_GameControllerQuitIgnoreLists();
 }
 
@@ -542,7 +543,7 @@ char *HUX_GameControllerMappingForIndex(int mapping_index)
         HUX_ControllerMapping *node = MappingAt(mapping_index);
         if (!node) {
             HUX_SetError("Mapping not available");
-            return NULL;
+            return nullptr;
         }
         return CreateMappingString(node, node->guid);
     });
@@ -554,7 +555,7 @@ char *HUX_GameControllerMappingForGUID(HUX_JoystickGUID guid)
         HUX_ControllerMapping *node = HUX_PrivateGetControllerMappingForGUID(guid, HUX_FALSE);
         if (!node) {
             HUX_SetError("Mapping not available");
-            return NULL;
+            return nullptr;
         }
         return CreateMappingString(node, guid);
     });
@@ -565,14 +566,14 @@ char *HUX_GameControllerMappingForDeviceIndex(int joystick_index)
     return HUX_WithJoysticksLocked([joystick_index]() -> char * {
         HUX_ControllerMapping *node = HUX_PrivateGetControllerMapping(joystick_index);
         if (!node) {
-            return NULL;
+            return nullptr;
         }
         char guid_text[GUID_TEXT_MAX + 1];
         HUX_JoystickGetGUIDString(HUX_JoystickGetDeviceGUID(joystick_index), guid_text, sizeof(guid_text));
-        char *text = NULL;
+        char *text = nullptr;
         if (HUX_asprintf(&text, "%s,%s,%s", guid_text, node->name, node->mapping) < 0) {
             HUX_OutOfMemory();
-            return NULL;
+            return nullptr;
         }
         return text;
     });
@@ -580,7 +581,7 @@ char *HUX_GameControllerMappingForDeviceIndex(int joystick_index)
 
 HUX_bool HUX_IsGameController(int joystick_index)
 {
-    return HUX_PrivateGetControllerMapping(joystick_index) != NULL;
+    return HUX_PrivateGetControllerMapping(joystick_index) != nullptr;
 }
 
 const char *HUX_GameControllerNameForIndex(int joystick_index)
@@ -588,7 +589,7 @@ const char *HUX_GameControllerNameForIndex(int joystick_index)
     return HUX_WithJoysticksLocked([joystick_index]() -> const char * {
         HUX_ControllerMapping *node = HUX_PrivateGetControllerMapping(joystick_index);
         if (!node) {
-            return NULL;
+            return nullptr;
         }
         return HUX_strcmp(node->name, "*") == 0 ? HUX_JoystickNameForIndex(joystick_index) : node->name;
     });
@@ -597,7 +598,7 @@ const char *HUX_GameControllerNameForIndex(int joystick_index)
 const char *HUX_GameControllerPathForIndex(int joystick_index)
 {
     return HUX_WithJoysticksLocked([joystick_index]() -> const char * {
-        return HUX_PrivateGetControllerMapping(joystick_index) ? HUX_JoystickPathForIndex(joystick_index) : NULL;
+        return HUX_PrivateGetControllerMapping(joystick_index) ? HUX_JoystickPathForIndex(joystick_index) : nullptr;
     });
 }
 
@@ -611,8 +612,8 @@ HUX_GameControllerAxis HUX_GameControllerGetAxisFromString(const char *str)
     if (*str == '+' || *str == '-') {
         ++str;
     }
-    for (int i = 0; map_StringForControllerAxis[i]; ++i) {
-        if (HUX_strcasecmp(str, map_StringForControllerAxis[i]) == 0) {
+    for (int i = 0; AXIS_NAMES[i]; ++i) {
+        if (HUX_strcasecmp(str, AXIS_NAMES[i]) == 0) {
             return (HUX_GameControllerAxis)i;
         }
     }
@@ -621,8 +622,8 @@ HUX_GameControllerAxis HUX_GameControllerGetAxisFromString(const char *str)
 
 const char *HUX_GameControllerGetStringForAxis(HUX_GameControllerAxis axis)
 {
-    return axis > HUX_CONTROLLER_AXIS_INVALID && axis < HUX_CONTROLLER_AXIS_MAX ? map_StringForControllerAxis[axis]
-                                                                               : NULL;
+    return axis > HUX_CONTROLLER_AXIS_INVALID && axis < HUX_CONTROLLER_AXIS_MAX ? AXIS_NAMES[axis]
+                                                                               : nullptr;
 }
 
 HUX_GameControllerButton HUX_GameControllerGetButtonFromString(const char *str)
@@ -630,8 +631,8 @@ HUX_GameControllerButton HUX_GameControllerGetButtonFromString(const char *str)
     if (!str || !*str) {
         return HUX_CONTROLLER_BUTTON_INVALID;
     }
-    for (int i = 0; map_StringForControllerButton[i]; ++i) {
-        if (HUX_strcasecmp(str, map_StringForControllerButton[i]) == 0) {
+    for (int i = 0; BUTTON_NAMES[i]; ++i) {
+        if (HUX_strcasecmp(str, BUTTON_NAMES[i]) == 0) {
             return (HUX_GameControllerButton)i;
         }
     }
@@ -641,6 +642,6 @@ HUX_GameControllerButton HUX_GameControllerGetButtonFromString(const char *str)
 const char *HUX_GameControllerGetStringForButton(HUX_GameControllerButton button)
 {
     return button > HUX_CONTROLLER_BUTTON_INVALID && button < HUX_CONTROLLER_BUTTON_MAX
-               ? map_StringForControllerButton[button]
-               : NULL;
+               ? BUTTON_NAMES[button]
+               : nullptr;
 }

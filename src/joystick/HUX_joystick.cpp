@@ -5,11 +5,14 @@
 
 #include "HUX_gamecontroller_c.h"
 #include "HUX_sysjoystick.h"
-#include "hidapi/HUX_hidapijoystick_c.h"
+
+#include <limits.h>
 
 #include <algorithm>
 #include <atomic>
-#include <limits.h>
+
+#include "HUX_scoped.h"
+#include "joystick/hidapi/HUX_hidapijoystick_c.h"
 
 HUX_JoystickDriver *HUX_joystick_drivers[HUX_JOYSTICK_DRIVER_COUNT] = {
     &HUX_HIDAPI_JoystickDriver,
@@ -25,18 +28,18 @@ constexpr uint32_t LED_RESEND_MS = 5000;
 
 /* The mutex exists from the first start until the last unlock after a
    shut-down; the depth changes only while it is held. */
-std::atomic<HUX_Mutex *> HUX_joystick_lock{nullptr};
-std::atomic<int> HUX_joysticks_locked{0};
-std::atomic<bool> HUX_joysticks_initialized{false};
-bool HUX_joysticks_quitting = false;
-std::atomic<HUX_JoystickID> HUX_next_joystick_instance_id{0};
+std::atomic<HUX_Mutex *> joystick_lock{nullptr};
+std::atomic<int> joysticks_locked{0};
+std::atomic<bool> joysticks_initialized{false};
+bool joysticks_quitting = false;
+std::atomic<HUX_JoystickID> next_instance_id{0};
 
-HUX_Joystick *HUX_joysticks = NULL; /* newest first */
-HUX_JoystickID *HUX_joystick_players = NULL;
-int HUX_joystick_player_count = 0;
-std::atomic<bool> HUX_joystick_allows_background_events{false};
+HUX_Joystick *open_joysticks = nullptr; /* newest first */
+HUX_JoystickID *player_slots = nullptr;
+int player_slot_count = 0;
+std::atomic<bool> allows_background_events{false};
 
-const char joystick_magic = 0;
+constexpr char JOYSTICK_MAGIC = 0;
 
 /* A tick deadline ms from now; 0 means none, so a deadline of 0 becomes 1. */
 uint32_t Deadline(uint32_t now, uint32_t ms)
@@ -50,13 +53,9 @@ bool Reached(uint32_t deadline, uint32_t now)
     return deadline && HUX_TICKS_PASSED(now, deadline);
 }
 
-void HUX_JoystickAllowBackgroundEventsChanged(void *userdata, const char *name, const char *oldValue,
-                                              const char *hint)
+void AllowBackgroundEventsChanged(void *, const char *, const char *, const char *hint)
 {
-    (void)userdata;
-    (void)name;
-    (void)oldValue;
-    HUX_joystick_allows_background_events.store(HUX_GetStringBoolean(hint, HUX_FALSE), std::memory_order_relaxed);
+    allows_background_events.store(HUX_GetStringBoolean(hint, HUX_FALSE), std::memory_order_relaxed);
 }
 
 /* Runs f(driver, local index) under the lock for a valid device index, else
@@ -97,10 +96,10 @@ void FreeJoystickMemory(HUX_Joystick *joystick)
 void DestroyJoystick(HUX_Joystick *joystick)
 {
     joystick->driver->Close(joystick);
-    joystick->hwdata = NULL;
-    joystick->magic = NULL;
+    joystick->hwdata = nullptr;
+    joystick->magic = nullptr;
 
-    for (HUX_Joystick **link = &HUX_joysticks; *link; link = &(*link)->next) {
+    for (HUX_Joystick **link = &open_joysticks; *link; link = &(*link)->next) {
         if (*link == joystick) {
             *link = joystick->next;
             break;
@@ -127,25 +126,25 @@ void ReleaseJoystick(HUX_Joystick *joystick)
 
 HUX_Joystick *FindOpenJoystick(HUX_JoystickID instance_id)
 {
-    for (HUX_Joystick *joystick = HUX_joysticks; joystick; joystick = joystick->next) {
+    for (HUX_Joystick *joystick = open_joysticks; joystick; joystick = joystick->next) {
         if (joystick->instance_id == instance_id) {
             return joystick;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 /* Copies a driver's text; NULL stays NULL. False when memory runs out. */
 bool CopyText(const char *text, char **copy)
 {
-    *copy = text ? HUX_strdup(text) : NULL;
+    *copy = text ? HUX_strdup(text) : nullptr;
     return !text || *copy;
 }
 
 template <typename T>
 bool AllocateState(int count, T **array)
 {
-    *array = count > 0 ? (T *)HUX_calloc((size_t)count, sizeof(T)) : NULL;
+    *array = count > 0 ? (T *)HUX_calloc((size_t)count, sizeof(T)) : nullptr;
     return count <= 0 || *array;
 }
 
@@ -157,14 +156,14 @@ bool GrowPlayerTable(int64_t count)
         return false;
     }
     HUX_JoystickID *players =
-        (HUX_JoystickID *)HUX_realloc(HUX_joystick_players, (size_t)count * sizeof(*HUX_joystick_players));
+        (HUX_JoystickID *)HUX_realloc(player_slots, (size_t)count * sizeof(*player_slots));
     if (!players) {
         HUX_OutOfMemory();
         return false;
     }
-    std::fill(players + HUX_joystick_player_count, players + count, -1);
-    HUX_joystick_players = players;
-    HUX_joystick_player_count = (int)count;
+    std::fill(players + player_slot_count, players + count, -1);
+    player_slots = players;
+    player_slot_count = (int)count;
     return true;
 }
 
@@ -174,23 +173,23 @@ bool GrowPlayerTable(int64_t count)
 
 void HUX_LockJoysticks(void)
 {
-    HUX_Mutex *mutex = HUX_joystick_lock.load(std::memory_order_acquire);
+    HUX_Mutex *mutex = joystick_lock.load(std::memory_order_acquire);
     if (mutex) {
         HUX_LockMutex(mutex);
     }
-    HUX_joysticks_locked.fetch_add(1, std::memory_order_relaxed);
+    joysticks_locked.fetch_add(1, std::memory_order_relaxed);
 }
 
 void HUX_UnlockJoysticks(void)
 {
-    const int depth = HUX_joysticks_locked.fetch_sub(1, std::memory_order_relaxed) - 1;
-    HUX_Mutex *mutex = HUX_joystick_lock.load(std::memory_order_acquire);
+    const int depth = joysticks_locked.fetch_sub(1, std::memory_order_relaxed) - 1;
+    HUX_Mutex *mutex = joystick_lock.load(std::memory_order_acquire);
     if (!mutex) {
         return;
     }
     /* The last unlock after a shut-down removes the mutex. */
-    if (depth == 0 && !HUX_joysticks_initialized.load(std::memory_order_relaxed)) {
-        HUX_joystick_lock.store(nullptr, std::memory_order_release);
+    if (depth == 0 && !joysticks_initialized.load(std::memory_order_relaxed)) {
+        joystick_lock.store(nullptr, std::memory_order_release);
         HUX_UnlockMutex(mutex);
         HUX_DestroyMutex(mutex);
         return;
@@ -200,7 +199,7 @@ void HUX_UnlockJoysticks(void)
 
 HUX_INTERNAL HUX_bool HUX_JoysticksLocked(void)
 {
-    return HUX_joysticks_locked.load(std::memory_order_relaxed) > 0;
+    return joysticks_locked.load(std::memory_order_relaxed) > 0;
 }
 
 HUX_INTERNAL void HUX_AssertJoysticksLocked(void)
@@ -210,38 +209,38 @@ HUX_INTERNAL void HUX_AssertJoysticksLocked(void)
 
 HUX_INTERNAL HUX_bool HUX_JoysticksInitialized(void)
 {
-    return HUX_joysticks_initialized.load(std::memory_order_relaxed);
+    return joysticks_initialized.load(std::memory_order_relaxed);
 }
 
 HUX_INTERNAL HUX_bool HUX_JoysticksQuitting(void)
 {
-    return HUX_joysticks_quitting;
+    return joysticks_quitting;
 }
 
 HUX_INTERNAL HUX_bool HUX_JoystickAllowsBackgroundEvents(void)
 {
-    return HUX_joystick_allows_background_events.load(std::memory_order_relaxed);
+    return allows_background_events.load(std::memory_order_relaxed);
 }
 
 /* Start and stop. */
 
 HUX_INTERNAL int HUX_JoystickInit(void)
 {
-    if (!HUX_joystick_lock.load(std::memory_order_acquire)) {
+    if (!joystick_lock.load(std::memory_order_acquire)) {
         HUX_Mutex *mutex = HUX_CreateMutex();
         if (!mutex) {
             return -1;
         }
-        HUX_joystick_lock.store(mutex, std::memory_order_release);
+        joystick_lock.store(mutex, std::memory_order_release);
     }
     if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
         return -1;
     }
 
     HUX_LockJoysticks();
-    HUX_joysticks_initialized.store(true, std::memory_order_relaxed);
+    joysticks_initialized.store(true, std::memory_order_relaxed);
     HUX_GameControllerInitMappings();
-    HUX_AddHintCallback("HUX_JOYSTICK_ALLOW_BACKGROUND_EVENTS", HUX_JoystickAllowBackgroundEventsChanged, NULL);
+    HUX_AddHintCallback("HUX_JOYSTICK_ALLOW_BACKGROUND_EVENTS", AllowBackgroundEventsChanged, nullptr);
 
     int status = -1;
     for (HUX_JoystickDriver *driver : HUX_joystick_drivers) {
@@ -259,32 +258,32 @@ HUX_INTERNAL int HUX_JoystickInit(void)
 
 HUX_INTERNAL void HUX_JoystickQuit(void)
 {
-    if (!HUX_joysticks_initialized.load(std::memory_order_relaxed)) {
+    if (!joysticks_initialized.load(std::memory_order_relaxed)) {
         return; /* a repeated stop */
     }
     HUX_LockJoysticks();
-    HUX_joysticks_quitting = true;
+    joysticks_quitting = true;
 
     /* Joysticks that applications still hold close whatever their count. */
-    while (HUX_joysticks) {
-        HUX_joysticks->ref_count = 1;
-        HUX_JoystickClose(HUX_joysticks);
+    while (open_joysticks) {
+        open_joysticks->ref_count = 1;
+        HUX_JoystickClose(open_joysticks);
     }
     for (int i = HUX_JOYSTICK_DRIVER_COUNT - 1; i >= 0; --i) {
         HUX_joystick_drivers[i]->Quit();
     }
 
-    HUX_free(HUX_joystick_players);
-    HUX_joystick_players = NULL;
-    HUX_joystick_player_count = 0;
+    HUX_free(player_slots);
+    player_slots = nullptr;
+    player_slot_count = 0;
     HUX_JoystickForgetDevices();
 
     HUX_QuitSubSystem(HUX_INIT_EVENTS);
-    HUX_DelHintCallback("HUX_JOYSTICK_ALLOW_BACKGROUND_EVENTS", HUX_JoystickAllowBackgroundEventsChanged, NULL);
+    HUX_DelHintCallback("HUX_JOYSTICK_ALLOW_BACKGROUND_EVENTS", AllowBackgroundEventsChanged, nullptr);
     HUX_GameControllerQuitMappings();
 
-    HUX_joysticks_quitting = false;
-    HUX_joysticks_initialized.store(false, std::memory_order_relaxed);
+    joysticks_quitting = false;
+    joysticks_initialized.store(false, std::memory_order_relaxed);
     HUX_UnlockJoysticks();
 }
 
@@ -292,7 +291,7 @@ HUX_INTERNAL void HUX_JoystickQuit(void)
 
 HUX_INTERNAL HUX_JoystickID HUX_GetNextJoystickInstanceID(void)
 {
-    return HUX_next_joystick_instance_id.fetch_add(1, std::memory_order_relaxed);
+    return next_instance_id.fetch_add(1, std::memory_order_relaxed);
 }
 
 HUX_INTERNAL HUX_bool HUX_GetDriverAndJoystickIndex(int device_index, HUX_JoystickDriver **driver, int *driver_index)
@@ -344,13 +343,13 @@ HUX_INTERNAL int HUX_JoystickGetDeviceIndexFromInstanceID(HUX_JoystickID instanc
 
 const char *HUX_JoystickNameForIndex(int device_index)
 {
-    return WithDevice(device_index, (const char *)NULL,
+    return WithDevice(device_index, (const char *)nullptr,
                       [](HUX_JoystickDriver *d, int i) { return d->GetDeviceName(i); });
 }
 
 const char *HUX_JoystickPathForIndex(int device_index)
 {
-    const char *path = WithDevice(device_index, (const char *)NULL,
+    const char *path = WithDevice(device_index, (const char *)nullptr,
                                   [](HUX_JoystickDriver *d, int i) { return d->GetDevicePath(i); });
     if (!path) {
         HUX_Unsupported();
@@ -379,21 +378,21 @@ HUX_INTERNAL HUX_bool HUX_PrivateJoystickGetAutoGamepadMapping(int device_index,
 uint16_t HUX_JoystickGetDeviceVendor(int device_index)
 {
     uint16_t vendor;
-    HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(device_index), &vendor, NULL, NULL, NULL);
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(device_index), &vendor, nullptr, nullptr, nullptr);
     return vendor;
 }
 
 uint16_t HUX_JoystickGetDeviceProduct(int device_index)
 {
     uint16_t product;
-    HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(device_index), NULL, &product, NULL, NULL);
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(device_index), nullptr, &product, nullptr, nullptr);
     return product;
 }
 
 uint16_t HUX_JoystickGetDeviceProductVersion(int device_index)
 {
     uint16_t version;
-    HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(device_index), NULL, NULL, &version, NULL);
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(device_index), nullptr, nullptr, &version, nullptr);
     return version;
 }
 
@@ -418,18 +417,18 @@ HUX_JoystickType HUX_JoystickGetDeviceType(int device_index)
 
 HUX_INTERNAL int HUX_FindFreePlayerIndex(void)
 {
-    for (int i = 0; i < HUX_joystick_player_count; ++i) {
-        if (HUX_joystick_players[i] == -1) {
+    for (int i = 0; i < player_slot_count; ++i) {
+        if (player_slots[i] == -1) {
             return i;
         }
     }
-    return HUX_joystick_player_count;
+    return player_slot_count;
 }
 
 HUX_INTERNAL int HUX_GetPlayerIndexForJoystickID(HUX_JoystickID instance_id)
 {
-    for (int i = 0; i < HUX_joystick_player_count; ++i) {
-        if (HUX_joystick_players[i] == instance_id) {
+    for (int i = 0; i < player_slot_count; ++i) {
+        if (player_slots[i] == instance_id) {
             return i;
         }
     }
@@ -438,10 +437,10 @@ HUX_INTERNAL int HUX_GetPlayerIndexForJoystickID(HUX_JoystickID instance_id)
 
 HUX_INTERNAL HUX_JoystickID HUX_GetJoystickIDForPlayerIndex(int player_index)
 {
-    if (player_index < 0 || player_index >= HUX_joystick_player_count) {
+    if (player_index < 0 || player_index >= player_slot_count) {
         return -1;
     }
-    return HUX_joystick_players[player_index];
+    return player_slots[player_index];
 }
 
 HUX_INTERNAL HUX_bool HUX_SetJoystickIDForPlayerIndex(int player_index, HUX_JoystickID instance_id)
@@ -451,20 +450,20 @@ HUX_INTERNAL HUX_bool HUX_SetJoystickIDForPlayerIndex(int player_index, HUX_Joys
     }
     const HUX_JoystickID displaced = HUX_GetJoystickIDForPlayerIndex(player_index);
 
-    if (player_index >= HUX_joystick_player_count) {
+    if (player_index >= player_slot_count) {
         if (!GrowPlayerTable((int64_t)player_index + 1)) {
             return HUX_FALSE;
         }
-    } else if (player_index >= 0 && HUX_joystick_players[player_index] == instance_id) {
+    } else if (player_index >= 0 && player_slots[player_index] == instance_id) {
         return HUX_TRUE;
     }
 
     const int previous = HUX_GetPlayerIndexForJoystickID(instance_id);
     if (previous >= 0) {
-        HUX_joystick_players[previous] = -1;
+        player_slots[previous] = -1;
     }
     if (player_index >= 0) {
-        HUX_joystick_players[player_index] = instance_id;
+        player_slots[player_index] = instance_id;
     }
 
     const int device_index = HUX_JoystickGetDeviceIndexFromInstanceID(instance_id);
@@ -496,7 +495,7 @@ int HUX_JoystickGetDevicePlayerIndex(int device_index)
 
 HUX_INTERNAL HUX_bool HUX_PrivateJoystickValid(HUX_Joystick *joystick)
 {
-    if (!joystick || joystick->magic != &joystick_magic) {
+    if (!joystick || joystick->magic != &JOYSTICK_MAGIC) {
         HUX_InvalidParamError("joystick");
         return HUX_FALSE;
     }
@@ -508,27 +507,24 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
     HUX_JoystickDriver *driver;
     int driver_index;
 
-    HUX_LockJoysticks();
+    const hux::JoystickLock joysticks;
     if (!HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index)) {
-        HUX_UnlockJoysticks();
-        return NULL;
+        return nullptr;
     }
     const HUX_JoystickID instance_id = driver->GetDeviceInstanceID(driver_index);
 
     HUX_Joystick *joystick = FindOpenJoystick(instance_id);
     if (joystick) {
         ++joystick->ref_count;
-        HUX_UnlockJoysticks();
         return joystick;
     }
 
     joystick = (HUX_Joystick *)HUX_calloc(1, sizeof(*joystick));
     if (!joystick) {
         HUX_OutOfMemory();
-        HUX_UnlockJoysticks();
-        return NULL;
+        return nullptr;
     }
-    joystick->magic = &joystick_magic;
+    joystick->magic = &JOYSTICK_MAGIC;
     joystick->driver = driver;
     joystick->instance_id = instance_id;
     joystick->attached = HUX_TRUE;
@@ -537,8 +533,7 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
 
     if (driver->Open(joystick, driver_index) < 0) {
         FreeJoystickMemory(joystick);
-        HUX_UnlockJoysticks();
-        return NULL;
+        return nullptr;
     }
 
     joystick->guid = driver->GetDeviceGUID(driver_index);
@@ -549,8 +544,7 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
         !AllocateState(joystick->nbuttons, &joystick->buttons)) {
         HUX_OutOfMemory();
         DestroyJoystick(joystick);
-        HUX_UnlockJoysticks();
-        return NULL;
+        return nullptr;
     }
 
     /* Axes that rest at zero start out with their initial value. */
@@ -562,8 +556,8 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
 
     joystick->is_game_controller = HUX_IsGameController(device_index);
     joystick->ref_count = 1;
-    joystick->next = HUX_joysticks;
-    HUX_joysticks = joystick;
+    joystick->next = open_joysticks;
+    open_joysticks = joystick;
 
     /* The level the driver found at open, now that the joystick is listed. */
     const HUX_JoystickPowerLevel level = joystick->epowerlevel;
@@ -571,7 +565,6 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
     HUX_PrivateJoystickBatteryLevel(joystick, level);
 
     driver->Update(joystick);
-    HUX_UnlockJoysticks();
     return joystick;
 }
 
@@ -585,7 +578,7 @@ HUX_Joystick *HUX_JoystickFromInstanceID(HUX_JoystickID instance_id)
 
 HUX_Joystick *HUX_JoystickFromPlayerIndex(int player_index)
 {
-    HUX_Joystick *joystick = NULL;
+    HUX_Joystick *joystick = nullptr;
     HUX_LockJoysticks();
     const HUX_JoystickID instance_id = HUX_GetJoystickIDForPlayerIndex(player_index);
     if (instance_id >= 0) {
@@ -607,13 +600,13 @@ void HUX_JoystickClose(HUX_Joystick *joystick)
 
 const char *HUX_JoystickName(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->name : NULL;
+    return HUX_PrivateJoystickValid(joystick) ? joystick->name : nullptr;
 }
 
 const char *HUX_JoystickPath(HUX_Joystick *joystick)
 {
     if (!HUX_PrivateJoystickValid(joystick)) {
-        return NULL;
+        return nullptr;
     }
     if (!joystick->path) {
         HUX_Unsupported();
@@ -650,21 +643,21 @@ HUX_JoystickGUID HUX_JoystickGetGUID(HUX_Joystick *joystick)
 uint16_t HUX_JoystickGetVendor(HUX_Joystick *joystick)
 {
     uint16_t vendor;
-    HUX_GetJoystickGUIDInfo(HUX_JoystickGetGUID(joystick), &vendor, NULL, NULL, NULL);
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetGUID(joystick), &vendor, nullptr, nullptr, nullptr);
     return vendor;
 }
 
 uint16_t HUX_JoystickGetProduct(HUX_Joystick *joystick)
 {
     uint16_t product;
-    HUX_GetJoystickGUIDInfo(HUX_JoystickGetGUID(joystick), NULL, &product, NULL, NULL);
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetGUID(joystick), nullptr, &product, nullptr, nullptr);
     return product;
 }
 
 uint16_t HUX_JoystickGetProductVersion(HUX_Joystick *joystick)
 {
     uint16_t version;
-    HUX_GetJoystickGUIDInfo(HUX_JoystickGetGUID(joystick), NULL, NULL, &version, NULL);
+    HUX_GetJoystickGUIDInfo(HUX_JoystickGetGUID(joystick), nullptr, nullptr, &version, nullptr);
     return version;
 }
 
@@ -675,7 +668,7 @@ uint16_t HUX_JoystickGetFirmwareVersion(HUX_Joystick *joystick)
 
 const char *HUX_JoystickGetSerial(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->serial : NULL;
+    return HUX_PrivateJoystickValid(joystick) ? joystick->serial : nullptr;
 }
 
 HUX_JoystickType HUX_JoystickGetType(HUX_Joystick *joystick)
@@ -811,11 +804,11 @@ struct Motors {
     int (*HUX_JoystickDriver::*send)(HUX_Joystick *joystick, uint16_t first, uint16_t second);
 };
 
-constexpr Motors rumble_motors = { &HUX_Joystick::low_frequency_rumble, &HUX_Joystick::high_frequency_rumble,
+constexpr Motors RUMBLE_MOTORS = { &HUX_Joystick::low_frequency_rumble, &HUX_Joystick::high_frequency_rumble,
                                    &HUX_Joystick::rumble_expiration, &HUX_Joystick::rumble_resend,
                                    &HUX_JoystickDriver::Rumble };
-constexpr Motors trigger_motors = { &HUX_Joystick::left_trigger_rumble, &HUX_Joystick::right_trigger_rumble,
-                                    &HUX_Joystick::trigger_rumble_expiration, NULL,
+constexpr Motors TRIGGER_MOTORS = { &HUX_Joystick::left_trigger_rumble, &HUX_Joystick::right_trigger_rumble,
+                                    &HUX_Joystick::trigger_rumble_expiration, nullptr,
                                     &HUX_JoystickDriver::RumbleTriggers };
 
 /* Only a new pair reaches the driver; an accepted one runs for duration ms,
@@ -855,13 +848,13 @@ int SetMotors(HUX_Joystick *joystick, const Motors &motors, uint16_t first, uint
 int HUX_JoystickRumble(HUX_Joystick *joystick, uint16_t low_frequency_rumble, uint16_t high_frequency_rumble,
                        uint32_t duration_ms)
 {
-    return SetMotors(joystick, rumble_motors, low_frequency_rumble, high_frequency_rumble, duration_ms);
+    return SetMotors(joystick, RUMBLE_MOTORS, low_frequency_rumble, high_frequency_rumble, duration_ms);
 }
 
 int HUX_JoystickRumbleTriggers(HUX_Joystick *joystick, uint16_t left_rumble, uint16_t right_rumble,
                                uint32_t duration_ms)
 {
-    return SetMotors(joystick, trigger_motors, left_rumble, right_rumble, duration_ms);
+    return SetMotors(joystick, TRIGGER_MOTORS, left_rumble, right_rumble, duration_ms);
 }
 
 namespace {
@@ -936,7 +929,7 @@ void HUX_JoystickUpdate(void)
 
     HIDAPI_UpdateDevices();
 
-    for (HUX_Joystick *joystick = HUX_joysticks; joystick;) {
+    for (HUX_Joystick *joystick = open_joysticks; joystick;) {
         /* Held while its reports run: an event watcher may close it. */
         ++joystick->ref_count;
         if (joystick->attached) {

@@ -35,16 +35,16 @@ HUX_bool HUX_SetJoystickIDForPlayerIndex(int player_index, HUX_JoystickID instan
 /* GUIDs: bus, name CRC, vendor, product, version, driver signature and data,
    16-bit fields little-endian. Without vendor or product the name follows
    the CRC. */
-#define HUX_HARDWARE_BUS_UNKNOWN 0x00
-#define HUX_HARDWARE_BUS_USB 0x03
-#define HUX_HARDWARE_BUS_BLUETOOTH 0x05
-#define HUX_HARDWARE_BUS_VIRTUAL 0xFF
+constexpr uint16_t HUX_HARDWARE_BUS_UNKNOWN = 0x00;
+constexpr uint16_t HUX_HARDWARE_BUS_USB = 0x03;
+constexpr uint16_t HUX_HARDWARE_BUS_BLUETOOTH = 0x05;
+constexpr uint16_t HUX_HARDWARE_BUS_VIRTUAL = 0xFF;
 
-#define HUX_JOYSTICK_SIGNATURE_HIDAPI 'h'
-#define HUX_JOYSTICK_SIGNATURE_XINPUT 'x'
-#define HUX_JOYSTICK_SIGNATURE_WGI 'w'
-#define HUX_JOYSTICK_SIGNATURE_RAWINPUT 'r'
-#define HUX_JOYSTICK_SIGNATURE_VIRTUAL 'v'
+constexpr uint8_t HUX_JOYSTICK_SIGNATURE_HIDAPI = 'h';
+constexpr uint8_t HUX_JOYSTICK_SIGNATURE_XINPUT = 'x';
+constexpr uint8_t HUX_JOYSTICK_SIGNATURE_WGI = 'w';
+constexpr uint8_t HUX_JOYSTICK_SIGNATURE_RAWINPUT = 'r';
+constexpr uint8_t HUX_JOYSTICK_SIGNATURE_VIRTUAL = 'v';
 
 HUX_JoystickGUID HUX_CreateJoystickGUID(uint16_t bus, uint16_t vendor, uint16_t product, uint16_t version,
                                         const char *name, uint8_t driver_signature, uint8_t driver_data);

@@ -5,11 +5,12 @@
 #include "HUX_gamecontroller_c.h"
 #include "HUX_sysjoystick.h"
 #include "controller_type.h"
-#include "hidapi/HUX_hidapijoystick_c.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+
+#include "joystick/hidapi/HUX_hidapijoystick_c.h"
 
 namespace {
 
@@ -41,12 +42,12 @@ void WriteLE16(HUX_JoystickGUID &guid, int offset, uint16_t value)
 
 #define VIDPID(vendor, product) ((uint32_t)(vendor) << 16 | (uint32_t)(product))
 
-constexpr uint32_t zero_centered_joysticks[] = {
+constexpr uint32_t ZERO_CENTERED_JOYSTICKS[] = {
     VIDPID(0x0e8f, 0x3013), /* HuiJia SNES USB adapter */
     VIDPID(0x05a0, 0x3232), /* 8Bitdo Zero Gamepad */
 };
 
-constexpr uint32_t wheel_joysticks[] = {
+constexpr uint32_t WHEEL_JOYSTICKS[] = {
     VIDPID(0x046d, 0xc294), VIDPID(0x046d, 0xc295), VIDPID(0x046d, 0xc298), VIDPID(0x046d, 0xc299),
     VIDPID(0x046d, 0xc29a), VIDPID(0x046d, 0xc29b), VIDPID(0x046d, 0xc24f), VIDPID(0x046d, 0xc260),
     VIDPID(0x046d, 0xc261), VIDPID(0x046d, 0xc262), VIDPID(0x046d, 0xc26e), VIDPID(0x046d, 0xca03),
@@ -55,7 +56,7 @@ constexpr uint32_t wheel_joysticks[] = {
     VIDPID(0x044f, 0xb664), VIDPID(0x044f, 0xb669),
 };
 
-constexpr uint32_t arcadestick_joysticks[] = {
+constexpr uint32_t ARCADESTICK_JOYSTICKS[] = {
     VIDPID(0x0079, 0x181a), VIDPID(0x0079, 0x181b), VIDPID(0x0c12, 0x0ef6), VIDPID(0x0e6f, 0x0109),
     VIDPID(0x0f0d, 0x0016), VIDPID(0x0f0d, 0x001b), VIDPID(0x0f0d, 0x0063), VIDPID(0x0f0d, 0x006a),
     VIDPID(0x0f0d, 0x0078), VIDPID(0x0f0d, 0x008a), VIDPID(0x0f0d, 0x008c), VIDPID(0x0f0d, 0x00aa),
@@ -66,18 +67,18 @@ constexpr uint32_t arcadestick_joysticks[] = {
     VIDPID(0x2c22, 0x2500), VIDPID(0x2c22, 0x2502), VIDPID(0x2c22, 0x2503),
 };
 
-constexpr uint32_t flightstick_joysticks[] = {
+constexpr uint32_t FLIGHTSTICK_JOYSTICKS[] = {
     VIDPID(0x044f, 0x0402), VIDPID(0x0738, 0x2221), VIDPID(0x044f, 0xb10a),
     VIDPID(0x046d, 0xc215), VIDPID(0x231d, 0x0126), VIDPID(0x231d, 0x0127),
 };
 
-constexpr uint32_t throttle_joysticks[] = {
+constexpr uint32_t THROTTLE_JOYSTICKS[] = {
     VIDPID(0x044f, 0x0404),
     VIDPID(0x0738, 0xa221),
 };
 
 /* Keyboards, mice, tablets and other devices with joystick-like controls. */
-constexpr uint32_t joystick_blacklist[] = {
+constexpr uint32_t JOYSTICK_BLACKLIST[] = {
     VIDPID(0x045e, 0x009d), VIDPID(0x045e, 0x00b0), VIDPID(0x045e, 0x00b4), VIDPID(0x045e, 0x0730),
     VIDPID(0x045e, 0x0745), VIDPID(0x045e, 0x0748), VIDPID(0x045e, 0x0750), VIDPID(0x045e, 0x0768),
     VIDPID(0x045e, 0x0773), VIDPID(0x045e, 0x07a5), VIDPID(0x045e, 0x07b2), VIDPID(0x045e, 0x0800),
@@ -96,7 +97,7 @@ constexpr uint32_t joystick_blacklist[] = {
 };
 
 /* Mice that report a joystick; listed only when "HUX_JOYSTICK_ROG_CHAKRAM" is on. */
-constexpr uint32_t rog_chakram_list[] = {
+constexpr uint32_t ROG_CHAKRAM_LIST[] = {
     VIDPID(0x0b05, 0x1958), VIDPID(0x0b05, 0x18e3), VIDPID(0x0b05, 0x18e5),
     VIDPID(0x0b05, 0x1a18), VIDPID(0x0b05, 0x1a1a), VIDPID(0x0b05, 0x1a1c),
 };
@@ -110,7 +111,7 @@ bool InList(const uint32_t (&list)[N], uint32_t vidpid)
 uint32_t GUIDVidPid(HUX_JoystickGUID guid)
 {
     uint16_t vendor, product;
-    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, NULL, NULL);
+    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, nullptr, nullptr);
     return VIDPID(vendor, product);
 }
 
@@ -176,7 +177,7 @@ char *NameFromIds(uint16_t vendor, uint16_t product)
     if (!vendor && !product) {
         return HUX_strdup("Controller");
     }
-    switch (HUX_GetJoystickGameControllerTypeFromVIDPID(vendor, product, NULL, HUX_TRUE)) {
+    switch (HUX_GetJoystickGameControllerTypeFromVIDPID(vendor, product, nullptr, HUX_TRUE)) {
     case HUX_CONTROLLER_TYPE_XBOX360:
         return HUX_strdup("Xbox 360 Controller");
     case HUX_CONTROLLER_TYPE_XBOXONE:
@@ -190,8 +191,8 @@ char *NameFromIds(uint16_t vendor, uint16_t product)
     case HUX_CONTROLLER_TYPE_PS5:
         return HUX_strdup("PS5 Controller");
     default: {
-        char *name = NULL;
-        return HUX_asprintf(&name, "0x%.4x/0x%.4x", vendor, product) < 0 ? NULL : name;
+        char *name = nullptr;
+        return HUX_asprintf(&name, "0x%.4x/0x%.4x", vendor, product) < 0 ? nullptr : name;
     }
     }
 }
@@ -333,10 +334,10 @@ HUX_INTERNAL char *HUX_CreateJoystickName(uint16_t vendor, uint16_t product, con
     vendor_name = SkipSpaces(vendor_name ? vendor_name : "");
     product_name = SkipSpaces(product_name ? product_name : "");
 
-    char *name = NULL;
+    char *name = nullptr;
     if (*vendor_name && *product_name) {
         if (HUX_asprintf(&name, "%s %s", vendor_name, product_name) < 0) {
-            name = NULL;
+            name = nullptr;
         }
     } else if (*product_name) {
         name = HUX_strdup(product_name);
@@ -344,7 +345,7 @@ HUX_INTERNAL char *HUX_CreateJoystickName(uint16_t vendor, uint16_t product, con
         name = NameFromIds(vendor, product);
     }
     if (!name) {
-        return NULL;
+        return nullptr;
     }
 
     CleanSpaces(name);
@@ -422,7 +423,7 @@ HUX_INTERNAL HUX_GameControllerType HUX_GetJoystickGameControllerTypeFromVIDPID(
 HUX_INTERNAL HUX_GameControllerType HUX_GetJoystickGameControllerTypeFromGUID(HUX_JoystickGUID guid, const char *name)
 {
     uint16_t vendor, product;
-    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, NULL, NULL);
+    HUX_GetJoystickGUIDInfo(guid, &vendor, &product, nullptr, nullptr);
     const HUX_GameControllerType type = HUX_GetJoystickGameControllerTypeFromVIDPID(vendor, product, name, HUX_TRUE);
     if (type != HUX_CONTROLLER_TYPE_UNKNOWN) {
         return type;
@@ -494,16 +495,16 @@ HUX_INTERNAL HUX_JoystickType HUX_GetJoystickGUIDType(HUX_JoystickGUID guid)
 
 HUX_INTERNAL HUX_bool HUX_JoystickAxesCenteredAtZero(HUX_Joystick *joystick)
 {
-    return joystick->naxes == 2 || InList(zero_centered_joysticks, GUIDVidPid(joystick->guid));
+    return joystick->naxes == 2 || InList(ZERO_CENTERED_JOYSTICKS, GUIDVidPid(joystick->guid));
 }
 
 HUX_INTERNAL HUX_bool HUX_ShouldIgnoreJoystick(const char *name, HUX_JoystickGUID guid)
 {
     const uint32_t vidpid = GUIDVidPid(guid);
-    if (InList(joystick_blacklist, vidpid)) {
+    if (InList(JOYSTICK_BLACKLIST, vidpid)) {
         return HUX_TRUE;
     }
-    if (!HUX_GetHintBoolean("HUX_JOYSTICK_ROG_CHAKRAM", HUX_FALSE) && InList(rog_chakram_list, vidpid)) {
+    if (!HUX_GetHintBoolean("HUX_JOYSTICK_ROG_CHAKRAM", HUX_FALSE) && InList(ROG_CHAKRAM_LIST, vidpid)) {
         return HUX_TRUE;
     }
     return HUX_ShouldIgnoreGameController(name, guid);
@@ -625,20 +626,20 @@ HUX_INTERNAL HUX_bool HUX_IsJoystickVirtual(HUX_JoystickGUID guid)
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickProductWheel(uint32_t vidpid)
 {
-    return InList(wheel_joysticks, vidpid);
+    return InList(WHEEL_JOYSTICKS, vidpid);
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickProductArcadeStick(uint32_t vidpid)
 {
-    return InList(arcadestick_joysticks, vidpid);
+    return InList(ARCADESTICK_JOYSTICKS, vidpid);
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickProductFlightStick(uint32_t vidpid)
 {
-    return InList(flightstick_joysticks, vidpid);
+    return InList(FLIGHTSTICK_JOYSTICKS, vidpid);
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickProductThrottle(uint32_t vidpid)
 {
-    return InList(throttle_joysticks, vidpid);
+    return InList(THROTTLE_JOYSTICKS, vidpid);
 }

@@ -14,7 +14,7 @@ std::atomic<HUX_JoystickReportTap> report_tap{nullptr};
 
 /* Hands a report to the tap, when one is set, before any filtering. */
 void Tap(HUX_JoystickReportKind kind, HUX_Joystick *joystick, int index, int value, int value2 = 0,
-         const float *data = NULL, int num_values = 0, int finger = 0, uint64_t timestamp_us = 0)
+         const float *data = nullptr, int num_values = 0, int finger = 0, uint64_t timestamp_us = 0)
 {
     const HUX_JoystickReportTap tap = report_tap.load(std::memory_order_acquire);
     if (HUX_likely(!tap)) {
@@ -62,31 +62,31 @@ HUX_Event Record(uint32_t type)
 
 /* The device numbering as of the last notice, so that a removal knows where
    the device stood after its driver has dropped it. count -1: unknown. */
-HUX_JoystickID *HUX_device_ids = NULL;
-int HUX_device_count = 0;
+HUX_JoystickID *device_ids = nullptr;
+int device_count = 0;
 
 void RecordDevices(void)
 {
     const int count = HUX_NumJoysticks();
-    HUX_JoystickID *ids = (HUX_JoystickID *)HUX_realloc(HUX_device_ids, (size_t)std::max(count, 1) * sizeof(*ids));
+    HUX_JoystickID *ids = (HUX_JoystickID *)HUX_realloc(device_ids, (size_t)std::max(count, 1) * sizeof(*ids));
     if (!ids) {
-        HUX_device_count = -1;
+        device_count = -1;
         return;
     }
     for (int i = 0; i < count; ++i) {
         ids[i] = HUX_JoystickGetDeviceInstanceID(i);
     }
-    HUX_device_ids = ids;
-    HUX_device_count = count;
+    device_ids = ids;
+    device_count = count;
 }
 
 /* Where the device stood; -1 when that is not known. */
 int ForgetDevice(HUX_JoystickID instance_id)
 {
-    for (int i = 0; i < HUX_device_count; ++i) {
-        if (HUX_device_ids[i] == instance_id) {
-            std::copy(HUX_device_ids + i + 1, HUX_device_ids + HUX_device_count, HUX_device_ids + i);
-            --HUX_device_count;
+    for (int i = 0; i < device_count; ++i) {
+        if (device_ids[i] == instance_id) {
+            std::copy(device_ids + i + 1, device_ids + device_count, device_ids + i);
+            --device_count;
             return i;
         }
     }
@@ -97,7 +97,7 @@ int ForgetDevice(HUX_JoystickID instance_id)
    removed device goes, larger ones move down by one. */
 void UpdateEventsForDeviceRemoval(int device_index, uint32_t type)
 {
-    const int count = HUX_PeepEvents(NULL, 0, HUX_PEEKEVENT, type, type);
+    const int count = HUX_PeepEvents(nullptr, 0, HUX_PEEKEVENT, type, type);
     if (count <= 0) {
         return;
     }
@@ -136,7 +136,7 @@ T *GrowByOne(T *&array, int &count)
 {
     T *grown = (T *)HUX_realloc(array, (size_t)(count + 1) * sizeof(T));
     if (!grown) {
-        return NULL;
+        return nullptr;
     }
     array = grown;
     HUX_zero(grown[count]);
@@ -147,9 +147,9 @@ T *GrowByOne(T *&array, int &count)
 
 HUX_INTERNAL void HUX_JoystickForgetDevices(void)
 {
-    HUX_free(HUX_device_ids);
-    HUX_device_ids = NULL;
-    HUX_device_count = 0;
+    HUX_free(device_ids);
+    device_ids = nullptr;
+    device_count = 0;
 }
 
 HUX_INTERNAL HUX_bool HUX_PrivateJoystickShouldIgnoreEvent(void)
@@ -227,7 +227,7 @@ HUX_INTERNAL void HUX_PrivateJoystickAddTouchpad(HUX_Joystick *joystick, int nfi
     }
     touchpad->fingers = nfingers > 0 ? (HUX_JoystickTouchpadFingerInfo *)HUX_calloc((size_t)nfingers,
                                                                                     sizeof(*touchpad->fingers))
-                                     : NULL;
+                                     : nullptr;
     touchpad->nfingers = touchpad->fingers ? nfingers : 0;
 }
 

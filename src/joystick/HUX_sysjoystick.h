@@ -97,9 +97,9 @@ struct HUX_Joystick {
 };
 
 /* Capability bits of GetCapabilities. */
-#define HUX_JOYCAP_LED 0x01
-#define HUX_JOYCAP_RUMBLE 0x02
-#define HUX_JOYCAP_RUMBLE_TRIGGERS 0x04
+constexpr uint32_t HUX_JOYCAP_LED = 0x01;
+constexpr uint32_t HUX_JOYCAP_RUMBLE = 0x02;
+constexpr uint32_t HUX_JOYCAP_RUMBLE_TRIGGERS = 0x04;
 
 /* One entry of an automatic gamepad description. */
 typedef enum {
@@ -168,7 +168,7 @@ extern HUX_JoystickDriver HUX_HIDAPI_JoystickDriver;
 extern HUX_JoystickDriver HUX_LINUX_JoystickDriver;
 extern HUX_JoystickDriver HUX_VIRTUAL_JoystickDriver;
 
-#define HUX_JOYSTICK_DRIVER_COUNT 3
+constexpr int HUX_JOYSTICK_DRIVER_COUNT = 3;
 extern HUX_JoystickDriver *HUX_joystick_drivers[HUX_JOYSTICK_DRIVER_COUNT];
 
 /* Maps a device index to its driver and local index; sets "There are %d

@@ -5,9 +5,9 @@
 
 namespace {
 
-typedef HUX_bool (*HUX_GetPowerInfo_Impl)(HUX_PowerState *state, int *seconds, int *percent);
+using PowerSource = HUX_bool (*)(HUX_PowerState *state, int *seconds, int *percent);
 
-const HUX_GetPowerInfo_Impl implementations[] = {
+constexpr PowerSource SOURCES[] = {
     HUX_GetPowerInfo_Linux_org_freedesktop_upower,
     HUX_GetPowerInfo_Linux_sys_class_power_supply,
     HUX_GetPowerInfo_Linux_proc_acpi,
@@ -26,8 +26,8 @@ HUX_PowerState HUX_GetPowerInfo(int *seconds, int *percent)
         percent = &percent_local;
     }
     HUX_PowerState state = HUX_POWERSTATE_UNKNOWN;
-    for (HUX_GetPowerInfo_Impl impl : implementations) {
-        if (impl(&state, seconds, percent)) {
+    for (PowerSource source : SOURCES) {
+        if (source(&state, seconds, percent)) {
             return state;
         }
     }

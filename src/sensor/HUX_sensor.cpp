@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "HUX_scoped.h"
+
 HUX_SensorDriver *HUX_sensor_drivers[HUX_SENSOR_DRIVER_COUNT] = {
     &HUX_DUMMY_SensorDriver,
 };
@@ -15,13 +17,13 @@ namespace {
 
 constexpr int SENSOR_EVENT_VALUES = (int)HUX_arraysize(HUX_SensorEvent{}.data);
 
-std::atomic<HUX_Mutex *> HUX_sensor_lock{nullptr};
-bool HUX_sensors_initialized = false;
-HUX_Sensor *HUX_sensors = NULL; /* newest first */
+std::atomic<HUX_Mutex *> sensor_lock{nullptr};
+bool sensors_initialized = false;
+HUX_Sensor *sensors = nullptr; /* newest first */
 /* While set, the drivers' updates run without the lock and final closes
    wait for the end of the cycle. */
-bool HUX_updating_sensor = false;
-std::atomic<int> HUX_next_sensor_instance_id{0};
+bool updating_sensor = false;
+std::atomic<int> next_instance_id{0};
 
 /* Runs f(driver, local index) under the lock for a valid device index, else
    gives fail with the index error. */
@@ -43,8 +45,8 @@ R WithDevice(int device_index, R fail, F f)
 void DestroySensor(HUX_Sensor *sensor)
 {
     sensor->driver->Close(sensor);
-    sensor->hwdata = NULL;
-    for (HUX_Sensor **link = &HUX_sensors; *link; link = &(*link)->next) {
+    sensor->hwdata = nullptr;
+    for (HUX_Sensor **link = &sensors; *link; link = &(*link)->next) {
         if (*link == sensor) {
             *link = sensor->next;
             break;
@@ -56,17 +58,66 @@ void DestroySensor(HUX_Sensor *sensor)
 
 void DestroyLock(void)
 {
-    HUX_Mutex *mutex = HUX_sensor_lock.exchange(nullptr, std::memory_order_acq_rel);
+    HUX_Mutex *mutex = sensor_lock.exchange(nullptr, std::memory_order_acq_rel);
     if (mutex) {
         HUX_DestroyMutex(mutex);
     }
+}
+
+/* The open sensor of the device with one more reference, or a newly
+   opened one (opened set); NULL with the error set. */
+HUX_Sensor *FindOrOpen(int device_index, bool &opened)
+{
+    HUX_SensorDriver *driver;
+    int driver_index;
+
+    const hux::SensorLock lock;
+    if (!HUX_GetDriverAndSensorIndex(device_index, &driver, &driver_index)) {
+        return nullptr;
+    }
+    const int instance_id = driver->GetDeviceInstanceID(driver_index);
+    for (HUX_Sensor *sensor = sensors; sensor; sensor = sensor->next) {
+        if (sensor->instance_id == instance_id) {
+            ++sensor->ref_count;
+            return sensor;
+        }
+    }
+
+    HUX_Sensor *sensor = (HUX_Sensor *)HUX_calloc(1, sizeof(*sensor));
+    if (!sensor) {
+        HUX_OutOfMemory();
+        return nullptr;
+    }
+    sensor->driver = driver;
+    sensor->instance_id = instance_id;
+    sensor->type = driver->GetDeviceType(driver_index);
+    sensor->non_portable_type = driver->GetDeviceNonPortableType(driver_index);
+
+    if (driver->Open(sensor, driver_index) < 0) {
+        HUX_free(sensor);
+        return nullptr;
+    }
+    const char *name = driver->GetDeviceName(driver_index);
+    if (name) {
+        sensor->name = HUX_strdup(name);
+        if (!sensor->name) {
+            HUX_OutOfMemory();
+            DestroySensor(sensor);
+            return nullptr;
+        }
+    }
+    sensor->ref_count = 1;
+    sensor->next = sensors;
+    sensors = sensor;
+    opened = true;
+    return sensor;
 }
 
 }  // namespace
 
 void HUX_LockSensors(void)
 {
-    HUX_Mutex *mutex = HUX_sensor_lock.load(std::memory_order_acquire);
+    HUX_Mutex *mutex = sensor_lock.load(std::memory_order_acquire);
     if (mutex) {
         HUX_LockMutex(mutex);
     }
@@ -74,7 +125,7 @@ void HUX_LockSensors(void)
 
 void HUX_UnlockSensors(void)
 {
-    HUX_Mutex *mutex = HUX_sensor_lock.load(std::memory_order_acquire);
+    HUX_Mutex *mutex = sensor_lock.load(std::memory_order_acquire);
     if (mutex) {
         HUX_UnlockMutex(mutex);
     }
@@ -82,12 +133,12 @@ void HUX_UnlockSensors(void)
 
 HUX_INTERNAL int HUX_SensorInit(void)
 {
-    if (!HUX_sensor_lock.load(std::memory_order_acquire)) {
+    if (!sensor_lock.load(std::memory_order_acquire)) {
         HUX_Mutex *mutex = HUX_CreateMutex();
         if (!mutex) {
             return -1;
         }
-        HUX_sensor_lock.store(mutex, std::memory_order_release);
+        sensor_lock.store(mutex, std::memory_order_release);
     }
     if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
         return -1;
@@ -105,27 +156,27 @@ HUX_INTERNAL int HUX_SensorInit(void)
         DestroyLock();
         return -1;
     }
-    HUX_sensors_initialized = true;
+    sensors_initialized = true;
     return 0;
 }
 
 HUX_INTERNAL void HUX_SensorQuit(void)
 {
-    if (!HUX_sensors_initialized) {
+    if (!sensors_initialized) {
         return; /* a repeated stop */
     }
     HUX_LockSensors();
-    HUX_assert(!HUX_updating_sensor);
-    while (HUX_sensors) {
-        HUX_sensors->ref_count = 1;
-        HUX_SensorClose(HUX_sensors);
+    HUX_assert(!updating_sensor);
+    while (sensors) {
+        sensors->ref_count = 1;
+        HUX_SensorClose(sensors);
     }
     for (HUX_SensorDriver *driver : HUX_sensor_drivers) {
         driver->Quit();
     }
     HUX_UnlockSensors();
 
-    HUX_sensors_initialized = false;
+    sensors_initialized = false;
     HUX_QuitSubSystem(HUX_INIT_EVENTS);
     DestroyLock();
 }
@@ -151,7 +202,7 @@ HUX_INTERNAL HUX_bool HUX_GetDriverAndSensorIndex(int device_index, HUX_SensorDr
 
 HUX_INTERNAL int HUX_GetNextSensorInstanceID(void)
 {
-    return HUX_next_sensor_instance_id.fetch_add(1, std::memory_order_relaxed);
+    return next_instance_id.fetch_add(1, std::memory_order_relaxed);
 }
 
 HUX_INTERNAL HUX_bool HUX_PrivateSensorValid(HUX_Sensor *sensor)
@@ -176,7 +227,7 @@ int HUX_NumSensors(void)
 
 const char *HUX_SensorGetDeviceName(int device_index)
 {
-    return WithDevice(device_index, (const char *)NULL,
+    return WithDevice(device_index, (const char *)nullptr,
                       [](HUX_SensorDriver *d, int i) { return d->GetDeviceName(i); });
 }
 
@@ -198,55 +249,11 @@ int HUX_SensorGetDeviceInstanceID(int device_index)
 
 HUX_Sensor *HUX_SensorOpen(int device_index)
 {
-    HUX_SensorDriver *driver;
-    int driver_index;
-
-    HUX_LockSensors();
-    if (!HUX_GetDriverAndSensorIndex(device_index, &driver, &driver_index)) {
-        HUX_UnlockSensors();
-        return NULL;
+    bool opened = false;
+    HUX_Sensor *sensor = FindOrOpen(device_index, opened);
+    if (opened) {
+        sensor->driver->Update(sensor);
     }
-    const int instance_id = driver->GetDeviceInstanceID(driver_index);
-    for (HUX_Sensor *sensor = HUX_sensors; sensor; sensor = sensor->next) {
-        if (sensor->instance_id == instance_id) {
-            ++sensor->ref_count;
-            HUX_UnlockSensors();
-            return sensor;
-        }
-    }
-
-    HUX_Sensor *sensor = (HUX_Sensor *)HUX_calloc(1, sizeof(*sensor));
-    if (!sensor) {
-        HUX_OutOfMemory();
-        HUX_UnlockSensors();
-        return NULL;
-    }
-    sensor->driver = driver;
-    sensor->instance_id = instance_id;
-    sensor->type = driver->GetDeviceType(driver_index);
-    sensor->non_portable_type = driver->GetDeviceNonPortableType(driver_index);
-
-    if (driver->Open(sensor, driver_index) < 0) {
-        HUX_free(sensor);
-        HUX_UnlockSensors();
-        return NULL;
-    }
-    const char *name = driver->GetDeviceName(driver_index);
-    if (name) {
-        sensor->name = HUX_strdup(name);
-        if (!sensor->name) {
-            HUX_OutOfMemory();
-            DestroySensor(sensor);
-            HUX_UnlockSensors();
-            return NULL;
-        }
-    }
-    sensor->ref_count = 1;
-    sensor->next = HUX_sensors;
-    HUX_sensors = sensor;
-    HUX_UnlockSensors();
-
-    driver->Update(sensor);
     return sensor;
 }
 
@@ -254,7 +261,7 @@ HUX_Sensor *HUX_SensorFromInstanceID(int instance_id)
 {
     HUX_Sensor *sensor;
     HUX_LockSensors();
-    for (sensor = HUX_sensors; sensor; sensor = sensor->next) {
+    for (sensor = sensors; sensor; sensor = sensor->next) {
         if (sensor->instance_id == instance_id) {
             break;
         }
@@ -265,7 +272,7 @@ HUX_Sensor *HUX_SensorFromInstanceID(int instance_id)
 
 const char *HUX_SensorGetName(HUX_Sensor *sensor)
 {
-    return HUX_PrivateSensorValid(sensor) ? sensor->name : NULL;
+    return HUX_PrivateSensorValid(sensor) ? sensor->name : nullptr;
 }
 
 HUX_SensorType HUX_SensorGetType(HUX_Sensor *sensor)
@@ -285,7 +292,7 @@ int HUX_SensorGetInstanceID(HUX_Sensor *sensor)
 
 int HUX_SensorGetData(HUX_Sensor *sensor, float *data, int num_values)
 {
-    return HUX_SensorGetDataWithTimestamp(sensor, NULL, data, num_values);
+    return HUX_SensorGetDataWithTimestamp(sensor, nullptr, data, num_values);
 }
 
 int HUX_SensorGetDataWithTimestamp(HUX_Sensor *sensor, uint64_t *timestamp, float *data, int num_values)
@@ -308,7 +315,7 @@ void HUX_SensorClose(HUX_Sensor *sensor)
     }
     HUX_LockSensors();
     /* During an update cycle the cycle closes it when it ends. */
-    if (--sensor->ref_count <= 0 && !HUX_updating_sensor) {
+    if (--sensor->ref_count <= 0 && !updating_sensor) {
         DestroySensor(sensor);
     }
     HUX_UnlockSensors();
@@ -337,14 +344,15 @@ void HUX_SensorUpdate(void)
     if (!HUX_WasInit(HUX_INIT_SENSOR)) {
         return;
     }
-    HUX_LockSensors();
-    if (HUX_updating_sensor) {
-        HUX_UnlockSensors();
-        return; /* another thread runs the cycle */
+    HUX_Sensor *first;
+    {
+        const hux::SensorLock lock;
+        if (updating_sensor) {
+            return; /* another thread runs the cycle */
+        }
+        updating_sensor = true;
+        first = sensors;
     }
-    HUX_updating_sensor = true;
-    HUX_Sensor *first = HUX_sensors;
-    HUX_UnlockSensors();
 
     /* Opens add at the head and closes wait, so the links stay put. */
     for (HUX_Sensor *sensor = first; sensor; sensor = sensor->next) {
@@ -352,8 +360,8 @@ void HUX_SensorUpdate(void)
     }
 
     HUX_LockSensors();
-    HUX_updating_sensor = false;
-    for (HUX_Sensor *sensor = HUX_sensors, *next; sensor; sensor = next) {
+    updating_sensor = false;
+    for (HUX_Sensor *sensor = sensors, *next; sensor; sensor = next) {
         next = sensor->next;
         if (sensor->ref_count <= 0) {
             DestroySensor(sensor);

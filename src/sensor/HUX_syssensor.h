@@ -43,7 +43,7 @@ typedef struct HUX_SensorDriver {
 
 extern HUX_SensorDriver HUX_DUMMY_SensorDriver;
 
-#define HUX_SENSOR_DRIVER_COUNT 1
+constexpr int HUX_SENSOR_DRIVER_COUNT = 1;
 extern HUX_SensorDriver *HUX_sensor_drivers[HUX_SENSOR_DRIVER_COUNT];
 
 /* Maps a device index to its driver and local index; sets "There are %d

@@ -26,8 +26,8 @@ struct Row {
 std::vector<Row> Rows()
 {
     std::vector<Row> rows;
-    for (int i = 0; s_ControllerMappings[i]; ++i) {
-        std::stringstream line(s_ControllerMappings[i]);
+    for (int i = 0; CONTROLLER_MAPPINGS[i]; ++i) {
+        std::stringstream line(CONTROLLER_MAPPINGS[i]);
         Row row;
         row.index = i;
         std::getline(line, row.guid, ',');
@@ -66,7 +66,7 @@ TEST(MappingDatabase, EveryRowIsWellFormedAndParses)
     int conditional = 0, with_crc = 0;
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << "row " << row.index << " " << row.name);
-        const std::string line = s_ControllerMappings[row.index];
+        const std::string line = CONTROLLER_MAPPINGS[row.index];
         EXPECT_EQ(line.back(), ',');
         EXPECT_EQ(line.find("platform:"), std::string::npos);
         EXPECT_FALSE(row.name.empty());
@@ -147,17 +147,17 @@ TEST_F(GameControllerTest, LoadingTheRowsWithTheLabelsOn)
     const std::string pro = Take(HUX_GameControllerMappingForGUID(GUID("030000007e0500000920000011810000")));
     EXPECT_NE(pro.find(",a:b1,"), std::string::npos) << pro;
     EXPECT_EQ(Take(HUX_GameControllerMappingForIndex(0)).substr(0, 8 + 33),
-              std::string(s_ControllerMappings[1]).substr(0, 8 + 33));
+              std::string(CONTROLLER_MAPPINGS[1]).substr(0, 8 + 33));
     EXPECT_NE(Take(HUX_GameControllerMappingForIndex(0)).find("hint:HUX_GAMECONTROLLER_USE_BUTTON_LABELS:=1,"),
               std::string::npos);
 
     // The Wii Remote row takes the node of the classic controller's row.
     const std::string wii = Take(HUX_GameControllerMappingForGUID(GUID("050000007e0500000603000000060000")));
-    EXPECT_EQ(wii, std::string(s_ControllerMappings[199]) + "platform:Linux");
+    EXPECT_EQ(wii, std::string(CONTROLLER_MAPPINGS[199]) + "platform:Linux");
 
     // The last counted node is the "hidapi" row.
     const std::string last = Take(HUX_GameControllerMappingForIndex(303));
-    EXPECT_EQ(last, "00da" + std::string(28, '0') + std::string(s_ControllerMappings[345]).substr(6) +
+    EXPECT_EQ(last, "00da" + std::string(28, '0') + std::string(CONTROLLER_MAPPINGS[345]).substr(6) +
                         "platform:Linux");
 
     // XInput: the zero-GUID node, not counted.

@@ -3,18 +3,19 @@
    uploaded, played, stopped and removed. */
 #include "HUX_internal.h"
 
-#include "core/linux/HUX_devicelist.h"
-#include "core/linux/HUX_syscalls.h"
-#include "core/linux/HUX_udev.h"
-#include "haptic/HUX_syshaptic.h"
-#include "haptic/linux/HUX_syshaptic_c.h"
-#include "joystick/linux/HUX_sysjoystick_c.h"
+#include "HUX_syshaptic_c.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <math.h>
 #include <string.h>
+
+#include "core/linux/HUX_devicelist.h"
+#include "core/linux/HUX_syscalls.h"
+#include "core/linux/HUX_udev.h"
+#include "haptic/HUX_syshaptic.h"
+#include "joystick/linux/HUX_sysjoystick_c.h"
 
 struct haptic_hwdata {
     int fd;
@@ -33,13 +34,13 @@ constexpr int32_t MAX_ITERATIONS = 0x7FFFFFFF;
 constexpr uint16_t MAX_TIME = 0x7FFF; /* the kernel's times are signed 16 bits */
 constexpr uint16_t DIRECTION_EAST = 0x4000, DIRECTION_SOUTH = 0x8000, DIRECTION_WEST = 0xC000;
 
-typedef struct LINUX_HapticListEntry {
+struct HapticListEntry {
     char *path;
     dev_t rdev;
-    struct LINUX_HapticListEntry *next;
-} LINUX_HapticListEntry;
+    HapticListEntry *next;
+};
 
-HUX_DeviceList<LINUX_HapticListEntry> hapticlist;
+HUX_DeviceList<HapticListEntry> hapticlist;
 bool udev_subscribed = false;
 char namebuf[NAME_SIZE];
 
@@ -48,7 +49,7 @@ struct Capability {
     int ff_bit;
     uint32_t haptic_bit;
 };
-constexpr Capability capabilities[] = {
+constexpr Capability CAPABILITIES[] = {
     { FF_CONSTANT, HUX_HAPTIC_CONSTANT },   { FF_SINE, HUX_HAPTIC_SINE },
     { FF_TRIANGLE, HUX_HAPTIC_TRIANGLE },   { FF_SAW_UP, HUX_HAPTIC_SAWTOOTHUP },
     { FF_SAW_DOWN, HUX_HAPTIC_SAWTOOTHDOWN }, { FF_RAMP, HUX_HAPTIC_RAMP },
@@ -59,14 +60,14 @@ constexpr Capability capabilities[] = {
 };
 
 /* The capability bits, 0 for none, or -1 with the error. */
-int EV_IsHaptic(int fd)
+int IsHaptic(int fd)
 {
     uint64_t features[HUX_BitWords(128 * 8)] = {};
     if (HUX_syscalls.ioctl(fd, EVIOCGBIT(EV_FF, sizeof(features)), features) < 0) {
         return HUX_SetError("Haptic: Unable to get device's features: %s", strerror(errno));
     }
     uint32_t supported = 0;
-    for (const Capability &c : capabilities) {
+    for (const Capability &c : CAPABILITIES) {
         if (HUX_TestBit(features, c.ff_bit)) {
             supported |= c.haptic_bit;
         }
@@ -75,7 +76,7 @@ int EV_IsHaptic(int fd)
 }
 
 /* 1 with a left mouse button, 0 without, -1 when the node cannot tell. */
-int EV_IsMouse(int fd)
+int IsMouse(int fd)
 {
     uint64_t keys[HUX_BitWords(320 * 8)] = {};
     if (HUX_syscalls.ioctl(fd, EVIOCGBIT(EV_KEY, sizeof(keys)), keys) < 0) {
@@ -84,7 +85,7 @@ int EV_IsMouse(int fd)
     return HUX_TestBit(keys, BTN_MOUSE) ? 1 : 0;
 }
 
-void FreeEntry(LINUX_HapticListEntry *item)
+void FreeEntry(HapticListEntry *item)
 {
     HUX_free(item->path);
     HUX_free(item);
@@ -110,13 +111,13 @@ int MaybeAddDevice(const char *path)
     if (fd < 0) {
         return -1;
     }
-    const int success = EV_IsHaptic(fd);
+    const int success = IsHaptic(fd);
     HUX_syscalls.close(fd);
     if (success <= 0) {
         return -1;
     }
 
-    LINUX_HapticListEntry *item = hapticlist.NewEntry(path, rdev);
+    HapticListEntry *item = hapticlist.NewEntry(path, rdev);
     if (!item) {
         return -1;
     }
@@ -127,15 +128,15 @@ int MaybeAddDevice(const char *path)
 /* An open device keeps its own descriptor. */
 void MaybeRemoveDevice(const char *path)
 {
-    LINUX_HapticListEntry *prev;
-    LINUX_HapticListEntry *item = hapticlist.FindPath(path, &prev);
+    HapticListEntry *prev;
+    HapticListEntry *item = hapticlist.FindPath(path, &prev);
     if (item) {
         hapticlist.Unlink(item, prev);
         FreeEntry(item);
     }
 }
 
-void haptic_udev_callback(HUX_UDEV_deviceevent udev_type, int udev_class, const char *devpath)
+void UdevCallback(HUX_UDEV_deviceevent udev_type, int udev_class, const char *devpath)
 {
     if (!devpath || !(udev_class & HUX_UDEV_DEVICE_JOYSTICK)) {
         return;
@@ -151,14 +152,14 @@ void haptic_udev_callback(HUX_UDEV_deviceevent udev_type, int udev_class, const 
 }
 
 /* Takes over fd: on failure it is closed and nothing stays allocated. */
-int HUX_SYS_HapticOpenFromFD(HUX_Haptic *haptic, int fd)
+int OpenFromFD(HUX_Haptic *haptic, int fd)
 {
     haptic->hwdata = (struct haptic_hwdata *)HUX_calloc(1, sizeof(*haptic->hwdata));
     if (!haptic->hwdata) {
         HUX_OutOfMemory();
     } else {
         haptic->hwdata->fd = fd;
-        const int supported = EV_IsHaptic(fd);
+        const int supported = IsHaptic(fd);
         int neffects = 0;
         if (supported < 0) {
             /* the text of the query */
@@ -179,7 +180,7 @@ int HUX_SYS_HapticOpenFromFD(HUX_Haptic *haptic, int fd)
     }
     HUX_syscalls.close(fd);
     HUX_free(haptic->hwdata);
-    haptic->hwdata = NULL;
+    haptic->hwdata = nullptr;
     HUX_zerop(haptic);
     return -1;
 }
@@ -191,7 +192,7 @@ int OpenPath(HUX_Haptic *haptic, const char *path)
     if (fd < 0) {
         return OpenFailed(path);
     }
-    if (HUX_SYS_HapticOpenFromFD(haptic, fd) < 0) {
+    if (OpenFromFD(haptic, fd) < 0) {
         return -1;
     }
     haptic->hwdata->path = HUX_strdup(path);
@@ -205,7 +206,7 @@ int OpenPath(HUX_Haptic *haptic, const char *path)
 const LINUX_JoystickHWData *LinuxJoystick(HUX_Joystick *joystick)
 {
     if (joystick->driver != &HUX_LINUX_JoystickDriver) {
-        return NULL;
+        return nullptr;
     }
     return (const LINUX_JoystickHWData *)joystick->hwdata;
 }
@@ -222,13 +223,13 @@ uint16_t ReplayLength(uint32_t length)
     return length == HUX_HAPTIC_INFINITY ? 0 : (uint16_t)(length > MAX_TIME ? MAX_TIME : length);
 }
 
-uint16_t HUX_SYS_ToButton(uint16_t button)
+uint16_t ToButton(uint16_t button)
 {
     return button ? (uint16_t)(BTN_SOUTH - 1 + button) : 0;
 }
 
 /* The kernel's direction: 0 to 0xFFFF for a full turn clockwise from north. */
-int HUX_SYS_ToDirection(uint16_t *dest, const HUX_HapticDirection *src)
+int ToDirection(uint16_t *dest, const HUX_HapticDirection *src)
 {
     switch (src->type) {
     case HUX_HAPTIC_POLAR:
@@ -263,12 +264,12 @@ int HUX_SYS_ToDirection(uint16_t *dest, const HUX_HapticDirection *src)
 template <typename Effect>
 int ToCommon(struct ff_effect *dest, const Effect &src, bool directed)
 {
-    if (directed && HUX_SYS_ToDirection(&dest->direction, &src.direction) < 0) {
+    if (directed && ToDirection(&dest->direction, &src.direction) < 0) {
         return -1;
     }
     dest->replay.length = ReplayLength(src.length);
     dest->replay.delay = Limited(src.delay);
-    dest->trigger.button = HUX_SYS_ToButton(src.button);
+    dest->trigger.button = ToButton(src.button);
     dest->trigger.interval = Limited(src.interval);
     return 0;
 }
@@ -292,7 +293,7 @@ struct KernelType {
     uint16_t ff_type;
     uint16_t waveform; /* periodic effects */
 };
-constexpr KernelType kernel_types[] = {
+constexpr KernelType KERNEL_TYPES[] = {
     { HUX_HAPTIC_CONSTANT, FF_CONSTANT, 0 },
     { HUX_HAPTIC_SINE, FF_PERIODIC, FF_SINE },
     { HUX_HAPTIC_TRIANGLE, FF_PERIODIC, FF_TRIANGLE },
@@ -311,8 +312,8 @@ constexpr KernelType kernel_types[] = {
 int HUX_SYS_ToFFEffect(struct ff_effect *dest, const HUX_HapticEffect *src)
 {
     HUX_zerop(dest);
-    const KernelType *kind = NULL;
-    for (const KernelType &k : kernel_types) {
+    const KernelType *kind = nullptr;
+    for (const KernelType &k : KERNEL_TYPES) {
         if (k.haptic_type == src->type) {
             kind = &k;
         }
@@ -379,7 +380,7 @@ int HUX_SYS_HapticInit(void)
         HUX_snprintf(path, sizeof(path), "/dev/input/event%d", i);
         MaybeAddDevice(path);
     }
-    const int status = HUX_UDEV_Subscribe(haptic_udev_callback);
+    const int status = HUX_UDEV_Subscribe(UdevCallback);
     if (status < 0) {
         return status == -2 ? HUX_SetError("Could not setup haptic <-> udev callback") : -1;
     }
@@ -395,13 +396,13 @@ int HUX_SYS_NumHaptics(void)
 
 const char *HUX_SYS_HapticName(int index)
 {
-    LINUX_HapticListEntry *item = hapticlist.At(index);
+    HapticListEntry *item = hapticlist.At(index);
     if (!item) {
-        return NULL;
+        return nullptr;
     }
     const int fd = HUX_syscalls.open(item->path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return NULL;
+        return nullptr;
     }
     HUX_memset(namebuf, 0, sizeof(namebuf));
     const bool named = HUX_syscalls.ioctl(fd, EVIOCGNAME(sizeof(namebuf)), namebuf) > 0;
@@ -418,12 +419,12 @@ int HUX_SYS_HapticOpen(HUX_Haptic *haptic)
 int HUX_SYS_HapticMouse(void)
 {
     int index = 0;
-    for (LINUX_HapticListEntry *item = hapticlist.head; item; item = item->next, ++index) {
+    for (HapticListEntry *item = hapticlist.head; item; item = item->next, ++index) {
         const int fd = OpenReadWrite(item->path);
         if (fd < 0) {
             return OpenFailed(item->path);
         }
-        const int mouse = EV_IsMouse(fd);
+        const int mouse = IsMouse(fd);
         HUX_syscalls.close(fd);
         if (mouse == 1) {
             return index;
@@ -435,7 +436,7 @@ int HUX_SYS_HapticMouse(void)
 int HUX_SYS_JoystickIsHaptic(HUX_Joystick *joystick)
 {
     const LINUX_JoystickHWData *hw = LinuxJoystick(joystick);
-    return hw && hw->fd >= 0 && EV_IsHaptic(hw->fd) > 0 ? 1 : 0;
+    return hw && hw->fd >= 0 && IsHaptic(hw->fd) > 0 ? 1 : 0;
 }
 
 int HUX_SYS_JoystickSameHaptic(HUX_Haptic *haptic, HUX_Joystick *joystick)
@@ -451,7 +452,7 @@ int HUX_SYS_HapticOpenFromJoystick(HUX_Haptic *haptic, HUX_Joystick *joystick)
         return -1;
     }
     int index = 0;
-    for (LINUX_HapticListEntry *item = hapticlist.head; item && HUX_strcmp(item->path, hw->path) != 0;
+    for (HapticListEntry *item = hapticlist.head; item && HUX_strcmp(item->path, hw->path) != 0;
          item = item->next) {
         ++index;
     }
@@ -466,12 +467,12 @@ void HUX_SYS_HapticClose(HUX_Haptic *haptic)
 {
     if (haptic->hwdata) {
         HUX_free(haptic->effects);
-        haptic->effects = NULL;
+        haptic->effects = nullptr;
         haptic->neffects = 0;
         HUX_syscalls.close(haptic->hwdata->fd);
         HUX_free(haptic->hwdata->path);
         HUX_free(haptic->hwdata);
-        haptic->hwdata = NULL;
+        haptic->hwdata = nullptr;
     }
     HUX_zerop(haptic);
 }
@@ -480,7 +481,7 @@ void HUX_SYS_HapticQuit(void)
 {
     hapticlist.Clear(FreeEntry);
     if (udev_subscribed) {
-        HUX_UDEV_Unsubscribe(haptic_udev_callback);
+        HUX_UDEV_Unsubscribe(UdevCallback);
         udev_subscribed = false;
     }
 }
@@ -500,7 +501,7 @@ int HUX_SYS_HapticNewEffect(HUX_Haptic *haptic, HUX_HapticEffectSlot *slot, HUX_
         HUX_SetError("Haptic: Error uploading effect to the device: %s", strerror(errno));
     }
     HUX_free(slot->driver_effect);
-    slot->driver_effect = NULL;
+    slot->driver_effect = nullptr;
     return -1;
 }
 
@@ -561,13 +562,11 @@ void HUX_SYS_HapticDestroyEffect(HUX_Haptic *haptic, HUX_HapticEffectSlot *slot)
         HUX_SetError("Haptic: Error removing the effect from the device: %s", strerror(errno));
     }
     HUX_free(slot->driver_effect);
-    slot->driver_effect = NULL;
+    slot->driver_effect = nullptr;
 }
 
-int HUX_SYS_HapticGetEffectStatus(HUX_Haptic *haptic, HUX_HapticEffectSlot *slot)
+int HUX_SYS_HapticGetEffectStatus(HUX_Haptic *, HUX_HapticEffectSlot *)
 {
-    (void)haptic;
-    (void)slot;
     return -1;
 }
 
@@ -587,15 +586,13 @@ int HUX_SYS_HapticSetAutocenter(HUX_Haptic *haptic, int autocenter)
     return 0;
 }
 
-int HUX_SYS_HapticPause(HUX_Haptic *haptic)
+int HUX_SYS_HapticPause(HUX_Haptic *)
 {
-    (void)haptic;
     return -1;
 }
 
-int HUX_SYS_HapticUnpause(HUX_Haptic *haptic)
+int HUX_SYS_HapticUnpause(HUX_Haptic *)
 {
-    (void)haptic;
     return -1;
 }
 

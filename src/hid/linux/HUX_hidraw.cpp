@@ -6,10 +6,6 @@
 
 #include "HUX_hidraw_c.h"
 #include "HUX_hidraw_parse.h"
-#include "core/linux/HUX_sandbox.h"
-#include "core/linux/HUX_syscalls.h"
-#include "core/linux/HUX_udev.h"
-#include "hid/HUX_hidapi_c.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -23,10 +19,15 @@
 
 #include <algorithm>
 
+#include "core/linux/HUX_sandbox.h"
+#include "core/linux/HUX_syscalls.h"
+#include "core/linux/HUX_udev.h"
+#include "hid/HUX_hidapi_c.h"
+
 namespace {
 
 /* One open node. */
-struct PLATFORM_hid_device {
+struct HidrawDevice {
     int device_handle;         /* -1 before the open */
     int blocking;              /* reads without a timeout wait */
     int uses_numbered_reports; /* the descriptor declares report ids */
@@ -40,13 +41,13 @@ constexpr int MAX_RETRIES = 50; /* feature sends that meet EPIPE */
 constexpr size_t MAX_IOCTL_LENGTH = _IOC_SIZEMASK;
 
 enum DeviceString { DEVICE_STRING_MANUFACTURER = 0, DEVICE_STRING_PRODUCT = 1, DEVICE_STRING_SERIAL = 2 };
-const char *const device_string_names[] = { "manufacturer", "product", "serial" };
+constexpr const char *DEVICE_STRING_NAMES[] = { "manufacturer", "product", "serial" };
 
-int linux_enumeration_method = HUX_HIDRAW_NOTICE_UDEV;
-const HUX_UDEV_Symbols *udev_ctx = NULL;
+int enumeration_method = HUX_HIDRAW_NOTICE_UDEV;
+const HUX_UDEV_Symbols *udev_ctx = nullptr;
 int kernel_version = 0;
 
-void detect_kernel_version(void)
+void DetectKernelVersion(void)
 {
     struct utsname name;
     kernel_version = uname(&name) == 0 ? HUX_hidraw_ParseKernelVersion(name.release) : 0;
@@ -55,29 +56,29 @@ void detect_kernel_version(void)
     }
 }
 
-int PLATFORM_hid_init(void)
+int InitPlatform(void)
 {
-    if (!setlocale(LC_CTYPE, NULL)) {
+    if (!setlocale(LC_CTYPE, nullptr)) {
         setlocale(LC_CTYPE, "");
     }
-    detect_kernel_version();
+    DetectKernelVersion();
     return 0;
 }
 
-int PLATFORM_hid_exit(void)
+int ExitPlatform(void)
 {
     return 0;
 }
 
 /* A wide copy of a text under the locale's conversion: NULL stays NULL, a
    text it rejects becomes "". False when memory runs out. */
-bool utf8_to_wchar_t(const char *utf8, wchar_t **out)
+bool Utf8ToWide(const char *utf8, wchar_t **out)
 {
-    *out = NULL;
+    *out = nullptr;
     if (!utf8) {
         return true;
     }
-    size_t length = mbstowcs(NULL, utf8, 0);
+    size_t length = mbstowcs(nullptr, utf8, 0);
     if (length == (size_t)-1) {
         length = 0;
     }
@@ -91,14 +92,14 @@ bool utf8_to_wchar_t(const char *utf8, wchar_t **out)
     return true;
 }
 
-bool copy_udev_string(struct udev_device *dev, const char *name, wchar_t **out)
+bool CopyUdevString(struct udev_device *dev, const char *name, wchar_t **out)
 {
-    return utf8_to_wchar_t(udev_ctx->udev_device_get_sysattr_value(dev, name), out);
+    return Utf8ToWide(udev_ctx->udev_device_get_sysattr_value(dev, name), out);
 }
 
 /* Converts into the caller's buffer, which always ends with a zero: 0, or
    -1 when the text is missing or the conversion fails. */
-int convert_into(wchar_t *string, size_t maxlen, const char *text)
+int ConvertInto(wchar_t *string, size_t maxlen, const char *text)
 {
     if (maxlen == 0) {
         return -1;
@@ -116,13 +117,13 @@ int convert_into(wchar_t *string, size_t maxlen, const char *text)
     return 0;
 }
 
-long hex_attribute(struct udev_device *dev, const char *name, long missing)
+long HexAttribute(struct udev_device *dev, const char *name, long missing)
 {
     const char *value = udev_ctx->udev_device_get_sysattr_value(dev, name);
-    return value ? strtol(value, NULL, 16) : missing;
+    return value ? strtol(value, nullptr, 16) : missing;
 }
 
-void free_node(HUX_hid_device_info *node)
+void FreeNode(HUX_hid_device_info *node)
 {
     HUX_free(node->path);
     HUX_free(node->serial_number);
@@ -131,11 +132,11 @@ void free_node(HUX_hid_device_info *node)
     HUX_free(node);
 }
 
-void PLATFORM_hid_free_enumeration(HUX_hid_device_info *devs)
+void FreeEnumeration(HUX_hid_device_info *devs)
 {
     while (devs) {
         HUX_hid_device_info *next = devs->next;
-        free_node(devs);
+        FreeNode(devs);
         devs = next;
     }
 }
@@ -159,7 +160,7 @@ public:
         if (!device_) {
             return;
         }
-        struct udev_device *hid = udev_ctx->udev_device_get_parent_with_subsystem_devtype(device_, "hid", NULL);
+        struct udev_device *hid = udev_ctx->udev_device_get_parent_with_subsystem_devtype(device_, "hid", nullptr);
         parsed_ = hid && HUX_hidraw_ParseUevent(udev_ctx->udev_device_get_sysattr_value(hid, "uevent"), &uevent_);
     }
     ~OpenNodeRecord()
@@ -175,24 +176,24 @@ public:
     OpenNodeRecord(const OpenNodeRecord &) = delete;
     OpenNodeRecord &operator=(const OpenNodeRecord &) = delete;
 
-    bool has_udev() const { return udev_ != NULL; }
+    bool has_udev() const { return udev_ != nullptr; }
     /* The hid parent's uevent, or NULL. */
-    const HUX_hidraw_uevent *uevent() const { return parsed_ ? &uevent_ : NULL; }
+    const HUX_hidraw_uevent *uevent() const { return parsed_ ? &uevent_ : nullptr; }
     struct udev_device *usb_device() const
     {
         return udev_ctx->udev_device_get_parent_with_subsystem_devtype(device_, "usb", "usb_device");
     }
 
 private:
-    struct udev *udev_ = NULL;
-    struct udev_device *device_ = NULL;
+    struct udev *udev_ = nullptr;
+    struct udev_device *device_ = nullptr;
     HUX_hidraw_uevent uevent_ = {};
     bool parsed_ = false;
 };
 
 /* 1 for a Bluetooth device of the vendor whose feature answers need the
    repair, 0 for others, -1 when udev cannot tell. */
-int is_BLE(PLATFORM_hid_device *dev)
+int IsBLE(HidrawDevice *dev)
 {
     OpenNodeRecord record(dev->device_handle);
     if (!record.has_udev()) {
@@ -205,7 +206,7 @@ int is_BLE(PLATFORM_hid_device *dev)
     return uevent->bus == HUX_HID_BUS_BLUETOOTH && uevent->vendor_id == BLE_HACK_VENDOR;
 }
 
-int get_device_string(PLATFORM_hid_device *dev, DeviceString key, wchar_t *string, size_t maxlen)
+int GetDeviceString(HidrawDevice *dev, DeviceString key, wchar_t *string, size_t maxlen)
 {
     if (maxlen > 0) {
         string[0] = L'\0';
@@ -218,9 +219,9 @@ int get_device_string(PLATFORM_hid_device *dev, DeviceString key, wchar_t *strin
     if (uevent->bus == HUX_HID_BUS_BLUETOOTH) {
         switch (key) {
         case DEVICE_STRING_MANUFACTURER:
-            return convert_into(string, maxlen, "");
+            return ConvertInto(string, maxlen, "");
         case DEVICE_STRING_PRODUCT:
-            return convert_into(string, maxlen, uevent->name);
+            return ConvertInto(string, maxlen, uevent->name);
         case DEVICE_STRING_SERIAL: {
             /* The address without its colons. */
             char serial[256];
@@ -231,7 +232,7 @@ int get_device_string(PLATFORM_hid_device *dev, DeviceString key, wchar_t *strin
                 }
             }
             serial[n] = '\0';
-            return convert_into(string, maxlen, serial);
+            return ConvertInto(string, maxlen, serial);
         }
         }
         return -1;
@@ -240,11 +241,11 @@ int get_device_string(PLATFORM_hid_device *dev, DeviceString key, wchar_t *strin
     if (!usb) {
         return -1;
     }
-    return convert_into(string, maxlen, udev_ctx->udev_device_get_sysattr_value(usb, device_string_names[key]));
+    return ConvertInto(string, maxlen, udev_ctx->udev_device_get_sysattr_value(usb, DEVICE_STRING_NAMES[key]));
 }
 
 /* True when the ignore hint names the vendor, or the vendor and product. */
-bool ignored(const char *hint, uint16_t vendor_id, uint16_t product_id)
+bool IsIgnored(const char *hint, uint16_t vendor_id, uint16_t product_id)
 {
     if (!hint) {
         return false;
@@ -257,13 +258,13 @@ bool ignored(const char *hint, uint16_t vendor_id, uint16_t product_id)
 
 /* The node of one listed hidraw device: false when it is skipped; *failed
    when memory ran out. */
-bool make_node(struct udev_device *raw_dev, const char *hint, uint16_t vendor_id, uint16_t product_id,
+bool MakeNode(struct udev_device *raw_dev, const char *hint, uint16_t vendor_id, uint16_t product_id,
                HUX_hid_device_info **out, bool *failed)
 {
-    *out = NULL;
+    *out = nullptr;
     *failed = false;
     const char *dev_path = udev_ctx->udev_device_get_devnode(raw_dev);
-    struct udev_device *hid_dev = udev_ctx->udev_device_get_parent_with_subsystem_devtype(raw_dev, "hid", NULL);
+    struct udev_device *hid_dev = udev_ctx->udev_device_get_parent_with_subsystem_devtype(raw_dev, "hid", nullptr);
     if (!hid_dev) {
         return false;
     }
@@ -282,14 +283,14 @@ bool make_node(struct udev_device *raw_dev, const char *hint, uint16_t vendor_id
     if (!dev_path || HUX_syscalls.access(dev_path, R_OK | W_OK) != 0) {
         return false;
     }
-    if (ignored(hint, uevent.vendor_id, uevent.product_id)) {
+    if (IsIgnored(hint, uevent.vendor_id, uevent.product_id)) {
         return false;
     }
     if ((vendor_id && vendor_id != uevent.vendor_id) || (product_id && product_id != uevent.product_id)) {
         return false;
     }
 
-    struct udev_device *usb_dev = NULL;
+    struct udev_device *usb_dev = nullptr;
     if (uevent.bus == HUX_HID_BUS_USB) {
         usb_dev = udev_ctx->udev_device_get_parent_with_subsystem_devtype(raw_dev, "usb", "usb_device");
         if (!usb_dev) {
@@ -306,21 +307,21 @@ bool make_node(struct udev_device *raw_dev, const char *hint, uint16_t vendor_id
     node->product_id = uevent.product_id;
     node->interface_number = -1;
     node->path = HUX_strdup(dev_path);
-    bool ok = node->path && utf8_to_wchar_t(uevent.unique_id, &node->serial_number);
+    bool ok = node->path && Utf8ToWide(uevent.unique_id, &node->serial_number);
     if (ok && usb_dev) {
-        ok = copy_udev_string(usb_dev, device_string_names[DEVICE_STRING_MANUFACTURER], &node->manufacturer_string) &&
-             copy_udev_string(usb_dev, device_string_names[DEVICE_STRING_PRODUCT], &node->product_string);
-        node->release_number = (uint16_t)hex_attribute(usb_dev, "bcdDevice", 0);
+        ok = CopyUdevString(usb_dev, DEVICE_STRING_NAMES[DEVICE_STRING_MANUFACTURER], &node->manufacturer_string) &&
+             CopyUdevString(usb_dev, DEVICE_STRING_NAMES[DEVICE_STRING_PRODUCT], &node->product_string);
+        node->release_number = (uint16_t)HexAttribute(usb_dev, "bcdDevice", 0);
         struct udev_device *intf_dev =
             udev_ctx->udev_device_get_parent_with_subsystem_devtype(raw_dev, "usb", "usb_interface");
         if (intf_dev) {
-            node->interface_number = (int)hex_attribute(intf_dev, "bInterfaceNumber", -1);
+            node->interface_number = (int)HexAttribute(intf_dev, "bInterfaceNumber", -1);
         }
     } else if (ok) {
-        ok = utf8_to_wchar_t("", &node->manufacturer_string) && utf8_to_wchar_t(uevent.name, &node->product_string);
+        ok = Utf8ToWide("", &node->manufacturer_string) && Utf8ToWide(uevent.name, &node->product_string);
     }
     if (!ok) {
-        free_node(node);
+        FreeNode(node);
         *failed = true;
         return false;
     }
@@ -328,20 +329,20 @@ bool make_node(struct udev_device *raw_dev, const char *hint, uint16_t vendor_id
     return true;
 }
 
-HUX_hid_device_info *PLATFORM_hid_enumerate(uint16_t vendor_id, uint16_t product_id)
+HUX_hid_device_info *Enumerate(uint16_t vendor_id, uint16_t product_id)
 {
     if (!udev_ctx) {
-        return NULL;
+        return nullptr;
     }
     const char *hint = HUX_GetHint("HUX_HIDAPI_IGNORE_DEVICES");
-    PLATFORM_hid_init();
+    InitPlatform();
 
     struct udev *udev = udev_ctx->udev_new();
     if (!udev) {
         printf("Can't create udev\n");
-        return NULL;
+        return nullptr;
     }
-    HUX_hid_device_info *head = NULL;
+    HUX_hid_device_info *head = nullptr;
     HUX_hid_device_info **tail = &head;
     struct udev_enumerate *enumerate = udev_ctx->udev_enumerate_new(udev);
     if (enumerate) {
@@ -356,7 +357,7 @@ HUX_hid_device_info *PLATFORM_hid_enumerate(uint16_t vendor_id, uint16_t product
             }
             HUX_hid_device_info *node;
             bool failed;
-            if (make_node(raw_dev, hint, vendor_id, product_id, &node, &failed)) {
+            if (MakeNode(raw_dev, hint, vendor_id, product_id, &node, &failed)) {
                 *tail = node;
                 tail = &node->next;
             }
@@ -371,13 +372,12 @@ HUX_hid_device_info *PLATFORM_hid_enumerate(uint16_t vendor_id, uint16_t product
     return head;
 }
 
-void *PLATFORM_hid_open_path(const char *path, int exclusive)
+void *OpenDevicePath(const char *path, int /*exclusive*/)
 {
-    (void)exclusive;
-    PLATFORM_hid_init();
-    PLATFORM_hid_device *dev = (PLATFORM_hid_device *)HUX_calloc(1, sizeof(*dev));
+    InitPlatform();
+    HidrawDevice *dev = (HidrawDevice *)HUX_calloc(1, sizeof(*dev));
     if (!dev) {
-        return NULL;
+        return nullptr;
     }
     dev->device_handle = -1;
     dev->blocking = 1;
@@ -385,7 +385,7 @@ void *PLATFORM_hid_open_path(const char *path, int exclusive)
     dev->device_handle = HUX_syscalls.open(path, O_RDWR | O_CLOEXEC);
     if (dev->device_handle < 0) {
         HUX_free(dev);
-        return NULL;
+        return nullptr;
     }
     int desc_size = 0;
     if (HUX_syscalls.ioctl(dev->device_handle, HIDIOCGRDESCSIZE, &desc_size) < 0) {
@@ -401,14 +401,14 @@ void *PLATFORM_hid_open_path(const char *path, int exclusive)
             dev->uses_numbered_reports = HUX_hidraw_UsesNumberedReports(rpt_desc.value, size);
         }
     }
-    dev->needs_ble_hack = is_BLE(dev) == 1;
+    dev->needs_ble_hack = IsBLE(dev) == 1;
     return dev;
 }
 
-void *PLATFORM_hid_open(uint16_t vendor_id, uint16_t product_id, const wchar_t *serial_number)
+void *OpenDevice(uint16_t vendor_id, uint16_t product_id, const wchar_t *serial_number)
 {
-    HUX_hid_device_info *devs = PLATFORM_hid_enumerate(vendor_id, product_id);
-    const char *path = NULL;
+    HUX_hid_device_info *devs = Enumerate(vendor_id, product_id);
+    const char *path = nullptr;
     for (HUX_hid_device_info *node = devs; node; node = node->next) {
         if (node->vendor_id == vendor_id && node->product_id == product_id &&
             (!serial_number || (node->serial_number && HUX_wcscmp(serial_number, node->serial_number) == 0))) {
@@ -416,24 +416,24 @@ void *PLATFORM_hid_open(uint16_t vendor_id, uint16_t product_id, const wchar_t *
             break;
         }
     }
-    void *dev = path ? PLATFORM_hid_open_path(path, 0) : NULL;
-    PLATFORM_hid_free_enumeration(devs);
+    void *dev = path ? OpenDevicePath(path, 0) : nullptr;
+    FreeEnumeration(devs);
     return dev;
 }
 
-PLATFORM_hid_device *Device(void *device)
+HidrawDevice *Device(void *device)
 {
-    return (PLATFORM_hid_device *)device;
+    return (HidrawDevice *)device;
 }
 
-int PLATFORM_hid_write(void *device, const unsigned char *data, size_t length)
+int Write(void *device, const unsigned char *data, size_t length)
 {
     return (int)HUX_syscalls.write(Device(device)->device_handle, data, length);
 }
 
-int PLATFORM_hid_read_timeout(void *device, unsigned char *data, size_t length, int milliseconds)
+int ReadTimeout(void *device, unsigned char *data, size_t length, int milliseconds)
 {
-    PLATFORM_hid_device *dev = Device(device);
+    HidrawDevice *dev = Device(device);
     if (milliseconds >= 0) {
         struct pollfd fds;
         fds.fd = dev->device_handle;
@@ -457,18 +457,18 @@ int PLATFORM_hid_read_timeout(void *device, unsigned char *data, size_t length, 
     return bytes;
 }
 
-int PLATFORM_hid_read(void *device, unsigned char *data, size_t length)
+int Read(void *device, unsigned char *data, size_t length)
 {
-    return PLATFORM_hid_read_timeout(device, data, length, Device(device)->blocking ? -1 : 0);
+    return ReadTimeout(device, data, length, Device(device)->blocking ? -1 : 0);
 }
 
-int PLATFORM_hid_set_nonblocking(void *device, int nonblock)
+int SetNonblocking(void *device, int nonblock)
 {
     Device(device)->blocking = !nonblock;
     return 0;
 }
 
-int PLATFORM_hid_send_feature_report(void *device, const unsigned char *data, size_t length)
+int SendFeatureReport(void *device, const unsigned char *data, size_t length)
 {
     if (length > MAX_IOCTL_LENGTH) {
         errno = EINVAL;
@@ -488,9 +488,9 @@ int PLATFORM_hid_send_feature_report(void *device, const unsigned char *data, si
     return -1;
 }
 
-int PLATFORM_hid_get_feature_report(void *device, unsigned char *data, size_t length)
+int GetFeatureReport(void *device, unsigned char *data, size_t length)
 {
-    PLATFORM_hid_device *dev = Device(device);
+    HidrawDevice *dev = Device(device);
     if (length > MAX_IOCTL_LENGTH) {
         errno = EINVAL;
         return -1;
@@ -507,9 +507,9 @@ int PLATFORM_hid_get_feature_report(void *device, unsigned char *data, size_t le
     return res;
 }
 
-void PLATFORM_hid_close(void *device)
+void Close(void *device)
 {
-    PLATFORM_hid_device *dev = Device(device);
+    HidrawDevice *dev = Device(device);
     if (!dev) {
         return;
     }
@@ -517,49 +517,44 @@ void PLATFORM_hid_close(void *device)
     HUX_free(dev);
 }
 
-int PLATFORM_hid_get_manufacturer_string(void *device, wchar_t *string, size_t maxlen)
+int GetManufacturerString(void *device, wchar_t *string, size_t maxlen)
 {
-    return get_device_string(Device(device), DEVICE_STRING_MANUFACTURER, string, maxlen);
+    return GetDeviceString(Device(device), DEVICE_STRING_MANUFACTURER, string, maxlen);
 }
 
-int PLATFORM_hid_get_product_string(void *device, wchar_t *string, size_t maxlen)
+int GetProductString(void *device, wchar_t *string, size_t maxlen)
 {
-    return get_device_string(Device(device), DEVICE_STRING_PRODUCT, string, maxlen);
+    return GetDeviceString(Device(device), DEVICE_STRING_PRODUCT, string, maxlen);
 }
 
-int PLATFORM_hid_get_serial_number_string(void *device, wchar_t *string, size_t maxlen)
+int GetSerialNumberString(void *device, wchar_t *string, size_t maxlen)
 {
-    return get_device_string(Device(device), DEVICE_STRING_SERIAL, string, maxlen);
+    return GetDeviceString(Device(device), DEVICE_STRING_SERIAL, string, maxlen);
 }
 
-int PLATFORM_hid_get_indexed_string(void *device, int string_index, wchar_t *string, size_t maxlen)
+int GetIndexedString(void *, int, wchar_t *, size_t)
 {
-    (void)device;
-    (void)string_index;
-    (void)string;
-    (void)maxlen;
     return -1;
 }
 
-const wchar_t *PLATFORM_hid_error(void *device)
+const wchar_t *LastError(void *)
 {
-    (void)device;
-    return NULL;
+    return nullptr;
 }
 
-const HUX_hid_backend PLATFORM_Backend = {
-    PLATFORM_hid_write,
-    PLATFORM_hid_read_timeout,
-    PLATFORM_hid_read,
-    PLATFORM_hid_set_nonblocking,
-    PLATFORM_hid_send_feature_report,
-    PLATFORM_hid_get_feature_report,
-    PLATFORM_hid_close,
-    PLATFORM_hid_get_manufacturer_string,
-    PLATFORM_hid_get_product_string,
-    PLATFORM_hid_get_serial_number_string,
-    PLATFORM_hid_get_indexed_string,
-    PLATFORM_hid_error,
+constexpr HUX_hid_backend BACKEND = {
+    Write,
+    ReadTimeout,
+    Read,
+    SetNonblocking,
+    SendFeatureReport,
+    GetFeatureReport,
+    Close,
+    GetManufacturerString,
+    GetProductString,
+    GetSerialNumberString,
+    GetIndexedString,
+    LastError,
 };
 
 /* The layer's start: the notice method, the udev table, the backend. */
@@ -567,19 +562,19 @@ int Start(void)
 {
     if (HUX_getenv("HUX_HIDAPI_JOYSTICK_DISABLE_UDEV")) {
         HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "udev disabled by HUX_HIDAPI_JOYSTICK_DISABLE_UDEV");
-        linux_enumeration_method = HUX_HIDRAW_NOTICE_INOTIFY;
+        enumeration_method = HUX_HIDRAW_NOTICE_INOTIFY;
     } else if (HUX_DetectSandbox() != HUX_SANDBOX_NONE) {
         HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "Container detected, disabling HIDAPI udev integration");
-        linux_enumeration_method = HUX_HIDRAW_NOTICE_INOTIFY;
+        enumeration_method = HUX_HIDRAW_NOTICE_INOTIFY;
     } else {
         HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "Using udev for HIDAPI joystick device discovery");
-        linux_enumeration_method = HUX_HIDRAW_NOTICE_UDEV;
+        enumeration_method = HUX_HIDRAW_NOTICE_UDEV;
     }
     udev_ctx = HUX_UDEV_GetUdevSyms();
     if (!udev_ctx) {
         return -1;
     }
-    return PLATFORM_hid_init();
+    return InitPlatform();
 }
 
 int Stop(void)
@@ -587,8 +582,8 @@ int Stop(void)
     HIDAPI_ShutdownDiscovery();
     int result = 0;
     if (udev_ctx) {
-        result = PLATFORM_hid_exit();
-        udev_ctx = NULL;
+        result = ExitPlatform();
+        udev_ctx = nullptr;
     }
     HUX_UDEV_ReleaseUdevSyms();
     return result;
@@ -596,22 +591,22 @@ int Stop(void)
 
 uint32_t DeviceChangeCount(void)
 {
-    return HIDAPI_UpdateDiscovery(linux_enumeration_method);
+    return HIDAPI_UpdateDiscovery(enumeration_method);
 }
 
 void *Open(uint16_t vendor_id, uint16_t product_id, const wchar_t *serial_number)
 {
-    return udev_ctx ? PLATFORM_hid_open(vendor_id, product_id, serial_number) : NULL;
+    return udev_ctx ? OpenDevice(vendor_id, product_id, serial_number) : nullptr;
 }
 
 void *OpenPath(const char *path, int exclusive)
 {
-    return udev_ctx ? PLATFORM_hid_open_path(path, exclusive) : NULL;
+    return udev_ctx ? OpenDevicePath(path, exclusive) : nullptr;
 }
 
 }  // namespace
 
 const HUX_hid_platform HUX_hidraw_platform = {
-    Start, Stop, DeviceChangeCount, PLATFORM_hid_enumerate, PLATFORM_hid_free_enumeration, Open, OpenPath,
-    &PLATFORM_Backend,
+    Start, Stop, DeviceChangeCount, Enumerate, FreeEnumeration, Open, OpenPath,
+    &BACKEND,
 };

@@ -9,11 +9,11 @@ extern "C" {
 #endif
 
 /* How device changes are noticed. */
-#define HUX_HIDRAW_NOTICE_UDEV 1    /* the udev monitor */
-#define HUX_HIDRAW_NOTICE_INOTIFY 2 /* an inotify watch on "/dev" */
+constexpr int HUX_HIDRAW_NOTICE_UDEV = 1;    /* the udev monitor */
+constexpr int HUX_HIDRAW_NOTICE_INOTIFY = 2; /* an inotify watch on "/dev" */
 
 /* Without notifications the count moves at most this often. */
-#define HUX_HIDRAW_DETECT_INTERVAL_MS 3000
+constexpr int HUX_HIDRAW_DETECT_INTERVAL_MS = 3000;
 
 /* Sets the detector up for the method; the first count does it itself. */
 void HIDAPI_InitializeDiscovery(int method);

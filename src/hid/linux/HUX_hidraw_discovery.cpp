@@ -5,14 +5,15 @@
 
 #include "HUX_hidraw_c.h"
 #include "HUX_hidraw_parse.h"
-#include "core/linux/HUX_syscalls.h"
-#include "core/linux/HUX_udev.h"
-#include "core/unix/HUX_poll.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/inotify.h>
+
+#include "core/linux/HUX_syscalls.h"
+#include "core/linux/HUX_udev.h"
+#include "core/unix/HUX_poll.h"
 
 namespace {
 
@@ -31,22 +32,22 @@ struct Discovery {
     int udev_fd;
 };
 
-Discovery HUX_HIDAPI_discovery;
-const HUX_UDEV_Symbols *usyms = NULL;
+Discovery discovery;
+const HUX_UDEV_Symbols *usyms = nullptr;
 int inotify_fd = -1;
 
 void Count(void)
 {
     /* The count is never 0: callers keep 0 for "never seen". */
-    if (++HUX_HIDAPI_discovery.device_change_counter == 0) {
-        HUX_HIDAPI_discovery.device_change_counter = 1;
+    if (++discovery.device_change_counter == 0) {
+        discovery.device_change_counter = 1;
     }
 }
 
 void InitializeUdev(Discovery &d)
 {
-    d.udev = NULL;
-    d.udev_monitor = NULL;
+    d.udev = nullptr;
+    d.udev_monitor = nullptr;
     d.udev_fd = -1;
     usyms = HUX_UDEV_GetUdevSyms();
     if (!usyms) {
@@ -115,7 +116,7 @@ void ReadInotify(void)
 
 HUX_INTERNAL void HIDAPI_InitializeDiscovery(int method)
 {
-    Discovery &d = HUX_HIDAPI_discovery;
+    Discovery &d = discovery;
     d.initialized = true;
     d.method = method;
     d.device_change_counter = 1;
@@ -130,7 +131,7 @@ HUX_INTERNAL void HIDAPI_InitializeDiscovery(int method)
 
 HUX_INTERNAL uint32_t HIDAPI_UpdateDiscovery(int method)
 {
-    Discovery &d = HUX_HIDAPI_discovery;
+    Discovery &d = discovery;
     if (!d.initialized) {
         HIDAPI_InitializeDiscovery(method);
     }
@@ -151,7 +152,7 @@ HUX_INTERNAL uint32_t HIDAPI_UpdateDiscovery(int method)
 
 HUX_INTERNAL void HIDAPI_ShutdownDiscovery(void)
 {
-    Discovery &d = HUX_HIDAPI_discovery;
+    Discovery &d = discovery;
     if (!d.initialized) {
         return;
     }
@@ -164,10 +165,10 @@ HUX_INTERNAL void HIDAPI_ShutdownDiscovery(void)
                 usyms->udev_unref(d.udev);
             }
             HUX_UDEV_ReleaseUdevSyms();
-            usyms = NULL;
+            usyms = nullptr;
         }
-        d.udev_monitor = NULL;
-        d.udev = NULL;
+        d.udev_monitor = nullptr;
+        d.udev = nullptr;
         d.udev_fd = -1;
     } else if (inotify_fd >= 0) {
         HUX_syscalls.close(inotify_fd);

@@ -14,7 +14,7 @@ constexpr uint8_t ITEM_REPORT_ID = 0x85;
 constexpr uint8_t ITEM_LONG = 0xF0; /* this and above: long items */
 constexpr size_t LONG_ITEM_HEADER = 3;
 constexpr size_t SHORT_ITEM_HEADER = 1;
-constexpr size_t short_item_sizes[4] = { 0, 1, 2, 4 };
+constexpr size_t SHORT_ITEM_SIZES[4] = { 0, 1, 2, 4 };
 
 static_assert(sizeof(struct inotify_event) == 16, "inotify record head");
 
@@ -39,7 +39,7 @@ bool Replace(char **slot, const char *value)
 {
     HUX_free(*slot);
     *slot = HUX_strdup(value);
-    return *slot != NULL;
+    return *slot != nullptr;
 }
 
 }  // namespace
@@ -47,13 +47,13 @@ bool Replace(char **slot, const char *value)
 HUX_INTERNAL HUX_bool HUX_hidraw_ParseUevent(const char *text, HUX_hidraw_uevent *out)
 {
     HUX_zerop(out);
-    char *copy = text ? HUX_strdup(text) : NULL;
+    char *copy = text ? HUX_strdup(text) : nullptr;
     if (!copy) {
         return HUX_FALSE;
     }
     bool found_id = false, found_name = false, found_unique_id = false;
-    char *saveptr = NULL;
-    for (char *line = HUX_strtokr(copy, "\n", &saveptr); line; line = HUX_strtokr(NULL, "\n", &saveptr)) {
+    char *saveptr = nullptr;
+    for (char *line = HUX_strtokr(copy, "\n", &saveptr); line; line = HUX_strtokr(nullptr, "\n", &saveptr)) {
         char *value = HUX_strchr(line, '=');
         if (!value) {
             continue;
@@ -82,8 +82,8 @@ HUX_INTERNAL void HUX_hidraw_FreeUevent(HUX_hidraw_uevent *uevent)
 {
     HUX_free(uevent->name);
     HUX_free(uevent->unique_id);
-    uevent->name = NULL;
-    uevent->unique_id = NULL;
+    uevent->name = nullptr;
+    uevent->unique_id = nullptr;
 }
 
 HUX_INTERNAL HUX_bool HUX_hidraw_UsesNumberedReports(const uint8_t *descriptor, size_t size)
@@ -99,7 +99,7 @@ HUX_INTERNAL HUX_bool HUX_hidraw_UsesNumberedReports(const uint8_t *descriptor, 
             data_size = i + 1 < size ? descriptor[i + 1] : 0;
             header_size = LONG_ITEM_HEADER;
         } else {
-            data_size = short_item_sizes[key & 0x3];
+            data_size = SHORT_ITEM_SIZES[key & 0x3];
             header_size = SHORT_ITEM_HEADER;
         }
         i += header_size + data_size;

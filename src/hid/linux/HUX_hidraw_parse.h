@@ -11,8 +11,8 @@
 extern "C" {
 #endif
 
-#define HUX_HID_BUS_USB 0x03
-#define HUX_HID_BUS_BLUETOOTH 0x05
+constexpr unsigned int HUX_HID_BUS_USB = 0x03;
+constexpr unsigned int HUX_HID_BUS_BLUETOOTH = 0x05;
 
 /* The keys of a "hid" device's uevent attribute; the texts are the
    library's heap copies. */
@@ -41,7 +41,7 @@ HUX_bool HUX_hidraw_UsesNumberedReports(const uint8_t *descriptor, size_t size);
 int HUX_hidraw_RepairFeatureAnswer(uint8_t *buffer, size_t length, int n, uint8_t report_id);
 
 /* Kernels up to this version put a stray byte before numbered reports. */
-#define HUX_HIDRAW_STRAY_BYTE_KERNEL 0x20621 /* 2.6.33 */
+constexpr int HUX_HIDRAW_STRAY_BYTE_KERNEL = 0x20621; /* 2.6.33 */
 /* The kernel version major << 16 | minor << 8 | min(patch, 255) of a
    release text ("6.1.0-13-amd64"), or 0 when it has none. */
 int HUX_hidraw_ParseKernelVersion(const char *release);

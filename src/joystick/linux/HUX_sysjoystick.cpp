@@ -5,12 +5,6 @@
 #include "HUX_internal.h"
 
 #include "HUX_sysjoystick_c.h"
-#include "core/linux/HUX_devicelist.h"
-#include "core/linux/HUX_evdev_capabilities.h"
-#include "core/linux/HUX_sandbox.h"
-#include "core/linux/HUX_syscalls.h"
-#include "core/linux/HUX_udev.h"
-#include "joystick/hidapi/HUX_hidapijoystick_c.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -18,6 +12,13 @@
 #include <linux/joystick.h>
 #include <string.h>
 #include <sys/inotify.h>
+
+#include "core/linux/HUX_devicelist.h"
+#include "core/linux/HUX_evdev_capabilities.h"
+#include "core/linux/HUX_sandbox.h"
+#include "core/linux/HUX_syscalls.h"
+#include "core/linux/HUX_udev.h"
+#include "joystick/hidapi/HUX_hidapijoystick_c.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr size_t INOTIFY_READ_SIZE = 4096;
 constexpr size_t PRODUCT_NAME_SIZE = 128;
 
 EnumerationMethod enumeration_method = ENUMERATION_UNSET;
-bool HUX_classic_joysticks = false;
+bool classic_joysticks = false;
 bool udev_subscribed = false; /* holds a udev reference and the callback */
 int inotify_fd = -1;
 HUX_DeviceList<LINUX_JoylistEntry> joylist;
@@ -84,7 +85,7 @@ bool IsJoystickEventNode(const char *path)
 
 bool IsJoystickDeviceNode(const char *path)
 {
-    return HUX_classic_joysticks ? IsJoystickJSNode(path) : IsJoystickEventNode(path);
+    return classic_joysticks ? IsJoystickJSNode(path) : IsJoystickEventNode(path);
 }
 
 /* Classification of a node. */
@@ -145,7 +146,7 @@ bool IsJoystick(const char *path, int fd, char **name_out, HUX_JoystickGUID *gui
     }
     product_name[sizeof(product_name) - 1] = '\0';
 
-    char *name = HUX_CreateJoystickName(id.vendor, id.product, NULL, product_name);
+    char *name = HUX_CreateJoystickName(id.vendor, id.product, nullptr, product_name);
     if (!name) {
         return false;
     }
@@ -184,7 +185,7 @@ void AppendJoylistItem(LINUX_JoylistEntry *item)
 void RemoveJoylistItem(LINUX_JoylistEntry *item, LINUX_JoylistEntry *prev)
 {
     if (item->hwdata) {
-        item->hwdata->entry = NULL;
+        item->hwdata->entry = nullptr;
     }
     joylist.Unlink(item, prev);
     HUX_PrivateJoystickRemoved(item->instance_id);
@@ -202,7 +203,7 @@ int MaybeAddDevice(const char *path)
     if (fd < 0) {
         return -1;
     }
-    char *name = NULL;
+    char *name = nullptr;
     HUX_JoystickGUID guid;
     const bool joystick = IsJoystick(path, fd, &name, &guid);
     HUX_syscalls.close(fd);
@@ -238,7 +239,7 @@ HUX_JoystickID MaybeRemoveDevice(const char *path)
 /* Entries whose device failed a read with ENODEV. */
 void HandlePendingRemovals(void)
 {
-    LINUX_JoylistEntry *prev = NULL;
+    LINUX_JoylistEntry *prev = nullptr;
     for (LINUX_JoylistEntry *item = joylist.head; item;) {
         LINUX_JoylistEntry *next = item->next;
         if (item->hwdata && item->hwdata->device_gone) {
@@ -252,14 +253,14 @@ void HandlePendingRemovals(void)
 
 /* Change notices. */
 
-void joystick_udev_callback(HUX_UDEV_deviceevent udev_type, int udev_class, const char *devpath)
+void UdevCallback(HUX_UDEV_deviceevent udev_type, int udev_class, const char *devpath)
 {
     if (!devpath) {
         return;
     }
     switch (udev_type) {
     case HUX_UDEV_DEVICEADDED:
-        if (!(udev_class & HUX_UDEV_DEVICE_JOYSTICK) || IsJoystickJSNode(devpath) != HUX_classic_joysticks) {
+        if (!(udev_class & HUX_UDEV_DEVICE_JOYSTICK) || IsJoystickJSNode(devpath) != classic_joysticks) {
             return;
         }
         HUX_Delay(10); /* let the device's other nodes settle */
@@ -271,7 +272,7 @@ void joystick_udev_callback(HUX_UDEV_deviceevent udev_type, int udev_class, cons
     }
 }
 
-void LINUX_InotifyJoystickDetect(void)
+void InotifyDetect(void)
 {
     alignas(struct inotify_event) char buffer[INOTIFY_READ_SIZE];
     const ssize_t bytes = HUX_syscalls.read(inotify_fd, buffer, sizeof(buffer));
@@ -305,7 +306,7 @@ void LINUX_InotifyJoystickDetect(void)
 /* Rescans. */
 
 /* The joydev number of event node n, or -1. */
-int get_event_joystick_index(int event_number)
+int EventJoystickIndex(int event_number)
 {
     char path[64];
     HUX_snprintf(path, sizeof(path), "/sys/class/input/event%d/device", event_number);
@@ -332,11 +333,11 @@ struct ScanEntry {
     int joystick_index; /* evdev mode: the joydev number, or -1 */
 };
 
-int sort_entries(const void *a, const void *b)
+int CompareEntries(const void *a, const void *b)
 {
     const ScanEntry *ea = (const ScanEntry *)a;
     const ScanEntry *eb = (const ScanEntry *)b;
-    if (!HUX_classic_joysticks) {
+    if (!classic_joysticks) {
         if (ea->joystick_index != -1 && eb->joystick_index != -1) {
             return ea->joystick_index - eb->joystick_index;
         }
@@ -351,17 +352,17 @@ int sort_entries(const void *a, const void *b)
 }
 
 /* The device nodes of the directory; count < 0 when it cannot be read. */
-ScanEntry *filter_entries(int *count)
+ScanEntry *ScanEntries(int *count)
 {
     *count = -1;
     DIR *dir = HUX_syscalls.opendir(INPUT_DIR);
     if (!dir) {
-        return NULL;
+        return nullptr;
     }
-    ScanEntry *entries = NULL;
+    ScanEntry *entries = nullptr;
     int capacity = 0;
     *count = 0;
-    const char *prefix = HUX_classic_joysticks ? "js" : "event";
+    const char *prefix = classic_joysticks ? "js" : "event";
     while (struct dirent *entry = HUX_syscalls.readdir(dir)) {
         if (!IsJoystickDeviceNode(entry->d_name)) {
             continue;
@@ -380,14 +381,14 @@ ScanEntry *filter_entries(int *count)
             break;
         }
         e.number = HUX_atoi(entry->d_name + HUX_strlen(prefix));
-        e.joystick_index = HUX_classic_joysticks ? -1 : get_event_joystick_index(e.number);
+        e.joystick_index = classic_joysticks ? -1 : EventJoystickIndex(e.number);
         ++*count;
     }
     HUX_syscalls.closedir(dir);
     return entries;
 }
 
-void LINUX_FallbackJoystickDetect(void)
+void FallbackDetect(void)
 {
     const uint32_t now = HUX_GetTicks();
     if (last_joy_detect_time && !HUX_TICKS_PASSED(now, last_joy_detect_time + RESCAN_INTERVAL_MS)) {
@@ -396,9 +397,9 @@ void LINUX_FallbackJoystickDetect(void)
     struct stat sb;
     if (HUX_syscalls.stat(INPUT_DIR, &sb) == 0 && sb.st_mtime != last_input_dir_mtime) {
         int count;
-        ScanEntry *entries = filter_entries(&count);
+        ScanEntry *entries = ScanEntries(&count);
         if (count > 1) {
-            HUX_qsort(entries, (size_t)count, sizeof(*entries), sort_entries);
+            HUX_qsort(entries, (size_t)count, sizeof(*entries), CompareEntries);
         }
         for (int i = 0; i < count; ++i) {
             char path[PATH_MAX];
@@ -412,7 +413,7 @@ void LINUX_FallbackJoystickDetect(void)
     last_joy_detect_time = now ? now : 1; /* 0 means no rescan yet */
 }
 
-int HUX_inotify_init1(void)
+int InotifyInit(void)
 {
     return HUX_syscalls.inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 }
@@ -446,9 +447,9 @@ void LINUX_JoystickDetect(void)
     if (enumeration_method == ENUMERATION_LIBUDEV) {
         HUX_UDEV_Poll();
     } else if (inotify_fd >= 0 && last_joy_detect_time != 0) {
-        LINUX_InotifyJoystickDetect();
+        InotifyDetect();
     } else {
-        LINUX_FallbackJoystickDetect();
+        FallbackDetect();
     }
     HandlePendingRemovals();
     HUX_UpdateSteamControllers();
@@ -457,7 +458,7 @@ void LINUX_JoystickDetect(void)
 int LINUX_JoystickInit(void)
 {
     const char *devices = HUX_GetHint("HUX_JOYSTICK_DEVICE");
-    HUX_classic_joysticks = HUX_GetHintBoolean("HUX_LINUX_JOYSTICK_CLASSIC", HUX_FALSE);
+    classic_joysticks = HUX_GetHintBoolean("HUX_LINUX_JOYSTICK_CLASSIC", HUX_FALSE);
     enumeration_method = ENUMERATION_UNSET;
 
     if (devices && AddHintDevices(devices) < 0) {
@@ -482,7 +483,7 @@ int LINUX_JoystickInit(void)
     }
 
     if (enumeration_method == ENUMERATION_LIBUDEV) {
-        const int status = HUX_UDEV_Subscribe(joystick_udev_callback);
+        const int status = HUX_UDEV_Subscribe(UdevCallback);
         if (status < 0) {
             return status == -2 ? HUX_SetError("Could not set up joystick <-> udev callback") : -1;
         }
@@ -491,7 +492,7 @@ int LINUX_JoystickInit(void)
         return 0;
     }
 
-    inotify_fd = HUX_inotify_init1();
+    inotify_fd = InotifyInit();
     if (inotify_fd < 0) {
         HUX_LogWarn(HUX_LOG_CATEGORY_INPUT, "Unable to initialize inotify, falling back to polling: %s",
                     strerror(errno));
@@ -520,16 +521,13 @@ const char *LINUX_JoystickGetDevicePath(int device_index)
     return LINUX_JoystickByDevIndex(device_index)->path;
 }
 
-int LINUX_JoystickGetDevicePlayerIndex(int device_index)
+int LINUX_JoystickGetDevicePlayerIndex(int)
 {
-    (void)device_index;
     return -1;
 }
 
-void LINUX_JoystickSetDevicePlayerIndex(int device_index, int player_index)
+void LINUX_JoystickSetDevicePlayerIndex(int, int)
 {
-    (void)device_index;
-    (void)player_index;
 }
 
 HUX_JoystickGUID LINUX_JoystickGetDeviceGUID(int device_index)
@@ -542,35 +540,23 @@ HUX_JoystickID LINUX_JoystickGetDeviceInstanceID(int device_index)
     return LINUX_JoystickByDevIndex(device_index)->instance_id;
 }
 
-int LINUX_JoystickRumbleTriggers(HUX_Joystick *joystick, uint16_t left_rumble, uint16_t right_rumble)
+int LINUX_JoystickRumbleTriggers(HUX_Joystick *, uint16_t, uint16_t)
 {
-    (void)joystick;
-    (void)left_rumble;
-    (void)right_rumble;
     return HUX_Unsupported();
 }
 
-int LINUX_JoystickSetLED(HUX_Joystick *joystick, uint8_t red, uint8_t green, uint8_t blue)
+int LINUX_JoystickSetLED(HUX_Joystick *, uint8_t, uint8_t, uint8_t)
 {
-    (void)joystick;
-    (void)red;
-    (void)green;
-    (void)blue;
     return HUX_Unsupported();
 }
 
-int LINUX_JoystickSendEffect(HUX_Joystick *joystick, const void *data, int size)
+int LINUX_JoystickSendEffect(HUX_Joystick *, const void *, int)
 {
-    (void)joystick;
-    (void)data;
-    (void)size;
     return HUX_Unsupported();
 }
 
-int LINUX_JoystickSetSensorsEnabled(HUX_Joystick *joystick, HUX_bool enabled)
+int LINUX_JoystickSetSensorsEnabled(HUX_Joystick *, HUX_bool)
 {
-    (void)joystick;
-    (void)enabled;
     return HUX_Unsupported();
 }
 
@@ -582,7 +568,7 @@ void LINUX_JoystickQuit(void)
     }
     joylist.Clear(FreeJoylistItem);
     if (udev_subscribed) {
-        HUX_UDEV_Unsubscribe(joystick_udev_callback);
+        HUX_UDEV_Unsubscribe(UdevCallback);
         udev_subscribed = false;
     }
     HUX_QuitSteamControllers();

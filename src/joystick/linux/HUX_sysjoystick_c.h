@@ -3,10 +3,10 @@
 #ifndef HUX_linux_sysjoystick_c_h_
 #define HUX_linux_sysjoystick_c_h_
 
-#include "joystick/HUX_sysjoystick.h"
-
 #include <linux/input.h>
 #include <sys/types.h>
+
+#include "joystick/HUX_sysjoystick.h"
 
 /* Kernel codes the driver maps: keys 0 to 766, absolute axes 0 to 62, and
    four hats of two codes each from ABS_HAT0X. */

@@ -4,13 +4,15 @@
 #include "HUX_internal.h"
 
 #include "HUX_sysjoystick_c.h"
-#include "core/linux/HUX_syscalls.h"
 
-#include <algorithm>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/joystick.h>
 #include <string.h>
+
+#include <algorithm>
+
+#include "core/linux/HUX_syscalls.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ void ConfigEvdev(HUX_Joystick *joystick, int fd, const uint64_t *keybit, const u
             const int code = ABS_HAT0X + 2 * k + a;
             present[a] = HUX_TestBit(absbit, code) && HUX_syscalls.ioctl(fd, EVIOCGABS(code), &info[a]) >= 0;
         }
-        if (GuessIfAxesAreDigitalHat(present[0] ? &info[0] : NULL, present[1] ? &info[1] : NULL)) {
+        if (GuessIfAxesAreDigitalHat(present[0] ? &info[0] : nullptr, present[1] ? &info[1] : nullptr)) {
             AddHat(joystick, k,
                    { use_hat_deadzones,
                      { present[0] ? info[0].minimum : -1, present[1] ? info[1].minimum : -1 },
@@ -146,7 +148,7 @@ void ConfigJoydev(HUX_Joystick *joystick, int fd, uint8_t buttons, uint8_t axes)
         }
     } else {
         HUX_free(hw->js_button_codes);
-        hw->js_button_codes = NULL;
+        hw->js_button_codes = nullptr;
     }
 
     hw->js_axis_codes = (uint8_t *)HUX_calloc(JS_AXIS_MAP_SIZE, 1);
@@ -164,7 +166,7 @@ void ConfigJoydev(HUX_Joystick *joystick, int fd, uint8_t buttons, uint8_t axes)
         }
     } else {
         HUX_free(hw->js_axis_codes);
-        hw->js_axis_codes = NULL;
+        hw->js_axis_codes = nullptr;
     }
 }
 
@@ -517,7 +519,7 @@ int LINUX_JoystickOpen(HUX_Joystick *joystick, int device_index)
     joystick->hwdata = hw;
     if (LINUX_PrepareJoystickHwdata(joystick, entry) < 0) {
         HUX_free(hw);
-        joystick->hwdata = NULL;
+        joystick->hwdata = nullptr;
         return -1;
     }
     /* The core opens a device once and shares the joystick after. */
@@ -601,7 +603,7 @@ void LINUX_JoystickClose(HUX_Joystick *joystick)
         HUX_syscalls.close(hw->fd);
     }
     if (hw->entry && hw->entry->hwdata == hw) {
-        hw->entry->hwdata = NULL;
+        hw->entry->hwdata = nullptr;
     }
     HUX_free(hw->js_button_codes);
     HUX_free(hw->js_axis_codes);
@@ -609,5 +611,5 @@ void LINUX_JoystickClose(HUX_Joystick *joystick)
     HUX_free(hw->ball_motion);
     HUX_free(hw->path);
     HUX_free(hw);
-    joystick->hwdata = NULL;
+    joystick->hwdata = nullptr;
 }

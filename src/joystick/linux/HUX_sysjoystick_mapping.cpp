@@ -151,7 +151,7 @@ HUX_bool LINUX_JoystickGetGamepadMapping(int device_index, HUX_GamepadMapping *o
     const bool gamepad = hw->key_present[BTN_SOUTH];
     if (gamepad) {
         uint16_t vendor = 0;
-        HUX_GetJoystickGUIDInfo(joystick->guid, &vendor, NULL, NULL, NULL);
+        HUX_GetJoystickGUIDInfo(joystick->guid, &vendor, nullptr, nullptr, nullptr);
         FillMapping(MappingSource{ hw }, vendor, out);
     }
     LINUX_JoystickClose(joystick);

@@ -2,9 +2,9 @@
    describes them and sets their state; each update reports that state. */
 #include "HUX_internal.h"
 
-#include "joystick/HUX_sysjoystick.h"
-
 #include <algorithm>
+
+#include "joystick/HUX_sysjoystick.h"
 
 namespace {
 
@@ -26,15 +26,15 @@ struct VirtualDevice {
     VirtualDevice *next;
 };
 
-VirtualDevice *g_VJoys = NULL; /* attach order */
+VirtualDevice *devices = nullptr; /* attach order */
 
-VirtualDevice *VIRTUAL_HWDataForIndex(int device_index)
+VirtualDevice *DeviceAt(int device_index)
 {
-    VirtualDevice *vjoy = g_VJoys;
+    VirtualDevice *vjoy = devices;
     for (; vjoy && device_index > 0; --device_index) {
         vjoy = vjoy->next;
     }
-    return device_index == 0 ? vjoy : NULL;
+    return device_index == 0 ? vjoy : nullptr;
 }
 
 VirtualDevice *DeviceOf(HUX_Joystick *joystick)
@@ -44,20 +44,20 @@ VirtualDevice *DeviceOf(HUX_Joystick *joystick)
 
 /* Unlinks and frees a device; an open joystick of it stays open, detached
    from it. */
-void VIRTUAL_FreeHWData(VirtualDevice *vjoy)
+void FreeDevice(VirtualDevice *vjoy)
 {
     if (!vjoy) {
         return;
     }
-    for (VirtualDevice **link = &g_VJoys; *link; link = &(*link)->next) {
+    for (VirtualDevice **link = &devices; *link; link = &(*link)->next) {
         if (*link == vjoy) {
             *link = vjoy->next;
             break;
         }
     }
     if (vjoy->joystick) {
-        vjoy->joystick->hwdata = NULL;
-        vjoy->joystick = NULL;
+        vjoy->joystick->hwdata = nullptr;
+        vjoy->joystick = nullptr;
     }
     HUX_free(vjoy->name);
     HUX_free(vjoy->axes);
@@ -108,11 +108,11 @@ void ForEachMapped(uint32_t mask, int bits, int count, F f)
 template <typename T>
 bool AllocateValues(int count, T **values)
 {
-    *values = count > 0 ? (T *)HUX_calloc((size_t)count, sizeof(T)) : NULL;
+    *values = count > 0 ? (T *)HUX_calloc((size_t)count, sizeof(T)) : nullptr;
     return count <= 0 || *values;
 }
 
-int HUX_JoystickAttachVirtualInner(const HUX_VirtualJoystickDesc *desc)
+int AttachVirtual(const HUX_VirtualJoystickDesc *desc)
 {
     if (!desc) {
         return HUX_InvalidParamError("desc");
@@ -148,10 +148,10 @@ int HUX_JoystickAttachVirtualInner(const HUX_VirtualJoystickDesc *desc)
 
     vjoy->name = HUX_strdup(d.name ? d.name : DefaultName(d.type));
     /* The description's name belongs to the application. */
-    d.name = NULL;
+    d.name = nullptr;
     if (!vjoy->name || !AllocateValues(d.naxes, &vjoy->axes) || !AllocateValues(d.nbuttons, &vjoy->buttons) ||
         !AllocateValues(d.nhats, &vjoy->hats)) {
-        VIRTUAL_FreeHWData(vjoy);
+        FreeDevice(vjoy);
         return HUX_OutOfMemory();
     }
     vjoy->guid = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_VIRTUAL, d.vendor_id, d.product_id, 0, vjoy->name,
@@ -165,7 +165,7 @@ int HUX_JoystickAttachVirtualInner(const HUX_VirtualJoystickDesc *desc)
     }
 
     vjoy->instance_id = HUX_GetNextJoystickInstanceID();
-    VirtualDevice **tail = &g_VJoys;
+    VirtualDevice **tail = &devices;
     while (*tail) {
         tail = &(*tail)->next;
     }
@@ -175,14 +175,14 @@ int HUX_JoystickAttachVirtualInner(const HUX_VirtualJoystickDesc *desc)
     return HUX_JoystickGetDeviceIndexFromInstanceID(vjoy->instance_id);
 }
 
-int HUX_JoystickDetachVirtualInner(int device_index)
+int DetachVirtual(int device_index)
 {
-    VirtualDevice *vjoy = VIRTUAL_HWDataForIndex(device_index);
+    VirtualDevice *vjoy = DeviceAt(device_index);
     if (!vjoy) {
         return HUX_SetError("Virtual joystick data not found");
     }
     const HUX_JoystickID instance_id = vjoy->instance_id;
-    VIRTUAL_FreeHWData(vjoy);
+    FreeDevice(vjoy);
     HUX_PrivateJoystickRemoved(instance_id);
     return 0;
 }
@@ -216,7 +216,7 @@ int VIRTUAL_JoystickInit(void)
 int VIRTUAL_JoystickGetCount(void)
 {
     int count = 0;
-    for (VirtualDevice *vjoy = g_VJoys; vjoy; vjoy = vjoy->next) {
+    for (VirtualDevice *vjoy = devices; vjoy; vjoy = vjoy->next) {
         ++count;
     }
     return count;
@@ -228,25 +228,23 @@ void VIRTUAL_JoystickDetect(void)
 
 const char *VIRTUAL_JoystickGetDeviceName(int device_index)
 {
-    VirtualDevice *vjoy = VIRTUAL_HWDataForIndex(device_index);
-    return vjoy ? vjoy->name : NULL;
+    VirtualDevice *vjoy = DeviceAt(device_index);
+    return vjoy ? vjoy->name : nullptr;
 }
 
-const char *VIRTUAL_JoystickGetDevicePath(int device_index)
+const char *VIRTUAL_JoystickGetDevicePath(int)
 {
-    (void)device_index;
-    return NULL;
+    return nullptr;
 }
 
-int VIRTUAL_JoystickGetDevicePlayerIndex(int device_index)
+int VIRTUAL_JoystickGetDevicePlayerIndex(int)
 {
-    (void)device_index;
     return -1;
 }
 
 void VIRTUAL_JoystickSetDevicePlayerIndex(int device_index, int player_index)
 {
-    VirtualDevice *vjoy = VIRTUAL_HWDataForIndex(device_index);
+    VirtualDevice *vjoy = DeviceAt(device_index);
     if (vjoy && vjoy->desc.SetPlayerIndex) {
         vjoy->desc.SetPlayerIndex(vjoy->desc.userdata, player_index);
     }
@@ -254,19 +252,19 @@ void VIRTUAL_JoystickSetDevicePlayerIndex(int device_index, int player_index)
 
 HUX_JoystickGUID VIRTUAL_JoystickGetDeviceGUID(int device_index)
 {
-    VirtualDevice *vjoy = VIRTUAL_HWDataForIndex(device_index);
+    VirtualDevice *vjoy = DeviceAt(device_index);
     return vjoy ? vjoy->guid : HUX_JoystickGUID{};
 }
 
 HUX_JoystickID VIRTUAL_JoystickGetDeviceInstanceID(int device_index)
 {
-    VirtualDevice *vjoy = VIRTUAL_HWDataForIndex(device_index);
+    VirtualDevice *vjoy = DeviceAt(device_index);
     return vjoy ? vjoy->instance_id : -1;
 }
 
 int VIRTUAL_JoystickOpen(HUX_Joystick *joystick, int device_index)
 {
-    VirtualDevice *vjoy = VIRTUAL_HWDataForIndex(device_index);
+    VirtualDevice *vjoy = DeviceAt(device_index);
     if (!vjoy) {
         return HUX_SetError("No such device");
     }
@@ -325,10 +323,8 @@ int VIRTUAL_JoystickSendEffect(HUX_Joystick *joystick, const void *data, int siz
     return Request(joystick, &HUX_VirtualJoystickDesc::SendEffect, "SendEffect", data, size);
 }
 
-int VIRTUAL_JoystickSetSensorsEnabled(HUX_Joystick *joystick, HUX_bool enabled)
+int VIRTUAL_JoystickSetSensorsEnabled(HUX_Joystick *, HUX_bool)
 {
-    (void)joystick;
-    (void)enabled;
     return HUX_Unsupported();
 }
 
@@ -361,21 +357,21 @@ void VIRTUAL_JoystickClose(HUX_Joystick *joystick)
 {
     VirtualDevice *vjoy = DeviceOf(joystick);
     if (vjoy) {
-        vjoy->joystick = NULL;
-        joystick->hwdata = NULL;
+        vjoy->joystick = nullptr;
+        joystick->hwdata = nullptr;
     }
 }
 
 void VIRTUAL_JoystickQuit(void)
 {
-    while (g_VJoys) {
-        VIRTUAL_FreeHWData(g_VJoys);
+    while (devices) {
+        FreeDevice(devices);
     }
 }
 
 HUX_bool VIRTUAL_JoystickGetGamepadMapping(int device_index, HUX_GamepadMapping *out)
 {
-    VirtualDevice *vjoy = VIRTUAL_HWDataForIndex(device_index);
+    VirtualDevice *vjoy = DeviceAt(device_index);
     if (!vjoy || vjoy->desc.type != HUX_JOYSTICK_TYPE_GAMECONTROLLER) {
         return HUX_FALSE;
     }
@@ -435,7 +431,7 @@ int HUX_JoystickAttachVirtual(int type, int naxes, int nbuttons, int nhats)
 int HUX_JoystickAttachVirtualEx(const HUX_VirtualJoystickDesc *desc)
 {
     HUX_LockJoysticks();
-    const int result = HUX_JoystickAttachVirtualInner(desc);
+    const int result = AttachVirtual(desc);
     HUX_UnlockJoysticks();
     return result;
 }
@@ -448,7 +444,7 @@ int HUX_JoystickDetachVirtual(int device_index)
     HUX_LockJoysticks();
     if (HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index) &&
         driver == &HUX_VIRTUAL_JoystickDriver) {
-        result = HUX_JoystickDetachVirtualInner(driver_index);
+        result = DetachVirtual(driver_index);
     } else {
         result = HUX_SetError("Virtual joystick not found at provided index");
     }

@@ -65,7 +65,7 @@ bool ForEachEntry(const char *folder, Fn fn)
 {
     char rooted[4096];
     const char *path = HUX_RootedPath(folder, rooted, sizeof(rooted));
-    DIR *dir = path ? opendir(path) : NULL;
+    DIR *dir = path ? opendir(path) : nullptr;
     if (!dir) {
         return false;
     }
@@ -88,10 +88,10 @@ bool ReadEntryFile(const char *folder, const char *entry, const char *file, char
 
 /* UPower */
 
-const char upower_node[] = "org.freedesktop.UPower";
-const char upower_device_interface[] = "org.freedesktop.UPower.Device";
+constexpr char UPOWER_NODE[] = "org.freedesktop.UPower";
+constexpr char UPOWER_DEVICE_INTERFACE[] = "org.freedesktop.UPower.Device";
 
-const uint32_t upower_type_battery = 2;
+constexpr uint32_t UPOWER_TYPE_BATTERY = 2;
 
 HUX_PowerState UPowerState(uint32_t state)
 {
@@ -115,17 +115,17 @@ void CheckUPowerDevice(DBusConnection *conn, const char *path, BestBattery &best
     double d = 0.0;
     int64_t si64 = 0;
 
-    if (!HUX_DBus_QueryPropertyOnConnection(conn, upower_node, path, upower_device_interface, "Type",
+    if (!HUX_DBus_QueryPropertyOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "Type",
                                             DBUS_TYPE_UINT32, &type) ||
-        type != upower_type_battery) {
+        type != UPOWER_TYPE_BATTERY) {
         return;
     }
-    if (!HUX_DBus_QueryPropertyOnConnection(conn, upower_node, path, upower_device_interface, "PowerSupply",
+    if (!HUX_DBus_QueryPropertyOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "PowerSupply",
                                             DBUS_TYPE_BOOLEAN, &power_supply) ||
         !power_supply) {
         return;
     }
-    if (!HUX_DBus_QueryPropertyOnConnection(conn, upower_node, path, upower_device_interface, "IsPresent",
+    if (!HUX_DBus_QueryPropertyOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "IsPresent",
                                             DBUS_TYPE_BOOLEAN, &present)) {
         return;
     }
@@ -133,21 +133,21 @@ void CheckUPowerDevice(DBusConnection *conn, const char *path, BestBattery &best
     HUX_PowerState state = HUX_POWERSTATE_NO_BATTERY;
     if (present) {
         /* Fresh values first; the reply carries nothing. */
-        HUX_DBus_CallMethodOnConnection(conn, upower_node, path, upower_device_interface, "Refresh",
+        HUX_DBus_CallMethodOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "Refresh",
                                         DBUS_TYPE_INVALID, DBUS_TYPE_INVALID);
-        state = HUX_DBus_QueryPropertyOnConnection(conn, upower_node, path, upower_device_interface, "State",
+        state = HUX_DBus_QueryPropertyOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "State",
                                                    DBUS_TYPE_UINT32, &ui32)
                     ? UPowerState(ui32)
                     : HUX_POWERSTATE_UNKNOWN;
     }
 
     int pct = -1;
-    if (HUX_DBus_QueryPropertyOnConnection(conn, upower_node, path, upower_device_interface, "Percentage",
+    if (HUX_DBus_QueryPropertyOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "Percentage",
                                            DBUS_TYPE_DOUBLE, &d)) {
         pct = TruncatePercent(d);
     }
     int secs = -1;
-    if (HUX_DBus_QueryPropertyOnConnection(conn, upower_node, path, upower_device_interface, "TimeToEmpty",
+    if (HUX_DBus_QueryPropertyOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "TimeToEmpty",
                                            DBUS_TYPE_INT64, &si64)) {
         secs = si64 <= 0 ? -1 : ClampToInt(si64);
     }
@@ -192,7 +192,7 @@ bool NextKeyValue(char **text, char **key, char **value)
 /* A number followed by its unit, as in "4400 mAh"; -1 otherwise. */
 int AmountWithUnit(const char *value)
 {
-    char *end = NULL;
+    char *end = nullptr;
     const long amount = HUX_strtol(value, &end, 10);
     return (end != value && *end == ' ') ? ClampToInt(amount) : -1;
 }
@@ -207,7 +207,7 @@ char *NextToken(char **text)
         ++p;
     }
     if (!*p) {
-        return NULL;
+        return nullptr;
     }
     char *token = p;
     while (*p && *p != ' ' && *p != '\n') {
@@ -223,7 +223,7 @@ char *NextToken(char **text)
 /* A whole integer in C notation (decimal, 0x hex or leading-zero octal). */
 bool WholeInteger(const char *token, long long *value)
 {
-    char *end = NULL;
+    char *end = nullptr;
     *value = HUX_strtoll(token, &end, 0);
     return *token && end != token && *end == '\0';
 }
@@ -236,9 +236,9 @@ HUX_bool HUX_GetPowerInfo_Linux_org_freedesktop_upower(HUX_PowerState *state, in
     if (!dbus) {
         return HUX_FALSE;
     }
-    char **paths = NULL;
+    char **paths = nullptr;
     int numpaths = 0;
-    if (!HUX_DBus_CallMethodOnConnection(dbus->system_conn, upower_node, "/org/freedesktop/UPower", upower_node,
+    if (!HUX_DBus_CallMethodOnConnection(dbus->system_conn, UPOWER_NODE, "/org/freedesktop/UPower", UPOWER_NODE,
                                          "EnumerateDevices", DBUS_TYPE_INVALID, DBUS_TYPE_ARRAY,
                                          DBUS_TYPE_OBJECT_PATH, &paths, &numpaths, DBUS_TYPE_INVALID)) {
         return HUX_FALSE;

@@ -5,77 +5,69 @@
 
 namespace {
 
-int HUX_DUMMY_SensorInit(void)
+int Init(void)
 {
     return 0;
 }
 
-int HUX_DUMMY_SensorGetCount(void)
+int GetCount(void)
 {
     return 0;
 }
 
-void HUX_DUMMY_SensorDetect(void)
+void Detect(void)
 {
 }
 
-const char *HUX_DUMMY_SensorGetDeviceName(int device_index)
+const char *GetDeviceName(int)
 {
-    (void)device_index;
-    return NULL;
+    return nullptr;
 }
 
-HUX_SensorType HUX_DUMMY_SensorGetDeviceType(int device_index)
+HUX_SensorType GetDeviceType(int)
 {
-    (void)device_index;
     return HUX_SENSOR_INVALID;
 }
 
-int HUX_DUMMY_SensorGetDeviceNonPortableType(int device_index)
+int GetDeviceNonPortableType(int)
 {
-    (void)device_index;
     return -1;
 }
 
-int HUX_DUMMY_SensorGetDeviceInstanceID(int device_index)
+int GetDeviceInstanceID(int)
 {
-    (void)device_index;
     return -1;
 }
 
-int HUX_DUMMY_SensorOpen(HUX_Sensor *sensor, int device_index)
+int Open(HUX_Sensor *, int)
 {
-    (void)sensor;
-    (void)device_index;
     return HUX_Unsupported();
 }
 
-void HUX_DUMMY_SensorUpdate(HUX_Sensor *sensor)
+void Update(HUX_Sensor *)
 {
-    (void)sensor;
 }
 
-void HUX_DUMMY_SensorClose(HUX_Sensor *sensor)
+void Close(HUX_Sensor *)
 {
-    (void)sensor;
 }
 
-void HUX_DUMMY_SensorQuit(void)
+void Quit(void)
 {
 }
 
 }  // namespace
 
 HUX_SensorDriver HUX_DUMMY_SensorDriver = {
-    HUX_DUMMY_SensorInit,
-    HUX_DUMMY_SensorGetCount,
-    HUX_DUMMY_SensorDetect,
-    HUX_DUMMY_SensorGetDeviceName,
-    HUX_DUMMY_SensorGetDeviceType,
-    HUX_DUMMY_SensorGetDeviceNonPortableType,
-    HUX_DUMMY_SensorGetDeviceInstanceID,
-    HUX_DUMMY_SensorOpen,
-    HUX_DUMMY_SensorUpdate,
-    HUX_DUMMY_SensorClose,
-    HUX_DUMMY_SensorQuit,
+    Init,
+    GetCount,
+    Detect,
+    GetDeviceName,
+    GetDeviceType,
+    GetDeviceNonPortableType,
+    GetDeviceInstanceID,
+    Open,
+    Update,
+    Close,
+    Quit,
 };
