@@ -185,11 +185,13 @@ TEST_F(GuestNintendo, ASwitchPadOverUSB)
             if (r.first >= started && r.second[0] == 0x10) rumbles.push_back(r.first);
         }
     }
+    const auto span = Clock::now() - started;
+    // Counted, not timed one by one: the emulator's reader may see two
+    // reports close together when it ran late, but no more can have left
+    // than the pace allows (the writer may hold one back by its 10 ms pause).
     ASSERT_GE(rumbles.size(), 3u);
-    for (size_t i = 1; i < rumbles.size(); ++i) {
-        // The writer may hold one report back by its 10 ms pause.
-        EXPECT_GE(rumbles[i] - rumbles[i - 1], std::chrono::milliseconds(20)) << i;
-    }
+    EXPECT_LE(rumbles.size(), size_t(span / std::chrono::milliseconds(30)) + 2);
+    EXPECT_GE((rumbles.back() - rumbles.front()) / (rumbles.size() - 1), std::chrono::milliseconds(20));
     HUX_GameControllerRumble(controller, 0, 0, 0);
 
     // When input pauses, the pad is told to keep reporting.
