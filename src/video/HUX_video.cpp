@@ -105,18 +105,19 @@ HUX_SLOT_AT(HasScreenKeyboardSupport, 77);
 HUX_SLOT_AT(ShowScreenKeyboard, 78);
 HUX_SLOT_AT(HideScreenKeyboard, 79);
 HUX_SLOT_AT(IsScreenKeyboardShown, 80);
-HUX_SLOT_AT(SetClipboardText, 81);
-HUX_SLOT_AT(GetClipboardText, 82);
-HUX_SLOT_AT(HasClipboardText, 83);
-HUX_SLOT_AT(SetPrimarySelectionText, 84);
-HUX_SLOT_AT(GetPrimarySelectionText, 85);
-HUX_SLOT_AT(HasPrimarySelectionText, 86);
-HUX_SLOT_AT(ShowMessageBox, 87);
-HUX_SLOT_AT(SetWindowHitTest, 88);
-HUX_SLOT_AT(AcceptDragAndDrop, 89);
+HUX_SLOT_AT(GetWindowScreenOrigin, 81);
+HUX_SLOT_AT(SetClipboardText, 82);
+HUX_SLOT_AT(GetClipboardText, 83);
+HUX_SLOT_AT(HasClipboardText, 84);
+HUX_SLOT_AT(SetPrimarySelectionText, 85);
+HUX_SLOT_AT(GetPrimarySelectionText, 86);
+HUX_SLOT_AT(HasPrimarySelectionText, 87);
+HUX_SLOT_AT(ShowMessageBox, 88);
+HUX_SLOT_AT(SetWindowHitTest, 89);
+HUX_SLOT_AT(AcceptDragAndDrop, 90);
 static_assert(offsetof(HUX_VideoDevice, thread) ==
                   offsetof(HUX_VideoDevice, AcceptDragAndDrop) + sizeof(void (*)(void)),
-              "the common data follows the 90 operations");
+              "the common data follows the 91 operations");
 #undef HUX_SLOT_AT
 
 HUX_INTERNAL HUX_VideoDevice *HUX_GetVideoDevice(void)

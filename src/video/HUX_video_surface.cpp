@@ -37,7 +37,8 @@ static bool WantsTextureFramebuffer(HUX_VideoDevice *_this)
     if (_this->is_dummy) {
         return false;
     }
-    if (HUX_strcmp(_this->name, "x11") == 0 && _this->CreateWindowFramebuffer && IsWSL()) {
+    if ((_this->quirk_flags & HUX_VIDEO_QUIRK_NO_TEXTURE_FRAMEBUFFER_ON_WSL) && _this->CreateWindowFramebuffer &&
+        IsWSL()) {
         return false;
     }
     return true;

@@ -100,6 +100,16 @@ void HUX_GetWindowPosition(HUX_Window *window, int *x, int *y)
     }
 }
 
+HUX_INTERNAL void HUX_GetWindowScreenOrigin(HUX_Window *window, int *x, int *y)
+{
+    *x = *y = 0;
+    HUX_GetWindowPosition(window, x, y);
+    HUX_VideoDevice *_this = HUX_CheckWindow(window);
+    if (_this && _this->GetWindowScreenOrigin) {
+        _this->GetWindowScreenOrigin(_this, window, x, y);
+    }
+}
+
 void HUX_SetWindowSize(HUX_Window *window, int w, int h)
 {
     HUX_VideoDevice *_this = HUX_CheckWindow(window);

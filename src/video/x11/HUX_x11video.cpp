@@ -44,14 +44,6 @@ void X11_DeleteDevice(HUX_VideoDevice *device)
     HUX_X11_UnloadSymbols();
 }
 
-/* The input methods' view of a window's origin on its screen. */
-void TranslateToRoot(void *xdisplay, uint64_t xwindow, int screen, int *x, int *y)
-{
-    Display *display = (Display *)xdisplay;
-    Window child;
-    X11_XTranslateCoordinates(display, (Window)xwindow, RootWindow(display, screen), 0, 0, x, y, &child);
-}
-
 int X11_VideoInit(HUX_VideoDevice *_this)
 {
     X11_VideoData *data = X11_Video(_this);
@@ -76,14 +68,12 @@ int X11_VideoInit(HUX_VideoDevice *_this)
     }
     X11_InitMouse(_this);
     X11_InitTouch(_this);
-    HUX_X11_TranslateToRoot = TranslateToRoot;
     return 0;
 }
 
 void X11_VideoQuit(HUX_VideoDevice *_this)
 {
     X11_VideoData *data = X11_Video(_this);
-    HUX_X11_TranslateToRoot = NULL;
     X11_QuitClipboard(_this);
     HUX_free(data->wm_class);
     data->wm_class = NULL;
@@ -168,6 +158,7 @@ void FillOperations(HUX_VideoDevice *device)
     device->ShowScreenKeyboard = X11_ShowScreenKeyboard;
     device->HideScreenKeyboard = X11_HideScreenKeyboard;
     device->IsScreenKeyboardShown = X11_IsScreenKeyboardShown;
+    device->GetWindowScreenOrigin = X11_GetWindowScreenOrigin;
 
     X11_GL_SetSlots(device, HUX_GetHintBoolean("HUX_VIDEO_X11_FORCE_EGL", HUX_FALSE));
 
@@ -177,6 +168,7 @@ void FillOperations(HUX_VideoDevice *device)
     device->Vulkan_CreateSurface = X11_Vulkan_CreateSurface;
 
     device->DeleteDevice = X11_DeleteDevice;
+    device->quirk_flags = HUX_VIDEO_QUIRK_NO_TEXTURE_FRAMEBUFFER_ON_WSL;
 }
 
 }  // namespace

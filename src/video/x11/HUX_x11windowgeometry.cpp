@@ -311,6 +311,19 @@ HUX_INTERNAL HUX_bool X11_IsWindowMapped(HUX_VideoDevice *_this, HUX_Window *win
     return attr.map_state != IsUnmapped;
 }
 
+HUX_INTERNAL void X11_GetWindowScreenOrigin(HUX_VideoDevice *_this, HUX_Window *window, int *x, int *y)
+{
+    const HUX_VideoDisplay *display = HUX_GetDisplayForWindow(window);
+    const X11_DisplayData *displaydata = display ? (const X11_DisplayData *)display->driverdata : nullptr;
+    if (!displaydata) {
+        return;
+    }
+    Display *xdisplay = X11_Video(_this)->display;
+    Window child;
+    X11_XTranslateCoordinates(xdisplay, X11_Window(window)->x_window, RootWindow(xdisplay, displaydata->screen), 0, 0,
+                              x, y, &child);
+}
+
 HUX_INTERNAL void X11_SetWindowPosition(HUX_VideoDevice *_this, HUX_Window *window)
 {
     (void)_this;
