@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "HUX_scoped.h"
+
 static bool IsUnitScale(const HUX_Renderer *renderer)
 {
     return renderer->scale.x == 1.0f && renderer->scale.y == 1.0f;
@@ -27,9 +29,9 @@ static int RenderDrawPointsWithRectsT(HUX_Renderer *renderer, const Point *point
     if (count < 1) {
         return 0;
     }
-    HUX_ScratchArray<HUX_FRect> frects((size_t)count);
-    if (!frects.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FRect[]> frects = hux::HeapArray<HUX_FRect>((size_t)count);
+    if (!frects) {
+        return -1;
     }
     const float sx = renderer->scale.x, sy = renderer->scale.y;
     for (int i = 0; i < count; ++i) {
@@ -73,9 +75,9 @@ int HUX_RenderDrawPoints(HUX_Renderer *renderer, const HUX_Point *points, int co
     if (!IsUnitScale(renderer)) {
         return FinishDrawing(renderer, RenderDrawPointsWithRects(renderer, points, count));
     }
-    HUX_ScratchArray<HUX_FPoint> fpoints((size_t)count);
-    if (!fpoints.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FPoint[]> fpoints = hux::HeapArray<HUX_FPoint>((size_t)count);
+    if (!fpoints) {
+        return -1;
     }
     for (int i = 0; i < count; ++i) {
         fpoints[i] = ToFloat(points[i]);
@@ -129,9 +131,9 @@ static int RenderDrawLineBresenham(HUX_Renderer *renderer, int x1, int y1, int x
         --n;
     }
 
-    HUX_ScratchArray<HUX_FPoint> points((size_t)(n > 0 ? n : 0));
-    if (!points.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FPoint[]> points = hux::HeapArray<HUX_FPoint>((size_t)(n > 0 ? n : 0));
+    if (!points) {
+        return -1;
     }
     int x = x1, y = y1;
     for (int i = 0; i < n; ++i) {
@@ -156,9 +158,9 @@ static int RenderDrawLineBresenham(HUX_Renderer *renderer, int x1, int y1, int x
 static int RenderDrawLinesWithRectsF(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
 {
     const float sx = renderer->scale.x, sy = renderer->scale.y;
-    HUX_ScratchArray<HUX_FRect> frects((size_t)(count - 1));
-    if (!frects.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FRect[]> frects = hux::HeapArray<HUX_FRect>((size_t)(count - 1));
+    if (!frects) {
+        return -1;
     }
     int nrects = 0, retval = 0;
     bool drew_line = false;
@@ -238,10 +240,10 @@ static int RenderDrawLinesWithGeometry(HUX_Renderer *renderer, const HUX_FPoint 
     if (n > INT_MAX / 18) {
         return HUX_OutOfMemory();
     }
-    HUX_ScratchArray<float> xy(n * 8);
-    HUX_ScratchArray<int> indices(n * 18 - 12);
-    if (!xy.get() || !indices.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<float[]> xy = hux::HeapArray<float>(n * 8);
+    hux::HeapPtr<int[]> indices = hux::HeapArray<int>(n * 18 - 12);
+    if (!xy || !indices) {
+        return -1;
     }
     const float sx = renderer->scale.x, sy = renderer->scale.y;
     const bool looping = points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
@@ -303,9 +305,9 @@ int HUX_RenderDrawLines(HUX_Renderer *renderer, const HUX_Point *points, int cou
     if (count < 2) {
         return 0;
     }
-    HUX_ScratchArray<HUX_FPoint> fpoints((size_t)count);
-    if (!fpoints.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FPoint[]> fpoints = hux::HeapArray<HUX_FPoint>((size_t)count);
+    if (!fpoints) {
+        return -1;
     }
     for (int i = 0; i < count; ++i) {
         fpoints[i] = ToFloat(points[i]);
@@ -413,9 +415,9 @@ int HUX_RenderFillRectF(HUX_Renderer *renderer, const HUX_FRect *rect)
 template <typename Rect>
 static int FillRects(HUX_Renderer *renderer, const Rect *rects, int count)
 {
-    HUX_ScratchArray<HUX_FRect> frects((size_t)count);
-    if (!frects.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FRect[]> frects = hux::HeapArray<HUX_FRect>((size_t)count);
+    if (!frects) {
+        return -1;
     }
     const float sx = renderer->scale.x, sy = renderer->scale.y;
     for (int i = 0; i < count; ++i) {

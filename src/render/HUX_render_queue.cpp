@@ -3,6 +3,8 @@
    clearing and reading pixels back. */
 #include "HUX_render_c.h"
 
+#include "HUX_scoped.h"
+
 static HUX_RenderCommand *AllocateRenderCommand(HUX_Renderer *renderer)
 {
     HUX_RenderCommand *cmd = renderer->render_commands_pool;
@@ -285,10 +287,10 @@ int QueueCmdFillRects(HUX_Renderer *renderer, const HUX_FRect *rects, int count)
     if (n > INT_MAX / 6) {
         return HUX_OutOfMemory();
     }
-    HUX_ScratchArray<float> xy(n * 8);
-    HUX_ScratchArray<int> indices(n * 6);
-    if (!xy.get() || !indices.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<float[]> xy = hux::HeapArray<float>(n * 8);
+    hux::HeapPtr<int[]> indices = hux::HeapArray<int>(n * 6);
+    if (!xy || !indices) {
+        return -1;
     }
     for (size_t i = 0; i < n; ++i) {
         const HUX_FRect &r = rects[i];

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <emmintrin.h>
 
+#include "HUX_scoped.h"
 #include "HUX_simd_override.h"
 #include "HUX_stretch_c.h"
 
@@ -182,12 +183,12 @@ public:
     {
         middle_ = dst_w - hx_.left - hx_.right;
         const size_t lanes = (size_t)dst_w * 4;
-        block_ = (uint8_t *)HUX_malloc((size_t)middle_ * (sizeof(uint32_t) + 4 * sizeof(int16_t)) +
-                                       2 * lanes * sizeof(int16_t));
+        block_.reset((uint8_t *)HUX_malloc((size_t)middle_ * (sizeof(uint32_t) + 4 * sizeof(int16_t)) +
+                                           2 * lanes * sizeof(int16_t)));
         if (!block_) {
             return;
         }
-        rows_[0] = (int16_t *)block_;
+        rows_[0] = (int16_t *)block_.get();
         rows_[1] = rows_[0] + lanes;
         weights_ = rows_[1] + lanes;
         offsets_ = (uint32_t *)(weights_ + (size_t)middle_ * 4);
@@ -199,11 +200,10 @@ public:
             }
         }
     }
-    ~LinearSSE() { HUX_free(block_); }
     LinearSSE(const LinearSSE &) = delete;
     LinearSSE &operator=(const LinearSSE &) = delete;
 
-    bool Ready() const { return block_ != NULL; }
+    bool Ready() const { return block_ != nullptr; }
 
     /* The filtered source row, from the two kept ones when it is there; the
        row named by keep is never replaced. */
@@ -285,7 +285,7 @@ private:
     int src_w_, src_pitch_, dst_w_;
     Axis hx_;
     int middle_ = 0;
-    uint8_t *block_ = NULL;
+    hux::HeapPtr<uint8_t[]> block_;
     int16_t *rows_[2] = { NULL, NULL };
     int row_of_[2] = { -1, -1 };
     int16_t *weights_ = NULL;
