@@ -295,12 +295,9 @@ HUX_INTERNAL void KMSDRM_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *windo
     window->driverdata = NULL;
 }
 
-HUX_INTERNAL int KMSDRM_CreateWindowFrom(HUX_VideoDevice *_this, HUX_Window *window, const void *data)
+HUX_INTERNAL int KMSDRM_CreateWindowFrom(HUX_VideoDevice *, HUX_Window *, const void *)
 {
-    (void)_this;
-    (void)window;
-    (void)data;
-    return -1;
+    return HUX_Unsupported();
 }
 
 /* A window always covers its display: nothing of these changes anything. */
