@@ -297,11 +297,11 @@ struct HUX_VideoDevice {
 };
 
 /* Bits of quirk_flags. */
-#define HUX_VIDEO_QUIRK_DISABLE_DISPLAY_MODE_SWITCHING 0x1u
-#define HUX_VIDEO_QUIRK_DISABLE_UNSET_FULLSCREEN_ON_MINIMIZE 0x2u
+constexpr uint32_t HUX_VIDEO_QUIRK_DISABLE_DISPLAY_MODE_SWITCHING = 0x1u;
+constexpr uint32_t HUX_VIDEO_QUIRK_DISABLE_UNSET_FULLSCREEN_ON_MINIMIZE = 0x2u;
 /* Under WSL, whose servers show shared framebuffers badly, window surfaces
    take the driver's framebuffer without trying a texture one. */
-#define HUX_VIDEO_QUIRK_NO_TEXTURE_FRAMEBUFFER_ON_WSL 0x4u
+constexpr uint32_t HUX_VIDEO_QUIRK_NO_TEXTURE_FRAMEBUFFER_ON_WSL = 0x4u;
 
 /* One entry of the driver table. */
 typedef struct VideoBootStrap {

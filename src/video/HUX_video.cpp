@@ -9,9 +9,11 @@
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
 
-static HUX_VideoDevice *_this = NULL;
+namespace {
 
-static const VideoBootStrap bootstrap[] = {
+HUX_VideoDevice *_this = nullptr;
+
+const VideoBootStrap BOOTSTRAP[] = {
     { "x11", "HUX X11 video driver", X11_CreateDevice },
     { "wayland", "HUX Wayland video driver", Wayland_CreateDevice },
     { "KMSDRM", "KMS/DRM Video Driver", KMSDRM_CreateDevice },
@@ -19,6 +21,8 @@ static const VideoBootStrap bootstrap[] = {
     { "dummy", "HUX dummy video driver", DUMMY_CreateDevice },
     { "evdev", "HUX dummy video driver with evdev", DUMMY_CreateDevice },
 };
+
+}  // namespace
 
 /* The operations sit in a fixed order right after the name. */
 #define HUX_SLOT_AT(slot, index)                                                                        \
@@ -159,9 +163,8 @@ HUX_INTERNAL HUX_bool HUX_OnVideoThread(void)
     return _this && HUX_ThreadID() == _this->thread;
 }
 
-HUX_INTERNAL uint32_t HUX_DefaultGraphicsBackends(HUX_VideoDevice *device)
+HUX_INTERNAL uint32_t HUX_DefaultGraphicsBackends(HUX_VideoDevice *)
 {
-    (void)device;
     return 0; /* no default backend */
 }
 
@@ -182,7 +185,7 @@ HUX_INTERNAL HUX_VideoDevice *HUX_CheckWindow(HUX_Window *window)
 {
     if (!_this) {
         HUX_UninitializedVideo();
-        return NULL;
+        return nullptr;
     }
     if (window) {
         for (HUX_Window *w = _this->windows; w; w = w->next) {
@@ -192,11 +195,13 @@ HUX_INTERNAL HUX_VideoDevice *HUX_CheckWindow(HUX_Window *window)
         }
     }
     HUX_SetError("Invalid window");
-    return NULL;
+    return nullptr;
 }
 
+namespace {
+
 /* Keyboard, mouse and touch state, which video start brings up first. */
-static void StopInputState(void)
+void StopInputState(void)
 {
     HUX_TouchQuit();
     HUX_MouseQuit();
@@ -204,7 +209,7 @@ static void StopInputState(void)
     HUX_QuitSubSystem(HUX_INIT_EVENTS);
 }
 
-static int StartInputState(void)
+int StartInputState(void)
 {
     if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
         return -1;
@@ -232,21 +237,21 @@ keyboard_failed:
 /* The first device that a listed driver makes: items are compared whole,
    ignoring case, and only the first entry of a name is tried. Without a
    list every driver is tried in order. */
-static HUX_VideoDevice *CreateDevice(const char *names, const char **name)
+HUX_VideoDevice *CreateDevice(const char *names, const char **name)
 {
     if (!names || !*names) {
-        for (const VideoBootStrap &entry : bootstrap) {
+        for (const VideoBootStrap &entry : BOOTSTRAP) {
             if (HUX_VideoDevice *device = entry.create()) {
                 *name = entry.name;
                 return device;
             }
         }
-        return NULL;
+        return nullptr;
     }
     for (const char *item = names; item;) {
         const char *comma = HUX_strchr(item, ',');
         const size_t length = comma ? (size_t)(comma - item) : HUX_strlen(item);
-        for (const VideoBootStrap &entry : bootstrap) {
+        for (const VideoBootStrap &entry : BOOTSTRAP) {
             if (HUX_strlen(entry.name) == length && HUX_strncasecmp(entry.name, item, length) == 0) {
                 if (HUX_VideoDevice *device = entry.create()) {
                     *name = entry.name;
@@ -255,19 +260,19 @@ static HUX_VideoDevice *CreateDevice(const char *names, const char **name)
                 break;
             }
         }
-        item = comma ? comma + 1 : NULL;
+        item = comma ? comma + 1 : nullptr;
     }
-    return NULL;
+    return nullptr;
 }
 
 /* The start steps after the driver choice. */
-static int StartDevice(HUX_VideoDevice *device)
+int StartDevice(HUX_VideoDevice *device)
 {
     _this = device;
     device->next_object_id = 1;
     device->thread = HUX_ThreadID();
     device->gl_config.driver_loaded = 0;
-    device->gl_config.dll_handle = NULL;
+    device->gl_config.dll_handle = nullptr;
     HUX_GL_ResetAttributes();
     device->current_glwin_tls = HUX_TLSCreate();
     device->current_glctx_tls = HUX_TLSCreate();
@@ -292,6 +297,8 @@ static int StartDevice(HUX_VideoDevice *device)
     return 0;
 }
 
+}  // namespace
+
 int HUX_VideoInit(const char *driver_name)
 {
     if (_this) {
@@ -303,7 +310,7 @@ int HUX_VideoInit(const char *driver_name)
     }
 
     const char *names = driver_name ? driver_name : HUX_GetHint("HUX_VIDEODRIVER");
-    const char *name = NULL;
+    const char *name = nullptr;
     HUX_VideoDevice *device = CreateDevice(names, &name);
     if (!device) {
         if (names) {
@@ -364,36 +371,36 @@ void HUX_VideoQuit(void)
         HUX_free(display->name);
     }
     HUX_free(_this->displays);
-    _this->displays = NULL;
+    _this->displays = nullptr;
     _this->num_displays = 0;
 
     HUX_free(_this->clipboard_text);
-    _this->clipboard_text = NULL;
+    _this->clipboard_text = nullptr;
     HUX_free(_this->primary_selection_text);
-    _this->primary_selection_text = NULL;
+    _this->primary_selection_text = nullptr;
 
     _this->DeleteDevice(_this);
-    _this = NULL;
+    _this = nullptr;
 }
 
 int HUX_GetNumVideoDrivers(void)
 {
-    return (int)HUX_arraysize(bootstrap);
+    return (int)HUX_arraysize(BOOTSTRAP);
 }
 
 const char *HUX_GetVideoDriver(int index)
 {
     if (index < 0 || index >= HUX_GetNumVideoDrivers()) {
-        return NULL;
+        return nullptr;
     }
-    return bootstrap[index].name;
+    return BOOTSTRAP[index].name;
 }
 
 const char *HUX_GetCurrentVideoDriver(void)
 {
     if (!_this) {
         HUX_UninitializedVideo();
-        return NULL;
+        return nullptr;
     }
     return _this->name;
 }
@@ -406,14 +413,14 @@ HUX_INTERNAL HUX_bool HUX_HasWindows(void)
 HUX_INTERNAL HUX_Window *HUX_GetFocusWindow(void)
 {
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     for (HUX_Window *window = _this->windows; window; window = window->next) {
         if (window->flags & HUX_WINDOW_INPUT_FOCUS) {
             return window;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 HUX_INTERNAL void HUX_UpdateDragAndDrop(HUX_VideoDevice *device, HUX_Window *window)

@@ -13,7 +13,7 @@ namespace {
 constexpr struct {
     VkResult result;
     const char *name;
-} kResults[] = {
+} RESULTS[] = {
     HUX_VK_RESULT(VK_SUCCESS),
     HUX_VK_RESULT(VK_NOT_READY),
     HUX_VK_RESULT(VK_TIMEOUT),
@@ -54,10 +54,10 @@ constexpr struct {
     HUX_VK_RESULT(VK_ERROR_INVALID_OPAQUE_CAPTURE_ADDRESS),
 };
 #undef HUX_VK_RESULT
-static_assert(HUX_arraysize(kResults) == 38, "the named results");
+static_assert(HUX_arraysize(RESULTS) == 38, "the named results");
 
 /* The display-plane alpha modes, tried in this order. */
-constexpr VkDisplayPlaneAlphaFlagBitsKHR kAlphaModes[] = {
+constexpr VkDisplayPlaneAlphaFlagBitsKHR ALPHA_MODES[] = {
     VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR,
     VK_DISPLAY_PLANE_ALPHA_GLOBAL_BIT_KHR,
     VK_DISPLAY_PLANE_ALPHA_PER_PIXEL_BIT_KHR,
@@ -315,7 +315,7 @@ bool ChoosePlane(const DisplayFunctions &f, Target &target)
         target.plane = i;
         target.plane_stack_index = planes[i].currentStackIndex;
         target.alpha = VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR;
-        for (VkDisplayPlaneAlphaFlagBitsKHR mode : kAlphaModes) {
+        for (VkDisplayPlaneAlphaFlagBitsKHR mode : ALPHA_MODES) {
             if (caps.supportedAlpha & mode) {
                 target.alpha = mode;
                 break;
@@ -332,7 +332,7 @@ bool ChoosePlane(const DisplayFunctions &f, Target &target)
 
 HUX_INTERNAL const char *HUX_Vulkan_GetResultString(VkResult result)
 {
-    for (const auto &entry : kResults) {
+    for (const auto &entry : RESULTS) {
         if (entry.result == result) {
             return entry.name;
         }
@@ -425,7 +425,9 @@ HUX_INTERNAL HUX_bool HUX_Vulkan_Display_CreateSurface(void *vkGetInstanceProcAd
     return HUX_TRUE;
 }
 
-static bool HasExtension(const VkExtensionProperties *extensions, uint32_t count, const char *name)
+namespace {
+
+bool HasExtension(const VkExtensionProperties *extensions, uint32_t count, const char *name)
 {
     for (uint32_t i = 0; i < count; ++i) {
         if (HUX_strcmp(extensions[i].extensionName, name) == 0) {
@@ -434,6 +436,8 @@ static bool HasExtension(const VkExtensionProperties *extensions, uint32_t count
     }
     return false;
 }
+
+}  // namespace
 
 HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char *path, const char *platform_extension)
 {
@@ -454,7 +458,7 @@ HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char
 
     const PFN_vkGetInstanceProcAddr get_proc =
         (PFN_vkGetInstanceProcAddr)HUX_LoadFunction(_this->vulkan_config.loader_handle, "vkGetInstanceProcAddr");
-    PFN_vkEnumerateInstanceExtensionProperties enumerate = NULL;
+    PFN_vkEnumerateInstanceExtensionProperties enumerate = nullptr;
     if (get_proc) {
         enumerate = (PFN_vkEnumerateInstanceExtensionProperties)get_proc(VK_NULL_HANDLE,
                                                                           "vkEnumerateInstanceExtensionProperties");
@@ -467,7 +471,7 @@ HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char
 
     bool loaded = false;
     uint32_t count = 0;
-    VkExtensionProperties *extensions = enumerate ? HUX_Vulkan_CreateInstanceExtensionsList(enumerate, &count) : NULL;
+    VkExtensionProperties *extensions = enumerate ? HUX_Vulkan_CreateInstanceExtensionsList(enumerate, &count) : nullptr;
     if (extensions) {
         if (!HasExtension(extensions, count, VK_KHR_SURFACE_EXTENSION_NAME)) {
             HUX_SetError("Installed Vulkan doesn't implement the " VK_KHR_SURFACE_EXTENSION_NAME " extension");
@@ -489,7 +493,7 @@ HUX_INTERNAL void HUX_Vulkan_UnloadDriverLibrary(HUX_VideoDevice *_this)
 {
     if (_this->vulkan_config.loader_handle) {
         HUX_UnloadObject(_this->vulkan_config.loader_handle);
-        _this->vulkan_config.loader_handle = NULL;
+        _this->vulkan_config.loader_handle = nullptr;
     }
 }
 
