@@ -41,7 +41,7 @@ typedef struct X11_WindowData {
     HUX_Rect confine_rect;
 } X11_WindowData;
 
-static inline X11_WindowData *X11_Window(HUX_Window *window)
+inline X11_WindowData *X11_Window(HUX_Window *window)
 {
     return (X11_WindowData *)window->driverdata;
 }
