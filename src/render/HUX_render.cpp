@@ -6,34 +6,32 @@
 char renderer_magic;
 char texture_magic;
 
-static constexpr const char *kNotBuilt = "HUX not built with rendering support";
+namespace {
+
+constexpr const char *NOT_BUILT = "HUX not built with rendering support";
+
+}  // namespace
 
 int HUX_GetNumRenderDrivers(void)
 {
     return 0;
 }
 
-int HUX_GetRenderDriverInfo(int index, HUX_RendererInfo *info)
+int HUX_GetRenderDriverInfo(int, HUX_RendererInfo *)
 {
-    (void)index;
-    (void)info;
-    return HUX_SetError("%s", kNotBuilt);
+    return HUX_SetError("%s", NOT_BUILT);
 }
 
-HUX_Renderer *HUX_CreateRenderer(HUX_Window *window, int index, uint32_t flags)
+HUX_Renderer *HUX_CreateRenderer(HUX_Window *, int, uint32_t)
 {
-    (void)window;
-    (void)index;
-    (void)flags;
-    HUX_SetError("%s", kNotBuilt);
-    return NULL;
+    HUX_SetError("%s", NOT_BUILT);
+    return nullptr;
 }
 
-HUX_Renderer *HUX_CreateSoftwareRenderer(HUX_Surface *surface)
+HUX_Renderer *HUX_CreateSoftwareRenderer(HUX_Surface *)
 {
-    (void)surface;
-    HUX_SetError("%s", kNotBuilt);
-    return NULL;
+    HUX_SetError("%s", NOT_BUILT);
+    return nullptr;
 }
 
 int HUX_CreateWindowAndRenderer(int width, int height, uint32_t window_flags, HUX_Window **window,
@@ -45,9 +43,9 @@ int HUX_CreateWindowAndRenderer(int width, int height, uint32_t window_flags, HU
     if (!renderer) {
         return HUX_InvalidParamError("renderer");
     }
-    *window = HUX_CreateWindow(NULL, HUX_WINDOWPOS_UNDEFINED, HUX_WINDOWPOS_UNDEFINED, width, height, window_flags);
+    *window = HUX_CreateWindow(nullptr, HUX_WINDOWPOS_UNDEFINED, HUX_WINDOWPOS_UNDEFINED, width, height, window_flags);
     if (!*window) {
-        *renderer = NULL;
+        *renderer = nullptr;
         return -1;
     }
     *renderer = HUX_CreateRenderer(*window, -1, 0);
@@ -61,7 +59,7 @@ HUX_Renderer *HUX_GetRenderer(HUX_Window *window)
 
 HUX_Window *HUX_RenderGetWindow(HUX_Renderer *renderer)
 {
-    CHECK_RENDERER_MAGIC(renderer, NULL);
+    CHECK_RENDERER_MAGIC(renderer, nullptr);
     return renderer->window;
 }
 
@@ -79,7 +77,7 @@ int HUX_GetRendererOutputSize(HUX_Renderer *renderer, int *w, int *h)
 {
     CHECK_RENDERER_MAGIC(renderer, -1);
     if (renderer->target) {
-        return HUX_QueryTexture(renderer->target, NULL, NULL, w, h);
+        return HUX_QueryTexture(renderer->target, nullptr, nullptr, w, h);
     }
     if (renderer->GetOutputSize) {
         /* The back-end always gets somewhere to write. */
@@ -101,9 +99,11 @@ int HUX_GetRendererOutputSize(HUX_Renderer *renderer, int *w, int *h)
     return HUX_SetError("Renderer doesn't support querying output size");
 }
 
+namespace {
+
 /* Scale 1, the viewport over the output and the window's units per output
    pixel; the window keeps a record of its renderer. */
-static int SetUpWindowValues(HUX_Renderer *renderer)
+int SetUpWindowValues(HUX_Renderer *renderer)
 {
     renderer->scale.x = renderer->scale.y = 1.0f;
     renderer->dpi_scale.x = renderer->dpi_scale.y = 1.0f;
@@ -125,6 +125,8 @@ static int SetUpWindowValues(HUX_Renderer *renderer)
     return HUX_GetWindowData(renderer->window, HUX_WINDOWRENDERDATA) == renderer ? 0 : -1;
 }
 
+}  // namespace
+
 int HUX_FinishRenderer(HUX_Renderer *renderer)
 {
     renderer->target_mutex = HUX_CreateMutex();
@@ -133,9 +135,9 @@ int HUX_FinishRenderer(HUX_Renderer *renderer)
     }
     renderer->magic = &renderer_magic;
     if (SetUpWindowValues(renderer) < 0) {
-        renderer->magic = NULL;
+        renderer->magic = nullptr;
         HUX_DestroyMutex(renderer->target_mutex);
-        renderer->target_mutex = NULL;
+        renderer->target_mutex = nullptr;
         return -1;
     }
     HUX_AddEventWatch(HUX_RendererEventWatch, renderer);
@@ -202,32 +204,36 @@ void HUX_DestroyRenderer(HUX_Renderer *renderer)
     /* Resetting a target texture on the way queues state again. */
     DiscardRenderCommands(renderer);
     if (renderer->window) {
-        HUX_SetWindowData(renderer->window, HUX_WINDOWRENDERDATA, NULL);
+        HUX_SetWindowData(renderer->window, HUX_WINDOWRENDERDATA, nullptr);
     }
-    renderer->magic = NULL;
+    renderer->magic = nullptr;
     HUX_DestroyMutex(renderer->target_mutex);
-    renderer->target_mutex = NULL;
+    renderer->target_mutex = nullptr;
     renderer->DestroyRenderer(renderer);
 }
 
+namespace {
+
 /* A platform handle of the back-end, with the queue flushed first. */
-static void *GetPlatformHandle(HUX_Renderer *renderer, void *(*get)(HUX_Renderer *))
+void *GetPlatformHandle(HUX_Renderer *renderer, void *(*get)(HUX_Renderer *))
 {
     if (!get) {
-        return NULL;
+        return nullptr;
     }
     FlushRenderCommands(renderer);
     return get(renderer);
 }
 
+}  // namespace
+
 void *HUX_RenderGetMetalLayer(HUX_Renderer *renderer)
 {
-    CHECK_RENDERER_MAGIC(renderer, NULL);
+    CHECK_RENDERER_MAGIC(renderer, nullptr);
     return GetPlatformHandle(renderer, renderer->GetMetalLayer);
 }
 
 void *HUX_RenderGetMetalCommandEncoder(HUX_Renderer *renderer)
 {
-    CHECK_RENDERER_MAGIC(renderer, NULL);
+    CHECK_RENDERER_MAGIC(renderer, nullptr);
     return GetPlatformHandle(renderer, renderer->GetMetalCommandEncoder);
 }

@@ -1,18 +1,20 @@
 /* Blend modes: the short codes, their mode words and the custom words. */
 #include "HUX_render_c.h"
 
+namespace {
+
 /* A mode word from its six fields. */
-static constexpr HUX_BlendMode ComposeWord(int srcColor, int dstColor, int colorOp, int srcAlpha, int dstAlpha,
-                                           int alphaOp)
+constexpr HUX_BlendMode ComposeWord(int srcColor, int dstColor, int colorOp, int srcAlpha, int dstAlpha,
+                                    int alphaOp)
 {
     return (HUX_BlendMode)((uint32_t)colorOp | (uint32_t)srcColor << 4 | (uint32_t)dstColor << 8 |
                            (uint32_t)alphaOp << 16 | (uint32_t)srcAlpha << 20 | (uint32_t)dstAlpha << 24);
 }
 
-static constexpr struct {
+constexpr struct {
     HUX_BlendMode code;
     HUX_BlendMode word;
-} kBuiltInModes[] = {
+} BUILT_IN_MODES[] = {
     { HUX_BLENDMODE_NONE, ComposeWord(HUX_BLENDFACTOR_ONE, HUX_BLENDFACTOR_ZERO, HUX_BLENDOPERATION_ADD,
                                       HUX_BLENDFACTOR_ONE, HUX_BLENDFACTOR_ZERO, HUX_BLENDOPERATION_ADD) },
     { HUX_BLENDMODE_BLEND,
@@ -26,14 +28,16 @@ static constexpr struct {
       ComposeWord(HUX_BLENDFACTOR_DST_COLOR, HUX_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, HUX_BLENDOPERATION_ADD,
                   HUX_BLENDFACTOR_DST_ALPHA, HUX_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, HUX_BLENDOPERATION_ADD) },
 };
-static_assert(kBuiltInModes[0].word == 0x01210121 && kBuiltInModes[1].word == 0x06210651 &&
-                  kBuiltInModes[2].word == 0x02110251 && kBuiltInModes[3].word == 0x02110311 &&
-                  kBuiltInModes[4].word == 0x06910671,
+static_assert(BUILT_IN_MODES[0].word == 0x01210121 && BUILT_IN_MODES[1].word == 0x06210651 &&
+                  BUILT_IN_MODES[2].word == 0x02110251 && BUILT_IN_MODES[3].word == 0x02110311 &&
+                  BUILT_IN_MODES[4].word == 0x06910671,
               "built-in mode words");
+
+}  // namespace
 
 HUX_BlendMode HUX_GetShortBlendMode(HUX_BlendMode blendMode)
 {
-    for (const auto &mode : kBuiltInModes) {
+    for (const auto &mode : BUILT_IN_MODES) {
         if (mode.word == blendMode) {
             return mode.code;
         }
@@ -43,7 +47,7 @@ HUX_BlendMode HUX_GetShortBlendMode(HUX_BlendMode blendMode)
 
 HUX_BlendMode HUX_GetLongBlendMode(HUX_BlendMode blendMode)
 {
-    for (const auto &mode : kBuiltInModes) {
+    for (const auto &mode : BUILT_IN_MODES) {
         if (mode.code == blendMode) {
             return mode.word;
         }
@@ -59,10 +63,14 @@ HUX_BlendMode HUX_ComposeCustomBlendMode(HUX_BlendFactor srcColorFactor, HUX_Ble
         ComposeWord(srcColorFactor, dstColorFactor, colorOperation, srcAlphaFactor, dstAlphaFactor, alphaOperation));
 }
 
-static int Field(HUX_BlendMode blendMode, int shift)
+namespace {
+
+int Field(HUX_BlendMode blendMode, int shift)
 {
     return (int)(((uint32_t)HUX_GetLongBlendMode(blendMode) >> shift) & 0xF);
 }
+
+}  // namespace
 
 HUX_BlendOperation HUX_GetBlendModeColorOperation(HUX_BlendMode blendMode)
 {
@@ -96,7 +104,7 @@ HUX_BlendFactor HUX_GetBlendModeDstAlphaFactor(HUX_BlendMode blendMode)
 
 bool IsSupportedBlendMode(HUX_Renderer *renderer, HUX_BlendMode blendMode)
 {
-    for (const auto &mode : kBuiltInModes) {
+    for (const auto &mode : BUILT_IN_MODES) {
         if (mode.code == blendMode) {
             return true;
         }

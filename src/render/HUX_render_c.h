@@ -106,37 +106,6 @@ int HUX_SW_RenderGeometryRaw(HUX_Renderer *renderer, HUX_Texture *texture, const
 
 #ifdef __cplusplus
 }
-
-/* A scratch array of count elements: on the stack below 128 bytes, else
-   on the heap. get() is NULL when the heap has no room or the size cannot
-   be represented. */
-template <typename T>
-class HUX_ScratchArray {
-public:
-    explicit HUX_ScratchArray(size_t count)
-    {
-        if (count <= sizeof(stack_) / sizeof(T) && count * sizeof(T) < sizeof(stack_)) {
-            data_ = reinterpret_cast<T *>(stack_);
-        } else if (count <= SIZE_MAX / sizeof(T)) {
-            data_ = static_cast<T *>(HUX_malloc(count * sizeof(T)));
-        }
-    }
-    ~HUX_ScratchArray()
-    {
-        if (data_ != reinterpret_cast<T *>(stack_)) {
-            HUX_free(data_);
-        }
-    }
-    HUX_ScratchArray(const HUX_ScratchArray &) = delete;
-    HUX_ScratchArray &operator=(const HUX_ScratchArray &) = delete;
-
-    T *get() const { return data_; }
-    T &operator[](size_t i) const { return data_[i]; }
-
-private:
-    alignas(16) unsigned char stack_[128];
-    T *data_ = nullptr;
-};
 #endif
 
 #endif

@@ -2,11 +2,12 @@
    the back-end's copy operations a copy becomes two textured triangles. */
 #include "HUX_render_c.h"
 
+namespace {
 
-static constexpr double kPi = 3.141592653589793;
+constexpr double PI = 3.141592653589793;
 
 /* A given texture must be live and belong to the renderer. */
-static int CheckTextureOf(HUX_Renderer *renderer, HUX_Texture *texture)
+int CheckTextureOf(HUX_Renderer *renderer, HUX_Texture *texture)
 {
     CHECK_TEXTURE_MAGIC(texture, -1);
     if (renderer != texture->renderer) {
@@ -17,11 +18,13 @@ static int CheckTextureOf(HUX_Renderer *renderer, HUX_Texture *texture)
 
 /* The whole texture, cut to srcrect when one is given; false when they do
    not overlap. */
-static bool SourceArea(const HUX_Texture *texture, const HUX_Rect *srcrect, HUX_Rect *area)
+bool SourceArea(const HUX_Texture *texture, const HUX_Rect *srcrect, HUX_Rect *area)
 {
     *area = HUX_Rect{ 0, 0, texture->w, texture->h };
     return !srcrect || HUX_IntersectRect(srcrect, area, area);
 }
+
+}  // namespace
 
 /* Four corners and their texture coordinates, in the order top-left,
    top-right, bottom-right, bottom-left. */
@@ -30,7 +33,9 @@ struct CopyQuad {
     float uv[8];
 };
 
-static void SetTexCoords(CopyQuad &quad, const HUX_Texture *texture, const HUX_Rect &src)
+namespace {
+
+void SetTexCoords(CopyQuad &quad, const HUX_Texture *texture, const HUX_Rect &src)
 {
     const float minu = (float)src.x / texture->w, minv = (float)src.y / texture->h;
     const float maxu = (float)(src.x + src.w) / texture->w, maxv = (float)(src.y + src.h) / texture->h;
@@ -38,17 +43,19 @@ static void SetTexCoords(CopyQuad &quad, const HUX_Texture *texture, const HUX_R
     HUX_memcpy(quad.uv, uv, sizeof(uv));
 }
 
-static int QueueCopyGeometry(HUX_Renderer *renderer, HUX_Texture *texture, const CopyQuad &quad)
+int QueueCopyGeometry(HUX_Renderer *renderer, HUX_Texture *texture, const CopyQuad &quad)
 {
     return QueueCmdGeometry(renderer, texture, quad.xy, 2 * sizeof(float), &texture->color, 0, quad.uv,
                             2 * sizeof(float), 4, renderer->rect_index_order, 6, sizeof(int), renderer->scale.x,
                             renderer->scale.y);
 }
 
+}  // namespace
+
 int HUX_RenderCopy(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *srcrect, const HUX_Rect *dstrect)
 {
     if (!dstrect) {
-        return HUX_RenderCopyF(renderer, texture, srcrect, NULL);
+        return HUX_RenderCopyF(renderer, texture, srcrect, nullptr);
     }
     const HUX_FRect fdst = { (float)dstrect->x, (float)dstrect->y, (float)dstrect->w, (float)dstrect->h };
     return HUX_RenderCopyF(renderer, texture, srcrect, &fdst);
@@ -104,16 +111,20 @@ int HUX_RenderCopyEx(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rec
     if (center) {
         fcenter = HUX_FPoint{ (float)center->x, (float)center->y };
     }
-    return HUX_RenderCopyExF(renderer, texture, srcrect, dstrect ? &fdst : NULL, angle, center ? &fcenter : NULL,
+    return HUX_RenderCopyExF(renderer, texture, srcrect, dstrect ? &fdst : nullptr, angle, center ? &fcenter : nullptr,
                              flip);
 }
 
+namespace {
+
 /* A whole number of turns. */
-static bool IsWholeTurns(double angle)
+bool IsWholeTurns(double angle)
 {
     const double turns = angle / 360;
     return turns >= INT_MIN && turns <= INT_MAX && turns == (double)(int)turns;
 }
+
+}  // namespace
 
 int HUX_RenderCopyExF(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *srcrect,
                       const HUX_FRect *dstrect, double angle, const HUX_FPoint *center, HUX_RendererFlip flip)
@@ -149,7 +160,7 @@ int HUX_RenderCopyExF(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Re
         retval = QueueCmdCopyEx(renderer, texture, &src, &dst, angle, &pivot, flip, renderer->scale.x,
                                 renderer->scale.y);
     } else {
-        const float radians = (float)(kPi * angle / 180.0);
+        const float radians = (float)(PI * angle / 180.0);
         const float s = HUX_sinf(radians), c = HUX_cosf(radians);
         const float cx = pivot.x + dst.x, cy = pivot.y + dst.y;
         float minx = dst.x, maxx = dst.x + dst.w, miny = dst.y, maxy = dst.y + dst.h;

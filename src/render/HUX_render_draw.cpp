@@ -5,31 +5,35 @@
 
 #include <algorithm>
 
-static bool IsUnitScale(const HUX_Renderer *renderer)
+#include "HUX_scoped.h"
+
+namespace {
+
+bool IsUnitScale(const HUX_Renderer *renderer)
 {
     return renderer->scale.x == 1.0f && renderer->scale.y == 1.0f;
 }
 
-static HUX_FPoint ToFloat(const HUX_Point &p)
+HUX_FPoint ToFloat(const HUX_Point &p)
 {
     return HUX_FPoint{ (float)p.x, (float)p.y };
 }
 
-static HUX_FPoint ToFloat(const HUX_FPoint &p)
+HUX_FPoint ToFloat(const HUX_FPoint &p)
 {
     return p;
 }
 
 /* Each point as a rectangle of one scaled pixel. */
 template <typename Point>
-static int RenderDrawPointsWithRectsT(HUX_Renderer *renderer, const Point *points, int count)
+int RenderDrawPointsWithRectsT(HUX_Renderer *renderer, const Point *points, int count)
 {
     if (count < 1) {
         return 0;
     }
-    HUX_ScratchArray<HUX_FRect> frects((size_t)count);
-    if (!frects.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FRect[]> frects = hux::HeapArray<HUX_FRect>((size_t)count);
+    if (!frects) {
+        return -1;
     }
     const float sx = renderer->scale.x, sy = renderer->scale.y;
     for (int i = 0; i < count; ++i) {
@@ -39,15 +43,17 @@ static int RenderDrawPointsWithRectsT(HUX_Renderer *renderer, const Point *point
     return QueueCmdFillRects(renderer, frects.get(), count);
 }
 
-static int RenderDrawPointsWithRects(HUX_Renderer *renderer, const HUX_Point *points, int count)
+int RenderDrawPointsWithRects(HUX_Renderer *renderer, const HUX_Point *points, int count)
 {
     return RenderDrawPointsWithRectsT(renderer, points, count);
 }
 
-static int RenderDrawPointsWithRectsF(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
+int RenderDrawPointsWithRectsF(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
 {
     return RenderDrawPointsWithRectsT(renderer, points, count);
 }
+
+}  // namespace
 
 int HUX_RenderDrawPoint(HUX_Renderer *renderer, int x, int y)
 {
@@ -73,9 +79,9 @@ int HUX_RenderDrawPoints(HUX_Renderer *renderer, const HUX_Point *points, int co
     if (!IsUnitScale(renderer)) {
         return FinishDrawing(renderer, RenderDrawPointsWithRects(renderer, points, count));
     }
-    HUX_ScratchArray<HUX_FPoint> fpoints((size_t)count);
-    if (!fpoints.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FPoint[]> fpoints = hux::HeapArray<HUX_FPoint>((size_t)count);
+    if (!fpoints) {
+        return -1;
     }
     for (int i = 0; i < count; ++i) {
         fpoints[i] = ToFloat(points[i]);
@@ -97,8 +103,10 @@ int HUX_RenderDrawPointsF(HUX_Renderer *renderer, const HUX_FPoint *points, int 
     return FinishDrawing(renderer, retval);
 }
 
+namespace {
+
 /* The pixels from (x1, y1) to (x2, y2), the end point only with draw_last. */
-static int RenderDrawLineBresenham(HUX_Renderer *renderer, int x1, int y1, int x2, int y2, HUX_bool draw_last)
+int RenderDrawLineBresenham(HUX_Renderer *renderer, int x1, int y1, int x2, int y2, HUX_bool draw_last)
 {
     const int dx = HUX_abs(x2 - x1), dy = HUX_abs(y2 - y1);
     int n, d, d1, d2, step1_x, step1_y, step2_x = 1, step2_y = 1;
@@ -129,9 +137,9 @@ static int RenderDrawLineBresenham(HUX_Renderer *renderer, int x1, int y1, int x
         --n;
     }
 
-    HUX_ScratchArray<HUX_FPoint> points((size_t)(n > 0 ? n : 0));
-    if (!points.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FPoint[]> points = hux::HeapArray<HUX_FPoint>((size_t)(n > 0 ? n : 0));
+    if (!points) {
+        return -1;
     }
     int x = x1, y = y1;
     for (int i = 0; i < n; ++i) {
@@ -153,12 +161,12 @@ static int RenderDrawLineBresenham(HUX_Renderer *renderer, int x1, int y1, int x
 /* Axis-aligned segments as rectangles, the others as point runs; every
    pixel of the strip once, the closing point of a closed strip included in
    its start. */
-static int RenderDrawLinesWithRectsF(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
+int RenderDrawLinesWithRectsF(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
 {
     const float sx = renderer->scale.x, sy = renderer->scale.y;
-    HUX_ScratchArray<HUX_FRect> frects((size_t)(count - 1));
-    if (!frects.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FRect[]> frects = hux::HeapArray<HUX_FRect>((size_t)(count - 1));
+    if (!frects) {
+        return -1;
     }
     int nrects = 0, retval = 0;
     bool drew_line = false;
@@ -201,6 +209,8 @@ static int RenderDrawLinesWithRectsF(HUX_Renderer *renderer, const HUX_FPoint *p
     return retval < 0 ? -1 : retval;
 }
 
+}  // namespace
+
 /* The triangles joining the pixel squares of two consecutive points, by the
    direction from the previous point p to the current one q; corners 0 to 3
    are p's, 4 to 7 q's, each clockwise from the top left. */
@@ -209,39 +219,41 @@ struct SegmentTriangles {
     int corners[4][3];
 };
 
-static const SegmentTriangles &SegmentFor(const HUX_FPoint &p, const HUX_FPoint &q)
+namespace {
+
+const SegmentTriangles &SegmentFor(const HUX_FPoint &p, const HUX_FPoint &q)
 {
-    static const SegmentTriangles kRight = { 2, { { 1, 4, 7 }, { 1, 7, 2 } } };
-    static const SegmentTriangles kLeft = { 2, { { 5, 0, 3 }, { 5, 3, 6 } } };
-    static const SegmentTriangles kDown = { 2, { { 2, 5, 4 }, { 2, 4, 3 } } };
-    static const SegmentTriangles kUp = { 2, { { 6, 1, 0 }, { 6, 0, 7 } } };
-    static const SegmentTriangles kDownRight = { 4, { { 1, 5, 4 }, { 1, 4, 2 }, { 2, 4, 7 }, { 2, 7, 3 } } };
-    static const SegmentTriangles kDownLeft = { 4, { { 4, 0, 5 }, { 5, 0, 3 }, { 5, 3, 6 }, { 6, 3, 2 } } };
-    static const SegmentTriangles kUpRight = { 4, { { 0, 4, 7 }, { 0, 7, 1 }, { 1, 7, 6 }, { 1, 6, 2 } } };
-    static const SegmentTriangles kUpLeft = { 4, { { 6, 5, 1 }, { 6, 1, 0 }, { 7, 6, 0 }, { 7, 0, 3 } } };
+    static const SegmentTriangles to_right = { 2, { { 1, 4, 7 }, { 1, 7, 2 } } };
+    static const SegmentTriangles to_left = { 2, { { 5, 0, 3 }, { 5, 3, 6 } } };
+    static const SegmentTriangles to_down = { 2, { { 2, 5, 4 }, { 2, 4, 3 } } };
+    static const SegmentTriangles to_up = { 2, { { 6, 1, 0 }, { 6, 0, 7 } } };
+    static const SegmentTriangles to_down_right = { 4, { { 1, 5, 4 }, { 1, 4, 2 }, { 2, 4, 7 }, { 2, 7, 3 } } };
+    static const SegmentTriangles to_down_left = { 4, { { 4, 0, 5 }, { 5, 0, 3 }, { 5, 3, 6 }, { 6, 3, 2 } } };
+    static const SegmentTriangles to_up_right = { 4, { { 0, 4, 7 }, { 0, 7, 1 }, { 1, 7, 6 }, { 1, 6, 2 } } };
+    static const SegmentTriangles to_up_left = { 4, { { 6, 5, 1 }, { 6, 1, 0 }, { 7, 6, 0 }, { 7, 0, 3 } } };
     if (p.y == q.y) {
-        return p.x < q.x ? kRight : kLeft;
+        return p.x < q.x ? to_right : to_left;
     }
     if (p.x == q.x) {
-        return p.y < q.y ? kDown : kUp;
+        return p.y < q.y ? to_down : to_up;
     }
     if (p.y < q.y) {
-        return p.x < q.x ? kDownRight : kDownLeft;
+        return p.x < q.x ? to_down_right : to_down_left;
     }
-    return p.x < q.x ? kUpRight : kUpLeft;
+    return p.x < q.x ? to_up_right : to_up_left;
 }
 
 /* A line strip as triangles over the scaled pixel squares of its points. */
-static int RenderDrawLinesWithGeometry(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
+int RenderDrawLinesWithGeometry(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
 {
     const size_t n = (size_t)count;
     if (n > INT_MAX / 18) {
         return HUX_OutOfMemory();
     }
-    HUX_ScratchArray<float> xy(n * 8);
-    HUX_ScratchArray<int> indices(n * 18 - 12);
-    if (!xy.get() || !indices.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<float[]> xy = hux::HeapArray<float>(n * 8);
+    hux::HeapPtr<int[]> indices = hux::HeapArray<int>(n * 18 - 12);
+    if (!xy || !indices) {
+        return -1;
     }
     const float sx = renderer->scale.x, sy = renderer->scale.y;
     const bool looping = points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
@@ -278,9 +290,11 @@ static int RenderDrawLinesWithGeometry(HUX_Renderer *renderer, const HUX_FPoint 
         p = q;
         base += 4;
     }
-    return QueueCmdGeometry(renderer, NULL, xy.get(), 2 * sizeof(float), &renderer->color, 0, NULL, 0,
+    return QueueCmdGeometry(renderer, nullptr, xy.get(), 2 * sizeof(float), &renderer->color, 0, nullptr, 0,
                             (int)(n * 4), indices.get(), (int)num_indices, sizeof(int), 1.0f, 1.0f);
 }
+
+}  // namespace
 
 int HUX_RenderDrawLine(HUX_Renderer *renderer, int x1, int y1, int x2, int y2)
 {
@@ -303,9 +317,9 @@ int HUX_RenderDrawLines(HUX_Renderer *renderer, const HUX_Point *points, int cou
     if (count < 2) {
         return 0;
     }
-    HUX_ScratchArray<HUX_FPoint> fpoints((size_t)count);
-    if (!fpoints.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FPoint[]> fpoints = hux::HeapArray<HUX_FPoint>((size_t)count);
+    if (!fpoints) {
+        return -1;
     }
     for (int i = 0; i < count; ++i) {
         fpoints[i] = ToFloat(points[i]);
@@ -338,7 +352,7 @@ int HUX_RenderDrawLinesF(HUX_Renderer *renderer, const HUX_FPoint *points, int c
 int HUX_RenderDrawRect(HUX_Renderer *renderer, const HUX_Rect *rect)
 {
     if (!rect) {
-        return HUX_RenderDrawRectF(renderer, NULL);
+        return HUX_RenderDrawRectF(renderer, nullptr);
     }
     const HUX_FRect frect = { (float)rect->x, (float)rect->y, (float)rect->w, (float)rect->h };
     return HUX_RenderDrawRectF(renderer, &frect);
@@ -359,9 +373,11 @@ int HUX_RenderDrawRectF(HUX_Renderer *renderer, const HUX_FRect *rect)
     return HUX_RenderDrawLinesF(renderer, points, 5);
 }
 
+namespace {
+
 /* Each rectangle on its own; the first failure ends the call. */
 template <typename Rect>
-static int DrawEachRect(HUX_Renderer *renderer, const Rect *rects, int count, int (*draw)(HUX_Renderer *, const Rect *))
+int DrawEachRect(HUX_Renderer *renderer, const Rect *rects, int count, int (*draw)(HUX_Renderer *, const Rect *))
 {
     for (int i = 0; i < count; ++i) {
         if (draw(renderer, &rects[i]) < 0) {
@@ -370,6 +386,8 @@ static int DrawEachRect(HUX_Renderer *renderer, const Rect *rects, int count, in
     }
     return 0;
 }
+
+}  // namespace
 
 int HUX_RenderDrawRects(HUX_Renderer *renderer, const HUX_Rect *rects, int count)
 {
@@ -392,7 +410,7 @@ int HUX_RenderDrawRectsF(HUX_Renderer *renderer, const HUX_FRect *rects, int cou
 int HUX_RenderFillRect(HUX_Renderer *renderer, const HUX_Rect *rect)
 {
     if (!rect) {
-        return HUX_RenderFillRectF(renderer, NULL);
+        return HUX_RenderFillRectF(renderer, nullptr);
     }
     const HUX_FRect frect = { (float)rect->x, (float)rect->y, (float)rect->w, (float)rect->h };
     return HUX_RenderFillRectsF(renderer, &frect, 1);
@@ -409,13 +427,15 @@ int HUX_RenderFillRectF(HUX_Renderer *renderer, const HUX_FRect *rect)
     return HUX_RenderFillRectsF(renderer, rect, 1);
 }
 
+namespace {
+
 /* The rectangles scaled into output pixels. */
 template <typename Rect>
-static int FillRects(HUX_Renderer *renderer, const Rect *rects, int count)
+int FillRects(HUX_Renderer *renderer, const Rect *rects, int count)
 {
-    HUX_ScratchArray<HUX_FRect> frects((size_t)count);
-    if (!frects.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<HUX_FRect[]> frects = hux::HeapArray<HUX_FRect>((size_t)count);
+    if (!frects) {
+        return -1;
     }
     const float sx = renderer->scale.x, sy = renderer->scale.y;
     for (int i = 0; i < count; ++i) {
@@ -423,6 +443,8 @@ static int FillRects(HUX_Renderer *renderer, const Rect *rects, int count)
     }
     return FinishDrawing(renderer, QueueCmdFillRects(renderer, frects.get(), count));
 }
+
+}  // namespace
 
 int HUX_RenderFillRects(HUX_Renderer *renderer, const HUX_Rect *rects, int count)
 {

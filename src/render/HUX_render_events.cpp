@@ -2,18 +2,20 @@
    size, and mouse and touch positions are rewritten in logical units. */
 #include "HUX_render_c.h"
 
-static bool IsRendererWindow(const HUX_Renderer *renderer, uint32_t windowid)
+namespace {
+
+bool IsRendererWindow(const HUX_Renderer *renderer, uint32_t windowid)
 {
     return renderer->window && HUX_GetWindowFromID(windowid) == renderer->window;
 }
 
 /* The output changed size or display: new units per pixel, and a new fit or
    a viewport over the whole output, set while the window is the target. */
-static void OnOutputChanged(HUX_Renderer *renderer)
+void OnOutputChanged(HUX_Renderer *renderer)
 {
     HUX_Texture *saved_target = HUX_GetRenderTarget(renderer);
     if (saved_target) {
-        HUX_SetRenderTarget(renderer, NULL);
+        HUX_SetRenderTarget(renderer, nullptr);
     }
 
     int output_w = 0, output_h = 0;
@@ -44,7 +46,7 @@ static void OnOutputChanged(HUX_Renderer *renderer)
     }
 }
 
-static void OnWindowEvent(HUX_Renderer *renderer, const HUX_WindowEvent &event)
+void OnWindowEvent(HUX_Renderer *renderer, const HUX_WindowEvent &event)
 {
     if (renderer->WindowEvent) {
         renderer->WindowEvent(renderer, &event);
@@ -75,8 +77,8 @@ static void OnWindowEvent(HUX_Renderer *renderer, const HUX_WindowEvent &event)
 }
 
 /* A window position in logical units. */
-static void MapPosition(const HUX_Renderer *renderer, const HUX_DRect &viewport, const HUX_FPoint &scale,
-                        int32_t *x, int32_t *y)
+void MapPosition(const HUX_Renderer *renderer, const HUX_DRect &viewport, const HUX_FPoint &scale,
+                 int32_t *x, int32_t *y)
 {
     *x -= (int)(renderer->dpi_scale.x * viewport.x);
     *y -= (int)(renderer->dpi_scale.y * viewport.y);
@@ -85,7 +87,7 @@ static void MapPosition(const HUX_Renderer *renderer, const HUX_DRect &viewport,
 }
 
 /* Relative motion in logical units; the fraction waits for the next event. */
-static int32_t MapRelative(int32_t rel, float combined_scale, float *remainder)
+int32_t MapRelative(int32_t rel, float combined_scale, float *remainder)
 {
     const float v = rel / combined_scale + *remainder;
     const float whole = HUX_truncf(v);
@@ -94,7 +96,7 @@ static int32_t MapRelative(int32_t rel, float combined_scale, float *remainder)
 }
 
 /* A touch coordinate across the viewport, in 0 to 1. */
-static float MapTouch(float v, double viewport_pos, double viewport_size, float physical_size)
+float MapTouch(float v, double viewport_pos, double viewport_size, float physical_size)
 {
     if (physical_size == 0.0f) {
         return 0.5f;
@@ -110,7 +112,7 @@ static float MapTouch(float v, double viewport_pos, double viewport_size, float 
     return (v - start) / size;
 }
 
-static void OnFingerEvent(HUX_Renderer *renderer, HUX_TouchFingerEvent *finger)
+void OnFingerEvent(HUX_Renderer *renderer, HUX_TouchFingerEvent *finger)
 {
     float physical_w = 0.0f, physical_h = 0.0f;
     int w = 0, h = 0;
@@ -131,6 +133,8 @@ static void OnFingerEvent(HUX_Renderer *renderer, HUX_TouchFingerEvent *finger)
     finger->x = MapTouch(finger->x, viewport.x, viewport.w, physical_w);
     finger->y = MapTouch(finger->y, viewport.y, viewport.h, physical_h);
 }
+
+}  // namespace
 
 int HUX_RendererEventWatch(void *userdata, HUX_Event *event)
 {

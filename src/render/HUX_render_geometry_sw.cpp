@@ -29,9 +29,11 @@ struct Vertices {
 
 }  // namespace
 
+namespace {
+
 /* The earlier vertex prev_k when vertex k equals it in position, texture
    coordinates (with a texture) and colour, else k. */
-static int remap_one_indice(int prev_k, int k, const HUX_Texture *texture, const Vertices &v)
+int remap_one_indice(int prev_k, int k, const HUX_Texture *texture, const Vertices &v)
 {
     if (prev_k < 0) {
         return k;
@@ -50,7 +52,7 @@ static int remap_one_indice(int prev_k, int k, const HUX_Texture *texture, const
 }
 
 /* Vertex k, shared with one of the pending triangle's when they are equal. */
-static int remap_indices(const int prev[3], int k, const HUX_Texture *texture, const Vertices &v)
+int remap_indices(const int prev[3], int k, const HUX_Texture *texture, const Vertices &v)
 {
     for (int j = 0; j < 3; ++j) {
         const int remapped = remap_one_indice(prev[j], k, texture, v);
@@ -61,13 +63,13 @@ static int remap_indices(const int prev[3], int k, const HUX_Texture *texture, c
     return k;
 }
 
-static bool Contains(const int triangle[3], int k)
+bool Contains(const int triangle[3], int k)
 {
     return triangle[0] == k || triangle[1] == k || triangle[2] == k;
 }
 
 /* The vertex of the triangle that is neither a nor b. */
-static int Other(const int triangle[3], int a, int b)
+int Other(const int triangle[3], int a, int b)
 {
     for (int j = 0; j < 3; ++j) {
         if (triangle[j] != a && triangle[j] != b) {
@@ -79,7 +81,7 @@ static int Other(const int triangle[3], int a, int b)
 
 /* The corners of the rectangle the two triangles would make: A top left, B
    bottom right; false when they do not make one of one colour. */
-static bool FindQuad(const int prev[3], const int cur[3], const Vertices &v, int *A, int *B)
+bool FindQuad(const int prev[3], const int cur[3], const Vertices &v, int *A, int *B)
 {
     int shared = 0;
     for (int j = 0; j < 3; ++j) {
@@ -118,7 +120,7 @@ static bool FindQuad(const int prev[3], const int cur[3], const Vertices &v, int
 
 /* The rectangle from A to B in the colour of k0: a fill, or a modulated
    copy of the texture area its texture coordinates cover. */
-static void DrawQuad(HUX_Renderer *renderer, HUX_Texture *texture, const Vertices &v, int A, int B, int k0)
+void DrawQuad(HUX_Renderer *renderer, HUX_Texture *texture, const Vertices &v, int A, int B, int k0)
 {
     const HUX_Color color = v.Color(k0);
     const float *pa = v.Position(A), *pb = v.Position(B);
@@ -156,17 +158,19 @@ static void DrawQuad(HUX_Renderer *renderer, HUX_Texture *texture, const Vertice
         src.y += src.h;
         src.h = -src.h;
     }
-    HUX_RenderCopyExF(renderer, texture, &src, &dst, 0.0, NULL, flip);
+    HUX_RenderCopyExF(renderer, texture, &src, &dst, 0.0, nullptr, flip);
 }
 
-static int QueueTriangle(HUX_Renderer *renderer, HUX_Texture *texture, const Vertices &v, int num_vertices,
-                         const int triangle[3])
+int QueueTriangle(HUX_Renderer *renderer, HUX_Texture *texture, const Vertices &v, int num_vertices,
+                  const int triangle[3])
 {
     const int retval = QueueCmdGeometry(renderer, texture, v.xy, v.xy_stride, v.color, v.color_stride, v.uv,
                                         v.uv_stride, num_vertices, triangle, 3, sizeof(int), renderer->scale.x,
                                         renderer->scale.y);
     return FinishDrawing(renderer, retval);
 }
+
+}  // namespace
 
 int HUX_SW_RenderGeometryRaw(HUX_Renderer *renderer, HUX_Texture *texture, const float *xy, int xy_stride,
                              const HUX_Color *color, int color_stride, const float *uv, int uv_stride,

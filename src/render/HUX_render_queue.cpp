@@ -3,17 +3,21 @@
    clearing and reading pixels back. */
 #include "HUX_render_c.h"
 
-static HUX_RenderCommand *AllocateRenderCommand(HUX_Renderer *renderer)
+#include "HUX_scoped.h"
+
+namespace {
+
+HUX_RenderCommand *AllocateRenderCommand(HUX_Renderer *renderer)
 {
     HUX_RenderCommand *cmd = renderer->render_commands_pool;
     if (cmd) {
         renderer->render_commands_pool = cmd->next;
-        cmd->next = NULL;
+        cmd->next = nullptr;
     } else {
         cmd = (HUX_RenderCommand *)HUX_calloc(1, sizeof(*cmd));
         if (!cmd) {
             HUX_OutOfMemory();
-            return NULL;
+            return nullptr;
         }
     }
     if (renderer->render_commands_tail) {
@@ -25,13 +29,15 @@ static HUX_RenderCommand *AllocateRenderCommand(HUX_Renderer *renderer)
     return cmd;
 }
 
+}  // namespace
+
 void *HUX_AllocateRenderVertices(HUX_Renderer *renderer, size_t numbytes, size_t alignment, size_t *offset)
 {
     const size_t used = renderer->vertex_data_used;
     const size_t aligner = (alignment && (used & (alignment - 1))) ? alignment - (used & (alignment - 1)) : 0;
     if (numbytes > SIZE_MAX - used - alignment) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     const size_t needed = used + numbytes + alignment;
 
@@ -40,14 +46,14 @@ void *HUX_AllocateRenderVertices(HUX_Renderer *renderer, size_t numbytes, size_t
         do {
             if (newsize > SIZE_MAX / 2) {
                 HUX_OutOfMemory();
-                return NULL;
+                return nullptr;
             }
             newsize *= 2;
         } while (newsize < needed);
         void *data = HUX_realloc(renderer->vertex_data, newsize);
         if (!data) {
             HUX_OutOfMemory();
-            return NULL;
+            return nullptr;
         }
         renderer->vertex_data = data;
         renderer->vertex_data_allocation = newsize;
@@ -60,15 +66,18 @@ void *HUX_AllocateRenderVertices(HUX_Renderer *renderer, size_t numbytes, size_t
     return (uint8_t *)renderer->vertex_data + used + aligner;
 }
 
+namespace {
+
 /* Called before every run, for tracing. */
-static void DebugLogRenderCommands(const HUX_RenderCommand *cmd)
+void DebugLogRenderCommands(const HUX_RenderCommand *)
 {
-    (void)cmd;
 }
+
+}  // namespace
 
 int FlushRenderCommands(HUX_Renderer *renderer)
 {
-    HUX_assert((renderer->render_commands == NULL) == (renderer->render_commands_tail == NULL));
+    HUX_assert((renderer->render_commands == nullptr) == (renderer->render_commands_tail == nullptr));
     if (!renderer->render_commands) {
         HUX_assert(renderer->vertex_data_used == 0);
         return 0;
@@ -80,8 +89,8 @@ int FlushRenderCommands(HUX_Renderer *renderer)
     /* The commands go back to the pool, whatever the run said. */
     renderer->render_commands_tail->next = renderer->render_commands_pool;
     renderer->render_commands_pool = renderer->render_commands;
-    renderer->render_commands = NULL;
-    renderer->render_commands_tail = NULL;
+    renderer->render_commands = nullptr;
+    renderer->render_commands_tail = nullptr;
     renderer->vertex_data_used = 0;
     renderer->render_command_generation++;
     renderer->color_queued = HUX_FALSE;
@@ -115,34 +124,38 @@ void DiscardRenderCommands(HUX_Renderer *renderer)
         HUX_free(cmd);
         cmd = next;
     }
-    renderer->render_commands = NULL;
-    renderer->render_commands_tail = NULL;
-    renderer->render_commands_pool = NULL;
+    renderer->render_commands = nullptr;
+    renderer->render_commands_tail = nullptr;
+    renderer->render_commands_pool = nullptr;
     renderer->vertex_data_used = 0;
     renderer->vertex_data_allocation = 0;
     HUX_free(renderer->vertex_data);
-    renderer->vertex_data = NULL;
+    renderer->vertex_data = nullptr;
 }
 
-static HUX_Rect FloorRect(const HUX_DRect &rect)
+namespace {
+
+HUX_Rect FloorRect(const HUX_DRect &rect)
 {
     return HUX_Rect{ (int)HUX_floor(rect.x), (int)HUX_floor(rect.y), (int)HUX_floor(rect.w),
                      (int)HUX_floor(rect.h) };
 }
 
-static bool SameRect(const HUX_DRect &a, const HUX_DRect &b)
+bool SameRect(const HUX_DRect &a, const HUX_DRect &b)
 {
     return HUX_memcmp(&a, &b, sizeof(a)) == 0;
 }
 
 /* A back-end that refused a command leaves it in the queue as a no-op. */
-static int Encoded(HUX_RenderCommand *cmd, int result)
+int Encoded(HUX_RenderCommand *cmd, int result)
 {
     if (result < 0) {
         cmd->command = HUX_RENDERCMD_NO_OP;
     }
     return result;
 }
+
+}  // namespace
 
 int QueueCmdSetViewport(HUX_Renderer *renderer)
 {
@@ -183,12 +196,14 @@ int QueueCmdSetClipRect(HUX_Renderer *renderer)
     return 0;
 }
 
-static uint32_t PackColor(const HUX_Color &c)
+namespace {
+
+uint32_t PackColor(const HUX_Color &c)
 {
     return (uint32_t)c.a << 24 | (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
 }
 
-static void SetColorCommand(HUX_RenderCommand *cmd, HUX_RenderCommandType kind, const HUX_Color &color)
+void SetColorCommand(HUX_RenderCommand *cmd, HUX_RenderCommandType kind, const HUX_Color &color)
 {
     cmd->command = kind;
     cmd->data.color.first = 0;
@@ -197,6 +212,8 @@ static void SetColorCommand(HUX_RenderCommand *cmd, HUX_RenderCommandType kind, 
     cmd->data.color.b = color.b;
     cmd->data.color.a = color.a;
 }
+
+}  // namespace
 
 int QueueCmdSetDrawColor(HUX_Renderer *renderer, const HUX_Color *color)
 {
@@ -227,9 +244,11 @@ int QueueCmdClear(HUX_Renderer *renderer)
     return 0;
 }
 
+namespace {
+
 /* A draw command of the kind, after the colour (unless it is geometry, whose
    vertices carry their own), viewport and clip state it draws with. */
-static HUX_RenderCommand *PrepQueueCmdDraw(HUX_Renderer *renderer, HUX_RenderCommandType kind, HUX_Texture *texture)
+HUX_RenderCommand *PrepQueueCmdDraw(HUX_Renderer *renderer, HUX_RenderCommandType kind, HUX_Texture *texture)
 {
     const HUX_Color color = texture ? texture->color : renderer->color;
     const HUX_BlendMode blend = texture ? texture->blendMode : renderer->blendMode;
@@ -244,7 +263,7 @@ static HUX_RenderCommand *PrepQueueCmdDraw(HUX_Renderer *renderer, HUX_RenderCom
         retval = QueueCmdSetClipRect(renderer);
     }
     if (retval != 0) {
-        return NULL;
+        return nullptr;
     }
     HUX_RenderCommand *cmd = AllocateRenderCommand(renderer);
     if (cmd) {
@@ -261,22 +280,24 @@ static HUX_RenderCommand *PrepQueueCmdDraw(HUX_Renderer *renderer, HUX_RenderCom
     return cmd;
 }
 
+}  // namespace
+
 int QueueCmdDrawPoints(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
 {
-    HUX_RenderCommand *cmd = PrepQueueCmdDraw(renderer, HUX_RENDERCMD_DRAW_POINTS, NULL);
+    HUX_RenderCommand *cmd = PrepQueueCmdDraw(renderer, HUX_RENDERCMD_DRAW_POINTS, nullptr);
     return cmd ? Encoded(cmd, renderer->QueueDrawPoints(renderer, cmd, points, count)) : -1;
 }
 
 int QueueCmdDrawLines(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
 {
-    HUX_RenderCommand *cmd = PrepQueueCmdDraw(renderer, HUX_RENDERCMD_DRAW_LINES, NULL);
+    HUX_RenderCommand *cmd = PrepQueueCmdDraw(renderer, HUX_RENDERCMD_DRAW_LINES, nullptr);
     return cmd ? Encoded(cmd, renderer->QueueDrawLines(renderer, cmd, points, count)) : -1;
 }
 
 int QueueCmdFillRects(HUX_Renderer *renderer, const HUX_FRect *rects, int count)
 {
     if (renderer->QueueFillRects) {
-        HUX_RenderCommand *cmd = PrepQueueCmdDraw(renderer, HUX_RENDERCMD_FILL_RECTS, NULL);
+        HUX_RenderCommand *cmd = PrepQueueCmdDraw(renderer, HUX_RENDERCMD_FILL_RECTS, nullptr);
         return cmd ? Encoded(cmd, renderer->QueueFillRects(renderer, cmd, rects, count)) : -1;
     }
 
@@ -285,10 +306,10 @@ int QueueCmdFillRects(HUX_Renderer *renderer, const HUX_FRect *rects, int count)
     if (n > INT_MAX / 6) {
         return HUX_OutOfMemory();
     }
-    HUX_ScratchArray<float> xy(n * 8);
-    HUX_ScratchArray<int> indices(n * 6);
-    if (!xy.get() || !indices.get()) {
-        return HUX_OutOfMemory();
+    hux::HeapPtr<float[]> xy = hux::HeapArray<float>(n * 8);
+    hux::HeapPtr<int[]> indices = hux::HeapArray<int>(n * 6);
+    if (!xy || !indices) {
+        return -1;
     }
     for (size_t i = 0; i < n; ++i) {
         const HUX_FRect &r = rects[i];
@@ -305,12 +326,12 @@ int QueueCmdFillRects(HUX_Renderer *renderer, const HUX_FRect *rects, int count)
             indices[i * 6 + k] = renderer->rect_index_order[k] + (int)(4 * i);
         }
     }
-    HUX_RenderCommand *cmd = PrepQueueCmdDraw(renderer, HUX_RENDERCMD_GEOMETRY, NULL);
+    HUX_RenderCommand *cmd = PrepQueueCmdDraw(renderer, HUX_RENDERCMD_GEOMETRY, nullptr);
     if (!cmd) {
         return -1;
     }
-    return Encoded(cmd, renderer->QueueGeometry(renderer, cmd, NULL, xy.get(), 2 * sizeof(float), &renderer->color,
-                                                0, NULL, 0, (int)(n * 4), indices.get(), (int)(n * 6),
+    return Encoded(cmd, renderer->QueueGeometry(renderer, cmd, nullptr, xy.get(), 2 * sizeof(float), &renderer->color,
+                                                0, nullptr, 0, (int)(n * 4), indices.get(), (int)(n * 6),
                                                 sizeof(int), 1.0f, 1.0f));
 }
 

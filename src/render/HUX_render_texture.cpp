@@ -3,6 +3,8 @@
 #include "HUX_render_c.h"
 #include "HUX_yuv_sw_c.h"
 
+#include "HUX_scoped.h"
+
 int HUX_RenderBytesPerPixel(uint32_t format)
 {
     if (!HUX_ISPIXELFORMAT_FOURCC(format)) {
@@ -35,7 +37,9 @@ bool HUX_RenderFormatHasAlpha(uint32_t format)
     return false;
 }
 
-static bool IsSupportedFormat(HUX_Renderer *renderer, uint32_t format)
+namespace {
+
+bool IsSupportedFormat(HUX_Renderer *renderer, uint32_t format)
 {
     for (uint32_t i = 0; i < renderer->info.num_texture_formats; ++i) {
         if (renderer->info.texture_formats[i] == format) {
@@ -45,7 +49,7 @@ static bool IsSupportedFormat(HUX_Renderer *renderer, uint32_t format)
     return false;
 }
 
-static uint32_t GetClosestSupportedFormat(HUX_Renderer *renderer, uint32_t format)
+uint32_t GetClosestSupportedFormat(HUX_Renderer *renderer, uint32_t format)
 {
     const HUX_RendererInfo &info = renderer->info;
     for (uint32_t i = 0; i < info.num_texture_formats; ++i) {
@@ -60,7 +64,7 @@ static uint32_t GetClosestSupportedFormat(HUX_Renderer *renderer, uint32_t forma
     return info.texture_formats[0];
 }
 
-static HUX_ScaleMode HUX_GetScaleMode(void)
+HUX_ScaleMode GetScaleMode(void)
 {
     const char *hint = HUX_GetHint("HUX_RENDER_SCALE_QUALITY");
     if (!hint || HUX_strcasecmp(hint, "nearest") == 0) {
@@ -76,9 +80,9 @@ static HUX_ScaleMode HUX_GetScaleMode(void)
 }
 
 /* Links a new texture at the head of the renderer's list. */
-static void LinkTexture(HUX_Renderer *renderer, HUX_Texture *texture)
+void LinkTexture(HUX_Renderer *renderer, HUX_Texture *texture)
 {
-    texture->prev = NULL;
+    texture->prev = nullptr;
     texture->next = renderer->textures;
     if (renderer->textures) {
         renderer->textures->prev = texture;
@@ -87,7 +91,7 @@ static void LinkTexture(HUX_Renderer *renderer, HUX_Texture *texture)
 }
 
 /* The child, made last, heads the list; its parent goes in front of it. */
-static void PlaceBeforeChild(HUX_Renderer *renderer, HUX_Texture *texture, HUX_Texture *child)
+void PlaceBeforeChild(HUX_Renderer *renderer, HUX_Texture *texture, HUX_Texture *child)
 {
     child->next = texture->next;
     if (child->next) {
@@ -101,7 +105,7 @@ static void PlaceBeforeChild(HUX_Renderer *renderer, HUX_Texture *texture, HUX_T
 
 /* A child in a listed format, and the YUV record or staging pixels that
    feed it. */
-static int CreateNativeChild(HUX_Renderer *renderer, HUX_Texture *texture)
+int CreateNativeChild(HUX_Renderer *renderer, HUX_Texture *texture)
 {
     const bool fourcc = HUX_ISPIXELFORMAT_FOURCC(texture->format);
     const uint32_t child_format = (fourcc && texture->access == HUX_TEXTUREACCESS_TARGET)
@@ -132,35 +136,37 @@ static int CreateNativeChild(HUX_Renderer *renderer, HUX_Texture *texture)
     return 0;
 }
 
+}  // namespace
+
 HUX_Texture *HUX_CreateTexture(HUX_Renderer *renderer, uint32_t format, int access, int w, int h)
 {
-    CHECK_RENDERER_MAGIC(renderer, NULL);
+    CHECK_RENDERER_MAGIC(renderer, nullptr);
     const HUX_RendererInfo &info = renderer->info;
     if (!format) {
         format = info.texture_formats[0];
     }
     if (!HUX_ISPIXELFORMAT_FOURCC(format) && HUX_BYTESPERPIXEL(format) == 0) {
         HUX_SetError("Invalid texture format");
-        return NULL;
+        return nullptr;
     }
     if (HUX_ISPIXELFORMAT_INDEXED(format) && !IsSupportedFormat(renderer, format)) {
         HUX_SetError("Palettized textures are not supported");
-        return NULL;
+        return nullptr;
     }
     if (w <= 0 || h <= 0) {
         HUX_SetError("Texture dimensions can't be 0");
-        return NULL;
+        return nullptr;
     }
     if ((info.max_texture_width && w > info.max_texture_width) ||
         (info.max_texture_height && h > info.max_texture_height)) {
         HUX_SetError("Texture dimensions are limited to %dx%d", info.max_texture_width, info.max_texture_height);
-        return NULL;
+        return nullptr;
     }
 
     HUX_Texture *texture = (HUX_Texture *)HUX_calloc(1, sizeof(*texture));
     if (!texture) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     texture->magic = &texture_magic;
     texture->format = format;
@@ -168,7 +174,7 @@ HUX_Texture *HUX_CreateTexture(HUX_Renderer *renderer, uint32_t format, int acce
     texture->w = w;
     texture->h = h;
     texture->color = HUX_Color{ 255, 255, 255, 255 };
-    texture->scaleMode = HUX_GetScaleMode();
+    texture->scaleMode = GetScaleMode();
     texture->renderer = renderer;
     LinkTexture(renderer, texture);
 
@@ -177,7 +183,7 @@ HUX_Texture *HUX_CreateTexture(HUX_Renderer *renderer, uint32_t format, int acce
     const int retval = needs_child ? CreateNativeChild(renderer, texture) : renderer->CreateTexture(renderer, texture);
     if (retval < 0) {
         HUX_DestroyTexture(texture);
-        return NULL;
+        return nullptr;
     }
     return texture;
 }
@@ -299,7 +305,7 @@ int HUX_SetTextureUserData(HUX_Texture *texture, void *userdata)
 
 void *HUX_GetTextureUserData(HUX_Texture *texture)
 {
-    CHECK_TEXTURE_MAGIC(texture, NULL);
+    CHECK_TEXTURE_MAGIC(texture, nullptr);
     return texture->userdata;
 }
 
@@ -312,15 +318,17 @@ HUX_bool HUX_RenderTargetSupported(HUX_Renderer *renderer)
 
 HUX_Texture *HUX_GetRenderTarget(HUX_Renderer *renderer)
 {
-    CHECK_RENDERER_MAGIC(renderer, NULL);
+    CHECK_RENDERER_MAGIC(renderer, nullptr);
     return renderer->target;
 }
 
+namespace {
+
 /* Swaps the window's state and a texture's under the target lock; the
    previous target stays when the back-end refuses. */
-static int SwapRenderTarget(HUX_Renderer *renderer, HUX_Texture *texture)
+int SwapRenderTarget(HUX_Renderer *renderer, HUX_Texture *texture)
 {
-    HUX_LockMutex(renderer->target_mutex);
+    const hux::MutexLock lock(renderer->target_mutex);
     HUX_Texture *previous = renderer->target;
     if (texture && !previous) {
         renderer->viewport_backup = renderer->viewport;
@@ -333,7 +341,6 @@ static int SwapRenderTarget(HUX_Renderer *renderer, HUX_Texture *texture)
     renderer->target = texture;
     if (renderer->SetRenderTarget(renderer, texture) < 0) {
         renderer->target = previous;
-        HUX_UnlockMutex(renderer->target_mutex);
         return -1;
     }
     if (texture) {
@@ -351,9 +358,10 @@ static int SwapRenderTarget(HUX_Renderer *renderer, HUX_Texture *texture)
         renderer->logical_w = renderer->logical_w_backup;
         renderer->logical_h = renderer->logical_h_backup;
     }
-    HUX_UnlockMutex(renderer->target_mutex);
     return 0;
 }
+
+}  // namespace
 
 int HUX_SetRenderTarget(HUX_Renderer *renderer, HUX_Texture *texture)
 {
@@ -385,11 +393,15 @@ int HUX_SetRenderTarget(HUX_Renderer *renderer, HUX_Texture *texture)
     return FlushRenderCommandsIfNotBatching(renderer);
 }
 
+namespace {
+
 /* The texture whose back-end side a GL call concerns. */
-static HUX_Texture *BoundTexture(HUX_Texture *texture)
+HUX_Texture *BoundTexture(HUX_Texture *texture)
 {
     return texture->native ? BoundTexture(texture->native) : texture;
 }
+
+}  // namespace
 
 int HUX_GL_BindTexture(HUX_Texture *texture, float *texw, float *texh)
 {
@@ -420,11 +432,11 @@ void HUX_DestroyTexture(HUX_Texture *texture)
     CHECK_TEXTURE_MAGIC(texture, );
     HUX_Renderer *renderer = texture->renderer;
     if (texture == renderer->target) {
-        HUX_SetRenderTarget(renderer, NULL);
+        HUX_SetRenderTarget(renderer, nullptr);
     } else {
         FlushRenderCommandsIfTextureNeeded(texture);
     }
-    texture->magic = NULL;
+    texture->magic = nullptr;
 
     if (texture->prev) {
         texture->prev->next = texture->next;

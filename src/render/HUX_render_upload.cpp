@@ -5,14 +5,16 @@
 #include "HUX_yuv_sw_c.h"
 #include "video/HUX_pixels_c.h"
 
-static HUX_Rect WholeTexture(const HUX_Texture *texture)
+namespace {
+
+HUX_Rect WholeTexture(const HUX_Texture *texture)
 {
     return HUX_Rect{ 0, 0, texture->w, texture->h };
 }
 
 /* The whole texture, cut to rect when one is given; false when nothing is
    left. */
-static bool UploadArea(const HUX_Texture *texture, const HUX_Rect *rect, HUX_Rect *area)
+bool UploadArea(const HUX_Texture *texture, const HUX_Rect *rect, HUX_Rect *area)
 {
     *area = WholeTexture(texture);
     if (rect && !HUX_IntersectRect(rect, area, area)) {
@@ -24,7 +26,7 @@ static bool UploadArea(const HUX_Texture *texture, const HUX_Rect *rect, HUX_Rec
 /* Locks rect of the child, lets convert write into the locked memory and
    unlocks. */
 template <typename Convert>
-static int ConvertIntoLockedChild(HUX_Texture *native, const HUX_Rect &rect, Convert convert)
+int ConvertIntoLockedChild(HUX_Texture *native, const HUX_Rect &rect, Convert convert)
 {
     void *pixels;
     int pitch;
@@ -39,7 +41,7 @@ static int ConvertIntoLockedChild(HUX_Texture *native, const HUX_Rect &rect, Con
 /* Converted pixels into rect of the native child: straight into its locked
    memory when streaming, else through a buffer and an upload. */
 template <typename Convert>
-static int WriteNative(HUX_Texture *texture, const HUX_Rect &rect, Convert convert)
+int WriteNative(HUX_Texture *texture, const HUX_Rect &rect, Convert convert)
 {
     HUX_Texture *native = texture->native;
     if (texture->access == HUX_TEXTUREACCESS_STREAMING) {
@@ -66,7 +68,7 @@ static int WriteNative(HUX_Texture *texture, const HUX_Rect &rect, Convert conve
 }
 
 /* The whole YUV image, converted into the child. */
-static int WriteYUVToNative(HUX_Texture *texture)
+int WriteYUVToNative(HUX_Texture *texture)
 {
     const HUX_Rect whole = WholeTexture(texture);
     return WriteNative(texture, whole, [&](void *dst, int dst_pitch) {
@@ -75,7 +77,7 @@ static int WriteYUVToNative(HUX_Texture *texture)
     });
 }
 
-static int HUX_UpdateTextureYUV(HUX_Texture *texture, const HUX_Rect *rect, const void *pixels, int pitch)
+int UpdateTextureYUV(HUX_Texture *texture, const HUX_Rect *rect, const void *pixels, int pitch)
 {
     if (HUX_SW_UpdateYUVTexture(texture->yuv, rect, pixels, pitch) < 0) {
         return -1;
@@ -83,13 +85,15 @@ static int HUX_UpdateTextureYUV(HUX_Texture *texture, const HUX_Rect *rect, cons
     return WriteYUVToNative(texture);
 }
 
-static int HUX_UpdateTextureNative(HUX_Texture *texture, const HUX_Rect *rect, const void *pixels, int pitch)
+int UpdateTextureNative(HUX_Texture *texture, const HUX_Rect *rect, const void *pixels, int pitch)
 {
     return WriteNative(texture, *rect, [&](void *dst, int dst_pitch) {
         return HUX_ConvertPixels(rect->w, rect->h, texture->format, pixels, pitch, texture->native->format, dst,
                                  dst_pitch);
     });
 }
+
+}  // namespace
 
 int HUX_UpdateTexture(HUX_Texture *texture, const HUX_Rect *rect, const void *pixels, int pitch)
 {
@@ -105,10 +109,10 @@ int HUX_UpdateTexture(HUX_Texture *texture, const HUX_Rect *rect, const void *pi
         return 0;
     }
     if (texture->yuv) {
-        return HUX_UpdateTextureYUV(texture, &area, pixels, pitch);
+        return UpdateTextureYUV(texture, &area, pixels, pitch);
     }
     if (texture->native) {
-        return HUX_UpdateTextureNative(texture, &area, pixels, pitch);
+        return UpdateTextureNative(texture, &area, pixels, pitch);
     }
     if (FlushRenderCommandsIfTextureNeeded(texture) < 0) {
         return -1;
@@ -117,8 +121,10 @@ int HUX_UpdateTexture(HUX_Texture *texture, const HUX_Rect *rect, const void *pi
     return renderer->UpdateTexture(renderer, texture, &area, pixels, pitch);
 }
 
+namespace {
+
 /* A plane argument: the pointer and pitch must both be given. */
-static int CheckPlane(const uint8_t *plane, const char *plane_name, int pitch, const char *pitch_name)
+int CheckPlane(const uint8_t *plane, const char *plane_name, int pitch, const char *pitch_name)
 {
     if (!plane) {
         return HUX_InvalidParamError(plane_name);
@@ -132,8 +138,8 @@ static int CheckPlane(const uint8_t *plane, const char *plane_name, int pitch, c
 /* Per-plane pixels of the area: into the software YUV record and from there
    into the child, or to a back-end that takes the format. */
 template <typename IntoRecord, typename IntoBackEnd>
-static int UpdatePlanes(HUX_Texture *texture, const HUX_Rect *rect, bool has_backend_update, IntoRecord into_record,
-                        IntoBackEnd into_backend)
+int UpdatePlanes(HUX_Texture *texture, const HUX_Rect *rect, bool has_backend_update, IntoRecord into_record,
+                 IntoBackEnd into_backend)
 {
     HUX_Rect area;
     if (!UploadArea(texture, rect, &area)) {
@@ -156,6 +162,8 @@ static int UpdatePlanes(HUX_Texture *texture, const HUX_Rect *rect, bool has_bac
     return into_backend(area);
 }
 
+}  // namespace
+
 int HUX_UpdateYUVTexture(HUX_Texture *texture, const HUX_Rect *rect, const uint8_t *Yplane, int Ypitch,
                          const uint8_t *Uplane, int Upitch, const uint8_t *Vplane, int Vpitch)
 {
@@ -169,7 +177,7 @@ int HUX_UpdateYUVTexture(HUX_Texture *texture, const HUX_Rect *rect, const uint8
     }
     HUX_Renderer *renderer = texture->renderer;
     return UpdatePlanes(
-        texture, rect, renderer->UpdateTextureYUV != NULL,
+        texture, rect, renderer->UpdateTextureYUV != nullptr,
         [&](const HUX_Rect &area) {
             return HUX_SW_UpdateYUVTexturePlanar(texture->yuv, &area, Yplane, Ypitch, Uplane, Upitch, Vplane, Vpitch);
         },
@@ -191,7 +199,7 @@ int HUX_UpdateNVTexture(HUX_Texture *texture, const HUX_Rect *rect, const uint8_
     }
     HUX_Renderer *renderer = texture->renderer;
     return UpdatePlanes(
-        texture, rect, renderer->UpdateTextureNV != NULL,
+        texture, rect, renderer->UpdateTextureNV != nullptr,
         [&](const HUX_Rect &area) {
             return HUX_SW_UpdateNVTexturePlanar(texture->yuv, &area, Yplane, Ypitch, UVplane, UVpitch);
         },
@@ -200,7 +208,9 @@ int HUX_UpdateNVTexture(HUX_Texture *texture, const HUX_Rect *rect, const uint8_
         });
 }
 
-static int HUX_LockTextureYUV(HUX_Texture *texture, const HUX_Rect *rect, void **pixels, int *pitch)
+namespace {
+
+int LockTextureYUV(HUX_Texture *texture, const HUX_Rect *rect, void **pixels, int *pitch)
 {
     if (FlushRenderCommandsIfTextureNeeded(texture) < 0) {
         return -1;
@@ -208,7 +218,7 @@ static int HUX_LockTextureYUV(HUX_Texture *texture, const HUX_Rect *rect, void *
     return HUX_SW_LockYUVTexture(texture->yuv, rect, pixels, pitch);
 }
 
-static int HUX_LockTextureNative(HUX_Texture *texture, const HUX_Rect *rect, void **pixels, int *pitch)
+int LockTextureNative(HUX_Texture *texture, const HUX_Rect *rect, void **pixels, int *pitch)
 {
     texture->locked_rect = *rect;
     *pixels = (uint8_t *)texture->pixels + (size_t)rect->y * texture->pitch +
@@ -217,11 +227,13 @@ static int HUX_LockTextureNative(HUX_Texture *texture, const HUX_Rect *rect, voi
     return 0;
 }
 
-static bool InsideTexture(const HUX_Texture *texture, const HUX_Rect &rect)
+bool InsideTexture(const HUX_Texture *texture, const HUX_Rect &rect)
 {
     return rect.x >= 0 && rect.y >= 0 && rect.w >= 0 && rect.h >= 0 && (int64_t)rect.x + rect.w <= texture->w &&
            (int64_t)rect.y + rect.h <= texture->h;
 }
+
+}  // namespace
 
 int HUX_LockTexture(HUX_Texture *texture, const HUX_Rect *rect, void **pixels, int *pitch)
 {
@@ -236,10 +248,10 @@ int HUX_LockTexture(HUX_Texture *texture, const HUX_Rect *rect, void **pixels, i
         return HUX_InvalidParamError("rect");
     }
     if (texture->yuv) {
-        return HUX_LockTextureYUV(texture, rect, pixels, pitch);
+        return LockTextureYUV(texture, rect, pixels, pitch);
     }
     if (texture->native) {
-        return HUX_LockTextureNative(texture, rect, pixels, pitch);
+        return LockTextureNative(texture, rect, pixels, pitch);
     }
     if (FlushRenderCommandsIfTextureNeeded(texture) < 0) {
         return -1;
@@ -248,7 +260,9 @@ int HUX_LockTexture(HUX_Texture *texture, const HUX_Rect *rect, void **pixels, i
     return renderer->LockTexture(renderer, texture, rect, pixels, pitch);
 }
 
-static void HUX_UnlockTextureYUV(HUX_Texture *texture)
+namespace {
+
+void UnlockTextureYUV(HUX_Texture *texture)
 {
     const HUX_Rect whole = WholeTexture(texture);
     ConvertIntoLockedChild(texture->native, whole, [&](void *dst, int dst_pitch) {
@@ -257,7 +271,7 @@ static void HUX_UnlockTextureYUV(HUX_Texture *texture)
     });
 }
 
-static void HUX_UnlockTextureNative(HUX_Texture *texture)
+void UnlockTextureNative(HUX_Texture *texture)
 {
     const HUX_Rect &rect = texture->locked_rect;
     const uint8_t *src = (const uint8_t *)texture->pixels + (size_t)rect.y * texture->pitch +
@@ -268,6 +282,8 @@ static void HUX_UnlockTextureNative(HUX_Texture *texture)
     });
 }
 
+}  // namespace
+
 void HUX_UnlockTexture(HUX_Texture *texture)
 {
     CHECK_TEXTURE_MAGIC(texture, );
@@ -275,15 +291,15 @@ void HUX_UnlockTexture(HUX_Texture *texture)
         return;
     }
     if (texture->yuv) {
-        HUX_UnlockTextureYUV(texture);
+        UnlockTextureYUV(texture);
     } else if (texture->native) {
-        HUX_UnlockTextureNative(texture);
+        UnlockTextureNative(texture);
     } else {
         HUX_Renderer *renderer = texture->renderer;
         renderer->UnlockTexture(renderer, texture);
     }
     HUX_FreeSurface(texture->locked_surface);
-    texture->locked_surface = NULL;
+    texture->locked_surface = nullptr;
 }
 
 int HUX_LockTextureToSurface(HUX_Texture *texture, const HUX_Rect *rect, HUX_Surface **surface)
@@ -296,7 +312,7 @@ int HUX_LockTextureToSurface(HUX_Texture *texture, const HUX_Rect *rect, HUX_Sur
     if (!UploadArea(texture, rect, &area)) {
         return HUX_InvalidParamError("rect");
     }
-    void *pixels = NULL;
+    void *pixels = nullptr;
     int pitch = 0;
     if (HUX_LockTexture(texture, &area, &pixels, &pitch) < 0) {
         return -1;
@@ -312,9 +328,11 @@ int HUX_LockTextureToSurface(HUX_Texture *texture, const HUX_Rect *rect, HUX_Sur
     return 0;
 }
 
+namespace {
+
 /* The format a surface's pixels go into: its own when listed, else one with
    the alpha it needs. */
-static uint32_t ChooseSurfaceTextureFormat(HUX_Renderer *renderer, HUX_Surface *surface)
+uint32_t ChooseSurfaceTextureFormat(HUX_Renderer *renderer, HUX_Surface *surface)
 {
     const HUX_PixelFormat *fmt = surface->format;
     const bool has_colorkey = HUX_HasColorKey(surface);
@@ -355,7 +373,7 @@ static uint32_t ChooseSurfaceTextureFormat(HUX_Renderer *renderer, HUX_Surface *
 }
 
 /* The surface's pixels, converted when the texture's format differs. */
-static int UploadSurface(HUX_Texture *texture, HUX_Surface *surface, uint32_t format)
+int UploadSurface(HUX_Texture *texture, HUX_Surface *surface, uint32_t format)
 {
     const HUX_Rect whole = WholeTexture(texture);
     if (format == surface->format->format && !(surface->format->Amask && HUX_HasColorKey(surface))) {
@@ -382,21 +400,23 @@ static int UploadSurface(HUX_Texture *texture, HUX_Surface *surface, uint32_t fo
     return 0;
 }
 
+}  // namespace
+
 HUX_Texture *HUX_CreateTextureFromSurface(HUX_Renderer *renderer, HUX_Surface *surface)
 {
-    CHECK_RENDERER_MAGIC(renderer, NULL);
+    CHECK_RENDERER_MAGIC(renderer, nullptr);
     if (!surface) {
         HUX_InvalidParamError("HUX_CreateTextureFromSurface(): surface");
-        return NULL;
+        return nullptr;
     }
     const uint32_t format = ChooseSurfaceTextureFormat(renderer, surface);
     HUX_Texture *texture = HUX_CreateTexture(renderer, format, HUX_TEXTUREACCESS_STATIC, surface->w, surface->h);
     if (!texture) {
-        return NULL;
+        return nullptr;
     }
     if (UploadSurface(texture, surface, format) < 0) {
         HUX_DestroyTexture(texture);
-        return NULL;
+        return nullptr;
     }
 
     uint8_t r, g, b, a;

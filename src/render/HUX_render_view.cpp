@@ -2,20 +2,22 @@
    scale, and the conversions between window and logical coordinates. */
 #include "HUX_render_c.h"
 
+namespace {
+
 /* The viewport and clip rectangle are kept in output pixels. */
-static HUX_DRect ScaledRect(const HUX_Rect &rect, const HUX_FPoint &scale)
+HUX_DRect ScaledRect(const HUX_Rect &rect, const HUX_FPoint &scale)
 {
     return HUX_DRect{ rect.x * (double)scale.x, rect.y * (double)scale.y, rect.w * (double)scale.x,
                       rect.h * (double)scale.y };
 }
 
-static HUX_Rect UnscaledRect(const HUX_DRect &rect, const HUX_FPoint &scale)
+HUX_Rect UnscaledRect(const HUX_DRect &rect, const HUX_FPoint &scale)
 {
     return HUX_Rect{ (int)HUX_floor(rect.x / scale.x), (int)HUX_floor(rect.y / scale.y),
                      (int)HUX_floor(rect.w / scale.x), (int)HUX_floor(rect.h / scale.y) };
 }
 
-static bool OverscanWanted(void)
+bool OverscanWanted(void)
 {
     const char *hint = HUX_GetHint("HUX_RENDER_LOGICAL_SIZE_MODE");
     return hint && (*hint == '1' || HUX_strcasecmp(hint, "overscan") == 0);
@@ -23,11 +25,13 @@ static bool OverscanWanted(void)
 
 /* The logical extent at this scale, centred in the output's (a negative
    offset when it is larger). */
-static void CenterAlong(int logical, float scale, int output, int *offset, int *size)
+void CenterAlong(int logical, float scale, int output, int *offset, int *size)
 {
     *size = (int)HUX_floor(logical * scale);
     *offset = (output - *size) / 2;
 }
+
+}  // namespace
 
 int UpdateLogicalSize(HUX_Renderer *renderer, HUX_bool flush)
 {
@@ -82,7 +86,7 @@ int HUX_RenderSetLogicalSize(HUX_Renderer *renderer, int w, int h)
     if (!w || !h) {
         renderer->logical_w = 0;
         renderer->logical_h = 0;
-        HUX_RenderSetViewport(renderer, NULL);
+        HUX_RenderSetViewport(renderer, nullptr);
         HUX_RenderSetScale(renderer, 1.0f, 1.0f);
         return 0;
     }
@@ -224,7 +228,7 @@ void GetWindowViewportValues(HUX_Renderer *renderer, int *logical_w, int *logica
                              HUX_FPoint *scale)
 {
     HUX_LockMutex(renderer->target_mutex);
-    const bool targeted = renderer->target != NULL;
+    const bool targeted = renderer->target != nullptr;
     *logical_w = targeted ? renderer->logical_w_backup : renderer->logical_w;
     *logical_h = targeted ? renderer->logical_h_backup : renderer->logical_h;
     *viewport = targeted ? renderer->viewport_backup : renderer->viewport;

@@ -14,7 +14,7 @@ using hux::blit::Channels;
 using hux::blit::Format;
 using hux::blit::Load;
 
-constexpr int kStreamKinds = HUX_COPY_RLE_COLORKEY | HUX_COPY_RLE_ALPHAKEY;
+constexpr int STREAM_KINDS = HUX_COPY_RLE_COLORKEY | HUX_COPY_RLE_ALPHAKEY;
 
 /* a * b + c, false when it does not fit. */
 bool Size(size_t a, size_t b, size_t c, size_t *out)
@@ -74,7 +74,7 @@ void KeepStream(HUX_Surface *surface, uint8_t *stream, size_t used)
         } else {
             HUX_free(surface->pixels);
         }
-        surface->pixels = NULL;
+        surface->pixels = nullptr;
     }
     void *shrunk = HUX_realloc(stream, used);
     surface->map->data = shrunk ? shrunk : stream;
@@ -209,17 +209,17 @@ uint8_t *EncodeAlphaLines(HUX_Surface *surface, uint8_t *out, PackFunc opaque, P
     for (int y = 0; y < surface->h; ++y, row += surface->pitch) {
         const auto alpha = [&](int x) { return pk.Alpha(Load<4>(row + 4 * x)); };
         bool blank = false;
-        out = EncodePart<typename Layout::OpaqueCount, kOpaqueLimit>(
+        out = EncodePart<typename Layout::OpaqueCount, OPAQUE_LIMIT>(
             out, w, [&](int x) { return alpha(x) == 255; },
             [&](uint8_t *to, int x, int n) { return opaque(to, row + 4 * x, n, pk); },
             [&](uint8_t *, bool all_skipped) { blank = blank || all_skipped; });
-        if constexpr (Layout::kPadded) {
+        if constexpr (Layout::PADDED) {
             if ((uintptr_t)out & 2) {
                 HUX_memset(out, 0, 2);
                 out += 2;
             }
         }
-        out = EncodePart<uint16_t, kTranslucentLimit>(
+        out = EncodePart<uint16_t, TRANSLUCENT_LIMIT>(
             out, w,
             [&](int x) {
                 const uint32_t a = alpha(x);
@@ -322,7 +322,7 @@ int Encode(HUX_Surface *surface)
     } else {
         return -1;
     }
-    map->info.flags = (map->info.flags & ~kStreamKinds) | kind;
+    map->info.flags = (map->info.flags & ~STREAM_KINDS) | kind;
     surface->flags |= HUX_RLEACCEL;
     return 0;
 }
@@ -517,7 +517,7 @@ void HUX_UnRLESurface(HUX_Surface *surface, int recode)
         return;
     }
     HUX_BlitMap *map = surface->map;
-    if (!(map->info.flags & kStreamKinds)) {
+    if (!(map->info.flags & STREAM_KINDS)) {
         /* No stream: a locked surface holds plain pixels, to be encoded at
            its last unlock. */
         if (!surface->locked) {
@@ -533,7 +533,7 @@ void HUX_UnRLESurface(HUX_Surface *surface, int recode)
         }
     }
     surface->flags &= ~HUX_RLEACCEL;
-    map->info.flags &= ~kStreamKinds;
+    map->info.flags &= ~STREAM_KINDS;
     HUX_free(map->data);
-    map->data = NULL;
+    map->data = nullptr;
 }

@@ -243,7 +243,7 @@ template <class Layout, int D, bool Clip, class Translucent>
 void RLEAlphaClipBlit(const uint8_t *p, int w, const HUX_Rect &sr, uint8_t *row, int pitch, Translucent blend)
 {
     const Placer<D, D, Clip, CopyRun<D>> opaque{ sr.x, sr.x + sr.w, CopyRun<D>{} };
-    const Placer<D, kTranslucentBytes, Clip, Translucent> translucent{ sr.x, sr.x + sr.w, blend };
+    const Placer<D, TRANSLUCENT_BYTES, Clip, Translucent> translucent{ sr.x, sr.x + sr.w, blend };
     for (int y = 0; y < sr.h && p; ++y, row += pitch) {
         p = WalkAlphaLine<Layout>(
             p, w, [&](int ofs, int n, const uint8_t *s) { opaque(row, ofs, n, s); },

@@ -31,17 +31,17 @@ struct DestFormat {
 };
 static_assert(sizeof(DestFormat) == 28, "the alpha stream's lines start at offset 28");
 
-constexpr unsigned kOpaqueLimit = 255;
-constexpr unsigned kTranslucentLimit = 65535;
-constexpr int kTranslucentBytes = 4;
+constexpr unsigned OPAQUE_LIMIT = 255;
+constexpr unsigned TRANSLUCENT_LIMIT = 65535;
+constexpr int TRANSLUCENT_BYTES = 4;
 
 /* The layout of an alpha stream's opaque part by destination size. */
 template <int DestBytes>
 struct AlphaLayout {
     static_assert(DestBytes == 2 || DestBytes == 4);
     using OpaqueCount = std::conditional_t<DestBytes == 2, uint8_t, uint16_t>;
-    static constexpr int kOpaqueBytes = DestBytes;
-    static constexpr bool kPadded = DestBytes == 2; /* translucent part on a multiple of 4 */
+    static constexpr int OPAQUE_BYTES = DestBytes;
+    static constexpr bool PADDED = DestBytes == 2; /* translucent part on a multiple of 4 */
 };
 
 template <class Count>
@@ -89,7 +89,7 @@ inline const uint8_t *WalkPart(const uint8_t *p, int w, Run &&run)
 template <class Layout>
 inline const uint8_t *AlignTranslucent(const uint8_t *p)
 {
-    if constexpr (Layout::kPadded) {
+    if constexpr (Layout::PADDED) {
         return p + ((uintptr_t)p & 2);
     }
     return p;
@@ -99,11 +99,11 @@ inline const uint8_t *AlignTranslucent(const uint8_t *p)
 template <class Layout, class Opaque, class Translucent>
 inline const uint8_t *WalkAlphaLine(const uint8_t *p, int w, Opaque &&opaque, Translucent &&translucent)
 {
-    p = WalkPart<typename Layout::OpaqueCount, Layout::kOpaqueBytes>(p, w, opaque);
+    p = WalkPart<typename Layout::OpaqueCount, Layout::OPAQUE_BYTES>(p, w, opaque);
     if (!p) {
         return nullptr;
     }
-    return WalkPart<uint16_t, kTranslucentBytes>(AlignTranslucent<Layout>(p), w, translucent);
+    return WalkPart<uint16_t, TRANSLUCENT_BYTES>(AlignTranslucent<Layout>(p), w, translucent);
 }
 
 /* The part of a run at column ofs of n pixels that lies in [left, right):

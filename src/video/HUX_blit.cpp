@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr int kFeaturesUnknown = 0x7FFFFFFF;
+constexpr int FEATURES_UNKNOWN = 0x7FFFFFFF;
 /* The flags a table row is matched on: modulation to nearest. */
-constexpr int kTableFlags = 0x3F3;
+constexpr int TABLE_FLAGS = 0x3F3;
 /* Flags that keep a scaled blit away from the plain stretcher. */
-constexpr int kComplexCopyFlags = 0x1F3;
-constexpr HUX_ScaleMode kScaleNearest = 0;
+constexpr int COMPLEX_COPY_FLAGS = 0x1F3;
+constexpr HUX_ScaleMode SCALE_NEAREST = 0;
 
-std::atomic<int> features{ kFeaturesUnknown };
+std::atomic<int> features{ FEATURES_UNKNOWN };
 
 int DetectFeatures(void)
 {
@@ -71,14 +71,14 @@ HUX_BlitFunc ChooseFamilyBlitter(HUX_Surface *surface, const HUX_BlitMap *map)
         }
         const int flags = map->info.flags & ~HUX_COPY_RLE_MASK;
         if (!HUX_ISPIXELFORMAT_INDEXED(src->format) || (flags != 0 && flags != HUX_COPY_COLORKEY)) {
-            return NULL;
+            return nullptr;
         }
     }
     if (HUX_ISPIXELFORMAT_INDEXED(src->format)) {
         if (src->BitsPerPixel < 8) {
             return HUX_CalculateBlit0(surface);
         }
-        return src->BytesPerPixel == 1 ? HUX_CalculateBlit1(surface) : NULL;
+        return src->BytesPerPixel == 1 ? HUX_CalculateBlit1(surface) : nullptr;
     }
     if (map->info.flags & HUX_COPY_BLEND) {
         return HUX_CalculateBlitA(surface);
@@ -159,7 +159,7 @@ HUX_BlitMap *HUX_AllocBlitMap(void)
     HUX_BlitMap *map = (HUX_BlitMap *)HUX_calloc(1, sizeof(*map));
     if (!map) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     map->info.r = map->info.g = map->info.b = map->info.a = 0xFF;
     return map;
@@ -173,17 +173,17 @@ void HUX_InvalidateMap(HUX_BlitMap *map)
     if (map->dst) {
         HUX_ListRemove(&map->dst->blitmap_list, map);
     }
-    map->dst = NULL;
+    map->dst = nullptr;
     map->src_palette_version = 0;
     map->dst_palette_version = 0;
     HUX_free(map->info.table);
-    map->info.table = NULL;
+    map->info.table = nullptr;
 }
 
 void HUX_InvalidateAllBlitMap(HUX_Surface *surface)
 {
     HUX_ListNode *node = surface->blitmap_list;
-    surface->blitmap_list = NULL;
+    surface->blitmap_list = nullptr;
     while (node) {
         HUX_ListNode *next = node->next;
         HUX_InvalidateMap((HUX_BlitMap *)node->entry);
@@ -232,7 +232,7 @@ int HUX_UseAltivecPrefetch(void)
 int HUX_GetBlitCPUFeatures(void)
 {
     int mask = features.load(std::memory_order_relaxed);
-    if (mask == kFeaturesUnknown) {
+    if (mask == FEATURES_UNKNOWN) {
         mask = DetectFeatures();
         features.store(mask, std::memory_order_relaxed);
     }
@@ -241,7 +241,7 @@ int HUX_GetBlitCPUFeatures(void)
 
 HUX_BlitFunc HUX_ChooseBlitFunc(uint32_t src_format, uint32_t dst_format, int flags, const HUX_BlitFuncEntry *entries)
 {
-    const int wanted = flags & kTableFlags;
+    const int wanted = flags & TABLE_FLAGS;
     const int cpu = HUX_GetBlitCPUFeatures();
     for (const HUX_BlitFuncEntry *entry = entries; entry->func; ++entry) {
         if (entry->src_format == src_format && entry->dst_format == dst_format && (wanted & entry->flags) == wanted &&
@@ -249,7 +249,7 @@ HUX_BlitFunc HUX_ChooseBlitFunc(uint32_t src_format, uint32_t dst_format, int fl
             return entry->func;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 int HUX_CalculateBlit(HUX_Surface *surface)
@@ -328,7 +328,7 @@ int HUX_MapSurface(HUX_Surface *src, HUX_Surface *dst)
 
     map->dst = dst;
     if (HUX_ListAdd(&dst->blitmap_list, map) < 0) {
-        map->dst = NULL; /* not on the list */
+        map->dst = nullptr; /* not on the list */
         HUX_InvalidateMap(map);
         return -1;
     }
@@ -506,9 +506,8 @@ int HUX_PrivateUpperBlitScaled(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Su
 }
 
 int HUX_PrivateLowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect,
-                               HUX_ScaleMode scaleMode)
+                               HUX_ScaleMode)
 {
-    (void)scaleMode; /* nearest neighbour is the one mode */
     if (srcrect->w > 65535 || srcrect->h > 65535 || dstrect->w > 65535 || dstrect->h > 65535) {
         return HUX_SetError("Size too large for scaling");
     }
@@ -518,7 +517,7 @@ int HUX_PrivateLowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface 
         HUX_InvalidateMap(map);
     }
     const uint32_t format = src->format->format;
-    if (!(map->info.flags & kComplexCopyFlags) && format == dst->format->format && !HUX_ISPIXELFORMAT_INDEXED(format)) {
+    if (!(map->info.flags & COMPLEX_COPY_FLAGS) && format == dst->format->format && !HUX_ISPIXELFORMAT_INDEXED(format)) {
         return HUX_SoftStretch(src, srcrect, dst, dstrect);
     }
     return HUX_LowerBlit(src, srcrect, dst, dstrect);
@@ -526,10 +525,10 @@ int HUX_PrivateLowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface 
 
 int HUX_UpperBlitScaled(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect)
 {
-    return HUX_PrivateUpperBlitScaled(src, srcrect, dst, dstrect, kScaleNearest);
+    return HUX_PrivateUpperBlitScaled(src, srcrect, dst, dstrect, SCALE_NEAREST);
 }
 
 int HUX_LowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect)
 {
-    return HUX_PrivateLowerBlitScaled(src, srcrect, dst, dstrect, kScaleNearest);
+    return HUX_PrivateLowerBlitScaled(src, srcrect, dst, dstrect, SCALE_NEAREST);
 }

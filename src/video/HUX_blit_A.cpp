@@ -101,8 +101,8 @@ struct Spread {
     }
 };
 
-constexpr Spread kSpread565 = { 0x07E0F81F };
-constexpr Spread kSpread555 = { 0x03E07C1F };
+constexpr Spread SPREAD565 = { 0x07E0F81F };
+constexpr Spread SPREAD555 = { 0x03E07C1F };
 
 /* A 16-bit channel field blended in 16-bit lanes with the arithmetic
    right shift: the same d + floor((s - d) a5 / 32). */
@@ -123,7 +123,7 @@ void Blit16SurfaceAlpha(HUX_BlitInfo *info, bool simd)
         return;
     }
     const uint32_t a5 = info->a >> 3;
-    const Spread spread = Is565 ? kSpread565 : kSpread555;
+    const Spread spread = Is565 ? SPREAD565 : SPREAD555;
     const auto one = [&](uint32_t s, uint32_t d, const uint8_t *, const uint8_t *) { return spread.Blend(s, d, a5); };
     if (!simd) {
         ForEachPixel(info, 2, 2, [&](const uint8_t *s, uint8_t *d) { Store<2>(d, one(Load<2>(s), Load<2>(d), s, d)); });
@@ -144,7 +144,7 @@ void Blit16SurfaceAlpha(HUX_BlitInfo *info, bool simd)
 template <bool Is565>
 void BlitARGBto16PixelAlpha(HUX_BlitInfo *info)
 {
-    const Spread spread = Is565 ? kSpread565 : kSpread555;
+    const Spread spread = Is565 ? SPREAD565 : SPREAD555;
     ForEachPixel(info, 4, 2, [&](const uint8_t *sp, uint8_t *dp) {
         const uint32_t s = Load<4>(sp), a5 = s >> 27;
         if (a5 == 0) {
@@ -485,7 +485,7 @@ HUX_BlitFunc HUX_CalculateBlitA(HUX_Surface *surface)
         }
     case HUX_COPY_MODULATE_ALPHA | HUX_COPY_BLEND:
         if (S->Amask) {
-            return NULL;
+            return nullptr;
         }
         switch (D->BytesPerPixel) {
         case 1:
@@ -515,10 +515,10 @@ HUX_BlitFunc HUX_CalculateBlitA(HUX_Surface *surface)
         }
     case HUX_COPY_COLORKEY | HUX_COPY_MODULATE_ALPHA | HUX_COPY_BLEND:
         if (S->Amask) {
-            return NULL;
+            return nullptr;
         }
         return palettised ? BlitNto1SurfaceAlphaKey : BlitNtoNSurfaceAlphaKey;
     default:
-        return NULL;
+        return nullptr;
     }
 }

@@ -117,42 +117,42 @@ struct blit_table_row {
     uint32_t alpha_modes;
 };
 
-constexpr uint32_t kAll = ALPHA_NEED_NONE | ALPHA_NEED_SET | ALPHA_NEED_COPY;
-constexpr uint32_t kNoneOrSet = ALPHA_NEED_NONE | ALPHA_NEED_SET;
+constexpr uint32_t ALL = ALPHA_NEED_NONE | ALPHA_NEED_SET | ALPHA_NEED_COPY;
+constexpr uint32_t NONE_OR_SET = ALPHA_NEED_NONE | ALPHA_NEED_SET;
 
-const blit_table_row normal_blit_1[] = {
+const blit_table_row NORMAL_BLIT_1[] = {
     { 0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0 },
 };
-const blit_table_row normal_blit_2[] = {
-    { 0xF800, 0x07E0, 0x001F, 4, 0xFF0000, 0xFF00, 0xFF, Blit_RGB565_ARGB8888, kAll },
-    { 0xF800, 0x07E0, 0x001F, 4, 0xFF, 0xFF00, 0xFF0000, Blit_RGB565_ABGR8888, kAll },
-    { 0xF800, 0x07E0, 0x001F, 4, 0xFF000000, 0xFF0000, 0xFF00, Blit_RGB565_RGBA8888, kAll },
-    { 0xF800, 0x07E0, 0x001F, 4, 0xFF00, 0xFF0000, 0xFF000000, Blit_RGB565_BGRA8888, kAll },
+const blit_table_row NORMAL_BLIT_2[] = {
+    { 0xF800, 0x07E0, 0x001F, 4, 0xFF0000, 0xFF00, 0xFF, Blit_RGB565_ARGB8888, ALL },
+    { 0xF800, 0x07E0, 0x001F, 4, 0xFF, 0xFF00, 0xFF0000, Blit_RGB565_ABGR8888, ALL },
+    { 0xF800, 0x07E0, 0x001F, 4, 0xFF000000, 0xFF0000, 0xFF00, Blit_RGB565_RGBA8888, ALL },
+    { 0xF800, 0x07E0, 0x001F, 4, 0xFF00, 0xFF0000, 0xFF000000, Blit_RGB565_BGRA8888, ALL },
     { 0x7C00, 0x03E0, 0x001F, 2, 0x7C00, 0x03E0, 0x001F, Blit_RGB555_ARGB1555, ALPHA_NEED_SET },
     { 0x001F, 0x03E0, 0x7C00, 2, 0x001F, 0x03E0, 0x7C00, Blit_RGB555_ARGB1555, ALPHA_NEED_SET },
     { 0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0 },
 };
-const blit_table_row normal_blit_3[] = {
-    { 0xFF, 0xFF00, 0xFF0000, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__same_rgb, kNoneOrSet },
-    { 0xFF0000, 0xFF00, 0xFF, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__same_rgb, kNoneOrSet },
-    { 0xFF, 0xFF00, 0xFF0000, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, kNoneOrSet },
-    { 0xFF0000, 0xFF00, 0xFF, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, kNoneOrSet },
+const blit_table_row NORMAL_BLIT_3[] = {
+    { 0xFF, 0xFF00, 0xFF0000, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET },
+    { 0xFF0000, 0xFF00, 0xFF, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET },
+    { 0xFF, 0xFF00, 0xFF0000, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET },
+    { 0xFF0000, 0xFF00, 0xFF, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET },
     { 0xFF, 0xFF00, 0xFF0000, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, ALPHA_NEED_NONE },
     { 0xFF0000, 0xFF00, 0xFF, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, ALPHA_NEED_NONE },
     { 0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0 },
 };
-const blit_table_row normal_blit_4[] = {
-    { 0xFF, 0xFF00, 0xFF0000, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__same_rgb, kNoneOrSet },
-    { 0xFF0000, 0xFF00, 0xFF, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__same_rgb, kNoneOrSet },
-    { 0xFF, 0xFF00, 0xFF0000, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, kNoneOrSet },
-    { 0xFF0000, 0xFF00, 0xFF, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, kNoneOrSet },
-    { 0xFF, 0xFF00, 0xFF0000, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, kAll },
-    { 0xFF0000, 0xFF00, 0xFF, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, kAll },
+const blit_table_row NORMAL_BLIT_4[] = {
+    { 0xFF, 0xFF00, 0xFF0000, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET },
+    { 0xFF0000, 0xFF00, 0xFF, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET },
+    { 0xFF, 0xFF00, 0xFF0000, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET },
+    { 0xFF0000, 0xFF00, 0xFF, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET },
+    { 0xFF, 0xFF00, 0xFF0000, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, ALL },
+    { 0xFF0000, 0xFF00, 0xFF, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, ALL },
     { 0xFF0000, 0xFF00, 0xFF, 2, 0xF800, 0x07E0, 0x001F, Blit_RGB888_RGB565, ALPHA_NEED_NONE },
     { 0xFF0000, 0xFF00, 0xFF, 2, 0x7C00, 0x03E0, 0x001F, Blit_RGB888_RGB555, ALPHA_NEED_NONE },
     { 0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0 },
 };
-const blit_table_row *const normal_blit[4] = { normal_blit_1, normal_blit_2, normal_blit_3, normal_blit_4 };
+const blit_table_row *const NORMAL_BLIT[4] = { NORMAL_BLIT_1, NORMAL_BLIT_2, NORMAL_BLIT_3, NORMAL_BLIT_4 };
 
 bool MaskFits(uint32_t row, uint32_t mask)
 {
@@ -161,7 +161,7 @@ bool MaskFits(uint32_t row, uint32_t mask)
 
 HUX_BlitFunc SearchNormalBlit(const HUX_PixelFormat *S, const HUX_PixelFormat *D, uint32_t need)
 {
-    const blit_table_row *row = normal_blit[S->BytesPerPixel - 1];
+    const blit_table_row *row = NORMAL_BLIT[S->BytesPerPixel - 1];
     for (; row->dst_bytes; ++row) {
         if (MaskFits(row->src_rmask, S->Rmask) && MaskFits(row->src_gmask, S->Gmask) &&
             MaskFits(row->src_bmask, S->Bmask) && MaskFits(row->dst_rmask, D->Rmask) &&
@@ -469,7 +469,7 @@ HUX_BlitFunc HUX_CalculateBlitN(HUX_Surface *surface)
     const HUX_BlitMap *map = surface->map;
     const HUX_PixelFormat *S = surface->format, *D = map->dst->format;
     if (D->BitsPerPixel < 8) {
-        return NULL;
+        return nullptr;
     }
     const int flags = map->info.flags & ~HUX_COPY_RLE_MASK;
     if (flags == HUX_COPY_COLORKEY) {
@@ -482,7 +482,7 @@ HUX_BlitFunc HUX_CalculateBlitN(HUX_Surface *surface)
         return S->Amask && D->Amask ? BlitNtoNKeyCopyAlpha : BlitNtoNKey;
     }
     if (flags != 0) {
-        return NULL;
+        return nullptr;
     }
 
     if (D->BitsPerPixel == 8) {

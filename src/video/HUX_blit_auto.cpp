@@ -22,27 +22,27 @@ struct Layout {
     int r, g, b, a;
 };
 
-constexpr Layout kLayouts[] = {
+constexpr Layout LAYOUTS[] = {
     { HUX_PIXELFORMAT_RGB888, 2, 1, 0, -1 },   { HUX_PIXELFORMAT_BGR888, 0, 1, 2, -1 },
     { HUX_PIXELFORMAT_ARGB8888, 2, 1, 0, 3 }, { HUX_PIXELFORMAT_RGBA8888, 3, 2, 1, 0 },
     { HUX_PIXELFORMAT_ABGR8888, 0, 1, 2, 3 }, { HUX_PIXELFORMAT_BGRA8888, 1, 2, 3, 0 },
 };
-constexpr int kARGB = 2; /* the canonical layout of the pipeline */
-constexpr int kSources = 6, kDestinations = 3;
+constexpr int ARGB = 2; /* the canonical layout of the pipeline */
+constexpr int SOURCES = 6, kDestinations = 3;
 
 enum Kind { kScale = 1, kBlend = 2, kModulate = 4 };
 /* The kinds in table order, and the copy flags each serves. */
-constexpr int kKinds[7] = { kScale, kBlend, kBlend | kScale, kModulate, kModulate | kScale, kModulate | kBlend,
+constexpr int KINDS[7] = { kScale, kBlend, kBlend | kScale, kModulate, kModulate | kScale, kModulate | kBlend,
                             kModulate | kBlend | kScale };
-constexpr int kKindFlags[7] = { 0x200, 0xF0, 0x2F0, 0x3, 0x203, 0xF3, 0x2F3 };
+constexpr int KIND_FLAGS[7] = { 0x200, 0xF0, 0x2F0, 0x3, 0x203, 0xF3, 0x2F3 };
 
-constexpr int kChunk = 64; /* pixels per pass of the pipeline */
+constexpr int CHUNK = 64; /* pixels per pass of the pipeline */
 
 /* The bits of layout To that a shift by `shift` bits brings from layout From. */
 constexpr uint32_t MoveMask(int from, int to, int shift)
 {
-    const int f[4] = { kLayouts[from].r, kLayouts[from].g, kLayouts[from].b, kLayouts[from].a };
-    const int t[4] = { kLayouts[to].r, kLayouts[to].g, kLayouts[to].b, kLayouts[to].a };
+    const int f[4] = { LAYOUTS[from].r, LAYOUTS[from].g, LAYOUTS[from].b, LAYOUTS[from].a };
+    const int t[4] = { LAYOUTS[to].r, LAYOUTS[to].g, LAYOUTS[to].b, LAYOUTS[to].a };
     uint32_t mask = 0;
     for (int c = 0; c < 4; ++c) {
         if (f[c] >= 0 && t[c] >= 0 && 8 * (t[c] - f[c]) == shift) {
@@ -55,7 +55,7 @@ constexpr uint32_t MoveMask(int from, int to, int shift)
 /* The alpha of To that From lacks: 0xFF. */
 constexpr uint32_t FillMask(int from, int to)
 {
-    return kLayouts[from].a < 0 && kLayouts[to].a >= 0 ? 0xFFu << (8 * kLayouts[to].a) : 0;
+    return LAYOUTS[from].a < 0 && LAYOUTS[to].a >= 0 ? 0xFFu << (8 * LAYOUTS[to].a) : 0;
 }
 
 template <int Shift>
@@ -249,7 +249,7 @@ CombineFunc ChooseCombine(int flags, bool mul_sets_alpha)
     case HUX_COPY_MUL:
         return mul_sets_alpha ? CombineRow<HUX_COPY_MUL, true> : CombineRow<HUX_COPY_MUL, false>;
     default:
-        return NULL;
+        return nullptr;
     }
 }
 
@@ -277,9 +277,9 @@ struct Pipeline {
 template <int S, int D>
 constexpr Pipeline MakePipeline()
 {
-    return { FetchRow<S, D, false>, FetchRow<S, D, true>,      FetchRow<S, kARGB, false>, FetchRow<S, kARGB, true>,
-             FetchRow<D, kARGB, false>, FetchRow<kARGB, D, false>, kLayouts[S].a >= 0,     S == kARGB,
-             D == kARGB };
+    return { FetchRow<S, D, false>, FetchRow<S, D, true>,      FetchRow<S, ARGB, false>, FetchRow<S, ARGB, true>,
+             FetchRow<D, ARGB, false>, FetchRow<ARGB, D, false>, LAYOUTS[S].a >= 0,     S == ARGB,
+             D == ARGB };
 }
 
 /* The body of every member: the kind's steps over the pair's pieces. */
@@ -299,11 +299,11 @@ void RunGenerated(HUX_BlitInfo *info, const Pipeline &p, int kind)
     const uint32_t step_y = scale ? (uint32_t)(((uint64_t)(uint32_t)info->src_h << 16) / (uint32_t)h) : 0x10000;
     const bool scaled = step_x != 0x10000 || step_y != 0x10000;
     const __m128i factors = modulate ? ModulationFactors(info) : _mm_setzero_si128();
-    const CombineFunc combine = blend ? ChooseCombine(info->flags, !modulate && !p.source_alpha) : NULL;
+    const CombineFunc combine = blend ? ChooseCombine(info->flags, !modulate && !p.source_alpha) : nullptr;
     const Steps steps = { step_x / 2, step_x };
 
     uint32_t pos_y = step_y / 2;
-    const uint8_t *last_row = NULL, *last_dst = NULL;
+    const uint8_t *last_row = nullptr, *last_dst = nullptr;
     for (int y = 0; y < h; ++y, dst += dst_pitch, pos_y += step_y) {
         const uint8_t *row = src + (ptrdiff_t)(pos_y >> 16) * src_pitch;
         if (!blend && !modulate) {
@@ -317,9 +317,9 @@ void RunGenerated(HUX_BlitInfo *info, const Pipeline &p, int kind)
             last_dst = dst;
             continue;
         }
-        for (int x = 0; x < w; x += kChunk) {
-            const int n = w - x < kChunk ? w - x : kChunk;
-            alignas(16) uint8_t sbuf[kChunk * 4], dbuf[kChunk * 4];
+        for (int x = 0; x < w; x += CHUNK) {
+            const int n = w - x < CHUNK ? w - x : CHUNK;
+            alignas(16) uint8_t sbuf[CHUNK * 4], dbuf[CHUNK * 4];
             uint8_t *out = dst + 4 * x;
             const uint8_t *sp = sbuf;
             if (scaled) {
@@ -350,19 +350,19 @@ void RunGenerated(HUX_BlitInfo *info, const Pipeline &p, int kind)
 }
 
 template <int S, int D>
-constexpr Pipeline kPipeline = MakePipeline<S, D>();
+constexpr Pipeline PIPELINE = MakePipeline<S, D>();
 
 template <int S, int D, int Kind>
 void Generated(HUX_BlitInfo *info)
 {
-    RunGenerated(info, kPipeline<S, D>, Kind);
+    RunGenerated(info, PIPELINE<S, D>, Kind);
 }
 
 template <size_t I>
 constexpr HUX_BlitFuncEntry MemberRow()
 {
     constexpr int s = (int)(I / 21), d = (int)(I / 7 % 3), k = (int)(I % 7);
-    return { kLayouts[s].code, kLayouts[d].code, kKindFlags[k], 0, Generated<s, d, kKinds[k]> };
+    return { LAYOUTS[s].code, LAYOUTS[d].code, KIND_FLAGS[k], 0, Generated<s, d, KINDS[k]> };
 }
 
 template <size_t... I>
@@ -371,9 +371,9 @@ constexpr std::array<HUX_BlitFuncEntry, sizeof...(I) + 1> MakeTable(std::index_s
     return { { MemberRow<I>()..., HUX_BlitFuncEntry{} } };
 }
 
-static_assert(kSources * kDestinations * 7 == 126);
+static_assert(SOURCES * kDestinations * 7 == 126);
 
 } // namespace
 
 const std::array<HUX_BlitFuncEntry, 127> HUX_GeneratedBlitFuncTable =
-    MakeTable(std::make_index_sequence<kSources * kDestinations * 7>());
+    MakeTable(std::make_index_sequence<SOURCES * kDestinations * 7>());

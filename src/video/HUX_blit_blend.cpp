@@ -25,7 +25,7 @@ HUX_BlitFunc HUX_ChooseBlendRow(uint32_t src_format, uint32_t dst_format, int fl
 {
     const int mode = flags & ~HUX_COPY_RLE_MASK;
     if (mode != HUX_COPY_BLEND && mode != HUX_COPY_ADD) {
-        return NULL;
+        return nullptr;
     }
     const int cpu = HUX_GetBlitCPUFeatures();
     for (const auto *table : { &HUX_BlendBlitFuncTableAVX2, &HUX_BlendBlitFuncTable }) {
@@ -36,5 +36,5 @@ HUX_BlitFunc HUX_ChooseBlendRow(uint32_t src_format, uint32_t dst_format, int fl
             }
         }
     }
-    return NULL;
+    return nullptr;
 }

@@ -10,9 +10,9 @@
 
 namespace {
 
-enum Layout { kARGB, kXRGB, kABGR };
+enum Layout { ARGB, kXRGB, kABGR };
 
-constexpr uint32_t kCodes[] = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ABGR8888 };
+constexpr uint32_t CODES[] = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ABGR8888 };
 
 enum Kind {
     kAdd,      /* ADD, any pair */
@@ -40,8 +40,8 @@ constexpr Kind KindOf(int mode, int s, int d)
 template <class Vec>
 struct BlendRows {
     using V = typename Vec::V;
-    static constexpr int kStep = 8 * Vec::kLanes; /* pixels a step: two vectors */
-    static constexpr int kPrefetch = 1024;         /* bytes */
+    static constexpr int STEP = 8 * Vec::kLanes; /* pixels a step: two vectors */
+    static constexpr int PREFETCH = 1024;         /* bytes */
 
     static V Alpha() { return Vec::Set32(0xFF000000); }
 
@@ -71,11 +71,10 @@ struct BlendRows {
        already. The blending kinds leave transparent and opaque sources to
        the caller. */
     template <Kind K, bool DstAlpha>
-    static V One(V s, V d)
+    static V One(V s, [[maybe_unused]] V d)
     {
         const V zero = Vec::Zero();
         if constexpr (K == kOpaque) {
-            (void)d;
             return DstAlpha ? Vec::Or(s, Alpha()) : Vec::AndNot(Alpha(), s);
         } else if constexpr (K == kAdd) {
             const V lo = Vec::UnpackLo8(s, zero), hi = Vec::UnpackHi8(s, zero);
@@ -181,15 +180,15 @@ struct BlendRows {
         const int w = info->dst_w;
         for (int y = info->dst_h; y > 0; --y) {
             int x = 0;
-            for (; x + kStep <= w; x += kStep) {
+            for (; x + STEP <= w; x += STEP) {
                 /* Both sides asked for a kilobyte ahead: large blits wait on
                    memory more than on the arithmetic. */
-                __builtin_prefetch(s + 4 * x + kPrefetch);
-                __builtin_prefetch(d + 4 * x + kPrefetch, 1);
+                __builtin_prefetch(s + 4 * x + PREFETCH);
+                __builtin_prefetch(d + 4 * x + PREFETCH, 1);
                 Step<S, D, kind>(s + 4 * x, d + 4 * x);
             }
             if (x < w) {
-                alignas(32) uint8_t sbuf[4 * kStep] = {}, dbuf[4 * kStep] = {};
+                alignas(32) uint8_t sbuf[4 * STEP] = {}, dbuf[4 * STEP] = {};
                 const size_t bytes = (size_t)(w - x) * 4;
                 HUX_memcpy(sbuf, s + 4 * x, bytes);
                 HUX_memcpy(dbuf, d + 4 * x, bytes);
@@ -206,7 +205,7 @@ struct BlendRows {
     template <int S, int D, int Mode>
     static constexpr HUX_BlitFuncEntry Row(int cpu)
     {
-        return { kCodes[S], kCodes[D], Mode,
+        return { CODES[S], CODES[D], Mode,
                  KindOf(Mode, S, D) == kWeighted ? cpu | HUX_BLIT_CPU_MMX : cpu, Rows<S, D, Mode> };
     }
 
@@ -214,9 +213,9 @@ struct BlendRows {
     static constexpr void PutRows(std::array<HUX_BlitFuncEntry, 19> &table, size_t at, int cpu)
     {
         const HUX_BlitFuncEntry rows[9] = {
-            Row<kARGB, kARGB, Mode>(cpu), Row<kARGB, kXRGB, Mode>(cpu), Row<kARGB, kABGR, Mode>(cpu),
-            Row<kXRGB, kARGB, Mode>(cpu), Row<kXRGB, kXRGB, Mode>(cpu), Row<kXRGB, kABGR, Mode>(cpu),
-            Row<kABGR, kARGB, Mode>(cpu), Row<kABGR, kXRGB, Mode>(cpu), Row<kABGR, kABGR, Mode>(cpu),
+            Row<ARGB, ARGB, Mode>(cpu), Row<ARGB, kXRGB, Mode>(cpu), Row<ARGB, kABGR, Mode>(cpu),
+            Row<kXRGB, ARGB, Mode>(cpu), Row<kXRGB, kXRGB, Mode>(cpu), Row<kXRGB, kABGR, Mode>(cpu),
+            Row<kABGR, ARGB, Mode>(cpu), Row<kABGR, kXRGB, Mode>(cpu), Row<kABGR, kABGR, Mode>(cpu),
         };
         for (size_t i = 0; i < 9; ++i) {
             table[at + i] = rows[i];

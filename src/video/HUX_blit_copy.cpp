@@ -11,7 +11,7 @@ namespace {
 /* 64 bytes per step: the source fetched without polluting the caches,
    aligned loads, streaming stores; both addresses 16-aligned and the areas
    apart. The caller fences. */
-void HUX_memcpySSE(uint8_t *dst, const uint8_t *src, int len)
+void MemcpySSE(uint8_t *dst, const uint8_t *src, int len)
 {
     for (int blocks = len / 64; blocks > 0; --blocks) {
         _mm_prefetch((const char *)src, _MM_HINT_NTA);
@@ -32,7 +32,7 @@ void HUX_memcpySSE(uint8_t *dst, const uint8_t *src, int len)
 }
 
 /* 64 bytes per step in eight 8-byte moves; any alignment, areas apart. */
-void HUX_memcpyMMX(uint8_t *dst, const uint8_t *src, int len)
+void MemcpyMMX(uint8_t *dst, const uint8_t *src, int len)
 {
     const int rest = len & 63;
     for (int blocks = len / 64; blocks > 0; --blocks) {
@@ -93,14 +93,14 @@ void HUX_BlitCopy(HUX_BlitInfo *info)
         if (Aligned(sa, 16) && Aligned(da, 16) && Aligned((uintptr_t)src_pitch, 16) &&
             Aligned((uintptr_t)dst_pitch, 16) && 2 * (size_t)w * (size_t)h > HUX_PixelStreamingBytes()) {
             for (int y = 0; y < h; ++y, s += src_pitch, d += dst_pitch) {
-                HUX_memcpySSE(d, s, w);
+                MemcpySSE(d, s, w);
             }
             _mm_sfence(); /* the streaming stores before anything after the blit */
             return;
         }
     } else if ((cpu & HUX_BLIT_CPU_MMX) && Aligned((uintptr_t)src_pitch, 8) && Aligned((uintptr_t)dst_pitch, 8)) {
         for (int y = 0; y < h; ++y, s += src_pitch, d += dst_pitch) {
-            HUX_memcpyMMX(d, s, w);
+            MemcpyMMX(d, s, w);
         }
         return;
     }

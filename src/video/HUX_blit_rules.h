@@ -323,11 +323,11 @@ inline HUX_BlitFunc ChooseIndexed(const HUX_Surface *surface, const HUX_BlitFunc
     case HUX_COPY_COLORKEY:
         return keyed[n];
     case surface_alpha:
-        return n >= 2 ? alpha : NULL;
+        return n >= 2 ? alpha : nullptr;
     case surface_alpha | HUX_COPY_COLORKEY:
-        return n >= 2 ? alpha_key : NULL;
+        return n >= 2 ? alpha_key : nullptr;
     default:
-        return NULL;
+        return nullptr;
     }
 }
 

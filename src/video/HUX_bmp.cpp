@@ -8,18 +8,18 @@
 
 namespace {
 
-constexpr int kFileHeaderSize = 14;
-constexpr uint32_t kCoreHeaderSize = 12;
-constexpr uint32_t kInfoHeaderSize = 40;
-constexpr uint32_t kOS2HeaderSize = 64; /* holds no masks, whatever the compression */
-constexpr uint32_t kV4HeaderSize = 108;
-constexpr uint32_t kWindowsColorSpace = 0x57696E20;
+constexpr int FILE_HEADER_SIZE = 14;
+constexpr uint32_t CORE_HEADER_SIZE = 12;
+constexpr uint32_t INFO_HEADER_SIZE = 40;
+constexpr uint32_t OS2_HEADER_SIZE = 64; /* holds no masks, whatever the compression */
+constexpr uint32_t V4_HEADER_SIZE = 108;
+constexpr uint32_t WINDOWS_COLOR_SPACE = 0x57696E20;
 
 enum Compression : uint32_t { kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3 };
 
-const char kReadError[] = "Error reading from datastream";
-const char kSeekError[] = "Error seeking in datastream";
-const char kWriteError[] = "Error writing to datastream";
+const char READ_ERROR[] = "Error reading from datastream";
+const char SEEK_ERROR[] = "Error seeking in datastream";
+const char WRITE_ERROR[] = "Error writing to datastream";
 
 struct Header {
     uint32_t off_bits;
@@ -41,14 +41,14 @@ void ReadHeader(HUX_RWops *src, int64_t start, Header *h)
     HUX_ReadLE16(src);
     h->off_bits = HUX_ReadLE32(src);
     h->size = HUX_ReadLE32(src);
-    int64_t read = kFileHeaderSize + 4;
-    if (h->size == kCoreHeaderSize) {
+    int64_t read = FILE_HEADER_SIZE + 4;
+    if (h->size == CORE_HEADER_SIZE) {
         h->width = HUX_ReadLE16(src);
         h->height = HUX_ReadLE16(src);
         HUX_ReadLE16(src); /* planes */
         h->bits = HUX_ReadLE16(src);
         read += 8;
-    } else if (h->size >= kInfoHeaderSize) {
+    } else if (h->size >= INFO_HEADER_SIZE) {
         h->width = (int32_t)HUX_ReadLE32(src);
         h->height = (int32_t)HUX_ReadLE32(src);
         HUX_ReadLE16(src); /* planes */
@@ -60,7 +60,7 @@ void ReadHeader(HUX_RWops *src, int64_t start, Header *h)
         h->colors_used = HUX_ReadLE32(src);
         HUX_ReadLE32(src); /* important colours */
         read += 36;
-        if (h->compression == kBitFields && h->size != kOS2HeaderSize) {
+        if (h->compression == kBitFields && h->size != OS2_HEADER_SIZE) {
             h->Rmask = HUX_ReadLE32(src);
             h->Gmask = HUX_ReadLE32(src);
             h->Bmask = HUX_ReadLE32(src);
@@ -71,8 +71,8 @@ void ReadHeader(HUX_RWops *src, int64_t start, Header *h)
             }
         }
     }
-    if (read < kFileHeaderSize + (int64_t)h->size) {
-        HUX_RWseek(src, start + kFileHeaderSize + h->size, HUX_RW_SEEK_SET);
+    if (read < FILE_HEADER_SIZE + (int64_t)h->size) {
+        HUX_RWseek(src, start + FILE_HEADER_SIZE + h->size, HUX_RW_SEEK_SET);
     }
 }
 
@@ -262,7 +262,7 @@ bool ReadRows(HUX_Surface *surface, HUX_RWops *src, bool top_down, int expand, i
         uint8_t *row = (uint8_t *)surface->pixels + (ptrdiff_t)(top_down ? i : h - 1 - i) * pitch;
         if (!expand) {
             if (HUX_RWread(src, row, 1, (size_t)pitch) != (size_t)pitch) {
-                HUX_SetError(kReadError);
+                HUX_SetError(READ_ERROR);
                 return false;
             }
             if (check_index) {
@@ -279,7 +279,7 @@ bool ReadRows(HUX_Surface *surface, HUX_RWops *src, bool top_down, int expand, i
         const size_t bytes = (size_t)PackedRowBytes(w, expand);
         uint8_t *packed = row + ((size_t)w - bytes);
         if (HUX_RWread(src, packed, 1, bytes) != bytes) {
-            HUX_SetError(kReadError);
+            HUX_SetError(READ_ERROR);
             return false;
         }
         uint8_t byte = 0;
@@ -305,24 +305,24 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
     HUX_ClearError();
     char magic[2];
     if (HUX_RWread(src, magic, 1, 2) != 2) {
-        HUX_SetError(kReadError);
-        return NULL;
+        HUX_SetError(READ_ERROR);
+        return nullptr;
     }
     if (magic[0] != 'B' || magic[1] != 'M') {
         HUX_SetError("File is not a Windows BMP file");
-        return NULL;
+        return nullptr;
     }
     Header h;
     ReadHeader(src, start, &h);
-    const bool core = h.size == kCoreHeaderSize;
+    const bool core = h.size == CORE_HEADER_SIZE;
     if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) {
         HUX_SetError("BMP file with bad dimensions (%dx%d)", h.width, h.height);
-        return NULL;
+        return nullptr;
     }
     const bool top_down = h.height < 0;
     const int w = h.width, rows = top_down ? -h.height : h.height;
     if (*HUX_GetError()) {
-        return NULL; /* a header field could not be read */
+        return nullptr; /* a header field could not be read */
     }
 
     int bits = h.bits, expand = 0;
@@ -333,7 +333,7 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
     case 6:
     case 7:
         HUX_SetError("%d-bpp BMP images are not supported", bits);
-        return NULL;
+        return nullptr;
     case 1:
     case 2:
     case 4:
@@ -367,16 +367,16 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
     }
     if (!PitchFits(w, bits)) {
         HUX_SetError("BMP file with bad dimensions (%dx%d)", h.width, h.height);
-        return NULL;
+        return nullptr;
     }
     if (!FileCanFill(src, start, h, w, rows, expand, bits)) {
-        HUX_SetError(kReadError);
-        return NULL;
+        HUX_SetError(READ_ERROR);
+        return nullptr;
     }
 
     HUX_Surface *surface = HUX_CreateRGBSurface(0, w, rows, bits, h.Rmask, h.Gmask, h.Bmask, h.Amask);
     if (!surface) {
-        return NULL;
+        return nullptr;
     }
     bool ok = true;
     int colors = 256;
@@ -390,20 +390,20 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
         if (colors > palette->ncolors) {
             HUX_SetError("Unsupported or incorrect biClrUsed field");
             ok = false;
-        } else if (HUX_RWseek(src, start + kFileHeaderSize + h.size, HUX_RW_SEEK_SET) < 0) {
-            HUX_SetError(kSeekError);
+        } else if (HUX_RWseek(src, start + FILE_HEADER_SIZE + h.size, HUX_RW_SEEK_SET) < 0) {
+            HUX_SetError(SEEK_ERROR);
             ok = false;
         } else {
             ReadPalette(src, palette, colors, core);
         }
     }
     if (ok && HUX_RWseek(src, start + h.off_bits, HUX_RW_SEEK_SET) < 0) {
-        HUX_SetError(kSeekError);
+        HUX_SetError(SEEK_ERROR);
         ok = false;
     }
     if (ok && (h.compression == kRLE8 || h.compression == kRLE4)) {
         if (readRlePixels(surface, src, h.compression == kRLE8)) {
-            HUX_SetError(kReadError);
+            HUX_SetError(READ_ERROR);
             ok = false;
         }
     } else if (ok) {
@@ -414,7 +414,7 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
     }
     if (!ok) {
         HUX_FreeSurface(surface);
-        return NULL;
+        return nullptr;
     }
     return surface;
 }
@@ -448,7 +448,7 @@ private:
 bool WriteAll(HUX_RWops *dst, const void *data, size_t size)
 {
     if (size && HUX_RWwrite(dst, data, 1, size) != size) {
-        HUX_SetError(kWriteError);
+        HUX_SetError(WRITE_ERROR);
         return false;
     }
     return true;
@@ -459,12 +459,12 @@ bool Save(HUX_Surface *s, HUX_RWops *dst, bool v4_header)
 {
     const HUX_Palette *palette = s->format->palette;
     const int bpp = s->format->BytesPerPixel, colors = palette ? palette->ncolors : 0;
-    const uint32_t info_size = v4_header ? kV4HeaderSize : kInfoHeaderSize;
+    const uint32_t info_size = v4_header ? V4_HEADER_SIZE : INFO_HEADER_SIZE;
     const uint32_t row = (uint32_t)s->w * (uint32_t)bpp, padded = (row + 3) & ~3u;
-    const uint32_t off_bits = kFileHeaderSize + info_size + 4 * (uint32_t)colors;
+    const uint32_t off_bits = FILE_HEADER_SIZE + info_size + 4 * (uint32_t)colors;
     const uint64_t file_size = off_bits + (uint64_t)padded * (uint64_t)s->h;
 
-    uint8_t header[kFileHeaderSize + kV4HeaderSize + 256 * 4];
+    uint8_t header[FILE_HEADER_SIZE + V4_HEADER_SIZE + 256 * 4];
     FieldWriter f(header);
     f.U8('B');
     f.U8('M');
@@ -488,7 +488,7 @@ bool Save(HUX_Surface *s, HUX_RWops *dst, bool v4_header)
         f.U32(0x0000FF00);
         f.U32(0x000000FF);
         f.U32(0xFF000000);
-        f.U32(kWindowsColorSpace);
+        f.U32(WINDOWS_COLOR_SPACE);
         f.Zeros(36 + 12); /* end points and gamma */
     }
     for (int i = 0; i < colors; ++i) {
@@ -517,9 +517,9 @@ HUX_Surface *HUX_LoadBMP_RW(HUX_RWops *src, int freesrc)
 {
     if (!src) {
         HUX_InvalidParamError("src");
-        return NULL;
+        return nullptr;
     }
-    HUX_Surface *surface = NULL;
+    HUX_Surface *surface = nullptr;
     const int64_t start = HUX_RWtell(src);
     if (start >= 0) {
         surface = Load(src, start);
@@ -539,7 +539,7 @@ int HUX_SaveBMP_RW(HUX_Surface *surface, HUX_RWops *dst, int freedst)
         return -1;
     }
     bool ok = false;
-    HUX_Surface *converted = NULL, *written = surface;
+    HUX_Surface *converted = nullptr, *written = surface;
     if (!surface) {
         HUX_InvalidParamError("surface");
     } else {

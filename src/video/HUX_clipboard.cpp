@@ -17,7 +17,7 @@ struct Selection {
     const char *has_error;
 };
 
-constexpr Selection clipboard = {
+constexpr Selection CLIPBOARD = {
     &HUX_VideoDevice::SetClipboardText,
     &HUX_VideoDevice::GetClipboardText,
     &HUX_VideoDevice::HasClipboardText,
@@ -27,7 +27,7 @@ constexpr Selection clipboard = {
     "Video subsystem must be initialized to check clipboard text",
 };
 
-constexpr Selection primary_selection = {
+constexpr Selection PRIMARY_SELECTION = {
     &HUX_VideoDevice::SetPrimarySelectionText,
     &HUX_VideoDevice::GetPrimarySelectionText,
     &HUX_VideoDevice::HasPrimarySelectionText,
@@ -90,30 +90,30 @@ HUX_bool HasText(const Selection &selection)
 
 int HUX_SetClipboardText(const char *text)
 {
-    return SetText(clipboard, text);
+    return SetText(CLIPBOARD, text);
 }
 
 char *HUX_GetClipboardText(void)
 {
-    return GetText(clipboard);
+    return GetText(CLIPBOARD);
 }
 
 HUX_bool HUX_HasClipboardText(void)
 {
-    return HasText(clipboard);
+    return HasText(CLIPBOARD);
 }
 
 int HUX_SetPrimarySelectionText(const char *text)
 {
-    return SetText(primary_selection, text);
+    return SetText(PRIMARY_SELECTION, text);
 }
 
 char *HUX_GetPrimarySelectionText(void)
 {
-    return GetText(primary_selection);
+    return GetText(PRIMARY_SELECTION);
 }
 
 HUX_bool HUX_HasPrimarySelectionText(void)
 {
-    return HasText(primary_selection);
+    return HasText(PRIMARY_SELECTION);
 }

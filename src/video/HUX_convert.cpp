@@ -13,8 +13,8 @@ namespace {
 
 /* Wraps caller's pixels in a surface whose records live with the caller;
    nothing is allocated and nothing must be freed. */
-bool HUX_CreateSurfaceOnStack(int width, int height, uint32_t pixel_format, void *pixels, int pitch,
-                              HUX_Surface *surface, HUX_PixelFormat *format, HUX_BlitMap *map)
+bool CreateSurfaceOnStack(int width, int height, uint32_t pixel_format, void *pixels, int pitch,
+                          HUX_Surface *surface, HUX_PixelFormat *format, HUX_BlitMap *map)
 {
     if (HUX_ISPIXELFORMAT_INDEXED(pixel_format)) {
         HUX_SetError("Indexed pixel formats not supported");
@@ -43,7 +43,7 @@ bool HUX_CreateSurfaceOnStack(int width, int height, uint32_t pixel_format, void
 
 /* Pixels equal to the colour key, alpha bits aside, become transparent;
    the key gives way to blending. */
-void HUX_ConvertColorkeyToAlpha(HUX_Surface *surface)
+void ConvertColorkeyToAlpha(HUX_Surface *surface)
 {
     if (!surface || !(surface->map->info.flags & HUX_COPY_COLORKEY) || !surface->format->Amask) {
         return;
@@ -85,7 +85,7 @@ bool ConvertColorkey(HUX_Surface *surface, const HUX_PixelFormat *format, uint32
     if (from->palette) {
         HUX_SetSurfacePalette(one, from->palette);
     }
-    HUX_FillRect(one, NULL, surface->map->info.colorkey);
+    HUX_FillRect(one, nullptr, surface->map->info.colorkey);
     one->map->info.flags &= ~HUX_COPY_COLORKEY;
     HUX_Surface *converted = HUX_ConvertSurface(one, format, 0);
     HUX_FreeSurface(one);
@@ -120,7 +120,7 @@ bool CarryColorkey(HUX_Surface *surface, const HUX_PixelFormat *format, HUX_Surf
     }
     HUX_SetColorKey(convert, 1, converted);
     if (!from || to) {
-        HUX_ConvertColorkeyToAlpha(convert);
+        ConvertColorkeyToAlpha(convert);
     }
     return true;
 }
@@ -149,20 +149,20 @@ HUX_Surface *HUX_ConvertSurface(HUX_Surface *surface, const HUX_PixelFormat *for
 {
     if (!surface) {
         HUX_InvalidParamError("surface");
-        return NULL;
+        return nullptr;
     }
     if (!format) {
         HUX_InvalidParamError("format");
-        return NULL;
+        return nullptr;
     }
     if (format->palette && IsAllWhite(format->palette)) {
         HUX_SetError("Empty destination palette");
-        return NULL;
+        return nullptr;
     }
     HUX_Surface *convert = HUX_CreateRGBSurface(flags, surface->w, surface->h, format->BitsPerPixel, format->Rmask,
                                                 format->Gmask, format->Bmask, format->Amask);
     if (!convert) {
-        return NULL;
+        return nullptr;
     }
     HUX_Palette *target = convert->format->palette;
     if (format->palette && target) {
@@ -196,7 +196,7 @@ HUX_Surface *HUX_ConvertSurface(HUX_Surface *surface, const HUX_PixelFormat *for
             }
         }
     }
-    HUX_Color *key_entry = NULL;
+    HUX_Color *key_entry = nullptr;
     uint8_t key_alpha = 0;
     if ((saved_flags & HUX_COPY_COLORKEY) && palette && !format->palette &&
         info.colorkey < (uint32_t)palette->ncolors) {
@@ -229,12 +229,12 @@ HUX_Surface *HUX_ConvertSurface(HUX_Surface *surface, const HUX_PixelFormat *for
     HUX_InvalidateMap(surface->map);
     if (status < 0) {
         HUX_FreeSurface(convert);
-        return NULL;
+        return nullptr;
     }
 
     if ((saved_flags & HUX_COPY_COLORKEY) && !CarryColorkey(surface, format, convert)) {
         HUX_FreeSurface(convert);
-        return NULL;
+        return nullptr;
     }
     HUX_SetClipRect(convert, &surface->clip_rect);
 
@@ -252,7 +252,7 @@ HUX_Surface *HUX_ConvertSurfaceFormat(HUX_Surface *surface, uint32_t pixel_forma
 {
     HUX_PixelFormat *format = HUX_AllocFormat(pixel_format);
     if (!format) {
-        return NULL;
+        return nullptr;
     }
     HUX_Surface *convert = HUX_ConvertSurface(surface, format, flags);
     HUX_FreeFormat(format);
@@ -318,9 +318,9 @@ int HUX_ConvertPixels(int width, int height, uint32_t src_format, const void *sr
     HUX_Surface src_surface, dst_surface;
     HUX_PixelFormat src_fmt, dst_fmt;
     HUX_BlitMap src_map, dst_map;
-    if (!HUX_CreateSurfaceOnStack(width, height, src_format, (void *)src, src_pitch, &src_surface, &src_fmt,
+    if (!CreateSurfaceOnStack(width, height, src_format, (void *)src, src_pitch, &src_surface, &src_fmt,
                                   &src_map) ||
-        !HUX_CreateSurfaceOnStack(width, height, dst_format, dst, dst_pitch, &dst_surface, &dst_fmt, &dst_map)) {
+        !CreateSurfaceOnStack(width, height, dst_format, dst, dst_pitch, &dst_surface, &dst_fmt, &dst_map)) {
         return -1;
     }
     if (width == 0 || height == 0) {

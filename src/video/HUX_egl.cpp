@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr const char *kDefaultEGL = "libEGL.so.1";
-constexpr const char *kDefaultGL[] = {"libGL.so.1", "libOpenGL.so.0"};
-constexpr const char *kDefaultGLES2 = "libGLESv2.so.2";
-constexpr const char *kDefaultGLES1[] = {"libGLESv1_CM.so.1", "libGLES_CM.so.1"};
+constexpr const char *DEFAULT_EGL = "libEGL.so.1";
+constexpr const char *DEFAULT_GL[] = {"libGL.so.1", "libOpenGL.so.0"};
+constexpr const char *DEFAULT_GLES2 = "libGLESv2.so.2";
+constexpr const char *DEFAULT_GLES1[] = {"libGLESv1_CM.so.1", "libGLES_CM.so.1"};
 
 /* eglQueryDevicesEXT is asked for at most this many devices. */
-constexpr int kMaxDevices = 8;
+constexpr int MAX_DEVICES = 8;
 /* eglChooseConfig hands back at most this many configs. */
-constexpr int kMaxConfigs = 128;
+constexpr int MAX_CONFIGS = 128;
 
 /* An entry point of the record by name. */
 struct EntryPoint {
@@ -27,7 +27,7 @@ struct EntryPoint {
 #define HUX_EGL_ENTRY(name) {#name, offsetof(HUX_EGL_VideoData, name)}
 
 /* Required, looked up in the EGL library in this order. */
-constexpr EntryPoint kRequired[] = {
+constexpr EntryPoint REQUIRED[] = {
     HUX_EGL_ENTRY(eglGetDisplay),           HUX_EGL_ENTRY(eglInitialize),
     HUX_EGL_ENTRY(eglTerminate),            HUX_EGL_ENTRY(eglGetProcAddress),
     HUX_EGL_ENTRY(eglChooseConfig),         HUX_EGL_ENTRY(eglGetConfigAttrib),
@@ -39,10 +39,10 @@ constexpr EntryPoint kRequired[] = {
     HUX_EGL_ENTRY(eglBindAPI),              HUX_EGL_ENTRY(eglQueryAPI),
     HUX_EGL_ENTRY(eglQueryString),          HUX_EGL_ENTRY(eglGetError),
 };
-static_assert(HUX_arraysize(kRequired) == 20, "the required entry points");
+static_assert(HUX_arraysize(REQUIRED) == 20, "the required entry points");
 
 /* Optional, through eglGetProcAddress. */
-constexpr EntryPoint kExtensions[] = {
+constexpr EntryPoint EXTENSIONS[] = {
     HUX_EGL_ENTRY(eglQueryDevicesEXT),         HUX_EGL_ENTRY(eglGetPlatformDisplayEXT),
     HUX_EGL_ENTRY(eglCreateSyncKHR),           HUX_EGL_ENTRY(eglDestroySyncKHR),
     HUX_EGL_ENTRY(eglDupNativeFenceFDANDROID), HUX_EGL_ENTRY(eglWaitSyncKHR),
@@ -64,7 +64,7 @@ void *LoadFirst(const char *const *names, size_t count, const char **loaded)
             return handle;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 /* The GL or GLES library for the asked profile. */
@@ -79,11 +79,11 @@ void *LoadClientLibrary(HUX_VideoDevice *_this, const char **loaded)
     const auto &config = _this->gl_config;
     if (config.profile_mask == HUX_GL_CONTEXT_PROFILE_ES) {
         if (config.major_version > 1) {
-            return LoadFirst(&kDefaultGLES2, 1, loaded);
+            return LoadFirst(&DEFAULT_GLES2, 1, loaded);
         }
-        return LoadFirst(kDefaultGLES1, HUX_arraysize(kDefaultGLES1), loaded);
+        return LoadFirst(DEFAULT_GLES1, HUX_arraysize(DEFAULT_GLES1), loaded);
     }
-    return LoadFirst(kDefaultGL, HUX_arraysize(kDefaultGL), loaded);
+    return LoadFirst(DEFAULT_GL, HUX_arraysize(DEFAULT_GL), loaded);
 }
 
 /* An EGL library is one that has eglChooseConfig. */
@@ -92,7 +92,7 @@ void *LoadEGL(const char *path)
     void *handle = HUX_LoadObject(path);
     if (handle && !HUX_LoadFunction(handle, "eglChooseConfig")) {
         HUX_UnloadObject(handle);
-        handle = NULL;
+        handle = nullptr;
     }
     return handle;
 }
@@ -101,27 +101,27 @@ void UnloadLibraries(HUX_EGL_VideoData *egl)
 {
     if (egl->egl_dll_handle) {
         HUX_UnloadObject(egl->egl_dll_handle);
-        egl->egl_dll_handle = NULL;
+        egl->egl_dll_handle = nullptr;
     }
     if (egl->opengl_dll_handle) {
         HUX_UnloadObject(egl->opengl_dll_handle);
-        egl->opengl_dll_handle = NULL;
+        egl->opengl_dll_handle = nullptr;
     }
 }
 
 /* Steps of the load after the record exists; -1 with the error text. */
 int LoadLibraries(HUX_VideoDevice *_this, HUX_EGL_VideoData *egl, const char *egl_path)
 {
-    const char *name = NULL;
+    const char *name = nullptr;
     egl->opengl_dll_handle = LoadClientLibrary(_this, &name);
     if (!egl->opengl_dll_handle) {
         return HUX_SetError("Could not initialize OpenGL / GLES library");
     }
 
-    egl->egl_dll_handle = egl_path ? LoadEGL(egl_path) : NULL;
+    egl->egl_dll_handle = egl_path ? LoadEGL(egl_path) : nullptr;
     if (!egl->egl_dll_handle) {
         const char *path = HUX_getenv("HUX_VIDEO_EGL_DRIVER");
-        name = path ? path : kDefaultEGL;
+        name = path ? path : DEFAULT_EGL;
         egl->egl_dll_handle = LoadEGL(name);
         if (!egl->egl_dll_handle) {
             return HUX_SetError("Could not load EGL library");
@@ -129,14 +129,14 @@ int LoadLibraries(HUX_VideoDevice *_this, HUX_EGL_VideoData *egl, const char *eg
         HUX_ClearError();
     }
 
-    for (const EntryPoint &entry : kRequired) {
+    for (const EntryPoint &entry : REQUIRED) {
         void *function = HUX_LoadFunction(egl->egl_dll_handle, entry.name);
         if (!function) {
             return HUX_SetError("Could not retrieve EGL function %s", entry.name);
         }
         StoreEntry(egl, entry, function);
     }
-    for (const EntryPoint &entry : kExtensions) {
+    for (const EntryPoint &entry : EXTENSIONS) {
         StoreEntry(egl, entry, (void *)egl->eglGetProcAddress(entry.name));
     }
 
@@ -275,9 +275,9 @@ int PrivateChooseConfig(HUX_VideoDevice *_this, bool require_no_caveat)
     }
     const EGLint *wanted = attribs.Finish();
 
-    EGLConfig configs[kMaxConfigs];
+    EGLConfig configs[MAX_CONFIGS];
     EGLint found = 0;
-    if (egl->eglChooseConfig(egl->egl_display, wanted, configs, kMaxConfigs, &found) != EGL_TRUE || found <= 0) {
+    if (egl->eglChooseConfig(egl->egl_display, wanted, configs, MAX_CONFIGS, &found) != EGL_TRUE || found <= 0) {
         return -1;
     }
 
@@ -330,7 +330,7 @@ int PrivateChooseConfig(HUX_VideoDevice *_this, bool require_no_caveat)
 
 HUX_INTERNAL const char *HUX_EGL_GetErrorName(EGLint eglErrorCode)
 {
-    static const char *const kNames[] = {
+    static const char *const error_names[] = {
         "EGL_SUCCESS",         "EGL_NOT_INITIALIZED",     "EGL_BAD_ACCESS",     "EGL_BAD_ALLOC",
         "EGL_BAD_ATTRIBUTE",   "EGL_BAD_CONFIG",          "EGL_BAD_CONTEXT",    "EGL_BAD_CURRENT_SURFACE",
         "EGL_BAD_DISPLAY",     "EGL_BAD_MATCH",           "EGL_BAD_NATIVE_PIXMAP", "EGL_BAD_NATIVE_WINDOW",
@@ -338,10 +338,10 @@ HUX_INTERNAL const char *HUX_EGL_GetErrorName(EGLint eglErrorCode)
     };
     static_assert(EGL_SUCCESS == 0x3000 && EGL_CONTEXT_LOST == 0x300E, "the named codes run from 0x3000");
     const EGLint index = eglErrorCode - EGL_SUCCESS;
-    if (index < 0 || index >= (EGLint)HUX_arraysize(kNames)) {
+    if (index < 0 || index >= (EGLint)HUX_arraysize(error_names)) {
         return "";
     }
-    return kNames[index];
+    return error_names[index];
 }
 
 HUX_INTERNAL int HUX_EGL_SetErrorEx(const char *message, const char *eglFunctionName, EGLint eglErrorCode)
@@ -388,11 +388,11 @@ HUX_INTERNAL void *HUX_EGL_GetProcAddress(HUX_VideoDevice *_this, const char *pr
 {
     HUX_EGL_VideoData *egl = _this->egl_data;
     if (!egl) {
-        return NULL;
+        return nullptr;
     }
     /* From EGL 1.5 eglGetProcAddress answers for core functions too. */
     const bool egl15 = VersionAtLeast(egl, 1, 5);
-    void *function = NULL;
+    void *function = nullptr;
     if (egl15) {
         function = (void *)egl->eglGetProcAddress(proc);
     }
@@ -418,7 +418,7 @@ HUX_INTERNAL int HUX_EGL_LoadLibraryOnly(HUX_VideoDevice *_this, const char *egl
     if (LoadLibraries(_this, egl, egl_path) < 0) {
         UnloadLibraries(egl);
         HUX_free(egl);
-        _this->egl_data = NULL;
+        _this->egl_data = nullptr;
         return -1;
     }
     return 0;
@@ -445,12 +445,12 @@ HUX_INTERNAL int HUX_EGL_LoadLibrary(HUX_VideoDevice *_this, const char *egl_pat
             }
         }
         if (egl->eglGetPlatformDisplay) {
-            egl->egl_display = egl->eglGetPlatformDisplay(platform, (void *)native_display, NULL);
+            egl->egl_display = egl->eglGetPlatformDisplay(platform, (void *)native_display, nullptr);
         } else if (HUX_EGL_HasExtension(_this, HUX_EGL_CLIENT_EXTENSION, "EGL_EXT_platform_base")) {
             egl->eglGetPlatformDisplayEXT =
                 (PFNEGLGETPLATFORMDISPLAYEXTPROC)HUX_EGL_GetProcAddress(_this, "eglGetPlatformDisplayEXT");
             if (egl->eglGetPlatformDisplayEXT) {
-                egl->egl_display = egl->eglGetPlatformDisplayEXT(platform, (void *)native_display, NULL);
+                egl->egl_display = egl->eglGetPlatformDisplayEXT(platform, (void *)native_display, nullptr);
             }
         }
     }
@@ -460,7 +460,7 @@ HUX_INTERNAL int HUX_EGL_LoadLibrary(HUX_VideoDevice *_this, const char *egl_pat
     if (egl->egl_display == EGL_NO_DISPLAY) {
         return DisplayFailed(_this, "Could not get EGL display");
     }
-    if (egl->eglInitialize(egl->egl_display, NULL, NULL) != EGL_TRUE) {
+    if (egl->eglInitialize(egl->egl_display, nullptr, nullptr) != EGL_TRUE) {
         return DisplayFailed(_this, "Could not initialize EGL");
     }
     ReadVersion(egl);
@@ -468,9 +468,8 @@ HUX_INTERNAL int HUX_EGL_LoadLibrary(HUX_VideoDevice *_this, const char *egl_pat
     return 0;
 }
 
-HUX_INTERNAL int HUX_EGL_InitializeOffscreen(HUX_VideoDevice *_this, int device)
+HUX_INTERNAL int HUX_EGL_InitializeOffscreen(HUX_VideoDevice *_this, int)
 {
-    (void)device;
     if (_this->gl_config.driver_loaded <= 0) {
         return HUX_SetError("HUX_EGL_LoadLibraryOnly() has not been called or has failed.");
     }
@@ -482,9 +481,9 @@ HUX_INTERNAL int HUX_EGL_InitializeOffscreen(HUX_VideoDevice *_this, int device)
         return HUX_SetError("eglGetPlatformDisplayEXT is missing (EXT_platform_base not supported by the drivers?)");
     }
 
-    EGLDeviceEXT devices[kMaxDevices];
+    EGLDeviceEXT devices[MAX_DEVICES];
     EGLint count = 0;
-    if (egl->eglQueryDevicesEXT(kMaxDevices, devices, &count) != EGL_TRUE) {
+    if (egl->eglQueryDevicesEXT(MAX_DEVICES, devices, &count) != EGL_TRUE) {
         return HUX_SetError("eglQueryDevicesEXT() failed");
     }
 
@@ -493,21 +492,21 @@ HUX_INTERNAL int HUX_EGL_InitializeOffscreen(HUX_VideoDevice *_this, int device)
         if (index < 0 || index >= count) {
             return HUX_SetError("Invalid EGL device is requested.");
         }
-        egl->egl_display = egl->eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[index], NULL);
+        egl->egl_display = egl->eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[index], nullptr);
         if (egl->egl_display == EGL_NO_DISPLAY) {
             return HUX_SetError("eglGetPlatformDisplayEXT() failed.");
         }
-        if (egl->eglInitialize(egl->egl_display, NULL, NULL) != EGL_TRUE) {
+        if (egl->eglInitialize(egl->egl_display, nullptr, nullptr) != EGL_TRUE) {
             return HUX_SetError("Could not initialize EGL");
         }
     } else {
         bool found = false;
         for (EGLint i = 0; i < count && !found; ++i) {
-            egl->egl_display = egl->eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], NULL);
+            egl->egl_display = egl->eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
             if (egl->egl_display == EGL_NO_DISPLAY) {
                 continue;
             }
-            found = egl->eglInitialize(egl->egl_display, NULL, NULL) == EGL_TRUE;
+            found = egl->eglInitialize(egl->egl_display, nullptr, nullptr) == EGL_TRUE;
             if (!found) {
                 egl->eglTerminate(egl->egl_display);
                 egl->egl_display = EGL_NO_DISPLAY;
@@ -530,11 +529,11 @@ HUX_INTERNAL void HUX_EGL_UnloadLibrary(HUX_VideoDevice *_this)
     }
     if (egl->egl_display) {
         egl->eglTerminate(egl->egl_display);
-        egl->egl_display = NULL;
+        egl->egl_display = nullptr;
     }
     UnloadLibraries(egl);
     HUX_free(egl);
-    _this->egl_data = NULL;
+    _this->egl_data = nullptr;
 }
 
 HUX_INTERNAL void HUX_EGL_SetRequiredVisualId(HUX_VideoDevice *_this, int visual_id)
@@ -565,7 +564,7 @@ HUX_INTERNAL HUX_GLContext HUX_EGL_CreateContext(HUX_VideoDevice *_this, EGLSurf
     HUX_EGL_VideoData *egl = _this->egl_data;
     if (!egl) {
         NotInitialized();
-        return NULL;
+        return nullptr;
     }
     const auto &config = _this->gl_config;
     const bool es = config.profile_mask == HUX_GL_CONTEXT_PROFILE_ES;
@@ -581,7 +580,7 @@ HUX_INTERNAL HUX_GLContext HUX_EGL_CreateContext(HUX_VideoDevice *_this, EGLSurf
     } else {
         if (!HUX_EGL_HasExtension(_this, HUX_EGL_DISPLAY_EXTENSION, "EGL_KHR_create_context")) {
             HUX_SetError("Could not create EGL context (context attributes are not supported)");
-            return NULL;
+            return nullptr;
         }
         attribs.Add(EGL_CONTEXT_MAJOR_VERSION_KHR, config.major_version);
         attribs.Add(EGL_CONTEXT_MINOR_VERSION_KHR, config.minor_version);
@@ -603,13 +602,13 @@ HUX_INTERNAL HUX_GLContext HUX_EGL_CreateContext(HUX_VideoDevice *_this, EGLSurf
     EGLContext context = egl->eglCreateContext(egl->egl_display, egl->egl_config, share, list);
     if (context == EGL_NO_CONTEXT) {
         HUX_EGL_SetErrorEx("Could not create EGL context", "eglCreateContext", egl->eglGetError());
-        return NULL;
+        return nullptr;
     }
 
     egl->egl_swapinterval = 0;
     if (HUX_EGL_MakeCurrent(_this, egl_surface, context) < 0) {
         HUX_EGL_DeleteContext(_this, context);
-        return NULL;
+        return nullptr;
     }
 
     /* Whether the context may later be made current without a surface. */
@@ -623,9 +622,9 @@ HUX_INTERNAL HUX_GLContext HUX_EGL_CreateContext(HUX_VideoDevice *_this, EGLSurf
             typedef void (*GetIntegervFn)(EGLenum name, EGLint *value);
             GetIntegervFn glGetIntegerv = (GetIntegervFn)HUX_GL_GetProcAddress("glGetIntegerv");
             if (glGetIntegerv) {
-                constexpr EGLenum kGLMajorVersion = 0x821B; /* GL_MAJOR_VERSION */
+                constexpr EGLenum gl_major_version = 0x821B; /* GL_MAJOR_VERSION */
                 EGLint major = 0;
-                glGetIntegerv(kGLMajorVersion, &major);
+                glGetIntegerv(gl_major_version, &major);
                 if (major >= 3) {
                     _this->gl_allow_no_surface = HUX_TRUE;
                 }

@@ -47,7 +47,7 @@ void FillRows(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 
 /* Aligned non-temporal 16-byte stores, fenced at the end. */
 struct Stream128 {
-    static constexpr size_t kBytes = 16;
+    static constexpr size_t BYTES = 16;
     static __m128 Splat(uint32_t color) { return _mm_castsi128_ps(_mm_set1_epi32((int)color)); }
     static void Put(uint8_t *p, __m128 v) { _mm_stream_ps((float *)p, v); }
     static void Fence() { _mm_sfence(); }
@@ -55,7 +55,7 @@ struct Stream128 {
 
 /* Aligned 16-byte stores into the caches. */
 struct Store128 {
-    static constexpr size_t kBytes = 16;
+    static constexpr size_t BYTES = 16;
     static __m128i Splat(uint32_t color) { return _mm_set1_epi32((int)color); }
     static void Put(uint8_t *p, __m128i v) { _mm_store_si128((__m128i *)p, v); }
     static void Fence() {}
@@ -68,7 +68,7 @@ struct FillRoutines {
     FillFunc plain, streaming, cached, cached_avx2;
 };
 
-const FillRoutines kRoutines[4] = {
+const FillRoutines ROUTINES[4] = {
     { HUX_FillRect1, HUX_FillRect1SSE, HUX_FillRect1Cached, HUX_FillRect1Cached },
     { HUX_FillRect2, HUX_FillRect2SSE, HUX_FillRect2Cached, HUX_FillRect2CachedAVX2 },
     { HUX_FillRect3, HUX_FillRect3, HUX_FillRect3, HUX_FillRect3 },
@@ -223,7 +223,7 @@ int HUX_FillRects(HUX_Surface *dst, const HUX_Rect *rects, int count, uint32_t c
     default:
         return HUX_SetError("Unsupported pixel format");
     }
-    const FillRoutines &routines = kRoutines[bpp - 1];
+    const FillRoutines &routines = ROUTINES[bpp - 1];
     const bool simd = HUX_UsePixelSIMD(HUX_HasSSE()), avx2 = simd && HUX_UsePixelAVX2();
 
     /* The clip rectangle lies inside the surface unless a caller moved it. */

@@ -61,13 +61,13 @@ inline void Pixels(uint8_t *&p, uint32_t color, size_t count)
 /* Pixels of 2 or 4 bytes: whole pixels up to a boundary of the vector,
    blocks of four vectors and single vectors, then whole pixels. Rows whose
    start is not a multiple of the pixel size cannot reach that boundary and
-   are filled plainly. V gives the vector's size (kBytes), the colour in
+   are filled plainly. V gives the vector's size (BYTES), the colour in
    every lane (Splat), the aligned store (Put) and what must follow the
    stores (Fence). */
 template <class V, int Bpp, RowFunc plain>
 void FillRowsVector(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 {
-    constexpr size_t size = V::kBytes, block = 4 * V::kBytes;
+    constexpr size_t size = V::BYTES, block = 4 * V::BYTES;
     const auto splat = V::Splat(color);
     for (; h > 0; --h, pixels += pitch) {
         uint8_t *p = pixels;

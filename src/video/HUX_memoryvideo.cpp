@@ -4,18 +4,19 @@
 
 #include "HUX_memoryvideo_c.h"
 
-/* Named window data that holds the framebuffer surface. */
-static const char *const kSurfaceName = "_HUX_DummySurface";
+namespace {
 
-static void DestroyWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window)
+/* Named window data that holds the framebuffer surface. */
+const char *const SURFACE_NAME = "_HUX_DummySurface";
+
+void DestroyWindowFramebuffer(HUX_VideoDevice *, HUX_Window *window)
 {
-    (void)_this;
-    HUX_Surface *surface = (HUX_Surface *)HUX_SetWindowData(window, kSurfaceName, NULL);
+    HUX_Surface *surface = (HUX_Surface *)HUX_SetWindowData(window, SURFACE_NAME, nullptr);
     HUX_FreeSurface(surface);
 }
 
-static int CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, uint32_t *format, void **pixels,
-                                   int *pitch)
+int CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, uint32_t *format, void **pixels,
+                            int *pitch)
 {
     DestroyWindowFramebuffer(_this, window);
 
@@ -25,8 +26,8 @@ static int CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, u
     if (!surface) {
         return -1;
     }
-    HUX_SetWindowData(window, kSurfaceName, surface);
-    if (HUX_GetWindowData(window, kSurfaceName) != surface) {
+    HUX_SetWindowData(window, SURFACE_NAME, surface);
+    if (HUX_GetWindowData(window, SURFACE_NAME) != surface) {
         HUX_FreeSurface(surface);
         return -1;
     }
@@ -37,12 +38,10 @@ static int CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, u
 }
 
 /* The rectangles are not looked at: a dump holds the whole surface. */
-static int UpdateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, const HUX_Rect *rects, int numrects)
+int UpdateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, const HUX_Rect *, int)
 {
-    (void)rects;
-    (void)numrects;
     const HUX_MemoryFramebufferKind *kind = (const HUX_MemoryFramebufferKind *)_this->driverdata;
-    HUX_Surface *surface = (HUX_Surface *)HUX_GetWindowData(window, kSurfaceName);
+    HUX_Surface *surface = (HUX_Surface *)HUX_GetWindowData(window, SURFACE_NAME);
     if (!surface) {
         return HUX_SetError("%s", kind->missing_error);
     }
@@ -57,25 +56,24 @@ static int UpdateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, c
     return 0;
 }
 
-static int SetDisplayMode(HUX_VideoDevice *_this, HUX_VideoDisplay *display, HUX_DisplayMode *mode)
+int SetDisplayMode(HUX_VideoDevice *, HUX_VideoDisplay *, HUX_DisplayMode *)
 {
-    (void)_this;
-    (void)display;
-    (void)mode;
     return 0;
 }
 
-static void DeleteDevice(HUX_VideoDevice *device)
+void DeleteDevice(HUX_VideoDevice *device)
 {
     HUX_free(device);
 }
+
+}  // namespace
 
 HUX_INTERNAL HUX_VideoDevice *HUX_CreateMemoryVideoDevice(const HUX_MemoryFramebufferKind *kind)
 {
     HUX_VideoDevice *device = (HUX_VideoDevice *)HUX_calloc(1, sizeof(*device));
     if (!device) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     device->driverdata = (void *)kind;
     device->SetDisplayMode = SetDisplayMode;

@@ -6,16 +6,22 @@
 #include "events/HUX_keyboard_c.h"
 #include "events/HUX_mouse_c.h"
 
-static HUX_AtomicInt messagebox_count;
+namespace {
+
+HUX_AtomicInt messagebox_count;
+
+}  // namespace
 
 HUX_INTERNAL int HUX_GetMessageBoxCount(void)
 {
     return HUX_AtomicGet(&messagebox_count);
 }
 
+namespace {
+
 /* A box without a parent suits every window system; one with a parent only
    the parent's, when that can be told. */
-static bool HUX_MessageboxValidForDriver(const HUX_MessageBoxData *messageboxdata, HUX_SYSWM_TYPE kind)
+bool MessageboxValidForDriver(const HUX_MessageBoxData *messageboxdata, HUX_SYSWM_TYPE kind)
 {
     if (!messageboxdata->window) {
         return true;
@@ -29,7 +35,7 @@ static bool HUX_MessageboxValidForDriver(const HUX_MessageBoxData *messageboxdat
     return info.subsystem == kind;
 }
 
-static int ShowBox(const HUX_MessageBoxData *data, int *buttonid)
+int ShowBox(const HUX_MessageBoxData *data, int *buttonid)
 {
     HUX_ClearError();
     int result = -1;
@@ -37,10 +43,10 @@ static int ShowBox(const HUX_MessageBoxData *data, int *buttonid)
     if (_this && _this->ShowMessageBox) {
         result = _this->ShowMessageBox(_this, data, buttonid);
     }
-    if (result == -1 && HUX_MessageboxValidForDriver(data, HUX_SYSWM_X11) && X11_ShowMessageBox(data, buttonid) == 0) {
+    if (result == -1 && MessageboxValidForDriver(data, HUX_SYSWM_X11) && X11_ShowMessageBox(data, buttonid) == 0) {
         result = 0;
     }
-    if (result == -1 && HUX_MessageboxValidForDriver(data, HUX_SYSWM_WAYLAND) &&
+    if (result == -1 && MessageboxValidForDriver(data, HUX_SYSWM_WAYLAND) &&
         Wayland_ShowMessageBox(data, buttonid) == 0) {
         result = 0;
     }
@@ -49,6 +55,8 @@ static int ShowBox(const HUX_MessageBoxData *data, int *buttonid)
     }
     return result;
 }
+
+}  // namespace
 
 int HUX_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
 {
@@ -82,7 +90,7 @@ int HUX_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
     const int result = ShowBox(&data, buttonid);
 
     /* The restore steps keep the text of a failed box. */
-    char *error = result < 0 ? HUX_strdup(HUX_GetError()) : NULL;
+    char *error = result < 0 ? HUX_strdup(HUX_GetError()) : nullptr;
 
     HUX_AtomicAdd(&messagebox_count, -1);
     if (focus) {
@@ -112,5 +120,5 @@ int HUX_ShowSimpleMessageBox(uint32_t flags, const char *title, const char *mess
     data.message = message;
     data.numbuttons = 1;
     data.buttons = &button;
-    return HUX_ShowMessageBox(&data, NULL);
+    return HUX_ShowMessageBox(&data, nullptr);
 }

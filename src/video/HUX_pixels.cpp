@@ -19,17 +19,17 @@ constexpr std::array<uint8_t, (1u << (8 - Loss))> MakeExpandTable()
     return table;
 }
 
-constexpr auto lookup_0 = MakeExpandTable<0>();
-constexpr auto lookup_1 = MakeExpandTable<1>();
-constexpr auto lookup_2 = MakeExpandTable<2>();
-constexpr auto lookup_3 = MakeExpandTable<3>();
-constexpr auto lookup_4 = MakeExpandTable<4>();
-constexpr auto lookup_5 = MakeExpandTable<5>();
-constexpr auto lookup_6 = MakeExpandTable<6>();
-constexpr auto lookup_7 = MakeExpandTable<7>();
-constexpr auto lookup_8 = MakeExpandTable<8>();
+constexpr auto LOOKUP_0 = MakeExpandTable<0>();
+constexpr auto LOOKUP_1 = MakeExpandTable<1>();
+constexpr auto LOOKUP_2 = MakeExpandTable<2>();
+constexpr auto LOOKUP_3 = MakeExpandTable<3>();
+constexpr auto LOOKUP_4 = MakeExpandTable<4>();
+constexpr auto LOOKUP_5 = MakeExpandTable<5>();
+constexpr auto LOOKUP_6 = MakeExpandTable<6>();
+constexpr auto LOOKUP_7 = MakeExpandTable<7>();
+constexpr auto LOOKUP_8 = MakeExpandTable<8>();
 
-static_assert(lookup_3[5] == 41 && lookup_3[7] == 57 && lookup_8[0] == 255);
+static_assert(LOOKUP_3[5] == 41 && LOOKUP_3[7] == 57 && LOOKUP_8[0] == 255);
 
 struct FormatName {
     uint32_t format;
@@ -37,7 +37,7 @@ struct FormatName {
 };
 
 #define HUX_FORMAT_NAME(X) { HUX_PIXELFORMAT_##X, "HUX_PIXELFORMAT_" #X }
-constexpr FormatName format_names[] = {
+constexpr FormatName FORMAT_NAMES[] = {
     HUX_FORMAT_NAME(INDEX1LSB),   HUX_FORMAT_NAME(INDEX1MSB),   HUX_FORMAT_NAME(INDEX4LSB),
     HUX_FORMAT_NAME(INDEX4MSB),   HUX_FORMAT_NAME(INDEX8),      HUX_FORMAT_NAME(RGB332),
     HUX_FORMAT_NAME(RGB444),      HUX_FORMAT_NAME(BGR444),      HUX_FORMAT_NAME(RGB555),
@@ -71,7 +71,7 @@ constexpr uint32_t layout_masks[9][4] = {
 struct OrderSlots {
     int8_t r, g, b, a;
 };
-constexpr OrderSlots order_slots[9] = {
+constexpr OrderSlots ORDER_SLOTS[9] = {
     { -1, -1, -1, -1 },
     { 1, 2, 3, -1 }, /* XRGB */
     { 0, 1, 2, -1 }, /* RGBX */
@@ -87,7 +87,7 @@ constexpr OrderSlots order_slots[9] = {
 struct MaskRow {
     uint32_t r, g, b, a, format;
 };
-constexpr MaskRow masks16[] = {
+constexpr MaskRow MASKS16[] = {
     { 0x7C00, 0x03E0, 0x001F, 0, HUX_PIXELFORMAT_RGB555 },
     { 0x001F, 0x03E0, 0x7C00, 0, HUX_PIXELFORMAT_BGR555 },
     { 0x0F00, 0x00F0, 0x000F, 0xF000, HUX_PIXELFORMAT_ARGB4444 },
@@ -102,7 +102,7 @@ constexpr MaskRow masks16[] = {
     { 0x001F, 0x07E0, 0xF800, 0, HUX_PIXELFORMAT_BGR565 },
     { 0x003F, 0x07C0, 0xF800, 0, HUX_PIXELFORMAT_RGB565 },
 };
-constexpr MaskRow masks32[] = {
+constexpr MaskRow MASKS32[] = {
     { 0x00FF0000, 0x0000FF00, 0x000000FF, 0, HUX_PIXELFORMAT_RGB888 },
     { 0xFF000000, 0x00FF0000, 0x0000FF00, 0, HUX_PIXELFORMAT_RGBX8888 },
     { 0x000000FF, 0x0000FF00, 0x00FF0000, 0, HUX_PIXELFORMAT_BGR888 },
@@ -177,18 +177,18 @@ inline uint8_t UnpackChannel(uint32_t pixel, uint32_t mask, uint8_t loss, uint8_
 }
 
 HUX_SpinLock formats_lock = 0;
-HUX_PixelFormat *formats = NULL;
+HUX_PixelFormat *formats = nullptr;
 
 } // namespace
 
 const uint8_t *const HUX_expand_byte[9] = {
-    lookup_0.data(), lookup_1.data(), lookup_2.data(), lookup_3.data(), lookup_4.data(),
-    lookup_5.data(), lookup_6.data(), lookup_7.data(), lookup_8.data(),
+    LOOKUP_0.data(), LOOKUP_1.data(), LOOKUP_2.data(), LOOKUP_3.data(), LOOKUP_4.data(),
+    LOOKUP_5.data(), LOOKUP_6.data(), LOOKUP_7.data(), LOOKUP_8.data(),
 };
 
 const char *HUX_GetPixelFormatName(uint32_t format)
 {
-    for (const FormatName &entry : format_names) {
+    for (const FormatName &entry : FORMAT_NAMES) {
         if (entry.format == format) {
             return entry.name;
         }
@@ -231,7 +231,7 @@ HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask, 
         return HUX_FALSE;
     }
     const uint32_t *m = layout_masks[layout];
-    const OrderSlots &slots = order_slots[order];
+    const OrderSlots &slots = ORDER_SLOTS[order];
     *Rmask = m[slots.r];
     *Gmask = m[slots.g];
     *Bmask = m[slots.b];
@@ -268,7 +268,7 @@ uint32_t HUX_MasksToPixelFormatEnum(int bpp, uint32_t Rmask, uint32_t Gmask, uin
         if (Rmask == 0) {
             return bpp == 15 ? HUX_PIXELFORMAT_RGB555 : HUX_PIXELFORMAT_RGB565;
         }
-        return FindMasks(masks16, Rmask, Gmask, Bmask, Amask);
+        return FindMasks(MASKS16, Rmask, Gmask, Bmask, Amask);
     case 24:
         if (Rmask == 0 || Rmask == 0xFF0000) {
             return HUX_PIXELFORMAT_BGR24;
@@ -281,7 +281,7 @@ uint32_t HUX_MasksToPixelFormatEnum(int bpp, uint32_t Rmask, uint32_t Gmask, uin
         if (Rmask == 0) {
             return HUX_PIXELFORMAT_RGB888;
         }
-        return FindMasks(masks32, Rmask, Gmask, Bmask, Amask);
+        return FindMasks(MASKS32, Rmask, Gmask, Bmask, Amask);
     default:
         break;
     }
@@ -307,9 +307,9 @@ int HUX_InitFormat(HUX_PixelFormat *format, uint32_t pixel_format)
     MaskShiftLoss(Gmask, &format->Gshift, &format->Gloss);
     MaskShiftLoss(Bmask, &format->Bshift, &format->Bloss);
     MaskShiftLoss(Amask, &format->Ashift, &format->Aloss);
-    format->palette = NULL;
+    format->palette = nullptr;
     format->refcount = 1;
-    format->next = NULL;
+    format->next = nullptr;
     return 0;
 }
 
@@ -328,13 +328,13 @@ HUX_PixelFormat *HUX_AllocFormat(uint32_t pixel_format)
     if (!format) {
         HUX_AtomicUnlock(&formats_lock);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     if (HUX_InitFormat(format, pixel_format) < 0) {
         HUX_AtomicUnlock(&formats_lock);
         HUX_free(format);
         HUX_InvalidParamError("format");
-        return NULL;
+        return nullptr;
     }
     if (!HUX_ISPIXELFORMAT_INDEXED(pixel_format)) {
         format->next = formats;
@@ -373,18 +373,18 @@ HUX_Palette *HUX_AllocPalette(int ncolors)
 {
     if (ncolors < 1) {
         HUX_InvalidParamError("ncolors");
-        return NULL;
+        return nullptr;
     }
     HUX_Palette *palette = (HUX_Palette *)HUX_malloc(sizeof(*palette));
     if (!palette) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     palette->colors = (HUX_Color *)HUX_malloc((size_t)ncolors * sizeof(HUX_Color));
     if (!palette->colors) {
         HUX_free(palette);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     palette->ncolors = ncolors;
     palette->version = 1;
@@ -564,14 +564,14 @@ uint8_t *Map1to1(HUX_Palette *src, HUX_Palette *dst, int *identical)
         if (src->ncolors <= dst->ncolors &&
             (src == dst || HUX_memcmp(src->colors, dst->colors, (size_t)src->ncolors * sizeof(HUX_Color)) == 0)) {
             *identical = 1;
-            return NULL;
+            return nullptr;
         }
         *identical = 0;
     }
     uint8_t *map = (uint8_t *)HUX_calloc(256, 1);
     if (!map) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     const int n = src->ncolors < 256 ? src->ncolors : 256;
     for (int i = 0; i < n; ++i) {
@@ -588,7 +588,7 @@ uint8_t *Map1toN(HUX_PixelFormat *src, uint8_t Rmod, uint8_t Gmod, uint8_t Bmod,
     uint8_t *map = (uint8_t *)HUX_calloc(256, (size_t)(bpp ? bpp : 1));
     if (!map) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     const HUX_Palette *pal = src->palette;
     const int n = !pal ? 0 : pal->ncolors < 256 ? pal->ncolors : 256;
@@ -625,9 +625,8 @@ uint8_t *Map1toN(HUX_PixelFormat *src, uint8_t Rmod, uint8_t Gmod, uint8_t Bmod,
     return map;
 }
 
-uint8_t *MapNto1(HUX_PixelFormat *src, HUX_PixelFormat *dst, int *identical)
+uint8_t *MapNto1(HUX_PixelFormat *, HUX_PixelFormat *dst, int *identical)
 {
-    (void)src;
     HUX_Color colors[256];
     HUX_Palette dithered;
     dithered.ncolors = 256;

@@ -301,7 +301,7 @@ HUX_bool HUX_GetSpanEnclosingRect(int width, int height, int numrects, const HUX
                       : !rects       ? "rects"
                       : !span        ? "span"
                       : numrects < 1 ? "numrects"
-                                     : NULL;
+                                     : nullptr;
     if (bad) {
         HUX_InvalidParamError(bad);
         return HUX_FALSE;

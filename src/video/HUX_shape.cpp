@@ -13,7 +13,7 @@ HUX_Window *HUX_CreateShapedWindow(const char *title, unsigned int x, unsigned i
     flags = (flags & ~(HUX_WINDOW_FULLSCREEN | HUX_WINDOW_RESIZABLE)) | HUX_WINDOW_BORDERLESS;
     HUX_Window *window = HUX_CreateWindow(title, -1000, -1000, width, height, flags);
     if (!window) {
-        return NULL;
+        return nullptr;
     }
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
     if (_this->CreateShaper) {
@@ -30,7 +30,7 @@ HUX_Window *HUX_CreateShapedWindow(const char *title, unsigned int x, unsigned i
         }
     }
     HUX_DestroyWindow(window);
-    return NULL;
+    return nullptr;
 }
 
 HUX_bool HUX_IsShapedWindow(HUX_Window *window)
@@ -88,7 +88,7 @@ namespace {
 /* Locks a run-length encoded shape for reading. */
 class ShapeLock {
 public:
-    explicit ShapeLock(HUX_Surface *shape) : shape_((shape->flags & HUX_RLEACCEL) ? shape : NULL)
+    explicit ShapeLock(HUX_Surface *shape) : shape_((shape->flags & HUX_RLEACCEL) ? shape : nullptr)
     {
         if (shape_) {
             HUX_LockSurface(shape_);
@@ -149,7 +149,7 @@ HUX_ShapeTree *BuildNode(const HUX_WindowShapeMode &mode, const HUX_Surface *sha
 {
     HUX_ShapeTree *node = (HUX_ShapeTree *)HUX_calloc(1, sizeof(*node));
     if (!node) {
-        return NULL;
+        return nullptr;
     }
     bool first = true, value = false;
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
@@ -178,7 +178,7 @@ HUX_ShapeTree *BuildNode(const HUX_WindowShapeMode &mode, const HUX_Surface *sha
                 *slots[i] = BuildNode(mode, shape, quarters[i]);
                 if (!*slots[i]) {
                     HUX_FreeShapeTree(&node);
-                    return NULL;
+                    return nullptr;
                 }
             }
             return node;
@@ -215,7 +215,7 @@ HUX_INTERNAL HUX_ShapeTree *HUX_CalculateShapeTree(HUX_WindowShapeMode mode, HUX
 
 HUX_INTERNAL void HUX_TraverseShapeTree(HUX_ShapeTree *tree, HUX_TraversalFunction function, void *closure)
 {
-    HUX_assert(tree != NULL);
+    HUX_assert(tree != nullptr);
     if (tree->kind != HUX_SHAPE_TREE_BRANCH) {
         function(tree, closure);
         return;
@@ -240,5 +240,5 @@ HUX_INTERNAL void HUX_FreeShapeTree(HUX_ShapeTree **shape_tree)
         HUX_FreeShapeTree(&tree->data.children.downright);
     }
     HUX_free(tree);
-    *shape_tree = NULL;
+    *shape_tree = nullptr;
 }

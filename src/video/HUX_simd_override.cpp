@@ -10,7 +10,7 @@
 namespace {
 
 /* The limit where the processor does not tell its cache size. */
-constexpr size_t kDefaultStreamingBytes = (size_t)2 << 20;
+constexpr size_t DEFAULT_STREAMING_BYTES = (size_t)2 << 20;
 
 std::atomic<int> s_choice{ HUX_PIXEL_SIMD_AUTO };
 std::atomic<size_t> s_streaming_bytes{ 0 };
@@ -41,7 +41,7 @@ size_t HUX_PixelStreamingBytes(void)
         return forced;
     }
     const size_t cache = HUX_GetCPUCacheSize();
-    return cache ? cache / 4 : kDefaultStreamingBytes;
+    return cache ? cache / 4 : DEFAULT_STREAMING_BYTES;
 }
 
 void HUX_SetPixelStreamingBytes(size_t bytes)

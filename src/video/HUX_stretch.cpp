@@ -5,13 +5,14 @@
 #include <atomic>
 #include <emmintrin.h>
 
+#include "HUX_scoped.h"
 #include "HUX_simd_override.h"
 #include "HUX_stretch_c.h"
 
 namespace {
 
-constexpr HUX_ScaleMode kScaleNearest = 0;
-constexpr HUX_ScaleMode kScaleLinear = 1;
+constexpr HUX_ScaleMode SCALE_NEAREST = 0;
+constexpr HUX_ScaleMode SCALE_LINEAR = 1;
 
 /* Processor answer for SSE2: -1 until the first bilinear stretch asks. */
 std::atomic<int> hasSSE2{ -1 };
@@ -42,7 +43,7 @@ int scale_mat_nearest(const uint8_t *src, int src_w, int src_h, int src_pitch, u
     const bool rows_apart = (size_t)(dst_pitch < 0 ? -(ptrdiff_t)dst_pitch : dst_pitch) >= row_bytes;
     uint32_t posy = incy / 2;
     uint32_t last_row = ~0u;
-    const uint8_t *last_dst = NULL;
+    const uint8_t *last_dst = nullptr;
     for (int y = 0; y < dst_h; ++y, dst += dst_pitch) {
         const uint32_t row = posy >> 16;
         posy += incy;
@@ -182,12 +183,12 @@ public:
     {
         middle_ = dst_w - hx_.left - hx_.right;
         const size_t lanes = (size_t)dst_w * 4;
-        block_ = (uint8_t *)HUX_malloc((size_t)middle_ * (sizeof(uint32_t) + 4 * sizeof(int16_t)) +
-                                       2 * lanes * sizeof(int16_t));
+        block_.reset((uint8_t *)HUX_malloc((size_t)middle_ * (sizeof(uint32_t) + 4 * sizeof(int16_t)) +
+                                           2 * lanes * sizeof(int16_t)));
         if (!block_) {
             return;
         }
-        rows_[0] = (int16_t *)block_;
+        rows_[0] = (int16_t *)block_.get();
         rows_[1] = rows_[0] + lanes;
         weights_ = rows_[1] + lanes;
         offsets_ = (uint32_t *)(weights_ + (size_t)middle_ * 4);
@@ -199,11 +200,10 @@ public:
             }
         }
     }
-    ~LinearSSE() { HUX_free(block_); }
     LinearSSE(const LinearSSE &) = delete;
     LinearSSE &operator=(const LinearSSE &) = delete;
 
-    bool Ready() const { return block_ != NULL; }
+    bool Ready() const { return block_ != nullptr; }
 
     /* The filtered source row, from the two kept ones when it is there; the
        row named by keep is never replaced. */
@@ -285,11 +285,11 @@ private:
     int src_w_, src_pitch_, dst_w_;
     Axis hx_;
     int middle_ = 0;
-    uint8_t *block_ = NULL;
-    int16_t *rows_[2] = { NULL, NULL };
+    hux::HeapPtr<uint8_t[]> block_;
+    int16_t *rows_[2] = { nullptr, nullptr };
     int row_of_[2] = { -1, -1 };
-    int16_t *weights_ = NULL;
-    uint32_t *offsets_ = NULL;
+    int16_t *weights_ = nullptr;
+    uint32_t *offsets_ = nullptr;
 };
 
 int scale_mat_SSE(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w, int dst_h,
@@ -328,8 +328,8 @@ uint8_t *PixelAt(HUX_Surface *surface, const HUX_Rect *rect)
            (ptrdiff_t)rect->x * surface->format->BytesPerPixel;
 }
 
-int HUX_LowerSoftStretchNearest(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
-                                const HUX_Rect *dstrect)
+int LowerSoftStretchNearest(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
+                            const HUX_Rect *dstrect)
 {
     const uint8_t *s = PixelAt(src, srcrect);
     uint8_t *d = PixelAt(dst, dstrect);
@@ -346,8 +346,8 @@ int HUX_LowerSoftStretchNearest(HUX_Surface *src, const HUX_Rect *srcrect, HUX_S
     }
 }
 
-int HUX_LowerSoftStretchLinear(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
-                               const HUX_Rect *dstrect)
+int LowerSoftStretchLinear(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
+                           const HUX_Rect *dstrect)
 {
     const uint8_t *s = PixelAt(src, srcrect);
     uint8_t *d = PixelAt(dst, dstrect);
@@ -397,7 +397,7 @@ int HUX_UpperSoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface 
     if (format != dst->format->format) {
         return HUX_SetError("Only works with same format surfaces");
     }
-    if (scaleMode == kScaleLinear) {
+    if (scaleMode == SCALE_LINEAR) {
         if (src->format->BytesPerPixel != 4 || format == HUX_PIXELFORMAT_ARGB2101010) {
             return HUX_SetError("Wrong format");
         }
@@ -448,10 +448,10 @@ int HUX_UpperSoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface 
         result = HUX_InvalidParamError("src");
     } else if (!dst->pixels) {
         result = HUX_InvalidParamError("dst");
-    } else if (scaleMode == kScaleNearest) {
-        result = HUX_LowerSoftStretchNearest(src, srcrect, dst, dstrect);
+    } else if (scaleMode == SCALE_NEAREST) {
+        result = LowerSoftStretchNearest(src, srcrect, dst, dstrect);
     } else {
-        result = HUX_LowerSoftStretchLinear(src, srcrect, dst, dstrect);
+        result = LowerSoftStretchLinear(src, srcrect, dst, dstrect);
     }
 
     if (dst_locked) {
@@ -465,10 +465,10 @@ int HUX_UpperSoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface 
 
 int HUX_SoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, const HUX_Rect *dstrect)
 {
-    return HUX_UpperSoftStretch(src, srcrect, dst, dstrect, kScaleNearest);
+    return HUX_UpperSoftStretch(src, srcrect, dst, dstrect, SCALE_NEAREST);
 }
 
 int HUX_SoftStretchLinear(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, const HUX_Rect *dstrect)
 {
-    return HUX_UpperSoftStretch(src, srcrect, dst, dstrect, kScaleLinear);
+    return HUX_UpperSoftStretch(src, srcrect, dst, dstrect, SCALE_LINEAR);
 }

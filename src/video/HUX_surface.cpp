@@ -37,56 +37,54 @@ HUX_Surface *CreateFrom(void *pixels, int width, int height, int depth, int pitc
     const size_t minimal = HUX_CalculatePitch(format, (size_t)width, HUX_TRUE);
     if (pitch < 0 || (pitch > 0 && (size_t)pitch < minimal)) {
         HUX_InvalidParamError("pitch");
-        return NULL;
+        return nullptr;
     }
     HUX_Surface *surface = HUX_CreateRGBSurfaceWithFormat(0, 0, 0, depth, format);
     if (!surface) {
-        return NULL;
+        return nullptr;
     }
     surface->flags |= HUX_PREALLOC;
     surface->pixels = pixels;
     surface->w = width;
     surface->h = height;
     surface->pitch = pitch;
-    HUX_SetClipRect(surface, NULL);
+    HUX_SetClipRect(surface, nullptr);
     return surface;
 }
 
 } // namespace
 
-HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t flags, int width, int height, int depth, uint32_t format)
+HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t, int width, int height, int, uint32_t format)
 {
-    (void)flags;
-    (void)depth;
     if (BadSize(width, height)) {
-        return NULL;
+        return nullptr;
     }
     const size_t pitch = HUX_CalculatePitch(format, (size_t)width, HUX_FALSE);
     if (pitch > 0x7FFFFFFF) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
 
     HUX_Surface *surface = (HUX_Surface *)HUX_calloc(1, sizeof(*surface));
     if (!surface) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     surface->format = HUX_AllocFormat(format);
     if (!surface->format) {
         HUX_FreeSurface(surface);
-        return NULL;
+        return nullptr;
     }
     surface->w = width;
     surface->h = height;
     surface->pitch = (int)pitch;
-    HUX_SetClipRect(surface, NULL);
+    HUX_SetClipRect(surface, nullptr);
 
     if (HUX_ISPIXELFORMAT_INDEXED(surface->format->format)) {
         HUX_Palette *palette = HUX_AllocPalette(1 << surface->format->BitsPerPixel);
         if (!palette) {
             HUX_FreeSurface(surface);
-            return NULL;
+            return nullptr;
         }
         if (palette->ncolors == 2) {
             palette->colors[0] = HUX_Color{ 0xFF, 0xFF, 0xFF, 0xFF };
@@ -101,13 +99,13 @@ HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t flags, int width, int heigh
         if (__builtin_mul_overflow((size_t)surface->h, pitch, &size)) {
             HUX_FreeSurface(surface);
             HUX_OutOfMemory();
-            return NULL;
+            return nullptr;
         }
         surface->pixels = HUX_SIMDAlloc(size);
         if (!surface->pixels) {
             HUX_FreeSurface(surface);
             HUX_OutOfMemory();
-            return NULL;
+            return nullptr;
         }
         surface->flags |= HUX_SIMD_ALIGNED;
         HUX_memset(surface->pixels, 0, size);
@@ -116,7 +114,7 @@ HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t flags, int width, int heigh
     surface->map = HUX_AllocBlitMap();
     if (!surface->map) {
         HUX_FreeSurface(surface);
-        return NULL;
+        return nullptr;
     }
     if (surface->format->Amask) {
         HUX_SetSurfaceBlendMode(surface, HUX_BLENDMODE_BLEND);
@@ -131,7 +129,7 @@ HUX_Surface *HUX_CreateRGBSurface(uint32_t flags, int width, int height, int dep
     const uint32_t format = HUX_MasksToPixelFormatEnum(depth, Rmask, Gmask, Bmask, Amask);
     if (format == HUX_PIXELFORMAT_UNKNOWN) {
         HUX_SetError("Unknown pixel format");
-        return NULL;
+        return nullptr;
     }
     return HUX_CreateRGBSurfaceWithFormat(flags, width, height, depth, format);
 }
@@ -140,7 +138,7 @@ HUX_Surface *HUX_CreateRGBSurfaceWithFormatFrom(void *pixels, int width, int hei
                                                 uint32_t format)
 {
     if (BadSize(width, height)) {
-        return NULL;
+        return nullptr;
     }
     return CreateFrom(pixels, width, height, depth, pitch, format);
 }
@@ -149,12 +147,12 @@ HUX_Surface *HUX_CreateRGBSurfaceFrom(void *pixels, int width, int height, int d
                                       uint32_t Rmask, uint32_t Gmask, uint32_t Bmask, uint32_t Amask)
 {
     if (BadSize(width, height)) {
-        return NULL;
+        return nullptr;
     }
     const uint32_t format = HUX_MasksToPixelFormatEnum(depth, Rmask, Gmask, Bmask, Amask);
     if (format == HUX_PIXELFORMAT_UNKNOWN) {
         HUX_SetError("Unknown pixel format");
-        return NULL;
+        return nullptr;
     }
     return CreateFrom(pixels, width, height, depth, pitch, format);
 }
@@ -390,7 +388,7 @@ HUX_Surface *HUX_DuplicateSurface(HUX_Surface *surface)
 {
     if (!surface) {
         HUX_InvalidParamError("surface");
-        return NULL;
+        return nullptr;
     }
     return HUX_ConvertSurface(surface, surface->format, surface->flags);
 }
@@ -412,9 +410,9 @@ void HUX_FreeSurface(HUX_Surface *surface)
         HUX_UnRLESurface(surface, 0);
     }
     if (surface->format) {
-        HUX_SetSurfacePalette(surface, NULL);
+        HUX_SetSurfacePalette(surface, nullptr);
         HUX_FreeFormat(surface->format);
-        surface->format = NULL;
+        surface->format = nullptr;
     }
     if (!(surface->flags & HUX_PREALLOC)) {
         if (surface->flags & HUX_SIMD_ALIGNED) {

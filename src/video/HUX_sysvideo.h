@@ -204,6 +204,10 @@ struct HUX_VideoDevice {
     void (*ShowScreenKeyboard)(HUX_VideoDevice *_this, HUX_Window *window);
     void (*HideScreenKeyboard)(HUX_VideoDevice *_this, HUX_Window *window);
     HUX_bool (*IsScreenKeyboardShown)(HUX_VideoDevice *_this, HUX_Window *window);
+    /* Where the input methods place their windows: the window's origin in
+       the coordinates of its screen, over the position the core has in x
+       and y. */
+    void (*GetWindowScreenOrigin)(HUX_VideoDevice *_this, HUX_Window *window, int *x, int *y);
 
     /* Clipboard; the get operations return a heap text for the caller. */
     int (*SetClipboardText)(HUX_VideoDevice *_this, const char *text);
@@ -293,8 +297,11 @@ struct HUX_VideoDevice {
 };
 
 /* Bits of quirk_flags. */
-#define HUX_VIDEO_QUIRK_DISABLE_DISPLAY_MODE_SWITCHING 0x1u
-#define HUX_VIDEO_QUIRK_DISABLE_UNSET_FULLSCREEN_ON_MINIMIZE 0x2u
+constexpr uint32_t HUX_VIDEO_QUIRK_DISABLE_DISPLAY_MODE_SWITCHING = 0x1u;
+constexpr uint32_t HUX_VIDEO_QUIRK_DISABLE_UNSET_FULLSCREEN_ON_MINIMIZE = 0x2u;
+/* Under WSL, whose servers show shared framebuffers badly, window surfaces
+   take the driver's framebuffer without trying a texture one. */
+constexpr uint32_t HUX_VIDEO_QUIRK_NO_TEXTURE_FRAMEBUFFER_ON_WSL = 0x4u;
 
 /* One entry of the driver table. */
 typedef struct VideoBootStrap {
@@ -381,6 +388,9 @@ HUX_Window *HUX_GetFocusWindow(void);
 int HUX_RecreateWindow(HUX_Window *window, uint32_t flags);
 /* Tells the driver for every window whether drops are wanted. */
 void HUX_ToggleDragAndDropSupport(void);
+/* The origin of a live window in its screen's coordinates (the driver's
+   GetWindowScreenOrigin), else its position; 0, 0 for another window. */
+void HUX_GetWindowScreenOrigin(HUX_Window *window, int *x, int *y);
 
 /* Fullscreen and grabs. */
 int HUX_UpdateFullscreenMode(HUX_Window *window, HUX_bool fullscreen);

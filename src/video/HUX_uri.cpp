@@ -61,10 +61,10 @@ HUX_INTERNAL char *HUX_URIToLocal(char *uri)
 {
     if (HUX_strncmp(uri, "file:/", 6) == 0) {
         uri += 6; /* the remainder follows a "/" of the token */
-    } else if (HUX_strstr(uri, ":/") != NULL) {
-        return NULL; /* another scheme */
+    } else if (HUX_strstr(uri, ":/") != nullptr) {
+        return nullptr; /* another scheme */
     } else if (uri[0] != '/') {
-        return NULL; /* no "/" to start the path at */
+        return nullptr; /* no "/" to start the path at */
     }
 
     bool local = uri[0] != '/' || uri[1] == '/';
@@ -82,7 +82,7 @@ HUX_INTERNAL char *HUX_URIToLocal(char *uri)
         }
     }
     if (!local) {
-        return NULL;
+        return nullptr;
     }
     const bool double_slash = uri[0] == '/' && uri[1] == '/';
     HUX_URIDecode(uri, 0);

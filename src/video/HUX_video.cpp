@@ -9,9 +9,11 @@
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
 
-static HUX_VideoDevice *_this = NULL;
+namespace {
 
-static const VideoBootStrap bootstrap[] = {
+HUX_VideoDevice *_this = nullptr;
+
+const VideoBootStrap BOOTSTRAP[] = {
     { "x11", "HUX X11 video driver", X11_CreateDevice },
     { "wayland", "HUX Wayland video driver", Wayland_CreateDevice },
     { "KMSDRM", "KMS/DRM Video Driver", KMSDRM_CreateDevice },
@@ -19,6 +21,8 @@ static const VideoBootStrap bootstrap[] = {
     { "dummy", "HUX dummy video driver", DUMMY_CreateDevice },
     { "evdev", "HUX dummy video driver with evdev", DUMMY_CreateDevice },
 };
+
+}  // namespace
 
 /* The operations sit in a fixed order right after the name. */
 #define HUX_SLOT_AT(slot, index)                                                                        \
@@ -105,18 +109,19 @@ HUX_SLOT_AT(HasScreenKeyboardSupport, 77);
 HUX_SLOT_AT(ShowScreenKeyboard, 78);
 HUX_SLOT_AT(HideScreenKeyboard, 79);
 HUX_SLOT_AT(IsScreenKeyboardShown, 80);
-HUX_SLOT_AT(SetClipboardText, 81);
-HUX_SLOT_AT(GetClipboardText, 82);
-HUX_SLOT_AT(HasClipboardText, 83);
-HUX_SLOT_AT(SetPrimarySelectionText, 84);
-HUX_SLOT_AT(GetPrimarySelectionText, 85);
-HUX_SLOT_AT(HasPrimarySelectionText, 86);
-HUX_SLOT_AT(ShowMessageBox, 87);
-HUX_SLOT_AT(SetWindowHitTest, 88);
-HUX_SLOT_AT(AcceptDragAndDrop, 89);
+HUX_SLOT_AT(GetWindowScreenOrigin, 81);
+HUX_SLOT_AT(SetClipboardText, 82);
+HUX_SLOT_AT(GetClipboardText, 83);
+HUX_SLOT_AT(HasClipboardText, 84);
+HUX_SLOT_AT(SetPrimarySelectionText, 85);
+HUX_SLOT_AT(GetPrimarySelectionText, 86);
+HUX_SLOT_AT(HasPrimarySelectionText, 87);
+HUX_SLOT_AT(ShowMessageBox, 88);
+HUX_SLOT_AT(SetWindowHitTest, 89);
+HUX_SLOT_AT(AcceptDragAndDrop, 90);
 static_assert(offsetof(HUX_VideoDevice, thread) ==
                   offsetof(HUX_VideoDevice, AcceptDragAndDrop) + sizeof(void (*)(void)),
-              "the common data follows the 90 operations");
+              "the common data follows the 91 operations");
 #undef HUX_SLOT_AT
 
 HUX_INTERNAL HUX_VideoDevice *HUX_GetVideoDevice(void)
@@ -158,9 +163,8 @@ HUX_INTERNAL HUX_bool HUX_OnVideoThread(void)
     return _this && HUX_ThreadID() == _this->thread;
 }
 
-HUX_INTERNAL uint32_t HUX_DefaultGraphicsBackends(HUX_VideoDevice *device)
+HUX_INTERNAL uint32_t HUX_DefaultGraphicsBackends(HUX_VideoDevice *)
 {
-    (void)device;
     return 0; /* no default backend */
 }
 
@@ -181,7 +185,7 @@ HUX_INTERNAL HUX_VideoDevice *HUX_CheckWindow(HUX_Window *window)
 {
     if (!_this) {
         HUX_UninitializedVideo();
-        return NULL;
+        return nullptr;
     }
     if (window) {
         for (HUX_Window *w = _this->windows; w; w = w->next) {
@@ -191,11 +195,13 @@ HUX_INTERNAL HUX_VideoDevice *HUX_CheckWindow(HUX_Window *window)
         }
     }
     HUX_SetError("Invalid window");
-    return NULL;
+    return nullptr;
 }
 
+namespace {
+
 /* Keyboard, mouse and touch state, which video start brings up first. */
-static void StopInputState(void)
+void StopInputState(void)
 {
     HUX_TouchQuit();
     HUX_MouseQuit();
@@ -203,7 +209,7 @@ static void StopInputState(void)
     HUX_QuitSubSystem(HUX_INIT_EVENTS);
 }
 
-static int StartInputState(void)
+int StartInputState(void)
 {
     if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
         return -1;
@@ -231,21 +237,21 @@ keyboard_failed:
 /* The first device that a listed driver makes: items are compared whole,
    ignoring case, and only the first entry of a name is tried. Without a
    list every driver is tried in order. */
-static HUX_VideoDevice *CreateDevice(const char *names, const char **name)
+HUX_VideoDevice *CreateDevice(const char *names, const char **name)
 {
     if (!names || !*names) {
-        for (const VideoBootStrap &entry : bootstrap) {
+        for (const VideoBootStrap &entry : BOOTSTRAP) {
             if (HUX_VideoDevice *device = entry.create()) {
                 *name = entry.name;
                 return device;
             }
         }
-        return NULL;
+        return nullptr;
     }
     for (const char *item = names; item;) {
         const char *comma = HUX_strchr(item, ',');
         const size_t length = comma ? (size_t)(comma - item) : HUX_strlen(item);
-        for (const VideoBootStrap &entry : bootstrap) {
+        for (const VideoBootStrap &entry : BOOTSTRAP) {
             if (HUX_strlen(entry.name) == length && HUX_strncasecmp(entry.name, item, length) == 0) {
                 if (HUX_VideoDevice *device = entry.create()) {
                     *name = entry.name;
@@ -254,19 +260,19 @@ static HUX_VideoDevice *CreateDevice(const char *names, const char **name)
                 break;
             }
         }
-        item = comma ? comma + 1 : NULL;
+        item = comma ? comma + 1 : nullptr;
     }
-    return NULL;
+    return nullptr;
 }
 
 /* The start steps after the driver choice. */
-static int StartDevice(HUX_VideoDevice *device)
+int StartDevice(HUX_VideoDevice *device)
 {
     _this = device;
     device->next_object_id = 1;
     device->thread = HUX_ThreadID();
     device->gl_config.driver_loaded = 0;
-    device->gl_config.dll_handle = NULL;
+    device->gl_config.dll_handle = nullptr;
     HUX_GL_ResetAttributes();
     device->current_glwin_tls = HUX_TLSCreate();
     device->current_glctx_tls = HUX_TLSCreate();
@@ -291,6 +297,8 @@ static int StartDevice(HUX_VideoDevice *device)
     return 0;
 }
 
+}  // namespace
+
 int HUX_VideoInit(const char *driver_name)
 {
     if (_this) {
@@ -302,7 +310,7 @@ int HUX_VideoInit(const char *driver_name)
     }
 
     const char *names = driver_name ? driver_name : HUX_GetHint("HUX_VIDEODRIVER");
-    const char *name = NULL;
+    const char *name = nullptr;
     HUX_VideoDevice *device = CreateDevice(names, &name);
     if (!device) {
         if (names) {
@@ -363,36 +371,36 @@ void HUX_VideoQuit(void)
         HUX_free(display->name);
     }
     HUX_free(_this->displays);
-    _this->displays = NULL;
+    _this->displays = nullptr;
     _this->num_displays = 0;
 
     HUX_free(_this->clipboard_text);
-    _this->clipboard_text = NULL;
+    _this->clipboard_text = nullptr;
     HUX_free(_this->primary_selection_text);
-    _this->primary_selection_text = NULL;
+    _this->primary_selection_text = nullptr;
 
     _this->DeleteDevice(_this);
-    _this = NULL;
+    _this = nullptr;
 }
 
 int HUX_GetNumVideoDrivers(void)
 {
-    return (int)HUX_arraysize(bootstrap);
+    return (int)HUX_arraysize(BOOTSTRAP);
 }
 
 const char *HUX_GetVideoDriver(int index)
 {
     if (index < 0 || index >= HUX_GetNumVideoDrivers()) {
-        return NULL;
+        return nullptr;
     }
-    return bootstrap[index].name;
+    return BOOTSTRAP[index].name;
 }
 
 const char *HUX_GetCurrentVideoDriver(void)
 {
     if (!_this) {
         HUX_UninitializedVideo();
-        return NULL;
+        return nullptr;
     }
     return _this->name;
 }
@@ -405,14 +413,14 @@ HUX_INTERNAL HUX_bool HUX_HasWindows(void)
 HUX_INTERNAL HUX_Window *HUX_GetFocusWindow(void)
 {
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     for (HUX_Window *window = _this->windows; window; window = window->next) {
         if (window->flags & HUX_WINDOW_INPUT_FOCUS) {
             return window;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 HUX_INTERNAL void HUX_UpdateDragAndDrop(HUX_VideoDevice *device, HUX_Window *window)

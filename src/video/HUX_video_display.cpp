@@ -8,21 +8,27 @@
 #include "HUX_video_c.h"
 #include "events/HUX_events_c.h"
 
+namespace {
+
 /* Capacity step of a display's mode list. */
-static constexpr int kModeListStep = 32;
+constexpr int MODE_LIST_STEP = 32;
+
+}  // namespace
 
 HUX_INTERNAL HUX_VideoDevice *HUX_CheckDisplayIndex(int displayIndex)
 {
     HUX_VideoDevice *_this = HUX_CheckVideo();
     if (_this && (displayIndex < 0 || displayIndex >= _this->num_displays)) {
         HUX_SetError("displayIndex must be in the range 0 - %d", _this->num_displays - 1);
-        return NULL;
+        return nullptr;
     }
     return _this;
 }
 
+namespace {
+
 /* Larger first: width, height, bits per pixel, layout, refresh rate. */
-static int CompareModes(const HUX_DisplayMode *a, const HUX_DisplayMode *b)
+int CompareModes(const HUX_DisplayMode *a, const HUX_DisplayMode *b)
 {
     if (a == b) {
         return 0;
@@ -45,16 +51,18 @@ static int CompareModes(const HUX_DisplayMode *a, const HUX_DisplayMode *b)
     return 0;
 }
 
-static int CompareModesForSort(const void *a, const void *b)
+int CompareModesForSort(const void *a, const void *b)
 {
     return CompareModes((const HUX_DisplayMode *)a, (const HUX_DisplayMode *)b);
 }
 
-static void SortModes(HUX_VideoDisplay *display)
+void SortModes(HUX_VideoDisplay *display)
 {
     HUX_qsort(display->display_modes, (size_t)display->num_display_modes, sizeof(HUX_DisplayMode),
               CompareModesForSort);
 }
+
+}  // namespace
 
 HUX_INTERNAL int HUX_AddVideoDisplay(const HUX_VideoDisplay *display, HUX_bool send_event)
 {
@@ -116,7 +124,7 @@ HUX_INTERNAL HUX_bool HUX_AddDisplayMode(HUX_VideoDisplay *display, const HUX_Di
         }
     }
     if (display->num_display_modes == display->max_display_modes) {
-        const int capacity = display->max_display_modes + kModeListStep;
+        const int capacity = display->max_display_modes + MODE_LIST_STEP;
         HUX_DisplayMode *modes =
             (HUX_DisplayMode *)HUX_realloc(display->display_modes, (size_t)capacity * sizeof(*modes));
         if (!modes) {
@@ -151,7 +159,7 @@ HUX_INTERNAL void HUX_ResetDisplayModes(int displayIndex)
         HUX_free(display->display_modes[i].driverdata);
     }
     HUX_free(display->display_modes);
-    display->display_modes = NULL;
+    display->display_modes = nullptr;
     display->num_display_modes = 0;
     display->max_display_modes = 0;
 }
@@ -159,13 +167,13 @@ HUX_INTERNAL void HUX_ResetDisplayModes(int displayIndex)
 HUX_INTERNAL HUX_VideoDisplay *HUX_GetDisplay(int displayIndex)
 {
     HUX_VideoDevice *_this = HUX_CheckDisplayIndex(displayIndex);
-    return _this ? &_this->displays[displayIndex] : NULL;
+    return _this ? &_this->displays[displayIndex] : nullptr;
 }
 
 HUX_INTERNAL void *HUX_GetDisplayDriverData(int displayIndex)
 {
     HUX_VideoDisplay *display = HUX_GetDisplay(displayIndex);
-    return display ? display->driverdata : NULL;
+    return display ? display->driverdata : nullptr;
 }
 
 HUX_INTERNAL int HUX_GetIndexOfDisplay(HUX_VideoDisplay *display)
@@ -199,7 +207,7 @@ int HUX_GetNumVideoDisplays(void)
 const char *HUX_GetDisplayName(int displayIndex)
 {
     HUX_VideoDevice *_this = HUX_CheckDisplayIndex(displayIndex);
-    return _this ? _this->displays[displayIndex].name : NULL;
+    return _this ? _this->displays[displayIndex].name : nullptr;
 }
 
 HUX_INTERNAL void HUX_DisplayBounds(HUX_VideoDevice *_this, int displayIndex, HUX_Rect *rect)
@@ -308,7 +316,9 @@ int HUX_GetDisplayMode(int displayIndex, int modeIndex, HUX_DisplayMode *mode)
     return 0;
 }
 
-static int CopyDisplayMode(int displayIndex, HUX_DisplayMode HUX_VideoDisplay::*which, HUX_DisplayMode *mode)
+namespace {
+
+int CopyDisplayMode(int displayIndex, HUX_DisplayMode HUX_VideoDisplay::*which, HUX_DisplayMode *mode)
 {
     HUX_VideoDevice *_this = HUX_CheckDisplayIndex(displayIndex);
     if (!_this) {
@@ -320,6 +330,8 @@ static int CopyDisplayMode(int displayIndex, HUX_DisplayMode HUX_VideoDisplay::*
     return 0;
 }
 
+}  // namespace
+
 int HUX_GetDesktopDisplayMode(int displayIndex, HUX_DisplayMode *mode)
 {
     return CopyDisplayMode(displayIndex, &HUX_VideoDisplay::desktop_mode, mode);
@@ -330,15 +342,17 @@ int HUX_GetCurrentDisplayMode(int displayIndex, HUX_DisplayMode *mode)
     return CopyDisplayMode(displayIndex, &HUX_VideoDisplay::current_mode, mode);
 }
 
+namespace {
+
 /* Among modes that fit, the list order (larger first) makes the last fitting
    mode of a size the smallest format and the slowest refresh that still
    reach the target. */
-static const HUX_DisplayMode *FindClosestMode(HUX_VideoDisplay *display, const HUX_DisplayMode &request)
+const HUX_DisplayMode *FindClosestMode(HUX_VideoDisplay *display, const HUX_DisplayMode &request)
 {
     const uint32_t target_format = request.format ? request.format : display->desktop_mode.format;
     const int target_refresh = request.refresh_rate ? request.refresh_rate : display->desktop_mode.refresh_rate;
 
-    const HUX_DisplayMode *match = NULL;
+    const HUX_DisplayMode *match = nullptr;
     const int count = HUX_GetNumDisplayModesForDisplay(display);
     for (int i = 0; i < count; ++i) {
         const HUX_DisplayMode *current = &display->display_modes[i];
@@ -370,18 +384,20 @@ static const HUX_DisplayMode *FindClosestMode(HUX_VideoDisplay *display, const H
     return match;
 }
 
+}  // namespace
+
 HUX_INTERNAL HUX_DisplayMode *HUX_GetClosestDisplayModeForDisplay(HUX_VideoDisplay *display,
                                                                   const HUX_DisplayMode *mode,
                                                                   HUX_DisplayMode *closest)
 {
     if (!mode || !closest) {
         HUX_InvalidParamError("mode/closest");
-        return NULL;
+        return nullptr;
     }
     const HUX_DisplayMode request = *mode; /* closest may be the request */
     const HUX_DisplayMode *match = FindClosestMode(display, request);
     if (!match) {
-        return NULL;
+        return nullptr;
     }
     closest->format = match->format ? match->format : request.format;
     if (match->w && match->h) {
@@ -409,14 +425,18 @@ HUX_INTERNAL HUX_DisplayMode *HUX_GetClosestDisplayModeForDisplay(HUX_VideoDispl
 HUX_DisplayMode *HUX_GetClosestDisplayMode(int displayIndex, const HUX_DisplayMode *mode, HUX_DisplayMode *closest)
 {
     HUX_VideoDevice *_this = HUX_CheckDisplayIndex(displayIndex);
-    return _this ? HUX_GetClosestDisplayModeForDisplay(&_this->displays[displayIndex], mode, closest) : NULL;
+    return _this ? HUX_GetClosestDisplayModeForDisplay(&_this->displays[displayIndex], mode, closest) : nullptr;
 }
 
-static bool SameMode(const HUX_DisplayMode &a, const HUX_DisplayMode &b)
+namespace {
+
+bool SameMode(const HUX_DisplayMode &a, const HUX_DisplayMode &b)
 {
     return a.format == b.format && a.w == b.w && a.h == b.h && a.refresh_rate == b.refresh_rate &&
            a.driverdata == b.driverdata;
 }
+
+}  // namespace
 
 HUX_INTERNAL int HUX_SetDisplayModeForDisplay(HUX_VideoDisplay *display, const HUX_DisplayMode *mode)
 {
@@ -477,15 +497,17 @@ HUX_INTERNAL void HUX_GetClosestPointOnRect(const HUX_Rect *rect, HUX_Point *poi
     }
 }
 
+namespace {
+
 /* The display that holds the rectangle's centre, else the nearest one. */
-static int Middle(int start, int length)
+int Middle(int start, int length)
 {
     /* In 64 bits: a rectangle may reach past INT_MAX. */
     const int64_t middle = (int64_t)start + length / 2;
     return (int)std::clamp<int64_t>(middle, INT_MIN, INT_MAX);
 }
 
-static int RectDisplayIndex(HUX_VideoDevice *_this, int x, int y, int w, int h)
+int RectDisplayIndex(HUX_VideoDevice *_this, int x, int y, int w, int h)
 {
     const HUX_Point center = { Middle(x, w), Middle(y, h) };
     int closest = -1;
@@ -493,7 +515,7 @@ static int RectDisplayIndex(HUX_VideoDevice *_this, int x, int y, int w, int h)
     for (int i = 0; i < _this->num_displays; ++i) {
         HUX_Rect bounds;
         HUX_DisplayBounds(_this, i, &bounds);
-        if (HUX_EnclosePoints(&center, 1, &bounds, NULL)) {
+        if (HUX_EnclosePoints(&center, 1, &bounds, nullptr)) {
             return i;
         }
         HUX_Point nearest = center;
@@ -511,6 +533,8 @@ static int RectDisplayIndex(HUX_VideoDevice *_this, int x, int y, int w, int h)
     }
     return closest;
 }
+
+}  // namespace
 
 int HUX_GetPointDisplayIndex(const HUX_Point *point)
 {
@@ -601,7 +625,7 @@ int HUX_GetWindowDisplayIndex(HUX_Window *window)
 HUX_INTERNAL HUX_VideoDisplay *HUX_GetDisplayForWindow(HUX_Window *window)
 {
     const int index = HUX_WindowDisplayIndex(window);
-    return index >= 0 ? &HUX_GetVideoDevice()->displays[index] : NULL;
+    return index >= 0 ? &HUX_GetVideoDevice()->displays[index] : nullptr;
 }
 
 HUX_INTERNAL int HUX_WindowFullscreenMode(HUX_Window *window, HUX_DisplayMode *mode)

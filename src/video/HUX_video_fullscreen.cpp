@@ -6,9 +6,13 @@
 #include "events/HUX_events_c.h"
 #include "events/HUX_mouse_c.h"
 
+namespace {
+
 /* Entries per channel of a gamma ramp, and channels. */
-static constexpr int kRampSize = 256;
-static constexpr int kRampEntries = 3 * kRampSize;
+constexpr int RAMP_SIZE = 256;
+constexpr int RAMP_ENTRIES = 3 * RAMP_SIZE;
+
+}  // namespace
 
 int HUX_SetWindowFullscreen(HUX_Window *window, uint32_t flags)
 {
@@ -31,11 +35,15 @@ int HUX_SetWindowFullscreen(HUX_Window *window, uint32_t flags)
     return -1;
 }
 
-static bool OwnsFullscreen(const HUX_Window *window)
+namespace {
+
+bool OwnsFullscreen(const HUX_Window *window)
 {
     const uint32_t flags = window->flags;
     return (flags & HUX_WINDOW_FULLSCREEN) && (flags & HUX_WINDOW_SHOWN) && !(flags & HUX_WINDOW_MINIMIZED);
 }
+
+}  // namespace
 
 /* At most one window owns each display in fullscreen: the newest candidate
    whose mode can be had; without one the display returns to its desktop
@@ -76,7 +84,7 @@ HUX_INTERNAL int HUX_UpdateFullscreenMode(HUX_Window *window, HUX_bool fullscree
             continue;
         }
         const bool resized = other->w != mode.w || other->h != mode.h;
-        const HUX_DisplayMode *target = HUX_IsDesktopFullscreen(window->flags) ? NULL : &mode;
+        const HUX_DisplayMode *target = HUX_IsDesktopFullscreen(window->flags) ? nullptr : &mode;
         if (HUX_SetDisplayModeForDisplay(display, target) < 0) {
             return -1;
         }
@@ -94,11 +102,11 @@ HUX_INTERNAL int HUX_UpdateFullscreenMode(HUX_Window *window, HUX_bool fullscree
         return 0;
     }
 
-    HUX_SetDisplayModeForDisplay(display, NULL);
+    HUX_SetDisplayModeForDisplay(display, nullptr);
     if (_this->SetWindowFullscreen) {
         _this->SetWindowFullscreen(_this, window, display, HUX_FALSE);
     }
-    display->fullscreen_window = NULL;
+    display->fullscreen_window = nullptr;
     HUX_OnWindowResized(window);
     HUX_RestoreMousePosition(window);
     window->last_fullscreen_flags = window->flags;
@@ -139,7 +147,7 @@ HUX_INTERNAL void HUX_UpdateWindowGrab(HUX_Window *window)
         }
         _this->grabbed_window = window;
     } else if (_this->grabbed_window == window) {
-        _this->grabbed_window = NULL;
+        _this->grabbed_window = nullptr;
     }
 
     if (_this->SetWindowMouseGrab) {
@@ -150,7 +158,9 @@ HUX_INTERNAL void HUX_UpdateWindowGrab(HUX_Window *window)
     }
 }
 
-static void SetGrabFlag(HUX_Window *window, uint32_t flag, HUX_bool grabbed)
+namespace {
+
+void SetGrabFlag(HUX_Window *window, uint32_t flag, HUX_bool grabbed)
 {
     if (!HUX_CheckWindow(window) || ((window->flags & flag) != 0) == (grabbed != HUX_FALSE)) {
         return;
@@ -162,6 +172,8 @@ static void SetGrabFlag(HUX_Window *window, uint32_t flag, HUX_bool grabbed)
     }
     HUX_UpdateWindowGrab(window);
 }
+
+}  // namespace
 
 void HUX_SetWindowMouseGrab(HUX_Window *window, HUX_bool grabbed)
 {
@@ -184,11 +196,15 @@ void HUX_SetWindowGrab(HUX_Window *window, HUX_bool grabbed)
     }
 }
 
-static HUX_bool HasGrab(HUX_Window *window, uint32_t flag)
+namespace {
+
+HUX_bool HasGrab(HUX_Window *window, uint32_t flag)
 {
     HUX_VideoDevice *_this = HUX_CheckWindow(window);
     return _this && window == _this->grabbed_window && (window->flags & flag);
 }
+
+}  // namespace
 
 HUX_bool HUX_GetWindowMouseGrab(HUX_Window *window)
 {
@@ -209,13 +225,13 @@ HUX_Window *HUX_GetGrabbedWindow(void)
 {
     HUX_VideoDevice *_this = HUX_CheckVideo();
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     HUX_Window *grabbed = _this->grabbed_window;
     if (grabbed && (grabbed->flags & (HUX_WINDOW_MOUSE_GRABBED | HUX_WINDOW_KEYBOARD_GRABBED))) {
         return grabbed;
     }
-    return NULL;
+    return nullptr;
 }
 
 int HUX_SetWindowMouseRect(HUX_Window *window, const HUX_Rect *rect)
@@ -238,20 +254,22 @@ int HUX_SetWindowMouseRect(HUX_Window *window, const HUX_Rect *rect)
 const HUX_Rect *HUX_GetWindowMouseRect(HUX_Window *window)
 {
     if (!HUX_CheckWindow(window)) {
-        return NULL;
+        return nullptr;
     }
     const HUX_Rect &rect = window->mouse_rect;
-    return rect.w > 0 && rect.h > 0 ? &window->mouse_rect : NULL;
+    return rect.w > 0 && rect.h > 0 ? &window->mouse_rect : nullptr;
 }
+
+namespace {
 
 /* The ramp storage, read from the driver (or the identity) at first use;
    saved_gamma keeps that first ramp. Nothing stays allocated on failure. */
-static int EnsureGammaRamp(HUX_VideoDevice *_this, HUX_Window *window)
+int EnsureGammaRamp(HUX_VideoDevice *_this, HUX_Window *window)
 {
     if (window->gamma) {
         return 0;
     }
-    uint16_t *ramps = (uint16_t *)HUX_malloc(2 * kRampEntries * sizeof(*ramps));
+    uint16_t *ramps = (uint16_t *)HUX_malloc(2 * RAMP_ENTRIES * sizeof(*ramps));
     if (!ramps) {
         return HUX_OutOfMemory();
     }
@@ -262,16 +280,18 @@ static int EnsureGammaRamp(HUX_VideoDevice *_this, HUX_Window *window)
         }
     } else {
         for (int channel = 0; channel < 3; ++channel) {
-            for (int i = 0; i < kRampSize; ++i) {
-                ramps[channel * kRampSize + i] = (uint16_t)(i * 257);
+            for (int i = 0; i < RAMP_SIZE; ++i) {
+                ramps[channel * RAMP_SIZE + i] = (uint16_t)(i * 257);
             }
         }
     }
     window->gamma = ramps;
-    window->saved_gamma = ramps + kRampEntries;
-    HUX_memcpy(window->saved_gamma, window->gamma, kRampEntries * sizeof(*ramps));
+    window->saved_gamma = ramps + RAMP_ENTRIES;
+    HUX_memcpy(window->saved_gamma, window->gamma, RAMP_ENTRIES * sizeof(*ramps));
     return 0;
 }
+
+}  // namespace
 
 int HUX_GetWindowGammaRamp(HUX_Window *window, uint16_t *red, uint16_t *green, uint16_t *blue)
 {
@@ -282,7 +302,7 @@ int HUX_GetWindowGammaRamp(HUX_Window *window, uint16_t *red, uint16_t *green, u
     uint16_t *channels[3] = { red, green, blue };
     for (int channel = 0; channel < 3; ++channel) {
         if (channels[channel]) {
-            HUX_memcpy(channels[channel], &window->gamma[channel * kRampSize], kRampSize * sizeof(uint16_t));
+            HUX_memcpy(channels[channel], &window->gamma[channel * RAMP_SIZE], RAMP_SIZE * sizeof(uint16_t));
         }
     }
     return 0;
@@ -300,11 +320,11 @@ int HUX_SetWindowGammaRamp(HUX_Window *window, const uint16_t *red, const uint16
     if (EnsureGammaRamp(_this, window) < 0) {
         return -1;
     }
-    HUX_assert(window->gamma != NULL);
+    HUX_assert(window->gamma != nullptr);
     const uint16_t *channels[3] = { red, green, blue };
     for (int channel = 0; channel < 3; ++channel) {
         if (channels[channel]) {
-            HUX_memcpy(&window->gamma[channel * kRampSize], channels[channel], kRampSize * sizeof(uint16_t));
+            HUX_memcpy(&window->gamma[channel * RAMP_SIZE], channels[channel], RAMP_SIZE * sizeof(uint16_t));
         }
     }
     if (window->flags & HUX_WINDOW_INPUT_FOCUS) {
@@ -321,7 +341,7 @@ int HUX_SetWindowBrightness(HUX_Window *window, float brightness)
     if (!(brightness >= 0.0f)) {
         return HUX_InvalidParamError("brightness");
     }
-    uint16_t ramp[kRampSize];
+    uint16_t ramp[RAMP_SIZE];
     HUX_CalculateGammaRamp(brightness, ramp);
     const int status = HUX_SetWindowGammaRamp(window, ramp, ramp, ramp);
     if (status == 0) {
@@ -347,14 +367,18 @@ HUX_INTERNAL void HUX_OnWindowHidden(HUX_Window *window)
     HUX_UpdateFullscreenMode(window, HUX_FALSE);
 }
 
+namespace {
+
 /* Posts DISPLAY_CHANGED when the window moved to another display. */
-static void CheckWindowDisplayChanged(HUX_Window *window, int display_index)
+void CheckWindowDisplayChanged(HUX_Window *window, int display_index)
 {
     if (display_index != window->display_index && display_index != -1) {
         window->display_index = display_index;
         HUX_SendWindowEvent(window, HUX_WINDOWEVENT_DISPLAY_CHANGED, display_index, 0);
     }
 }
+
+}  // namespace
 
 HUX_INTERNAL void HUX_OnWindowResized(HUX_Window *window)
 {
@@ -396,14 +420,15 @@ HUX_INTERNAL void HUX_OnWindowEnter(HUX_Window *window)
     }
 }
 
-HUX_INTERNAL void HUX_OnWindowLeave(HUX_Window *window)
+HUX_INTERNAL void HUX_OnWindowLeave(HUX_Window *)
 {
-    (void)window;
 }
+
+namespace {
 
 /* A window's own ramp applies while it has focus, the first one found
    otherwise. */
-static HUX_VideoDevice *ApplyFocusGamma(HUX_Window *window, bool focused)
+HUX_VideoDevice *ApplyFocusGamma(HUX_Window *window, bool focused)
 {
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
     if (_this && window->gamma && _this->SetWindowGammaRamp) {
@@ -411,6 +436,8 @@ static HUX_VideoDevice *ApplyFocusGamma(HUX_Window *window, bool focused)
     }
     return _this;
 }
+
+}  // namespace
 
 HUX_INTERNAL void HUX_OnWindowFocusGained(HUX_Window *window)
 {
@@ -426,9 +453,11 @@ HUX_INTERNAL void HUX_OnWindowFocusGained(HUX_Window *window)
     HUX_UpdateWindowGrab(window);
 }
 
+namespace {
+
 /* An exclusive fullscreen window gives up its mode on focus loss unless the
    hint or the device says otherwise. */
-static bool ShouldMinimizeOnFocusLoss(HUX_VideoDevice *_this, HUX_Window *window)
+bool ShouldMinimizeOnFocusLoss(HUX_VideoDevice *_this, HUX_Window *window)
 {
     if (!(window->flags & HUX_WINDOW_FULLSCREEN) || window->is_destroying) {
         return false;
@@ -439,6 +468,8 @@ static bool ShouldMinimizeOnFocusLoss(HUX_VideoDevice *_this, HUX_Window *window
     }
     return !HUX_IsDesktopFullscreen(window->flags) && !DisableDisplayModeSwitching(_this);
 }
+
+}  // namespace
 
 HUX_INTERNAL void HUX_OnWindowFocusLost(HUX_Window *window)
 {
@@ -454,7 +485,9 @@ HUX_INTERNAL void HUX_OnWindowFocusLost(HUX_Window *window)
 
 /* Application-state notices. */
 
-static void SendToEveryWindow(uint8_t first, uint8_t second)
+namespace {
+
+void SendToEveryWindow(uint8_t first, uint8_t second)
 {
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
     if (!_this) {
@@ -465,6 +498,8 @@ static void SendToEveryWindow(uint8_t first, uint8_t second)
         HUX_SendWindowEvent(window, second, 0, 0);
     }
 }
+
+}  // namespace
 
 void HUX_OnApplicationWillTerminate(void)
 {

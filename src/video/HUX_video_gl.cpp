@@ -12,7 +12,7 @@ namespace {
 using GLConfig = decltype(HUX_VideoDevice::gl_config);
 
 /* The highest bit of the context flags that HUX_GLcontextFlag defines. */
-constexpr int kKnownContextFlags = 0xF;
+constexpr int KNOWN_CONTEXT_FLAGS = 0xF;
 
 /* How an attribute is read back. */
 enum class Get : uint8_t {
@@ -58,7 +58,7 @@ constexpr Attribute Attached(int GLConfig::*field, int initial, GLenum query, GL
 }
 
 /* Indexed by HUX_GLattr. */
-constexpr Attribute kAttributes[] = {
+constexpr Attribute ATTRIBUTES[] = {
     Attached(&GLConfig::red_size, 3, GL_RED_BITS, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
     Attached(&GLConfig::green_size, 3, GL_GREEN_BITS, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
     Attached(&GLConfig::blue_size, 2, GL_BLUE_BITS, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
@@ -88,15 +88,15 @@ constexpr Attribute kAttributes[] = {
     Stored(&GLConfig::no_error, 0),
     {&GLConfig::floatbuffers, 0, Set::Store, Get::Refused, 0, 0, 0},
 };
-static_assert(HUX_arraysize(kAttributes) == HUX_GL_FLOATBUFFERS + 1, "one row per attribute");
+static_assert(HUX_arraysize(ATTRIBUTES) == HUX_GL_FLOATBUFFERS + 1, "one row per attribute");
 
 const Attribute *FindAttribute(HUX_GLattr attr)
 {
-    if ((unsigned)attr >= HUX_arraysize(kAttributes)) {
+    if ((unsigned)attr >= HUX_arraysize(ATTRIBUTES)) {
         HUX_SetError("Unknown OpenGL attribute");
         return nullptr;
     }
-    return &kAttributes[attr];
+    return &ATTRIBUTES[attr];
 }
 
 typedef const GLubyte *(*GetStringFn)(GLenum name);
@@ -200,8 +200,8 @@ void SetCurrent(HUX_VideoDevice *_this, HUX_Window *window, HUX_GLContext contex
 {
     _this->current_glwin = window;
     _this->current_glctx = context;
-    HUX_TLSSet(_this->current_glwin_tls, window, NULL);
-    HUX_TLSSet(_this->current_glctx_tls, context, NULL);
+    HUX_TLSSet(_this->current_glwin_tls, window, nullptr);
+    HUX_TLSSet(_this->current_glctx_tls, context, nullptr);
 }
 
 /* The device when window is a live OPENGL window. */
@@ -260,15 +260,15 @@ void *HUX_GL_GetProcAddress(const char *proc)
 {
     HUX_VideoDevice *_this = HUX_CheckVideo();
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     if (!_this->GL_GetProcAddress) {
         HUX_SetError("No dynamic GL support in current HUX video driver (%s)", _this->name);
-        return NULL;
+        return nullptr;
     }
     if (_this->gl_config.driver_loaded == 0) {
         HUX_SetError("No GL driver has been loaded");
-        return NULL;
+        return nullptr;
     }
     return _this->GL_GetProcAddress(_this, proc);
 }
@@ -320,12 +320,12 @@ HUX_INTERNAL void HUX_GL_DeduceMaxSupportedESProfile(int *major, int *minor)
     static const struct {
         const char *extension;
         int major, minor;
-    } kProfiles[] = {
+    } profiles[] = {
         {"GL_ARB_ES3_2_compatibility", 3, 2},
         {"GL_ARB_ES3_1_compatibility", 3, 1},
         {"GL_ARB_ES3_compatibility", 3, 0},
     };
-    for (const auto &profile : kProfiles) {
+    for (const auto &profile : profiles) {
         if (HUX_GL_ExtensionSupported(profile.extension)) {
             *major = profile.major;
             *minor = profile.minor;
@@ -343,7 +343,7 @@ void HUX_GL_ResetAttributes(void)
         return;
     }
     GLConfig &config = _this->gl_config;
-    for (const Attribute &row : kAttributes) {
+    for (const Attribute &row : ATTRIBUTES) {
         if (row.field) {
             config.*row.field = row.initial;
         }
@@ -368,7 +368,7 @@ int HUX_GL_SetAttribute(HUX_GLattr attr, int value)
         config.profile_mask = value ? HUX_GL_CONTEXT_PROFILE_ES : 0;
         return 0;
     case Set::ContextFlags:
-        if (value & ~kKnownContextFlags) {
+        if (value & ~KNOWN_CONTEXT_FLAGS) {
             return HUX_SetError("Unknown OpenGL context flag %d", value);
         }
         break;
@@ -416,7 +416,7 @@ int HUX_GL_GetAttribute(HUX_GLattr attr, int *value)
     int sum = 0;
     for (int colour = HUX_GL_RED_SIZE; colour <= HUX_GL_ALPHA_SIZE; ++colour) {
         int size = 0;
-        if (QueryGL(kAttributes[colour], &size) < 0) {
+        if (QueryGL(ATTRIBUTES[colour], &size) < 0) {
             return -1;
         }
         sum += size;
@@ -429,11 +429,11 @@ HUX_GLContext HUX_GL_CreateContext(HUX_Window *window)
 {
     HUX_VideoDevice *_this = CheckGLWindow(window);
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     if (!_this->GL_CreateContext) {
         HUX_ContextNotSupported("OpenGL");
-        return NULL;
+        return nullptr;
     }
     HUX_GLContext context = _this->GL_CreateContext(_this, window);
     if (context) {
@@ -453,7 +453,7 @@ int HUX_GL_MakeCurrent(HUX_Window *window, HUX_GLContext context)
         return 0;
     }
     if (!context) {
-        window = NULL;
+        window = nullptr;
     } else if (window) {
         if (!CheckGLWindow(window)) {
             return -1;
@@ -474,13 +474,13 @@ int HUX_GL_MakeCurrent(HUX_Window *window, HUX_GLContext context)
 HUX_Window *HUX_GL_GetCurrentWindow(void)
 {
     HUX_VideoDevice *_this = HUX_CheckVideo();
-    return _this ? CurrentWindow(_this) : NULL;
+    return _this ? CurrentWindow(_this) : nullptr;
 }
 
 HUX_GLContext HUX_GL_GetCurrentContext(void)
 {
     HUX_VideoDevice *_this = HUX_CheckVideo();
-    return _this ? CurrentContext(_this) : NULL;
+    return _this ? CurrentContext(_this) : nullptr;
 }
 
 void HUX_GL_GetDrawableSize(HUX_Window *window, int *w, int *h)
@@ -539,7 +539,7 @@ void HUX_GL_DeleteContext(HUX_GLContext context)
         return;
     }
     if (CurrentContext(_this) == context) {
-        HUX_GL_MakeCurrent(NULL, NULL);
+        HUX_GL_MakeCurrent(nullptr, nullptr);
     }
     if (_this->GL_DeleteContext) {
         _this->GL_DeleteContext(_this, context);

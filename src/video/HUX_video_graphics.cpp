@@ -9,7 +9,7 @@ HUX_INTERNAL HUX_VideoDevice *HUX_CheckGraphicsWindow(HUX_Window *window, uint32
     HUX_VideoDevice *_this = HUX_CheckWindow(window);
     if (_this && !(window->flags & flag)) {
         HUX_SetError("%s", error);
-        return NULL;
+        return nullptr;
     }
     return _this;
 }

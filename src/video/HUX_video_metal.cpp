@@ -3,17 +3,21 @@
 
 #include "HUX_video_c.h"
 
-static void *MetalUnsupported(void)
+namespace {
+
+void *MetalUnsupported(void)
 {
     HUX_SetError("Metal is not supported.");
-    return NULL;
+    return nullptr;
 }
+
+}  // namespace
 
 HUX_MetalView HUX_Metal_CreateView(HUX_Window *window)
 {
     HUX_VideoDevice *_this = HUX_CheckWindow(window);
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     if (!_this->Metal_CreateView) {
         return MetalUnsupported();
@@ -49,7 +53,7 @@ void *HUX_Metal_GetLayer(HUX_MetalView view)
     }
     if (!view) {
         HUX_InvalidParamError("view");
-        return NULL;
+        return nullptr;
     }
     return _this->Metal_GetLayer(_this, view);
 }

@@ -4,7 +4,9 @@
 
 #include "HUX_video_c.h"
 
-static void SetSuspended(bool suspended)
+namespace {
+
+void SetSuspended(bool suspended)
 {
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
     if (!_this || (_this->suspend_screensaver != 0) == suspended) {
@@ -15,6 +17,8 @@ static void SetSuspended(bool suspended)
         _this->SuspendScreenSaver(_this);
     }
 }
+
+}  // namespace
 
 HUX_bool HUX_IsScreenSaverEnabled(void)
 {

@@ -6,8 +6,10 @@
 
 #include "HUX_video_c.h"
 
+namespace {
+
 /* Running under WSL, whose X servers show shared framebuffers badly. */
-static bool IsWSL(void)
+bool IsWSL(void)
 {
     struct stat info;
     return stat("/proc/sys/fs/binfmt_misc/WSLInterop", &info) == 0 || stat("/run/WSL", &info) == 0;
@@ -16,7 +18,7 @@ static bool IsWSL(void)
 /* A window surface would be a streaming texture of a hardware renderer when
    one exists. This build has no renderer back-ends: the choice fails with
    its error text, and the driver's framebuffer backs the surface. */
-static int ChooseFramebufferRenderer(void)
+int ChooseFramebufferRenderer(void)
 {
     const char *hint = HUX_GetHint("HUX_FRAMEBUFFER_ACCELERATION");
     const bool specific = hint && *hint && HUX_strcmp(hint, "0") != 0 && HUX_strcmp(hint, "1") != 0 &&
@@ -28,7 +30,7 @@ static int ChooseFramebufferRenderer(void)
     return HUX_SetError("No hardware accelerated renderers available");
 }
 
-static bool WantsTextureFramebuffer(HUX_VideoDevice *_this)
+bool WantsTextureFramebuffer(HUX_VideoDevice *_this)
 {
     const char *hint = HUX_GetHint("HUX_FRAMEBUFFER_ACCELERATION");
     if (hint && (*hint == '0' || HUX_strcasecmp(hint, "false") == 0 || HUX_strcasecmp(hint, "software") == 0)) {
@@ -37,13 +39,14 @@ static bool WantsTextureFramebuffer(HUX_VideoDevice *_this)
     if (_this->is_dummy) {
         return false;
     }
-    if (HUX_strcmp(_this->name, "x11") == 0 && _this->CreateWindowFramebuffer && IsWSL()) {
+    if ((_this->quirk_flags & HUX_VIDEO_QUIRK_NO_TEXTURE_FRAMEBUFFER_ON_WSL) && _this->CreateWindowFramebuffer &&
+        IsWSL()) {
         return false;
     }
     return true;
 }
 
-static HUX_Surface *HUX_CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_Surface *CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window)
 {
     if (!_this->checked_texture_framebuffer) {
         if (WantsTextureFramebuffer(_this)) {
@@ -59,13 +62,13 @@ static HUX_Surface *HUX_CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Wind
         } else {
             HUX_Unsupported();
         }
-        return NULL;
+        return nullptr;
     }
     uint32_t format = 0;
-    void *pixels = NULL;
+    void *pixels = nullptr;
     int pitch = 0;
     if (_this->CreateWindowFramebuffer(_this, window, &format, &pixels, &pitch) < 0) {
-        return NULL;
+        return nullptr;
     }
     if (window->surface) {
         return window->surface;
@@ -74,17 +77,19 @@ static HUX_Surface *HUX_CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Wind
     int bpp;
     uint32_t Rmask, Gmask, Bmask, Amask;
     if (!HUX_PixelFormatEnumToMasks(format, &bpp, &Rmask, &Gmask, &Bmask, &Amask)) {
-        return NULL;
+        return nullptr;
     }
     return HUX_CreateRGBSurfaceFrom(pixels, window->w, window->h, bpp, pitch, Rmask, Gmask, Bmask, Amask);
 }
+
+}  // namespace
 
 HUX_INTERNAL void HUX_DestroyWindowSurface(HUX_VideoDevice *_this, HUX_Window *window)
 {
     if (window->surface) {
         window->surface->flags &= ~HUX_DONTFREE;
         HUX_FreeSurface(window->surface);
-        window->surface = NULL;
+        window->surface = nullptr;
     }
     window->surface_valid = HUX_FALSE;
     if (_this->checked_texture_framebuffer && _this->DestroyWindowFramebuffer) {
@@ -96,7 +101,7 @@ HUX_Surface *HUX_GetWindowSurface(HUX_Window *window)
 {
     HUX_VideoDevice *_this = HUX_CheckWindow(window);
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     if (window->surface_valid) {
         return window->surface;
@@ -104,9 +109,9 @@ HUX_Surface *HUX_GetWindowSurface(HUX_Window *window)
     if (window->surface) {
         window->surface->flags &= ~HUX_DONTFREE;
         HUX_FreeSurface(window->surface);
-        window->surface = NULL;
+        window->surface = nullptr;
     }
-    window->surface = HUX_CreateWindowFramebuffer(_this, window);
+    window->surface = CreateWindowFramebuffer(_this, window);
     if (window->surface) {
         window->surface_valid = HUX_TRUE;
         window->surface->flags |= HUX_DONTFREE;

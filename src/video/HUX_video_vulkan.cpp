@@ -40,11 +40,11 @@ void *HUX_Vulkan_GetVkGetInstanceProcAddr(void)
 {
     HUX_VideoDevice *_this = HUX_CheckVideo();
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     if (_this->vulkan_config.loader_loaded == 0) {
         HUX_SetError("No Vulkan loader has been loaded");
-        return NULL;
+        return nullptr;
     }
     return _this->vulkan_config.vkGetInstanceProcAddr;
 }

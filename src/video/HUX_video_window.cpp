@@ -6,21 +6,27 @@
 #include "events/HUX_keyboard_c.h"
 #include "events/HUX_mouse_c.h"
 
+namespace {
+
 /* Flags a window takes from the creation request. */
-static constexpr uint32_t kCreateFlags =
+constexpr uint32_t CREATE_FLAGS =
     HUX_WINDOW_OPENGL | HUX_WINDOW_BORDERLESS | HUX_WINDOW_RESIZABLE | HUX_WINDOW_MINIMIZED |
     HUX_WINDOW_ALLOW_HIGHDPI | HUX_WINDOW_ALWAYS_ON_TOP | HUX_WINDOW_SKIP_TASKBAR | HUX_WINDOW_UTILITY |
     HUX_WINDOW_TOOLTIP | HUX_WINDOW_POPUP_MENU | HUX_WINDOW_VULKAN | HUX_WINDOW_METAL;
-static_assert(kCreateFlags == 0x300FA072, "creation mask");
 
-static constexpr uint32_t kGraphicsFlags = HUX_WINDOW_OPENGL | HUX_WINDOW_VULKAN | HUX_WINDOW_METAL;
-static constexpr uint32_t kPopupFlags = HUX_WINDOW_UTILITY | HUX_WINDOW_TOOLTIP | HUX_WINDOW_POPUP_MENU;
+}  // namespace
+static_assert(CREATE_FLAGS == 0x300FA072, "creation mask");
+
+namespace {
+
+constexpr uint32_t GRAPHICS_FLAGS = HUX_WINDOW_OPENGL | HUX_WINDOW_VULKAN | HUX_WINDOW_METAL;
+constexpr uint32_t POPUP_FLAGS = HUX_WINDOW_UTILITY | HUX_WINDOW_TOOLTIP | HUX_WINDOW_POPUP_MENU;
 
 /* The largest width and height of a window. */
-static constexpr int kMaxWindowSize = 16384;
+constexpr int MAX_WINDOW_SIZE = 16384;
 
 /* Each graphics flag needs the driver operation that serves it. */
-static int CheckGraphicsSupport(HUX_VideoDevice *_this, uint32_t flags)
+int CheckGraphicsSupport(HUX_VideoDevice *_this, uint32_t flags)
 {
     if ((flags & HUX_WINDOW_OPENGL) && !_this->GL_CreateContext) {
         return HUX_ContextNotSupported("OpenGL");
@@ -36,12 +42,12 @@ static int CheckGraphicsSupport(HUX_VideoDevice *_this, uint32_t flags)
 
 /* Takes the load references that the graphics flags need; on a failure
    none is kept. */
-static int LoadGraphicsLibraries(uint32_t flags)
+int LoadGraphicsLibraries(uint32_t flags)
 {
-    if ((flags & HUX_WINDOW_OPENGL) && HUX_GL_LoadLibrary(NULL) < 0) {
+    if ((flags & HUX_WINDOW_OPENGL) && HUX_GL_LoadLibrary(nullptr) < 0) {
         return -1;
     }
-    if ((flags & HUX_WINDOW_VULKAN) && HUX_Vulkan_LoadLibrary(NULL) < 0) {
+    if ((flags & HUX_WINDOW_VULKAN) && HUX_Vulkan_LoadLibrary(nullptr) < 0) {
         if (flags & HUX_WINDOW_OPENGL) {
             HUX_GL_UnloadLibrary();
         }
@@ -50,7 +56,7 @@ static int LoadGraphicsLibraries(uint32_t flags)
     return 0;
 }
 
-static void UnloadGraphicsLibraries(uint32_t flags)
+void UnloadGraphicsLibraries(uint32_t flags)
 {
     if (flags & HUX_WINDOW_OPENGL) {
         HUX_GL_UnloadLibrary();
@@ -60,12 +66,12 @@ static void UnloadGraphicsLibraries(uint32_t flags)
     }
 }
 
-static HUX_Window *AllocWindow(HUX_VideoDevice *_this, uint32_t flags)
+HUX_Window *AllocWindow(HUX_VideoDevice *_this, uint32_t flags)
 {
     HUX_Window *window = (HUX_Window *)HUX_calloc(1, sizeof(*window));
     if (!window) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     window->magic = &_this->window_magic;
     window->id = _this->next_object_id++;
@@ -76,9 +82,9 @@ static HUX_Window *AllocWindow(HUX_VideoDevice *_this, uint32_t flags)
     return window;
 }
 
-static void LinkWindow(HUX_VideoDevice *_this, HUX_Window *window)
+void LinkWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
-    window->prev = NULL;
+    window->prev = nullptr;
     window->next = _this->windows;
     if (_this->windows) {
         _this->windows->prev = window;
@@ -86,7 +92,7 @@ static void LinkWindow(HUX_VideoDevice *_this, HUX_Window *window)
     _this->windows = window;
 }
 
-static void HUX_FinishWindowCreation(HUX_VideoDevice *_this, HUX_Window *window, uint32_t flags)
+void FinishWindowCreation(HUX_VideoDevice *_this, HUX_Window *window, uint32_t flags)
 {
     HUX_UpdateDragAndDrop(_this, window);
     if (flags & HUX_WINDOW_MAXIMIZED) {
@@ -111,7 +117,7 @@ static void HUX_FinishWindowCreation(HUX_VideoDevice *_this, HUX_Window *window,
 
 /* A fullscreen window takes the bounds of its display, with the size of the
    closest mode unless it is desktop fullscreen. */
-static void PlaceFullscreenWindow(HUX_Window *window, uint32_t flags)
+void PlaceFullscreenWindow(HUX_Window *window, uint32_t flags)
 {
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
     const int index = HUX_WindowDisplayIndex(window);
@@ -139,22 +145,24 @@ static void PlaceFullscreenWindow(HUX_Window *window, uint32_t flags)
     window->h = bounds.h;
 }
 
+}  // namespace
+
 HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint32_t flags)
 {
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
     if (!_this) {
         if (HUX_Init(HUX_INIT_VIDEO) < 0) {
-            return NULL;
+            return nullptr;
         }
         _this = HUX_CheckVideo();
         if (!_this) {
-            return NULL;
+            return nullptr;
         }
     }
 
-    if (__builtin_popcount(flags & kPopupFlags) > 1) {
+    if (__builtin_popcount(flags & POPUP_FLAGS) > 1) {
         HUX_SetError("Conflicting window flags specified");
-        return NULL;
+        return nullptr;
     }
     if (w < 1) {
         w = 1;
@@ -162,28 +170,28 @@ HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint
     if (h < 1) {
         h = 1;
     }
-    if (w > kMaxWindowSize || h > kMaxWindowSize) {
+    if (w > MAX_WINDOW_SIZE || h > MAX_WINDOW_SIZE) {
         HUX_SetError("Window is too large.");
-        return NULL;
+        return nullptr;
     }
-    if (__builtin_popcount(flags & kGraphicsFlags) > 1) {
+    if (__builtin_popcount(flags & GRAPHICS_FLAGS) > 1) {
         HUX_SetError("Conflicting window flags specified");
-        return NULL;
+        return nullptr;
     }
-    if (!(flags & kGraphicsFlags) && !HUX_IsVideoContextExternal()) {
+    if (!(flags & GRAPHICS_FLAGS) && !HUX_IsVideoContextExternal()) {
         flags |= HUX_DefaultGraphicsBackends(_this);
     }
     if (CheckGraphicsSupport(_this, flags) < 0 || LoadGraphicsLibraries(flags) < 0) {
-        return NULL;
+        return nullptr;
     }
     if ((flags & HUX_WINDOW_ALLOW_HIGHDPI) && HUX_GetHintBoolean("HUX_VIDEO_HIGHDPI_DISABLED", HUX_FALSE)) {
         flags &= ~HUX_WINDOW_ALLOW_HIGHDPI;
     }
 
-    HUX_Window *window = AllocWindow(_this, (flags & kCreateFlags) | HUX_WINDOW_HIDDEN);
+    HUX_Window *window = AllocWindow(_this, (flags & CREATE_FLAGS) | HUX_WINDOW_HIDDEN);
     if (!window) {
         UnloadGraphicsLibraries(flags);
-        return NULL;
+        return nullptr;
     }
     window->x = x;
     window->y = y;
@@ -205,7 +213,7 @@ HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint
 
     if (_this->CreateWindow && _this->CreateWindow(_this, window) < 0) {
         HUX_DestroyWindow(window);
-        return NULL;
+        return nullptr;
     }
 
     /* The driver has seen the asked minimization; its report sets it again. */
@@ -214,7 +222,7 @@ HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint
     if (title) {
         HUX_SetWindowTitle(window, title);
     }
-    HUX_FinishWindowCreation(_this, window, flags);
+    FinishWindowCreation(_this, window, flags);
 
     const uint32_t now = window->flags;
     HUX_UpdateFullscreenMode(window, (now & HUX_WINDOW_FULLSCREEN) && (now & HUX_WINDOW_SHOWN) &&
@@ -226,33 +234,33 @@ HUX_Window *HUX_CreateWindowFrom(const void *data)
 {
     HUX_VideoDevice *_this = HUX_CheckVideo();
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     if (!_this->CreateWindowFrom) {
         HUX_Unsupported();
-        return NULL;
+        return nullptr;
     }
 
     /* A GL library loaded here is unloaded again when a later check fails. */
     uint32_t flags = HUX_WINDOW_FOREIGN;
     if (HUX_GetHintBoolean("HUX_VIDEO_FOREIGN_WINDOW_OPENGL", HUX_FALSE)) {
         if (CheckGraphicsSupport(_this, HUX_WINDOW_OPENGL) < 0 || LoadGraphicsLibraries(HUX_WINDOW_OPENGL) < 0) {
-            return NULL;
+            return nullptr;
         }
         flags |= HUX_WINDOW_OPENGL;
     }
     if (HUX_GetHintBoolean("HUX_VIDEO_FOREIGN_WINDOW_VULKAN", HUX_FALSE)) {
         if (CheckGraphicsSupport(_this, HUX_WINDOW_VULKAN) < 0) {
             UnloadGraphicsLibraries(flags);
-            return NULL;
+            return nullptr;
         }
         if (flags & HUX_WINDOW_OPENGL) {
             UnloadGraphicsLibraries(flags);
             HUX_SetError("Vulkan and OpenGL not supported on same window");
-            return NULL;
+            return nullptr;
         }
         if (LoadGraphicsLibraries(HUX_WINDOW_VULKAN) < 0) {
-            return NULL;
+            return nullptr;
         }
         flags |= HUX_WINDOW_VULKAN;
     }
@@ -260,13 +268,13 @@ HUX_Window *HUX_CreateWindowFrom(const void *data)
     HUX_Window *window = AllocWindow(_this, flags);
     if (!window) {
         UnloadGraphicsLibraries(flags);
-        return NULL;
+        return nullptr;
     }
     LinkWindow(_this, window);
 
     if (_this->CreateWindowFrom(_this, window, data) < 0) {
         HUX_DestroyWindow(window);
-        return NULL;
+        return nullptr;
     }
     window->display_index = HUX_WindowDisplayIndex(window);
     HUX_UpdateDragAndDrop(_this, window);
@@ -279,7 +287,7 @@ HUX_INTERNAL int HUX_RecreateWindow(HUX_Window *window, uint32_t flags)
     if (!_this) {
         return -1;
     }
-    if (__builtin_popcount(flags & kGraphicsFlags) > 1) {
+    if (__builtin_popcount(flags & GRAPHICS_FLAGS) > 1) {
         return HUX_SetError("Conflicting window flags specified");
     }
     if (CheckGraphicsSupport(_this, flags) < 0) {
@@ -301,16 +309,16 @@ HUX_INTERNAL int HUX_RecreateWindow(HUX_Window *window, uint32_t flags)
 
     /* The window's flags follow its load references at every step. */
     UnloadGraphicsLibraries(window->flags);
-    window->flags &= ~kGraphicsFlags;
+    window->flags &= ~GRAPHICS_FLAGS;
     if (LoadGraphicsLibraries(flags) < 0) {
         return -1;
     }
-    window->flags = (flags & kCreateFlags) | HUX_WINDOW_HIDDEN | (flags & HUX_WINDOW_FOREIGN);
+    window->flags = (flags & CREATE_FLAGS) | HUX_WINDOW_HIDDEN | (flags & HUX_WINDOW_FOREIGN);
     window->last_fullscreen_flags = window->flags;
 
     if (!foreign && _this->CreateWindow && _this->CreateWindow(_this, window) < 0) {
         UnloadGraphicsLibraries(window->flags);
-        window->flags &= ~kGraphicsFlags;
+        window->flags &= ~GRAPHICS_FLAGS;
         return -1;
     }
 
@@ -323,7 +331,7 @@ HUX_INTERNAL int HUX_RecreateWindow(HUX_Window *window, uint32_t flags)
     if (window->hit_test && _this->SetWindowHitTest) {
         _this->SetWindowHitTest(window, HUX_TRUE);
     }
-    HUX_FinishWindowCreation(_this, window, flags);
+    FinishWindowCreation(_this, window, flags);
     return 0;
 }
 
@@ -339,13 +347,13 @@ void HUX_DestroyWindow(HUX_Window *window)
         HUX_HideWindow(window);
     }
     if (window->flags & HUX_WINDOW_INPUT_FOCUS) {
-        HUX_SetKeyboardFocus(NULL);
+        HUX_SetKeyboardFocus(nullptr);
     }
     if (window->flags & HUX_WINDOW_MOUSE_FOCUS) {
-        HUX_SetMouseFocus(NULL);
+        HUX_SetMouseFocus(nullptr);
     }
     if ((window->flags & HUX_WINDOW_OPENGL) && _this->current_glwin == window) {
-        HUX_GL_MakeCurrent(window, NULL);
+        HUX_GL_MakeCurrent(window, nullptr);
     }
 
     HUX_DestroyWindowSurface(_this, window);
@@ -356,14 +364,14 @@ void HUX_DestroyWindow(HUX_Window *window)
 
     for (int i = 0; i < _this->num_displays; ++i) {
         if (_this->displays[i].fullscreen_window == window) {
-            _this->displays[i].fullscreen_window = NULL;
+            _this->displays[i].fullscreen_window = nullptr;
         }
     }
     if (_this->grabbed_window == window) {
-        _this->grabbed_window = NULL;
+        _this->grabbed_window = nullptr;
     }
 
-    window->magic = NULL;
+    window->magic = nullptr;
     HUX_free(window->title);
     HUX_FreeSurface(window->icon);
     HUX_free(window->gamma);
@@ -400,7 +408,7 @@ HUX_Window *HUX_GetWindowFromID(uint32_t id)
             }
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 uint32_t HUX_GetWindowFlags(HUX_Window *window)
@@ -411,14 +419,14 @@ uint32_t HUX_GetWindowFlags(HUX_Window *window)
 void *HUX_SetWindowData(HUX_Window *window, const char *name, void *userdata)
 {
     if (!HUX_CheckWindow(window)) {
-        return NULL;
+        return nullptr;
     }
     if (!name || !*name) {
         HUX_InvalidParamError("name");
-        return NULL;
+        return nullptr;
     }
 
-    for (HUX_WindowUserData *prev = NULL, *entry = window->data; entry; prev = entry, entry = entry->next) {
+    for (HUX_WindowUserData *prev = nullptr, *entry = window->data; entry; prev = entry, entry = entry->next) {
         if (HUX_strcmp(entry->name, name) != 0) {
             continue;
         }
@@ -439,33 +447,33 @@ void *HUX_SetWindowData(HUX_Window *window, const char *name, void *userdata)
 
     if (userdata) {
         HUX_WindowUserData *entry = (HUX_WindowUserData *)HUX_malloc(sizeof(*entry));
-        char *copy = entry ? HUX_strdup(name) : NULL;
+        char *copy = entry ? HUX_strdup(name) : nullptr;
         if (!copy) {
             HUX_free(entry);
             HUX_OutOfMemory();
-            return NULL;
+            return nullptr;
         }
         entry->name = copy;
         entry->data = userdata;
         entry->next = window->data;
         window->data = entry;
     }
-    return NULL;
+    return nullptr;
 }
 
 void *HUX_GetWindowData(HUX_Window *window, const char *name)
 {
     if (!HUX_CheckWindow(window)) {
-        return NULL;
+        return nullptr;
     }
     if (!name || !*name) {
         HUX_InvalidParamError("name");
-        return NULL;
+        return nullptr;
     }
     for (HUX_WindowUserData *entry = window->data; entry; entry = entry->next) {
         if (HUX_strcmp(entry->name, name) == 0) {
             return entry->data;
         }
     }
-    return NULL;
+    return nullptr;
 }

@@ -100,6 +100,16 @@ void HUX_GetWindowPosition(HUX_Window *window, int *x, int *y)
     }
 }
 
+HUX_INTERNAL void HUX_GetWindowScreenOrigin(HUX_Window *window, int *x, int *y)
+{
+    *x = *y = 0;
+    HUX_GetWindowPosition(window, x, y);
+    HUX_VideoDevice *_this = HUX_CheckWindow(window);
+    if (_this && _this->GetWindowScreenOrigin) {
+        _this->GetWindowScreenOrigin(_this, window, x, y);
+    }
+}
+
 void HUX_SetWindowSize(HUX_Window *window, int w, int h)
 {
     HUX_VideoDevice *_this = HUX_CheckWindow(window);
@@ -222,19 +232,21 @@ struct SizeLimit {
     const char *conflict;
 };
 
-static const SizeLimit minimum_size = {
+namespace {
+
+const SizeLimit MINIMUM_SIZE = {
     true, &HUX_Window::min_w, &HUX_Window::min_h, &HUX_VideoDevice::SetWindowMinimumSize, "min_w", "min_h",
     "HUX_SetWindowMinimumSize(): Tried to set minimum size larger than maximum size",
 };
 
-static const SizeLimit maximum_size = {
+const SizeLimit MAXIMUM_SIZE = {
     false, &HUX_Window::max_w, &HUX_Window::max_h, &HUX_VideoDevice::SetWindowMaximumSize, "max_w", "max_h",
     "HUX_SetWindowMaximumSize(): Tried to set maximum size smaller than minimum size",
 };
 
 /* Stores the limit, tells the driver and brings the size within it; a
    fullscreen window only stores it. A maximum of 0 is none. */
-static void SetSizeLimit(const SizeLimit &limit, HUX_Window *window, int w, int h)
+void SetSizeLimit(const SizeLimit &limit, HUX_Window *window, int w, int h)
 {
     HUX_VideoDevice *_this = HUX_CheckWindow(window);
     if (!_this) {
@@ -269,7 +281,7 @@ static void SetSizeLimit(const SizeLimit &limit, HUX_Window *window, int w, int 
     }
 }
 
-static void GetSizeLimit(const SizeLimit &limit, HUX_Window *window, int *w, int *h)
+void GetSizeLimit(const SizeLimit &limit, HUX_Window *window, int *w, int *h)
 {
     if (!HUX_CheckWindow(window)) {
         return;
@@ -282,30 +294,34 @@ static void GetSizeLimit(const SizeLimit &limit, HUX_Window *window, int *w, int
     }
 }
 
+}  // namespace
+
 void HUX_SetWindowMinimumSize(HUX_Window *window, int min_w, int min_h)
 {
-    SetSizeLimit(minimum_size, window, min_w, min_h);
+    SetSizeLimit(MINIMUM_SIZE, window, min_w, min_h);
 }
 
 void HUX_GetWindowMinimumSize(HUX_Window *window, int *min_w, int *min_h)
 {
-    GetSizeLimit(minimum_size, window, min_w, min_h);
+    GetSizeLimit(MINIMUM_SIZE, window, min_w, min_h);
 }
 
 void HUX_SetWindowMaximumSize(HUX_Window *window, int max_w, int max_h)
 {
-    SetSizeLimit(maximum_size, window, max_w, max_h);
+    SetSizeLimit(MAXIMUM_SIZE, window, max_w, max_h);
 }
 
 void HUX_GetWindowMaximumSize(HUX_Window *window, int *max_w, int *max_h)
 {
-    GetSizeLimit(maximum_size, window, max_w, max_h);
+    GetSizeLimit(MAXIMUM_SIZE, window, max_w, max_h);
 }
+
+namespace {
 
 /* A decoration-like flag: set when asked and the driver can apply it; the
    driver hears the asked value. Fullscreen windows are left alone. */
-static void SetWindowFlag(HUX_Window *window, uint32_t flag, bool set,
-                          void (*HUX_VideoDevice::*slot)(HUX_VideoDevice *, HUX_Window *, HUX_bool), bool value)
+void SetWindowFlag(HUX_Window *window, uint32_t flag, bool set,
+                   void (*HUX_VideoDevice::*slot)(HUX_VideoDevice *, HUX_Window *, HUX_bool), bool value)
 {
     HUX_VideoDevice *_this = HUX_CheckWindow(window);
     if (!_this || (window->flags & HUX_WINDOW_FULLSCREEN)) {
@@ -321,6 +337,8 @@ static void SetWindowFlag(HUX_Window *window, uint32_t flag, bool set,
     }
     (_this->*slot)(_this, window, value ? HUX_TRUE : HUX_FALSE);
 }
+
+}  // namespace
 
 void HUX_SetWindowBordered(HUX_Window *window, HUX_bool bordered)
 {
@@ -477,7 +495,7 @@ int HUX_SetWindowHitTest(HUX_Window *window, HUX_HitTest callback, void *callbac
     if (!_this->SetWindowHitTest) {
         return HUX_Unsupported();
     }
-    if (_this->SetWindowHitTest(window, callback != NULL) == -1) {
+    if (_this->SetWindowHitTest(window, callback != nullptr) == -1) {
         return -1;
     }
     window->hit_test = callback;
@@ -507,11 +525,11 @@ void *HUX_GetWindowICCProfile(HUX_Window *window, size_t *size)
 {
     HUX_VideoDevice *_this = HUX_CheckWindow(window);
     if (!_this) {
-        return NULL;
+        return nullptr;
     }
     if (!_this->GetWindowICCProfile) {
         HUX_Unsupported();
-        return NULL;
+        return nullptr;
     }
     return _this->GetWindowICCProfile(_this, window, size);
 }

@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "HUX_scoped.h"
 #include "HUX_sysvideo.h"
 #include "HUX_vulkan_internal.h"
 
@@ -12,7 +13,7 @@ namespace {
 constexpr struct {
     VkResult result;
     const char *name;
-} kResults[] = {
+} RESULTS[] = {
     HUX_VK_RESULT(VK_SUCCESS),
     HUX_VK_RESULT(VK_NOT_READY),
     HUX_VK_RESULT(VK_TIMEOUT),
@@ -53,42 +54,21 @@ constexpr struct {
     HUX_VK_RESULT(VK_ERROR_INVALID_OPAQUE_CAPTURE_ADDRESS),
 };
 #undef HUX_VK_RESULT
-static_assert(HUX_arraysize(kResults) == 38, "the named results");
+static_assert(HUX_arraysize(RESULTS) == 38, "the named results");
 
 /* The display-plane alpha modes, tried in this order. */
-constexpr VkDisplayPlaneAlphaFlagBitsKHR kAlphaModes[] = {
+constexpr VkDisplayPlaneAlphaFlagBitsKHR ALPHA_MODES[] = {
     VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR,
     VK_DISPLAY_PLANE_ALPHA_GLOBAL_BIT_KHR,
     VK_DISPLAY_PLANE_ALPHA_PER_PIXEL_BIT_KHR,
     VK_DISPLAY_PLANE_ALPHA_PER_PIXEL_PREMULTIPLIED_BIT_KHR,
 };
 
-/* A zeroed array of the heap, freed when it goes out of scope. */
-template <typename T>
-struct HeapArray {
-    T *data = nullptr;
-
-    HeapArray() = default;
-    HeapArray(const HeapArray &) = delete;
-    HeapArray &operator=(const HeapArray &) = delete;
-    ~HeapArray() { HUX_free(data); }
-
-    bool Allocate(uint32_t count)
-    {
-        HUX_free(data);
-        data = (T *)HUX_calloc(count, sizeof(T));
-        if (!data) {
-            HUX_OutOfMemory();
-        }
-        return data != nullptr;
-    }
-};
-
 /* The two calls of a Vulkan enumeration. */
 enum class Fetched { Ok, CountFailed, Empty, NoMemory, RecordsFailed };
 
 template <typename T, typename Call>
-Fetched FetchAll(Call call, HeapArray<T> &records, uint32_t &count)
+Fetched FetchAll(Call call, hux::HeapPtr<T[]> &records, uint32_t &count)
 {
     count = 0;
     if (call(&count, (T *)nullptr) != VK_SUCCESS) {
@@ -97,10 +77,11 @@ Fetched FetchAll(Call call, HeapArray<T> &records, uint32_t &count)
     if (count == 0) {
         return Fetched::Empty;
     }
-    if (!records.Allocate(count)) {
+    records = hux::HeapArray<T>(count);
+    if (!records) {
         return Fetched::NoMemory;
     }
-    if (call(&count, records.data) != VK_SUCCESS || count == 0) {
+    if (call(&count, records.get()) != VK_SUCCESS || count == 0) {
         return Fetched::RecordsFailed;
     }
     return Fetched::Ok;
@@ -164,7 +145,7 @@ struct Target {
    devices. */
 bool FindDevice(const DisplayFunctions &f, VkInstance instance, int wanted, Target &target)
 {
-    HeapArray<VkPhysicalDevice> devices;
+    hux::HeapPtr<VkPhysicalDevice[]> devices;
     uint32_t count = 0;
     switch (FetchAll([&](uint32_t *n, VkPhysicalDevice *out) { return f.vkEnumeratePhysicalDevices(instance, n, out); },
                      devices, count)) {
@@ -182,14 +163,14 @@ bool FindDevice(const DisplayFunctions &f, VkInstance instance, int wanted, Targ
 
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t displays = 0;
-        if (f.vkGetPhysicalDeviceDisplayPropertiesKHR(devices.data[i], &displays, nullptr) != VK_SUCCESS ||
+        if (f.vkGetPhysicalDeviceDisplayPropertiesKHR(devices[i], &displays, nullptr) != VK_SUCCESS ||
             displays == 0) {
             continue;
         }
         HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "vulkandisplay: Number of display properties for device %u: %u", i,
                      displays);
         if (wanted >= 0 && (uint32_t)wanted < displays) {
-            target.device = devices.data[i];
+            target.device = devices[i];
             target.display_index = (uint32_t)wanted;
             return true;
         }
@@ -202,7 +183,7 @@ bool FindDevice(const DisplayFunctions &f, VkInstance instance, int wanted, Targ
 /* The display, its native resolution and the fastest mode of that size. */
 bool ChooseMode(const DisplayFunctions &f, Target &target)
 {
-    HeapArray<VkDisplayPropertiesKHR> displays;
+    hux::HeapPtr<VkDisplayPropertiesKHR[]> displays;
     uint32_t count = 0;
     Fetched fetched = FetchAll(
         [&](uint32_t *n, VkDisplayPropertiesKHR *out) {
@@ -212,13 +193,13 @@ bool ChooseMode(const DisplayFunctions &f, Target &target)
     if (fetched != Fetched::Ok || target.display_index >= count) {
         return Failed(fetched, "Error enumerating physical device displays");
     }
-    const VkDisplayPropertiesKHR &display = displays.data[target.display_index];
+    const VkDisplayPropertiesKHR &display = displays[target.display_index];
     target.display = display.display;
     target.resolution = display.physicalResolution;
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "vulkandisplay: Display: %s Native resolution: %ux%u",
                  display.displayName ? display.displayName : "", target.resolution.width, target.resolution.height);
 
-    HeapArray<VkDisplayModePropertiesKHR> modes;
+    hux::HeapPtr<VkDisplayModePropertiesKHR[]> modes;
     fetched = FetchAll(
         [&](uint32_t *n, VkDisplayModePropertiesKHR *out) {
             return f.vkGetDisplayModePropertiesKHR(target.device, target.display, n, out);
@@ -231,10 +212,10 @@ bool ChooseMode(const DisplayFunctions &f, Target &target)
 
     uint32_t refresh = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const VkDisplayModeParametersKHR &parameters = modes.data[i].parameters;
+        const VkDisplayModeParametersKHR &parameters = modes[i].parameters;
         if (SameExtent(parameters.visibleRegion, target.resolution) && parameters.refreshRate > refresh) {
             refresh = parameters.refreshRate;
-            target.mode = modes.data[i].displayMode;
+            target.mode = modes[i].displayMode;
         }
     }
     if (refresh == 0) {
@@ -250,7 +231,7 @@ bool ChooseMode(const DisplayFunctions &f, Target &target)
    the search. */
 int PlaneShowsDisplay(const DisplayFunctions &f, const Target &target, uint32_t plane)
 {
-    HeapArray<VkDisplayKHR> supported;
+    hux::HeapPtr<VkDisplayKHR[]> supported;
     uint32_t count = 0;
     const Fetched fetched = FetchAll(
         [&](uint32_t *n, VkDisplayKHR *out) {
@@ -271,7 +252,7 @@ int PlaneShowsDisplay(const DisplayFunctions &f, const Target &target, uint32_t 
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "vulkandisplay: Number of supported displays for plane %u: %u", plane,
                  count);
     for (uint32_t i = 0; i < count; ++i) {
-        if (supported.data[i] == target.display) {
+        if (supported[i] == target.display) {
             return 1;
         }
     }
@@ -288,7 +269,7 @@ bool Within(const VkExtent2D &size, const VkExtent2D &min, const VkExtent2D &max
    its alpha mode. */
 bool ChoosePlane(const DisplayFunctions &f, Target &target)
 {
-    HeapArray<VkDisplayPlanePropertiesKHR> planes;
+    hux::HeapPtr<VkDisplayPlanePropertiesKHR[]> planes;
     uint32_t count = 0;
     const Fetched fetched = FetchAll(
         [&](uint32_t *n, VkDisplayPlanePropertiesKHR *out) {
@@ -308,7 +289,7 @@ bool ChoosePlane(const DisplayFunctions &f, Target &target)
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "vulkandisplay: Number of display planes: %u", count);
 
     for (uint32_t i = 0; i < count; ++i) {
-        if (planes.data[i].currentDisplay == VK_NULL_HANDLE) {
+        if (planes[i].currentDisplay == VK_NULL_HANDLE) {
             continue;
         }
         const int shows = PlaneShowsDisplay(f, target, i);
@@ -332,9 +313,9 @@ bool ChoosePlane(const DisplayFunctions &f, Target &target)
                      (int)caps.minDstExtent.width, (int)caps.minDstExtent.height, (int)caps.maxDstExtent.width,
                      (int)caps.maxDstExtent.height);
         target.plane = i;
-        target.plane_stack_index = planes.data[i].currentStackIndex;
+        target.plane_stack_index = planes[i].currentStackIndex;
         target.alpha = VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR;
-        for (VkDisplayPlaneAlphaFlagBitsKHR mode : kAlphaModes) {
+        for (VkDisplayPlaneAlphaFlagBitsKHR mode : ALPHA_MODES) {
             if (caps.supportedAlpha & mode) {
                 target.alpha = mode;
                 break;
@@ -351,7 +332,7 @@ bool ChoosePlane(const DisplayFunctions &f, Target &target)
 
 HUX_INTERNAL const char *HUX_Vulkan_GetResultString(VkResult result)
 {
-    for (const auto &entry : kResults) {
+    for (const auto &entry : RESULTS) {
         if (entry.result == result) {
             return entry.name;
         }
@@ -444,7 +425,9 @@ HUX_INTERNAL HUX_bool HUX_Vulkan_Display_CreateSurface(void *vkGetInstanceProcAd
     return HUX_TRUE;
 }
 
-static bool HasExtension(const VkExtensionProperties *extensions, uint32_t count, const char *name)
+namespace {
+
+bool HasExtension(const VkExtensionProperties *extensions, uint32_t count, const char *name)
 {
     for (uint32_t i = 0; i < count; ++i) {
         if (HUX_strcmp(extensions[i].extensionName, name) == 0) {
@@ -453,6 +436,8 @@ static bool HasExtension(const VkExtensionProperties *extensions, uint32_t count
     }
     return false;
 }
+
+}  // namespace
 
 HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char *path, const char *platform_extension)
 {
@@ -473,7 +458,7 @@ HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char
 
     const PFN_vkGetInstanceProcAddr get_proc =
         (PFN_vkGetInstanceProcAddr)HUX_LoadFunction(_this->vulkan_config.loader_handle, "vkGetInstanceProcAddr");
-    PFN_vkEnumerateInstanceExtensionProperties enumerate = NULL;
+    PFN_vkEnumerateInstanceExtensionProperties enumerate = nullptr;
     if (get_proc) {
         enumerate = (PFN_vkEnumerateInstanceExtensionProperties)get_proc(VK_NULL_HANDLE,
                                                                           "vkEnumerateInstanceExtensionProperties");
@@ -486,7 +471,7 @@ HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char
 
     bool loaded = false;
     uint32_t count = 0;
-    VkExtensionProperties *extensions = enumerate ? HUX_Vulkan_CreateInstanceExtensionsList(enumerate, &count) : NULL;
+    VkExtensionProperties *extensions = enumerate ? HUX_Vulkan_CreateInstanceExtensionsList(enumerate, &count) : nullptr;
     if (extensions) {
         if (!HasExtension(extensions, count, VK_KHR_SURFACE_EXTENSION_NAME)) {
             HUX_SetError("Installed Vulkan doesn't implement the " VK_KHR_SURFACE_EXTENSION_NAME " extension");
@@ -508,7 +493,7 @@ HUX_INTERNAL void HUX_Vulkan_UnloadDriverLibrary(HUX_VideoDevice *_this)
 {
     if (_this->vulkan_config.loader_handle) {
         HUX_UnloadObject(_this->vulkan_config.loader_handle);
-        _this->vulkan_config.loader_handle = NULL;
+        _this->vulkan_config.loader_handle = nullptr;
     }
 }
 

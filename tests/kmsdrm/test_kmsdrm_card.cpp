@@ -128,7 +128,7 @@ TEST(KMSDRMCardChoice, Verdicts)
         FakeKMS kms;
         c.script(kms);
         EXPECT_EQ(KMSDRM_Available(), c.expected < 0 ? c.expected : 1) << c.what;
-        EXPECT_EQ(get_driindex(), c.expected) << c.what;
+        EXPECT_EQ(KMSDRM_GetCardIndex(), c.expected) << c.what;
         EXPECT_EQ(kms.open_cards(), 0) << c.what;
         EXPECT_EQ(kms.live_records(), 0) << c.what << ": every record fetched is freed";
         EXPECT_EQ(KMSDRM_drmModeGetResources, nullptr) << c.what << ": the libraries go with each card";
@@ -152,7 +152,7 @@ TEST(KMSDRMCardChoice, IndexHint)
         HUX_SetHint("HUX_KMSDRM_DEVICE_INDEX", c.hint);
         KMSDRM_Available();
         kms.opened.clear();
-        EXPECT_EQ(get_driindex(), c.expected) << '"' << c.hint << '"';
+        EXPECT_EQ(KMSDRM_GetCardIndex(), c.expected) << '"' << c.hint << '"';
         EXPECT_EQ(!kms.opened.empty(), c.probes) << '"' << c.hint << '"';
     }
     HUX_Quit();

@@ -260,6 +260,18 @@ TEST_F(KMSDRMWindowTest, GammaAndWindowInformation)
     Close(window);
 }
 
+// Windows of another program do not exist on a card: the try fails with the
+// unsupported error and leaves no window behind.
+TEST_F(KMSDRMWindowTest, ForeignWindowsAreUnsupported)
+{
+    Start();
+    int native = 0;
+    HUX_ClearError();
+    EXPECT_EQ(HUX_CreateWindowFrom(&native), nullptr);
+    EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
+    EXPECT_EQ(Device()->windows, nullptr);
+}
+
 // A cursor surface of w x h whose pixel (x, y) is 0xFF000000 | y << 8 | x.
 HUX_Cursor *PatternCursor(int w, int h, int hot_x, int hot_y)
 {

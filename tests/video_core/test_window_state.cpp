@@ -92,6 +92,34 @@ TEST_F(WindowStateTest, Position)
     EXPECT_EQ(Geometry(full), std::vector<int>({0, 0, 1024, 768}));
 }
 
+// Where the input methods place their windows: the driver's screen origin
+// over the position, the position without the operation.
+TEST_F(WindowStateTest, ScreenOrigin)
+{
+    Start();
+    HUX_Window *window = Window(200, 100, 0, 30, 40);
+    int x = -1, y = -1;
+    HUX_GetWindowScreenOrigin(window, &x, &y);
+    EXPECT_EQ(std::vector<int>({x, y}), std::vector<int>({30, 40}));
+
+    static HUX_Window *asked;
+    video.device()->GetWindowScreenOrigin = [](HUX_VideoDevice *, HUX_Window *w, int *ox, int *oy) {
+        asked = w;
+        *ox += 1000;
+        *oy += 2000;
+    };
+    asked = nullptr;
+    HUX_GetWindowScreenOrigin(window, &x, &y);
+    EXPECT_EQ(asked, window);
+    EXPECT_EQ(std::vector<int>({x, y}), std::vector<int>({1030, 2040}));
+
+    asked = nullptr;
+    x = y = -1;
+    HUX_GetWindowScreenOrigin((HUX_Window *)&x, &x, &y);
+    EXPECT_EQ(asked, nullptr) << "only a live window reaches the driver";
+    EXPECT_EQ(std::vector<int>({x, y}), std::vector<int>({0, 0}));
+}
+
 TEST_F(WindowStateTest, SizeAndLimits)
 {
     Start();

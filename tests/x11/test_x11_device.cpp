@@ -5,7 +5,6 @@
 
 #include <X11/extensions/Xrandr.h>
 
-#include "core/linux/HUX_ime.h"
 #include "hux_alloc_check.h"
 #include "hux_test_process.h"
 
@@ -96,6 +95,7 @@ TEST_F(X11Device, StartsOnXvfbWithTheDriversOperations)
     EXPECT_EQ(device_->GetWindowGammaRamp, nullptr);
     EXPECT_EQ(device_->GetWindowDisplayIndex, nullptr);
     EXPECT_EQ(device_->ShowMessageBox, nullptr);
+    EXPECT_EQ(device_->quirk_flags, HUX_VIDEO_QUIRK_NO_TEXTURE_FRAMEBUFFER_ON_WSL);
 }
 
 TEST_F(X11Device, FindsAnEwmhWindowManagerOnlyWhenOneAnswers)
@@ -121,21 +121,20 @@ TEST_F(X11Device, FindsAnEwmhWindowManagerOnlyWhenOneAnswers)
 }
 
 // The input methods' view of a window's place: the driver's translation to
-// the root, while video runs.
-TEST_F(X11Device, FillsTheInputMethodsRootTranslation)
+// the root.
+TEST_F(X11Device, GivesTheInputMethodsTheRootPosition)
 {
     StartXvfb();
     StartOpenbox();
-    EXPECT_EQ(HUX_X11_TranslateToRoot, nullptr);
     StartVideo();
-    ASSERT_NE(HUX_X11_TranslateToRoot, nullptr);
+    ASSERT_NE(device_->GetWindowScreenOrigin, nullptr);
     HUX_Window *window = CreateWindow(150, 120, 200, 100, HUX_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr);
     HUX_ShowWindow(window);
     HUX_SetWindowPosition(window, 230, 170);
 
     int x = -1, y = -1, tx = -2, ty = -2;
-    HUX_X11_TranslateToRoot(video()->display, XWindow(window), 0, &x, &y);
+    HUX_GetWindowScreenOrigin(window, &x, &y);
     Window child;
     XTranslateCoordinates(dpy(), XWindow(window), client().root(), 0, 0, &tx, &ty, &child);
     EXPECT_EQ(x, tx);
@@ -143,7 +142,10 @@ TEST_F(X11Device, FillsTheInputMethodsRootTranslation)
     EXPECT_GE(x, 230) << "inside openbox's frame";
 
     HUX_VideoQuit();
-    EXPECT_EQ(HUX_X11_TranslateToRoot, nullptr);
+    x = y = -1;
+    HUX_GetWindowScreenOrigin(window, &x, &y);
+    EXPECT_EQ(x, 0) << "no driver once video stopped";
+    EXPECT_EQ(y, 0);
 }
 
 struct ClassCase {

@@ -5,9 +5,6 @@
 #include "core/linux/HUX_ime.h"
 #include "events/HUX_keyboard_c.h"
 #include "video/HUX_sysvideo.h"
-#include "video/x11/HUX_x11displaydata.h"
-
-void (*HUX_X11_TranslateToRoot)(void *xdisplay, uint64_t xwindow, int screen, int *x, int *y) = NULL;
 
 namespace {
 
@@ -166,17 +163,7 @@ HUX_Window *HUX_IME_GetFocusOrigin(int *x, int *y)
     if (!HUX_GetWindowWMInfo(window, &info)) {
         return NULL;
     }
-    *x = *y = 0;
-    HUX_GetWindowPosition(window, x, y);
-    if (info.subsystem == HUX_SYSWM_X11 && HUX_X11_TranslateToRoot) {
-        /* Without a display record there is no screen to translate against:
-           the position stays as the video core has it. */
-        HUX_VideoDisplay *display = HUX_GetDisplayForWindow(window);
-        const X11_DisplayData *data = display ? (const X11_DisplayData *)display->driverdata : NULL;
-        if (data) {
-            HUX_X11_TranslateToRoot(info.info.x11.display, info.info.x11.window, data->screen, x, y);
-        }
-    }
+    HUX_GetWindowScreenOrigin(window, x, y);
     return window;
 }
 

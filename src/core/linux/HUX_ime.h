@@ -74,8 +74,8 @@ void HUX_IME_SendText(const char *text);
    each with the characters before it as start and its own as length. */
 void HUX_IME_SendEditingPieces(const char *text);
 
-/* The focused window and its origin on the screen (the root window's
-   coordinates under X11); NULL when no window has focus or the window
+/* The focused window and its origin on the screen (the video driver's
+   GetWindowScreenOrigin); NULL when no window has focus or the window
    system says nothing about it. */
 HUX_Window *HUX_IME_GetFocusOrigin(int *x, int *y);
 
@@ -87,10 +87,6 @@ typedef struct HUX_IME_ModifierBit {
 } HUX_IME_ModifierBit;
 
 uint32_t HUX_IME_ModifierBits(const HUX_IME_ModifierBit *table, size_t count);
-
-/* Set by the X11 driver while it runs: translates the point (0, 0) of an X
-   window into the root window of an X screen (the result is ignored). */
-extern void (*HUX_X11_TranslateToRoot)(void *xdisplay, uint64_t xwindow, int screen, int *x, int *y);
 
 #ifdef __cplusplus
 }

@@ -9,19 +9,21 @@
 #define DUMMYVID_DRIVER_NAME "dummy"
 #define DUMMYVID_DRIVER_EVDEV_NAME "evdev"
 
+namespace {
+
 /* Once named, the evdev form stays on for the process. */
-static bool evdev_mode = false;
+bool evdev_mode = false;
 
-static int frame_count = 0;
+int frame_count = 0;
 
-static const HUX_MemoryFramebufferKind dummy_framebuffer = {
+const HUX_MemoryFramebufferKind FRAMEBUFFER_KIND = {
     "Couldn't find dummy surface for window",
     "HUX_VIDEO_DUMMY_SAVE_FRAMES",
     "HUX_window%u-%8.8d.bmp",
     &frame_count,
 };
 
-static bool DUMMY_Available(void)
+bool Available(void)
 {
     const char *hint = HUX_GetHint("HUX_VIDEODRIVER");
     if (!hint) {
@@ -38,40 +40,39 @@ static bool DUMMY_Available(void)
 }
 
 /* Evdev input runs in both forms; only the evdev form polls it. */
-static int DUMMY_VideoInit(HUX_VideoDevice *_this)
+int DUMMY_VideoInit(HUX_VideoDevice *_this)
 {
-    if (HUX_AddMemoryVideoDisplay(_this, NULL) < 0) {
+    if (HUX_AddMemoryVideoDisplay(_this, nullptr) < 0) {
         return -1;
     }
     HUX_EVDEV_Init();
     return 0;
 }
 
-static void DUMMY_VideoQuit(HUX_VideoDevice *_this)
+void DUMMY_VideoQuit(HUX_VideoDevice *)
 {
-    (void)_this;
     HUX_EVDEV_Quit();
 }
 
-static void DUMMY_PumpEvents(HUX_VideoDevice *_this)
+void DUMMY_PumpEvents(HUX_VideoDevice *)
 {
-    (void)_this;
 }
 
-static void DUMMY_EVDEV_Poll(HUX_VideoDevice *_this)
+void DUMMY_EVDEV_Poll(HUX_VideoDevice *)
 {
-    (void)_this;
     HUX_EVDEV_Poll();
 }
 
+}  // namespace
+
 HUX_INTERNAL HUX_VideoDevice *DUMMY_CreateDevice(void)
 {
-    if (!DUMMY_Available()) {
-        return NULL;
+    if (!Available()) {
+        return nullptr;
     }
-    HUX_VideoDevice *device = HUX_CreateMemoryVideoDevice(&dummy_framebuffer);
+    HUX_VideoDevice *device = HUX_CreateMemoryVideoDevice(&FRAMEBUFFER_KIND);
     if (!device) {
-        return NULL;
+        return nullptr;
     }
     device->is_dummy = HUX_TRUE;
     device->VideoInit = DUMMY_VideoInit;

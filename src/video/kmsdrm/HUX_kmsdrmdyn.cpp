@@ -19,12 +19,12 @@ struct KMSDRMLibrary {
 
 /* Every symbol is looked up in this order. */
 KMSDRMLibrary kmsdrmlibs[] = {
-    { NULL, "libgbm.so.1" },
-    { NULL, "libdrm.so.2" },
+    { nullptr, "libgbm.so.1" },
+    { nullptr, "libdrm.so.2" },
 };
 
 int kmsdrm_load_refcount = 0;
-HUX_KMSDRM_SymbolSource symbol_source = NULL;
+HUX_KMSDRM_SymbolSource symbol_source = nullptr;
 
 enum KMSDRMModule {
 #define HUX_KMSDRM_MODULE_ID(module) KMSDRM_MODULE_##module,
@@ -45,7 +45,7 @@ struct KMSDRMSymbol {
     KMSDRMModule module;
 };
 
-constexpr KMSDRMSymbol kmsdrm_symbols[] = {
+constexpr KMSDRMSymbol SYMBOLS[] = {
 #define HUX_KMSDRM_ROW(module, name) { #name, (void *)&KMSDRM_##name, KMSDRM_MODULE_##module },
     HUX_KMSDRM_SYMBOLS(HUX_KMSDRM_ROW)
 #undef HUX_KMSDRM_ROW
@@ -54,13 +54,13 @@ constexpr KMSDRMSymbol kmsdrm_symbols[] = {
 constexpr int CountModule(KMSDRMModule module)
 {
     int count = 0;
-    for (const KMSDRMSymbol &symbol : kmsdrm_symbols) {
+    for (const KMSDRMSymbol &symbol : SYMBOLS) {
         count += symbol.module == module;
     }
     return count;
 }
 
-static_assert(sizeof(kmsdrm_symbols) / sizeof(kmsdrm_symbols[0]) == 53, "bound functions");
+static_assert(sizeof(SYMBOLS) / sizeof(SYMBOLS[0]) == 53, "bound functions");
 static_assert(CountModule(KMSDRM_MODULE_LIBDRM) == 35 && CountModule(KMSDRM_MODULE_GBM) == 18,
               "functions per module");
 
@@ -78,12 +78,12 @@ HUX_INTERNAL void HUX_KMSDRM_SetSymbolSource(HUX_KMSDRM_SymbolSource source)
 
 HUX_INTERNAL void *KMSDRM_GetSym(const char *name, int *flag)
 {
-    void *address = NULL;
+    void *address = nullptr;
     if (symbol_source) {
         address = symbol_source(name);
     } else {
         for (const KMSDRMLibrary &lib : kmsdrmlibs) {
-            if (lib.handle && (address = HUX_LoadFunction(lib.handle, name)) != NULL) {
+            if (lib.handle && (address = HUX_LoadFunction(lib.handle, name)) != nullptr) {
                 break;
             }
         }
@@ -102,13 +102,13 @@ HUX_INTERNAL void HUX_KMSDRM_UnloadSymbols(void)
     for (int *flag : module_flags) {
         *flag = 0;
     }
-    for (const KMSDRMSymbol &symbol : kmsdrm_symbols) {
-        SetSlot(symbol, NULL);
+    for (const KMSDRMSymbol &symbol : SYMBOLS) {
+        SetSlot(symbol, nullptr);
     }
     for (KMSDRMLibrary &lib : kmsdrmlibs) {
         if (lib.handle) {
             HUX_UnloadObject(lib.handle);
-            lib.handle = NULL;
+            lib.handle = nullptr;
         }
     }
 }
@@ -126,7 +126,7 @@ HUX_INTERNAL int HUX_KMSDRM_LoadSymbols(void)
     for (int *flag : module_flags) {
         *flag = 1;
     }
-    for (const KMSDRMSymbol &symbol : kmsdrm_symbols) {
+    for (const KMSDRMSymbol &symbol : SYMBOLS) {
         SetSlot(symbol, KMSDRM_GetSym(symbol.name, module_flags[symbol.module]));
     }
     if (HUX_KMSDRM_HAVE_LIBDRM && HUX_KMSDRM_HAVE_GBM) {

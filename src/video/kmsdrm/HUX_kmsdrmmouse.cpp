@@ -12,27 +12,31 @@ typedef struct KMSDRM_CursorData {
     uint32_t *pixels; /* premultiplied ARGB8888, rows of width pixels */
 } KMSDRM_CursorData;
 
+namespace {
+
 /* The default arrow, 16x16, rows high byte first: 1 in data is black, 0 in
    data with 1 in mask white, 0 in both transparent. */
-static const uint8_t default_cdata[32] = {
+const uint8_t DEFAULT_CDATA[32] = {
     0x00, 0x00, 0x40, 0x00, 0x60, 0x00, 0x70, 0x00, 0x78, 0x00, 0x7C, 0x00, 0x7E, 0x00, 0x7F, 0x00,
     0x7F, 0x80, 0x7C, 0x00, 0x6C, 0x00, 0x46, 0x00, 0x06, 0x00, 0x03, 0x00, 0x03, 0x00, 0x00, 0x00,
 };
-static const uint8_t default_cmask[32] = {
+const uint8_t DEFAULT_CMASK[32] = {
     0xC0, 0x00, 0xE0, 0x00, 0xF0, 0x00, 0xF8, 0x00, 0xFC, 0x00, 0xFE, 0x00, 0xFF, 0x00, 0xFF, 0x80,
     0xFF, 0xC0, 0xFF, 0xE0, 0xFE, 0x00, 0xEF, 0x00, 0xCF, 0x00, 0x87, 0x80, 0x07, 0x80, 0x03, 0x00,
 };
 
-static KMSDRM_VideoData *VideoData(void)
+KMSDRM_VideoData *VideoData(void)
 {
     return (KMSDRM_VideoData *)HUX_GetVideoDevice()->driverdata;
 }
 
-static KMSDRM_DisplayData *FocusDisplayData(const HUX_Mouse *mouse)
+KMSDRM_DisplayData *FocusDisplayData(const HUX_Mouse *mouse)
 {
     HUX_VideoDisplay *display = HUX_GetDisplayForWindow(mouse->focus);
-    return display ? (KMSDRM_DisplayData *)display->driverdata : NULL;
+    return display ? (KMSDRM_DisplayData *)display->driverdata : nullptr;
 }
+
+}  // namespace
 
 HUX_INTERNAL void KMSDRM_CreateCursorBO(HUX_VideoDisplay *display)
 {
@@ -63,18 +67,19 @@ HUX_INTERNAL void KMSDRM_CreateCursorBO(HUX_VideoDisplay *display)
     dispdata->cursor_bo_fd = viddata->drm_fd;
 }
 
-HUX_INTERNAL void KMSDRM_DestroyCursorBO(HUX_VideoDevice *_this, HUX_VideoDisplay *display)
+HUX_INTERNAL void KMSDRM_DestroyCursorBO(HUX_VideoDevice *, HUX_VideoDisplay *display)
 {
-    (void)_this;
     KMSDRM_DisplayData *dispdata = (KMSDRM_DisplayData *)display->driverdata;
     if (dispdata->cursor_bo) {
         KMSDRM_gbm_bo_destroy(dispdata->cursor_bo);
-        dispdata->cursor_bo = NULL;
+        dispdata->cursor_bo = nullptr;
         dispdata->cursor_bo_fd = -1;
     }
 }
 
-static int RemoveCursorFromBO(HUX_VideoDisplay *display)
+namespace {
+
+int RemoveCursorFromBO(HUX_VideoDisplay *display)
 {
     const KMSDRM_DisplayData *dispdata = (const KMSDRM_DisplayData *)display->driverdata;
     if (KMSDRM_drmModeSetCursor(VideoData()->drm_fd, dispdata->crtc->crtc_id, 0, 0, 0) != 0) {
@@ -85,7 +90,7 @@ static int RemoveCursorFromBO(HUX_VideoDisplay *display)
 
 /* Copies the image into the top-left corner of a transparent buffer; what
    does not fit the buffer's rows or stride is cut. */
-static int DumpCursorToBO(KMSDRM_DisplayData *dispdata, HUX_Cursor *cursor)
+int DumpCursorToBO(KMSDRM_DisplayData *dispdata, HUX_Cursor *cursor)
 {
     const KMSDRM_CursorData *curdata = (const KMSDRM_CursorData *)cursor->driverdata;
     if (!curdata || !dispdata->cursor_bo) {
@@ -122,7 +127,7 @@ static int DumpCursorToBO(KMSDRM_DisplayData *dispdata, HUX_Cursor *cursor)
     return result;
 }
 
-static void KMSDRM_FreeCursor(HUX_Cursor *cursor)
+void KMSDRM_FreeCursor(HUX_Cursor *cursor)
 {
     if (!cursor) {
         return;
@@ -135,10 +140,10 @@ static void KMSDRM_FreeCursor(HUX_Cursor *cursor)
     HUX_free(cursor);
 }
 
-static HUX_Cursor *KMSDRM_CreateCursor(HUX_Surface *surface, int hot_x, int hot_y)
+HUX_Cursor *KMSDRM_CreateCursor(HUX_Surface *surface, int hot_x, int hot_y)
 {
     HUX_Cursor *cursor = (HUX_Cursor *)HUX_calloc(1, sizeof(*cursor));
-    KMSDRM_CursorData *curdata = cursor ? (KMSDRM_CursorData *)HUX_calloc(1, sizeof(*curdata)) : NULL;
+    KMSDRM_CursorData *curdata = cursor ? (KMSDRM_CursorData *)HUX_calloc(1, sizeof(*curdata)) : nullptr;
     if (curdata) {
         cursor->driverdata = curdata;
         curdata->hot_x = hot_x;
@@ -150,14 +155,14 @@ static HUX_Cursor *KMSDRM_CreateCursor(HUX_Surface *surface, int hot_x, int hot_
     if (!curdata || !curdata->pixels) {
         KMSDRM_FreeCursor(cursor);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     HUX_PremultiplyAlpha(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
                          HUX_PIXELFORMAT_ARGB8888, curdata->pixels, surface->w * 4);
     return cursor;
 }
 
-static int KMSDRM_ShowCursor(HUX_Cursor *cursor)
+int KMSDRM_ShowCursor(HUX_Cursor *cursor)
 {
     HUX_Mouse *mouse = HUX_GetMouse();
     if (!mouse) {
@@ -176,9 +181,8 @@ static int KMSDRM_ShowCursor(HUX_Cursor *cursor)
     return result;
 }
 
-static void KMSDRM_MoveCursor(HUX_Cursor *cursor)
+void KMSDRM_MoveCursor(HUX_Cursor *)
 {
-    (void)cursor;
     HUX_Mouse *mouse = HUX_GetMouse();
     if (!mouse || !mouse->cur_cursor || !mouse->focus) {
         return;
@@ -193,7 +197,7 @@ static void KMSDRM_MoveCursor(HUX_Cursor *cursor)
     }
 }
 
-static int KMSDRM_WarpMouseGlobal(int x, int y)
+int KMSDRM_WarpMouseGlobal(int x, int y)
 {
     HUX_Mouse *mouse = HUX_GetMouse();
     if (!mouse || !mouse->cur_cursor || !mouse->focus) {
@@ -211,15 +215,15 @@ static int KMSDRM_WarpMouseGlobal(int x, int y)
     return ret;
 }
 
-static void KMSDRM_WarpMouse(HUX_Window *window, int x, int y)
+void KMSDRM_WarpMouse(HUX_Window *, int x, int y)
 {
-    (void)window;
     KMSDRM_WarpMouseGlobal(x, y);
 }
 
-HUX_INTERNAL void KMSDRM_InitMouse(HUX_VideoDevice *_this, HUX_VideoDisplay *display)
+}  // namespace
+
+HUX_INTERNAL void KMSDRM_InitMouse(HUX_VideoDevice *, HUX_VideoDisplay *display)
 {
-    (void)_this;
     HUX_Mouse *mouse = HUX_GetMouse();
     KMSDRM_DisplayData *dispdata = (KMSDRM_DisplayData *)display->driverdata;
     mouse->CreateCursor = KMSDRM_CreateCursor;
@@ -229,7 +233,7 @@ HUX_INTERNAL void KMSDRM_InitMouse(HUX_VideoDevice *_this, HUX_VideoDisplay *dis
     mouse->WarpMouse = KMSDRM_WarpMouse;
     mouse->WarpMouseGlobal = KMSDRM_WarpMouseGlobal;
     if (!dispdata->default_cursor_set) {
-        HUX_SetDefaultCursor(HUX_CreateCursor(default_cdata, default_cmask, 16, 16, 0, 0));
+        HUX_SetDefaultCursor(HUX_CreateCursor(DEFAULT_CDATA, DEFAULT_CMASK, 16, 16, 0, 0));
         dispdata->default_cursor_set = HUX_TRUE;
     }
 }

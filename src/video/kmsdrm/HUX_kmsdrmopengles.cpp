@@ -8,27 +8,24 @@
 
 #include "video/HUX_egl_c.h"
 
-/* How long a swap waits for the flip before it. */
-#define KMSDRM_FLIP_TIMEOUT_MS 1000
+namespace {
 
-HUX_INTERNAL int KMSDRM_GLES_LoadLibrary(HUX_VideoDevice *_this, const char *path)
+/* How long a swap waits for the flip before it. */
+constexpr int FLIP_TIMEOUT_MS = 1000;
+
+}  // namespace
+
+HUX_INTERNAL int KMSDRM_GLES_LoadLibrary(HUX_VideoDevice *, const char *)
 {
-    (void)_this;
-    (void)path;
     return 0; /* the first GL window loads EGL */
 }
 
-HUX_INTERNAL void KMSDRM_GLES_UnloadLibrary(HUX_VideoDevice *_this)
+HUX_INTERNAL void KMSDRM_GLES_UnloadLibrary(HUX_VideoDevice *)
 {
-    (void)_this; /* the last GL window unloads EGL */
 }
 
-HUX_INTERNAL void KMSDRM_GLES_DefaultProfileConfig(HUX_VideoDevice *_this, int *mask, int *major, int *minor)
+HUX_INTERNAL void KMSDRM_GLES_DefaultProfileConfig(HUX_VideoDevice *, int *, int *, int *)
 {
-    (void)_this;
-    (void)mask;
-    (void)major;
-    (void)minor;
 }
 
 HUX_INTERNAL HUX_GLContext KMSDRM_GLES_CreateContext(HUX_VideoDevice *_this, HUX_Window *window)
@@ -43,8 +40,8 @@ HUX_INTERNAL HUX_GLContext KMSDRM_GLES_CreateContext(HUX_VideoDevice *_this, HUX
 
 HUX_INTERNAL int KMSDRM_GLES_MakeCurrent(HUX_VideoDevice *_this, HUX_Window *window, HUX_GLContext context)
 {
-    KMSDRM_WindowData *windata = window ? (KMSDRM_WindowData *)window->driverdata : NULL;
-    const int result = HUX_EGL_MakeCurrent(_this, windata ? (EGLSurface)windata->egl_surface : NULL, context);
+    KMSDRM_WindowData *windata = window ? (KMSDRM_WindowData *)window->driverdata : nullptr;
+    const int result = HUX_EGL_MakeCurrent(_this, windata ? (EGLSurface)windata->egl_surface : nullptr, context);
     if (result == 0 && windata && context) {
         windata->made_current = HUX_TRUE;
     }
@@ -64,9 +61,10 @@ HUX_INTERNAL int KMSDRM_GLES_SetSwapInterval(HUX_VideoDevice *_this, int interva
     return 0;
 }
 
-static void FBDestroyCallback(struct gbm_bo *bo, void *data)
+namespace {
+
+void FBDestroyCallback(struct gbm_bo *, void *data)
 {
-    (void)bo;
     KMSDRM_FBInfo *fb_info = (KMSDRM_FBInfo *)data;
     if (fb_info && fb_info->drm_fd >= 0 && fb_info->fb_id) {
         KMSDRM_drmModeRmFB(fb_info->drm_fd, fb_info->fb_id);
@@ -76,7 +74,7 @@ static void FBDestroyCallback(struct gbm_bo *bo, void *data)
 }
 
 /* The buffer object's framebuffer, made at its first use. */
-static KMSDRM_FBInfo *FBFromBO(HUX_VideoDevice *_this, struct gbm_bo *bo)
+KMSDRM_FBInfo *FBFromBO(HUX_VideoDevice *_this, struct gbm_bo *bo)
 {
     KMSDRM_FBInfo *fb_info = (KMSDRM_FBInfo *)KMSDRM_gbm_bo_get_user_data(bo);
     if (fb_info) {
@@ -85,7 +83,7 @@ static KMSDRM_FBInfo *FBFromBO(HUX_VideoDevice *_this, struct gbm_bo *bo)
     fb_info = (KMSDRM_FBInfo *)HUX_calloc(1, sizeof(*fb_info));
     if (!fb_info) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     fb_info->drm_fd = ((KMSDRM_VideoData *)_this->driverdata)->drm_fd;
 
@@ -95,7 +93,7 @@ static KMSDRM_FBInfo *FBFromBO(HUX_VideoDevice *_this, struct gbm_bo *bo)
     const uint32_t handle = KMSDRM_gbm_bo_get_handle(bo).u32;
     if (KMSDRM_drmModeAddFB(fb_info->drm_fd, width, height, 24, 32, stride, handle, &fb_info->fb_id) != 0) {
         HUX_free(fb_info);
-        return NULL;
+        return nullptr;
     }
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "New DRM FB (%u): %ux%u, stride %u from BO %p", fb_info->fb_id, width,
                  height, stride, (void *)bo);
@@ -103,14 +101,12 @@ static KMSDRM_FBInfo *FBFromBO(HUX_VideoDevice *_this, struct gbm_bo *bo)
     return fb_info;
 }
 
-static void FlipHandler(int fd, unsigned int sequence, unsigned int tv_sec, unsigned int tv_usec, void *data)
+void FlipHandler(int, unsigned int, unsigned int, unsigned int, void *data)
 {
-    (void)fd;
-    (void)sequence;
-    (void)tv_sec;
-    (void)tv_usec;
     *(int *)data = HUX_FALSE;
 }
+
+}  // namespace
 
 HUX_INTERNAL HUX_bool KMSDRM_WaitPageflip(HUX_VideoDevice *_this, KMSDRM_WindowData *windata)
 {
@@ -125,7 +121,7 @@ HUX_INTERNAL HUX_bool KMSDRM_WaitPageflip(HUX_VideoDevice *_this, KMSDRM_WindowD
     pfd.events = POLLIN;
     while (windata->flip_pending) {
         pfd.revents = 0;
-        const int ready = poll(&pfd, 1, KMSDRM_FLIP_TIMEOUT_MS);
+        const int ready = poll(&pfd, 1, FLIP_TIMEOUT_MS);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -149,11 +145,15 @@ HUX_INTERNAL HUX_bool KMSDRM_WaitPageflip(HUX_VideoDevice *_this, KMSDRM_WindowD
     return HUX_TRUE;
 }
 
-static int SwapFailed(const char *message)
+namespace {
+
+int SwapFailed(const char *message)
 {
     HUX_LogError(HUX_LOG_CATEGORY_VIDEO, "%s", message);
     return 0;
 }
+
+}  // namespace
 
 HUX_INTERNAL int KMSDRM_GLES_SwapWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
@@ -172,7 +172,7 @@ HUX_INTERNAL int KMSDRM_GLES_SwapWindow(HUX_VideoDevice *_this, HUX_Window *wind
         KMSDRM_gbm_surface_release_buffer(windata->gbm_surface, windata->front_bo);
     }
     windata->front_bo = windata->next_bo;
-    windata->next_bo = NULL;
+    windata->next_bo = nullptr;
 
     if (!_this->egl_data || !windata->egl_surface ||
         !_this->egl_data->eglSwapBuffers(_this->egl_data->egl_display, (EGLSurface)windata->egl_surface)) {

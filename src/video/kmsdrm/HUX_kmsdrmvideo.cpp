@@ -12,19 +12,21 @@
 #define KMSDRM_DRI_PATH "/dev/dri/"
 #define KMSDRM_DRI_DEVNAME "card"
 
-static char kmsdrm_dri_path[16];
-static int kmsdrm_dri_pathsize = 0;
-static char kmsdrm_dri_devname[8];
-static int kmsdrm_dri_devnamesize = 0;
-static char kmsdrm_dri_cardpath[32];
+namespace {
 
-static int OpenCard(const char *path)
+char kmsdrm_dri_path[16];
+int kmsdrm_dri_pathsize = 0;
+char kmsdrm_dri_devname[8];
+int kmsdrm_dri_devnamesize = 0;
+char kmsdrm_dri_cardpath[32];
+
+int OpenCard(const char *path)
 {
     return HUX_syscalls.open(path, O_RDWR | O_CLOEXEC);
 }
 
 /* The hint's whole text as a non-negative decimal, else -1. */
-static int HintedDeviceIndex(void)
+int HintedDeviceIndex(void)
 {
     const char *hint = HUX_GetHint("HUX_KMSDRM_DEVICE_INDEX");
     if (!hint || !*hint) {
@@ -42,7 +44,7 @@ static int HintedDeviceIndex(void)
 
 /* A connected connector with modes, on a card whose master is not held
    elsewhere while the hint asks for master. */
-static bool ConnectorQualifies(int fd, const drmModeConnector *connector, bool require_master)
+bool ConnectorQualifies(int fd, const drmModeConnector *connector, bool require_master)
 {
     if (connector->connection != DRM_MODE_CONNECTED || connector->count_modes <= 0) {
         return false;
@@ -58,7 +60,7 @@ static bool ConnectorQualifies(int fd, const drmModeConnector *connector, bool r
 
 /* A card with connectors, encoders and CRTCs gives its verdict: its index
    when it has a qualifying connector, else -2. Others leave it as it was. */
-static void ProbeCard(int fd, int index, int *verdict)
+void ProbeCard(int fd, int index, int *verdict)
 {
     drmModeRes *resources = KMSDRM_drmModeGetResources(fd);
     if (!resources) {
@@ -84,7 +86,9 @@ static void ProbeCard(int fd, int index, int *verdict)
     KMSDRM_drmModeFreeResources(resources);
 }
 
-HUX_INTERNAL int get_driindex(void)
+}  // namespace
+
+HUX_INTERNAL int KMSDRM_GetCardIndex(void)
 {
     const int hinted = HintedDeviceIndex();
     if (hinted >= 0) {
@@ -102,7 +106,7 @@ HUX_INTERNAL int get_driindex(void)
 
     /* The last card that gives a verdict decides. */
     int result = -ENOENT;
-    for (struct dirent *entry; (entry = HUX_syscalls.readdir(folder)) != NULL;) {
+    for (struct dirent *entry; (entry = HUX_syscalls.readdir(folder)) != nullptr;) {
         if (HUX_strncmp(entry->d_name, kmsdrm_dri_devname, (size_t)kmsdrm_dri_devnamesize) != 0) {
             continue;
         }
@@ -132,7 +136,7 @@ HUX_INTERNAL int KMSDRM_Available(void)
     kmsdrm_dri_pathsize = (int)HUX_strlen(kmsdrm_dri_path);
     kmsdrm_dri_devnamesize = (int)HUX_strlen(kmsdrm_dri_devname);
     HUX_snprintf(kmsdrm_dri_cardpath, sizeof(kmsdrm_dri_cardpath), "%s%s", kmsdrm_dri_path, kmsdrm_dri_devname);
-    const int index = get_driindex();
+    const int index = KMSDRM_GetCardIndex();
     return index < 0 ? index : 1;
 }
 
@@ -232,7 +236,9 @@ HUX_INTERNAL HUX_DisplayMode KMSDRM_DisplayModeOf(const drmModeModeInfo *info, K
     return mode;
 }
 
-static KMSDRM_DisplayModeData *NewModeData(int mode_index)
+namespace {
+
+KMSDRM_DisplayModeData *NewModeData(int mode_index)
 {
     KMSDRM_DisplayModeData *data = (KMSDRM_DisplayModeData *)HUX_calloc(1, sizeof(*data));
     if (data) {
@@ -242,7 +248,7 @@ static KMSDRM_DisplayModeData *NewModeData(int mode_index)
 }
 
 /* The connector's encoder: its current one, else the first it may use. */
-static drmModeEncoder *FindEncoder(int fd, const drmModeConnector *connector, const drmModeRes *resources)
+drmModeEncoder *FindEncoder(int fd, const drmModeConnector *connector, const drmModeRes *resources)
 {
     for (int i = 0; i < resources->count_encoders; ++i) {
         if (resources->encoders[i] == connector->encoder_id) {
@@ -263,13 +269,13 @@ static drmModeEncoder *FindEncoder(int fd, const drmModeConnector *connector, co
             }
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 /* The encoder's CRTC, else the first its mask allows (stored in the encoder). */
-static drmModeCrtc *FindCrtc(int fd, drmModeEncoder *encoder, const drmModeRes *resources)
+drmModeCrtc *FindCrtc(int fd, drmModeEncoder *encoder, const drmModeRes *resources)
 {
-    drmModeCrtc *crtc = encoder->crtc_id ? KMSDRM_drmModeGetCrtc(fd, encoder->crtc_id) : NULL;
+    drmModeCrtc *crtc = encoder->crtc_id ? KMSDRM_drmModeGetCrtc(fd, encoder->crtc_id) : nullptr;
     if (crtc) {
         return crtc;
     }
@@ -279,12 +285,12 @@ static drmModeCrtc *FindCrtc(int fd, drmModeEncoder *encoder, const drmModeRes *
             return KMSDRM_drmModeGetCrtc(fd, encoder->crtc_id);
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 /* The index of the CRTC's mode in the connector's list; else the preferred
    mode, else the largest, which then goes into the CRTC record. -1 for none. */
-static int FindModeIndex(const drmModeConnector *connector, drmModeCrtc *crtc)
+int FindModeIndex(const drmModeConnector *connector, drmModeCrtc *crtc)
 {
     for (int i = 0; i < connector->count_modes; ++i) {
         if (HUX_memcmp(&connector->modes[i], &crtc->mode, sizeof(crtc->mode)) == 0) {
@@ -314,7 +320,7 @@ static int FindModeIndex(const drmModeConnector *connector, drmModeCrtc *crtc)
     return index;
 }
 
-static int AddDisplay(HUX_VideoDevice *_this, drmModeConnector *connector, drmModeRes *resources)
+int AddDisplay(HUX_VideoDevice *_this, drmModeConnector *connector, drmModeRes *resources)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     const int fd = viddata->drm_fd;
@@ -323,13 +329,13 @@ static int AddDisplay(HUX_VideoDevice *_this, drmModeConnector *connector, drmMo
         KMSDRM_drmModeFreeConnector(connector);
         return HUX_OutOfMemory();
     }
-    dispdata->cursor_bo = NULL;
+    dispdata->cursor_bo = nullptr;
     dispdata->cursor_bo_fd = -1;
 
     int result = 0;
-    drmModeCrtc *crtc = NULL;
+    drmModeCrtc *crtc = nullptr;
     drmModeEncoder *encoder = FindEncoder(fd, connector, resources);
-    KMSDRM_DisplayModeData *modedata = NULL;
+    KMSDRM_DisplayModeData *modedata = nullptr;
     if (!encoder) {
         result = HUX_SetError("No connected encoder found for connector.");
     } else if (!(crtc = FindCrtc(fd, encoder, resources))) {
@@ -383,7 +389,7 @@ static int AddDisplay(HUX_VideoDevice *_this, drmModeConnector *connector, drmMo
     return result;
 }
 
-static void CloseCard(KMSDRM_VideoData *viddata)
+void CloseCard(KMSDRM_VideoData *viddata)
 {
     if (viddata->drm_fd >= 0) {
         HUX_syscalls.close(viddata->drm_fd);
@@ -391,7 +397,7 @@ static void CloseCard(KMSDRM_VideoData *viddata)
     }
 }
 
-static int InitDisplays(HUX_VideoDevice *_this)
+int InitDisplays(HUX_VideoDevice *_this)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     HUX_snprintf(viddata->card_path, sizeof(viddata->card_path), "%s%d", kmsdrm_dri_cardpath, viddata->devindex);
@@ -437,7 +443,7 @@ static int InitDisplays(HUX_VideoDevice *_this)
     return result;
 }
 
-static void DeinitDisplays(HUX_VideoDevice *_this)
+void DeinitDisplays(HUX_VideoDevice *_this)
 {
     for (int i = 0; i < _this->num_displays; ++i) {
         KMSDRM_DisplayData *dispdata = (KMSDRM_DisplayData *)HUX_GetDisplayDriverData(i);
@@ -446,16 +452,16 @@ static void DeinitDisplays(HUX_VideoDevice *_this)
         }
         if (dispdata->connector) {
             KMSDRM_drmModeFreeConnector(dispdata->connector);
-            dispdata->connector = NULL;
+            dispdata->connector = nullptr;
         }
         if (dispdata->crtc) {
             KMSDRM_drmModeFreeCrtc(dispdata->crtc);
-            dispdata->crtc = NULL;
+            dispdata->crtc = nullptr;
         }
     }
 }
 
-static int KMSDRM_VideoInit(HUX_VideoDevice *_this)
+int KMSDRM_VideoInit(HUX_VideoDevice *_this)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "KMSDRM_VideoInit()");
@@ -465,20 +471,19 @@ static int KMSDRM_VideoInit(HUX_VideoDevice *_this)
     return displays ? 0 : HUX_SetError("error getting KMSDRM displays information");
 }
 
-static void KMSDRM_VideoQuit(HUX_VideoDevice *_this)
+void KMSDRM_VideoQuit(HUX_VideoDevice *_this)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     DeinitDisplays(_this);
     HUX_EVDEV_Quit();
     HUX_free(viddata->window_list);
-    viddata->window_list = NULL;
+    viddata->window_list = nullptr;
     viddata->window_capacity = 0;
     viddata->window_count = 0;
 }
 
-static void KMSDRM_GetDisplayModes(HUX_VideoDevice *_this, HUX_VideoDisplay *display)
+void KMSDRM_GetDisplayModes(HUX_VideoDevice *, HUX_VideoDisplay *display)
 {
-    (void)_this;
     const drmModeConnector *connector = ((KMSDRM_DisplayData *)display->driverdata)->connector;
     for (int i = 0; i < connector->count_modes; ++i) {
         KMSDRM_DisplayModeData *modedata = NewModeData(i);
@@ -489,7 +494,7 @@ static void KMSDRM_GetDisplayModes(HUX_VideoDevice *_this, HUX_VideoDisplay *dis
     }
 }
 
-static int KMSDRM_SetDisplayMode(HUX_VideoDevice *_this, HUX_VideoDisplay *display, HUX_DisplayMode *mode)
+int KMSDRM_SetDisplayMode(HUX_VideoDevice *_this, HUX_VideoDisplay *display, HUX_DisplayMode *mode)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     if (viddata->vulkan_mode) {
@@ -507,6 +512,8 @@ static int KMSDRM_SetDisplayMode(HUX_VideoDevice *_this, HUX_VideoDisplay *displ
     return 0;
 }
 
+}  // namespace
+
 HUX_INTERNAL drmModeModeInfo *KMSDRM_GetClosestDisplayMode(HUX_VideoDisplay *display, int width, int height,
                                                            int refresh)
 {
@@ -516,44 +523,47 @@ HUX_INTERNAL drmModeModeInfo *KMSDRM_GetClosestDisplayMode(HUX_VideoDisplay *dis
     target.h = height;
     target.refresh_rate = refresh;
     if (!HUX_GetClosestDisplayMode(HUX_atoi(display->name), &target, &closest) || !closest.driverdata) {
-        return NULL;
+        return nullptr;
     }
     const KMSDRM_DisplayData *dispdata = (const KMSDRM_DisplayData *)display->driverdata;
     return &dispdata->connector->modes[((const KMSDRM_DisplayModeData *)closest.driverdata)->mode_index];
 }
 
+namespace {
+
 /* Input comes from the console's devices only. */
-static void KMSDRM_PumpEvents(HUX_VideoDevice *_this)
+void KMSDRM_PumpEvents(HUX_VideoDevice *)
 {
-    (void)_this;
     HUX_EVDEV_Poll();
 }
 
-static void KMSDRM_DeleteDevice(HUX_VideoDevice *device)
+void KMSDRM_DeleteDevice(HUX_VideoDevice *device)
 {
     HUX_free(device->driverdata);
     HUX_free(device);
     HUX_KMSDRM_UnloadSymbols();
 }
 
+}  // namespace
+
 HUX_INTERNAL HUX_VideoDevice *KMSDRM_CreateDevice(void)
 {
     KMSDRM_Available(); /* fills the card paths */
-    const int devindex = get_driindex();
+    const int devindex = KMSDRM_GetCardIndex();
     if (devindex < 0) {
         HUX_SetError("devindex (%d) must not be negative.", devindex);
-        return NULL;
+        return nullptr;
     }
     if (!HUX_KMSDRM_LoadSymbols()) {
-        return NULL;
+        return nullptr;
     }
     HUX_VideoDevice *device = (HUX_VideoDevice *)HUX_calloc(1, sizeof(*device));
-    KMSDRM_VideoData *viddata = device ? (KMSDRM_VideoData *)HUX_calloc(1, sizeof(*viddata)) : NULL;
+    KMSDRM_VideoData *viddata = device ? (KMSDRM_VideoData *)HUX_calloc(1, sizeof(*viddata)) : nullptr;
     if (!viddata) {
         HUX_free(device);
         HUX_KMSDRM_UnloadSymbols();
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     viddata->devindex = devindex;
     viddata->drm_fd = -1;

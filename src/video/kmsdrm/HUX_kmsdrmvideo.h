@@ -70,7 +70,7 @@ extern "C" {
 #endif
 
 /* Card choice: the index, or -2 (minus ENOENT) when no card qualifies. */
-int get_driindex(void);
+int KMSDRM_GetCardIndex(void);
 int KMSDRM_Available(void);
 
 /* The display mode of a DRM mode, in ARGB8888. */

@@ -4,7 +4,11 @@
 
 #include "video/HUX_vulkan_internal.h"
 
-static const char *const extensionsForKMSDRM[] = { VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_DISPLAY_EXTENSION_NAME };
+namespace {
+
+const char *const extensionsForKMSDRM[] = { VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_DISPLAY_EXTENSION_NAME };
+
+}  // namespace
 
 HUX_INTERNAL int KMSDRM_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 {
@@ -16,17 +20,15 @@ HUX_INTERNAL void KMSDRM_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
     HUX_Vulkan_UnloadDriverLibrary(_this);
 }
 
-HUX_INTERNAL HUX_bool KMSDRM_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *window,
+HUX_INTERNAL HUX_bool KMSDRM_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *,
                                                           unsigned *count, const char **names)
 {
-    (void)window;
     return HUX_Vulkan_GetDriverInstanceExtensions(_this, count, names, HUX_arraysize(extensionsForKMSDRM),
                                                   extensionsForKMSDRM);
 }
 
-HUX_INTERNAL void KMSDRM_Vulkan_GetDrawableSize(HUX_VideoDevice *_this, HUX_Window *window, int *w, int *h)
+HUX_INTERNAL void KMSDRM_Vulkan_GetDrawableSize(HUX_VideoDevice *, HUX_Window *window, int *w, int *h)
 {
-    (void)_this;
     if (w) {
         *w = window->w;
     }
@@ -43,14 +45,14 @@ template <typename T, typename Query>
 T *List(uint32_t *count, Query query)
 {
     *count = 0;
-    query(count, (T *)NULL);
+    query(count, (T *)nullptr);
     if (*count == 0) {
-        return NULL;
+        return nullptr;
     }
     T *items = (T *)HUX_calloc(*count, sizeof(T));
     if (!items) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     query(count, items);
     return items;
@@ -70,11 +72,11 @@ struct DisplayEntryPoints {
 
 /* Everything the surface choice reads, freed in one place. */
 struct DisplayQuery {
-    VkPhysicalDevice *gpus = NULL;
-    VkDisplayPropertiesKHR *displays = NULL;
-    VkDisplayModePropertiesKHR *modes = NULL;
-    VkDisplayPlanePropertiesKHR *planes = NULL;
-    VkDisplayKHR *supported = NULL;
+    VkPhysicalDevice *gpus = nullptr;
+    VkDisplayPropertiesKHR *displays = nullptr;
+    VkDisplayModePropertiesKHR *modes = nullptr;
+    VkDisplayPlanePropertiesKHR *planes = nullptr;
+    VkDisplayKHR *supported = nullptr;
 
     ~DisplayQuery()
     {
@@ -225,7 +227,7 @@ HUX_INTERNAL HUX_bool KMSDRM_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Wi
         info.parameters.visibleRegion.width = (uint32_t)window->w;
         info.parameters.visibleRegion.height = (uint32_t)window->h;
         info.parameters.refreshRate = (uint32_t)window->fullscreen_mode.refresh_rate * 1000;
-        if (vk.createDisplayMode(gpu, display.display, &info, NULL, &mode) != VK_SUCCESS) {
+        if (vk.createDisplayMode(gpu, display.display, &info, nullptr, &mode) != VK_SUCCESS) {
             return Fail("Vulkan couldn't find a predefined mode for that window size and couldn't create a suitable "
                         "mode.");
         }
@@ -257,7 +259,7 @@ HUX_INTERNAL HUX_bool KMSDRM_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Wi
     info.alphaMode = VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR;
     info.imageExtent.width = (uint32_t)window->w;
     info.imageExtent.height = (uint32_t)window->h;
-    const VkResult result = vk.createDisplayPlaneSurface(instance, &info, NULL, (VkSurfaceKHR *)surface);
+    const VkResult result = vk.createDisplayPlaneSurface(instance, &info, nullptr, (VkSurfaceKHR *)surface);
     if (result != VK_SUCCESS) {
         HUX_SetError("vkCreateDisplayPlaneSurfaceKHR failed: %s", HUX_Vulkan_GetResultString(result));
         return HUX_FALSE;

@@ -12,13 +12,15 @@
 #include "events/HUX_events_c.h"
 #include "video/HUX_egl_c.h"
 
-static KMSDRM_DisplayData *DisplayDataOf(HUX_Window *window)
+namespace {
+
+KMSDRM_DisplayData *DisplayDataOf(HUX_Window *window)
 {
     HUX_VideoDisplay *display = HUX_GetDisplayForWindow(window);
-    return display ? (KMSDRM_DisplayData *)display->driverdata : NULL;
+    return display ? (KMSDRM_DisplayData *)display->driverdata : nullptr;
 }
 
-static int GBMInit(HUX_VideoDevice *_this)
+int GBMInit(HUX_VideoDevice *_this)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     viddata->drm_fd = HUX_syscalls.open(viddata->card_path, O_RDWR | O_CLOEXEC);
@@ -37,12 +39,12 @@ static int GBMInit(HUX_VideoDevice *_this)
     return 0;
 }
 
-static void GBMDeinit(HUX_VideoDevice *_this)
+void GBMDeinit(HUX_VideoDevice *_this)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     if (viddata->gbm_device) {
         KMSDRM_gbm_device_destroy(viddata->gbm_device);
-        viddata->gbm_device = NULL;
+        viddata->gbm_device = nullptr;
     }
     if (viddata->drm_fd >= 0) {
         HUX_syscalls.close(viddata->drm_fd);
@@ -53,7 +55,7 @@ static void GBMDeinit(HUX_VideoDevice *_this)
 
 /* The fullscreen mode for fullscreen windows, else the connector mode
    closest to the windowed size, else the mode found at start. */
-static drmModeModeInfo GetModeToSet(HUX_Window *window)
+drmModeModeInfo GetModeToSet(HUX_Window *window)
 {
     HUX_VideoDisplay *display = HUX_GetDisplayForWindow(window);
     KMSDRM_DisplayData *dispdata = (KMSDRM_DisplayData *)display->driverdata;
@@ -64,7 +66,7 @@ static drmModeModeInfo GetModeToSet(HUX_Window *window)
     return mode ? *mode : dispdata->initial_mode;
 }
 
-static void DestroySurfaces(HUX_VideoDevice *_this, HUX_Window *window)
+void DestroySurfaces(HUX_VideoDevice *_this, HUX_Window *window)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     KMSDRM_DisplayData *dispdata = DisplayDataOf(window);
@@ -77,32 +79,34 @@ static void DestroySurfaces(HUX_VideoDevice *_this, HUX_Window *window)
         int ret = KMSDRM_drmModeSetCrtc(viddata->drm_fd, crtc_id, dispdata->crtc->buffer_id, 0, 0,
                                         &dispdata->connector->connector_id, 1, &dispdata->initial_mode);
         if (ret && !dispdata->crtc->mode_valid) {
-            ret = KMSDRM_drmModeSetCrtc(viddata->drm_fd, crtc_id, 0, 0, 0, NULL, 0, NULL);
+            ret = KMSDRM_drmModeSetCrtc(viddata->drm_fd, crtc_id, 0, 0, 0, nullptr, 0, nullptr);
         }
         if (ret) {
             HUX_LogError(HUX_LOG_CATEGORY_VIDEO, "Could not restore CRTC");
         }
     }
 
-    HUX_EGL_MakeCurrent(_this, NULL, NULL);
+    HUX_EGL_MakeCurrent(_this, nullptr, nullptr);
 
     if (windata->egl_surface) {
         HUX_EGL_DestroySurface(_this, (EGLSurface)windata->egl_surface);
-        windata->egl_surface = NULL;
+        windata->egl_surface = nullptr;
     }
     if (windata->front_bo) {
         KMSDRM_gbm_surface_release_buffer(windata->gbm_surface, windata->front_bo);
-        windata->front_bo = NULL;
+        windata->front_bo = nullptr;
     }
     if (windata->next_bo) {
         KMSDRM_gbm_surface_release_buffer(windata->gbm_surface, windata->next_bo);
-        windata->next_bo = NULL;
+        windata->next_bo = nullptr;
     }
     if (windata->gbm_surface) {
         KMSDRM_gbm_surface_destroy(windata->gbm_surface);
-        windata->gbm_surface = NULL;
+        windata->gbm_surface = nullptr;
     }
 }
+
+}  // namespace
 
 HUX_INTERNAL int KMSDRM_CreateSurfaces(HUX_VideoDevice *_this, HUX_Window *window)
 {
@@ -121,7 +125,7 @@ HUX_INTERNAL int KMSDRM_CreateSurfaces(HUX_VideoDevice *_this, HUX_Window *windo
 
     dispdata->active_mode = GetModeToSet(window);
     const drmModeModeInfo &mode = dispdata->active_mode;
-    const HUX_DisplayMode current = KMSDRM_DisplayModeOf(&mode, NULL);
+    const HUX_DisplayMode current = KMSDRM_DisplayModeOf(&mode, nullptr);
     HUX_SetCurrentDisplayMode(display, &current);
 
     windata->gbm_surface =
@@ -145,10 +149,10 @@ HUX_INTERNAL int KMSDRM_CreateSurfaces(HUX_VideoDevice *_this, HUX_Window *windo
     if (result < 0) {
         if (windata->egl_surface) {
             HUX_EGL_DestroySurface(_this, (EGLSurface)windata->egl_surface);
-            windata->egl_surface = NULL;
+            windata->egl_surface = nullptr;
         }
         KMSDRM_gbm_surface_destroy(windata->gbm_surface);
-        windata->gbm_surface = NULL;
+        windata->gbm_surface = nullptr;
     }
     return result;
 }
@@ -170,8 +174,10 @@ HUX_INTERNAL void KMSDRM_DirtySurfaces(HUX_Window *window)
     }
 }
 
+namespace {
+
 /* EGL on the GBM device; when desktop GL cannot be had, GL ES 2.0. */
-static int LoadEGL(HUX_VideoDevice *_this)
+int LoadEGL(HUX_VideoDevice *_this)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -180,7 +186,7 @@ static int LoadEGL(HUX_VideoDevice *_this)
             _this->gl_config.major_version = 2;
             _this->gl_config.minor_version = 0;
         }
-        if (HUX_EGL_LoadLibrary(_this, NULL, (NativeDisplayType)viddata->gbm_device, EGL_PLATFORM_GBM_KHR) == 0) {
+        if (HUX_EGL_LoadLibrary(_this, nullptr, (NativeDisplayType)viddata->gbm_device, EGL_PLATFORM_GBM_KHR) == 0) {
             _this->gl_config.driver_loaded = 1;
             return 0;
         }
@@ -191,7 +197,7 @@ static int LoadEGL(HUX_VideoDevice *_this)
     return HUX_SetError("Can't load EGL/GL library on window creation.");
 }
 
-static void AppendWindow(KMSDRM_VideoData *viddata, HUX_Window *window)
+void AppendWindow(KMSDRM_VideoData *viddata, HUX_Window *window)
 {
     if (viddata->window_count >= viddata->window_capacity) {
         const uint32_t capacity = viddata->window_capacity + 1;
@@ -206,7 +212,7 @@ static void AppendWindow(KMSDRM_VideoData *viddata, HUX_Window *window)
     viddata->window_list[viddata->window_count++] = window;
 }
 
-static void RemoveWindow(KMSDRM_VideoData *viddata, HUX_Window *window)
+void RemoveWindow(KMSDRM_VideoData *viddata, HUX_Window *window)
 {
     for (uint32_t i = 0; i < viddata->window_count; ++i) {
         if (viddata->window_list[i] == window) {
@@ -217,6 +223,8 @@ static void RemoveWindow(KMSDRM_VideoData *viddata, HUX_Window *window)
         }
     }
 }
+
+}  // namespace
 
 HUX_INTERNAL int KMSDRM_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
@@ -268,7 +276,7 @@ HUX_INTERNAL void KMSDRM_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *windo
     }
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     HUX_VideoDisplay *display = HUX_GetDisplayForWindow(window);
-    KMSDRM_DisplayData *dispdata = display ? (KMSDRM_DisplayData *)display->driverdata : NULL;
+    KMSDRM_DisplayData *dispdata = display ? (KMSDRM_DisplayData *)display->driverdata : nullptr;
     const bool is_vulkan = (window->flags & HUX_WINDOW_VULKAN) != 0;
 
     if (dispdata && dispdata->crtc) {
@@ -292,15 +300,12 @@ HUX_INTERNAL void KMSDRM_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *windo
 
     RemoveWindow(viddata, window);
     HUX_free(windata);
-    window->driverdata = NULL;
+    window->driverdata = nullptr;
 }
 
-HUX_INTERNAL int KMSDRM_CreateWindowFrom(HUX_VideoDevice *_this, HUX_Window *window, const void *data)
+HUX_INTERNAL int KMSDRM_CreateWindowFrom(HUX_VideoDevice *, HUX_Window *, const void *)
 {
-    (void)_this;
-    (void)window;
-    (void)data;
-    return -1;
+    return HUX_Unsupported();
 }
 
 /* A window always covers its display: nothing of these changes anything. */
@@ -321,24 +326,26 @@ HUX_INTERNAL void KMSDRM_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *windo
     }
 }
 
-HUX_INTERNAL void KMSDRM_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window *window, HUX_VideoDisplay *display,
-                                             HUX_bool fullscreen)
+HUX_INTERNAL void KMSDRM_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window *window, HUX_VideoDisplay *,
+                                             HUX_bool)
 {
-    (void)display;
-    (void)fullscreen;
     KMSDRM_SetWindowSize(_this, window);
 }
 
 /* Ramps of 256 entries per channel: red, green, blue. libdrm gives -errno on
    failure, so any result but 0 is one. */
-#define KMSDRM_GAMMA_SIZE 256
+namespace {
+
+constexpr int GAMMA_SIZE = 256;
+
+}  // namespace
 
 HUX_INTERNAL int KMSDRM_GetWindowGammaRamp(HUX_VideoDevice *_this, HUX_Window *window, uint16_t *ramp)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     KMSDRM_DisplayData *dispdata = DisplayDataOf(window);
-    if (KMSDRM_drmModeCrtcGetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, KMSDRM_GAMMA_SIZE, &ramp[0],
-                                   &ramp[KMSDRM_GAMMA_SIZE], &ramp[2 * KMSDRM_GAMMA_SIZE]) != 0) {
+    if (KMSDRM_drmModeCrtcGetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, GAMMA_SIZE, &ramp[0],
+                                   &ramp[GAMMA_SIZE], &ramp[2 * GAMMA_SIZE]) != 0) {
         return HUX_SetError("Failed to get gamma ramp");
     }
     return 0;
@@ -348,24 +355,23 @@ HUX_INTERNAL int KMSDRM_SetWindowGammaRamp(HUX_VideoDevice *_this, HUX_Window *w
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     KMSDRM_DisplayData *dispdata = DisplayDataOf(window);
-    const size_t size = 3 * KMSDRM_GAMMA_SIZE * sizeof(uint16_t);
+    const size_t size = 3 * GAMMA_SIZE * sizeof(uint16_t);
     uint16_t *copy = (uint16_t *)HUX_malloc(size);
     if (!copy) {
         return HUX_OutOfMemory();
     }
     HUX_memcpy(copy, ramp, size);
     int result = 0;
-    if (KMSDRM_drmModeCrtcSetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, KMSDRM_GAMMA_SIZE, &copy[0],
-                                   &copy[KMSDRM_GAMMA_SIZE], &copy[2 * KMSDRM_GAMMA_SIZE]) != 0) {
+    if (KMSDRM_drmModeCrtcSetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, GAMMA_SIZE, &copy[0],
+                                   &copy[GAMMA_SIZE], &copy[2 * GAMMA_SIZE]) != 0) {
         result = HUX_SetError("Failed to set gamma ramp");
     }
     HUX_free(copy);
     return result;
 }
 
-HUX_INTERNAL HUX_bool KMSDRM_GetWindowWMInfo(HUX_VideoDevice *_this, HUX_Window *window, HUX_SysWMinfo *info)
+HUX_INTERNAL HUX_bool KMSDRM_GetWindowWMInfo(HUX_VideoDevice *_this, HUX_Window *, HUX_SysWMinfo *info)
 {
-    (void)window;
     const int version = info->version.major * 1000 + info->version.minor * 100 + info->version.patch;
     if (version <= 2014) {
         HUX_SetError("Version must be 2.0.15 or newer");

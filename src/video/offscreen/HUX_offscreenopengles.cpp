@@ -5,10 +5,14 @@
 #include "HUX_offscreenwindow.h"
 #include "video/HUX_egl_c.h"
 
-static EGLSurface WindowSurface(HUX_Window *window)
+namespace {
+
+EGLSurface WindowSurface(HUX_Window *window)
 {
     return ((OFFSCREEN_Window *)window->driverdata)->egl_surface;
 }
+
+}  // namespace
 
 HUX_INTERNAL int OFFSCREEN_GLES_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 {

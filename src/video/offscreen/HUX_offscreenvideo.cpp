@@ -8,9 +8,11 @@
 #include "video/HUX_egl_c.h"
 #include "video/HUX_memoryvideo_c.h"
 
-static int frame_count = 0;
+namespace {
 
-static const HUX_MemoryFramebufferKind offscreen_framebuffer = {
+int frame_count = 0;
+
+const HUX_MemoryFramebufferKind FRAMEBUFFER_KIND = {
     "Couldn't find offscreen surface for window",
     "HUX_VIDEO_OFFSCREEN_SAVE_FRAMES",
     "HUX_window%d-%8.8d.bmp",
@@ -18,28 +20,28 @@ static const HUX_MemoryFramebufferKind offscreen_framebuffer = {
 };
 
 /* A listed mode of all zeros: fullscreen windows keep the size they ask for. */
-static int OFFSCREEN_VideoInit(HUX_VideoDevice *_this)
+int OFFSCREEN_VideoInit(HUX_VideoDevice *_this)
 {
     HUX_DisplayMode any;
     HUX_zero(any);
     return HUX_AddMemoryVideoDisplay(_this, &any);
 }
 
-static void OFFSCREEN_VideoQuit(HUX_VideoDevice *_this)
+void OFFSCREEN_VideoQuit(HUX_VideoDevice *)
 {
-    (void)_this;
 }
 
-static void OFFSCREEN_PumpEvents(HUX_VideoDevice *_this)
+void OFFSCREEN_PumpEvents(HUX_VideoDevice *)
 {
-    (void)_this;
 }
+
+}  // namespace
 
 HUX_INTERNAL HUX_VideoDevice *OFFSCREEN_CreateDevice(void)
 {
-    HUX_VideoDevice *device = HUX_CreateMemoryVideoDevice(&offscreen_framebuffer);
+    HUX_VideoDevice *device = HUX_CreateMemoryVideoDevice(&FRAMEBUFFER_KIND);
     if (!device) {
-        return NULL;
+        return nullptr;
     }
     device->VideoInit = OFFSCREEN_VideoInit;
     device->VideoQuit = OFFSCREEN_VideoQuit;

@@ -40,5 +40,5 @@ HUX_INTERNAL void OFFSCREEN_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *wi
         HUX_EGL_DestroySurface(_this, data->egl_surface);
         HUX_free(data);
     }
-    window->driverdata = NULL;
+    window->driverdata = nullptr;
 }

@@ -291,12 +291,12 @@ HUX_INTERNAL MonitorInfo *decode_edid(const unsigned char *edid)
 {
     MonitorInfo *info = (MonitorInfo *)HUX_calloc(1, sizeof(MonitorInfo));
     if (!info) {
-        return NULL;
+        return nullptr;
     }
     decode_check_sum(edid, info);
     if (!decode_header(edid)) {
         HUX_free(info);
-        return NULL;
+        return nullptr;
     }
     decode_vendor_and_product_identification(edid, info);
     decode_edid_version(edid, info);
@@ -311,7 +311,7 @@ HUX_INTERNAL MonitorInfo *decode_edid(const unsigned char *edid)
 HUX_INTERNAL MonitorInfo *decode_edid_property(const unsigned char *data, int format, unsigned long items)
 {
     if (!data || format != 8 || items < EDID_BLOCK_SIZE) {
-        return NULL;
+        return nullptr;
     }
     return decode_edid(data);
 }

@@ -10,26 +10,30 @@
 #include "HUX_x11errortrap.h"
 #include "HUX_x11property.h"
 
-#define SELECTION_TIMEOUT_MS 1000
+namespace {
+
+constexpr int SELECTION_TIMEOUT_MS = 1000;
+
+}  // namespace
 #define MAX_PROPERTY_LENGTH (INT_MAX / 4)
 
 namespace {
 
 /* The offered targets, by mime-type index; all are served as UTF8_STRING. */
-constexpr const char *mime_types[] = {"UTF8_STRING", "text/plain", "text/plain;charset=utf-8", "TEXT"};
+constexpr const char *MIME_TYPES[] = {"UTF8_STRING", "text/plain", "text/plain;charset=utf-8", "TEXT"};
 
-Atom X11_GetHUXCutBufferClipboardExternalFormat(Display *display, int mime_index)
+Atom GetHUXCutBufferClipboardExternalFormat(Display *display, int mime_index)
 {
-    if (mime_index < 0 || mime_index >= (int)HUX_arraysize(mime_types)) {
+    if (mime_index < 0 || mime_index >= (int)HUX_arraysize(MIME_TYPES)) {
         HUX_SetError("Can't find mime_type.");
         return XA_STRING;
     }
-    return X11_XInternAtom(display, mime_types[mime_index], False);
+    return X11_XInternAtom(display, MIME_TYPES[mime_index], False);
 }
 
-Atom X11_GetHUXCutBufferClipboardInternalFormat(Display *display, int mime_index)
+Atom GetHUXCutBufferClipboardInternalFormat(Display *display, int mime_index)
 {
-    if (mime_index < 0 || mime_index >= (int)HUX_arraysize(mime_types)) {
+    if (mime_index < 0 || mime_index >= (int)HUX_arraysize(MIME_TYPES)) {
         HUX_SetError("Can't find mime_type.");
         return XA_STRING;
     }
@@ -84,9 +88,9 @@ int SetSelectionText(HUX_VideoDevice *_this, const char *text, Atom selection)
 char *ReadPropertyText(Display *display, Window window, Atom property, Atom type)
 {
     unsigned long count = 0;
-    unsigned char *src = NULL;
+    unsigned char *src = nullptr;
     if (!X11_GetProperty(display, window, property, MAX_PROPERTY_LENGTH, type, 8, 0, &src, &count)) {
-        return NULL;
+        return nullptr;
     }
     char *text = (char *)HUX_malloc(count + 1);
     if (text) {
@@ -105,7 +109,7 @@ char *GetSelectionText(HUX_VideoDevice *_this, Atom selection)
     const Atom format = X11_XInternAtom(display, "UTF8_STRING", False);
     const Window owner = X11_XGetSelectionOwner(display, selection);
     const int index = SelectionIndex(selection);
-    char *text = NULL;
+    char *text = nullptr;
 
     if (owner == None) {
         /* The legacy cut buffer. */
@@ -165,10 +169,10 @@ void ServeSelectionRequest(HUX_VideoDevice *_this, const XSelectionRequestEvent 
 
     const Atom XA_TARGETS = X11_XInternAtom(display, "TARGETS", False);
     if (req->target == XA_TARGETS) {
-        Atom supported[1 + HUX_arraysize(mime_types)];
+        Atom supported[1 + HUX_arraysize(MIME_TYPES)];
         supported[0] = XA_TARGETS;
-        for (int i = 0; i < (int)HUX_arraysize(mime_types); ++i) {
-            supported[i + 1] = X11_GetHUXCutBufferClipboardExternalFormat(display, i);
+        for (int i = 0; i < (int)HUX_arraysize(MIME_TYPES); ++i) {
+            supported[i + 1] = GetHUXCutBufferClipboardExternalFormat(display, i);
         }
         X11_XChangeProperty(display, req->requestor, req->property, XA_ATOM, 32, PropModeReplace,
                             (const unsigned char *)supported, (int)HUX_arraysize(supported));
@@ -176,11 +180,11 @@ void ServeSelectionRequest(HUX_VideoDevice *_this, const XSelectionRequestEvent 
         sevent.xselection.target = XA_TARGETS;
     } else {
         const char *text = videodata->selection_text[SelectionIndex(req->selection)];
-        for (int i = 0; text && i < (int)HUX_arraysize(mime_types); ++i) {
-            if (X11_GetHUXCutBufferClipboardExternalFormat(display, i) != req->target) {
+        for (int i = 0; text && i < (int)HUX_arraysize(MIME_TYPES); ++i) {
+            if (GetHUXCutBufferClipboardExternalFormat(display, i) != req->target) {
                 continue;
             }
-            const Atom type = X11_GetHUXCutBufferClipboardInternalFormat(display, i);
+            const Atom type = GetHUXCutBufferClipboardInternalFormat(display, i);
             X11_XChangeProperty(display, req->requestor, req->property, type, 8, PropModeReplace,
                                 (const unsigned char *)text, (int)HUX_strlen(text));
             sevent.xselection.property = req->property;
@@ -267,7 +271,7 @@ HUX_INTERNAL void X11_QuitClipboard(HUX_VideoDevice *_this)
     }
     for (int i = 0; i < 2; ++i) {
         HUX_free(data->selection_text[i]);
-        data->selection_text[i] = NULL;
+        data->selection_text[i] = nullptr;
         data->selection_timed_out_owner[i] = None;
     }
 }

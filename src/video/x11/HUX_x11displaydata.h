@@ -2,12 +2,10 @@
 #ifndef HUX_x11displaydata_h_
 #define HUX_x11displaydata_h_
 
-#include <stddef.h>
-
 #include <X11/Xlib.h>
 
 typedef struct X11_DisplayData {
-    int screen; /* the X screen number; read by the input methods */
+    int screen; /* the X screen number */
     Visual *visual;
     int depth;
     int scanline_pad; /* bits */
@@ -16,9 +14,6 @@ typedef struct X11_DisplayData {
     int use_xrandr;
     XID xrandr_output;
 } X11_DisplayData;
-
-/* The input methods know only the first field. */
-static_assert(offsetof(X11_DisplayData, screen) == 0, "screen comes first");
 
 typedef struct X11_DisplayModeData {
     XID xrandr_mode; /* 0 without XRandR */

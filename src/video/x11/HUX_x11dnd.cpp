@@ -15,7 +15,7 @@ namespace {
 
 int xdnd_version = 0;
 
-Atom X11_PickTargetFromAtoms(Display *display, Atom a0, Atom a1, Atom a2)
+Atom PickTargetFromAtoms(Display *display, Atom a0, Atom a1, Atom a2)
 {
     const Atom given[3] = {a0, a1, a2};
     Atom atom[3];
@@ -88,8 +88,8 @@ HUX_INTERNAL HUX_bool X11_HandleXdndMessage(HUX_VideoDevice *_this, X11_WindowDa
                 X11_XFree(p.data);
             }
         } else {
-            data->dnd_target = X11_PickTargetFromAtoms(display, (Atom)msg->data.l[2], (Atom)msg->data.l[3],
-                                                       (Atom)msg->data.l[4]);
+            data->dnd_target = PickTargetFromAtoms(display, (Atom)msg->data.l[2], (Atom)msg->data.l[3],
+                                                   (Atom)msg->data.l[4]);
         }
     } else if (type == videodata->XdndPosition) {
         const long status[5] = {(long)data->x_window, data->dnd_target != None ? 1 : 0, 0, 0,
@@ -131,9 +131,9 @@ HUX_INTERNAL void X11_HandleXdndSelectionNotify(HUX_VideoDevice *_this, X11_Wind
             if (copy) {
                 HUX_memcpy(copy, p.data, (size_t)p.count);
                 copy[p.count] = '\0';
-                char *saveptr = NULL;
+                char *saveptr = nullptr;
                 for (char *token = HUX_strtokr(copy, "\r\n", &saveptr); token;
-                     token = HUX_strtokr(NULL, "\r\n", &saveptr)) {
+                     token = HUX_strtokr(nullptr, "\r\n", &saveptr)) {
                     if (plain) {
                         HUX_SendDropText(data->window, token);
                     } else if (uri_list) {

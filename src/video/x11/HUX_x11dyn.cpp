@@ -21,8 +21,8 @@ struct X11Library {
 };
 
 X11Library x11libs[] = {
-    { NULL, "libX11.so.6" },   { NULL, "libXext.so.6" },   { NULL, "libXcursor.so.1" }, { NULL, "libXi.so.6" },
-    { NULL, "libXfixes.so.3" }, { NULL, "libXrandr.so.2" }, { NULL, "libXss.so.1" },
+    { nullptr, "libX11.so.6" },   { nullptr, "libXext.so.6" },   { nullptr, "libXcursor.so.1" }, { nullptr, "libXi.so.6" },
+    { nullptr, "libXfixes.so.3" }, { nullptr, "libXrandr.so.2" }, { nullptr, "libXss.so.1" },
 };
 
 int x11_load_refcount = 0;
@@ -47,7 +47,7 @@ struct X11Symbol {
     X11Module module;
 };
 
-constexpr X11Symbol x11_symbols[] = {
+constexpr X11Symbol SYMBOLS[] = {
 #define HUX_X11_ROW(module, name) { #name, (void *)&X11_##name, X11_MODULE_##module },
     HUX_X11_SYMBOLS(HUX_X11_ROW)
 #undef HUX_X11_ROW
@@ -56,13 +56,13 @@ constexpr X11Symbol x11_symbols[] = {
 constexpr int CountModule(X11Module module)
 {
     int count = 0;
-    for (const X11Symbol &symbol : x11_symbols) {
+    for (const X11Symbol &symbol : SYMBOLS) {
         count += symbol.module == module;
     }
     return count;
 }
 
-static_assert(sizeof(x11_symbols) / sizeof(x11_symbols[0]) == 210, "bound functions");
+static_assert(sizeof(SYMBOLS) / sizeof(SYMBOLS[0]) == 210, "bound functions");
 static_assert(CountModule(X11_MODULE_BASEXLIB) == 125 && CountModule(X11_MODULE_XFIXES) == 15 &&
                   CountModule(X11_MODULE_UTF8) == 13 && CountModule(X11_MODULE_SHM) == 6 &&
                   CountModule(X11_MODULE_IO_32BIT) == 2 && CountModule(X11_MODULE_XCURSOR) == 3 &&
@@ -89,7 +89,7 @@ HUX_INTERNAL void *X11_GetSym(const char *name, int *flag)
         }
     }
     *flag = 0;
-    return NULL;
+    return nullptr;
 }
 
 HUX_INTERNAL void HUX_X11_UnloadSymbols(void)
@@ -103,13 +103,13 @@ HUX_INTERNAL void HUX_X11_UnloadSymbols(void)
     for (int *flag : module_flags) {
         *flag = 0;
     }
-    for (const X11Symbol &symbol : x11_symbols) {
-        SetSlot(symbol, NULL);
+    for (const X11Symbol &symbol : SYMBOLS) {
+        SetSlot(symbol, nullptr);
     }
     for (X11Library &lib : x11libs) {
         if (lib.handle) {
             HUX_UnloadObject(lib.handle);
-            lib.handle = NULL;
+            lib.handle = nullptr;
         }
     }
 }
@@ -125,7 +125,7 @@ HUX_INTERNAL int HUX_X11_LoadSymbols(void)
     for (int *flag : module_flags) {
         *flag = 1;
     }
-    for (const X11Symbol &symbol : x11_symbols) {
+    for (const X11Symbol &symbol : SYMBOLS) {
         SetSlot(symbol, X11_GetSym(symbol.name, module_flags[symbol.module]));
     }
     if (!HUX_X11_HAVE_BASEXLIB) {

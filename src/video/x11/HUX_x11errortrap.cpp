@@ -3,8 +3,8 @@
 
 namespace {
 
-Display *trapped_display = NULL;
-XErrorHandler previous_handler = NULL;
+Display *trapped_display = nullptr;
+XErrorHandler previous_handler = nullptr;
 bool caught = false;
 
 int CatchError(Display *display, XErrorEvent *e)
@@ -30,7 +30,7 @@ HUX_INTERNAL HUX_bool X11_EndErrorTrap(Display *display)
 {
     X11_XSync(display, False);
     X11_XSetErrorHandler(previous_handler);
-    trapped_display = NULL;
-    previous_handler = NULL;
+    trapped_display = nullptr;
+    previous_handler = nullptr;
     return caught ? HUX_TRUE : HUX_FALSE;
 }

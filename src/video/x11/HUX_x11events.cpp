@@ -15,16 +15,20 @@
 #include "HUX_x11window.h"
 #include "HUX_x11xinput2.h"
 
-#define X11_KEY_TEXT_SIZE 32
-#define X11_FOCUS_CLICK_MS 10
-#define X11_MODE_SWITCH_FOCUS_DELAY_MS 200
+namespace {
 
-#define SCANCODE_SCROLLLOCK 71
-#define SCANCODE_NUMLOCK 83
+constexpr int KEY_TEXT_SIZE = 32;
+constexpr int FOCUS_CLICK_MS = 10;
+constexpr int MODE_SWITCH_FOCUS_DELAY_MS = 200;
+
+constexpr int SCANCODE_SCROLLLOCK = 71;
+constexpr int SCANCODE_NUMLOCK = 83;
 /* Left control to right GUI, and the mode key. */
-#define KEY_LCTRL 0x400000E0
-#define KEY_RGUI 0x400000E7
-#define KEY_MODE 0x40000101
+constexpr int KEY_LCTRL = 0x400000E0;
+constexpr int KEY_RGUI = 0x400000E7;
+constexpr int KEY_MODE = 0x40000101;
+
+}  // namespace
 
 static_assert(sizeof(HUX_SysWMmsg) <= HUX_SYSWMMSG_SIZE, "the queue keeps the whole message");
 
@@ -50,7 +54,7 @@ bool RawRelativeMode(void)
 X11_WindowData *FindWindowData(const X11_VideoData *videodata, Window w)
 {
     if (!videodata->windows) {
-        return NULL;
+        return nullptr;
     }
     for (int i = 0; i < videodata->window_count; ++i) {
         X11_WindowData *data = videodata->windows[i];
@@ -58,7 +62,7 @@ X11_WindowData *FindWindowData(const X11_VideoData *videodata, Window w)
             return data;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 void SendSysWM(const XEvent *xevent)
@@ -74,9 +78,8 @@ void SendSysWM(const XEvent *xevent)
     HUX_SendSysWMEvent(&wmmsg);
 }
 
-Bool X11_KeyRepeatCheckIfEvent(Display *display, XEvent *chkev, XPointer arg)
+Bool KeyRepeatCheckIfEvent(Display *, XEvent *chkev, XPointer arg)
 {
-    (void)display;
     XEvent **args = (XEvent **)arg;
     const XEvent *release = args[0];
     if (chkev->type == KeyPress && chkev->xkey.keycode == release->xkey.keycode &&
@@ -86,17 +89,15 @@ Bool X11_KeyRepeatCheckIfEvent(Display *display, XEvent *chkev, XPointer arg)
     return False;
 }
 
-Bool isReparentNotify(Display *display, XEvent *ev, XPointer arg)
+Bool isReparentNotify(Display *, XEvent *ev, XPointer arg)
 {
-    (void)display;
     const XEvent *unmap = (const XEvent *)arg;
     return ev->type == ReparentNotify && ev->xreparent.window == unmap->xunmap.window &&
            ev->xreparent.serial == unmap->xunmap.serial;
 }
 
-Bool isMapNotify(Display *display, XEvent *ev, XPointer arg)
+Bool isMapNotify(Display *, XEvent *ev, XPointer arg)
 {
-    (void)display;
     const XEvent *unmap = (const XEvent *)arg;
     return ev->type == MapNotify && ev->xmap.window == unmap->xunmap.window &&
            ev->xmap.serial == unmap->xunmap.serial;
@@ -139,7 +140,7 @@ void InitiateWindowResize(HUX_VideoDevice *_this, const X11_WindowData *data, co
 }
 
 /* _NET_WM_MOVERESIZE directions of the resize results, from top-left. */
-constexpr int directions[] = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr int DIRECTIONS[] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 HUX_bool ProcessHitTest(HUX_VideoDevice *_this, const X11_WindowData *data, const XEvent *xev)
 {
@@ -154,7 +155,7 @@ HUX_bool ProcessHitTest(HUX_VideoDevice *_this, const X11_WindowData *data, cons
         return HUX_TRUE;
     }
     if (rc >= HUX_HITTEST_RESIZE_TOPLEFT && rc <= HUX_HITTEST_RESIZE_LEFT) {
-        InitiateWindowResize(_this, data, &point, directions[rc - HUX_HITTEST_RESIZE_TOPLEFT]);
+        InitiateWindowResize(_this, data, &point, DIRECTIONS[rc - HUX_HITTEST_RESIZE_TOPLEFT]);
         return HUX_TRUE;
     }
     return HUX_FALSE;
@@ -214,15 +215,15 @@ void HandleKey(HUX_VideoDevice *_this, X11_WindowData *data, XEvent *xevent)
     X11_VideoData *videodata = X11_Video(_this);
     Display *display = videodata->display;
     const KeyCode keycode = (KeyCode)xevent->xkey.keycode;
-    char text[X11_KEY_TEXT_SIZE];
-    char *longtext = NULL;
+    char text[KEY_TEXT_SIZE];
+    char *longtext = nullptr;
     KeySym keysym = NoSymbol;
     HUX_zero(text);
 
     if (HUX_X11_HAVE_UTF8 && data->xic && xevent->type == KeyPress) {
         LookupWithContext(data->xic, &xevent->xkey, text, sizeof(text), &longtext, &keysym);
     } else {
-        XLookupStringAsUTF8(&xevent->xkey, text, sizeof(text), &keysym, NULL);
+        XLookupStringAsUTF8(&xevent->xkey, text, sizeof(text), &keysym, nullptr);
     }
     const char *typed = longtext ? longtext : text;
 
@@ -269,7 +270,7 @@ void HandleButtonPress(HUX_VideoDevice *_this, X11_WindowData *data, XEvent *xev
         HUX_bool ignore_click = HUX_FALSE;
         if (data->focus_in_tick) {
             const uint32_t now = HUX_GetTicks();
-            if ((int32_t)((data->focus_in_tick + X11_FOCUS_CLICK_MS) - now) > 0) {
+            if ((int32_t)((data->focus_in_tick + FOCUS_CLICK_MS) - now) > 0) {
                 ignore_click = !HUX_GetHintBoolean("HUX_MOUSE_FOCUS_CLICKTHROUGH", HUX_FALSE);
             }
             data->focus_in_tick = 0;
@@ -304,7 +305,7 @@ void HandleFocus(HUX_VideoDevice *_this, X11_WindowData *data, const XEvent *xev
     const bool in = xevent->type == FocusIn;
     if (X11_Video(_this)->mode_switch_deadline) {
         data->deferred_focus = in ? X11_FOCUS_IN : X11_FOCUS_OUT;
-        data->deferred_focus_deadline = HUX_GetTicks() + X11_MODE_SWITCH_FOCUS_DELAY_MS;
+        data->deferred_focus_deadline = HUX_GetTicks() + MODE_SWITCH_FOCUS_DELAY_MS;
     } else {
         data->deferred_focus = X11_FOCUS_NONE;
         data->deferred_focus_deadline = 0;
@@ -317,7 +318,7 @@ void HandleFocus(HUX_VideoDevice *_this, X11_WindowData *data, const XEvent *xev
     if (in) {
         data->focus_in_tick = HUX_GetTicks();
     } else if (data->barrier_active) {
-        X11_ConfineCursorWithFlags(_this, data->window, NULL, X11_BARRIER_FROM_EVENT);
+        X11_ConfineCursorWithFlags(_this, data->window, nullptr, X11_BARRIER_FROM_EVENT);
     }
 }
 
@@ -328,7 +329,7 @@ void HandleConfigure(HUX_VideoDevice *_this, X11_WindowData *data, XEvent *xeven
     if (!configure->send_event) {
         /* Relative to the frame: moved onto the root window. A window the
            server cannot list keeps the coordinates it came with. */
-        Window root, parent, *children = NULL;
+        Window root, parent, *children = nullptr;
         unsigned int nchildren = 0;
         if (X11_XQueryTree(videodata->display, configure->window, &root, &parent, &children, &nchildren)) {
             if (children) {
@@ -346,7 +347,7 @@ void HandleConfigure(HUX_VideoDevice *_this, X11_WindowData *data, XEvent *xeven
     if (configure->x != data->last_configure.x || configure->y != data->last_configure.y) {
         HUX_SendWindowEvent(data->window, HUX_WINDOWEVENT_MOVED, configure->x, configure->y);
         if (TextInputEnabled()) {
-            HUX_IME_UpdateTextRect(NULL);
+            HUX_IME_UpdateTextRect(nullptr);
         }
     }
     if (configure->width != data->last_configure.width || configure->height != data->last_configure.height) {
@@ -384,7 +385,7 @@ void HandleProperty(HUX_VideoDevice *_this, X11_WindowData *data, const XEvent *
     } else if (atom == videodata->XKLAVIER_STATE) {
         X11_UpdateKeymap(_this, HUX_TRUE);
     } else if (atom == videodata->_NET_FRAME_EXTENTS) {
-        unsigned char *property = NULL;
+        unsigned char *property = nullptr;
         unsigned long nitems = 0;
         if (X11_GetProperty(display, data->x_window, videodata->_NET_FRAME_EXTENTS, 16, XA_CARDINAL, 32, 4,
                             &property, &nitems)) {
@@ -432,7 +433,7 @@ void HandleUnmap(HUX_VideoDevice *_this, X11_WindowData *data, XEvent *xevent)
         X11_DispatchUnmapNotify(data);
     }
     if (data->barrier_active) {
-        X11_ConfineCursorWithFlags(_this, data->window, NULL, X11_BARRIER_FROM_EVENT);
+        X11_ConfineCursorWithFlags(_this, data->window, nullptr, X11_BARRIER_FROM_EVENT);
     }
 }
 
@@ -506,9 +507,8 @@ void HandleGenericEvent(X11_VideoData *videodata, XEvent *xevent)
 
 }  // namespace
 
-HUX_INTERNAL HUX_bool X11_IsWheelEvent(Display *display, const XEvent *event, int *xticks, int *yticks)
+HUX_INTERNAL HUX_bool X11_IsWheelEvent(Display *, const XEvent *event, int *xticks, int *yticks)
 {
-    (void)display;
     *xticks = *yticks = 0;
     switch (event->xbutton.button) {
     case 4: *yticks = 1; return HUX_TRUE;
@@ -521,12 +521,12 @@ HUX_INTERNAL HUX_bool X11_IsWheelEvent(Display *display, const XEvent *event, in
 
 HUX_INTERNAL HUX_bool X11_KeyRepeat(Display *display, XEvent *event)
 {
-    XEvent *args[2] = {event, NULL};
+    XEvent *args[2] = {event, nullptr};
     if (X11_XPending(display)) {
         XEvent dummy;
-        X11_XCheckIfEvent(display, &dummy, X11_KeyRepeatCheckIfEvent, (XPointer)args);
+        X11_XCheckIfEvent(display, &dummy, KeyRepeatCheckIfEvent, (XPointer)args);
     }
-    return args[1] != NULL;
+    return args[1] != nullptr;
 }
 
 HUX_INTERNAL int XLookupStringAsUTF8(XKeyEvent *event, char *buffer, int size, KeySym *keysym,
@@ -585,7 +585,7 @@ HUX_INTERNAL void X11_ReconcileKeyboardState(HUX_VideoDevice *_this)
                            (mask & (unsigned)X11_GetScrollLockModifierMask(_this)) ? HUX_TRUE : HUX_FALSE);
     }
 
-    const uint8_t *state = HUX_GetKeyboardState(NULL);
+    const uint8_t *state = HUX_GetKeyboardState(nullptr);
     for (int keycode = 0; keycode < 256; ++keycode) {
         const HUX_Scancode scancode = (HUX_Scancode)videodata->keycode_to_scancode[keycode];
         const bool x11_pressed = (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
@@ -614,11 +614,10 @@ HUX_INTERNAL void X11_DispatchFocusIn(HUX_VideoDevice *_this, X11_WindowData *da
     }
 }
 
-HUX_INTERNAL void X11_DispatchFocusOut(HUX_VideoDevice *_this, X11_WindowData *data)
+HUX_INTERNAL void X11_DispatchFocusOut(HUX_VideoDevice *, X11_WindowData *data)
 {
-    (void)_this;
     if (data->window == HUX_GetKeyboardFocus()) {
-        HUX_SetKeyboardFocus(NULL);
+        HUX_SetKeyboardFocus(nullptr);
     }
     if (data->xic) {
         X11_XUnsetICFocus(data->xic);
@@ -645,8 +644,7 @@ HUX_INTERNAL void X11_DispatchUnmapNotify(X11_WindowData *data)
 HUX_INTERNAL void X11_DispatchEvent(HUX_VideoDevice *_this, XEvent *xevent)
 {
     X11_VideoData *videodata = X11_Video(_this);
-    HUX_assert(videodata != NULL);
-    Display *display = videodata->display;
+    HUX_assert(videodata != nullptr);
 
     const int type = xevent->type;
     const uint8_t keycode = (type == KeyPress || type == KeyRelease) ? (uint8_t)xevent->xkey.keycode : 0;
@@ -725,7 +723,7 @@ HUX_INTERNAL void X11_DispatchEvent(HUX_VideoDevice *_this, XEvent *xevent)
             if (!(window->flags & HUX_WINDOW_FULLSCREEN)) {
                 X11_SetWindowKeyboardGrab(_this, window, HUX_FALSE);
             }
-            HUX_SetMouseFocus(NULL);
+            HUX_SetMouseFocus(nullptr);
         }
         break;
     case FocusIn:
@@ -759,5 +757,4 @@ HUX_INTERNAL void X11_DispatchEvent(HUX_VideoDevice *_this, XEvent *xevent)
     default:
         break;
     }
-    (void)display;
 }

@@ -14,7 +14,7 @@
 namespace {
 
 bool shm_error = false;
-XErrorHandler X_handler = NULL;
+XErrorHandler X_handler = nullptr;
 
 /* The server refuses segments it cannot reach (another host). */
 int shm_errhandler(Display *d, XErrorEvent *e)
@@ -40,7 +40,7 @@ bool AttachSharedSegment(Display *display, XShmSegmentInfo *shminfo, size_t size
         return false;
     }
     bool failed = false;
-    shminfo->shmaddr = (char *)shmat(shminfo->shmid, NULL, 0);
+    shminfo->shmaddr = (char *)shmat(shminfo->shmid, nullptr, 0);
     if (shminfo->shmaddr == (char *)-1) {
         failed = true;
     } else {
@@ -55,7 +55,7 @@ bool AttachSharedSegment(Display *display, XShmSegmentInfo *shminfo, size_t size
             failed = true;
         }
     }
-    shmctl(shminfo->shmid, IPC_RMID, NULL);
+    shmctl(shminfo->shmid, IPC_RMID, nullptr);
     return !failed;
 }
 
@@ -140,17 +140,16 @@ HUX_INTERNAL int X11_CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window 
                                     (unsigned)window->w, (unsigned)window->h, 32, 0);
     if (!data->ximage) {
         HUX_free(*pixels);
-        *pixels = NULL;
+        *pixels = nullptr;
         return HUX_SetError("Couldn't create XImage");
     }
     data->ximage->byte_order = LSBFirst;
     return 0;
 }
 
-HUX_INTERNAL int X11_UpdateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, const HUX_Rect *rects,
+HUX_INTERNAL int X11_UpdateWindowFramebuffer(HUX_VideoDevice *, HUX_Window *window, const HUX_Rect *rects,
                                              int numrects)
 {
-    (void)_this;
     X11_WindowData *data = X11_Window(window);
     Display *display = data->video->display;
     XImage *image = data->ximage;
@@ -178,9 +177,8 @@ HUX_INTERNAL int X11_UpdateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window 
     return 0;
 }
 
-HUX_INTERNAL void X11_DestroyWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_INTERNAL void X11_DestroyWindowFramebuffer(HUX_VideoDevice *, HUX_Window *window)
 {
-    (void)_this;
     X11_WindowData *data = X11_Window(window);
     if (!data) {
         return;
@@ -189,10 +187,10 @@ HUX_INTERNAL void X11_DestroyWindowFramebuffer(HUX_VideoDevice *_this, HUX_Windo
 
     if (data->ximage) {
         /* The image's own destroy would hand heap pixels to the C library. */
-        void *heap_pixels = NULL;
+        void *heap_pixels = nullptr;
         if (!data->use_mitshm) {
             heap_pixels = data->ximage->data;
-            data->ximage->data = NULL;
+            data->ximage->data = nullptr;
         }
         XDestroyImage(data->ximage);
         HUX_free(heap_pixels);
@@ -202,25 +200,25 @@ HUX_INTERNAL void X11_DestroyWindowFramebuffer(HUX_VideoDevice *_this, HUX_Windo
             shmdt(data->shm_info.shmaddr);
             data->use_mitshm = HUX_FALSE;
         }
-        data->ximage = NULL;
+        data->ximage = nullptr;
     }
     if (data->gc) {
         X11_XFreeGC(display, data->gc);
-        data->gc = NULL;
+        data->gc = nullptr;
     }
 }
 
 HUX_INTERNAL HUX_WindowShaper *X11_CreateShaper(HUX_Window *window)
 {
     if (!HUX_X11_HAVE_XSHAPE) {
-        return NULL;
+        return nullptr;
     }
     HUX_WindowShaper *result = (HUX_WindowShaper *)HUX_calloc(1, sizeof(*result));
-    X11_ShapeData *data = result ? (X11_ShapeData *)HUX_calloc(1, sizeof(*data)) : NULL;
+    X11_ShapeData *data = result ? (X11_ShapeData *)HUX_calloc(1, sizeof(*data)) : nullptr;
     if (!data) {
         HUX_free(result);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     result->window = window;
     result->mode.mode = HUX_SHAPE_MODE_DEFAULT;
@@ -231,8 +229,8 @@ HUX_INTERNAL HUX_WindowShaper *X11_CreateShaper(HUX_Window *window)
         HUX_free(data->bitmap);
         HUX_free(data);
         HUX_free(result);
-        window->shaper = NULL;
-        return NULL;
+        window->shaper = nullptr;
+        return nullptr;
     }
     return result;
 }

@@ -25,11 +25,11 @@ struct ProbeKey {
 };
 
 /* Home, Page Up, Up, Left, Delete, keypad Enter. */
-constexpr ProbeKey fingerprint[] = {
+constexpr ProbeKey FINGERPRINT[] = {
     {XK_Home, 74}, {XK_Prior, 75}, {XK_Up, 82}, {XK_Left, 80}, {XK_Delete, 76}, {XK_KP_Enter, 88},
 };
 
-constexpr HUX_ScancodeTable scancode_set[] = {
+constexpr HUX_ScancodeTable SCANCODE_SET[] = {
     HUX_SCANCODE_TABLE_DARWIN,
     HUX_SCANCODE_TABLE_XFREE86_1,
     HUX_SCANCODE_TABLE_XFREE86_2,
@@ -46,14 +46,14 @@ constexpr unsigned XKB_MAP_PARTS = XkbKeyTypesMask | XkbKeySymsMask | XkbModifie
    environment's locale, and puts both back. */
 void OpenInputMethod(X11_VideoData *data, HUX_bool detectable_autorepeat)
 {
-    const char *current = setlocale(LC_ALL, NULL);
-    char *prev_locale = current ? HUX_strdup(current) : NULL;
-    const char *modifiers = X11_XSetLocaleModifiers(NULL);
-    char *prev_modifiers = modifiers ? HUX_strdup(modifiers) : NULL;
+    const char *current = setlocale(LC_ALL, nullptr);
+    char *prev_locale = current ? HUX_strdup(current) : nullptr;
+    const char *modifiers = X11_XSetLocaleModifiers(nullptr);
+    char *prev_modifiers = modifiers ? HUX_strdup(modifiers) : nullptr;
 
     setlocale(LC_ALL, "");
     X11_XSetLocaleModifiers(X11_InputMethodModifiers(HUX_getenv("XMODIFIERS"), detectable_autorepeat));
-    data->xim = X11_XOpenIM(data->display, NULL, data->wm_class, data->wm_class);
+    data->xim = X11_XOpenIM(data->display, nullptr, data->wm_class, data->wm_class);
 
     if (prev_locale) {
         setlocale(LC_ALL, prev_locale);
@@ -68,20 +68,20 @@ void OpenInputMethod(X11_VideoData *data, HUX_bool detectable_autorepeat)
 /* The fixed table the probe keys fit best; NULL when none fits. */
 const HUX_Scancode *FindTable(Display *display, int min_keycode, int *table_size)
 {
-    int offsets[HUX_arraysize(fingerprint)];
-    for (size_t i = 0; i < HUX_arraysize(fingerprint); ++i) {
-        offsets[i] = (int)(uint8_t)X11_XKeysymToKeycode(display, fingerprint[i].keysym) - min_keycode;
+    int offsets[HUX_arraysize(FINGERPRINT)];
+    for (size_t i = 0; i < HUX_arraysize(FINGERPRINT); ++i) {
+        offsets[i] = (int)(uint8_t)X11_XKeysymToKeycode(display, FINGERPRINT[i].keysym) - min_keycode;
     }
-    const HUX_Scancode *best = NULL;
+    const HUX_Scancode *best = nullptr;
     int best_size = 0;
-    int best_wrong = (int)HUX_arraysize(fingerprint) + 1;
-    for (HUX_ScancodeTable id : scancode_set) {
+    int best_wrong = (int)HUX_arraysize(FINGERPRINT) + 1;
+    for (HUX_ScancodeTable id : SCANCODE_SET) {
         int size = 0;
         const HUX_Scancode *table = HUX_GetScancodeTable(id, &size);
         int wrong = 0;
-        for (size_t k = 0; k < HUX_arraysize(fingerprint); ++k) {
+        for (size_t k = 0; k < HUX_arraysize(FINGERPRINT); ++k) {
             const int off = offsets[k];
-            if (off < 0 || off >= size || table[off] != fingerprint[k].scancode) {
+            if (off < 0 || off >= size || table[off] != FINGERPRINT[k].scancode) {
                 ++wrong;
             }
         }
@@ -92,7 +92,7 @@ const HUX_Scancode *FindTable(Display *display, int min_keycode, int *table_size
         }
     }
     if (!best || best_wrong > MAX_WRONG_PROBES) {
-        best = NULL;
+        best = nullptr;
         if ((int)(uint8_t)X11_XKeysymToKeycode(display, FALLBACK_PROBE) - min_keycode == FALLBACK_PROBE_OFFSET) {
             best = HUX_GetScancodeTable(HUX_SCANCODE_TABLE_XFREE86_2, &best_size);
         }
@@ -118,7 +118,7 @@ HUX_INTERNAL int X11_InitKeyboard(HUX_VideoDevice *_this)
     Display *display = data->display;
 
     int major = XkbMajorVersion, minor = XkbMinorVersion;
-    if (X11_XkbQueryExtension(display, NULL, &data->xkb_event_base, NULL, &major, &minor)) {
+    if (X11_XkbQueryExtension(display, nullptr, &data->xkb_event_base, nullptr, &major, &minor)) {
         data->xkb_keymap = X11_XkbGetMap(display, XKB_MAP_PARTS, XkbUseCoreKbd);
     }
 
@@ -248,16 +248,16 @@ HUX_INTERNAL void X11_QuitKeyboard(HUX_VideoDevice *_this)
     X11_VideoData *data = X11_Video(_this);
     if (data->xkb_keymap) {
         X11_XkbFreeKeyboard(data->xkb_keymap, 0, True);
-        data->xkb_keymap = NULL;
+        data->xkb_keymap = nullptr;
     }
     HUX_IME_Quit();
 }
 
 namespace {
 
-void X11_ResetXIM(HUX_VideoDevice *_this)
+void ResetXIM(HUX_VideoDevice *_this)
 {
-    X11_VideoData *videodata = _this ? X11_Video(_this) : NULL;
+    X11_VideoData *videodata = _this ? X11_Video(_this) : nullptr;
     if (!videodata || !videodata->windows) {
         return;
     }
@@ -276,18 +276,17 @@ void X11_ResetXIM(HUX_VideoDevice *_this)
 
 HUX_INTERNAL void X11_StartTextInput(HUX_VideoDevice *_this)
 {
-    X11_ResetXIM(_this);
+    ResetXIM(_this);
 }
 
 HUX_INTERNAL void X11_StopTextInput(HUX_VideoDevice *_this)
 {
-    X11_ResetXIM(_this);
+    ResetXIM(_this);
     HUX_IME_Reset();
 }
 
-HUX_INTERNAL void X11_SetTextInputRect(HUX_VideoDevice *_this, const HUX_Rect *rect)
+HUX_INTERNAL void X11_SetTextInputRect(HUX_VideoDevice *, const HUX_Rect *rect)
 {
-    (void)_this;
     if (!rect) {
         HUX_InvalidParamError("rect");
         return;
@@ -300,9 +299,8 @@ HUX_INTERNAL HUX_bool X11_HasScreenKeyboardSupport(HUX_VideoDevice *_this)
     return X11_Video(_this)->handheld;
 }
 
-HUX_INTERNAL void X11_ShowScreenKeyboard(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_INTERNAL void X11_ShowScreenKeyboard(HUX_VideoDevice *_this, HUX_Window *)
 {
-    (void)window;
     X11_VideoData *videodata = X11_Video(_this);
     if (!videodata->handheld) {
         return;
@@ -315,9 +313,8 @@ HUX_INTERNAL void X11_ShowScreenKeyboard(HUX_VideoDevice *_this, HUX_Window *win
     videodata->osk_open = HUX_TRUE;
 }
 
-HUX_INTERNAL void X11_HideScreenKeyboard(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_INTERNAL void X11_HideScreenKeyboard(HUX_VideoDevice *_this, HUX_Window *)
 {
-    (void)window;
     X11_VideoData *videodata = X11_Video(_this);
     if (!videodata->handheld) {
         return;
@@ -326,8 +323,7 @@ HUX_INTERNAL void X11_HideScreenKeyboard(HUX_VideoDevice *_this, HUX_Window *win
     videodata->osk_open = HUX_FALSE;
 }
 
-HUX_INTERNAL HUX_bool X11_IsScreenKeyboardShown(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_INTERNAL HUX_bool X11_IsScreenKeyboardShown(HUX_VideoDevice *_this, HUX_Window *)
 {
-    (void)window;
     return X11_Video(_this)->osk_open;
 }

@@ -14,17 +14,21 @@
 #include "HUX_x11displaydata.h"
 #include "HUX_x11window.h"
 
-#define MAX_BUTTONS 8
-#define MIN_BUTTON_WIDTH 64
-#define MIN_DIALOG_WIDTH 200
-#define MIN_DIALOG_HEIGHT 100
+namespace {
+
+constexpr int MAX_BUTTONS = 8;
+constexpr int MIN_BUTTON_WIDTH = 64;
+constexpr int MIN_DIALOG_WIDTH = 200;
+constexpr int MIN_DIALOG_HEIGHT = 100;
+
+}  // namespace
 
 namespace {
 
 const char g_MessageBoxFont[] = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*";
 const char g_MessageBoxFontLatin1[] = "-*-*-medium-r-normal--0-120-*-*-p-0-iso8859-1";
 
-constexpr HUX_MessageBoxColor g_default_colors[HUX_MESSAGEBOX_COLOR_MAX] = {
+constexpr HUX_MessageBoxColor DEFAULT_COLORS[HUX_MESSAGEBOX_COLOR_MAX] = {
     {56, 54, 53},    /* background */
     {209, 207, 205}, /* text */
     {140, 135, 129}, /* button border */
@@ -93,7 +97,7 @@ int CountLinesOfText(const char *text)
     while (text && *text) {
         const char *lf = HUX_strchr(text, '\n');
         ++retval;
-        text = lf ? lf + 1 : NULL;
+        text = lf ? lf + 1 : nullptr;
     }
     return retval;
 }
@@ -126,7 +130,7 @@ int GetHitButtonIndex(const MessageBoxData *data, int x, int y)
     return -1;
 }
 
-int X11_MessageBoxInit(MessageBoxData *data, const HUX_MessageBoxData *messageboxdata, int *pbuttonid)
+int MessageBoxInit(MessageBoxData *data, const HUX_MessageBoxData *messageboxdata, int *pbuttonid)
 {
     const HUX_MessageBoxColor *colorhints;
     if (messageboxdata->numbuttons > MAX_BUTTONS) {
@@ -139,14 +143,14 @@ int X11_MessageBoxInit(MessageBoxData *data, const HUX_MessageBoxData *messagebo
     data->numbuttons = messageboxdata->numbuttons;
     data->pbuttonid = pbuttonid;
 
-    data->display = X11_XOpenDisplay(NULL);
+    data->display = X11_XOpenDisplay(nullptr);
     if (!data->display) {
         return HUX_SetError("Couldn't open X11 display");
     }
     if (HUX_X11_HAVE_UTF8) {
-        char **missing = NULL;
+        char **missing = nullptr;
         int num_missing = 0;
-        data->font_set = X11_XCreateFontSet(data->display, g_MessageBoxFont, &missing, &num_missing, NULL);
+        data->font_set = X11_XCreateFontSet(data->display, g_MessageBoxFont, &missing, &num_missing, nullptr);
         if (missing) {
             X11_XFreeStringList(missing);
         }
@@ -160,7 +164,7 @@ int X11_MessageBoxInit(MessageBoxData *data, const HUX_MessageBoxData *messagebo
         }
     }
 
-    colorhints = messageboxdata->colorScheme ? messageboxdata->colorScheme->colors : g_default_colors;
+    colorhints = messageboxdata->colorScheme ? messageboxdata->colorScheme->colors : DEFAULT_COLORS;
     for (int i = 0; i < HUX_MESSAGEBOX_COLOR_MAX; ++i) {
         data->color[i] = ((uint32_t)colorhints[i].r << 16) | ((uint32_t)colorhints[i].g << 8) | colorhints[i].b;
     }
@@ -168,7 +172,7 @@ int X11_MessageBoxInit(MessageBoxData *data, const HUX_MessageBoxData *messagebo
 }
 
 /* The line table is the caller's, sized by CountLinesOfText. */
-int X11_MessageBoxInitPositions(MessageBoxData *data)
+int MessageBoxInitPositions(MessageBoxData *data)
 {
     const HUX_MessageBoxData *messageboxdata = data->messageboxdata;
     int ybuttons;
@@ -243,15 +247,15 @@ int X11_MessageBoxInitPositions(MessageBoxData *data)
     return 0;
 }
 
-void X11_MessageBoxShutdown(MessageBoxData *data)
+void MessageBoxShutdown(MessageBoxData *data)
 {
     if (data->font_set) {
         X11_XFreeFontSet(data->display, data->font_set);
-        data->font_set = NULL;
+        data->font_set = nullptr;
     }
     if (data->font_struct) {
         X11_XFreeFont(data->display, data->font_struct);
-        data->font_struct = NULL;
+        data->font_struct = nullptr;
     }
     if (HUX_X11_HAVE_XDBE && data->xdbe) {
         X11_XdbeDeallocateBackBufferName(data->display, data->buf);
@@ -263,7 +267,7 @@ void X11_MessageBoxShutdown(MessageBoxData *data)
             data->window = None;
         }
         X11_XCloseDisplay(data->display);
-        data->display = NULL;
+        data->display = nullptr;
     }
 }
 
@@ -272,17 +276,17 @@ const X11_DisplayData *FirstX11Display(const HUX_VideoDisplay **display)
 {
     HUX_VideoDevice *dev = HUX_GetVideoDevice();
     if (!dev || dev->num_displays < 1 || !dev->name || HUX_strcmp(dev->name, "x11") != 0) {
-        return NULL;
+        return nullptr;
     }
     *display = &dev->displays[0];
     return (const X11_DisplayData *)dev->displays[0].driverdata;
 }
 
-int X11_MessageBoxCreateWindow(MessageBoxData *data)
+int MessageBoxCreateWindow(MessageBoxData *data)
 {
     Display *display = data->display;
     const HUX_MessageBoxData *messageboxdata = data->messageboxdata;
-    const X11_WindowData *windowdata = NULL;
+    const X11_WindowData *windowdata = nullptr;
     int x, y;
 
     if (messageboxdata->window) {
@@ -330,8 +334,8 @@ int X11_MessageBoxCreateWindow(MessageBoxData *data)
     data->wm_delete_message = X11_XInternAtom(display, "WM_DELETE_WINDOW", False);
     X11_XSetWMProtocols(display, data->window, &data->wm_delete_message, 1);
 
-    const HUX_VideoDisplay *first = NULL;
-    const X11_DisplayData *first_data = NULL;
+    const HUX_VideoDisplay *first = nullptr;
+    const X11_DisplayData *first_data = nullptr;
     if (windowdata) {
         XWindowAttributes attrib;
         HUX_zero(attrib);
@@ -341,7 +345,7 @@ int X11_MessageBoxCreateWindow(MessageBoxData *data)
         y = attrib.y + (attrib.height - data->dialog_height) / 3;
         X11_XTranslateCoordinates(display, windowdata->x_window, RootWindow(display, data->screen), x, y, &x, &y,
                                   &dummy);
-    } else if ((first_data = FirstX11Display(&first)) != NULL) {
+    } else if ((first_data = FirstX11Display(&first)) != nullptr) {
         x = first_data->x + (first->current_mode.w - data->dialog_width) / 2;
         y = first_data->y + (first->current_mode.h - data->dialog_height) / 3;
     } else {
@@ -373,7 +377,7 @@ int X11_MessageBoxCreateWindow(MessageBoxData *data)
     return 0;
 }
 
-void X11_MessageBoxDraw(MessageBoxData *data, GC ctx)
+void MessageBoxDraw(MessageBoxData *data, GC ctx)
 {
     Display *display = data->display;
     Drawable window = data->window;
@@ -433,14 +437,13 @@ void X11_MessageBoxDraw(MessageBoxData *data, GC ctx)
     }
 }
 
-Bool X11_MessageBoxEventTest(Display *display, XEvent *event, XPointer arg)
+Bool MessageBoxEventTest(Display *, XEvent *event, XPointer arg)
 {
     const MessageBoxData *data = (const MessageBoxData *)arg;
     return event->xany.display == data->display && event->xany.window == data->window ? True : False;
-    (void)display;
 }
 
-int X11_MessageBoxLoop(MessageBoxData *data)
+int MessageBoxLoop(MessageBoxData *data)
 {
     XGCValues ctx_vals;
     HUX_zero(ctx_vals);
@@ -465,7 +468,7 @@ int X11_MessageBoxLoop(MessageBoxData *data)
     while (!close_dialog) {
         XEvent e;
         bool draw = true;
-        X11_XIfEvent(data->display, &e, X11_MessageBoxEventTest, (XPointer)data);
+        X11_XIfEvent(data->display, &e, MessageBoxEventTest, (XPointer)data);
         if (e.type != Expose && X11_XFilterEvent(&e, None)) {
             continue;
         }
@@ -543,7 +546,7 @@ int X11_MessageBoxLoop(MessageBoxData *data)
             break;
         }
         if (draw) {
-            X11_MessageBoxDraw(data, ctx);
+            MessageBoxDraw(data, ctx);
         }
     }
     X11_XFreeGC(data->display, ctx);
@@ -567,7 +570,7 @@ int Prepare(const HUX_MessageBoxData *messageboxdata, Prepared *prep)
     }
     kept.Restore();
     (void)HUX_GetErrBuf(); /* the thread's error record exists before any fork */
-    const char *locale = setlocale(LC_ALL, NULL);
+    const char *locale = setlocale(LC_ALL, nullptr);
     if (locale) {
         prep->origlocale = HUX_strdup(locale);
         if (!prep->origlocale) {
@@ -595,7 +598,7 @@ void Release(Prepared *prep)
 }
 
 /* The box itself; calls no allocator, hint or loader of the library. */
-int X11_ShowMessageBoxImpl(const HUX_MessageBoxData *messageboxdata, int *buttonid, const Prepared *prep)
+int ShowMessageBoxImpl(const HUX_MessageBoxData *messageboxdata, int *buttonid, const Prepared *prep)
 {
     MessageBoxData data;
     HUX_zero(data);
@@ -606,17 +609,17 @@ int X11_ShowMessageBoxImpl(const HUX_MessageBoxData *messageboxdata, int *button
     X11_XInitThreads();
     *buttonid = -1;
 
-    int ret = X11_MessageBoxInit(&data, messageboxdata, buttonid);
+    int ret = MessageBoxInit(&data, messageboxdata, buttonid);
     if (ret != -1) {
-        ret = X11_MessageBoxInitPositions(&data);
+        ret = MessageBoxInitPositions(&data);
         if (ret != -1) {
-            ret = X11_MessageBoxCreateWindow(&data);
+            ret = MessageBoxCreateWindow(&data);
             if (ret != -1) {
-                ret = X11_MessageBoxLoop(&data);
+                ret = MessageBoxLoop(&data);
             }
         }
     }
-    X11_MessageBoxShutdown(&data);
+    MessageBoxShutdown(&data);
     if (prep->origlocale) {
         setlocale(LC_ALL, prep->origlocale);
     }
@@ -654,14 +657,14 @@ HUX_INTERNAL int X11_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, in
         }
     }
     if (pid < 0) {
-        status = X11_ShowMessageBoxImpl(messageboxdata, buttonid, &prep);
+        status = ShowMessageBoxImpl(messageboxdata, buttonid, &prep);
         Release(&prep);
         return status;
     }
 
     if (pid == 0) {
         close(fds[0]);
-        status = X11_ShowMessageBoxImpl(messageboxdata, buttonid, &prep);
+        status = ShowMessageBoxImpl(messageboxdata, buttonid, &prep);
         const bool ok = WriteInt(fds[1], status) && WriteInt(fds[1], *buttonid);
         close(fds[1]);
         _exit(ok ? 0 : 1);

@@ -8,15 +8,19 @@
 #include "HUX_edid.h"
 #include "HUX_x11property.h"
 
-#define XRANDR_MIN_MAJOR 1
-#define XRANDR_MIN_MINOR 3
-#define EDID_PROPERTY_LENGTH 100 /* in 32-bit units */
-#define MM_PER_INCH 25.4f
-#define MODE_SWITCH_DEFER_MS 400
+namespace {
+
+constexpr int XRANDR_MIN_MAJOR = 1;
+constexpr int XRANDR_MIN_MINOR = 3;
+constexpr int EDID_PROPERTY_LENGTH = 100; /* in 32-bit units */
+constexpr float MM_PER_INCH = 25.4f;
+constexpr int MODE_SWITCH_DEFER_MS = 400;
+
+}  // namespace
 
 namespace {
 
-XErrorHandler PreXRRSetScreenSizeErrorHandler = NULL;
+XErrorHandler PreXRRSetScreenSizeErrorHandler = nullptr;
 
 /* A size in pixels over millimetres, as dots per inch; 0 without a size. */
 float DotsPerInch(int pixels, int mm)
@@ -102,7 +106,7 @@ void SetXRandRDisplayName(Display *display, Atom EDID, char *name, size_t namele
         if (props[i] != EDID) {
             continue;
         }
-        unsigned char *prop = NULL;
+        unsigned char *prop = nullptr;
         int actual_format = 0;
         unsigned long nitems = 0, bytes_after = 0;
         Atom actual_type;
@@ -140,10 +144,10 @@ X11_DisplayData *NewDisplayData(HUX_DisplayMode *mode, RRMode modeID)
 {
     X11_DisplayData *displaydata = (X11_DisplayData *)HUX_calloc(1, sizeof(*displaydata));
     X11_DisplayModeData *modedata =
-        displaydata ? (X11_DisplayModeData *)HUX_calloc(1, sizeof(*modedata)) : NULL;
+        displaydata ? (X11_DisplayModeData *)HUX_calloc(1, sizeof(*modedata)) : nullptr;
     if (!modedata) {
         HUX_free(displaydata);
-        return NULL;
+        return nullptr;
     }
     modedata->xrandr_mode = modeID;
     mode->driverdata = modedata;
@@ -158,10 +162,9 @@ void FreeDisplayData(HUX_VideoDisplay *display)
 }
 
 /* The display's index, 0 when the output is skipped, -1 without memory. */
-int X11_AddXRandRDisplay(HUX_VideoDevice *_this, Display *dpy, int screen, RROutput outputid,
-                         XRRScreenResources *res, HUX_bool send_event)
+int AddXRandRDisplay(HUX_VideoDevice *, Display *dpy, int screen, RROutput outputid,
+                     XRRScreenResources *res, HUX_bool send_event)
 {
-    (void)_this;
     const Atom EDID = X11_XInternAtom(dpy, "EDID", False);
     XVisualInfo vinfo;
     if (get_visualinfo(dpy, screen, &vinfo) < 0) {
@@ -235,9 +238,9 @@ int X11_AddXRandRDisplay(HUX_VideoDevice *_this, Display *dpy, int screen, RROut
     return index;
 }
 
-void X11_HandleXRandROutputChange(HUX_VideoDevice *_this, const XRROutputChangeNotifyEvent *ev)
+void HandleXRandROutputChange(HUX_VideoDevice *_this, const XRROutputChangeNotifyEvent *ev)
 {
-    HUX_VideoDisplay *display = NULL;
+    HUX_VideoDisplay *display = nullptr;
     int displayidx = -1;
     for (int i = 0; i < _this->num_displays; ++i) {
         const X11_DisplayData *data = (const X11_DisplayData *)_this->displays[i].driverdata;
@@ -247,7 +250,7 @@ void X11_HandleXRandROutputChange(HUX_VideoDevice *_this, const XRROutputChangeN
             break;
         }
     }
-    HUX_assert((displayidx == -1) == (display == NULL));
+    HUX_assert((displayidx == -1) == (display == nullptr));
 
     if (ev->connection == RR_Disconnected) {
         if (display) {
@@ -264,14 +267,14 @@ void X11_HandleXRandROutputChange(HUX_VideoDevice *_this, const XRROutputChangeN
         if (get_visualinfo(dpy, screen, &vinfo) == 0) {
             XRRScreenResources *res = GetScreenResources(dpy, screen);
             if (res) {
-                X11_AddXRandRDisplay(_this, dpy, screen, ev->output, res, HUX_TRUE);
+                AddXRandRDisplay(_this, dpy, screen, ev->output, res, HUX_TRUE);
                 X11_XRRFreeScreenResources(res);
             }
         }
     }
 }
 
-int X11_InitModes_XRandR(HUX_VideoDevice *_this)
+int InitModesXRandR(HUX_VideoDevice *_this)
 {
     X11_VideoData *data = X11_Video(_this);
     Display *dpy = data->display;
@@ -299,7 +302,7 @@ int X11_InitModes_XRandR(HUX_VideoDevice *_this)
                 if (looking_for_primary ? res->outputs[output] != primary : is_primary) {
                     continue;
                 }
-                if (X11_AddXRandRDisplay(_this, dpy, screen, res->outputs[output], res, HUX_FALSE) == -1) {
+                if (AddXRandRDisplay(_this, dpy, screen, res->outputs[output], res, HUX_FALSE) == -1) {
                     break;
                 }
             }
@@ -314,7 +317,7 @@ int X11_InitModes_XRandR(HUX_VideoDevice *_this)
     return 0;
 }
 
-int X11_InitModes_StdXlib(HUX_VideoDevice *_this)
+int InitModesStdXlib(HUX_VideoDevice *_this)
 {
     Display *dpy = X11_Video(_this)->display;
     const int default_screen = DefaultScreen(dpy);
@@ -364,7 +367,7 @@ int X11_InitModes_StdXlib(HUX_VideoDevice *_this)
     return 0;
 }
 
-int HUX_XRRSetScreenSizeErrHandler(Display *d, XErrorEvent *e)
+int XRRSetScreenSizeErrHandler(Display *d, XErrorEvent *e)
 {
     /* The screen size a mode needs may be refused; the mode is set anyway. */
     if (e->error_code == BadMatch || e->error_code == BadValue) {
@@ -402,14 +405,14 @@ int SetXRandRMode(Display *display, const X11_DisplayData *data, const HUX_Displ
     if (crtc->mode != modedata->xrandr_mode) {
         X11_XGrabServer(display);
         status = X11_XRRSetCrtcConfig(display, res, output_info->crtc, CurrentTime, 0, 0, None, crtc->rotation,
-                                      NULL, 0);
+                                      nullptr, 0);
         if (status == Success) {
             const int mm_width = mode->w * DisplayWidthMM(display, data->screen) / DisplayWidth(display, data->screen);
             const int mm_height =
                 mode->h * DisplayHeightMM(display, data->screen) / DisplayHeight(display, data->screen);
 
             X11_XSync(display, False);
-            PreXRRSetScreenSizeErrorHandler = X11_XSetErrorHandler(HUX_XRRSetScreenSizeErrHandler);
+            PreXRRSetScreenSizeErrorHandler = X11_XSetErrorHandler(XRRSetScreenSizeErrHandler);
             X11_XRRSetScreenSize(display, root, mode->w, mode->h, mm_width, mm_height);
             X11_XSync(display, False);
             X11_XSetErrorHandler(PreXRRSetScreenSizeErrorHandler);
@@ -450,7 +453,7 @@ HUX_INTERNAL int get_visualinfo(Display *display, int screen, XVisualInfo *vinfo
     if (visual_id) {
         XVisualInfo template_info;
         HUX_zero(template_info);
-        template_info.visualid = (VisualID)HUX_strtol(visual_id, NULL, 0);
+        template_info.visualid = (VisualID)HUX_strtol(visual_id, nullptr, 0);
         int nvis = 0;
         XVisualInfo *vi = X11_XGetVisualInfo(display, VisualIDMask, &template_info, &nvis);
         if (vi) {
@@ -539,15 +542,14 @@ HUX_INTERNAL int X11_InitModes(HUX_VideoDevice *_this)
         int major = XRANDR_MIN_MAJOR, minor = XRANDR_MIN_MINOR;
         if (X11_XRRQueryVersion(dpy, &major, &minor) &&
             (major > XRANDR_MIN_MAJOR || (major == XRANDR_MIN_MAJOR && minor >= XRANDR_MIN_MINOR))) {
-            return X11_InitModes_XRandR(_this);
+            return InitModesXRandR(_this);
         }
     }
-    return X11_InitModes_StdXlib(_this);
+    return InitModesStdXlib(_this);
 }
 
-HUX_INTERNAL void X11_QuitModes(HUX_VideoDevice *_this)
+HUX_INTERNAL void X11_QuitModes(HUX_VideoDevice *)
 {
-    (void)_this;
 }
 
 HUX_INTERNAL void X11_GetDisplayModes(HUX_VideoDevice *_this, HUX_VideoDisplay *display)
@@ -629,9 +631,8 @@ HUX_INTERNAL void X11_RestoreDesktopModes(HUX_VideoDevice *_this, const char *di
     X11_XCloseDisplay(dpy);
 }
 
-HUX_INTERNAL int X11_GetDisplayBounds(HUX_VideoDevice *_this, HUX_VideoDisplay *display, HUX_Rect *rect)
+HUX_INTERNAL int X11_GetDisplayBounds(HUX_VideoDevice *, HUX_VideoDisplay *display, HUX_Rect *rect)
 {
-    (void)_this;
     const X11_DisplayData *data = (const X11_DisplayData *)display->driverdata;
     rect->x = data->x;
     rect->y = data->y;
@@ -646,7 +647,7 @@ HUX_INTERNAL int X11_GetDisplayUsableBounds(HUX_VideoDevice *_this, HUX_VideoDis
     X11_GetDisplayBounds(_this, display, rect);
 
     const Atom _NET_WORKAREA = X11_XInternAtom(dpy, "_NET_WORKAREA", False);
-    unsigned char *propdata = NULL;
+    unsigned char *propdata = nullptr;
     unsigned long items = 0;
     int retval = -1;
     if (X11_GetProperty(dpy, DefaultRootWindow(dpy), _NET_WORKAREA, 4L, XA_CARDINAL, 32, 4, &propdata, &items)) {
@@ -661,10 +662,9 @@ HUX_INTERNAL int X11_GetDisplayUsableBounds(HUX_VideoDevice *_this, HUX_VideoDis
     return retval;
 }
 
-HUX_INTERNAL int X11_GetDisplayDPI(HUX_VideoDevice *_this, HUX_VideoDisplay *display, float *ddpi, float *hdpi,
+HUX_INTERNAL int X11_GetDisplayDPI(HUX_VideoDevice *, HUX_VideoDisplay *display, float *ddpi, float *hdpi,
                                    float *vdpi)
 {
-    (void)_this;
     const X11_DisplayData *data = (const X11_DisplayData *)display->driverdata;
     if (ddpi) {
         *ddpi = data->ddpi;
@@ -684,6 +684,6 @@ HUX_INTERNAL void X11_HandleXRandREvent(HUX_VideoDevice *_this, const XEvent *xe
     HUX_assert(xevent->type == (videodata->xrandr_event_base + RRNotify));
     const XRRNotifyEvent *ev = (const XRRNotifyEvent *)xevent;
     if (ev->subtype == RRNotify_OutputChange) {
-        X11_HandleXRandROutputChange(_this, (const XRROutputChangeNotifyEvent *)xevent);
+        HandleXRandROutputChange(_this, (const XRROutputChangeNotifyEvent *)xevent);
     }
 }

@@ -17,7 +17,7 @@ Display *GetDisplay(void)
     return X11_Video(HUX_GetVideoDevice())->display;
 }
 
-Cursor X11_CreateEmptyCursor(void)
+Cursor CreateEmptyCursor(void)
 {
     if (x11_empty_cursor == None) {
         Display *display = GetDisplay();
@@ -33,7 +33,7 @@ Cursor X11_CreateEmptyCursor(void)
     return x11_empty_cursor;
 }
 
-void X11_DestroyEmptyCursor(void)
+void DestroyEmptyCursor(void)
 {
     if (x11_empty_cursor != None) {
         X11_XFreeCursor(GetDisplay(), x11_empty_cursor);
@@ -46,7 +46,7 @@ HUX_Cursor *NewCursor(Cursor xcursor)
     HUX_Cursor *cursor = (HUX_Cursor *)HUX_calloc(1, sizeof(*cursor));
     if (!cursor) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     cursor->driverdata = (void *)(uintptr_t)xcursor;
     return cursor;
@@ -57,12 +57,12 @@ Cursor CursorOf(const HUX_Cursor *cursor)
     return (Cursor)(uintptr_t)cursor->driverdata;
 }
 
-HUX_Cursor *X11_CreateDefaultCursor(void)
+HUX_Cursor *CreateDefaultCursor(void)
 {
     return NewCursor(None);
 }
 
-Cursor X11_CreateXCursorCursor(HUX_Surface *surface, int hot_x, int hot_y)
+Cursor CreateXCursorCursor(HUX_Surface *surface, int hot_x, int hot_y)
 {
     XcursorImage *image = X11_XcursorImageCreate(surface->w, surface->h);
     if (!image) {
@@ -84,11 +84,11 @@ HUX_Cursor *X11_CreateCursor(HUX_Surface *surface, int hot_x, int hot_y)
 {
     HUX_Cursor *cursor = NewCursor(None);
     if (!cursor) {
-        return NULL;
+        return nullptr;
     }
     Cursor x11_cursor = None;
     if (HUX_X11_HAVE_XCURSOR) {
-        x11_cursor = X11_CreateXCursorCursor(surface, hot_x, hot_y);
+        x11_cursor = CreateXCursorCursor(surface, hot_x, hot_y);
     }
     if (x11_cursor == None) {
         x11_cursor = X11_CreatePixmapCursor(surface, hot_x, hot_y);
@@ -98,7 +98,7 @@ HUX_Cursor *X11_CreateCursor(HUX_Surface *surface, int hot_x, int hot_y)
 }
 
 /* Cursor-font glyphs of the system shapes, by HUX_SystemCursor. */
-constexpr unsigned int system_cursor_glyphs[HUX_NUM_SYSTEM_CURSORS] = {
+constexpr unsigned int SYSTEM_CURSOR_GLYPHS[HUX_NUM_SYSTEM_CURSORS] = {
     68,  /* arrow: left_ptr */
     152, /* i-beam: xterm */
     150, /* wait: watch */
@@ -115,13 +115,13 @@ constexpr unsigned int system_cursor_glyphs[HUX_NUM_SYSTEM_CURSORS] = {
 
 HUX_Cursor *X11_CreateSystemCursor(HUX_SystemCursor id)
 {
-    if ((unsigned)id >= HUX_arraysize(system_cursor_glyphs)) {
+    if ((unsigned)id >= HUX_arraysize(SYSTEM_CURSOR_GLYPHS)) {
         HUX_assert(!"Unknown system cursor");
-        return NULL;
+        return nullptr;
     }
     HUX_Cursor *cursor = NewCursor(None);
     if (cursor) {
-        cursor->driverdata = (void *)(uintptr_t)X11_XCreateFontCursor(GetDisplay(), system_cursor_glyphs[id]);
+        cursor->driverdata = (void *)(uintptr_t)X11_XCreateFontCursor(GetDisplay(), SYSTEM_CURSOR_GLYPHS[id]);
     }
     return cursor;
 }
@@ -137,7 +137,7 @@ void X11_FreeCursor(HUX_Cursor *cursor)
 
 int X11_ShowCursor(HUX_Cursor *cursor)
 {
-    const Cursor x11_cursor = cursor ? CursorOf(cursor) : X11_CreateEmptyCursor();
+    const Cursor x11_cursor = cursor ? CursorOf(cursor) : CreateEmptyCursor();
     HUX_VideoDevice *video = HUX_GetVideoDevice();
     Display *display = GetDisplay();
     for (HUX_Window *window = video->windows; window; window = window->next) {
@@ -188,9 +188,8 @@ int X11_WarpMouseGlobal(int x, int y)
     return 0;
 }
 
-int X11_SetRelativeMouseMode(HUX_bool enabled)
+int X11_SetRelativeMouseMode(HUX_bool)
 {
-    (void)enabled;
     return X11_Xinput2IsInitialized() ? 0 : -1;
 }
 
@@ -241,7 +240,7 @@ uint32_t X11_GetGlobalMouseState(int *x, int *y)
                 buttons |= (mask & Button2Mask) ? HUX_BUTTON_MMASK : 0;
                 buttons |= (mask & Button3Mask) ? HUX_BUTTON_RMASK : 0;
                 /* The server's mask has no side buttons. */
-                buttons |= HUX_GetMouseState(NULL, NULL) & (HUX_BUTTON_X1MASK | HUX_BUTTON_X2MASK);
+                buttons |= HUX_GetMouseState(nullptr, nullptr) & (HUX_BUTTON_X1MASK | HUX_BUTTON_X2MASK);
                 videodata->global_mouse_pos.x = root_attrs.x + rootx;
                 videodata->global_mouse_pos.y = root_attrs.y + rooty;
                 videodata->global_mouse_mask = buttons;
@@ -330,9 +329,8 @@ HUX_INTERNAL Cursor X11_CreatePixmapCursor(HUX_Surface *surface, int hot_x, int 
     return cursor;
 }
 
-HUX_INTERNAL void X11_InitMouse(HUX_VideoDevice *_this)
+HUX_INTERNAL void X11_InitMouse(HUX_VideoDevice *)
 {
-    (void)_this;
     HUX_Mouse *mouse = HUX_GetMouse();
     mouse->CreateCursor = X11_CreateCursor;
     mouse->CreateSystemCursor = X11_CreateSystemCursor;
@@ -343,11 +341,11 @@ HUX_INTERNAL void X11_InitMouse(HUX_VideoDevice *_this)
     mouse->SetRelativeMouseMode = X11_SetRelativeMouseMode;
     mouse->CaptureMouse = X11_CaptureMouse;
     mouse->GetGlobalMouseState = X11_GetGlobalMouseState;
-    HUX_SetDefaultCursor(X11_CreateDefaultCursor());
+    HUX_SetDefaultCursor(CreateDefaultCursor());
 }
 
 HUX_INTERNAL void X11_QuitMouse(HUX_VideoDevice *_this)
 {
     X11_FreeXinput2Devices(X11_Video(_this));
-    X11_DestroyEmptyCursor();
+    DestroyEmptyCursor();
 }

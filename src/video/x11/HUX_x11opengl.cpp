@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr const char *kDefaultLibrary = "libGL.so.1";
+constexpr const char *DEFAULT_LIBRARY = "libGL.so.1";
 
 /* The GLX call under way while X errors are caught, and what they gave. */
-const char *errorHandlerOperation = NULL;
+const char *errorHandlerOperation = nullptr;
 int errorBase = 0;
 int errorCode = 0;
-int (*handler)(Display *, XErrorEvent *) = NULL;
+int (*handler)(Display *, XErrorEvent *) = nullptr;
 /* The interval last set; the answer where the driver can't be asked. */
 int swapinterval = 0;
 
@@ -37,12 +37,12 @@ void Resolve(HUX_VideoDevice *_this, Fn *slot, const char *name)
     *slot = (Fn)X11_GL_GetProcAddress(_this, name);
 }
 
-int X11_GL_ErrorHandler(Display *display, XErrorEvent *e)
+int GLErrorHandler(Display *display, XErrorEvent *e)
 {
     errorCode = e->error_code;
     char text[256] = "";
     X11_XGetErrorText(display, e->error_code, text, sizeof(text));
-    char *utf8 = text[0] ? HUX_iconv_string("UTF-8", "", text, HUX_strlen(text) + 1) : NULL;
+    char *utf8 = text[0] ? HUX_iconv_string("UTF-8", "", text, HUX_strlen(text) + 1) : nullptr;
     if (utf8 && *utf8) {
         HUX_SetError("Could not %s: %s", errorHandlerOperation, utf8);
     } else {
@@ -59,7 +59,7 @@ void BeginErrorCapture(HUX_VideoDevice *_this, const char *operation)
     errorHandlerOperation = operation;
     errorBase = GLData(_this)->glx_error_base;
     errorCode = 0;
-    handler = X11_XSetErrorHandler(X11_GL_ErrorHandler);
+    handler = X11_XSetErrorHandler(GLErrorHandler);
 }
 
 void EndErrorCapture(void)
@@ -82,7 +82,7 @@ GLXFBConfig *ChooseFBConfigs(HUX_VideoDevice *_this, Display *display, int scree
 {
     const X11_GLData *gl = GLData(_this);
     int attribs[MAX_ATTRIBUTES];
-    int *pvistypeattr = NULL;
+    int *pvistypeattr = nullptr;
     X11_GL_GetAttributes(_this, display, screen, attribs, MAX_ATTRIBUTES, True, &pvistypeattr);
     *count = 0;
     GLXFBConfig *configs = gl->glXChooseFBConfig(display, screen, attribs, count);
@@ -92,20 +92,20 @@ GLXFBConfig *ChooseFBConfigs(HUX_VideoDevice *_this, Display *display, int scree
     }
     if (configs && *count <= 0) {
         X11_XFree(configs);
-        configs = NULL;
+        configs = nullptr;
     }
     return configs;
 }
 
 /* Makes a throw-away context current to read the GLX and GL extensions. */
-void X11_GL_InitExtensions(HUX_VideoDevice *_this)
+void GLInitExtensions(HUX_VideoDevice *_this)
 {
     X11_GLData *gl = GLData(_this);
     Display *display = XDisplay(_this);
     const int screen = DefaultScreen(display);
     Window w = None;
-    GLXContext context = NULL;
-    GLXContext prev_ctx = NULL;
+    GLXContext context = nullptr;
+    GLXContext prev_ctx = nullptr;
     GLXDrawable prev_drawable = None;
 
     if (XVisualInfo *vinfo = X11_GL_GetVisual(_this, display, screen)) {
@@ -125,7 +125,7 @@ void X11_GL_InitExtensions(HUX_VideoDevice *_this)
         xattr.colormap = X11_XCreateColormap(display, root, vinfo->visual, AllocNone);
         w = X11_XCreateWindow(display, root, 0, 0, 32, 32, 0, vinfo->depth, InputOutput, vinfo->visual,
                               CWBackPixel | CWBorderPixel | CWColormap, &xattr);
-        context = gl->glXCreateContext(display, vinfo, NULL, True);
+        context = gl->glXCreateContext(display, vinfo, nullptr, True);
         if (context) {
             gl->glXMakeCurrent(display, w, context);
         }
@@ -134,7 +134,7 @@ void X11_GL_InitExtensions(HUX_VideoDevice *_this)
 
     decltype(&::glXQueryExtensionsString) glXQueryExtensionsStringFunc;
     Resolve(_this, &glXQueryExtensionsStringFunc, "glXQueryExtensionsString");
-    const char *extensions = glXQueryExtensionsStringFunc ? glXQueryExtensionsStringFunc(display, screen) : NULL;
+    const char *extensions = glXQueryExtensionsStringFunc ? glXQueryExtensionsStringFunc(display, screen) : nullptr;
 
     gl->has_swap_control_tear = HUX_FALSE;
     if (HasExtension("GLX_EXT_swap_control", extensions)) {
@@ -165,7 +165,7 @@ void X11_GL_InitExtensions(HUX_VideoDevice *_this)
     gl->has_create_context_no_error = HasExtension("GLX_ARB_create_context_no_error", extensions);
 
     if (context) {
-        gl->glXMakeCurrent(display, None, NULL);
+        gl->glXMakeCurrent(display, None, nullptr);
         gl->glXDestroyContext(display, context);
         if (prev_ctx && prev_drawable) {
             gl->glXMakeCurrent(display, prev_drawable, prev_ctx);
@@ -195,7 +195,7 @@ HUX_INTERNAL int X11_GL_LoadLibrary(HUX_VideoDevice *_this, const char *path)
         path = HUX_getenv("HUX_OPENGL_LIBRARY");
     }
     if (!path) {
-        path = kDefaultLibrary;
+        path = DEFAULT_LIBRARY;
     }
     _this->gl_config.dll_handle = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
     if (!_this->gl_config.dll_handle) {
@@ -228,7 +228,7 @@ HUX_INTERNAL int X11_GL_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 
     /* The GL front resolves GL entry points only for a loaded library. */
     ++_this->gl_config.driver_loaded;
-    X11_GL_InitExtensions(_this);
+    GLInitExtensions(_this);
     --_this->gl_config.driver_loaded;
 
     if ((_this->gl_config.profile_mask == HUX_GL_CONTEXT_PROFILE_ES ||
@@ -236,7 +236,7 @@ HUX_INTERNAL int X11_GL_LoadLibrary(HUX_VideoDevice *_this, const char *path)
         X11_GL_UseEGL(_this)) {
         X11_GL_UnloadLibrary(_this);
         X11_GL_SetSlots(_this, HUX_TRUE);
-        return X11_GLES_LoadLibrary(_this, NULL);
+        return X11_GLES_LoadLibrary(_this, nullptr);
     }
     return 0;
 }
@@ -253,12 +253,12 @@ HUX_INTERNAL void *X11_GL_GetProcAddress(HUX_VideoDevice *_this, const char *pro
 HUX_INTERNAL void X11_GL_UnloadLibrary(HUX_VideoDevice *_this)
 {
     HUX_free(_this->gl_data);
-    _this->gl_data = NULL;
+    _this->gl_data = nullptr;
 }
 
 HUX_INTERNAL HUX_bool X11_GL_UseEGL(HUX_VideoDevice *_this)
 {
-    HUX_assert(_this->gl_data != NULL);
+    HUX_assert(_this->gl_data != nullptr);
     if (HUX_GetHintBoolean("HUX_VIDEO_X11_FORCE_EGL", HUX_FALSE)) {
         return HUX_TRUE;
     }
@@ -340,7 +340,7 @@ HUX_INTERNAL int X11_GL_GetAttributes(HUX_VideoDevice *_this, Display *, int, in
     if (config.accelerated >= 0 && gl->has_visual_rating) {
         pair(GLX_VISUAL_CAVEAT_EXT, config.accelerated ? GLX_NONE_EXT : GLX_SLOW_VISUAL_EXT);
     }
-    *_pvistypeattr = NULL;
+    *_pvistypeattr = nullptr;
     if (X11_UseDirectColorVisuals() && gl->has_visual_info) {
         *_pvistypeattr = &attribs[i];
         pair(GLX_X_VISUAL_TYPE, GLX_DIRECT_COLOR);
@@ -354,9 +354,9 @@ HUX_INTERNAL XVisualInfo *X11_GL_GetVisual(HUX_VideoDevice *_this, Display *disp
 {
     const X11_GLData *gl = GLData(_this);
     if (!gl) {
-        return NULL;
+        return nullptr;
     }
-    XVisualInfo *vinfo = NULL;
+    XVisualInfo *vinfo = nullptr;
     if (gl->glXChooseFBConfig && gl->glXGetVisualFromFBConfig) {
         int count;
         if (GLXFBConfig *configs = ChooseFBConfigs(_this, display, screen, &count)) {
@@ -366,7 +366,7 @@ HUX_INTERNAL XVisualInfo *X11_GL_GetVisual(HUX_VideoDevice *_this, Display *disp
     }
     if (!vinfo) {
         int attribs[MAX_ATTRIBUTES];
-        int *pvistypeattr = NULL;
+        int *pvistypeattr = nullptr;
         X11_GL_GetAttributes(_this, display, screen, attribs, MAX_ATTRIBUTES, False, &pvistypeattr);
         vinfo = gl->glXChooseVisual(display, screen, attribs);
         if (!vinfo && pvistypeattr) {
@@ -386,8 +386,8 @@ HUX_INTERNAL HUX_GLContext X11_GL_CreateContext(HUX_VideoDevice *_this, HUX_Wind
     Display *display = XDisplay(_this);
     const auto &config = _this->gl_config;
     const int screen = X11_WindowScreen(_this, window);
-    GLXContext share = config.share_with_current_context ? (GLXContext)HUX_GL_GetCurrentContext() : NULL;
-    GLXContext context = NULL;
+    GLXContext share = config.share_with_current_context ? (GLXContext)HUX_GL_GetCurrentContext() : nullptr;
+    GLXContext context = nullptr;
     const char *failure = "Could not create GL context";
 
     BeginErrorCapture(_this, "create GL context");
@@ -399,7 +399,7 @@ HUX_INTERNAL HUX_GLContext X11_GL_CreateContext(HUX_VideoDevice *_this, HUX_Wind
     v.screen = screen;
     v.visualid = X11_XVisualIDFromVisual(xattr.visual);
     int n = 0;
-    XVisualInfo *vinfo = xattr.visual ? X11_XGetVisualInfo(display, VisualScreenMask | VisualIDMask, &v, &n) : NULL;
+    XVisualInfo *vinfo = xattr.visual ? X11_XGetVisualInfo(display, VisualScreenMask | VisualIDMask, &v, &n) : nullptr;
     if (vinfo) {
         if (config.major_version < 3 && config.profile_mask == 0 && config.flags == 0) {
             context = gl->glXCreateContext(display, vinfo, share, True);
@@ -450,11 +450,11 @@ HUX_INTERNAL HUX_GLContext X11_GL_CreateContext(HUX_VideoDevice *_this, HUX_Wind
         if (errorCode == Success) {
             HUX_SetError("%s", failure);
         }
-        return NULL;
+        return nullptr;
     }
     if (X11_GL_MakeCurrent(_this, window, context) < 0) {
         X11_GL_DeleteContext(_this, context);
-        return NULL;
+        return nullptr;
     }
     return context;
 }

@@ -64,7 +64,7 @@ HUX_INTERNAL XVisualInfo *X11_GLES_GetVisual(HUX_VideoDevice *_this, Display *di
 {
     const HUX_EGL_VideoData *egl = _this->egl_data;
     if (!egl) {
-        return NULL;
+        return nullptr;
     }
     XVisualInfo v;
     HUX_zero(v);

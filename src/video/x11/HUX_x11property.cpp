@@ -3,8 +3,12 @@
 
 #include <limits.h>
 
+namespace {
+
 /* A property that keeps growing while it is read is not read. */
-#define READ_PASSES 8
+constexpr int READ_PASSES = 8;
+
+}  // namespace
 
 HUX_INTERNAL HUX_bool X11_GetProperty(Display *display, Window w, Atom property, long length, Atom type, int format,
                                       unsigned long min_count, unsigned char **data, unsigned long *count)
@@ -12,10 +16,10 @@ HUX_INTERNAL HUX_bool X11_GetProperty(Display *display, Window w, Atom property,
     Atom actual_type = None;
     int actual_format = 0;
     unsigned long items = 0, left = 0;
-    unsigned char *value = NULL;
+    unsigned char *value = nullptr;
     const int status = X11_XGetWindowProperty(display, w, property, 0, length, False, type, &actual_type,
                                               &actual_format, &items, &left, &value);
-    *data = NULL;
+    *data = nullptr;
     *count = 0;
     if (status != Success) {
         return HUX_FALSE; /* what the outputs hold then is not promised */
@@ -42,7 +46,7 @@ HUX_INTERNAL void X11_ReadProperty(X11_Prop *p, Display *display, Window w, Atom
         Atom type = None;
         int format = 0;
         unsigned long count = 0, left = 0;
-        unsigned char *data = NULL;
+        unsigned char *data = nullptr;
         if (X11_XGetWindowProperty(display, w, prop, 0, length, False, AnyPropertyType, &type, &format, &count,
                                    &left, &data) != Success) {
             return; /* the outputs may still hold an earlier pass */

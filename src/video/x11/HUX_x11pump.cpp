@@ -10,15 +10,16 @@
 #include "HUX_x11events.h"
 #include "HUX_x11window.h"
 
-#define SCREENSAVER_RESET_MS 30000
+namespace {
+
+constexpr int SCREENSAVER_RESET_MS = 30000;
+
+}  // namespace
 
 namespace {
 
-Bool isAnyEvent(Display *display, XEvent *ev, XPointer arg)
+Bool isAnyEvent(Display *, XEvent *, XPointer)
 {
-    (void)display;
-    (void)ev;
-    (void)arg;
     return True;
 }
 
@@ -31,7 +32,7 @@ bool TextInputEnabled(void)
 
 HUX_INTERNAL HUX_bool X11_PollEvent(Display *display, XEvent *event)
 {
-    return X11_XCheckIfEvent(display, event, isAnyEvent, NULL) ? HUX_TRUE : HUX_FALSE;
+    return X11_XCheckIfEvent(display, event, isAnyEvent, nullptr) ? HUX_TRUE : HUX_FALSE;
 }
 
 HUX_INTERNAL void X11_HandleFocusChanges(HUX_VideoDevice *_this)

@@ -18,9 +18,9 @@
 
 namespace {
 
-XErrorHandler orig_x11_errhandler = NULL;
+XErrorHandler orig_x11_errhandler = nullptr;
 int safety_net_triggered = 0;
-XErrorHandler handler = NULL; /* saved around the window-manager check */
+XErrorHandler handler = nullptr; /* saved around the window-manager check */
 
 void X11_DeleteDevice(HUX_VideoDevice *device)
 {
@@ -42,14 +42,6 @@ void X11_DeleteDevice(HUX_VideoDevice *device)
     HUX_free(data);
     HUX_free(device);
     HUX_X11_UnloadSymbols();
-}
-
-/* The input methods' view of a window's origin on its screen. */
-void TranslateToRoot(void *xdisplay, uint64_t xwindow, int screen, int *x, int *y)
-{
-    Display *display = (Display *)xdisplay;
-    Window child;
-    X11_XTranslateCoordinates(display, (Window)xwindow, RootWindow(display, screen), 0, 0, x, y, &child);
 }
 
 int X11_VideoInit(HUX_VideoDevice *_this)
@@ -76,20 +68,18 @@ int X11_VideoInit(HUX_VideoDevice *_this)
     }
     X11_InitMouse(_this);
     X11_InitTouch(_this);
-    HUX_X11_TranslateToRoot = TranslateToRoot;
     return 0;
 }
 
 void X11_VideoQuit(HUX_VideoDevice *_this)
 {
     X11_VideoData *data = X11_Video(_this);
-    HUX_X11_TranslateToRoot = NULL;
     X11_QuitClipboard(_this);
     HUX_free(data->wm_class);
-    data->wm_class = NULL;
+    data->wm_class = nullptr;
     if (data->xim) {
         X11_XCloseIM(data->xim);
-        data->xim = NULL;
+        data->xim = nullptr;
     }
     X11_QuitModes(_this);
     X11_QuitKeyboard(_this);
@@ -168,6 +158,7 @@ void FillOperations(HUX_VideoDevice *device)
     device->ShowScreenKeyboard = X11_ShowScreenKeyboard;
     device->HideScreenKeyboard = X11_HideScreenKeyboard;
     device->IsScreenKeyboardShown = X11_IsScreenKeyboardShown;
+    device->GetWindowScreenOrigin = X11_GetWindowScreenOrigin;
 
     X11_GL_SetSlots(device, HUX_GetHintBoolean("HUX_VIDEO_X11_FORCE_EGL", HUX_FALSE));
 
@@ -177,6 +168,7 @@ void FillOperations(HUX_VideoDevice *device)
     device->Vulkan_CreateSurface = X11_Vulkan_CreateSurface;
 
     device->DeleteDevice = X11_DeleteDevice;
+    device->quirk_flags = HUX_VIDEO_QUIRK_NO_TEXTURE_FRAMEBUFFER_ON_WSL;
 }
 
 }  // namespace
@@ -190,7 +182,7 @@ HUX_INTERNAL void X11_CheckWindowManager(HUX_VideoDevice *_this)
     handler = X11_XSetErrorHandler(X11_CheckWindowManagerErrorHandler);
 
     const Atom check = X11_XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    unsigned char *prop = NULL;
+    unsigned char *prop = nullptr;
     unsigned long items = 0;
     Window wm_window = 0;
     if (X11_GetProperty(display, DefaultRootWindow(display), check, 1L, XA_WINDOW, 32, 1, &prop, &items)) {
@@ -212,7 +204,7 @@ HUX_INTERNAL void X11_CheckWindowManager(HUX_VideoDevice *_this)
 
 HUX_INTERNAL HUX_bool X11_UseDirectColorVisuals(void)
 {
-    return HUX_getenv("HUX_VIDEO_X11_NODIRECTCOLOR") == NULL;
+    return HUX_getenv("HUX_VIDEO_X11_NODIRECTCOLOR") == nullptr;
 }
 
 HUX_INTERNAL char *get_classname(void)
@@ -261,35 +253,35 @@ HUX_INTERNAL int X11_CheckWindowManagerErrorHandler(Display *display, XErrorEven
 HUX_INTERNAL HUX_VideoDevice *X11_CreateDevice(void)
 {
     if (!HUX_X11_LoadSymbols()) {
-        return NULL;
+        return nullptr;
     }
     X11_XInitThreads();
 
-    Display *display = X11_XOpenDisplay(NULL);
+    Display *display = X11_XOpenDisplay(nullptr);
     if (!display) {
         HUX_X11_UnloadSymbols();
-        return NULL;
+        return nullptr;
     }
     HUX_VideoDevice *device = (HUX_VideoDevice *)HUX_calloc(1, sizeof(HUX_VideoDevice));
-    X11_VideoData *data = device ? (X11_VideoData *)HUX_calloc(1, sizeof(X11_VideoData)) : NULL;
+    X11_VideoData *data = device ? (X11_VideoData *)HUX_calloc(1, sizeof(X11_VideoData)) : nullptr;
     if (!data) {
         HUX_free(device);
         X11_XCloseDisplay(display);
         HUX_X11_UnloadSymbols();
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     device->driverdata = data;
     data->display = display;
     data->global_mouse_changed = HUX_TRUE;
 
-    data->wakeup_display = X11_XOpenDisplay(NULL);
+    data->wakeup_display = X11_XOpenDisplay(nullptr);
     if (!data->wakeup_display) {
         X11_XCloseDisplay(display);
         HUX_free(data);
         HUX_free(device);
         HUX_X11_UnloadSymbols();
-        return NULL;
+        return nullptr;
     }
     device->wakeup_lock = HUX_CreateMutex();
 

@@ -87,7 +87,7 @@ typedef struct X11_VideoData {
 } X11_VideoData;
 
 /* The driver data of a device of this driver. */
-static inline X11_VideoData *X11_Video(HUX_VideoDevice *_this)
+inline X11_VideoData *X11_Video(HUX_VideoDevice *_this)
 {
     return (X11_VideoData *)_this->driverdata;
 }
@@ -111,7 +111,7 @@ int X11_SafetyNetErrHandler(Display *display, XErrorEvent *e);
 int X11_CheckWindowManagerErrorHandler(Display *display, XErrorEvent *e);
 
 /* A tick t has passed when the signed difference t - now is not positive. */
-static inline HUX_bool X11_TickPassed(uint32_t tick, uint32_t now)
+inline HUX_bool X11_TickPassed(uint32_t tick, uint32_t now)
 {
     return (int32_t)(tick - now) <= 0;
 }

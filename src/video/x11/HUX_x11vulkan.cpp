@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr const char *kDefaultLoader = "libvulkan.so.1";
-constexpr const char *kBridgeLibraries[] = {"libX11-xcb.so.1", "libX11-xcb.so"};
+constexpr const char *DEFAULT_LOADER = "libvulkan.so.1";
+constexpr const char *BRIDGE_LIBRARIES[] = {"libX11-xcb.so.1", "libX11-xcb.so"};
 
-constexpr const char *kXlibExtensions[] = {VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XLIB_SURFACE_EXTENSION_NAME};
-constexpr const char *kXcbExtensions[] = {VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XCB_SURFACE_EXTENSION_NAME};
+constexpr const char *XLIB_EXTENSIONS[] = {VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XLIB_SURFACE_EXTENSION_NAME};
+constexpr const char *XCB_EXTENSIONS[] = {VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XCB_SURFACE_EXTENSION_NAME};
 
 PFN_vkGetInstanceProcAddr GetInstanceProcAddr(HUX_VideoDevice *_this)
 {
@@ -27,12 +27,12 @@ void *LoadBridge(void)
     if (const char *path = HUX_getenv("HUX_X11_XCB_LIBRARY")) {
         return HUX_LoadObject(path);
     }
-    for (const char *name : kBridgeLibraries) {
+    for (const char *name : BRIDGE_LIBRARIES) {
         if (void *handle = HUX_LoadObject(name)) {
             return handle;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 /* After the loader is open: its entry points and a surface extension. */
@@ -68,7 +68,7 @@ int LoadSurfaceSupport(HUX_VideoDevice *_this)
     }
     X11_VideoData *data = X11_Video(_this);
     if (has_xlib) {
-        data->xcb_library = NULL;
+        data->xcb_library = nullptr;
         return 0;
     }
     if (!has_xcb) {
@@ -82,7 +82,7 @@ int LoadSurfaceSupport(HUX_VideoDevice *_this)
     data->get_xcb_connection = (void *(*)(Display *))HUX_LoadFunction(data->xcb_library, "XGetXCBConnection");
     if (!data->get_xcb_connection) {
         HUX_UnloadObject(data->xcb_library);
-        data->xcb_library = NULL;
+        data->xcb_library = nullptr;
         return -1;
     }
     return 0;
@@ -100,7 +100,7 @@ HUX_INTERNAL int X11_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path
         path = HUX_getenv("HUX_VULKAN_LIBRARY");
     }
     if (!path) {
-        path = kDefaultLoader;
+        path = DEFAULT_LOADER;
     }
     config.loader_handle = HUX_LoadObject(path);
     if (!config.loader_handle) {
@@ -109,7 +109,7 @@ HUX_INTERNAL int X11_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path
     HUX_strlcpy(config.loader_path, path, HUX_arraysize(config.loader_path));
     if (LoadSurfaceSupport(_this) < 0) {
         HUX_UnloadObject(config.loader_handle);
-        config.loader_handle = NULL;
+        config.loader_handle = nullptr;
         return -1;
     }
     return 0;
@@ -124,10 +124,10 @@ HUX_INTERNAL void X11_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
     X11_VideoData *data = X11_Video(_this);
     if (data->xcb_library) {
         HUX_UnloadObject(data->xcb_library);
-        data->xcb_library = NULL;
+        data->xcb_library = nullptr;
     }
     HUX_UnloadObject(config.loader_handle);
-    config.loader_handle = NULL;
+    config.loader_handle = nullptr;
 }
 
 HUX_INTERNAL HUX_bool X11_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *, unsigned *count,
@@ -137,7 +137,7 @@ HUX_INTERNAL HUX_bool X11_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, H
         HUX_SetError("Vulkan is not loaded");
         return HUX_FALSE;
     }
-    const char *const *list = X11_Video(_this)->xcb_library ? kXcbExtensions : kXlibExtensions;
+    const char *const *list = X11_Video(_this)->xcb_library ? XCB_EXTENSIONS : XLIB_EXTENSIONS;
     return HUX_Vulkan_GetInstanceExtensions_Helper(count, names, 2, list);
 }
 
@@ -171,7 +171,7 @@ HUX_INTERNAL HUX_bool X11_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Windo
         info.sType = VK_STRUCTURE_TYPE_XCB_SURFACE_CREATE_INFO_KHR;
         info.connection = connection;
         info.window = (xcb_window_t)xwindow;
-        result = create(instance, &info, NULL, surface);
+        result = create(instance, &info, nullptr, surface);
     } else {
         function = "vkCreateXlibSurfaceKHR";
         auto create = (PFN_vkCreateXlibSurfaceKHR)vkGetInstanceProcAddr(instance, function);
@@ -184,7 +184,7 @@ HUX_INTERNAL HUX_bool X11_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Windo
         info.sType = VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR;
         info.dpy = data->display;
         info.window = xwindow;
-        result = create(instance, &info, NULL, surface);
+        result = create(instance, &info, nullptr, surface);
     }
     if (result != VK_SUCCESS) {
         HUX_SetError("%s failed: %s", function, HUX_Vulkan_GetResultString(result));

@@ -15,11 +15,15 @@
      PropertyChangeMask)
 static_assert(X11_WINDOW_EVENTS == 0x62C07F, "window event mask");
 
-/* _MOTIF_WM_HINTS: only the decorations field is set. */
-#define MWM_HINTS_DECORATIONS 2
-#define MOTIF_HINT_ITEMS 5
+namespace {
 
-#define MAX_PROTOCOLS 3
+/* _MOTIF_WM_HINTS: only the decorations field is set. */
+constexpr int MWM_HINTS_DECORATIONS = 2;
+constexpr int MOTIF_HINT_ITEMS = 5;
+
+constexpr int MAX_PROTOCOLS = 3;
+
+}  // namespace
 
 namespace {
 
@@ -29,7 +33,7 @@ X11_DisplayData *DisplayDataForWindow(HUX_VideoDevice *_this, HUX_Window *window
     if (!display && _this->num_displays > 0) {
         display = &_this->displays[0];
     }
-    return display ? (X11_DisplayData *)display->driverdata : NULL;
+    return display ? (X11_DisplayData *)display->driverdata : nullptr;
 }
 
 /* The trailing zero bits of a channel mask and the channel's maximum. */
@@ -45,7 +49,7 @@ bool VisualFromHint(Display *display, const char *hint, Visual **visual, int *de
 {
     XVisualInfo template_info;
     HUX_zero(template_info);
-    template_info.visualid = (VisualID)HUX_strtol(hint, NULL, 0);
+    template_info.visualid = (VisualID)HUX_strtol(hint, nullptr, 0);
     int nvis = 0;
     XVisualInfo *vi = X11_XGetVisualInfo(display, VisualIDMask, &template_info, &nvis);
     if (!vi) {
@@ -72,7 +76,7 @@ int CreateDirectColorColormap(Display *display, Window root, Visual *visual, Col
     if (!colorcells) {
         return HUX_OutOfMemory();
     }
-    X11_FillDirectColorCells(visual, ncolors, NULL, colorcells);
+    X11_FillDirectColorCells(visual, ncolors, nullptr, colorcells);
     X11_XStoreColors(display, *colormap, colorcells, ncolors);
     HUX_free(colorcells);
     return 0;
@@ -81,7 +85,7 @@ int CreateDirectColorColormap(Display *display, Window root, Visual *visual, Col
 void SetWindowType(X11_VideoData *data, HUX_Window *window, Window w)
 {
     Display *display = data->display;
-    const char *wintype_name = NULL;
+    const char *wintype_name = nullptr;
     long compositor = 2;
     if (window->flags & HUX_WINDOW_UTILITY) {
         wintype_name = "_NET_WM_WINDOW_TYPE_UTILITY";
@@ -134,7 +138,7 @@ void SetWindowManagerHints(X11_VideoData *data, HUX_Window *window, Window w)
     classhints->res_name = data->wm_class;
     classhints->res_class = data->wm_class;
 
-    X11_XSetWMProperties(display, w, NULL, NULL, NULL, 0, sizehints, wmhints, classhints);
+    X11_XSetWMProperties(display, w, nullptr, nullptr, nullptr, 0, sizehints, wmhints, classhints);
     X11_XFree(sizehints);
     X11_XFree(wmhints);
     X11_XFree(classhints);
@@ -242,7 +246,7 @@ HUX_INTERNAL uint32_t X11_GetNetWMState(HUX_VideoDevice *_this, HUX_Window *wind
     X11_VideoData *data = X11_Video(_this);
     Display *display = data->display;
     unsigned long numItems = 0;
-    unsigned char *propertyValue = NULL;
+    unsigned char *propertyValue = nullptr;
     uint32_t flags = 0;
 
     if (!X11_GetProperty(display, xwindow, data->_NET_WM_STATE, 1024L, XA_ATOM, 32, 0, &propertyValue, &numItems)) {
@@ -297,7 +301,7 @@ HUX_INTERNAL int SetupWindowData(HUX_VideoDevice *_this, HUX_Window *window, Win
     data->x_window = w;
     if (HUX_X11_HAVE_UTF8 && videodata->xim) {
         data->xic = X11_XCreateIC(videodata->xim, XNClientWindow, w, XNFocusWindow, w, XNInputStyle,
-                                  XIMPreeditNothing | XIMStatusNothing, NULL);
+                                  XIMPreeditNothing | XIMStatusNothing, nullptr);
     }
     data->created = created;
     data->video = videodata;
@@ -425,7 +429,7 @@ HUX_INTERNAL int X11_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
 
     long fevent = 0;
     if (HUX_X11_HAVE_UTF8 && windowdata->xic) {
-        X11_XGetICValues(windowdata->xic, XNFilterEvents, &fevent, NULL);
+        X11_XGetICValues(windowdata->xic, XNFilterEvents, &fevent, nullptr);
     }
 
     X11_Xinput2SelectTouch(_this, window);
@@ -441,8 +445,8 @@ HUX_INTERNAL char *X11_GetWindowTitle(HUX_VideoDevice *_this, Window xwindow)
     X11_VideoData *data = X11_Video(_this);
     Display *display = data->display;
     unsigned long items = 0;
-    unsigned char *propdata = NULL;
-    char *title = NULL;
+    unsigned char *propdata = nullptr;
+    char *title = nullptr;
 
     if (X11_GetProperty(display, xwindow, data->_NET_WM_NAME, 8192L, data->UTF8_STRING, 8, 0, &propdata, &items)) {
         title = HUX_strdup((const char *)propdata);
@@ -478,7 +482,7 @@ HUX_INTERNAL void X11_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *window)
             HUX_free(shapedata);
         }
         HUX_free(window->shaper);
-        window->shaper = NULL;
+        window->shaper = nullptr;
     }
 
     X11_WindowData *data = X11_Window(window);
@@ -490,7 +494,7 @@ HUX_INTERNAL void X11_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *window)
         for (int i = 0; i < numwindows; ++i) {
             if (windowlist[i] && windowlist[i]->window == window) {
                 windowlist[i] = windowlist[numwindows - 1];
-                windowlist[numwindows - 1] = NULL;
+                windowlist[numwindows - 1] = nullptr;
                 videodata->window_count--;
                 break;
             }
@@ -507,5 +511,5 @@ HUX_INTERNAL void X11_DestroyWindow(HUX_VideoDevice *_this, HUX_Window *window)
         }
         HUX_free(data);
     }
-    window->driverdata = NULL;
+    window->driverdata = nullptr;
 }

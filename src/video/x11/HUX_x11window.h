@@ -41,7 +41,7 @@ typedef struct X11_WindowData {
     HUX_Rect confine_rect;
 } X11_WindowData;
 
-static inline X11_WindowData *X11_Window(HUX_Window *window)
+inline X11_WindowData *X11_Window(HUX_Window *window)
 {
     return (X11_WindowData *)window->driverdata;
 }
@@ -91,6 +91,9 @@ void X11_SetWindowAlwaysOnTop(HUX_VideoDevice *_this, HUX_Window *window, HUX_bo
 void X11_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window *window, HUX_VideoDisplay *display,
                              HUX_bool fullscreen);
 HUX_bool X11_IsWindowMapped(HUX_VideoDevice *_this, HUX_Window *window);
+/* The point (0, 0) of the window in the root window of its display's
+   screen; x and y stay without a display record. */
+void X11_GetWindowScreenOrigin(HUX_VideoDevice *_this, HUX_Window *window, int *x, int *y);
 
 /* Properties, grabs and attention. */
 void X11_SetWindowTitle(HUX_VideoDevice *_this, HUX_Window *window);

@@ -7,36 +7,36 @@
 #include "HUX_x11framebuffer.h"
 #include "HUX_x11modes.h"
 
-#define _NET_WM_STATE_REMOVE 0L
-#define _NET_WM_STATE_ADD 1L
+namespace {
+
+constexpr long _NET_WM_STATE_REMOVE = 0L;
+constexpr long _NET_WM_STATE_ADD = 1L;
 
 /* How long, and how often, the window manager's answer is looked for. */
-#define SETTLE_TIMEOUT_MS 100
-#define SETTLE_POLL_MS 10
+constexpr int SETTLE_TIMEOUT_MS = 100;
+constexpr int SETTLE_POLL_MS = 10;
 /* A window manager may keep a window from being mapped at all. */
-#define MAP_TIMEOUT_MS 1000
+constexpr int MAP_TIMEOUT_MS = 1000;
+
+}  // namespace
 
 namespace {
 
 int caught_x11_error = 0;
 
-int X11_CatchAnyError(Display *d, XErrorEvent *e)
+int CatchAnyError(Display *, XErrorEvent *)
 {
-    (void)d;
-    (void)e;
     caught_x11_error = 1;
     return 0;
 }
 
-Bool isMapNotify(Display *dpy, XEvent *ev, XPointer win)
+Bool isMapNotify(Display *, XEvent *ev, XPointer win)
 {
-    (void)dpy;
     return ev->type == MapNotify && ev->xmap.window == *((Window *)win);
 }
 
-Bool isUnmapNotify(Display *dpy, XEvent *ev, XPointer win)
+Bool isUnmapNotify(Display *, XEvent *ev, XPointer win)
 {
-    (void)dpy;
     return ev->type == UnmapNotify && ev->xunmap.window == *((Window *)win);
 }
 
@@ -66,7 +66,7 @@ template <typename Check>
 void SettleWait(Display *display, Check check)
 {
     X11_XSync(display, False);
-    const XErrorHandler prev = X11_XSetErrorHandler(X11_CatchAnyError);
+    const XErrorHandler prev = X11_XSetErrorHandler(CatchAnyError);
     const uint64_t deadline = HUX_GetTicks64() + SETTLE_TIMEOUT_MS;
     for (;;) {
         caught_x11_error = 0;
@@ -108,7 +108,7 @@ void SettleOnPair(Display *display, Read read, int orig_a, int orig_b, int *a, i
    reparented it. */
 void GetRootPosition(Display *display, Window xwindow, int *x, int *y)
 {
-    Window root, parent = DefaultRootWindow(display), *children = NULL;
+    Window root, parent = DefaultRootWindow(display), *children = nullptr;
     unsigned int childcount = 0;
     X11_XQueryTree(display, xwindow, &root, &parent, &children, &childcount);
     if (children) {
@@ -226,8 +226,8 @@ void SetWindowMaximized(HUX_VideoDevice *_this, HUX_Window *window, HUX_bool max
     X11_XFlush(display);
 }
 
-void X11_SetWindowFullscreenViaWM(HUX_VideoDevice *_this, HUX_Window *window, HUX_VideoDisplay *_display,
-                                  HUX_bool fullscreen)
+void SetWindowFullscreenViaWM(HUX_VideoDevice *_this, HUX_Window *window, HUX_VideoDisplay *_display,
+                              HUX_bool fullscreen)
 {
     X11_WindowData *data = X11_Window(window);
     X11_VideoData *videodata = data->video;
@@ -311,9 +311,21 @@ HUX_INTERNAL HUX_bool X11_IsWindowMapped(HUX_VideoDevice *_this, HUX_Window *win
     return attr.map_state != IsUnmapped;
 }
 
-HUX_INTERNAL void X11_SetWindowPosition(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_INTERNAL void X11_GetWindowScreenOrigin(HUX_VideoDevice *_this, HUX_Window *window, int *x, int *y)
 {
-    (void)_this;
+    const HUX_VideoDisplay *display = HUX_GetDisplayForWindow(window);
+    const X11_DisplayData *displaydata = display ? (const X11_DisplayData *)display->driverdata : nullptr;
+    if (!displaydata) {
+        return;
+    }
+    Display *xdisplay = X11_Video(_this)->display;
+    Window child;
+    X11_XTranslateCoordinates(xdisplay, X11_Window(window)->x_window, RootWindow(xdisplay, displaydata->screen), 0, 0,
+                              x, y, &child);
+}
+
+HUX_INTERNAL void X11_SetWindowPosition(HUX_VideoDevice *, HUX_Window *window)
+{
     X11_WindowData *data = X11_Window(window);
     Display *display = data->video->display;
     int orig_x = 0, orig_y = 0;
@@ -327,9 +339,8 @@ HUX_INTERNAL void X11_SetWindowPosition(HUX_VideoDevice *_this, HUX_Window *wind
         &window->x, &window->y);
 }
 
-HUX_INTERNAL void X11_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *window)
+HUX_INTERNAL void X11_SetWindowSize(HUX_VideoDevice *, HUX_Window *window)
 {
-    (void)_this;
     X11_WindowData *data = X11_Window(window);
     Display *display = data->video->display;
     int orig_w = 0, orig_h = 0;
@@ -426,10 +437,9 @@ HUX_INTERNAL void X11_SetWindowBordered(HUX_VideoDevice *_this, HUX_Window *wind
     X11_XSync(display, False);
 }
 
-HUX_INTERNAL int X11_GetWindowBordersSize(HUX_VideoDevice *_this, HUX_Window *window, int *top, int *left,
+HUX_INTERNAL int X11_GetWindowBordersSize(HUX_VideoDevice *, HUX_Window *window, int *top, int *left,
                                           int *bottom, int *right)
 {
-    (void)_this;
     const X11_WindowData *data = X11_Window(window);
     *left = data->frame_left;
     *right = data->frame_right;
@@ -563,5 +573,5 @@ HUX_INTERNAL void X11_SetWindowAlwaysOnTop(HUX_VideoDevice *_this, HUX_Window *w
 HUX_INTERNAL void X11_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window *window, HUX_VideoDisplay *display,
                                           HUX_bool fullscreen)
 {
-    X11_SetWindowFullscreenViaWM(_this, window, display, fullscreen);
+    SetWindowFullscreenViaWM(_this, window, display, fullscreen);
 }

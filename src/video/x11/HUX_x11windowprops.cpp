@@ -4,10 +4,14 @@
 
 #include "HUX_x11xinput2.h"
 
-#define XDND_VERSION 5L
-#define POINTER_GRAB_TRIES 100
-#define POINTER_GRAB_RETRY_MS 50
-#define BRIEF_FLASH_MS 1000
+namespace {
+
+constexpr long XDND_VERSION = 5L;
+constexpr int POINTER_GRAB_TRIES = 100;
+constexpr int POINTER_GRAB_RETRY_MS = 50;
+constexpr int BRIEF_FLASH_MS = 1000;
+
+}  // namespace
 
 HUX_INTERNAL int HUX_X11_SetWindowTitle(Display *display, Window xwindow, char *title)
 {
@@ -118,7 +122,7 @@ HUX_INTERNAL void *X11_GetWindowICCProfile(HUX_VideoDevice *_this, HUX_Window *w
     const Atom iccProfileAtom = X11_XInternAtom(display, icc_atom_string, True);
     if (iccProfileAtom == None) {
         HUX_SetError("Screen is not calibrated.\n");
-        return NULL;
+        return nullptr;
     }
 
     X11_Prop atomProp;
@@ -129,7 +133,7 @@ HUX_INTERNAL void *X11_GetWindowICCProfile(HUX_VideoDevice *_this, HUX_Window *w
             X11_XFree(atomProp.data);
         }
         HUX_SetError("Screen is not calibrated.\n");
-        return NULL;
+        return nullptr;
     }
 
     const size_t bytes = (size_t)atomProp.count;
@@ -137,7 +141,7 @@ HUX_INTERNAL void *X11_GetWindowICCProfile(HUX_VideoDevice *_this, HUX_Window *w
     if (!ret) {
         X11_XFree(atomProp.data);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     HUX_memcpy(ret, atomProp.data, bytes);
     *size = bytes;
@@ -223,10 +227,8 @@ HUX_INTERNAL HUX_bool X11_GetWindowWMInfo(HUX_VideoDevice *_this, HUX_Window *wi
     return HUX_FALSE;
 }
 
-HUX_INTERNAL int X11_SetWindowHitTest(HUX_Window *window, HUX_bool enabled)
+HUX_INTERNAL int X11_SetWindowHitTest(HUX_Window *, HUX_bool)
 {
-    (void)window;
-    (void)enabled;
     return 0; /* the dispatcher asks the callback on button presses */
 }
 

@@ -55,7 +55,7 @@ HUX_Window *xinput2_get_huxwindow(const X11_VideoData *videodata, Window window)
             return d->window;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 void xinput2_normalize_touch_coordinates(HUX_Window *window, double in_x, double in_y, float *out_x, float *out_y)
@@ -71,7 +71,7 @@ void xinput2_normalize_touch_coordinates(HUX_Window *window, double in_x, double
 
 X11_XInput2DeviceInfo *xinput2_get_device_info(X11_VideoData *videodata, int device_id)
 {
-    X11_XInput2DeviceInfo *prev = NULL;
+    X11_XInput2DeviceInfo *prev = nullptr;
     for (X11_XInput2DeviceInfo *devinfo = videodata->mouse_device_info; devinfo; devinfo = devinfo->next) {
         if (devinfo->device_id == device_id) {
             if (prev) {
@@ -87,13 +87,13 @@ X11_XInput2DeviceInfo *xinput2_get_device_info(X11_VideoData *videodata, int dev
     X11_XInput2DeviceInfo *devinfo = (X11_XInput2DeviceInfo *)HUX_calloc(1, sizeof(*devinfo));
     if (!devinfo) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     int ndevices = 0;
     XIDeviceInfo *xidevinfo = X11_XIQueryDevice(videodata->display, device_id, &ndevices);
     if (!xidevinfo) {
         HUX_free(devinfo);
-        return NULL;
+        return nullptr;
     }
     devinfo->device_id = device_id;
     int axis = 0;
@@ -369,9 +369,8 @@ HUX_INTERNAL void X11_InitTouch(HUX_VideoDevice *_this)
     InitXinput2Multitouch(_this);
 }
 
-HUX_INTERNAL void X11_QuitTouch(HUX_VideoDevice *_this)
+HUX_INTERNAL void X11_QuitTouch(HUX_VideoDevice *)
 {
-    (void)_this;
     HUX_TouchQuit();
 }
 
@@ -389,13 +388,13 @@ HUX_INTERNAL void X11_FreeXinput2Devices(X11_VideoData *videodata)
         HUX_free(devinfo);
         devinfo = next;
     }
-    videodata->mouse_device_info = NULL;
+    videodata->mouse_device_info = nullptr;
 }
 
 HUX_INTERNAL void X11_SetWindowMouseRect(HUX_VideoDevice *_this, HUX_Window *window)
 {
     if (window->mouse_rect.w <= 0 || window->mouse_rect.h <= 0) {
-        X11_ConfineCursorWithFlags(_this, window, NULL, 0);
+        X11_ConfineCursorWithFlags(_this, window, nullptr, 0);
     } else if (window->flags & HUX_WINDOW_INPUT_FOCUS) {
         X11_ConfineCursorWithFlags(_this, window, &window->mouse_rect, 0);
     } else {
@@ -438,10 +437,10 @@ HUX_INTERNAL int X11_ConfineCursorWithFlags(HUX_VideoDevice *_this, HUX_Window *
         Display *display = data->display;
         const Window w = wdata->x_window;
         const int top = bounds.y, bottom = bounds.y + bounds.h, left = bounds.x, right = bounds.x + bounds.w;
-        wdata->barriers[0] = X11_XFixesCreatePointerBarrier(display, w, x1, top, x1, bottom, BarrierPositiveX, 0, NULL);
-        wdata->barriers[1] = X11_XFixesCreatePointerBarrier(display, w, x2, top, x2, bottom, BarrierNegativeX, 0, NULL);
-        wdata->barriers[2] = X11_XFixesCreatePointerBarrier(display, w, left, y1, right, y1, BarrierPositiveY, 0, NULL);
-        wdata->barriers[3] = X11_XFixesCreatePointerBarrier(display, w, left, y2, right, y2, BarrierNegativeY, 0, NULL);
+        wdata->barriers[0] = X11_XFixesCreatePointerBarrier(display, w, x1, top, x1, bottom, BarrierPositiveX, 0, nullptr);
+        wdata->barriers[1] = X11_XFixesCreatePointerBarrier(display, w, x2, top, x2, bottom, BarrierNegativeX, 0, nullptr);
+        wdata->barriers[2] = X11_XFixesCreatePointerBarrier(display, w, left, y1, right, y1, BarrierPositiveY, 0, nullptr);
+        wdata->barriers[3] = X11_XFixesCreatePointerBarrier(display, w, left, y2, right, y2, BarrierNegativeY, 0, nullptr);
         X11_XFlush(display);
         data->confined_window = window;
         wdata->barrier_active = HUX_TRUE;
@@ -467,5 +466,5 @@ HUX_INTERNAL void X11_DestroyPointerBarrier(HUX_VideoDevice *_this, HUX_Window *
         }
         X11_XFlush(data->display);
     }
-    data->confined_window = NULL;
+    data->confined_window = nullptr;
 }
