@@ -8,24 +8,28 @@
 #include "HUX_yuv_sw_c.h"
 #include "video/HUX_yuv_c.h"
 
-/* Rows of the planes are addressed by 16-bit pitches. */
-static constexpr size_t kMaxPitch = 0xFFFF;
+namespace {
 
-static bool IsSWYUVFormat(uint32_t format)
+/* Rows of the planes are addressed by 16-bit pitches. */
+constexpr size_t MAX_PITCH = 0xFFFF;
+
+bool IsSWYUVFormat(uint32_t format)
 {
     return IsPlanar2x2Format(format) || IsPacked4Format(format);
 }
 
-static bool IsTriPlanar(uint32_t format)
+bool IsTriPlanar(uint32_t format)
 {
     return format == HUX_PIXELFORMAT_YV12 || format == HUX_PIXELFORMAT_IYUV;
 }
+
+}  // namespace
 
 HUX_SW_YUVTexture *HUX_SW_CreateYUVTexture(uint32_t format, int w, int h)
 {
     if (!IsSWYUVFormat(format)) {
         HUX_SetError("Unsupported YUV format");
-        return NULL;
+        return nullptr;
     }
     const size_t cw = ((size_t)w + 1) / 2, ch = ((size_t)h + 1) / 2;
     size_t first_pitch = (size_t)w, chroma_pitch = cw, size = (size_t)w * h + 2 * cw * ch;
@@ -36,15 +40,15 @@ HUX_SW_YUVTexture *HUX_SW_CreateYUVTexture(uint32_t format, int w, int h)
         chroma_pitch = 0;
         size = 4 * cw * h;
     }
-    if (first_pitch > kMaxPitch || chroma_pitch > kMaxPitch) {
+    if (first_pitch > MAX_PITCH || chroma_pitch > MAX_PITCH) {
         HUX_SetError("Texture width %d is too large for its YUV format", w);
-        return NULL;
+        return nullptr;
     }
 
     HUX_SW_YUVTexture *swdata = (HUX_SW_YUVTexture *)HUX_calloc(1, sizeof(*swdata));
     if (!swdata) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     swdata->format = format;
     swdata->w = w;
@@ -53,7 +57,7 @@ HUX_SW_YUVTexture *HUX_SW_CreateYUVTexture(uint32_t format, int w, int h)
     if (!swdata->pixels) {
         HUX_SW_DestroyYUVTexture(swdata);
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
 
     swdata->pitches[0] = (uint16_t)first_pitch;
@@ -77,7 +81,9 @@ int HUX_SW_QueryYUVTexturePixels(HUX_SW_YUVTexture *swdata, void **pixels, int *
     return 0;
 }
 
-static void CopyRows(uint8_t *dst, size_t dst_stride, const uint8_t *src, ptrdiff_t src_stride, int rows,
+namespace {
+
+void CopyRows(uint8_t *dst, size_t dst_stride, const uint8_t *src, ptrdiff_t src_stride, int rows,
                      size_t length)
 {
     for (int row = 0; row < rows; ++row) {
@@ -87,13 +93,13 @@ static void CopyRows(uint8_t *dst, size_t dst_stride, const uint8_t *src, ptrdif
     }
 }
 
-static size_t ChromaWidth(const HUX_SW_YUVTexture *swdata)
+size_t ChromaWidth(const HUX_SW_YUVTexture *swdata)
 {
     return ((size_t)swdata->w + 1) / 2;
 }
 
 /* The rectangle's samples of the first plane. */
-static void UpdateLuma(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *src, int pitch)
+void UpdateLuma(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *src, int pitch)
 {
     uint8_t *dst = swdata->planes[0] + (size_t)rect->y * swdata->w + rect->x;
     CopyRows(dst, (size_t)swdata->w, src, pitch, rect->h, (size_t)rect->w);
@@ -101,13 +107,15 @@ static void UpdateLuma(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const ui
 
 /* The rectangle's part of a 2 x 2 subsampled plane whose samples are
    bytes_per_sample wide. */
-static void UpdateChroma(HUX_SW_YUVTexture *swdata, uint8_t *plane, size_t bytes_per_sample, const HUX_Rect *rect,
+void UpdateChroma(HUX_SW_YUVTexture *swdata, uint8_t *plane, size_t bytes_per_sample, const HUX_Rect *rect,
                          const uint8_t *src, ptrdiff_t src_stride)
 {
     const size_t stride = ChromaWidth(swdata) * bytes_per_sample;
     uint8_t *dst = plane + (size_t)(rect->y / 2) * stride + (size_t)(rect->x / 2) * bytes_per_sample;
     CopyRows(dst, stride, src, src_stride, (rect->h + 1) / 2, (size_t)((rect->w + 1) / 2) * bytes_per_sample);
 }
+
+}  // namespace
 
 int HUX_SW_UpdateYUVTexture(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const void *pixels, int pitch)
 {
@@ -177,14 +185,15 @@ int HUX_SW_LockYUVTexture(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, void 
     return 0;
 }
 
-void HUX_SW_UnlockYUVTexture(HUX_SW_YUVTexture *swdata)
+void HUX_SW_UnlockYUVTexture(HUX_SW_YUVTexture *)
 {
-    (void)swdata;
 }
+
+namespace {
 
 /* The display surface over the destination and the image-sized scratch
    surface of a stretched copy. */
-static int PrepareStretch(HUX_SW_YUVTexture *swdata, uint32_t target_format, int w, int h, void *pixels, int pitch)
+int PrepareStretch(HUX_SW_YUVTexture *swdata, uint32_t target_format, int w, int h, void *pixels, int pitch)
 {
     int bpp;
     uint32_t Rmask, Gmask, Bmask, Amask;
@@ -196,7 +205,7 @@ static int PrepareStretch(HUX_SW_YUVTexture *swdata, uint32_t target_format, int
         swdata->display->h = h;
         swdata->display->pixels = pixels;
         swdata->display->pitch = pitch;
-        HUX_SetClipRect(swdata->display, NULL);
+        HUX_SetClipRect(swdata->display, nullptr);
     } else {
         swdata->display = HUX_CreateRGBSurfaceFrom(pixels, w, h, bpp, pitch, Rmask, Gmask, Bmask, Amask);
         if (!swdata->display) {
@@ -213,12 +222,14 @@ static int PrepareStretch(HUX_SW_YUVTexture *swdata, uint32_t target_format, int
     return 0;
 }
 
+}  // namespace
+
 int HUX_SW_CopyYUVToRGB(HUX_SW_YUVTexture *swdata, const HUX_Rect *srcrect, uint32_t target_format, int w, int h,
                         void *pixels, int pitch)
 {
     if (swdata->target_format != target_format && swdata->display) {
         HUX_FreeSurface(swdata->display);
-        swdata->display = NULL;
+        swdata->display = nullptr;
     }
     const bool stretch = srcrect->x || srcrect->y || srcrect->w < swdata->w || srcrect->h < swdata->h ||
                          srcrect->w != w || srcrect->h != h;
@@ -234,7 +245,7 @@ int HUX_SW_CopyYUVToRGB(HUX_SW_YUVTexture *swdata, const HUX_Rect *srcrect, uint
         return -1;
     }
     if (stretch) {
-        HUX_SoftStretch(swdata->stretch, srcrect, swdata->display, NULL);
+        HUX_SoftStretch(swdata->stretch, srcrect, swdata->display, nullptr);
     }
     return 0;
 }

@@ -55,7 +55,7 @@ constexpr FormatName FORMAT_NAMES[] = {
 #undef HUX_FORMAT_NAME
 
 /* The four masks of each packed layout, from the most significant end. */
-constexpr uint32_t layout_masks[9][4] = {
+constexpr uint32_t LAYOUT_MASKS[9][4] = {
     { 0, 0, 0, 0 },
     { 0, 0xE0, 0x1C, 0x03 },
     { 0xF000, 0x0F00, 0x00F0, 0x000F },
@@ -230,7 +230,7 @@ HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask, 
         HUX_SetError("Unknown pixel format");
         return HUX_FALSE;
     }
-    const uint32_t *m = layout_masks[layout];
+    const uint32_t *m = LAYOUT_MASKS[layout];
     const OrderSlots &slots = ORDER_SLOTS[order];
     *Rmask = m[slots.r];
     *Gmask = m[slots.g];

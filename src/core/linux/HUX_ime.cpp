@@ -34,7 +34,7 @@ void InitIME(void)
     const char *im_module = HUX_getenv("HUX_IM_MODULE");
     const char *xmodifiers = HUX_getenv("XMODIFIERS");
     const bool fcitx = im_module ? HUX_strcmp(im_module, "fcitx") == 0
-                                 : (xmodifiers && HUX_strstr(xmodifiers, "@im=fcitx") != NULL);
+                                 : (xmodifiers && HUX_strstr(xmodifiers, "@im=fcitx") != nullptr);
     ime = fcitx ? fcitx_backend : ibus_backend;
     inited = true;
 }
@@ -131,11 +131,11 @@ HUX_bool HUX_IME_FromPeer(HUX_DBusContext *dbus, DBusMessage *msg, const HUX_IME
 
 char *HUX_IME_GetNameOwner(DBusConnection *conn, const char *name)
 {
-    char *owner = NULL;
+    char *owner = nullptr;
     if (!HUX_DBus_CallMethodOnConnection(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                          "org.freedesktop.DBus", "GetNameOwner", DBUS_TYPE_STRING, &name,
                                          DBUS_TYPE_INVALID, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID)) {
-        return NULL;
+        return nullptr;
     }
     return owner;
 }
@@ -155,13 +155,13 @@ HUX_Window *HUX_IME_GetFocusOrigin(int *x, int *y)
 {
     HUX_Window *window = HUX_GetKeyboardFocus();
     if (!window) {
-        return NULL;
+        return nullptr;
     }
     HUX_SysWMinfo info;
     HUX_zero(info);
     HUX_VERSION(&info.version);
     if (!HUX_GetWindowWMInfo(window, &info)) {
-        return NULL;
+        return nullptr;
     }
     HUX_GetWindowScreenOrigin(window, x, y);
     return window;

@@ -81,14 +81,14 @@ struct SelectionTexts {
     const char *invalid_device;
     const char *no_device;
 };
-constexpr SelectionTexts texts[2] = {
+constexpr SelectionTexts SELECTION_TEXTS[2] = {
     { "Wayland unable to create data source", "Invalid data source", "Invalid Data Device",
       "Data device not initialized" },
     { "Wayland unable to create primary selection source", "Invalid primary selection source",
       "Invalid Primary Selection Device", "Primary selection device not initialized" },
 };
 
-constexpr const char *mime_conversion_list[4][2] = {
+constexpr const char *MIME_CONVERSION_LIST[4][2] = {
     { "text/plain", TEXT_MIME },
     { "TEXT", TEXT_MIME },
     { "UTF8_STRING", TEXT_MIME },
@@ -157,7 +157,7 @@ void FreeMimeList(struct wl_list *list)
 
 const char *ConvertMimeType(const char *mime)
 {
-    for (const auto &pair : mime_conversion_list) {
+    for (const auto &pair : MIME_CONVERSION_LIST) {
         if (HUX_strcmp(mime, pair[0]) == 0) {
             return pair[1];
         }
@@ -289,7 +289,7 @@ void HandleSourceDropFinished(void *, struct wl_data_source *) {}
 
 void HandleSourceAction(void *, struct wl_data_source *, uint32_t) {}
 
-constexpr struct wl_data_source_listener data_source_listener = {
+constexpr struct wl_data_source_listener DATA_SOURCE_LISTENER = {
     HandleSourceTarget,        HandleSourceSend,         HandleSourceCancelled,
     HandleSourceDropPerformed, HandleSourceDropFinished, HandleSourceAction,
 };
@@ -304,7 +304,7 @@ void HandlePrimarySourceCancelled(void *data, struct zwp_primary_selection_sourc
     DestroySource((SelectionSource *)data);
 }
 
-constexpr struct zwp_primary_selection_source_v1_listener primary_selection_source_listener = {
+constexpr struct zwp_primary_selection_source_v1_listener PRIMARY_SELECTION_SOURCE_LISTENER = {
     HandlePrimarySourceSend,
     HandlePrimarySourceCancelled,
 };
@@ -321,7 +321,7 @@ SelectionSource *CreateSource(SelectionDevice *device)
         proxy = wl_data_device_manager_create_data_source(d->data_device_manager);
     }
     if (!proxy) {
-        HUX_SetError("%s", texts[device->primary].create_source);
+        HUX_SetError("%s", SELECTION_TEXTS[device->primary].create_source);
         return nullptr;
     }
     SelectionSource *source = (SelectionSource *)HUX_calloc(1, sizeof(*source));
@@ -339,9 +339,9 @@ SelectionSource *CreateSource(SelectionDevice *device)
     wl_list_init(&source->mime_types);
     if (device->primary) {
         zwp_primary_selection_source_v1_add_listener((struct zwp_primary_selection_source_v1 *)proxy,
-                                                     &primary_selection_source_listener, source);
+                                                     &PRIMARY_SELECTION_SOURCE_LISTENER, source);
     } else {
-        wl_data_source_add_listener((struct wl_data_source *)proxy, &data_source_listener, source);
+        wl_data_source_add_listener((struct wl_data_source *)proxy, &DATA_SOURCE_LISTENER, source);
     }
     return source;
 }
@@ -430,7 +430,7 @@ void HandleOfferSourceActions(void *, struct wl_data_offer *, uint32_t) {}
 
 void HandleOfferAction(void *, struct wl_data_offer *, uint32_t) {}
 
-constexpr struct wl_data_offer_listener data_offer_listener = {
+constexpr struct wl_data_offer_listener DATA_OFFER_LISTENER = {
     HandleOfferType,
     HandleOfferSourceActions,
     HandleOfferAction,
@@ -441,7 +441,7 @@ void HandlePrimaryOfferType(void *data, struct zwp_primary_selection_offer_v1 *,
     AddMime(&((SelectionOffer *)data)->mime_types, mime_type, nullptr, 0);
 }
 
-constexpr struct zwp_primary_selection_offer_v1_listener primary_selection_offer_listener = {
+constexpr struct zwp_primary_selection_offer_v1_listener PRIMARY_SELECTION_OFFER_LISTENER = {
     HandlePrimaryOfferType,
 };
 
@@ -506,7 +506,7 @@ void SendSetSelection(SelectionDevice *device, SelectionSource *source, uint32_t
 int ClearSelection(SelectionDevice *device)
 {
     if (!device || !device->proxy) {
-        return HUX_SetError("%s", texts[device ? device->primary : 0].invalid_device);
+        return HUX_SetError("%s", SELECTION_TEXTS[device ? device->primary : 0].invalid_device);
     }
     if (device->own_source) {
         SendSetSelection(device, nullptr, 0);
@@ -528,7 +528,7 @@ void SourceOffer(SelectionSource *source, const char *mime)
 int SetSelection(SelectionDevice *device, SelectionSource *source)
 {
     if (!device) {
-        return HUX_SetError("%s", texts[source ? source->primary : 0].invalid_device);
+        return HUX_SetError("%s", SELECTION_TEXTS[source ? source->primary : 0].invalid_device);
     }
     if (!source) {
         return HUX_SetError("Invalid source");
@@ -538,7 +538,7 @@ int SetSelection(SelectionDevice *device, SelectionSource *source)
     wl_list_for_each(item, &source->mime_types, link)
     {
         SourceOffer(source, item->mime);
-        for (const auto &pair : mime_conversion_list) {
+        for (const auto &pair : MIME_CONVERSION_LIST) {
             if (HUX_strcmp(item->mime, pair[1]) == 0) {
                 SourceOffer(source, pair[0]);
             }
@@ -592,7 +592,7 @@ void HandleDeviceOffer(void *data, struct wl_data_device *, struct wl_data_offer
     if (!offer) {
         return;
     }
-    wl_data_offer_add_listener(id, &data_offer_listener, offer);
+    wl_data_offer_add_listener(id, &DATA_OFFER_LISTENER, offer);
 }
 
 void HandleDeviceEnter(void *data, struct wl_data_device *, uint32_t serial, struct wl_surface *, wl_fixed_t,
@@ -654,7 +654,7 @@ void HandleDeviceSelection(void *data, struct wl_data_device *, struct wl_data_o
                       OfferRecord(id, id ? wl_data_offer_get_user_data(id) : nullptr, DestroyDataOffer));
 }
 
-constexpr struct wl_data_device_listener data_device_listener = {
+constexpr struct wl_data_device_listener DATA_DEVICE_LISTENER = {
     HandleDeviceOffer,  HandleDeviceEnter, HandleDeviceLeave,
     HandleDeviceMotion, HandleDeviceDrop,  HandleDeviceSelection,
 };
@@ -666,7 +666,7 @@ void HandlePrimaryDeviceOffer(void *data, struct zwp_primary_selection_device_v1
     if (!offer) {
         return;
     }
-    zwp_primary_selection_offer_v1_add_listener(id, &primary_selection_offer_listener, offer);
+    zwp_primary_selection_offer_v1_add_listener(id, &PRIMARY_SELECTION_OFFER_LISTENER, offer);
 }
 
 void HandlePrimaryDeviceSelection(void *data, struct zwp_primary_selection_device_v1 *,
@@ -677,7 +677,7 @@ void HandlePrimaryDeviceSelection(void *data, struct zwp_primary_selection_devic
         OfferRecord(id, id ? zwp_primary_selection_offer_v1_get_user_data(id) : nullptr, DestroyPrimarySelectionOffer));
 }
 
-constexpr struct zwp_primary_selection_device_v1_listener primary_selection_device_listener = {
+constexpr struct zwp_primary_selection_device_v1_listener PRIMARY_SELECTION_DEVICE_LISTENER = {
     HandlePrimaryDeviceOffer,
     HandlePrimaryDeviceSelection,
 };
@@ -705,7 +705,7 @@ HUX_INTERNAL void Wayland_CreateDataDevice(Wayland_VideoData *d)
     device->proxy = proxy;
     device->video_data = d;
     wl_list_init(&device->offers);
-    wl_data_device_add_listener(proxy, &data_device_listener, device);
+    wl_data_device_add_listener(proxy, &DATA_DEVICE_LISTENER, device);
     input->data_device = device;
 }
 
@@ -730,7 +730,7 @@ HUX_INTERNAL void Wayland_CreatePrimarySelectionDevice(Wayland_VideoData *d)
     device->proxy = proxy;
     device->video_data = d;
     wl_list_init(&device->offers);
-    zwp_primary_selection_device_v1_add_listener(proxy, &primary_selection_device_listener, device);
+    zwp_primary_selection_device_v1_add_listener(proxy, &PRIMARY_SELECTION_DEVICE_LISTENER, device);
     input->primary_selection_device = device;
 }
 

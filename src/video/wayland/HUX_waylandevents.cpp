@@ -87,8 +87,8 @@ void HandlePointerLeave(void *data, struct wl_pointer *, uint32_t, struct wl_sur
     input->pointer_window = nullptr;
 }
 
-constexpr uint32_t xdg_resize_edges[8] = { 5, 1, 9, 8, 10, 2, 6, 4 };
-constexpr enum libdecor_resize_edge decor_resize_edges[8] = {
+constexpr uint32_t XDG_RESIZE_EDGES[8] = { 5, 1, 9, 8, 10, 2, 6, 4 };
+constexpr enum libdecor_resize_edge DECOR_RESIZE_EDGES[8] = {
     LIBDECOR_RESIZE_EDGE_TOP_LEFT,    LIBDECOR_RESIZE_EDGE_TOP,          LIBDECOR_RESIZE_EDGE_TOP_RIGHT,
     LIBDECOR_RESIZE_EDGE_RIGHT,       LIBDECOR_RESIZE_EDGE_BOTTOM_RIGHT, LIBDECOR_RESIZE_EDGE_BOTTOM,
     LIBDECOR_RESIZE_EDGE_BOTTOM_LEFT, LIBDECOR_RESIZE_EDGE_LEFT,
@@ -118,11 +118,11 @@ HUX_bool ProcessHitTest(Wayland_Input *input, uint32_t serial)
         const int edge = (int)rc - (int)HUX_HITTEST_RESIZE_TOPLEFT;
         if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR && wind->shell_surface.decor.decor_frame) {
             libdecor_frame_resize(wind->shell_surface.decor.decor_frame, input->seat, serial,
-                                  decor_resize_edges[edge]);
+                                  DECOR_RESIZE_EDGES[edge]);
         } else if (wind->shell_role == WAYLAND_SURFACE_XDG_TOPLEVEL &&
                    wind->shell_surface.xdg.roleobj.xdg_toplevel) {
             xdg_toplevel_resize(wind->shell_surface.xdg.roleobj.xdg_toplevel, input->seat, serial,
-                                xdg_resize_edges[edge]);
+                                XDG_RESIZE_EDGES[edge]);
         }
         return HUX_TRUE;
     }
@@ -283,7 +283,7 @@ void HandlePointerAxisValue120(void *data, struct wl_pointer *, uint32_t axis, i
     GatherAxis((Wayland_Input *)data, AXIS_KIND_VALUE120, axis, wl_fixed_from_int(value120));
 }
 
-constexpr struct wl_pointer_listener pointer_listener = {
+constexpr struct wl_pointer_listener POINTER_LISTENER = {
     HandlePointerEnter,        HandlePointerLeave,    HandlePointerMotion,
     HandlePointerButton,       HandlePointerAxis,     HandlePointerFrame,
     HandlePointerAxisSource,   HandlePointerAxisStop, HandlePointerAxisDiscrete,
@@ -306,7 +306,7 @@ void HandleSeatCapabilities(void *data, struct wl_seat *seat, uint32_t caps)
         HUX_zero(input->axis_frame);
         input->video_data->pointer = input->pointer;
         wl_pointer_set_user_data(input->pointer, input);
-        wl_pointer_add_listener(input->pointer, &pointer_listener, input);
+        wl_pointer_add_listener(input->pointer, &POINTER_LISTENER, input);
     } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && input->pointer) {
         wl_pointer_destroy(input->pointer);
         input->pointer = nullptr;
@@ -336,7 +336,7 @@ void HandleSeatCapabilities(void *data, struct wl_seat *seat, uint32_t caps)
 
 void HandleSeatName(void *, struct wl_seat *, const char *) {}
 
-constexpr struct wl_seat_listener seat_listener = { HandleSeatCapabilities, HandleSeatName };
+constexpr struct wl_seat_listener SEAT_LISTENER = { HandleSeatCapabilities, HandleSeatName };
 
 }  // namespace
 
@@ -361,7 +361,7 @@ HUX_INTERNAL void Wayland_AddSeat(Wayland_VideoData *data, uint32_t id, uint32_t
     if (data->text_input_manager) {
         Wayland_CreateTextInput(data);
     }
-    wl_seat_add_listener(input->seat, &seat_listener, input);
+    wl_seat_add_listener(input->seat, &SEAT_LISTENER, input);
     wl_seat_set_user_data(input->seat, input);
     if (data->tablet_manager) {
         Wayland_AddTablet(input, data->tablet_manager);
@@ -457,7 +457,7 @@ void HandleRelativeMotion(void *data, struct zwp_relative_pointer_v1 *, uint32_t
     }
 }
 
-constexpr struct zwp_relative_pointer_v1_listener relative_pointer_listener = {
+constexpr struct zwp_relative_pointer_v1_listener RELATIVE_POINTER_LISTENER = {
     HandleRelativeMotion,
 };
 
@@ -465,7 +465,7 @@ void HandlePointerLocked(void *, struct zwp_locked_pointer_v1 *) {}
 
 void HandlePointerUnlocked(void *, struct zwp_locked_pointer_v1 *) {}
 
-constexpr struct zwp_locked_pointer_v1_listener locked_pointer_listener = {
+constexpr struct zwp_locked_pointer_v1_listener LOCKED_POINTER_LISTENER = {
     HandlePointerLocked,
     HandlePointerUnlocked,
 };
@@ -474,7 +474,7 @@ void HandlePointerConfined(void *, struct zwp_confined_pointer_v1 *) {}
 
 void HandlePointerUnconfined(void *, struct zwp_confined_pointer_v1 *) {}
 
-constexpr struct zwp_confined_pointer_v1_listener confined_pointer_listener = {
+constexpr struct zwp_confined_pointer_v1_listener CONFINED_POINTER_LISTENER = {
     HandlePointerConfined,
     HandlePointerUnconfined,
 };
@@ -508,14 +508,14 @@ HUX_INTERNAL int Wayland_LockPointer(Wayland_Input *input)
     if (!input->relative_pointer) {
         input->relative_pointer =
             zwp_relative_pointer_manager_v1_get_relative_pointer(d->relative_pointer_manager, input->pointer);
-        zwp_relative_pointer_v1_add_listener(input->relative_pointer, &relative_pointer_listener, input);
+        zwp_relative_pointer_v1_add_listener(input->relative_pointer, &RELATIVE_POINTER_LISTENER, input);
     }
     ForEachWindow([&](HUX_Window *, Wayland_WindowData *wind) {
         if (!wind->locked_pointer) {
             wind->locked_pointer =
                 zwp_pointer_constraints_v1_lock_pointer(d->pointer_constraints, wind->surface, input->pointer, nullptr,
                                                         ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
-            zwp_locked_pointer_v1_add_listener(wind->locked_pointer, &locked_pointer_listener, wind);
+            zwp_locked_pointer_v1_add_listener(wind->locked_pointer, &LOCKED_POINTER_LISTENER, wind);
         }
     });
     d->pointer_locked = 1;
@@ -565,7 +565,7 @@ HUX_INTERNAL int Wayland_ConfinePointer(Wayland_Input *input, HUX_Window *window
     wind->confined_pointer = zwp_pointer_constraints_v1_confine_pointer(
         d->pointer_constraints, wind->surface, input->pointer, region,
         ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
-    zwp_confined_pointer_v1_add_listener(wind->confined_pointer, &confined_pointer_listener, window);
+    zwp_confined_pointer_v1_add_listener(wind->confined_pointer, &CONFINED_POINTER_LISTENER, window);
     if (region) {
         wl_region_destroy(region);
     }
@@ -638,7 +638,7 @@ void HandleWakeupDone(void *, struct wl_callback *callback, uint32_t)
     wl_callback_destroy(callback);
 }
 
-constexpr struct wl_callback_listener wakeup_listener = { HandleWakeupDone };
+constexpr struct wl_callback_listener WAKEUP_LISTENER = { HandleWakeupDone };
 
 }  // namespace
 
@@ -709,7 +709,7 @@ HUX_INTERNAL void Wayland_SendWakeupEvent(HUX_VideoDevice *_this, HUX_Window *)
     Wayland_VideoData *d = (Wayland_VideoData *)_this->driverdata;
     struct wl_callback *callback = wl_display_sync(d->display);
     if (callback) {
-        wl_callback_add_listener(callback, &wakeup_listener, nullptr);
+        wl_callback_add_listener(callback, &WAKEUP_LISTENER, nullptr);
     }
     wl_display_flush(d->display);
 }

@@ -382,7 +382,7 @@ void HandleKeyboardRepeatInfo(void *data, struct wl_keyboard *, int32_t rate, in
 }
 
 /* Left and right shift, control, alt and GUI. */
-constexpr HUX_Scancode modifier_scancodes[] = { 225, 229, 224, 228, 226, 230, 227, 231 };
+constexpr HUX_Scancode MODIFIER_SCANCODES[] = { 225, 229, 224, 228, 226, 230, 227, 231 };
 
 void HandleKeyboardEnter(void *data, struct wl_keyboard *, uint32_t, struct wl_surface *surface, struct wl_array *keys)
 {
@@ -400,7 +400,7 @@ void HandleKeyboardEnter(void *data, struct wl_keyboard *, uint32_t, struct wl_s
     const uint32_t *held = (const uint32_t *)keys->data;
     for (size_t i = 0; i < keys->size / sizeof(uint32_t); ++i) {
         const HUX_Scancode scancode = ScancodeFromKey(input, held[i] + XKB_OFFSET);
-        for (HUX_Scancode mod : modifier_scancodes) {
+        for (HUX_Scancode mod : MODIFIER_SCANCODES) {
             if (scancode == mod) {
                 HUX_SendKeyboardKey(HUX_PRESSED, scancode);
                 break;

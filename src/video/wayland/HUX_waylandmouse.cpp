@@ -184,7 +184,7 @@ HUX_Cursor *AllocateCursor(CursorData **cdata)
 
 void HandleBufferRelease(void *, struct wl_buffer *) {}
 
-constexpr struct wl_buffer_listener buffer_listener = { HandleBufferRelease };
+constexpr struct wl_buffer_listener BUFFER_LISTENER = { HandleBufferRelease };
 
 /* An anonymous file of the size in the runtime folder; -1 when none can be
    made. The name goes at once: the descriptor keeps the file. */
@@ -223,7 +223,7 @@ int CreateBufferFromShm(Wayland_VideoData *vdata, CursorData *d, int width, int 
     }
     struct wl_shm_pool *pool = wl_shm_create_pool(vdata->shm, fd, size);
     d->cursor_buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
-    wl_buffer_add_listener(d->cursor_buffer, &buffer_listener, nullptr);
+    wl_buffer_add_listener(d->cursor_buffer, &BUFFER_LISTENER, nullptr);
     wl_shm_pool_destroy(pool);
     close(fd);
     return 0;

@@ -19,7 +19,7 @@ Wayland_VideoData *VideoData(HUX_VideoDevice *_this)
     return (Wayland_VideoData *)_this->driverdata;
 }
 
-constexpr const char *required_extensions[] = { "VK_KHR_surface", "VK_KHR_wayland_surface" };
+constexpr const char *REQUIRED_EXTENSIONS[] = { "VK_KHR_surface", "VK_KHR_wayland_surface" };
 
 }  // namespace
 
@@ -166,8 +166,8 @@ HUX_INTERNAL void Wayland_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
 HUX_INTERNAL HUX_bool Wayland_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *, unsigned *count,
                                                            const char **names)
 {
-    return HUX_Vulkan_GetDriverInstanceExtensions(_this, count, names, HUX_arraysize(required_extensions),
-                                                  required_extensions);
+    return HUX_Vulkan_GetDriverInstanceExtensions(_this, count, names, HUX_arraysize(REQUIRED_EXTENSIONS),
+                                                  REQUIRED_EXTENSIONS);
 }
 
 HUX_INTERNAL HUX_bool Wayland_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Window *window, VkInstance instance,

@@ -209,7 +209,7 @@ void HandleOutputScale(void *data, struct wl_output *, int32_t factor)
     }
 }
 
-constexpr struct wl_output_listener output_listener = {
+constexpr struct wl_output_listener OUTPUT_LISTENER = {
     HandleOutputGeometry,
     HandleOutputMode,
     HandleOutputDone,
@@ -266,7 +266,7 @@ void HandleXdgOutputDescription(void *data, struct zxdg_output_v1 *, const char 
     }
 }
 
-constexpr struct zxdg_output_v1_listener xdg_output_listener = {
+constexpr struct zxdg_output_v1_listener XDG_OUTPUT_LISTENER = {
     HandleXdgOutputLogicalPosition,
     HandleXdgOutputLogicalSize,
     HandleXdgOutputDone,
@@ -279,7 +279,7 @@ void AddXdgOutput(Wayland_OutputData *driverdata)
     Wayland_VideoData *video = driverdata->video_data;
     driverdata->xdg_output = zxdg_output_manager_v1_get_xdg_output(video->xdg_output_manager, driverdata->output);
     if (driverdata->xdg_output) {
-        zxdg_output_v1_add_listener(driverdata->xdg_output, &xdg_output_listener, driverdata);
+        zxdg_output_v1_add_listener(driverdata->xdg_output, &XDG_OUTPUT_LISTENER, driverdata);
     }
 }
 
@@ -302,7 +302,7 @@ HUX_INTERNAL int Wayland_AddDisplay(Wayland_VideoData *data, uint32_t id)
     driverdata->scale = 1.0f;
     driverdata->display_index = -1;
 
-    wl_output_add_listener(output, &output_listener, driverdata);
+    wl_output_add_listener(output, &OUTPUT_LISTENER, driverdata);
     Wayland_RegisterOutput(output);
 
     Wayland_OutputData **tail = &data->outputs;

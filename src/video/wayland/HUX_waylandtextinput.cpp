@@ -73,7 +73,7 @@ void HandleTextInputDone(void *data, struct zwp_text_input_v3 *, uint32_t)
     ti->preedit_seen = 0;
 }
 
-constexpr struct zwp_text_input_v3_listener text_input_listener = {
+constexpr struct zwp_text_input_v3_listener TEXT_INPUT_LISTENER = {
     HandleTextInputEnter,
     HandleTextInputLeave,
     HandlePreeditString,
@@ -99,7 +99,7 @@ HUX_INTERNAL void Wayland_CreateTextInput(Wayland_VideoData *d)
         HUX_free(ti);
         return;
     }
-    zwp_text_input_v3_add_listener(ti->proxy, &text_input_listener, ti);
+    zwp_text_input_v3_add_listener(ti->proxy, &TEXT_INPUT_LISTENER, ti);
     input->text_input = ti;
 }
 

@@ -327,7 +327,7 @@ void HandleToolButton(void *data, struct zwp_tablet_tool_v2 *, uint32_t, uint32_
 
 void HandleToolHardwareIdWacom(void *, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t) {}
 
-constexpr struct zwp_tablet_tool_v2_listener tablet_tool_listener = {
+constexpr struct zwp_tablet_tool_v2_listener TABLET_TOOL_LISTENER = {
     HandleToolType,        HandleToolHardwareSerial, HandleToolHardwareIdWacom,
     HandleToolCapability,  HandleToolNothing,        HandleToolNothing,
     HandleToolProximityIn, HandleToolProximityOut,   HandleToolDown,
@@ -345,7 +345,7 @@ void HandleTabletAdded(void *data, struct zwp_tablet_seat_v2 *, struct zwp_table
 void HandleToolAdded(void *data, struct zwp_tablet_seat_v2 *, struct zwp_tablet_tool_v2 *tool)
 {
     Wayland_TabletInput *t = (Wayland_TabletInput *)data;
-    zwp_tablet_tool_v2_add_listener(tool, &tablet_tool_listener, t);
+    zwp_tablet_tool_v2_add_listener(tool, &TABLET_TOOL_LISTENER, t);
     zwp_tablet_tool_v2_set_user_data(tool, t);
     AppendTabletObject(t->tool_list, tool);
 }
@@ -355,7 +355,7 @@ void HandlePadAdded(void *data, struct zwp_tablet_seat_v2 *, struct zwp_tablet_p
     AppendTabletObject(((Wayland_TabletInput *)data)->pad_list, pad);
 }
 
-constexpr struct zwp_tablet_seat_v2_listener tablet_seat_listener = {
+constexpr struct zwp_tablet_seat_v2_listener TABLET_SEAT_LISTENER = {
     HandleTabletAdded,
     HandleToolAdded,
     HandlePadAdded,
@@ -390,7 +390,7 @@ HUX_INTERNAL void Wayland_AddTablet(Wayland_Input *input, struct zwp_tablet_mana
     }
     input->tablet = t;
     t->proxy = zwp_tablet_manager_v2_get_tablet_seat(tablet_manager, input->seat);
-    zwp_tablet_seat_v2_add_listener(t->proxy, &tablet_seat_listener, t);
+    zwp_tablet_seat_v2_add_listener(t->proxy, &TABLET_SEAT_LISTENER, t);
 }
 
 HUX_INTERNAL void Wayland_DestroyTablet(Wayland_Input *input)
@@ -457,7 +457,7 @@ void HandleQtTouch(void *, struct qt_touch_extension *, uint32_t /*time*/, uint3
 
 void HandleQtTouchConfigure(void *, struct qt_touch_extension *, uint32_t) {}
 
-constexpr struct qt_touch_extension_listener qt_touch_listener = {
+constexpr struct qt_touch_extension_listener QT_TOUCH_LISTENER = {
     HandleQtTouch,
     HandleQtTouchConfigure,
 };
@@ -472,7 +472,7 @@ HUX_INTERNAL void Wayland_CreateQtTouch(Wayland_VideoData *data, uint32_t id)
         return;
     }
     touch->proxy = Wayland_Bind<struct qt_touch_extension>(data, id, &qt_touch_extension_interface, 1);
-    qt_touch_extension_add_listener(touch->proxy, &qt_touch_listener, data);
+    qt_touch_extension_add_listener(touch->proxy, &QT_TOUCH_LISTENER, data);
     data->qt_touch = touch;
 }
 

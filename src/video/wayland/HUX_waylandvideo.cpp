@@ -125,7 +125,7 @@ void HandleWmBasePing(void *, struct xdg_wm_base *xdg, uint32_t serial)
     xdg_wm_base_pong(xdg, serial);
 }
 
-constexpr struct xdg_wm_base_listener wm_base_listener = { HandleWmBasePing };
+constexpr struct xdg_wm_base_listener WM_BASE_LISTENER = { HandleWmBasePing };
 
 void HandleWindowManagerHints(void *, struct qt_windowmanager *, int32_t) {}
 
@@ -134,7 +134,7 @@ void HandleWindowManagerQuit(void *, struct qt_windowmanager *)
     HUX_SendQuit();
 }
 
-constexpr struct qt_windowmanager_listener windowmanager_listener = {
+constexpr struct qt_windowmanager_listener WINDOWMANAGER_LISTENER = {
     HandleWindowManagerHints,
     HandleWindowManagerQuit,
 };
@@ -154,7 +154,7 @@ void HandleRegistryGlobal(void *data, struct wl_registry *, uint32_t id, const c
         d->xdg_wm_base =
             Wayland_Bind<struct xdg_wm_base>(d, id, &xdg_wm_base_interface, std::min<uint32_t>(version, 3));
         if (d->xdg_wm_base) {
-            xdg_wm_base_add_listener(d->xdg_wm_base, &wm_base_listener, nullptr);
+            xdg_wm_base_add_listener(d->xdg_wm_base, &WM_BASE_LISTENER, nullptr);
         }
     } else if (HUX_strcmp(interface, "wl_shm") == 0) {
         d->shm = Wayland_Bind<struct wl_shm>(d, id, &wl_shm_interface, 1);
@@ -197,7 +197,7 @@ void HandleRegistryGlobal(void *data, struct wl_registry *, uint32_t id, const c
     } else if (HUX_strcmp(interface, "qt_windowmanager") == 0) {
         d->qt_windowmanager = Wayland_Bind<struct qt_windowmanager>(d, id, &qt_windowmanager_interface, 1);
         if (d->qt_windowmanager) {
-            qt_windowmanager_add_listener(d->qt_windowmanager, &windowmanager_listener, d);
+            qt_windowmanager_add_listener(d->qt_windowmanager, &WINDOWMANAGER_LISTENER, d);
         }
     }
 }
@@ -208,7 +208,7 @@ void HandleRegistryGlobalRemove(void *data, struct wl_registry *, uint32_t id)
     Wayland_FreeDisplay((Wayland_VideoData *)data, id);
 }
 
-constexpr struct wl_registry_listener registry_listener = {
+constexpr struct wl_registry_listener REGISTRY_LISTENER = {
     HandleRegistryGlobal,
     HandleRegistryGlobalRemove,
 };
@@ -227,7 +227,7 @@ int Wayland_VideoInit(HUX_VideoDevice *_this)
     if (!data->registry) {
         return HUX_SetError("Failed to get the Wayland registry");
     }
-    wl_registry_add_listener(data->registry, &registry_listener, data);
+    wl_registry_add_listener(data->registry, &REGISTRY_LISTENER, data);
 
     /* Every global is bound now, and the outputs start describing themselves. */
     wl_display_roundtrip(data->display);

@@ -51,7 +51,7 @@ void HandleXdgSurfaceConfigure(void *data, struct xdg_surface *xdg, uint32_t ser
     wind->shell_surface.xdg.configured = 1;
 }
 
-constexpr struct xdg_surface_listener shell_surface_listener = { HandleXdgSurfaceConfigure };
+constexpr struct xdg_surface_listener SHELL_SURFACE_LISTENER = { HandleXdgSurfaceConfigure };
 
 void HandleToplevelConfigure(void *data, struct xdg_toplevel *, int32_t width, int32_t height, struct wl_array *states)
 {
@@ -151,7 +151,7 @@ void HandleToplevelClose(void *data, struct xdg_toplevel *)
     HUX_SendWindowEvent(((Wayland_WindowData *)data)->window, HUX_WINDOWEVENT_CLOSE, 0, 0);
 }
 
-constexpr struct xdg_toplevel_listener toplevel_listener = {
+constexpr struct xdg_toplevel_listener TOPLEVEL_LISTENER = {
     HandleToplevelConfigure,
     HandleToplevelClose,
     nullptr, /* configure_bounds and wm_capabilities come from version 4 on */
@@ -167,7 +167,7 @@ void HandlePopupDone(void *data, struct xdg_popup *)
 
 void HandlePopupRepositioned(void *, struct xdg_popup *, uint32_t) {}
 
-constexpr struct xdg_popup_listener popup_listener = {
+constexpr struct xdg_popup_listener POPUP_LISTENER = {
     HandlePopupConfigure,
     HandlePopupDone,
     HandlePopupRepositioned,
@@ -269,7 +269,7 @@ HUX_bool CreatePopup(Wayland_VideoData *c, Wayland_WindowData *data)
     xdg_positioner_set_offset(role.xdg_positioner, mouse->x + POPUP_POINTER_OFFSET, mouse->y + POPUP_POINTER_OFFSET);
     role.xdg_popup =
         xdg_surface_get_popup(data->shell_surface.xdg.xdg_surface, parent_surface, role.xdg_positioner);
-    xdg_popup_add_listener(role.xdg_popup, &popup_listener, data);
+    xdg_popup_add_listener(role.xdg_popup, &POPUP_LISTENER, data);
 
     if ((window->flags & HUX_WINDOW_TOOLTIP) && xdg_popup_get_version(role.xdg_popup) >= 3) {
         HUX_AddEventWatch(PopupWatch, window);
@@ -284,7 +284,7 @@ void CreateToplevel(Wayland_VideoData *c, Wayland_WindowData *data)
     if (c->app_id) {
         xdg_toplevel_set_app_id(toplevel, c->app_id);
     }
-    xdg_toplevel_add_listener(toplevel, &toplevel_listener, data);
+    xdg_toplevel_add_listener(toplevel, &TOPLEVEL_LISTENER, data);
 }
 
 void HandleFrameConfigure(struct libdecor_frame *frame, struct libdecor_configuration *configuration, void *user_data)
@@ -425,7 +425,7 @@ void HandleDecorationConfigure(void *data, struct zxdg_toplevel_decoration_v1 *,
     }
 }
 
-constexpr struct zxdg_toplevel_decoration_v1_listener decoration_listener = {
+constexpr struct zxdg_toplevel_decoration_v1_listener DECORATION_LISTENER = {
     HandleDecorationConfigure,
 };
 
@@ -461,7 +461,7 @@ HUX_INTERNAL void Wayland_ShowWindow(HUX_VideoDevice *_this, HUX_Window *window)
     } else if (c->xdg_wm_base) {
         data->shell_surface.xdg.xdg_surface = xdg_wm_base_get_xdg_surface(c->xdg_wm_base, data->surface);
         xdg_surface_set_user_data(data->shell_surface.xdg.xdg_surface, data);
-        xdg_surface_add_listener(data->shell_surface.xdg.xdg_surface, &shell_surface_listener, data);
+        xdg_surface_add_listener(data->shell_surface.xdg.xdg_surface, &SHELL_SURFACE_LISTENER, data);
         if (data->shell_role == WAYLAND_SURFACE_XDG_POPUP && !CreatePopup(c, data)) {
             data->shell_role = WAYLAND_SURFACE_XDG_TOPLEVEL;
         }
@@ -491,7 +491,7 @@ HUX_INTERNAL void Wayland_ShowWindow(HUX_VideoDevice *_this, HUX_Window *window)
         if (data->shell_role == WAYLAND_SURFACE_XDG_TOPLEVEL && c->decoration_manager) {
             data->decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(
                 c->decoration_manager, data->shell_surface.xdg.roleobj.xdg_toplevel);
-            zxdg_toplevel_decoration_v1_add_listener(data->decoration, &decoration_listener, window);
+            zxdg_toplevel_decoration_v1_add_listener(data->decoration, &DECORATION_LISTENER, window);
         }
     } else {
         wl_surface_commit(data->surface);

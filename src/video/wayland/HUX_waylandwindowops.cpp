@@ -20,7 +20,7 @@ void HandleActivationDone(void *data, struct xdg_activation_token_v1 *xdg_activa
     }
 }
 
-constexpr struct xdg_activation_token_v1_listener activation_listener = { HandleActivationDone };
+constexpr struct xdg_activation_token_v1_listener ACTIVATION_LISTENER = { HandleActivationDone };
 
 void ActivateWindow(Wayland_VideoData *data, Wayland_WindowData *wind, struct wl_surface *surface, uint32_t serial,
                     struct wl_seat *seat)
@@ -33,7 +33,7 @@ void ActivateWindow(Wayland_VideoData *data, Wayland_WindowData *wind, struct wl
         xdg_activation_token_v1_destroy(wind->activation_token);
     }
     wind->activation_token = xdg_activation_v1_get_activation_token(data->xdg_activation);
-    xdg_activation_token_v1_add_listener(wind->activation_token, &activation_listener, wind);
+    xdg_activation_token_v1_add_listener(wind->activation_token, &ACTIVATION_LISTENER, wind);
     if (surface) {
         xdg_activation_token_v1_set_surface(wind->activation_token, surface);
     }
@@ -138,14 +138,14 @@ struct QtHintWord {
     int32_t value;
 };
 
-constexpr QtHintWord qt_orientations[] = {
+constexpr QtHintWord QT_ORIENTATIONS[] = {
     { "portrait", QT_EXTENDED_SURFACE_ORIENTATION_PRIMARYORIENTATION },
     { "landscape", QT_EXTENDED_SURFACE_ORIENTATION_LANDSCAPEORIENTATION },
     { "inverted-portrait", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDPORTRAITORIENTATION },
     { "inverted-landscape", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDLANDSCAPEORIENTATION },
 };
 
-constexpr QtHintWord qt_window_flags[] = {
+constexpr QtHintWord QT_WINDOW_FLAGS[] = {
     { "OverridesSystemGestures", QT_EXTENDED_SURFACE_WINDOWFLAG_OVERRIDESSYSTEMGESTURES },
     { "StaysOnTop", QT_EXTENDED_SURFACE_WINDOWFLAG_STAYSONTOP },
     { "BypassWindowManager", QT_EXTENDED_SURFACE_WINDOWFLAG_BYPASSWINDOWMANAGER },
@@ -178,9 +178,9 @@ void QtHintChanged(void *userdata, const char *name, const char *, const char *n
     }
     if (HUX_strcmp(name, "HUX_QTWAYLAND_CONTENT_ORIENTATION") == 0) {
         qt_extended_surface_set_content_orientation(qt_extended_surface,
-                                                    ParseQtHint(newValue, ',', qt_orientations, true));
+                                                    ParseQtHint(newValue, ',', QT_ORIENTATIONS, true));
     } else if (HUX_strcmp(name, "HUX_QTWAYLAND_WINDOW_FLAGS") == 0) {
-        qt_extended_surface_set_window_flags(qt_extended_surface, ParseQtHint(newValue, ' ', qt_window_flags, false));
+        qt_extended_surface_set_window_flags(qt_extended_surface, ParseQtHint(newValue, ' ', QT_WINDOW_FLAGS, false));
     }
 }
 
