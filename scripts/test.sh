@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds and runs every test: the release build, the ThreadSanitizer build,
-# the AddressSanitizer and UndefinedBehaviorSanitizer build with leak
-# detection, and every fuzz target for a time budget from its seed corpus.
+# Builds and runs every test: the layout check, the release build, the
+# ThreadSanitizer build, the AddressSanitizer and UndefinedBehaviorSanitizer
+# build with leak detection, and every fuzz target for a time budget from its
+# seed corpus. Library code builds with warnings as errors.
 # Every step runs; each failing one is shown with its output, named at the
 # end, and makes the exit status non-zero.
 #
@@ -58,7 +59,7 @@ suite() {
 }
 
 fuzz_build() {
-    CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_TESTS=OFF -DHUX_BENCH=OFF -DHUX_FUZZ=ON &&
+    CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_TESTS=OFF -DHUX_BENCH=OFF -DHUX_FUZZ=ON -DHUX_WERROR=ON &&
         cmake --build build/fuzz -j "$jobs"
 }
 
@@ -119,10 +120,10 @@ fuzz_run() {
     return $fuzz_status
 }
 
-step release suite build/release -DCMAKE_BUILD_TYPE=Release
+step release suite build/release -DCMAKE_BUILD_TYPE=Release -DHUX_WERROR=ON
 # The guest batch boots once, in the release step.
-step thread-sanitizer suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=thread -DHUX_BENCH=OFF -DHUX_GUEST=OFF
-step address-sanitizer suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=address,undefined -DHUX_BENCH=OFF -DHUX_GUEST=OFF
+step thread-sanitizer suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=thread -DHUX_BENCH=OFF -DHUX_GUEST=OFF -DHUX_WERROR=ON
+step address-sanitizer suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=address,undefined -DHUX_BENCH=OFF -DHUX_GUEST=OFF -DHUX_WERROR=ON
 step fuzz-build fuzz_build
 step fuzz-run fuzz_run
 

@@ -32,6 +32,20 @@ private:
     HUX_Mutex *mutex_;
 };
 
+/* Holds a lock object with Lock() and Unlock() for a scope (an
+   HUX_FutexLock). */
+template <typename Lockable>
+class LockGuard {
+public:
+    explicit LockGuard(Lockable &lock) : lock_(lock) { lock_.Lock(); }
+    ~LockGuard() { lock_.Unlock(); }
+    LockGuard(const LockGuard &) = delete;
+    LockGuard &operator=(const LockGuard &) = delete;
+
+private:
+    Lockable &lock_;
+};
+
 /* Holds the joystick lock for a scope. */
 class JoystickLock {
 public:

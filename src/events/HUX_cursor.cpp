@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr uint32_t kOpaqueBlack = 0xFF000000;
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
-constexpr uint32_t kTransparent = 0x00000000;
+constexpr uint32_t OPAQUE_BLACK = 0xFF000000;
+constexpr uint32_t OPAQUE_WHITE = 0xFFFFFFFF;
+constexpr uint32_t TRANSPARENT = 0x00000000;
 
 void LinkCursor(HUX_Mouse &mouse, HUX_Cursor *cursor)
 {
@@ -32,9 +32,9 @@ bool IsListed(const HUX_Mouse &mouse, const HUX_Cursor *cursor)
 uint32_t BitmapPixel(bool data, bool mask)
 {
     if (data) {
-        return kOpaqueBlack;
+        return OPAQUE_BLACK;
     }
-    return mask ? kOpaqueWhite : kTransparent;
+    return mask ? OPAQUE_WHITE : TRANSPARENT;
 }
 
 }  // namespace
@@ -52,20 +52,20 @@ HUX_Cursor *HUX_CreateCursor(const uint8_t *data, const uint8_t *mask, int w, in
 {
     if (!data) {
         HUX_InvalidParamError("data");
-        return NULL;
+        return nullptr;
     }
     if (!mask) {
         HUX_InvalidParamError("mask");
-        return NULL;
+        return nullptr;
     }
     if (w < 0 || w > 0x7FFFFFF8) {
         HUX_InvalidParamError("w");
-        return NULL;
+        return nullptr;
     }
     const int width = (w + 7) & ~7;
     HUX_Surface *surface = HUX_CreateRGBSurface(0, width, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
     if (!surface) {
-        return NULL;
+        return nullptr;
     }
     for (int y = 0; y < surface->h; ++y) {
         uint32_t *row = (uint32_t *)((uint8_t *)surface->pixels + (size_t)y * surface->pitch);
@@ -88,21 +88,21 @@ HUX_Cursor *HUX_CreateColorCursor(HUX_Surface *surface, int hot_x, int hot_y)
     HUX_Mouse &mouse = *HUX_GetMouse();
     if (!surface) {
         HUX_InvalidParamError("surface");
-        return NULL;
+        return nullptr;
     }
     if (!mouse.CreateCursor) {
         HUX_SetError("Cursors are not currently supported");
-        return NULL;
+        return nullptr;
     }
     if (hot_x < 0 || hot_y < 0 || hot_x >= surface->w || hot_y >= surface->h) {
         HUX_SetError("Cursor hot spot doesn't lie within cursor");
-        return NULL;
+        return nullptr;
     }
-    HUX_Surface *converted = NULL;
+    HUX_Surface *converted = nullptr;
     if (surface->format->format != HUX_PIXELFORMAT_ARGB8888) {
         converted = HUX_ConvertSurfaceFormat(surface, HUX_PIXELFORMAT_ARGB8888, 0);
         if (!converted) {
-            return NULL;
+            return nullptr;
         }
         surface = converted;
     }
@@ -117,7 +117,7 @@ HUX_Cursor *HUX_CreateSystemCursor(HUX_SystemCursor id)
     HUX_Mouse &mouse = *HUX_GetMouse();
     if (!mouse.CreateSystemCursor) {
         HUX_SetError("CreateSystemCursor is not currently supported");
-        return NULL;
+        return nullptr;
     }
     HUX_Cursor *cursor = mouse.CreateSystemCursor(id);
     LinkCursor(mouse, cursor);
@@ -142,7 +142,7 @@ void HUX_SetCursor(HUX_Cursor *cursor)
     if (cursor && mouse.cursor_shown && !mouse.relative_mode) {
         mouse.ShowCursor(cursor);
     } else {
-        mouse.ShowCursor(NULL);
+        mouse.ShowCursor(nullptr);
     }
 }
 
@@ -167,8 +167,8 @@ void HUX_FreeCursor(HUX_Cursor *cursor)
         if (mouse.def_cursor) {
             HUX_SetCursor(mouse.def_cursor);
         } else {
-            mouse.cur_cursor = NULL;
-            HUX_SetCursor(NULL);
+            mouse.cur_cursor = nullptr;
+            HUX_SetCursor(nullptr);
         }
     }
     for (HUX_Cursor **link = &mouse.cursors; *link; link = &(*link)->next) {
@@ -190,7 +190,7 @@ int HUX_ShowCursor(int toggle)
         const HUX_bool show = toggle != 0;
         if (show != mouse.cursor_shown) {
             mouse.cursor_shown = show;
-            HUX_SetCursor(NULL);
+            HUX_SetCursor(nullptr);
         }
     }
     return shown;

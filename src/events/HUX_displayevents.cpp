@@ -3,6 +3,8 @@
 
 #include "HUX_events_c.h"
 
+#include "video/HUX_sysvideo.h"
+
 HUX_INTERNAL int HUX_SendDisplayEvent(HUX_VideoDisplay *display, uint8_t displayevent, int data1)
 {
     if (!display) {

@@ -4,8 +4,14 @@
 
 #include "HUX_events_c.h"
 
+#include "video/HUX_sysvideo.h"
+
+namespace {
+
 /* A drop without window is open. */
-static HUX_bool app_is_dropping = HUX_FALSE;
+HUX_bool app_is_dropping = HUX_FALSE;
+
+}  // namespace
 
 HUX_INTERNAL int HUX_SendDrop(HUX_Window *window, uint32_t type, const char *text)
 {
@@ -57,5 +63,5 @@ HUX_INTERNAL int HUX_SendDropText(HUX_Window *window, const char *text)
 
 HUX_INTERNAL int HUX_SendDropComplete(HUX_Window *window)
 {
-    return HUX_SendDrop(window, HUX_DROPCOMPLETE, NULL);
+    return HUX_SendDrop(window, HUX_DROPCOMPLETE, nullptr);
 }

@@ -9,119 +9,119 @@ namespace {
 
 /* 0 off; 1 all but motion and sensor streams; 2 all but window-system
    messages; 3 everything. */
-std::atomic<int> HUX_EventLoggingVerbosity{0};
+std::atomic<int> logging_verbosity{0};
 
 struct TypeName {
     uint32_t type;
     const char *name;
 };
 
-#define HUX_TYPE_NAME(x) { HUX_##x, "HUX_" #x }
-constexpr TypeName type_names[] = {
+#define TYPE_NAME(x) { HUX_##x, "HUX_" #x }
+constexpr TypeName TYPE_NAMES[] = {
     { HUX_FIRSTEVENT, "HUX_FIRSTEVENT" },
-    HUX_TYPE_NAME(QUIT),
-    HUX_TYPE_NAME(APP_TERMINATING),
-    HUX_TYPE_NAME(APP_LOWMEMORY),
-    HUX_TYPE_NAME(APP_WILLENTERBACKGROUND),
-    HUX_TYPE_NAME(APP_DIDENTERBACKGROUND),
-    HUX_TYPE_NAME(APP_WILLENTERFOREGROUND),
-    HUX_TYPE_NAME(APP_DIDENTERFOREGROUND),
-    HUX_TYPE_NAME(LOCALECHANGED),
-    HUX_TYPE_NAME(KEYMAPCHANGED),
-    HUX_TYPE_NAME(CLIPBOARDUPDATE),
-    HUX_TYPE_NAME(RENDER_TARGETS_RESET),
-    HUX_TYPE_NAME(RENDER_DEVICE_RESET),
-    HUX_TYPE_NAME(DISPLAYEVENT),
-    HUX_TYPE_NAME(WINDOWEVENT),
-    HUX_TYPE_NAME(SYSWMEVENT),
-    HUX_TYPE_NAME(KEYDOWN),
-    HUX_TYPE_NAME(KEYUP),
-    HUX_TYPE_NAME(TEXTEDITING),
-    HUX_TYPE_NAME(TEXTINPUT),
-    HUX_TYPE_NAME(MOUSEMOTION),
-    HUX_TYPE_NAME(MOUSEBUTTONDOWN),
-    HUX_TYPE_NAME(MOUSEBUTTONUP),
-    HUX_TYPE_NAME(MOUSEWHEEL),
-    HUX_TYPE_NAME(JOYAXISMOTION),
-    HUX_TYPE_NAME(JOYBALLMOTION),
-    HUX_TYPE_NAME(JOYHATMOTION),
-    HUX_TYPE_NAME(JOYBUTTONDOWN),
-    HUX_TYPE_NAME(JOYBUTTONUP),
-    HUX_TYPE_NAME(JOYDEVICEADDED),
-    HUX_TYPE_NAME(JOYDEVICEREMOVED),
-    HUX_TYPE_NAME(CONTROLLERAXISMOTION),
-    HUX_TYPE_NAME(CONTROLLERBUTTONDOWN),
-    HUX_TYPE_NAME(CONTROLLERBUTTONUP),
-    HUX_TYPE_NAME(CONTROLLERDEVICEADDED),
-    HUX_TYPE_NAME(CONTROLLERDEVICEREMOVED),
-    HUX_TYPE_NAME(CONTROLLERDEVICEREMAPPED),
-    HUX_TYPE_NAME(CONTROLLERTOUCHPADDOWN),
-    HUX_TYPE_NAME(CONTROLLERTOUCHPADMOTION),
-    HUX_TYPE_NAME(CONTROLLERTOUCHPADUP),
-    HUX_TYPE_NAME(CONTROLLERSENSORUPDATE),
-    HUX_TYPE_NAME(FINGERDOWN),
-    HUX_TYPE_NAME(FINGERUP),
-    HUX_TYPE_NAME(FINGERMOTION),
-    HUX_TYPE_NAME(DOLLARGESTURE),
-    HUX_TYPE_NAME(DOLLARRECORD),
-    HUX_TYPE_NAME(MULTIGESTURE),
-    HUX_TYPE_NAME(DROPFILE),
-    HUX_TYPE_NAME(DROPTEXT),
-    HUX_TYPE_NAME(DROPBEGIN),
-    HUX_TYPE_NAME(DROPCOMPLETE),
-    HUX_TYPE_NAME(AUDIODEVICEADDED),
-    HUX_TYPE_NAME(AUDIODEVICEREMOVED),
-    HUX_TYPE_NAME(SENSORUPDATE),
+    TYPE_NAME(QUIT),
+    TYPE_NAME(APP_TERMINATING),
+    TYPE_NAME(APP_LOWMEMORY),
+    TYPE_NAME(APP_WILLENTERBACKGROUND),
+    TYPE_NAME(APP_DIDENTERBACKGROUND),
+    TYPE_NAME(APP_WILLENTERFOREGROUND),
+    TYPE_NAME(APP_DIDENTERFOREGROUND),
+    TYPE_NAME(LOCALECHANGED),
+    TYPE_NAME(KEYMAPCHANGED),
+    TYPE_NAME(CLIPBOARDUPDATE),
+    TYPE_NAME(RENDER_TARGETS_RESET),
+    TYPE_NAME(RENDER_DEVICE_RESET),
+    TYPE_NAME(DISPLAYEVENT),
+    TYPE_NAME(WINDOWEVENT),
+    TYPE_NAME(SYSWMEVENT),
+    TYPE_NAME(KEYDOWN),
+    TYPE_NAME(KEYUP),
+    TYPE_NAME(TEXTEDITING),
+    TYPE_NAME(TEXTINPUT),
+    TYPE_NAME(MOUSEMOTION),
+    TYPE_NAME(MOUSEBUTTONDOWN),
+    TYPE_NAME(MOUSEBUTTONUP),
+    TYPE_NAME(MOUSEWHEEL),
+    TYPE_NAME(JOYAXISMOTION),
+    TYPE_NAME(JOYBALLMOTION),
+    TYPE_NAME(JOYHATMOTION),
+    TYPE_NAME(JOYBUTTONDOWN),
+    TYPE_NAME(JOYBUTTONUP),
+    TYPE_NAME(JOYDEVICEADDED),
+    TYPE_NAME(JOYDEVICEREMOVED),
+    TYPE_NAME(CONTROLLERAXISMOTION),
+    TYPE_NAME(CONTROLLERBUTTONDOWN),
+    TYPE_NAME(CONTROLLERBUTTONUP),
+    TYPE_NAME(CONTROLLERDEVICEADDED),
+    TYPE_NAME(CONTROLLERDEVICEREMOVED),
+    TYPE_NAME(CONTROLLERDEVICEREMAPPED),
+    TYPE_NAME(CONTROLLERTOUCHPADDOWN),
+    TYPE_NAME(CONTROLLERTOUCHPADMOTION),
+    TYPE_NAME(CONTROLLERTOUCHPADUP),
+    TYPE_NAME(CONTROLLERSENSORUPDATE),
+    TYPE_NAME(FINGERDOWN),
+    TYPE_NAME(FINGERUP),
+    TYPE_NAME(FINGERMOTION),
+    TYPE_NAME(DOLLARGESTURE),
+    TYPE_NAME(DOLLARRECORD),
+    TYPE_NAME(MULTIGESTURE),
+    TYPE_NAME(DROPFILE),
+    TYPE_NAME(DROPTEXT),
+    TYPE_NAME(DROPBEGIN),
+    TYPE_NAME(DROPCOMPLETE),
+    TYPE_NAME(AUDIODEVICEADDED),
+    TYPE_NAME(AUDIODEVICEREMOVED),
+    TYPE_NAME(SENSORUPDATE),
 };
-#undef HUX_TYPE_NAME
+#undef TYPE_NAME
 
-#define HUX_WINDOWEVENT_NAME(x) "HUX_WINDOWEVENT_" #x
-constexpr const char *window_event_names[] = {
+#define WINDOW_EVENT_NAME(x) "HUX_WINDOWEVENT_" #x
+constexpr const char *WINDOW_EVENT_NAMES[] = {
     "HUX_WINDOWEVENT_NONE (THIS IS PROBABLY A BUG!)",
-    HUX_WINDOWEVENT_NAME(SHOWN),
-    HUX_WINDOWEVENT_NAME(HIDDEN),
-    HUX_WINDOWEVENT_NAME(EXPOSED),
-    HUX_WINDOWEVENT_NAME(MOVED),
-    HUX_WINDOWEVENT_NAME(RESIZED),
-    HUX_WINDOWEVENT_NAME(SIZE_CHANGED),
-    HUX_WINDOWEVENT_NAME(MINIMIZED),
-    HUX_WINDOWEVENT_NAME(MAXIMIZED),
-    HUX_WINDOWEVENT_NAME(RESTORED),
-    HUX_WINDOWEVENT_NAME(ENTER),
-    HUX_WINDOWEVENT_NAME(LEAVE),
-    HUX_WINDOWEVENT_NAME(FOCUS_GAINED),
-    HUX_WINDOWEVENT_NAME(FOCUS_LOST),
-    HUX_WINDOWEVENT_NAME(CLOSE),
-    HUX_WINDOWEVENT_NAME(TAKE_FOCUS),
-    HUX_WINDOWEVENT_NAME(HIT_TEST),
-    HUX_WINDOWEVENT_NAME(ICCPROF_CHANGED),
-    HUX_WINDOWEVENT_NAME(DISPLAY_CHANGED),
+    WINDOW_EVENT_NAME(SHOWN),
+    WINDOW_EVENT_NAME(HIDDEN),
+    WINDOW_EVENT_NAME(EXPOSED),
+    WINDOW_EVENT_NAME(MOVED),
+    WINDOW_EVENT_NAME(RESIZED),
+    WINDOW_EVENT_NAME(SIZE_CHANGED),
+    WINDOW_EVENT_NAME(MINIMIZED),
+    WINDOW_EVENT_NAME(MAXIMIZED),
+    WINDOW_EVENT_NAME(RESTORED),
+    WINDOW_EVENT_NAME(ENTER),
+    WINDOW_EVENT_NAME(LEAVE),
+    WINDOW_EVENT_NAME(FOCUS_GAINED),
+    WINDOW_EVENT_NAME(FOCUS_LOST),
+    WINDOW_EVENT_NAME(CLOSE),
+    WINDOW_EVENT_NAME(TAKE_FOCUS),
+    WINDOW_EVENT_NAME(HIT_TEST),
+    WINDOW_EVENT_NAME(ICCPROF_CHANGED),
+    WINDOW_EVENT_NAME(DISPLAY_CHANGED),
 };
-#undef HUX_WINDOWEVENT_NAME
+#undef WINDOW_EVENT_NAME
 
-constexpr const char *display_event_names[] = {
+constexpr const char *DISPLAY_EVENT_NAMES[] = {
     "HUX_DISPLAYEVENT_NONE (THIS IS PROBABLY A BUG!)",
     "HUX_DISPLAYEVENT_ORIENTATION",
     "HUX_DISPLAYEVENT_CONNECTED",
     "HUX_DISPLAYEVENT_DISCONNECTED",
 };
 
-constexpr const char *unknown_id = "UNKNOWN (bug? fixme?)";
+constexpr const char *UNKNOWN_ID = "UNKNOWN (bug? fixme?)";
 
 template <size_t N>
 const char *IdName(const char *const (&names)[N], uint8_t id)
 {
-    return id < N ? names[id] : unknown_id;
+    return id < N ? names[id] : UNKNOWN_ID;
 }
 
 const char *TypeNameOf(uint32_t type)
 {
-    for (const TypeName &entry : type_names) {
+    for (const TypeName &entry : TYPE_NAMES) {
         if (entry.type == type) {
             return entry.name;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 const char *PressedText(uint8_t state)
@@ -154,16 +154,15 @@ bool IsLogged(uint32_t type, int level)
 
 }  // namespace
 
-HUX_INTERNAL void HUX_EventLoggingChanged(void *userdata, const char *name, const char *oldValue, const char *hint)
+HUX_INTERNAL void HUX_EventLoggingChanged(void *, const char *, const char *, const char *hint)
 {
-    (void)userdata, (void)name, (void)oldValue;
     int level = (hint && *hint) ? HUX_atoi(hint) : 0;
-    HUX_EventLoggingVerbosity.store(level < 0 ? 0 : (level > 3 ? 3 : level), std::memory_order_relaxed);
+    logging_verbosity.store(level < 0 ? 0 : (level > 3 ? 3 : level), std::memory_order_relaxed);
 }
 
 HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
 {
-    const int level = HUX_EventLoggingVerbosity.load(std::memory_order_relaxed);
+    const int level = logging_verbosity.load(std::memory_order_relaxed);
     if (level <= 0 || !IsLogged(event->type, level)) {
         return;
     }
@@ -175,7 +174,7 @@ HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
 
     const uint32_t type = event->type;
     const uint32_t ts = event->common.timestamp;
-#define HUX_DETAILS(...) HUX_snprintf(details, sizeof(details), __VA_ARGS__)
+#define DETAILS(...) HUX_snprintf(details, sizeof(details), __VA_ARGS__)
 
     if (type >= HUX_USEREVENT && type <= HUX_LASTEVENT) {
         char plus[64];
@@ -184,47 +183,47 @@ HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
             HUX_snprintf(plus, 16, "+%u", (unsigned)(type - HUX_USEREVENT));
         }
         HUX_snprintf(name, sizeof(name), "%s", "HUX_USEREVENT");
-        HUX_DETAILS("%s (timestamp=%u windowid=%u code=%d data1=%p data2=%p)", plus, ts,
+        DETAILS("%s (timestamp=%u windowid=%u code=%d data1=%p data2=%p)", plus, ts,
                     (unsigned)event->user.windowid, (int)event->user.code, event->user.data1, event->user.data2);
     } else if (const char *type_name = TypeNameOf(type)) {
         HUX_snprintf(name, sizeof(name), "%s", type_name);
         switch (type) {
         case HUX_FIRSTEVENT:
-            HUX_DETAILS(" (THIS IS PROBABLY A BUG!)");
+            DETAILS(" (THIS IS PROBABLY A BUG!)");
             break;
         case HUX_QUIT:
         case HUX_SYSWMEVENT:
-            HUX_DETAILS(" (timestamp=%u)", ts);
+            DETAILS(" (timestamp=%u)", ts);
             break;
         case HUX_DISPLAYEVENT:
-            HUX_DETAILS(" (timestamp=%u display=%u event=%s data1=%d)", ts, (unsigned)event->display.display,
-                        IdName(display_event_names, event->display.event), (int)event->display.data1);
+            DETAILS(" (timestamp=%u display=%u event=%s data1=%d)", ts, (unsigned)event->display.display,
+                        IdName(DISPLAY_EVENT_NAMES, event->display.event), (int)event->display.data1);
             break;
         case HUX_WINDOWEVENT:
-            HUX_DETAILS(" (timestamp=%u windowid=%u event=%s data1=%d data2=%d)", ts,
-                        (unsigned)event->window.windowid, IdName(window_event_names, event->window.event),
+            DETAILS(" (timestamp=%u windowid=%u event=%s data1=%d data2=%d)", ts,
+                        (unsigned)event->window.windowid, IdName(WINDOW_EVENT_NAMES, event->window.event),
                         (int)event->window.data1, (int)event->window.data2);
             break;
         case HUX_KEYDOWN:
         case HUX_KEYUP: {
             const HUX_KeyboardEvent &k = event->keyboard;
-            HUX_DETAILS(" (timestamp=%u windowid=%u state=%s repeat=%s scancode=%u keycode=%u mod=%u)", ts,
+            DETAILS(" (timestamp=%u windowid=%u state=%s repeat=%s scancode=%u keycode=%u mod=%u)", ts,
                         (unsigned)k.windowid, PressedText(k.state), BoolText(k.repeat), (unsigned)k.keysym.scancode,
                         (unsigned)k.keysym.keycode, (unsigned)k.keysym.mod);
             break;
         }
         case HUX_TEXTEDITING:
-            HUX_DETAILS(" (timestamp=%u windowid=%u text='%.32s' start=%d length=%d)", ts,
+            DETAILS(" (timestamp=%u windowid=%u text='%.32s' start=%d length=%d)", ts,
                         (unsigned)event->textediting.windowid, event->textediting.text,
                         (int)event->textediting.start, (int)event->textediting.length);
             break;
         case HUX_TEXTINPUT:
-            HUX_DETAILS(" (timestamp=%u windowid=%u text='%.32s')", ts, (unsigned)event->textinput.windowid,
+            DETAILS(" (timestamp=%u windowid=%u text='%.32s')", ts, (unsigned)event->textinput.windowid,
                         event->textinput.text);
             break;
         case HUX_MOUSEMOTION: {
             const HUX_MouseMotionEvent &m = event->mousemotion;
-            HUX_DETAILS(" (timestamp=%u windowid=%u which=%u state=%u x=%d y=%d xrel=%d yrel=%d)", ts,
+            DETAILS(" (timestamp=%u windowid=%u which=%u state=%u x=%d y=%d xrel=%d yrel=%d)", ts,
                         (unsigned)m.windowid, (unsigned)m.which, (unsigned)m.state, (int)m.x, (int)m.y,
                         (int)m.xrel, (int)m.yrel);
             break;
@@ -232,36 +231,36 @@ HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
         case HUX_MOUSEBUTTONDOWN:
         case HUX_MOUSEBUTTONUP: {
             const HUX_MouseButtonEvent &b = event->mousebutton;
-            HUX_DETAILS(" (timestamp=%u windowid=%u which=%u button=%u state=%s clicks=%u x=%d y=%d)", ts,
+            DETAILS(" (timestamp=%u windowid=%u which=%u button=%u state=%s clicks=%u x=%d y=%d)", ts,
                         (unsigned)b.windowid, (unsigned)b.which, (unsigned)b.button, PressedText(b.state),
                         (unsigned)b.clicks, (int)b.x, (int)b.y);
             break;
         }
         case HUX_MOUSEWHEEL: {
             const HUX_MouseWheelEvent &w = event->mousewheel;
-            HUX_DETAILS(" (timestamp=%u windowid=%u which=%u x=%d y=%d preciseX=%f preciseY=%f direction=%s)", ts,
+            DETAILS(" (timestamp=%u windowid=%u which=%u x=%d y=%d preciseX=%f preciseY=%f direction=%s)", ts,
                         (unsigned)w.windowid, (unsigned)w.which, (int)w.x, (int)w.y, (double)w.preciseX,
                         (double)w.preciseY, w.direction == 0 ? "normal" : "flipped");
             break;
         }
         case HUX_JOYAXISMOTION:
         case HUX_CONTROLLERAXISMOTION:
-            HUX_DETAILS(" (timestamp=%u which=%d axis=%u value=%d)", ts, (int)event->joyaxis.which,
+            DETAILS(" (timestamp=%u which=%d axis=%u value=%d)", ts, (int)event->joyaxis.which,
                         (unsigned)event->joyaxis.axis, (int)event->joyaxis.value);
             break;
         case HUX_JOYBALLMOTION:
-            HUX_DETAILS(" (timestamp=%u which=%d ball=%u xrel=%d yrel=%d)", ts, (int)event->joyball.which,
+            DETAILS(" (timestamp=%u which=%d ball=%u xrel=%d yrel=%d)", ts, (int)event->joyball.which,
                         (unsigned)event->joyball.ball, (int)event->joyball.xrel, (int)event->joyball.yrel);
             break;
         case HUX_JOYHATMOTION:
-            HUX_DETAILS(" (timestamp=%u which=%d hat=%u value=%u)", ts, (int)event->joyhat.which,
+            DETAILS(" (timestamp=%u which=%d hat=%u value=%u)", ts, (int)event->joyhat.which,
                         (unsigned)event->joyhat.hat, (unsigned)event->joyhat.value);
             break;
         case HUX_JOYBUTTONDOWN:
         case HUX_JOYBUTTONUP:
         case HUX_CONTROLLERBUTTONDOWN:
         case HUX_CONTROLLERBUTTONUP:
-            HUX_DETAILS(" (timestamp=%u which=%d button=%u state=%s)", ts, (int)event->joybutton.which,
+            DETAILS(" (timestamp=%u which=%d button=%u state=%s)", ts, (int)event->joybutton.which,
                         (unsigned)event->joybutton.button, PressedText(event->joybutton.state));
             break;
         case HUX_JOYDEVICEADDED:
@@ -269,19 +268,19 @@ HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
         case HUX_CONTROLLERDEVICEADDED:
         case HUX_CONTROLLERDEVICEREMOVED:
         case HUX_CONTROLLERDEVICEREMAPPED:
-            HUX_DETAILS(" (timestamp=%u which=%d)", ts, (int)event->joydevice.which);
+            DETAILS(" (timestamp=%u which=%d)", ts, (int)event->joydevice.which);
             break;
         case HUX_CONTROLLERTOUCHPADDOWN:
         case HUX_CONTROLLERTOUCHPADMOTION:
         case HUX_CONTROLLERTOUCHPADUP: {
             const HUX_ControllerTouchpadEvent &t = event->controllertouchpad;
-            HUX_DETAILS(" (timestamp=%u which=%d touchpad=%d finger=%d x=%f y=%f pressure=%f)", ts, (int)t.which,
+            DETAILS(" (timestamp=%u which=%d touchpad=%d finger=%d x=%f y=%f pressure=%f)", ts, (int)t.which,
                         (int)t.touchpad, (int)t.finger, (double)t.x, (double)t.y, (double)t.pressure);
             break;
         }
         case HUX_CONTROLLERSENSORUPDATE: {
             const HUX_ControllerSensorEvent &s = event->controllersensor;
-            HUX_DETAILS(" (timestamp=%u which=%d sensor=%d data[0]=%f data[1]=%f data[2]=%f)", ts, (int)s.which,
+            DETAILS(" (timestamp=%u which=%d sensor=%d data[0]=%f data[1]=%f data[2]=%f)", ts, (int)s.which,
                         (int)s.sensor, (double)s.data[0], (double)s.data[1], (double)s.data[2]);
             break;
         }
@@ -289,7 +288,7 @@ HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
         case HUX_FINGERUP:
         case HUX_FINGERMOTION: {
             const HUX_TouchFingerEvent &f = event->touchfinger;
-            HUX_DETAILS(" (timestamp=%u touchid=%lld fingerid=%lld x=%f y=%f dx=%f dy=%f pressure=%f)", ts,
+            DETAILS(" (timestamp=%u touchid=%lld fingerid=%lld x=%f y=%f dx=%f dy=%f pressure=%f)", ts,
                         (long long)f.touchid, (long long)f.fingerid, (double)f.x, (double)f.y, (double)f.dx,
                         (double)f.dy, (double)f.pressure);
             break;
@@ -297,14 +296,14 @@ HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
         case HUX_DOLLARGESTURE:
         case HUX_DOLLARRECORD: {
             const HUX_DollarGestureEvent &d = event->dollargesture;
-            HUX_DETAILS(" (timestamp=%u touchid=%lld gestureid=%lld numfingers=%u error=%f x=%f y=%f)", ts,
+            DETAILS(" (timestamp=%u touchid=%lld gestureid=%lld numfingers=%u error=%f x=%f y=%f)", ts,
                         (long long)d.touchid, (long long)d.gestureid, (unsigned)d.numfingers, (double)d.error,
                         (double)d.x, (double)d.y);
             break;
         }
         case HUX_MULTIGESTURE: {
             const HUX_MultiGestureEvent &g = event->multigesture;
-            HUX_DETAILS(" (timestamp=%u touchid=%lld dtheta=%f ddist=%f x=%f y=%f numfingers=%u)", ts,
+            DETAILS(" (timestamp=%u touchid=%lld dtheta=%f ddist=%f x=%f y=%f numfingers=%u)", ts,
                         (long long)g.touchid, (double)g.dtheta, (double)g.ddist, (double)g.x, (double)g.y,
                         (unsigned)g.numfingers);
             break;
@@ -313,17 +312,17 @@ HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
         case HUX_DROPTEXT:
         case HUX_DROPBEGIN:
         case HUX_DROPCOMPLETE:
-            HUX_DETAILS(" (file='%s' timestamp=%u windowid=%u)", event->drop.file, ts,
+            DETAILS(" (file='%s' timestamp=%u windowid=%u)", event->drop.file, ts,
                         (unsigned)event->drop.windowid);
             break;
         case HUX_AUDIODEVICEADDED:
         case HUX_AUDIODEVICEREMOVED:
-            HUX_DETAILS(" (timestamp=%u which=%u iscapture=%s)", ts, (unsigned)event->audiodevice.which,
+            DETAILS(" (timestamp=%u which=%u iscapture=%s)", ts, (unsigned)event->audiodevice.which,
                         BoolText(event->audiodevice.iscapture));
             break;
         case HUX_SENSORUPDATE: {
             const float *data = event->sensor.data;
-            HUX_DETAILS(" (timestamp=%u which=%d data[0]=%f data[1]=%f data[2]=%f data[3]=%f data[4]=%f data[5]=%f)",
+            DETAILS(" (timestamp=%u which=%d data[0]=%f data[1]=%f data[2]=%f data[3]=%f data[4]=%f data[5]=%f)",
                         ts, (int)event->sensor.which, (double)data[0], (double)data[1], (double)data[2],
                         (double)data[3], (double)data[4], (double)data[5]);
             break;
@@ -333,9 +332,9 @@ HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
         }
     } else {
         HUX_snprintf(name, sizeof(name), "%s", "UNKNOWN");
-        HUX_DETAILS(" #%u! (Bug? FIXME?)", (unsigned)type);
+        DETAILS(" #%u! (Bug? FIXME?)", (unsigned)type);
     }
-#undef HUX_DETAILS
+#undef DETAILS
 
     if (name[0]) {
         HUX_Log("HUX EVENT: %s%s", name, details);

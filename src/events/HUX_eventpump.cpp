@@ -7,62 +7,58 @@
 
 #include <algorithm>
 
+#include "HUX_scoped.h"
+#include "video/HUX_sysvideo.h"
+
 namespace {
 
 /* Longest driver wait while joysticks or sensors update automatically, so
    that hot-plug detection keeps running. */
 constexpr int PERIODIC_POLL_INTERVAL_MS = 3000;
 
-bool HUX_events_need_periodic_poll(void)
+bool NeedPeriodicPoll(void)
 {
     return (HUX_WasInit(HUX_INIT_JOYSTICK) && HUX_ShouldUpdateJoysticks()) ||
            (HUX_WasInit(HUX_INIT_SENSOR) && HUX_ShouldUpdateSensors());
 }
 
 /* Attached joysticks or sensors are read every millisecond. */
-bool HUX_events_need_polling(void)
+bool NeedPolling(void)
 {
     return (HUX_WasInit(HUX_INIT_JOYSTICK) && HUX_ShouldUpdateJoysticks() && HUX_NumJoysticks() > 0) ||
            (HUX_WasInit(HUX_INIT_SENSOR) && HUX_ShouldUpdateSensors() && HUX_NumSensors() > 0);
 }
 
-HUX_Window *HUX_find_active_window(HUX_VideoDevice *_this)
+HUX_Window *FindActiveWindow(HUX_VideoDevice *_this)
 {
     for (HUX_Window *window = _this->windows; window; window = window->next) {
         if (!window->is_destroying) {
             return window;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 void SetWakeupWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
-    if (!_this->wakeup_lock || HUX_LockMutex(_this->wakeup_lock) == 0) {
-        _this->wakeup_window = window;
-        if (_this->wakeup_lock) {
-            HUX_UnlockMutex(_this->wakeup_lock);
-        }
-    }
+    const hux::MutexLock lock(_this->wakeup_lock);
+    _this->wakeup_window = window;
 }
 
 /* Waits in the driver; >= 0 is the wait's result, < 0 lets the caller poll. */
-int HUX_WaitEventTimeout_Device(HUX_VideoDevice *_this, HUX_Window *window, HUX_Event *event, uint32_t start,
-                                int timeout)
+int WaitInDevice(HUX_VideoDevice *_this, HUX_Window *window, HUX_Event *event, uint32_t start, int timeout)
 {
-    const bool periodic = HUX_events_need_periodic_poll();
+    const bool periodic = NeedPeriodicPoll();
     for (;;) {
         HUX_PumpEventsInternal(HUX_GetPendingSentinels() == 0);
 
         /* The queue is found empty and the window armed in one critical
            section, so an event added after the check always wakes us. */
-        if (_this->wakeup_lock && HUX_LockMutex(_this->wakeup_lock) < 0) {
-            continue;
-        }
-        int status = HUX_PeepEvents(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT);
-        _this->wakeup_window = status == 0 ? window : NULL;
-        if (_this->wakeup_lock) {
-            HUX_UnlockMutex(_this->wakeup_lock);
+        int status;
+        {
+            const hux::MutexLock lock(_this->wakeup_lock);
+            status = HUX_PeepEvents(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT);
+            _this->wakeup_window = status == 0 ? window : nullptr;
         }
         if (status < 0) {
             return 0;
@@ -75,7 +71,7 @@ int HUX_WaitEventTimeout_Device(HUX_VideoDevice *_this, HUX_Window *window, HUX_
         if (timeout > 0) {
             const uint32_t elapsed = HUX_GetTicks() - start;
             if (elapsed >= (uint32_t)timeout) {
-                SetWakeupWindow(_this, NULL);
+                SetWakeupWindow(_this, nullptr);
                 return 0;
             }
             slice = (int)((uint32_t)timeout - elapsed);
@@ -85,7 +81,7 @@ int HUX_WaitEventTimeout_Device(HUX_VideoDevice *_this, HUX_Window *window, HUX_
         }
 
         status = _this->WaitEventTimeout(_this, slice);
-        SetWakeupWindow(_this, NULL);
+        SetWakeupWindow(_this, nullptr);
 
         if (status > 0 || (status == 0 && periodic && slice == PERIODIC_POLL_INTERVAL_MS)) {
             continue;
@@ -178,10 +174,10 @@ int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
         expiration = start + (uint32_t)timeout;
     }
 
-    if (_this && _this->WaitEventTimeout && _this->SendWakeupEvent && !HUX_events_need_polling()) {
-        HUX_Window *window = HUX_find_active_window(_this);
+    if (_this && _this->WaitEventTimeout && _this->SendWakeupEvent && !NeedPolling()) {
+        HUX_Window *window = FindActiveWindow(_this);
         if (window) {
-            const int status = HUX_WaitEventTimeout_Device(_this, window, event, start, timeout);
+            const int status = WaitInDevice(_this, window, event, start, timeout);
             if (status >= 0) {
                 return status;
             }
@@ -212,35 +208,27 @@ HUX_INTERNAL void HUX_SendWakeupEvent(void)
     if (!_this || !_this->SendWakeupEvent) {
         return;
     }
-    if (_this->wakeup_lock && HUX_LockMutex(_this->wakeup_lock) < 0) {
-        return;
-    }
+    const hux::MutexLock lock(_this->wakeup_lock);
     if (_this->wakeup_window) {
         _this->SendWakeupEvent(_this, _this->wakeup_window);
-        _this->wakeup_window = NULL;
-    }
-    if (_this->wakeup_lock) {
-        HUX_UnlockMutex(_this->wakeup_lock);
+        _this->wakeup_window = nullptr;
     }
 }
 
 namespace {
 
-void HUX_AutoUpdateJoysticksChanged(void *userdata, const char *name, const char *oldValue, const char *hint)
+void AutoUpdateJoysticksChanged(void *, const char *, const char *, const char *hint)
 {
-    (void)userdata, (void)name, (void)oldValue;
     HUX_CalculateShouldUpdateJoysticks(HUX_GetStringBoolean(hint, HUX_TRUE));
 }
 
-void HUX_AutoUpdateSensorsChanged(void *userdata, const char *name, const char *oldValue, const char *hint)
+void AutoUpdateSensorsChanged(void *, const char *, const char *, const char *hint)
 {
-    (void)userdata, (void)name, (void)oldValue;
     HUX_CalculateShouldUpdateSensors(HUX_GetStringBoolean(hint, HUX_TRUE));
 }
 
-void HUX_PollSentinelChanged(void *userdata, const char *name, const char *oldValue, const char *hint)
+void PollSentinelChanged(void *, const char *, const char *, const char *hint)
 {
-    (void)userdata, (void)name, (void)oldValue;
     HUX_EventState(HUX_POLLSENTINEL, HUX_GetStringBoolean(hint, HUX_TRUE) ? HUX_ENABLE : HUX_DISABLE);
 }
 
@@ -250,18 +238,18 @@ struct HintWatch {
 };
 
 /* Added in this order, removed in the order of the stop. */
-constexpr HintWatch event_hints[] = {
-    { "HUX_AUTO_UPDATE_JOYSTICKS", HUX_AutoUpdateJoysticksChanged },
-    { "HUX_AUTO_UPDATE_SENSORS", HUX_AutoUpdateSensorsChanged },
+constexpr HintWatch EVENT_HINTS[] = {
+    { "HUX_AUTO_UPDATE_JOYSTICKS", AutoUpdateJoysticksChanged },
+    { "HUX_AUTO_UPDATE_SENSORS", AutoUpdateSensorsChanged },
     { "HUX_EVENT_LOGGING", HUX_EventLoggingChanged },
-    { "HUX_POLL_SENTINEL", HUX_PollSentinelChanged },
+    { "HUX_POLL_SENTINEL", PollSentinelChanged },
 };
-constexpr int stop_order[] = { 3, 2, 0, 1 };
+constexpr int STOP_ORDER[] = { 3, 2, 0, 1 };
 
 void RemoveHintWatchers(void)
 {
-    for (int i : stop_order) {
-        HUX_DelHintCallback(event_hints[i].name, event_hints[i].callback, NULL);
+    for (int i : STOP_ORDER) {
+        HUX_DelHintCallback(EVENT_HINTS[i].name, EVENT_HINTS[i].callback, nullptr);
     }
 }
 
@@ -269,8 +257,8 @@ void RemoveHintWatchers(void)
 
 HUX_INTERNAL int HUX_EventsInit(void)
 {
-    for (const HintWatch &watch : event_hints) {
-        HUX_AddHintCallback(watch.name, watch.callback, NULL);
+    for (const HintWatch &watch : EVENT_HINTS) {
+        HUX_AddHintCallback(watch.name, watch.callback, nullptr);
     }
     if (HUX_StartEventLoop() < 0) {
         RemoveHintWatchers();

@@ -2,14 +2,14 @@
 #ifndef HUX_events_c_h_
 #define HUX_events_c_h_
 
-#include "video/HUX_sysvideo.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+typedef struct HUX_VideoDisplay HUX_VideoDisplay;
+
 /* Size of the window-system message that a SYSWMEVENT points to. */
-#define HUX_SYSWMMSG_SIZE 200
+constexpr int HUX_SYSWMMSG_SIZE = 200;
 
 /* Queue start and stop (0 or -1). */
 int HUX_StartEventLoop(void);
@@ -30,7 +30,7 @@ void HUX_CalculateShouldUpdateJoysticks(HUX_bool hint_value);
 void HUX_CalculateShouldUpdateSensors(HUX_bool hint_value);
 
 /* Events of the type are delivered. */
-static inline HUX_bool HUX_IsEventEnabled(uint32_t type)
+inline HUX_bool HUX_IsEventEnabled(uint32_t type)
 {
     return HUX_EventState(type, HUX_QUERY) == HUX_ENABLE;
 }

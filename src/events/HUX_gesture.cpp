@@ -7,57 +7,57 @@
 
 namespace {
 
-constexpr int kDollarPoints = 64;    /* points of a normalised stroke */
-constexpr int kMaxPathPoints = 1024; /* the stroke as recorded */
-constexpr float kDollarSize = 256.0f;
-constexpr double kRotationLimit = 0.7853981633974483; /* pi / 4 */
-constexpr double kRotationPrecision = 0.03490658503988659; /* 2 degrees */
-constexpr double kPhi = 0.618033989;
-constexpr double kPhiComplement = 0.381966011;
-constexpr float kNoMatch = 10000.0f;
+constexpr int DOLLAR_POINTS = 64;    /* points of a normalised stroke */
+constexpr int MAX_PATH_POINTS = 1024; /* the stroke as recorded */
+constexpr float DOLLAR_SIZE = 256.0f;
+constexpr double ROTATION_LIMIT = 0.7853981633974483; /* pi / 4 */
+constexpr double ROTATION_PRECISION = 0.03490658503988659; /* 2 degrees */
+constexpr double PHI = 0.618033989;
+constexpr double PHI_COMPLEMENT = 0.381966011;
+constexpr float NO_MATCH = 10000.0f;
 /* An extent below this share of the other one is flat: the stroke is a line,
    and the flat axis takes the other axis's scale. */
-constexpr float kFlatRatio = 1e-4f;
+constexpr float FLAT_RATIO = 1e-4f;
 
 static_assert(sizeof(HUX_FPoint) == 8, "a template point is two 32-bit floats");
 
-struct HUX_DollarPath {
+struct DollarPath {
     float length;
     int numPoints;
-    HUX_FPoint p[kMaxPathPoints];
+    HUX_FPoint p[MAX_PATH_POINTS];
 };
 
-struct HUX_DollarTemplate {
-    HUX_FPoint path[kDollarPoints];
+struct DollarTemplate {
+    HUX_FPoint path[DOLLAR_POINTS];
     uint64_t hash;
 };
 
 /* A template on disk: its points and nothing else. */
-constexpr size_t kTemplateBytes = sizeof(HUX_FPoint) * kDollarPoints;
-static_assert(kTemplateBytes == 512);
+constexpr size_t TEMPLATE_BYTES = sizeof(HUX_FPoint) * DOLLAR_POINTS;
+static_assert(TEMPLATE_BYTES == 512);
 
-struct HUX_GestureTouch {
+struct GestureTouch {
     HUX_TouchID id;
     HUX_FPoint centroid;
-    HUX_DollarPath dollarPath;
+    DollarPath dollarPath;
     uint16_t numDownFingers;
     int numDollarTemplates;
-    HUX_DollarTemplate *dollarTemplate;
+    DollarTemplate *dollarTemplate;
     bool recording;
 };
 
-HUX_GestureTouch *HUX_gestureTouch = NULL;
-int HUX_numGestureTouches = 0;
-bool recordAll = false;
+GestureTouch *gesture_touches = nullptr;
+int gesture_touch_count = 0;
+bool record_all = false;
 
-HUX_GestureTouch *GetGestureTouch(HUX_TouchID id)
+GestureTouch *GetGestureTouch(HUX_TouchID id)
 {
-    for (int i = 0; i < HUX_numGestureTouches; ++i) {
-        if (HUX_gestureTouch[i].id == id) {
-            return &HUX_gestureTouch[i];
+    for (int i = 0; i < gesture_touch_count; ++i) {
+        if (gesture_touches[i].id == id) {
+            return &gesture_touches[i];
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 float Distance(const HUX_FPoint &a, const HUX_FPoint &b)
@@ -72,14 +72,14 @@ float Distance(const HUX_FPoint &a, const HUX_FPoint &b)
 uint64_t HashCoordinate(float value)
 {
     const double v = value;
-    constexpr double kTwo63 = 9223372036854775808.0;
-    if (v >= 2.0 * kTwo63) {
+    constexpr double two63 = 9223372036854775808.0;
+    if (v >= 2.0 * two63) {
         return 0;
     }
-    if (!(v > -kTwo63)) {
+    if (!(v > -two63)) {
         return 1ull << 63;
     }
-    if (v >= kTwo63) {
+    if (v >= two63) {
         return (uint64_t)v;
     }
     return (uint64_t)(int64_t)v;
@@ -88,47 +88,47 @@ uint64_t HashCoordinate(float value)
 uint64_t HashDollar(const HUX_FPoint *points)
 {
     uint64_t hash = 5381;
-    for (int i = 0; i < kDollarPoints; ++i) {
+    for (int i = 0; i < DOLLAR_POINTS; ++i) {
         hash = hash * 33 + HashCoordinate(points[i].x);
         hash = hash * 33 + HashCoordinate(points[i].y);
     }
     return hash;
 }
 
-int SaveTemplate(const HUX_DollarTemplate *templ, HUX_RWops *dst)
+int SaveTemplate(const DollarTemplate *templ, HUX_RWops *dst)
 {
     if (!dst) {
         return 0;
     }
-    return HUX_RWwrite(dst, templ->path, sizeof(HUX_FPoint), kDollarPoints) == kDollarPoints;
+    return HUX_RWwrite(dst, templ->path, sizeof(HUX_FPoint), DOLLAR_POINTS) == DOLLAR_POINTS;
 }
 
-int AddDollarGestureOne(HUX_GestureTouch *touch, const HUX_FPoint *path)
+int AddDollarGestureOne(GestureTouch *touch, const HUX_FPoint *path)
 {
-    HUX_DollarTemplate *templates = (HUX_DollarTemplate *)HUX_realloc(
+    DollarTemplate *templates = (DollarTemplate *)HUX_realloc(
         touch->dollarTemplate, (size_t)(touch->numDollarTemplates + 1) * sizeof(*templates));
     if (!templates) {
         return HUX_OutOfMemory();
     }
     touch->dollarTemplate = templates;
-    HUX_DollarTemplate &templ = templates[touch->numDollarTemplates];
-    HUX_memcpy(templ.path, path, kTemplateBytes);
+    DollarTemplate &templ = templates[touch->numDollarTemplates];
+    HUX_memcpy(templ.path, path, TEMPLATE_BYTES);
     templ.hash = HashDollar(templ.path);
     return touch->numDollarTemplates++;
 }
 
 /* To one device, or to every device; the index of the new template. */
-int AddDollarGesture(HUX_GestureTouch *touch, const HUX_FPoint *path)
+int AddDollarGesture(GestureTouch *touch, const HUX_FPoint *path)
 {
     if (touch) {
         return AddDollarGestureOne(touch, path);
     }
-    if (HUX_numGestureTouches == 0) {
+    if (gesture_touch_count == 0) {
         return HUX_SetError("no gesture touch devices registered");
     }
     int index = -1;
-    for (int i = 0; i < HUX_numGestureTouches; ++i) {
-        index = AddDollarGestureOne(&HUX_gestureTouch[i], path);
+    for (int i = 0; i < gesture_touch_count; ++i) {
+        index = AddDollarGestureOne(&gesture_touches[i], path);
         if (index < 0) {
             return -1;
         }
@@ -140,34 +140,34 @@ float DollarDifference(const HUX_FPoint *points, const HUX_FPoint *templ, float 
 {
     const float c = (float)HUX_cos(theta), s = (float)HUX_sin(theta);
     float dist = 0.0f;
-    for (int i = 0; i < kDollarPoints; ++i) {
+    for (int i = 0; i < DOLLAR_POINTS; ++i) {
         const HUX_FPoint p = { points[i].x * c - points[i].y * s, points[i].x * s + points[i].y * c };
         dist += Distance(p, templ[i]);
     }
-    return dist / kDollarPoints;
+    return dist / DOLLAR_POINTS;
 }
 
 /* The least difference over the rotations from -pi/4 to pi/4, by golden
    section search. */
 float BestDollarDifference(const HUX_FPoint *points, const HUX_FPoint *templ)
 {
-    double ta = -kRotationLimit, tb = kRotationLimit;
-    float x1 = (float)(kPhi * ta + kPhiComplement * tb);
+    double ta = -ROTATION_LIMIT, tb = ROTATION_LIMIT;
+    float x1 = (float)(PHI * ta + PHI_COMPLEMENT * tb);
     float f1 = DollarDifference(points, templ, x1);
-    float x2 = (float)(kPhiComplement * ta + kPhi * tb);
+    float x2 = (float)(PHI_COMPLEMENT * ta + PHI * tb);
     float f2 = DollarDifference(points, templ, x2);
-    while (HUX_fabs(ta - tb) > kRotationPrecision) {
+    while (HUX_fabs(ta - tb) > ROTATION_PRECISION) {
         if (f1 < f2) {
             tb = x2;
             x2 = x1;
             f2 = f1;
-            x1 = (float)(kPhi * ta + kPhiComplement * tb);
+            x1 = (float)(PHI * ta + PHI_COMPLEMENT * tb);
             f1 = DollarDifference(points, templ, x1);
         } else {
             ta = x1;
             x1 = x2;
             f1 = f2;
-            x2 = (float)(kPhiComplement * ta + kPhi * tb);
+            x2 = (float)(PHI_COMPLEMENT * ta + PHI * tb);
             f2 = DollarDifference(points, templ, x2);
         }
     }
@@ -177,12 +177,12 @@ float BestDollarDifference(const HUX_FPoint *points, const HUX_FPoint *templ)
 /* The scale of one axis: its extent, or the other's when it is flat. */
 float AxisExtent(float extent, float other)
 {
-    return extent > other * kFlatRatio ? extent : other;
+    return extent > other * FLAT_RATIO ? extent : other;
 }
 
 /* Resamples the path to 64 points, rotates it by its indicative angle and
    scales it into the 256-unit square; 64, or 0 when it cannot. */
-int DollarNormalize(const HUX_DollarPath *path, HUX_FPoint *points, bool is_recording)
+int DollarNormalize(const DollarPath *path, HUX_FPoint *points, bool is_recording)
 {
     float length = path->length;
     if (!(length > 0.0f)) {
@@ -192,14 +192,14 @@ int DollarNormalize(const HUX_DollarPath *path, HUX_FPoint *points, bool is_reco
         }
     }
 
-    const float interval = length / (kDollarPoints - 1);
+    const float interval = length / (DOLLAR_POINTS - 1);
     float dist = interval;
     HUX_FPoint centroid = { 0.0f, 0.0f };
     int k = 0;
     for (int i = 1; i < path->numPoints; ++i) {
         const HUX_FPoint &a = path->p[i - 1], &b = path->p[i];
         const float d = Distance(a, b);
-        while (k < kDollarPoints && dist + d > interval) {
+        while (k < DOLLAR_POINTS && dist + d > interval) {
             const float t = (interval - dist) / d;
             points[k] = { a.x + t * (b.x - a.x), a.y + t * (b.y - a.y) };
             centroid.x += points[k].x;
@@ -209,21 +209,21 @@ int DollarNormalize(const HUX_DollarPath *path, HUX_FPoint *points, bool is_reco
         }
         dist += d;
     }
-    if (k < kDollarPoints - 1) {
+    if (k < DOLLAR_POINTS - 1) {
         if (is_recording) {
             HUX_SetError("ERROR: NumPoints = %i", k);
         }
         return 0;
     }
-    points[kDollarPoints - 1] = path->p[path->numPoints - 1];
-    centroid.x /= kDollarPoints;
-    centroid.y /= kDollarPoints;
+    points[DOLLAR_POINTS - 1] = path->p[path->numPoints - 1];
+    centroid.x /= DOLLAR_POINTS;
+    centroid.y /= DOLLAR_POINTS;
 
     /* The rotation adds the angle; stored templates are made the same way. */
     const float theta = (float)HUX_atan2(centroid.y - points[0].y, centroid.x - points[0].x);
     const double c = HUX_cos(theta), s = HUX_sin(theta);
     HUX_FPoint min = centroid, max = centroid;
-    for (int i = 0; i < kDollarPoints; ++i) {
+    for (int i = 0; i < DOLLAR_POINTS; ++i) {
         const double px = points[i].x - centroid.x, py = points[i].y - centroid.y;
         points[i].x = (float)(px * c - py * s + centroid.x);
         points[i].y = (float)(px * s + py * c + centroid.y);
@@ -241,18 +241,18 @@ int DollarNormalize(const HUX_DollarPath *path, HUX_FPoint *points, bool is_reco
         }
         return 0;
     }
-    for (int i = 0; i < kDollarPoints; ++i) {
-        points[i].x = kDollarSize * (points[i].x - centroid.x) / scale_w;
-        points[i].y = kDollarSize * (points[i].y - centroid.y) / scale_h;
+    for (int i = 0; i < DOLLAR_POINTS; ++i) {
+        points[i].x = DOLLAR_SIZE * (points[i].x - centroid.x) / scale_w;
+        points[i].y = DOLLAR_SIZE * (points[i].y - centroid.y) / scale_h;
     }
-    return kDollarPoints;
+    return DOLLAR_POINTS;
 }
 
-float DollarRecognize(const HUX_DollarPath *path, int *bestTempl, const HUX_GestureTouch *touch)
+float DollarRecognize(const DollarPath *path, int *bestTempl, const GestureTouch *touch)
 {
-    HUX_FPoint points[kDollarPoints] = {};
+    HUX_FPoint points[DOLLAR_POINTS] = {};
     DollarNormalize(path, points, false);
-    float best = kNoMatch;
+    float best = NO_MATCH;
     *bestTempl = -1;
     for (int i = 0; i < touch->numDollarTemplates; ++i) {
         const float diff = BestDollarDifference(points, touch->dollarTemplate[i].path);
@@ -264,7 +264,7 @@ float DollarRecognize(const HUX_DollarPath *path, int *bestTempl, const HUX_Gest
     return best;
 }
 
-void SendGestureMulti(const HUX_GestureTouch *touch, float dtheta, float ddist)
+void SendGestureMulti(const GestureTouch *touch, float dtheta, float ddist)
 {
     if (!HUX_IsEventEnabled(HUX_MULTIGESTURE)) {
         return;
@@ -281,7 +281,7 @@ void SendGestureMulti(const HUX_GestureTouch *touch, float dtheta, float ddist)
     HUX_PushEvent(&event);
 }
 
-void SendGestureDollar(const HUX_GestureTouch *touch, HUX_GestureID gestureId, float error)
+void SendGestureDollar(const GestureTouch *touch, HUX_GestureID gestureId, float error)
 {
     if (!HUX_IsEventEnabled(HUX_DOLLARGESTURE)) {
         return;
@@ -298,7 +298,7 @@ void SendGestureDollar(const HUX_GestureTouch *touch, HUX_GestureID gestureId, f
     HUX_PushEvent(&event);
 }
 
-void SendDollarRecord(const HUX_GestureTouch *touch, HUX_GestureID gestureId)
+void SendDollarRecord(const GestureTouch *touch, HUX_GestureID gestureId)
 {
     if (!HUX_IsEventEnabled(HUX_DOLLARRECORD)) {
         return;
@@ -312,7 +312,7 @@ void SendDollarRecord(const HUX_GestureTouch *touch, HUX_GestureID gestureId)
 }
 
 /* The stroke ends: stored as a template when recording, else matched. */
-void FinishStroke(HUX_GestureTouch *touch)
+void FinishStroke(GestureTouch *touch)
 {
     if (!touch->recording) {
         if (touch->numDollarTemplates == 0) {
@@ -327,17 +327,17 @@ void FinishStroke(HUX_GestureTouch *touch)
     }
 
     touch->recording = false;
-    HUX_FPoint path[kDollarPoints];
+    HUX_FPoint path[DOLLAR_POINTS];
     const bool normalized = DollarNormalize(&touch->dollarPath, path, true) != 0;
     int index = -1;
-    if (recordAll) {
+    if (record_all) {
         if (normalized) {
-            index = AddDollarGesture(NULL, path);
+            index = AddDollarGesture(nullptr, path);
         }
-        for (int i = 0; i < HUX_numGestureTouches; ++i) {
-            HUX_gestureTouch[i].recording = false;
+        for (int i = 0; i < gesture_touch_count; ++i) {
+            gesture_touches[i].recording = false;
         }
-        recordAll = false;
+        record_all = false;
     } else if (normalized) {
         index = AddDollarGesture(touch, path);
     }
@@ -345,7 +345,7 @@ void FinishStroke(HUX_GestureTouch *touch)
     SendDollarRecord(touch, index >= 0 ? (HUX_GestureID)HashDollar(path) : -1);
 }
 
-void FingerDown(HUX_GestureTouch *touch, float x, float y)
+void FingerDown(GestureTouch *touch, float x, float y)
 {
     const unsigned n = ++touch->numDownFingers;
     touch->centroid.x = ((float)(n - 1) * touch->centroid.x + x) / (float)n;
@@ -355,10 +355,10 @@ void FingerDown(HUX_GestureTouch *touch, float x, float y)
     touch->dollarPath.numPoints = 1;
 }
 
-void FingerMotion(HUX_GestureTouch *touch, float x, float y, float dx, float dy)
+void FingerMotion(GestureTouch *touch, float x, float y, float dx, float dy)
 {
-    HUX_DollarPath &path = touch->dollarPath;
-    if (path.numPoints < kMaxPathPoints) {
+    DollarPath &path = touch->dollarPath;
+    if (path.numPoints < MAX_PATH_POINTS) {
         path.p[path.numPoints] = touch->centroid;
         if (path.numPoints > 0) {
             path.length += Distance(path.p[path.numPoints], path.p[path.numPoints - 1]);
@@ -393,7 +393,7 @@ void FingerMotion(HUX_GestureTouch *touch, float x, float y, float dx, float dy)
     SendGestureMulti(touch, dtheta, ddist);
 }
 
-void FingerUp(HUX_GestureTouch *touch, float x, float y)
+void FingerUp(GestureTouch *touch, float x, float y)
 {
     const unsigned n = --touch->numDownFingers;
     FinishStroke(touch);
@@ -411,7 +411,7 @@ HUX_INTERNAL void HUX_GestureProcessEvent(HUX_Event *event)
         return;
     }
     const HUX_TouchFingerEvent &finger = event->touchfinger;
-    HUX_GestureTouch *touch = GetGestureTouch(finger.touchid);
+    GestureTouch *touch = GetGestureTouch(finger.touchid);
     if (!touch) {
         return;
     }
@@ -432,13 +432,13 @@ HUX_INTERNAL void HUX_GestureProcessEvent(HUX_Event *event)
 
 HUX_INTERNAL int HUX_GestureAddTouch(HUX_TouchID touchId)
 {
-    HUX_GestureTouch *records = (HUX_GestureTouch *)HUX_realloc(
-        HUX_gestureTouch, (size_t)(HUX_numGestureTouches + 1) * sizeof(*records));
+    GestureTouch *records = (GestureTouch *)HUX_realloc(
+        gesture_touches, (size_t)(gesture_touch_count + 1) * sizeof(*records));
     if (!records) {
         return HUX_OutOfMemory();
     }
-    HUX_gestureTouch = records;
-    HUX_GestureTouch &record = records[HUX_numGestureTouches++];
+    gesture_touches = records;
+    GestureTouch &record = records[gesture_touch_count++];
     HUX_zero(record);
     record.id = touchId;
     return 0;
@@ -446,34 +446,34 @@ HUX_INTERNAL int HUX_GestureAddTouch(HUX_TouchID touchId)
 
 HUX_INTERNAL int HUX_GestureDelTouch(HUX_TouchID touchId)
 {
-    HUX_GestureTouch *record = GetGestureTouch(touchId);
+    GestureTouch *record = GetGestureTouch(touchId);
     if (!record) {
         return -1;
     }
     HUX_free(record->dollarTemplate);
-    *record = HUX_gestureTouch[--HUX_numGestureTouches];
+    *record = gesture_touches[--gesture_touch_count];
     return 0;
 }
 
 HUX_INTERNAL void HUX_GestureQuit(void)
 {
-    for (int i = 0; i < HUX_numGestureTouches; ++i) {
-        HUX_free(HUX_gestureTouch[i].dollarTemplate);
+    for (int i = 0; i < gesture_touch_count; ++i) {
+        HUX_free(gesture_touches[i].dollarTemplate);
     }
-    HUX_free(HUX_gestureTouch);
-    HUX_gestureTouch = NULL;
-    HUX_numGestureTouches = 0;
-    recordAll = false;
+    HUX_free(gesture_touches);
+    gesture_touches = nullptr;
+    gesture_touch_count = 0;
+    record_all = false;
 }
 
 int HUX_RecordGesture(HUX_TouchID touchId)
 {
     if (touchId < 0) {
-        recordAll = true;
+        record_all = true;
     }
-    for (int i = 0; i < HUX_numGestureTouches; ++i) {
-        if (touchId < 0 || HUX_gestureTouch[i].id == touchId) {
-            HUX_gestureTouch[i].recording = true;
+    for (int i = 0; i < gesture_touch_count; ++i) {
+        if (touchId < 0 || gesture_touches[i].id == touchId) {
+            gesture_touches[i].recording = true;
             if (touchId >= 0) {
                 return 1;
             }
@@ -485,8 +485,8 @@ int HUX_RecordGesture(HUX_TouchID touchId)
 int HUX_SaveAllDollarTemplates(HUX_RWops *dst)
 {
     int saved = 0;
-    for (int i = 0; i < HUX_numGestureTouches; ++i) {
-        const HUX_GestureTouch &touch = HUX_gestureTouch[i];
+    for (int i = 0; i < gesture_touch_count; ++i) {
+        const GestureTouch &touch = gesture_touches[i];
         for (int j = 0; j < touch.numDollarTemplates; ++j) {
             saved += SaveTemplate(&touch.dollarTemplate[j], dst);
         }
@@ -496,8 +496,8 @@ int HUX_SaveAllDollarTemplates(HUX_RWops *dst)
 
 int HUX_SaveDollarTemplate(HUX_GestureID gestureId, HUX_RWops *dst)
 {
-    for (int i = 0; i < HUX_numGestureTouches; ++i) {
-        const HUX_GestureTouch &touch = HUX_gestureTouch[i];
+    for (int i = 0; i < gesture_touch_count; ++i) {
+        const GestureTouch &touch = gesture_touches[i];
         for (int j = 0; j < touch.numDollarTemplates; ++j) {
             if (touch.dollarTemplate[j].hash == (uint64_t)gestureId) {
                 return SaveTemplate(&touch.dollarTemplate[j], dst);
@@ -512,7 +512,7 @@ int HUX_LoadDollarTemplates(HUX_TouchID touchId, HUX_RWops *src)
     if (!src) {
         return 0;
     }
-    HUX_GestureTouch *target = NULL;
+    GestureTouch *target = nullptr;
     if (touchId >= 0) {
         target = GetGestureTouch(touchId);
         if (!target) {
@@ -520,13 +520,13 @@ int HUX_LoadDollarTemplates(HUX_TouchID touchId, HUX_RWops *src)
         }
     }
     int loaded = 0;
-    HUX_FPoint points[kDollarPoints];
-    while (HUX_RWread(src, points, sizeof(HUX_FPoint), kDollarPoints) == (size_t)kDollarPoints) {
+    HUX_FPoint points[DOLLAR_POINTS];
+    while (HUX_RWread(src, points, sizeof(HUX_FPoint), DOLLAR_POINTS) == (size_t)DOLLAR_POINTS) {
         if (target) {
             loaded += AddDollarGestureOne(target, points) >= 0;
         } else {
-            for (int i = 0; i < HUX_numGestureTouches; ++i) {
-                AddDollarGestureOne(&HUX_gestureTouch[i], points);
+            for (int i = 0; i < gesture_touch_count; ++i) {
+                AddDollarGestureOne(&gesture_touches[i], points);
             }
             ++loaded;
         }

@@ -6,9 +6,11 @@
 #include "HUX_keyboard_c.h"
 #include "HUX_mouse_c.h"
 
+#include "video/HUX_sysvideo.h"
+
 namespace {
 
-struct HUX_Keyboard {
+struct Keyboard {
     HUX_Window *focus;
     HUX_Keymod modstate;
     uint8_t keysource[HUX_NUM_SCANCODES]; /* KEYBOARD_* sources holding the key */
@@ -17,11 +19,11 @@ struct HUX_Keyboard {
     bool autorelease_pending;
 };
 
-HUX_Keyboard HUX_keyboard;
+Keyboard keyboard;
 
-constexpr HUX_Scancode kScancodeLeftShift = 225;
-constexpr HUX_Scancode kNumberRowFirst = 30; /* "1" .. "9", then "0" */
-constexpr HUX_Scancode kNumberRowLast = 39;
+constexpr HUX_Scancode SCANCODE_LEFT_SHIFT = 225;
+constexpr HUX_Scancode NUMBER_ROW_FIRST = 30; /* "1" .. "9", then "0" */
+constexpr HUX_Scancode NUMBER_ROW_LAST = 39;
 
 /* Keys that hold a modifier bit while pressed. */
 struct ModifierKey {
@@ -29,7 +31,7 @@ struct ModifierKey {
     HUX_Keymod bit;
 };
 
-constexpr ModifierKey modifier_keys[] = {
+constexpr ModifierKey MODIFIER_KEYS[] = {
     { HUX_SCANCODE_TO_KEYCODE(224), HUX_KMOD_LCTRL }, { HUX_SCANCODE_TO_KEYCODE(225), HUX_KMOD_LSHIFT },
     { HUX_SCANCODE_TO_KEYCODE(226), HUX_KMOD_LALT },  { HUX_SCANCODE_TO_KEYCODE(227), HUX_KMOD_LGUI },
     { HUX_SCANCODE_TO_KEYCODE(228), HUX_KMOD_RCTRL }, { HUX_SCANCODE_TO_KEYCODE(229), HUX_KMOD_RSHIFT },
@@ -38,7 +40,7 @@ constexpr ModifierKey modifier_keys[] = {
 };
 
 /* Keys whose bit flips on every press. */
-constexpr ModifierKey lock_keys[] = {
+constexpr ModifierKey LOCK_KEYS[] = {
     { HUX_SCANCODE_TO_KEYCODE(83), HUX_KMOD_NUM },
     { HUX_SCANCODE_TO_KEYCODE(57), HUX_KMOD_CAPS },
     { HUX_SCANCODE_TO_KEYCODE(71), HUX_KMOD_SCROLL },
@@ -61,7 +63,7 @@ struct ASCIIKeyInfo {
     HUX_Keymod mod;
 };
 
-constexpr HUX_Keymod kShift = HUX_KMOD_SHIFT;
+constexpr HUX_Keymod SHIFT = HUX_KMOD_SHIFT;
 
 /* Punctuation keys with their plain and shifted characters. */
 struct PunctuationKey {
@@ -70,13 +72,13 @@ struct PunctuationKey {
     char shifted;
 };
 
-constexpr PunctuationKey punctuation_keys[] = {
+constexpr PunctuationKey PUNCTUATION_KEYS[] = {
     { 45, '-', '_' }, { 46, '=', '+' }, { 47, '[', '{' },  { 48, ']', '}' },  { 49, '\\', '|' }, { 51, ';', ':' },
     { 52, '\'', '"' }, { 53, '`', '~' }, { 54, ',', '<' }, { 55, '.', '>' }, { 56, '/', '?' },
 };
 
 /* The digit row's shifted symbols, from "1" to "0". */
-constexpr char digit_row_shifted[] = "!@#$%^&*()";
+constexpr char DIGIT_ROW_SHIFTED[] = "!@#$%^&*()";
 
 struct ASCIIKeyTable {
     ASCIIKeyInfo info[128];
@@ -89,29 +91,29 @@ constexpr ASCIIKeyTable MakeASCIIKeyInfoTable()
     ASCIIKeyTable table{};
     for (int i = 0; i < 26; ++i) {
         table['a' + i] = { 4 + i, 0 };
-        table['A' + i] = { 4 + i, kShift };
+        table['A' + i] = { 4 + i, SHIFT };
     }
     for (int i = 0; i < 10; ++i) {
-        const HUX_Scancode key = kNumberRowFirst + i;
+        const HUX_Scancode key = NUMBER_ROW_FIRST + i;
         table[i == 9 ? '0' : '1' + i] = { key, 0 };
-        table[digit_row_shifted[i]] = { key, kShift };
+        table[DIGIT_ROW_SHIFTED[i]] = { key, SHIFT };
     }
-    for (const PunctuationKey &key : punctuation_keys) {
+    for (const PunctuationKey &key : PUNCTUATION_KEYS) {
         table[key.plain] = { key.scancode, 0 };
-        table[key.shifted] = { key.scancode, kShift };
+        table[key.shifted] = { key.scancode, SHIFT };
     }
     table[' '] = { 44, 0 };
     table['\b'] = { 42, 0 };
     table['\n'] = { 40, 0 };
     table['\r'] = { 40, 0 };
-    table['`'].mod = kShift; /* as on the tilde */
-    table[127] = { 42, kShift };
+    table['`'].mod = SHIFT; /* as on the tilde */
+    table[127] = { 42, SHIFT };
     return table;
 }
 
-constexpr ASCIIKeyTable HUX_ASCIIKeyInfoTable = MakeASCIIKeyInfoTable();
+constexpr ASCIIKeyTable ASCII_KEYS = MakeASCIIKeyInfoTable();
 
-static_assert(HUX_ASCIIKeyInfoTable['@'].scancode == 31 && HUX_ASCIIKeyInfoTable['\t'].scancode == 0);
+static_assert(ASCII_KEYS['@'].scancode == 31 && ASCII_KEYS['\t'].scancode == 0);
 
 bool IsValidKey(HUX_Scancode scancode)
 {
@@ -120,16 +122,16 @@ bool IsValidKey(HUX_Scancode scancode)
 
 uint32_t FocusWindowID(void)
 {
-    return HUX_keyboard.focus ? HUX_keyboard.focus->id : 0;
+    return keyboard.focus ? keyboard.focus->id : 0;
 }
 
 /* Alt+Tab leaves a fullscreen window that holds the keyboard. */
 void MinimizeOnAltTab(HUX_Keycode keycode, uint8_t state)
 {
-    constexpr uint32_t kGrabbedFullscreen = HUX_WINDOW_KEYBOARD_GRABBED | HUX_WINDOW_FULLSCREEN;
-    HUX_Window *focus = HUX_keyboard.focus;
-    if (keycode == '\t' && state == HUX_PRESSED && (HUX_keyboard.modstate & HUX_KMOD_ALT) && focus &&
-        (focus->flags & kGrabbedFullscreen) == kGrabbedFullscreen &&
+    constexpr uint32_t grabbed_fullscreen = HUX_WINDOW_KEYBOARD_GRABBED | HUX_WINDOW_FULLSCREEN;
+    HUX_Window *focus = keyboard.focus;
+    if (keycode == '\t' && state == HUX_PRESSED && (keyboard.modstate & HUX_KMOD_ALT) && focus &&
+        (focus->flags & grabbed_fullscreen) == grabbed_fullscreen &&
         HUX_GetHintBoolean(HUX_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, HUX_TRUE)) {
         HUX_MinimizeWindow(focus);
     }
@@ -137,16 +139,16 @@ void MinimizeOnAltTab(HUX_Keycode keycode, uint8_t state)
 
 void UpdateModifiers(HUX_Keycode keycode, uint32_t type)
 {
-    HUX_Keymod &modstate = HUX_keyboard.modstate;
+    HUX_Keymod &modstate = keyboard.modstate;
     if (type == HUX_KEYUP) {
-        modstate &= (HUX_Keymod)~FindModifier(modifier_keys, keycode);
+        modstate &= (HUX_Keymod)~FindModifier(MODIFIER_KEYS, keycode);
         return;
     }
-    const HUX_Keymod lock = FindModifier(lock_keys, keycode);
+    const HUX_Keymod lock = FindModifier(LOCK_KEYS, keycode);
     if (lock) {
         modstate ^= lock;
     } else {
-        modstate |= FindModifier(modifier_keys, keycode);
+        modstate |= FindModifier(MODIFIER_KEYS, keycode);
     }
 }
 
@@ -187,14 +189,14 @@ HUX_INTERNAL void HUX_SetKeymap(int start, const HUX_Keycode *keys, int length, 
     }
     HUX_Keycode scratch[HUX_NUM_SCANCODES];
     HUX_memcpy(&scratch[start], keys, sizeof(*keys) * length);
-    for (HUX_Scancode s = kNumberRowFirst; s <= kNumberRowLast; ++s) {
-        scratch[s] = s == kNumberRowLast ? '0' : '1' + (s - kNumberRowFirst);
+    for (HUX_Scancode s = NUMBER_ROW_FIRST; s <= NUMBER_ROW_LAST; ++s) {
+        scratch[s] = s == NUMBER_ROW_LAST ? '0' : '1' + (s - NUMBER_ROW_FIRST);
     }
     const size_t bytes = sizeof(*keys) * length;
-    if (HUX_memcmp(&scratch[start], &HUX_keyboard.keymap[start], bytes) == 0) {
+    if (HUX_memcmp(&scratch[start], &keyboard.keymap[start], bytes) == 0) {
         return;
     }
-    HUX_memcpy(&HUX_keyboard.keymap[start], &scratch[start], bytes);
+    HUX_memcpy(&keyboard.keymap[start], &scratch[start], bytes);
     if (send_event) {
         HUX_SendKeymapChangedEvent();
     }
@@ -202,7 +204,6 @@ HUX_INTERNAL void HUX_SetKeymap(int start, const HUX_Keycode *keys, int length, 
 
 HUX_INTERNAL void HUX_SetKeyboardFocus(HUX_Window *window)
 {
-    HUX_Keyboard &keyboard = HUX_keyboard;
     HUX_Window *old = keyboard.focus;
 
     if (old && !window) {
@@ -232,7 +233,6 @@ HUX_INTERNAL void HUX_SetKeyboardFocus(HUX_Window *window)
 
 HUX_INTERNAL int HUX_SendKeyboardKeyInternal(uint8_t source, uint8_t state, HUX_Scancode scancode, HUX_Keycode keycode)
 {
-    HUX_Keyboard &keyboard = HUX_keyboard;
     if (!IsValidKey(scancode)) {
         return 0;
     }
@@ -302,22 +302,21 @@ HUX_INTERNAL int HUX_SendKeyboardKeyAutoRelease(HUX_Scancode scancode)
 
 HUX_INTERNAL int HUX_SendKeyboardUnicodeKey(uint32_t ch)
 {
-    const ASCIIKeyInfo info = ch < 128 ? HUX_ASCIIKeyInfoTable[(int)ch] : ASCIIKeyInfo{ HUX_SCANCODE_UNKNOWN, 0 };
+    const ASCIIKeyInfo info = ch < 128 ? ASCII_KEYS[(int)ch] : ASCIIKeyInfo{ HUX_SCANCODE_UNKNOWN, 0 };
     const bool shift = (info.mod & HUX_KMOD_SHIFT) != 0;
     if (shift) {
-        HUX_SendKeyboardKey(HUX_PRESSED, kScancodeLeftShift);
+        HUX_SendKeyboardKey(HUX_PRESSED, SCANCODE_LEFT_SHIFT);
     }
     HUX_SendKeyboardKey(HUX_PRESSED, info.scancode);
     HUX_SendKeyboardKey(HUX_RELEASED, info.scancode);
     if (shift) {
-        HUX_SendKeyboardKey(HUX_RELEASED, kScancodeLeftShift);
+        HUX_SendKeyboardKey(HUX_RELEASED, SCANCODE_LEFT_SHIFT);
     }
     return 0;
 }
 
 HUX_INTERNAL void HUX_ReleaseAutoReleaseKeys(void)
 {
-    HUX_Keyboard &keyboard = HUX_keyboard;
     if (!keyboard.autorelease_pending) {
         return;
     }
@@ -331,7 +330,7 @@ HUX_INTERNAL void HUX_ReleaseAutoReleaseKeys(void)
 
 HUX_INTERNAL HUX_bool HUX_HardwareKeyboardKeyPressed(void)
 {
-    for (uint8_t source : HUX_keyboard.keysource) {
+    for (uint8_t source : keyboard.keysource) {
         if (source & KEYBOARD_HARDWARE) {
             return HUX_TRUE;
         }
@@ -403,21 +402,21 @@ HUX_INTERNAL int HUX_SendEditingText(const char *text, int start, int length)
 HUX_INTERNAL void HUX_ToggleModState(HUX_Keymod modstate, HUX_bool toggle)
 {
     if (toggle) {
-        HUX_keyboard.modstate |= modstate;
+        keyboard.modstate |= modstate;
     } else {
-        HUX_keyboard.modstate &= (HUX_Keymod)~modstate;
+        keyboard.modstate &= (HUX_Keymod)~modstate;
     }
 }
 
 HUX_Window *HUX_GetKeyboardFocus(void)
 {
-    return HUX_keyboard.focus;
+    return keyboard.focus;
 }
 
 void HUX_ResetKeyboard(void)
 {
     for (HUX_Scancode s = 0; s < HUX_NUM_SCANCODES; ++s) {
-        if (HUX_keyboard.keystate[s] == HUX_PRESSED) {
+        if (keyboard.keystate[s] == HUX_PRESSED) {
             HUX_SendKeyboardKey(HUX_RELEASED, s);
         }
     }
@@ -428,17 +427,17 @@ const uint8_t *HUX_GetKeyboardState(int *numkeys)
     if (numkeys) {
         *numkeys = HUX_NUM_SCANCODES;
     }
-    return HUX_keyboard.keystate;
+    return keyboard.keystate;
 }
 
 HUX_Keymod HUX_GetModState(void)
 {
-    return HUX_keyboard.modstate;
+    return keyboard.modstate;
 }
 
 void HUX_SetModState(HUX_Keymod modstate)
 {
-    HUX_keyboard.modstate = modstate;
+    keyboard.modstate = modstate;
 }
 
 HUX_Keycode HUX_GetKeyFromScancode(HUX_Scancode scancode)
@@ -447,13 +446,13 @@ HUX_Keycode HUX_GetKeyFromScancode(HUX_Scancode scancode)
         HUX_InvalidParamError("scancode");
         return 0;
     }
-    return HUX_keyboard.keymap[scancode];
+    return keyboard.keymap[scancode];
 }
 
 HUX_Scancode HUX_GetScancodeFromKey(HUX_Keycode key)
 {
     for (HUX_Scancode s = 0; s < HUX_NUM_SCANCODES; ++s) {
-        if (HUX_keyboard.keymap[s] == key) {
+        if (keyboard.keymap[s] == key) {
             return s;
         }
     }

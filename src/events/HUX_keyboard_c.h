@@ -8,8 +8,8 @@ extern "C" {
 #endif
 
 /* Sources that hold a key down; a key is pressed while any holds it. */
-#define KEYBOARD_HARDWARE 0x01
-#define KEYBOARD_AUTORELEASE 0x02
+constexpr uint8_t KEYBOARD_HARDWARE = 0x01;
+constexpr uint8_t KEYBOARD_AUTORELEASE = 0x02;
 
 /* Start and stop of the keyboard state, by the video core. */
 int HUX_KeyboardInit(void);

@@ -12,7 +12,7 @@ struct ScancodeName {
     const char *name;
 };
 
-constexpr ScancodeName initial_names[] = {
+constexpr ScancodeName INITIAL_NAMES[] = {
     { 4, "A" }, { 5, "B" }, { 6, "C" }, { 7, "D" }, { 8, "E" }, { 9, "F" }, { 10, "G" }, { 11, "H" }, { 12, "I" },
     { 13, "J" }, { 14, "K" }, { 15, "L" }, { 16, "M" }, { 17, "N" }, { 18, "O" }, { 19, "P" }, { 20, "Q" },
     { 21, "R" }, { 22, "S" }, { 23, "T" }, { 24, "U" }, { 25, "V" }, { 26, "W" }, { 27, "X" }, { 28, "Y" },
@@ -62,7 +62,7 @@ struct ScancodeCharacter {
     HUX_Keycode character;
 };
 
-constexpr ScancodeCharacter character_keys[] = {
+constexpr ScancodeCharacter CHARACTER_KEYS[] = {
     { 40, '\r' }, { 41, '\033' }, { 42, '\b' }, { 43, '\t' }, { 44, ' ' },  { 45, '-' }, { 46, '=' },
     { 47, '[' },  { 48, ']' },    { 49, '\\' }, { 50, '#' },  { 51, ';' },  { 52, '\'' }, { 53, '`' },
     { 54, ',' },  { 55, '.' },    { 56, '/' },  { 76, 127 },
@@ -74,7 +74,7 @@ using Keymap = std::array<HUX_Keycode, HUX_NUM_SCANCODES>;
 constexpr ScancodeNames InitialNames()
 {
     ScancodeNames names{};
-    for (const ScancodeName &entry : initial_names) {
+    for (const ScancodeName &entry : INITIAL_NAMES) {
         names[entry.scancode] = entry.name;
     }
     return names;
@@ -85,7 +85,7 @@ constexpr ScancodeNames InitialNames()
 constexpr Keymap DefaultKeymap()
 {
     Keymap keymap{};
-    for (const ScancodeName &entry : initial_names) {
+    for (const ScancodeName &entry : INITIAL_NAMES) {
         keymap[entry.scancode] = HUX_SCANCODE_TO_KEYCODE(entry.scancode);
     }
     for (HUX_Scancode s = 4; s <= 29; ++s) {
@@ -95,17 +95,17 @@ constexpr Keymap DefaultKeymap()
         keymap[s] = '1' + (s - 30);
     }
     keymap[39] = '0';
-    for (const ScancodeCharacter &entry : character_keys) {
+    for (const ScancodeCharacter &entry : CHARACTER_KEYS) {
         keymap[entry.scancode] = entry.character;
     }
     return keymap;
 }
 
-static_assert(HUX_arraysize(initial_names) == 227);
+static_assert(HUX_arraysize(INITIAL_NAMES) == 227);
 static_assert(DefaultKeymap()[57] == 0x40000039 && DefaultKeymap()[4] == 'a' && DefaultKeymap()[100] == 0);
 
-constexpr Keymap HUX_default_keymap = DefaultKeymap();
-ScancodeNames HUX_scancode_names = InitialNames();
+constexpr Keymap DEFAULT_KEYMAP = DefaultKeymap();
+ScancodeNames scancode_names = InitialNames();
 
 /* The name that HUX_GetKeyName builds for a character key. */
 char key_name[8];
@@ -166,7 +166,7 @@ HUX_Keycode DecodeSequence(const char *name, size_t length)
 
 HUX_INTERNAL void HUX_GetDefaultKeymap(HUX_Keycode *keymap)
 {
-    HUX_memcpy(keymap, HUX_default_keymap.data(), sizeof(HUX_default_keymap));
+    HUX_memcpy(keymap, DEFAULT_KEYMAP.data(), sizeof(DEFAULT_KEYMAP));
 }
 
 HUX_INTERNAL HUX_Keycode HUX_GetDefaultKeyFromScancode(HUX_Scancode scancode)
@@ -175,13 +175,13 @@ HUX_INTERNAL HUX_Keycode HUX_GetDefaultKeyFromScancode(HUX_Scancode scancode)
         HUX_InvalidParamError("scancode");
         return 0;
     }
-    return HUX_default_keymap[scancode];
+    return DEFAULT_KEYMAP[scancode];
 }
 
 HUX_INTERNAL void HUX_SetScancodeName(HUX_Scancode scancode, const char *name)
 {
     if (IsValidScancode(scancode)) {
-        HUX_scancode_names[scancode] = name;
+        scancode_names[scancode] = name;
     }
 }
 
@@ -212,7 +212,7 @@ const char *HUX_GetScancodeName(HUX_Scancode scancode)
         HUX_InvalidParamError("scancode");
         return "";
     }
-    const char *name = HUX_scancode_names[scancode];
+    const char *name = scancode_names[scancode];
     return name ? name : "";
 }
 
@@ -220,7 +220,7 @@ HUX_Scancode HUX_GetScancodeFromName(const char *name)
 {
     if (name && *name) {
         for (HUX_Scancode s = 0; s < HUX_NUM_SCANCODES; ++s) {
-            if (HUX_scancode_names[s] && HUX_strcasecmp(name, HUX_scancode_names[s]) == 0) {
+            if (scancode_names[s] && HUX_strcasecmp(name, scancode_names[s]) == 0) {
                 return s;
             }
         }
@@ -260,5 +260,5 @@ HUX_Keycode HUX_GetKeyFromName(const char *name)
         return (first >= 'A' && first <= 'Z') ? first + ('a' - 'A') : first;
     }
     const HUX_Scancode scancode = HUX_GetScancodeFromName(name);
-    return scancode == HUX_SCANCODE_UNKNOWN ? 0 : HUX_default_keymap[scancode];
+    return scancode == HUX_SCANCODE_UNKNOWN ? 0 : DEFAULT_KEYMAP[scancode];
 }

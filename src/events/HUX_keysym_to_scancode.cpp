@@ -18,7 +18,7 @@ struct KeysymLinuxKeycode {
 
 /* Keysyms whose key is not the one their Linux key code names, searched
    first; the rest, searched last, have no place in the array below. */
-constexpr KeysymScancode KeySymToHUXScancode[] = {
+constexpr KeysymScancode KEYSYM_TO_SCANCODE[] = {
     { 0xFF9C, 89 },
     { 0xFF99, 90 },
     { 0xFF9B, 91 },
@@ -45,7 +45,7 @@ constexpr KeysymScancode KeySymToHUXScancode[] = {
     { 0x1008FF49, 109 },
 };
 
-constexpr KeysymLinuxKeycode ExtendedLinuxKeycodeKeysyms[] = {
+constexpr KeysymLinuxKeycode EXTENDED_LINUX_KEYCODE_KEYSYMS[] = {
     { 0x1008FF2C, 162 },
     { 0x1008FF68, 181 },
     { 0xFF66, 182 },
@@ -104,7 +104,7 @@ constexpr KeysymLinuxKeycode ExtendedLinuxKeycodeKeysyms[] = {
 };
 
 /* The keysym of every Linux key code on a US layout; 0 where none. */
-constexpr uint32_t LinuxKeycodeKeysyms[] = {
+constexpr uint32_t LINUX_KEYCODE_KEYSYMS[] = {
     0, 0xFF1B, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, /* 0 */
     0x37, 0x38, 0x39, 0x30, 0x2D, 0x3D, 0xFF08, 0xFF09, /* 8 */
     0x71, 0x77, 0x65, 0x72, 0x74, 0x79, 0x75, 0x69, /* 16 */
@@ -138,32 +138,32 @@ constexpr uint32_t LinuxKeycodeKeysyms[] = {
     0, 0x1008FE22, 0x1008FE23, 0x1008FF07, 0x100810F4, 0x100810F5, 0x1008FFB4, 0x1008FFB5, /* 240 */
 };
 
-static_assert(HUX_arraysize(KeySymToHUXScancode) == 24);
-static_assert(HUX_arraysize(ExtendedLinuxKeycodeKeysyms) == 55);
-static_assert(HUX_arraysize(LinuxKeycodeKeysyms) == 248);
+static_assert(HUX_arraysize(KEYSYM_TO_SCANCODE) == 24);
+static_assert(HUX_arraysize(EXTENDED_LINUX_KEYCODE_KEYSYMS) == 55);
+static_assert(HUX_arraysize(LINUX_KEYCODE_KEYSYMS) == 248);
 
 /* Keysyms in this range carry a Linux key code in their low bits. */
-constexpr uint32_t kLinuxKeycodeKeysymFirst = 0x10081000;
-constexpr uint32_t kLinuxKeycodeKeysymLast = 0x10081FFF;
+constexpr uint32_t LINUX_KEYCODE_KEYSYM_FIRST = 0x10081000;
+constexpr uint32_t LINUX_KEYCODE_KEYSYM_LAST = 0x10081FFF;
 
 /* X key codes are Linux key codes plus 8. */
-constexpr uint32_t kXKeycodeOffset = 8;
+constexpr uint32_t X_KEYCODE_OFFSET = 8;
 
 int LinuxKeycodeFromKeysym(uint32_t keysym, uint32_t keycode)
 {
-    if (keysym >= kLinuxKeycodeKeysymFirst && keysym <= kLinuxKeycodeKeysymLast) {
-        return (int)(keysym - kLinuxKeycodeKeysymFirst);
+    if (keysym >= LINUX_KEYCODE_KEYSYM_FIRST && keysym <= LINUX_KEYCODE_KEYSYM_LAST) {
+        return (int)(keysym - LINUX_KEYCODE_KEYSYM_FIRST);
     }
-    const uint32_t guess = keycode - kXKeycodeOffset;
-    if (keycode >= kXKeycodeOffset && guess < HUX_arraysize(LinuxKeycodeKeysyms) && LinuxKeycodeKeysyms[guess] == keysym) {
+    const uint32_t guess = keycode - X_KEYCODE_OFFSET;
+    if (keycode >= X_KEYCODE_OFFSET && guess < HUX_arraysize(LINUX_KEYCODE_KEYSYMS) && LINUX_KEYCODE_KEYSYMS[guess] == keysym) {
         return (int)guess;
     }
-    for (size_t i = 0; i < HUX_arraysize(LinuxKeycodeKeysyms); ++i) {
-        if (LinuxKeycodeKeysyms[i] == keysym) {
+    for (size_t i = 0; i < HUX_arraysize(LINUX_KEYCODE_KEYSYMS); ++i) {
+        if (LINUX_KEYCODE_KEYSYMS[i] == keysym) {
             return (int)i;
         }
     }
-    for (const KeysymLinuxKeycode &entry : ExtendedLinuxKeycodeKeysyms) {
+    for (const KeysymLinuxKeycode &entry : EXTENDED_LINUX_KEYCODE_KEYSYMS) {
         if (entry.keysym == keysym) {
             return entry.linux_keycode;
         }
@@ -175,7 +175,7 @@ int LinuxKeycodeFromKeysym(uint32_t keysym, uint32_t keycode)
 
 HUX_INTERNAL HUX_Scancode HUX_GetScancodeFromKeySym(uint32_t keysym, uint32_t keycode)
 {
-    for (const KeysymScancode &entry : KeySymToHUXScancode) {
+    for (const KeysymScancode &entry : KEYSYM_TO_SCANCODE) {
         if (entry.keysym == keysym) {
             return entry.scancode;
         }

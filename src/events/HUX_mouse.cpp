@@ -6,17 +6,19 @@
 #include "HUX_mouse_c.h"
 #include "HUX_touch_c.h"
 
+#include "video/HUX_sysvideo.h"
+
 namespace {
 
-HUX_Mouse HUX_mouse;
+HUX_Mouse mouse;
 
 /* The left button of a real mouse is down; kept while mouse input also
    drives touch. */
 bool track_mouse_down = false;
 
-constexpr uint32_t kDefaultDoubleClickTime = 500;
-constexpr int kDefaultDoubleClickRadius = 32;
-constexpr uint32_t kSynthesizedMouseID = 0;
+constexpr uint32_t DEFAULT_DOUBLE_CLICK_TIME = 500;
+constexpr int DEFAULT_DOUBLE_CLICK_RADIUS = 32;
+constexpr uint32_t SYNTHESIZED_MOUSE_ID = 0;
 
 uint32_t FocusWindowID(const HUX_Mouse &mouse)
 {
@@ -31,12 +33,12 @@ bool IsSet(const char *hint)
 /* Hint watchers, registered in this order. */
 void DoubleClickTimeChanged(void *, const char *, const char *, const char *hint)
 {
-    HUX_mouse.double_click_time = IsSet(hint) ? (uint32_t)HUX_atoi(hint) : kDefaultDoubleClickTime;
+    mouse.double_click_time = IsSet(hint) ? (uint32_t)HUX_atoi(hint) : DEFAULT_DOUBLE_CLICK_TIME;
 }
 
 void DoubleClickRadiusChanged(void *, const char *, const char *, const char *hint)
 {
-    HUX_mouse.double_click_radius = IsSet(hint) ? HUX_atoi(hint) : kDefaultDoubleClickRadius;
+    mouse.double_click_radius = IsSet(hint) ? HUX_atoi(hint) : DEFAULT_DOUBLE_CLICK_RADIUS;
 }
 
 void ReadSpeedScale(const char *hint, HUX_bool &enabled, float &scale)
@@ -47,28 +49,28 @@ void ReadSpeedScale(const char *hint, HUX_bool &enabled, float &scale)
 
 void NormalSpeedScaleChanged(void *, const char *, const char *, const char *hint)
 {
-    ReadSpeedScale(hint, HUX_mouse.enable_normal_speed_scale, HUX_mouse.normal_speed_scale);
+    ReadSpeedScale(hint, mouse.enable_normal_speed_scale, mouse.normal_speed_scale);
 }
 
 void RelativeSpeedScaleChanged(void *, const char *, const char *, const char *hint)
 {
-    ReadSpeedScale(hint, HUX_mouse.enable_relative_speed_scale, HUX_mouse.relative_speed_scale);
+    ReadSpeedScale(hint, mouse.enable_relative_speed_scale, mouse.relative_speed_scale);
 }
 
 void RelativeSystemScaleChanged(void *, const char *, const char *, const char *hint)
 {
-    HUX_mouse.enable_relative_system_scale = HUX_GetStringBoolean(hint, HUX_FALSE);
+    mouse.enable_relative_system_scale = HUX_GetStringBoolean(hint, HUX_FALSE);
 }
 
 void TouchMouseEventsChanged(void *, const char *, const char *, const char *hint)
 {
-    HUX_mouse.touch_mouse_events = HUX_GetStringBoolean(hint, HUX_TRUE);
+    mouse.touch_mouse_events = HUX_GetStringBoolean(hint, HUX_TRUE);
 }
 
 void MouseTouchEventsChanged(void *, const char *, const char *, const char *hint)
 {
-    HUX_mouse.mouse_touch_events = HUX_GetStringBoolean(hint, HUX_FALSE);
-    if (HUX_mouse.mouse_touch_events) {
+    mouse.mouse_touch_events = HUX_GetStringBoolean(hint, HUX_FALSE);
+    if (mouse.mouse_touch_events) {
         HUX_AddTouch(HUX_MOUSE_TOUCHID, HUX_TOUCH_DEVICE_DIRECT, "mouse_input");
     }
 }
@@ -76,15 +78,15 @@ void MouseTouchEventsChanged(void *, const char *, const char *, const char *hin
 void AutoCaptureChanged(void *, const char *, const char *, const char *hint)
 {
     const HUX_bool auto_capture = HUX_GetStringBoolean(hint, HUX_TRUE);
-    if (auto_capture != HUX_mouse.auto_capture) {
-        HUX_mouse.auto_capture = auto_capture;
+    if (auto_capture != mouse.auto_capture) {
+        mouse.auto_capture = auto_capture;
         HUX_UpdateMouseCapture(HUX_FALSE);
     }
 }
 
 void RelativeWarpMotionChanged(void *, const char *, const char *, const char *hint)
 {
-    HUX_mouse.relative_mode_warp_motion = HUX_GetStringBoolean(hint, HUX_FALSE);
+    mouse.relative_mode_warp_motion = HUX_GetStringBoolean(hint, HUX_FALSE);
 }
 
 struct HintWatcher {
@@ -92,7 +94,7 @@ struct HintWatcher {
     HUX_HintCallback callback;
 };
 
-constexpr HintWatcher hint_watchers[] = {
+constexpr HintWatcher HINT_WATCHERS[] = {
     { HUX_HINT_MOUSE_DOUBLE_CLICK_TIME, DoubleClickTimeChanged },
     { HUX_HINT_MOUSE_DOUBLE_CLICK_RADIUS, DoubleClickRadiusChanged },
     { HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, NormalSpeedScaleChanged },
@@ -196,22 +198,21 @@ void ClampToWindow(HUX_Mouse &mouse, const HUX_Window *window)
    it; the window then loses focus after a last motion to the edge. */
 bool UpdateMouseFocus(HUX_Window *window, int x, int y, bool send_motion)
 {
-    HUX_Mouse &mouse = HUX_mouse;
     const bool inside = !window || (window->flags & HUX_WINDOW_MOUSE_CAPTURE) ||
                         (x >= 0 && y >= 0 && x < window->w && y < window->h);
     if (!inside) {
         if (window == mouse.focus) {
             if (send_motion) {
-                HUX_PrivateSendMouseMotion(window, kSynthesizedMouseID, 0, x, y);
+                HUX_PrivateSendMouseMotion(window, SYNTHESIZED_MOUSE_ID, 0, x, y);
             }
-            HUX_SetMouseFocus(NULL);
+            HUX_SetMouseFocus(nullptr);
         }
         return false;
     }
     if (window != mouse.focus) {
         HUX_SetMouseFocus(window);
         if (send_motion) {
-            HUX_PrivateSendMouseMotion(window, kSynthesizedMouseID, 0, x, y);
+            HUX_PrivateSendMouseMotion(window, SYNTHESIZED_MOUSE_ID, 0, x, y);
         }
     }
     return true;
@@ -265,7 +266,7 @@ HUX_MouseClickState *GetMouseClickState(HUX_Mouse &mouse, uint8_t button)
             (HUX_MouseClickState *)HUX_realloc(mouse.clickstate, (size_t)count * sizeof(*states));
         if (!states) {
             HUX_OutOfMemory();
-            return NULL;
+            return nullptr;
         }
         HUX_memset(&states[mouse.num_clickstates], 0, (size_t)(count - mouse.num_clickstates) * sizeof(*states));
         mouse.clickstate = states;
@@ -306,7 +307,6 @@ int CountClick(HUX_Mouse &mouse, uint8_t button, uint8_t state)
 
 int SendMouseButtonWithClicks(HUX_Window *window, uint32_t mouseID, uint8_t state, uint8_t button, int clicks)
 {
-    HUX_Mouse &mouse = HUX_mouse;
     const int source = FindMouseInputSource(mouse, mouseID);
     if (source < 0) {
         return 0;
@@ -396,15 +396,14 @@ int AccumulateWheel(float amount, float &remainder)
 
 HUX_INTERNAL HUX_Mouse *HUX_GetMouse(void)
 {
-    return &HUX_mouse;
+    return &mouse;
 }
 
 HUX_INTERNAL int HUX_MouseInit(void)
 {
-    HUX_Mouse &mouse = HUX_mouse;
     HUX_zero(mouse);
     track_mouse_down = false;
-    for (const HintWatcher &watcher : hint_watchers) {
+    for (const HintWatcher &watcher : HINT_WATCHERS) {
         HUX_AddHintCallback(watcher.name, watcher.callback, &mouse);
     }
     mouse.was_touch_mouse_events = HUX_FALSE;
@@ -414,7 +413,6 @@ HUX_INTERNAL int HUX_MouseInit(void)
 
 HUX_INTERNAL void HUX_MouseQuit(void)
 {
-    HUX_Mouse &mouse = HUX_mouse;
     /* Leaving relative mode may capture again while a button is held, so the
        capture is released after it. */
     HUX_SetRelativeMouseMode(HUX_FALSE);
@@ -430,32 +428,31 @@ HUX_INTERNAL void HUX_MouseQuit(void)
         HUX_FreeCursor(cursor);
         cursor = next;
     }
-    mouse.cursors = NULL;
-    mouse.cur_cursor = NULL;
+    mouse.cursors = nullptr;
+    mouse.cur_cursor = nullptr;
     if (mouse.def_cursor && mouse.FreeCursor) {
         mouse.FreeCursor(mouse.def_cursor);
-        mouse.def_cursor = NULL;
+        mouse.def_cursor = nullptr;
     }
 
     HUX_free(mouse.sources);
-    mouse.sources = NULL;
+    mouse.sources = nullptr;
     mouse.num_sources = 0;
     HUX_free(mouse.clickstate);
-    mouse.clickstate = NULL;
+    mouse.clickstate = nullptr;
     mouse.num_clickstates = 0;
     /* The next start begins from a zeroed record. */
     HUX_free(mouse.system_scale_values);
-    mouse.system_scale_values = NULL;
+    mouse.system_scale_values = nullptr;
     mouse.num_system_scale_values = 0;
 
-    for (const HintWatcher &watcher : hint_watchers) {
+    for (const HintWatcher &watcher : HINT_WATCHERS) {
         HUX_DelHintCallback(watcher.name, watcher.callback, &mouse);
     }
 }
 
 HUX_INTERNAL int HUX_SetMouseSystemScale(int num_values, const float *values)
 {
-    HUX_Mouse &mouse = HUX_mouse;
     if (num_values == mouse.num_system_scale_values &&
         (num_values == 0 ||
          (values && HUX_memcmp(values, mouse.system_scale_values, (size_t)num_values * sizeof(*values)) == 0))) {
@@ -489,7 +486,6 @@ HUX_INTERNAL int HUX_SetMouseSystemScale(int num_values, const float *values)
 
 HUX_INTERNAL void HUX_SetMouseFocus(HUX_Window *window)
 {
-    HUX_Mouse &mouse = HUX_mouse;
     if (window == mouse.focus) {
         return;
     }
@@ -501,7 +497,7 @@ HUX_INTERNAL void HUX_SetMouseFocus(HUX_Window *window)
     if (window) {
         HUX_SendWindowEvent(window, HUX_WINDOWEVENT_ENTER, 0, 0);
     }
-    HUX_SetCursor(NULL);
+    HUX_SetCursor(nullptr);
 }
 
 HUX_INTERNAL int HUX_SendMouseMotion(HUX_Window *window, uint32_t mouseID, int relative, int x, int y)
@@ -514,7 +510,6 @@ HUX_INTERNAL int HUX_SendMouseMotion(HUX_Window *window, uint32_t mouseID, int r
 
 HUX_INTERNAL int HUX_PrivateSendMouseMotion(HUX_Window *window, uint32_t mouseID, int relative, int x, int y)
 {
-    HUX_Mouse &mouse = HUX_mouse;
     const bool from_touch = mouseID == HUX_TOUCH_MOUSEID;
 
     if (mouse.mouse_touch_events && !from_touch && !relative && track_mouse_down && window) {
@@ -613,7 +608,6 @@ HUX_INTERNAL int HUX_SendMouseButtonClicks(HUX_Window *window, uint32_t mouseID,
 HUX_INTERNAL int HUX_SendMouseWheel(HUX_Window *window, uint32_t mouseID, float x, float y,
                                     HUX_MouseWheelDirection direction)
 {
-    HUX_Mouse &mouse = HUX_mouse;
     if (window) {
         HUX_SetMouseFocus(window);
     }
@@ -654,23 +648,22 @@ HUX_INTERNAL uint32_t HUX_GetMouseButtonState(HUX_Mouse *mouse, HUX_bool include
 
 HUX_Window *HUX_GetMouseFocus(void)
 {
-    return HUX_mouse.focus;
+    return mouse.focus;
 }
 
 uint32_t HUX_GetMouseState(int *x, int *y)
 {
     if (x) {
-        *x = HUX_mouse.x;
+        *x = mouse.x;
     }
     if (y) {
-        *y = HUX_mouse.y;
+        *y = mouse.y;
     }
-    return HUX_GetMouseButtonState(&HUX_mouse, HUX_TRUE);
+    return HUX_GetMouseButtonState(&mouse, HUX_TRUE);
 }
 
 uint32_t HUX_GetRelativeMouseState(int *x, int *y)
 {
-    HUX_Mouse &mouse = HUX_mouse;
     if (x) {
         *x = mouse.xdelta;
     }

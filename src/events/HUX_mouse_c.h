@@ -114,7 +114,7 @@ uint32_t HUX_GetMouseButtonState(HUX_Mouse *mouse, HUX_bool include_touch);
 
 /* A float truncated toward zero into an int; NaN gives 0, values beyond the
    range its ends. */
-static inline int HUX_FloatToInt(float value)
+inline int HUX_FloatToInt(float value)
 {
     if (!(value == value)) {
         return 0;
@@ -129,7 +129,7 @@ static inline int HUX_FloatToInt(float value)
 }
 
 /* A wide sum held to the ends of the int range. */
-static inline int HUX_ClampToInt(int64_t value)
+inline int HUX_ClampToInt(int64_t value)
 {
     return value > 2147483647 ? 2147483647 : value < -2147483647 - 1 ? -2147483647 - 1 : (int)value;
 }

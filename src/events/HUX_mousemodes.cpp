@@ -5,9 +5,11 @@
 #include "HUX_keyboard_c.h"
 #include "HUX_mouse_c.h"
 
+#include "video/HUX_sysvideo.h"
+
 namespace {
 
-constexpr uint32_t kSynthesizedMouseID = 0;
+constexpr uint32_t SYNTHESIZED_MOUSE_ID = 0;
 
 /* Turns the driver's relative mode, or its emulation by warping, on or off;
    false when neither can be had. */
@@ -58,7 +60,7 @@ HUX_INTERNAL void HUX_PerformWarpMouseInWindow(HUX_Window *window, int x, int y,
     if (mouse.WarpMouse && (!mouse.relative_mode || mouse.relative_mode_warp)) {
         mouse.WarpMouse(window, x, y);
     } else {
-        HUX_PrivateSendMouseMotion(window, kSynthesizedMouseID, 0, x, y);
+        HUX_PrivateSendMouseMotion(window, SYNTHESIZED_MOUSE_ID, 0, x, y);
     }
 }
 
@@ -68,7 +70,7 @@ HUX_INTERNAL int HUX_UpdateMouseCapture(HUX_bool force_release)
     if (!mouse.CaptureMouse) {
         return 0;
     }
-    HUX_Window *capture = NULL;
+    HUX_Window *capture = nullptr;
     if (!force_release && HUX_GetMessageBoxCount() == 0 &&
         (mouse.capture_desired || (mouse.auto_capture && HUX_GetMouseButtonState(&mouse, HUX_FALSE) != 0)) &&
         !mouse.relative_mode) {
@@ -128,7 +130,7 @@ int HUX_SetRelativeMouseMode(HUX_bool enabled)
     mouse.scale_accum_y = 0.0f;
 
     if (on) {
-        HUX_SetCursor(NULL);
+        HUX_SetCursor(nullptr);
         if (focus) {
             HUX_SetMouseFocus(focus);
             if (mouse.relative_mode_warp) {
@@ -144,7 +146,7 @@ int HUX_SetRelativeMouseMode(HUX_bool enabled)
         HUX_UpdateMouseCapture(HUX_FALSE);
     }
     if (!on) {
-        HUX_SetCursor(NULL);
+        HUX_SetCursor(nullptr);
     }
     HUX_FlushEvent(HUX_MOUSEMOTION);
     return 0;

@@ -12,44 +12,44 @@ namespace {
 std::atomic<int> send_quit_pending{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-void HUX_HandleSIG(int sig)
+void HandleSignal(int sig)
 {
-    signal(sig, HUX_HandleSIG);
+    signal(sig, HandleSignal);
     if (sig == SIGINT || sig == SIGTERM) {
         send_quit_pending.store(1, std::memory_order_relaxed);
     }
 }
 
 /* A handler or ignore setting that the program made is left alone. */
-void HUX_EventSignal_Init(int sig)
+void CatchSignal(int sig)
 {
     struct sigaction action;
-    if (sigaction(sig, NULL, &action) == 0 && action.sa_handler == SIG_DFL) {
+    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
         action.sa_flags &= ~SA_SIGINFO;
-        action.sa_handler = HUX_HandleSIG;
-        sigaction(sig, &action, NULL);
+        action.sa_handler = HandleSignal;
+        sigaction(sig, &action, nullptr);
     }
 }
 
-void HUX_EventSignal_Quit(int sig)
+void ReleaseSignal(int sig)
 {
     struct sigaction action;
-    if (sigaction(sig, NULL, &action) == 0 && action.sa_handler == HUX_HandleSIG) {
+    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == HandleSignal) {
         action.sa_handler = SIG_DFL;
-        sigaction(sig, &action, NULL);
+        sigaction(sig, &action, nullptr);
     }
 }
 
-void HUX_QuitInit_Internal(void)
+void CatchQuitSignals(void)
 {
-    HUX_EventSignal_Init(SIGINT);
-    HUX_EventSignal_Init(SIGTERM);
+    CatchSignal(SIGINT);
+    CatchSignal(SIGTERM);
 }
 
-void HUX_QuitQuit_Internal(void)
+void ReleaseQuitSignals(void)
 {
-    HUX_EventSignal_Quit(SIGINT);
-    HUX_EventSignal_Quit(SIGTERM);
+    ReleaseSignal(SIGINT);
+    ReleaseSignal(SIGTERM);
 }
 
 }  // namespace
@@ -57,14 +57,14 @@ void HUX_QuitQuit_Internal(void)
 HUX_INTERNAL int HUX_QuitInit(void)
 {
     if (!HUX_GetHintBoolean("HUX_NO_SIGNAL_HANDLERS", HUX_FALSE)) {
-        HUX_QuitInit_Internal();
+        CatchQuitSignals();
     }
     return 0;
 }
 
 HUX_INTERNAL void HUX_QuitQuit(void)
 {
-    HUX_QuitQuit_Internal();
+    ReleaseQuitSignals();
 }
 
 HUX_INTERNAL void HUX_SendPendingSignalEvents(void)

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr HUX_Scancode darwin_scancode_table[] = {
+constexpr HUX_Scancode DARWIN_SCANCODE_TABLE[] = {
     4, 22, 7, 9, 11, 10, 29, 27, 6, 25, 100, 5, 20, 26, 8, 21, /* 0 */
     28, 23, 30, 31, 32, 33, 35, 34, 46, 38, 36, 45, 37, 39, 48, 18, /* 16 */
     24, 47, 12, 19, 40, 15, 13, 52, 14, 51, 49, 54, 56, 17, 16, 55, /* 32 */
@@ -17,7 +17,7 @@ constexpr HUX_Scancode darwin_scancode_table[] = {
     0, 72, 73, 74, 75, 76, 61, 77, 59, 78, 58, 80, 79, 81, 82, 102, /* 112 */
 };
 
-constexpr HUX_Scancode linux_scancode_table[] = {
+constexpr HUX_Scancode LINUX_SCANCODE_TABLE[] = {
     0, 41, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 45, 46, 42, 43, /* 0 */
     20, 26, 8, 21, 23, 28, 24, 12, 18, 19, 47, 48, 40, 224, 4, 22, /* 16 */
     7, 9, 10, 11, 13, 14, 15, 51, 52, 53, 225, 49, 29, 27, 6, 25, /* 32 */
@@ -36,7 +36,7 @@ constexpr HUX_Scancode linux_scancode_table[] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, /* 240 */
 };
 
-constexpr HUX_Scancode xfree86_scancode_table[] = {
+constexpr HUX_Scancode XFREE86_SCANCODE_TABLE[] = {
     0, 41, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 45, 46, 42, 43, /* 0 */
     20, 26, 8, 21, 23, 28, 24, 12, 18, 19, 47, 48, 40, 224, 4, 22, /* 16 */
     7, 9, 10, 11, 13, 14, 15, 51, 52, 53, 225, 49, 29, 27, 6, 25, /* 32 */
@@ -49,7 +49,7 @@ constexpr HUX_Scancode xfree86_scancode_table[] = {
     125, 126, 123, /* 144 */
 };
 
-constexpr HUX_Scancode xfree86_scancode_table2[] = {
+constexpr HUX_Scancode XFREE86_SCANCODE_TABLE2[] = {
     0, 41, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 45, 46, 42, 43, /* 0 */
     20, 26, 8, 21, 23, 28, 24, 12, 18, 19, 47, 48, 40, 224, 4, 22, /* 16 */
     7, 9, 10, 11, 13, 14, 15, 51, 52, 53, 225, 49, 29, 27, 6, 25, /* 32 */
@@ -68,7 +68,7 @@ constexpr HUX_Scancode xfree86_scancode_table2[] = {
     0, 0, 0, 0, 0, 0, 0, 0, /* 240 */
 };
 
-constexpr HUX_Scancode xvnc_scancode_table[] = {
+constexpr HUX_Scancode XVNC_SCANCODE_TABLE[] = {
     224, 228, 225, 229, 0, 0, 226, 230, 44, 39, 30, 31, 32, 33, 34, 35, /* 0 */
     36, 37, 38, 45, 46, 47, 48, 51, 52, 53, 54, 55, 56, 49, 4, 5, /* 16 */
     6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, /* 32 */
@@ -83,32 +83,32 @@ struct ScancodeTableEntry {
     int num_entries;
 };
 
-constexpr ScancodeTableEntry HUX_scancode_tables[] = {
-    { HUX_SCANCODE_TABLE_DARWIN, darwin_scancode_table, (int)HUX_arraysize(darwin_scancode_table) },
-    { HUX_SCANCODE_TABLE_LINUX, linux_scancode_table, (int)HUX_arraysize(linux_scancode_table) },
-    { HUX_SCANCODE_TABLE_XFREE86_1, xfree86_scancode_table, (int)HUX_arraysize(xfree86_scancode_table) },
-    { HUX_SCANCODE_TABLE_XFREE86_2, xfree86_scancode_table2, (int)HUX_arraysize(xfree86_scancode_table2) },
-    { HUX_SCANCODE_TABLE_XVNC, xvnc_scancode_table, (int)HUX_arraysize(xvnc_scancode_table) },
+constexpr ScancodeTableEntry SCANCODE_TABLES[] = {
+    { HUX_SCANCODE_TABLE_DARWIN, DARWIN_SCANCODE_TABLE, (int)HUX_arraysize(DARWIN_SCANCODE_TABLE) },
+    { HUX_SCANCODE_TABLE_LINUX, LINUX_SCANCODE_TABLE, (int)HUX_arraysize(LINUX_SCANCODE_TABLE) },
+    { HUX_SCANCODE_TABLE_XFREE86_1, XFREE86_SCANCODE_TABLE, (int)HUX_arraysize(XFREE86_SCANCODE_TABLE) },
+    { HUX_SCANCODE_TABLE_XFREE86_2, XFREE86_SCANCODE_TABLE2, (int)HUX_arraysize(XFREE86_SCANCODE_TABLE2) },
+    { HUX_SCANCODE_TABLE_XVNC, XVNC_SCANCODE_TABLE, (int)HUX_arraysize(XVNC_SCANCODE_TABLE) },
 };
 
-static_assert(HUX_arraysize(darwin_scancode_table) == 128);
-static_assert(HUX_arraysize(linux_scancode_table) == 256);
-static_assert(HUX_arraysize(xfree86_scancode_table) == 147);
-static_assert(HUX_arraysize(xfree86_scancode_table2) == 248);
-static_assert(HUX_arraysize(xvnc_scancode_table) == 81);
+static_assert(HUX_arraysize(DARWIN_SCANCODE_TABLE) == 128);
+static_assert(HUX_arraysize(LINUX_SCANCODE_TABLE) == 256);
+static_assert(HUX_arraysize(XFREE86_SCANCODE_TABLE) == 147);
+static_assert(HUX_arraysize(XFREE86_SCANCODE_TABLE2) == 248);
+static_assert(HUX_arraysize(XVNC_SCANCODE_TABLE) == 81);
 
 }  // namespace
 
 HUX_INTERNAL const HUX_Scancode *HUX_GetScancodeTable(HUX_ScancodeTable table, int *num_entries)
 {
-    for (const ScancodeTableEntry &entry : HUX_scancode_tables) {
+    for (const ScancodeTableEntry &entry : SCANCODE_TABLES) {
         if (entry.id == table) {
             *num_entries = entry.num_entries;
             return entry.table;
         }
     }
     *num_entries = 0;
-    return NULL;
+    return nullptr;
 }
 
 HUX_INTERNAL HUX_Scancode HUX_GetScancodeFromTable(HUX_ScancodeTable table, int keycode)

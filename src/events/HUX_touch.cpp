@@ -7,10 +7,12 @@
 #include "HUX_mouse_c.h"
 #include "HUX_touch_c.h"
 
+#include "video/HUX_sysvideo.h"
+
 namespace {
 
-HUX_Touch **HUX_touchDevices = NULL;
-int HUX_num_touch = 0;
+HUX_Touch **touch_devices = nullptr;
+int touch_count = 0;
 
 /* The finger that drives the mouse while touch emulates it. */
 bool finger_touching = false;
@@ -114,8 +116,8 @@ HUX_INTERNAL int HUX_TouchInit(void)
 
 HUX_INTERNAL int HUX_GetTouchIndex(HUX_TouchID touchID)
 {
-    for (int i = 0; i < HUX_num_touch; ++i) {
-        if (HUX_touchDevices[i]->id == touchID) {
+    for (int i = 0; i < touch_count; ++i) {
+        if (touch_devices[i]->id == touchID) {
             return i;
         }
     }
@@ -126,7 +128,7 @@ HUX_INTERNAL HUX_Touch *HUX_GetTouch(HUX_TouchID touchID)
 {
     const int index = HUX_GetTouchIndex(touchID);
     if (index >= 0) {
-        return HUX_touchDevices[index];
+        return touch_devices[index];
     }
     HUX_VideoDevice *video = HUX_GetVideoDevice();
     if (video && video->ResetTouch) {
@@ -135,7 +137,7 @@ HUX_INTERNAL HUX_Touch *HUX_GetTouch(HUX_TouchID touchID)
     } else {
         HUX_SetError("Unknown touch device id %d, cannot reset", (int)touchID);
     }
-    return NULL;
+    return nullptr;
 }
 
 HUX_INTERNAL int HUX_GetFingerIndex(const HUX_Touch *touch, HUX_FingerID fingerID)
@@ -151,7 +153,7 @@ HUX_INTERNAL int HUX_GetFingerIndex(const HUX_Touch *touch, HUX_FingerID fingerI
 HUX_INTERNAL HUX_Finger *HUX_GetFinger(const HUX_Touch *touch, HUX_FingerID fingerID)
 {
     const int index = HUX_GetFingerIndex(touch, fingerID);
-    return index >= 0 ? touch->fingers[index] : NULL;
+    return index >= 0 ? touch->fingers[index] : nullptr;
 }
 
 HUX_INTERNAL int HUX_AddTouch(HUX_TouchID touchID, HUX_TouchDeviceType type, const char *name)
@@ -161,11 +163,11 @@ HUX_INTERNAL int HUX_AddTouch(HUX_TouchID touchID, HUX_TouchDeviceType type, con
         return existing;
     }
     HUX_Touch **devices =
-        (HUX_Touch **)HUX_realloc(HUX_touchDevices, (size_t)(HUX_num_touch + 1) * sizeof(*devices));
+        (HUX_Touch **)HUX_realloc(touch_devices, (size_t)(touch_count + 1) * sizeof(*devices));
     if (!devices) {
         return HUX_OutOfMemory();
     }
-    HUX_touchDevices = devices;
+    touch_devices = devices;
 
     HUX_Touch *touch = (HUX_Touch *)HUX_calloc(1, sizeof(*touch));
     char *copy = HUX_strdup(name ? name : "");
@@ -178,7 +180,7 @@ HUX_INTERNAL int HUX_AddTouch(HUX_TouchID touchID, HUX_TouchDeviceType type, con
     touch->type = type;
     touch->name = copy;
 
-    const int index = HUX_num_touch++;
+    const int index = touch_count++;
     devices[index] = touch;
     HUX_GestureAddTouch(touchID);
     return index;
@@ -186,13 +188,13 @@ HUX_INTERNAL int HUX_AddTouch(HUX_TouchID touchID, HUX_TouchDeviceType type, con
 
 HUX_INTERNAL void HUX_DelTouch(HUX_TouchID touchID)
 {
-    if (HUX_num_touch == 0 || !HUX_GetTouch(touchID)) {
+    if (touch_count == 0 || !HUX_GetTouch(touchID)) {
         return;
     }
     const int index = HUX_GetTouchIndex(touchID);
-    FreeTouch(HUX_touchDevices[index]);
-    --HUX_num_touch;
-    HUX_touchDevices[index] = HUX_touchDevices[HUX_num_touch];
+    FreeTouch(touch_devices[index]);
+    --touch_count;
+    touch_devices[index] = touch_devices[touch_count];
     /* A finger of a device that is gone no longer drives the mouse. */
     if (finger_touching && track_touchid == touchID) {
         finger_touching = false;
@@ -202,12 +204,12 @@ HUX_INTERNAL void HUX_DelTouch(HUX_TouchID touchID)
 
 HUX_INTERNAL void HUX_TouchQuit(void)
 {
-    for (int i = HUX_num_touch - 1; i >= 0; --i) {
-        HUX_DelTouch(HUX_touchDevices[i]->id);
+    for (int i = touch_count - 1; i >= 0; --i) {
+        HUX_DelTouch(touch_devices[i]->id);
     }
-    HUX_free(HUX_touchDevices);
-    HUX_touchDevices = NULL;
-    HUX_num_touch = 0;
+    HUX_free(touch_devices);
+    touch_devices = nullptr;
+    touch_count = 0;
     finger_touching = false;
     HUX_GestureQuit();
 }
@@ -308,25 +310,25 @@ HUX_INTERNAL int HUX_SendTouchMotion(HUX_TouchID touchID, HUX_FingerID fingerID,
 
 int HUX_GetNumTouchDevices(void)
 {
-    return HUX_num_touch;
+    return touch_count;
 }
 
 HUX_TouchID HUX_GetTouchDevice(int index)
 {
-    if (index < 0 || index >= HUX_num_touch) {
+    if (index < 0 || index >= touch_count) {
         HUX_SetError("Unknown touch device index %d", index);
         return 0;
     }
-    return HUX_touchDevices[index]->id;
+    return touch_devices[index]->id;
 }
 
 const char *HUX_GetTouchName(int index)
 {
-    if (index < 0 || index >= HUX_num_touch) {
+    if (index < 0 || index >= touch_count) {
         HUX_SetError("Unknown touch device");
-        return NULL;
+        return nullptr;
     }
-    return HUX_touchDevices[index]->name;
+    return touch_devices[index]->name;
 }
 
 HUX_TouchDeviceType HUX_GetTouchDeviceType(HUX_TouchID touchID)
@@ -345,11 +347,11 @@ HUX_Finger *HUX_GetTouchFinger(HUX_TouchID touchID, int index)
 {
     const HUX_Touch *touch = HUX_GetTouch(touchID);
     if (!touch) {
-        return NULL;
+        return nullptr;
     }
     if (index < 0 || index >= touch->num_fingers) {
         HUX_SetError("Unknown touch finger");
-        return NULL;
+        return nullptr;
     }
     return touch->fingers[index];
 }

@@ -3,6 +3,8 @@
 
 #include "HUX_events_c.h"
 
+#include "video/HUX_sysvideo.h"
+
 namespace {
 
 struct WindowEventMatch {
@@ -40,13 +42,13 @@ struct FlagRule {
     void (*hook)(HUX_Window *window);
 };
 
-constexpr FlagRule flag_rules[] = {
+constexpr FlagRule FLAG_RULES[] = {
     { HUX_WINDOWEVENT_SHOWN, HUX_WINDOW_SHOWN, false, HUX_WINDOW_HIDDEN | HUX_WINDOW_MINIMIZED, HUX_WINDOW_SHOWN,
       HUX_OnWindowShown },
     { HUX_WINDOWEVENT_HIDDEN, HUX_WINDOW_SHOWN, true, HUX_WINDOW_SHOWN, HUX_WINDOW_HIDDEN, HUX_OnWindowHidden },
     { HUX_WINDOWEVENT_MINIMIZED, HUX_WINDOW_MINIMIZED, false, HUX_WINDOW_MAXIMIZED, HUX_WINDOW_MINIMIZED,
       HUX_OnWindowMinimized },
-    { HUX_WINDOWEVENT_MAXIMIZED, HUX_WINDOW_MAXIMIZED, false, HUX_WINDOW_MINIMIZED, HUX_WINDOW_MAXIMIZED, NULL },
+    { HUX_WINDOWEVENT_MAXIMIZED, HUX_WINDOW_MAXIMIZED, false, HUX_WINDOW_MINIMIZED, HUX_WINDOW_MAXIMIZED, nullptr },
     { HUX_WINDOWEVENT_RESTORED, HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED, true,
       HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED, 0, HUX_OnWindowRestored },
     { HUX_WINDOWEVENT_ENTER, HUX_WINDOW_MOUSE_FOCUS, false, 0, HUX_WINDOW_MOUSE_FOCUS, HUX_OnWindowEnter },
@@ -92,7 +94,7 @@ bool ApplyWindowState(HUX_Window *window, uint8_t windowevent, int data1, int da
     default:
         break;
     }
-    for (const FlagRule &rule : flag_rules) {
+    for (const FlagRule &rule : FLAG_RULES) {
         if (rule.id != windowevent) {
             continue;
         }

@@ -23,7 +23,7 @@ const HintRules kRules = {
         { "src/audio/HUX_wave.cpp", "hint", {} },                 // the HUX_HINT_WAVE_* macros
         { "src/events/HUX_mouse.cpp", "watcher . name", {} },     // the table of mouse hints
         { "src/events/HUX_eventpump.cpp", "watch . name", {} },   // the table of event hints
-        { "src/events/HUX_eventpump.cpp", "event_hints [ i ] . name", {} },
+        { "src/events/HUX_eventpump.cpp", "EVENT_HINTS [ i ] . name", {} },
         { "src/joystick/HUX_gamecontroller_mappings.cpp", "name", {} },  // "hint:" fields of mappings
         { "src/joystick/hidapi/HUX_hidapi_driver_common.h", "First", {} },  // each driver's enabling hints
         { "src/joystick/hidapi/HUX_hidapi_driver_common.h", "Rest", {} },

@@ -13,6 +13,7 @@
 
 #include "HUX_internal.h"
 #include "events/HUX_events_c.h"
+#include "video/HUX_sysvideo.h"
 
 namespace hux_test {
 
