@@ -11,6 +11,10 @@ struct VecAVX2YUV : VecAVX2 {
     /* Unsigned bytes of a times signed bytes of b, each pair summed,
        saturating, into 16 bits. */
     static V MulAddUS8(V a, V b) { return _mm256_maddubs_epi16(a, b); }
+    /* A store that bypasses the caches, to an aligned address; Fence orders
+       such stores before later ones. */
+    static void Stream(uint8_t *p, V v) { _mm256_stream_si256((__m256i *)p, v); }
+    static void Fence() { _mm_sfence(); }
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include "yuv_rgb_std.h"
 #include "yuv_vec.h"
+#include "video/HUX_simd_override.h"
 
 namespace {
 
@@ -101,37 +102,46 @@ struct Kernels {
         return s;
     }
 
-    /* A lane's 16 pixels of four bytes, a first in memory. In store order
-       (see PixelBlock) the pieces are whole runs of memory instead. */
-    template <bool StoreOrder = false>
+    /* How the bytes of a vector of channels reach memory: by lanes (see
+       StoreLanes), or, in store order (see PixelBlock), as whole runs, in
+       plain stores or in streaming ones that bypass the caches (aligned
+       runs only). */
+    enum Stores { BY_LANES, RUNS, STREAMED_RUNS };
+
+    /* A lane's 16 pixels of four bytes, a first in memory. */
+    template <Stores S = BY_LANES>
     static void Store4Bytes(uint8_t *out, V a, V b, V c, V d)
     {
         const V p_lo = Vec::UnpackLo8(a, b), p_hi = Vec::UnpackHi8(a, b);
         const V q_lo = Vec::UnpackLo8(c, d), q_hi = Vec::UnpackHi8(c, d);
         const V pieces[4] = { Vec::UnpackLo16(p_lo, q_lo), Vec::UnpackHi16(p_lo, q_lo), Vec::UnpackLo16(p_hi, q_hi),
                               Vec::UnpackHi16(p_hi, q_hi) };
-        if constexpr (StoreOrder) {
-            for (int i = 0; i < 4; ++i) {
-                Vec::Store(out + sizeof(V) * i, pieces[i]);
-            }
-        } else {
+        if constexpr (S == BY_LANES) {
             Vec::StoreLanes(out, pieces);
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                if constexpr (S == STREAMED_RUNS) {
+                    Vec::Stream(out + sizeof(V) * i, pieces[i]);
+                } else {
+                    Vec::Store(out + sizeof(V) * i, pieces[i]);
+                }
+            }
         }
     }
 
     /* Pixels of a 32-bit word from the bytes of each channel. */
-    template <RGBWord W, bool StoreOrder = false>
+    template <RGBWord W, Stores S = BY_LANES>
     static void StoreWords(uint8_t *o, V r, V g, V b)
     {
         const V A = Vec::Ones();
         if constexpr (W == RGB_WORD_RGBA) {
-            Store4Bytes<StoreOrder>(o, A, b, g, r);
+            Store4Bytes<S>(o, A, b, g, r);
         } else if constexpr (W == RGB_WORD_BGRA) {
-            Store4Bytes<StoreOrder>(o, A, r, g, b);
+            Store4Bytes<S>(o, A, r, g, b);
         } else if constexpr (W == RGB_WORD_ARGB) {
-            Store4Bytes<StoreOrder>(o, b, g, r, A);
+            Store4Bytes<S>(o, b, g, r, A);
         } else {
-            Store4Bytes<StoreOrder>(o, r, g, b, A);
+            Store4Bytes<S>(o, r, g, b, A);
         }
     }
 
@@ -311,7 +321,7 @@ struct Kernels {
        is taken in store order, its quarters 0, 2, 1, 3: two of them narrowed
        give each channel's bytes in the order whose 4-byte pieces are runs of
        memory. */
-    template <RGBWord W>
+    template <RGBWord W, Stores S>
     static void PixelBlock(const PixelMatrix &m, const uint8_t *groups, uint8_t *out)
     {
         for (uint32_t k = 0; k < kPixels * 2; k += 2 * sizeof(V)) {
@@ -319,7 +329,21 @@ struct Kernels {
             for (int h = 0; h < 2; ++h) {
                 PixelSums(m, Vec::Ordered(Vec::Load(groups + k + sizeof(V) * h)), &r[h], &g[h], &b[h]);
             }
-            StoreWords<W, true>(out + 2 * k, Vec::Pack(r[0], r[1]), Vec::Pack(g[0], g[1]), Vec::Pack(b[0], b[1]));
+            StoreWords<W, S>(out + 2 * k, Vec::Pack(r[0], r[1]), Vec::Pack(g[0], g[1]), Vec::Pack(b[0], b[1]));
+        }
+    }
+
+    /* The rows of a 4:2:2 image in pixel blocks, up to column start. */
+    template <RGBWord W, Stores S>
+    static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height, const uint8_t *groups,
+                          uint32_t stride, uint8_t *RGB, uint32_t RGB_stride)
+    {
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t *row = groups + (size_t)y * stride;
+            uint8_t *o = RGB + (size_t)y * RGB_stride;
+            for (uint32_t x = 0; x < start; x += kPixels) {
+                PixelBlock<W, S>(m, row + 2 * x, o + x * BytesPerPixel(W));
+            }
         }
     }
 
@@ -380,15 +404,19 @@ struct Kernels {
             const Matrix m(YUV2RGB[yuv_type]);
             uint32_t y = 0;
             if constexpr (kPixelPath<L, W>) {
+                /* Streaming where the output is too large to stay in the
+                   caches and every row is aligned for it. */
                 const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
                 const PixelMatrix pm(YUV2RGB[yuv_type], (int)(Y - groups), (int)(U - groups), (int)(V - groups));
-                for (; y < height; ++y) {
-                    const uint8_t *row = groups + (size_t)y * Y_stride;
-                    uint8_t *o = RGB + (size_t)y * RGB_stride;
-                    for (uint32_t x = 0; x < start; x += kPixels) {
-                        PixelBlock<W>(pm, row + 2 * x, o + x * bpp);
-                    }
+                const bool stream = (uintptr_t)RGB % sizeof(V) == 0 && RGB_stride % sizeof(V) == 0 &&
+                                    (size_t)width * bpp * height > HUX_PixelStreamingBytes();
+                if (stream) {
+                    PixelRows<W, STREAMED_RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
+                    Vec::Fence(); /* the streaming stores before anything after the conversion */
+                } else {
+                    PixelRows<W, RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
                 }
+                y = height;
             }
             for (; y + rows + last_row <= height; y += rows) {
                 const uint8_t *y0 = Y + (size_t)y * Y_stride, *y1 = y0 + (rows - 1) * (size_t)Y_stride;
