@@ -213,7 +213,7 @@ TEST(YUVAVX2, StreamingStoresGiveTheScalarTwinsBytes)
     for (uint32_t format : { HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_UYVY, HUX_PIXELFORMAT_YVYU }) {
         for (int word : { RGB_WORD_RGBA, RGB_WORD_BGRA, RGB_WORD_ARGB, RGB_WORD_ABGR }) {
             for (int w : { 64, 65, 130, 200 }) {
-                for (uint32_t extra : { 0u, 4u }) {  // aligned rows, and rows 4 bytes apart from alignment
+                for (uint32_t extra : { 0u, 16u, 4u }) {  // rows 32- or 16-byte aligned, and rows that are not
                     const int h = 3;
                     Image src(format, w, h);
                     src.Randomise((unsigned)(w + word * 7 + format));

@@ -11,9 +11,15 @@ struct VecAVX2YUV : VecAVX2 {
     /* Unsigned bytes of a times signed bytes of b, each pair summed,
        saturating, into 16 bits. */
     static V MulAddUS8(V a, V b) { return _mm256_maddubs_epi16(a, b); }
-    /* A store that bypasses the caches, to an aligned address; Fence orders
-       such stores before later ones. */
-    static void Stream(uint8_t *p, V v) { _mm256_stream_si256((__m256i *)p, v); }
+    /* A store that bypasses the caches, as two halves: p need only be
+       16-byte aligned, as a row of a buffer from malloc is. Fence orders such
+       stores before later ones. */
+    static void Stream(uint8_t *p, V v)
+    {
+        _mm_stream_si128((__m128i *)p, _mm256_castsi256_si128(v));
+        _mm_stream_si128((__m128i *)(p + 16), _mm256_extracti128_si256(v, 1));
+    }
+    static constexpr uintptr_t kStreamAlignment = 16;
     static void Fence() { _mm_sfence(); }
 };
 
