@@ -31,9 +31,10 @@ struct EventEntry {
 };
 static_assert(sizeof(EventEntry) <= 80, "an entry spans at most two cache lines");
 
-struct EventQueue {
+struct alignas(64) EventQueue {
     HUX_FutexLock lock; /* recursive: a filter may queue events */
-    bool active;
+    /* The rest on another cache line than the lock, which waiters read. */
+    alignas(64) bool active;
     std::atomic<int> count; /* changed under the lock only */
     int max_events_seen;
     EventEntry *head;
@@ -362,6 +363,11 @@ int ReadEvents(HUX_Event *events, int numevents, HUX_EventAction action, uint32_
             }
         }
     }
+    if (action == HUX_GETEVENT && queue.head) {
+        /* The next take reads the new front and writes its link: asked for
+           now, it is here by then, though producers wrote it last. */
+        __builtin_prefetch(queue.head, 1);
+    }
     return used;
 }
 
@@ -463,9 +469,10 @@ int HUX_PushEvent(HUX_Event *event)
     if (!DispatchToHooks(event)) {
         return 0;
     }
-    if (HUX_PeepEventsInternal(event, 1, HUX_ADDEVENT, 0, 0, HUX_FALSE) <= 0) {
+    if (AddEvents(event, 1) <= 0) {
         return -1;
     }
+    HUX_SendWakeupEvent();
     if (event->type >= HUX_FINGERDOWN && event->type <= HUX_FINGERMOTION) {
         HUX_GestureProcessEvent(event);
     }

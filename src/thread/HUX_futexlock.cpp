@@ -9,8 +9,11 @@
 
 namespace {
 
-/* Tries before a thread sleeps: a holder usually leaves within them. */
-constexpr int SPINS = 100;
+/* Tries before a thread sleeps: a holder usually leaves within them. Each
+   try waits twice as long as the one before, up to MAX_PAUSES pauses, so
+   that waiters read the lock's line less often while the holder works. */
+constexpr int SPINS = 8;
+constexpr int MAX_PAUSES = 32;
 
 void Futex(std::atomic<uint32_t> *word, int op, uint32_t value)
 {
@@ -21,13 +24,16 @@ void Futex(std::atomic<uint32_t> *word, int op, uint32_t value)
 
 void HUX_FutexLock::Wait()
 {
-    for (int i = 0; i < SPINS; ++i) {
+    for (int i = 0, pauses = 1; i < SPINS; ++i) {
         uint32_t expected = FREE;
         if (state_.load(std::memory_order_relaxed) == FREE &&
             state_.compare_exchange_weak(expected, HELD, std::memory_order_acquire, std::memory_order_relaxed)) {
             return;
         }
-        __builtin_ia32_pause();
+        for (int p = 0; p < pauses; ++p) {
+            __builtin_ia32_pause();
+        }
+        pauses = pauses < MAX_PAUSES ? 2 * pauses : MAX_PAUSES;
     }
     /* Marked as waited on, so that the holder's release wakes a sleeper. */
     while (state_.exchange(WAITED, std::memory_order_acquire) != FREE) {

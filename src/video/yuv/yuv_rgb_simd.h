@@ -17,6 +17,7 @@
 
 #include "yuv_rgb_std.h"
 #include "yuv_vec.h"
+#include "video/HUX_simd_override.h"
 
 namespace {
 
@@ -101,14 +102,47 @@ struct Kernels {
         return s;
     }
 
+    /* How the bytes of a vector of channels reach memory: by lanes (see
+       StoreLanes), or, in store order (see PixelBlock), as whole runs, in
+       plain stores or in streaming ones that bypass the caches (aligned
+       runs only). */
+    enum Stores { BY_LANES, RUNS, STREAMED_RUNS };
+
     /* A lane's 16 pixels of four bytes, a first in memory. */
+    template <Stores S = BY_LANES>
     static void Store4Bytes(uint8_t *out, V a, V b, V c, V d)
     {
         const V p_lo = Vec::UnpackLo8(a, b), p_hi = Vec::UnpackHi8(a, b);
         const V q_lo = Vec::UnpackLo8(c, d), q_hi = Vec::UnpackHi8(c, d);
         const V pieces[4] = { Vec::UnpackLo16(p_lo, q_lo), Vec::UnpackHi16(p_lo, q_lo), Vec::UnpackLo16(p_hi, q_hi),
                               Vec::UnpackHi16(p_hi, q_hi) };
-        Vec::StoreLanes(out, pieces);
+        if constexpr (S == BY_LANES) {
+            Vec::StoreLanes(out, pieces);
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                if constexpr (S == STREAMED_RUNS) {
+                    Vec::Stream(out + sizeof(V) * i, pieces[i]);
+                } else {
+                    Vec::Store(out + sizeof(V) * i, pieces[i]);
+                }
+            }
+        }
+    }
+
+    /* Pixels of a 32-bit word from the bytes of each channel. */
+    template <RGBWord W, Stores S = BY_LANES>
+    static void StoreWords(uint8_t *o, V r, V g, V b)
+    {
+        const V A = Vec::Ones();
+        if constexpr (W == RGB_WORD_RGBA) {
+            Store4Bytes<S>(o, A, b, g, r);
+        } else if constexpr (W == RGB_WORD_BGRA) {
+            Store4Bytes<S>(o, A, r, g, b);
+        } else if constexpr (W == RGB_WORD_ARGB) {
+            Store4Bytes<S>(o, b, g, r, A);
+        } else {
+            Store4Bytes<S>(o, r, g, b, A);
+        }
     }
 
     /* Eight RGB565 words a lane from bytes widened to 16-bit lanes: red in
@@ -171,16 +205,7 @@ struct Kernels {
                     Pack565(Vec::UnpackHi8(zero, r), Vec::UnpackHi8(g, zero), Vec::UnpackHi8(b, zero)) };
                 Vec::StoreLanes(o, pieces);
             } else {
-                const V A = Vec::Ones();
-                if constexpr (W == RGB_WORD_RGBA) {
-                    Store4Bytes(o, A, b, g, r);
-                } else if constexpr (W == RGB_WORD_BGRA) {
-                    Store4Bytes(o, A, r, g, b);
-                } else if constexpr (W == RGB_WORD_ARGB) {
-                    Store4Bytes(o, b, g, r, A);
-                } else {
-                    Store4Bytes(o, r, g, b, A);
-                }
+                StoreWords<W>(o, r, g, b);
             }
         }
     }
@@ -246,6 +271,88 @@ struct Kernels {
         *V_ = u < v ? c1 : c0;
     }
 
+    /* The 4:2:2 colour stage for 32-bit words where the set has a byte
+       shuffle and a multiply-add of byte pairs (MulAddUS8): per pixel, not
+       per pair. A shuffle puts beside each luma byte the chroma byte it needs
+       in every 16-bit lane, all bytes less 128 (signed), and one multiply-add
+       forms luma and chroma terms at once: red Y yf + V vr, blue Y yf + U ub,
+       green red less U |ug| + V (vr + |vg|) (the green factors are
+       negative). Every factor fits an unsigned byte and no sum of a pair
+       leaves 16 bits; the offset yf (128 - y_shift) then gives the scalar
+       twin's sum, saturating where blue passes 32767. */
+    struct PixelMatrix {
+        V with_v, with_u, chroma; /* shuffles: (Y, V), (Y, U) and (U, V) per pixel */
+        V r, b, g, offset;
+        PixelMatrix(const YUV2RGBParam &p, int at_y, int at_u, int at_v)
+            : with_v(Shuffle(at_y, at_v, at_y + 2, at_v)), with_u(Shuffle(at_y, at_u, at_y + 2, at_u)),
+              chroma(Shuffle(at_u, at_v, at_u, at_v)), r(Pair(p.y_factor, p.v_r_factor)),
+              b(Pair(p.y_factor, p.u_b_factor)), g(Pair(-p.u_g_factor, p.v_r_factor - p.v_g_factor)),
+              offset(Vec::Set16((short)(p.y_factor * (128 - p.y_shift))))
+        {
+        }
+        /* The same four bytes of every group: a, b for the first pixel. */
+        static V Shuffle(int a, int b, int c, int d)
+        {
+            int8_t index[16];
+            for (int g = 0; g < 4; ++g) {
+                index[4 * g] = (int8_t)(4 * g + a);
+                index[4 * g + 1] = (int8_t)(4 * g + b);
+                index[4 * g + 2] = (int8_t)(4 * g + c);
+                index[4 * g + 3] = (int8_t)(4 * g + d);
+            }
+            return Vec::Index(index);
+        }
+        static V Pair(int first, int second) { return Vec::Set16((short)((first & 0xFF) | (second & 0xFF) << 8)); }
+    };
+
+    /* The channel sums of the pixels of one vector of groups. */
+    static void PixelSums(const PixelMatrix &m, V groups, V *r, V *g, V *b)
+    {
+        const V centred = Vec::Xor(groups, Vec::Set16((short)0x8080));
+        const V red = Vec::MulAddUS8(m.r, Vec::ShuffleBytes(centred, m.with_v));
+        const V blue = Vec::MulAddUS8(m.b, Vec::ShuffleBytes(centred, m.with_u));
+        const V green = Vec::Sub16(red, Vec::MulAddUS8(m.g, Vec::ShuffleBytes(centred, m.chroma)));
+        *r = Vec::template Srai16<6>(Vec::AddS16(red, m.offset));
+        *g = Vec::template Srai16<6>(Vec::AddS16(green, m.offset));
+        *b = Vec::template Srai16<6>(Vec::AddS16(blue, m.offset));
+    }
+
+    /* One 4:2:2 block of 32-bit words, two loads of groups a step. Each load
+       is taken in store order, its quarters 0, 2, 1, 3: two of them narrowed
+       give each channel's bytes in the order whose 4-byte pieces are runs of
+       memory. */
+    template <RGBWord W, Stores S>
+    static void PixelBlock(const PixelMatrix &m, const uint8_t *groups, uint8_t *out)
+    {
+        for (uint32_t k = 0; k < kPixels * 2; k += 2 * sizeof(V)) {
+            V r[2], g[2], b[2];
+            for (int h = 0; h < 2; ++h) {
+                PixelSums(m, Vec::Ordered(Vec::Load(groups + k + sizeof(V) * h)), &r[h], &g[h], &b[h]);
+            }
+            StoreWords<W, S>(out + 2 * k, Vec::Pack(r[0], r[1]), Vec::Pack(g[0], g[1]), Vec::Pack(b[0], b[1]));
+        }
+    }
+
+    /* The rows of a 4:2:2 image in pixel blocks, up to column start. */
+    template <RGBWord W, Stores S>
+    static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height, const uint8_t *groups,
+                          uint32_t stride, uint8_t *RGB, uint32_t RGB_stride)
+    {
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t *row = groups + (size_t)y * stride;
+            uint8_t *o = RGB + (size_t)y * RGB_stride;
+            for (uint32_t x = 0; x < start; x += kPixels) {
+                PixelBlock<W, S>(m, row + 2 * x, o + x * BytesPerPixel(W));
+            }
+        }
+    }
+
+    /* Whether a kernel takes the per-pixel 4:2:2 blocks: 32-bit words, where
+       the set multiplies byte pairs. */
+    template <YUVLayout L, RGBWord W>
+    static constexpr bool kPixelPath = L == YUV_LAYOUT_422 && BytesPerPixel(W) == 4 &&
+                                       requires(V v) { Vec::MulAddUS8(v, v); };
+
     /* One block: the pixels of the rows that share a chroma row (one or two). */
     template <YUVLayout L, RGBWord W>
     static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1, const uint8_t *u,
@@ -275,8 +382,9 @@ struct Kernels {
     }
 
     /* The walk. Blocks convert row pairs (4:2:0, NV12) or rows (4:2:2) from
-       the left. The 4:2:2 blocks stop before the last row, since their loads
-       run a byte past a block into the next row. The scalar twin converts a
+       the left. The 4:2:2 blocks of pairs stop before the last row, since
+       their loads run a byte past a block into the next row; those of pixels
+       read only their groups. The scalar twin converts a
        last row left over at full width, then the columns from the first
        that no block reaches. */
     template <YUVLayout L, RGBWord W>
@@ -295,6 +403,22 @@ struct Kernels {
         if (start > 0) {
             const Matrix m(YUV2RGB[yuv_type]);
             uint32_t y = 0;
+            if constexpr (kPixelPath<L, W>) {
+                /* Streaming where the output is too large to stay in the
+                   caches and every row is aligned for it. */
+                const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
+                const PixelMatrix pm(YUV2RGB[yuv_type], (int)(Y - groups), (int)(U - groups), (int)(V - groups));
+                const bool stream = (uintptr_t)RGB % Vec::kStreamAlignment == 0 &&
+                                    RGB_stride % Vec::kStreamAlignment == 0 &&
+                                    (size_t)width * bpp * height > HUX_PixelStreamingBytes();
+                if (stream) {
+                    PixelRows<W, STREAMED_RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
+                    Vec::Fence(); /* the streaming stores before anything after the conversion */
+                } else {
+                    PixelRows<W, RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
+                }
+                y = height;
+            }
             for (; y + rows + last_row <= height; y += rows) {
                 const uint8_t *y0 = Y + (size_t)y * Y_stride, *y1 = y0 + (rows - 1) * (size_t)Y_stride;
                 const size_t chroma_row = (size_t)(y / rows) * UV_stride;
