@@ -28,7 +28,7 @@ constexpr Layout LAYOUTS[] = {
     { HUX_PIXELFORMAT_ABGR8888, 0, 1, 2, 3 }, { HUX_PIXELFORMAT_BGRA8888, 1, 2, 3, 0 },
 };
 constexpr int ARGB = 2; /* the canonical layout of the pipeline */
-constexpr int SOURCES = 6, kDestinations = 3;
+constexpr int SOURCES = 6, DESTINATIONS = 3;
 
 enum Kind { kScale = 1, kBlend = 2, kModulate = 4 };
 /* The kinds in table order, and the copy flags each serves. */
@@ -371,9 +371,9 @@ constexpr std::array<HUX_BlitFuncEntry, sizeof...(I) + 1> MakeTable(std::index_s
     return { { MemberRow<I>()..., HUX_BlitFuncEntry{} } };
 }
 
-static_assert(SOURCES * kDestinations * 7 == 126);
+static_assert(SOURCES * DESTINATIONS * 7 == 126);
 
 } // namespace
 
 const std::array<HUX_BlitFuncEntry, 127> HUX_GeneratedBlitFuncTable =
-    MakeTable(std::make_index_sequence<SOURCES * kDestinations * 7>());
+    MakeTable(std::make_index_sequence<SOURCES * DESTINATIONS * 7>());

@@ -40,7 +40,7 @@ constexpr Kind KindOf(int mode, int s, int d)
 template <class Vec>
 struct BlendRows {
     using V = typename Vec::V;
-    static constexpr int STEP = 8 * Vec::kLanes; /* pixels a step: two vectors */
+    static constexpr int STEP = 8 * Vec::LANES; /* pixels a step: two vectors */
     static constexpr int PREFETCH = 1024;         /* bytes */
 
     static V Alpha() { return Vec::Set32(0xFF000000); }
@@ -117,7 +117,7 @@ struct BlendRows {
     static void Step(const uint8_t *sp, uint8_t *dp)
     {
         constexpr bool dst_alpha = HasAlpha(D);
-        constexpr int bytes = 16 * Vec::kLanes;
+        constexpr int bytes = 16 * Vec::LANES;
         const V amask = Alpha();
         V s0 = Vec::Load(sp), s1 = Vec::Load(sp + bytes);
         if constexpr (Swapped(S, D)) {

@@ -12,8 +12,8 @@ namespace {
 
 struct VecAVX2 {
     using V = __m256i;
-    static constexpr uint32_t kLanes = 2;
-    static constexpr bool kByteShuffle = true; /* has the operations below the common ones */
+    static constexpr uint32_t LANES = 2;
+    static constexpr bool BYTE_SHUFFLE = true; /* has the operations below the common ones */
 
     static V Zero() { return _mm256_setzero_si256(); }
     static V Ones() { return _mm256_set1_epi8(-1); }

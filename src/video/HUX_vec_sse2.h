@@ -12,8 +12,8 @@ namespace {
 
 struct VecSSE2 {
     using V = __m128i;
-    static constexpr uint32_t kLanes = 1;       /* 16-byte lanes */
-    static constexpr bool kByteShuffle = false; /* no byte shuffle in SSE2 */
+    static constexpr uint32_t LANES = 1;       /* 16-byte lanes */
+    static constexpr bool BYTE_SHUFFLE = false; /* no byte shuffle in SSE2 */
 
     static V Zero() { return _mm_setzero_si128(); }
     static V Ones() { return _mm_set1_epi8(-1); }

@@ -111,9 +111,8 @@ HUX_YUV_CONVERSION_MODE HUX_GetYUVConversionMode(void)
     return (HUX_YUV_CONVERSION_MODE)HUX_YUV_ConversionMode.load(std::memory_order_relaxed);
 }
 
-HUX_YUV_CONVERSION_MODE HUX_GetYUVConversionModeForResolution(int width, int height)
+HUX_YUV_CONVERSION_MODE HUX_GetYUVConversionModeForResolution(int /*width*/, int height)
 {
-    (void)width;
     const HUX_YUV_CONVERSION_MODE mode = HUX_GetYUVConversionMode();
     if (mode != HUX_YUV_CONVERSION_AUTOMATIC) {
         return mode;
@@ -142,10 +141,9 @@ int IsPacked4Format(uint32_t format)
     return format == HUX_PIXELFORMAT_YUY2 || format == HUX_PIXELFORMAT_UYVY || format == HUX_PIXELFORMAT_YVYU;
 }
 
-int GetYUVPlanes(int width, int height, uint32_t format, const void *yuv, int yuv_pitch, const uint8_t **y,
+int GetYUVPlanes(int /*width*/, int height, uint32_t format, const void *yuv, int yuv_pitch, const uint8_t **y,
                  const uint8_t **u, const uint8_t **v, uint32_t *y_stride, uint32_t *uv_stride)
 {
-    (void)width;
     const uint8_t *base = (const uint8_t *)yuv;
     /* Offsets in 64 bits: no product of int sizes can wrap. */
     const int64_t pitch = yuv_pitch, chroma_pitch = (pitch + 1) / 2;
@@ -203,10 +201,10 @@ int CheckYUVPitches(int src_pitch, int dst_pitch)
 void *HUX_AllocARGBImage(int width, int height, int *pitch)
 {
     const int64_t row = (int64_t)width * 4;
-    void *pixels = row <= INT32_MAX ? HUX_malloc((size_t)row * (size_t)height) : NULL;
+    void *pixels = row <= INT32_MAX ? HUX_malloc((size_t)row * (size_t)height) : nullptr;
     if (!pixels) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     *pitch = (int)row;
     return pixels;

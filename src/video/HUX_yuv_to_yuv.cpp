@@ -39,7 +39,7 @@ const YUVChromaRows *VectorRows()
     if (HUX_UsePixelAVX2()) {
         return yuv_avx2_chroma_rows();
     }
-    return HUX_UsePixelSIMD(HUX_HasSSE2()) ? yuv_sse_chroma_rows() : NULL;
+    return HUX_UsePixelSIMD(HUX_HasSSE2()) ? yuv_sse_chroma_rows() : nullptr;
 }
 
 /* rows rows of bytes bytes each, from src + src_offset to dst + dst_offset,
@@ -133,7 +133,7 @@ uint8_t *CopyOf(const uint8_t *chroma, int64_t size)
     uint8_t *copy = (uint8_t *)HUX_malloc((size_t)size);
     if (!copy) {
         HUX_OutOfMemory();
-        return NULL;
+        return nullptr;
     }
     return (uint8_t *)HUX_memcpy(copy, chroma, (size_t)size);
 }
@@ -169,7 +169,7 @@ int HUX_ConvertPixels_PackUVPlanes_to_NV(int w, int h, const void *src, int src_
 {
     const Chroma c(w, h, src, src_pitch, dst, dst_pitch);
     const int64_t sp = PlanarChromaPitch(src_pitch), dp = NVChromaPitch(dst_pitch);
-    uint8_t *copy = c.in_place ? CopyOf(c.src, 2 * c.ch * sp) : NULL;
+    uint8_t *copy = c.in_place ? CopyOf(c.src, 2 * c.ch * sp) : nullptr;
     if (c.in_place && !copy) {
         return -1;
     }
@@ -189,7 +189,7 @@ int HUX_ConvertPixels_SplitNV_to_UVPlanes(int w, int h, const void *src, int src
 {
     const Chroma c(w, h, src, src_pitch, dst, dst_pitch);
     const int64_t sp = NVChromaPitch(src_pitch), dp = PlanarChromaPitch(dst_pitch);
-    uint8_t *copy = c.in_place ? CopyOf(c.src, c.ch * sp) : NULL;
+    uint8_t *copy = c.in_place ? CopyOf(c.src, c.ch * sp) : nullptr;
     if (c.in_place && !copy) {
         return -1;
     }

@@ -4,5 +4,5 @@
 
 const YUVChromaRows *yuv_avx2_chroma_rows(void)
 {
-    return &ChromaRows<VecAVX2>::kRows;
+    return &ChromaRows<VecAVX2>::ROWS;
 }

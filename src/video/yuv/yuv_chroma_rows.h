@@ -12,12 +12,12 @@ namespace {
 template <class Vec>
 struct ChromaRows {
     using V = typename Vec::V;
-    static constexpr int64_t kBytes = 16 * Vec::kLanes;
+    static constexpr int64_t VECTOR_BYTES = 16 * Vec::LANES;
 
     static int64_t Interleave(const uint8_t *a, const uint8_t *b, uint8_t *out, int64_t pairs)
     {
         int64_t i = 0;
-        for (; i + kBytes <= pairs; i += kBytes) {
+        for (; i + VECTOR_BYTES <= pairs; i += VECTOR_BYTES) {
             const V va = Vec::Load(a + i), vb = Vec::Load(b + i);
             const V pieces[2] = { Vec::UnpackLo8(va, vb), Vec::UnpackHi8(va, vb) };
             Vec::StoreLanes(out + 2 * i, pieces);
@@ -28,8 +28,8 @@ struct ChromaRows {
     static int64_t Deinterleave(const uint8_t *in, uint8_t *a, uint8_t *b, int64_t pairs)
     {
         int64_t i = 0;
-        for (; i + kBytes <= pairs; i += kBytes) {
-            const V v0 = Vec::Load(in + 2 * i), v1 = Vec::Load(in + 2 * i + kBytes);
+        for (; i + VECTOR_BYTES <= pairs; i += VECTOR_BYTES) {
+            const V v0 = Vec::Load(in + 2 * i), v1 = Vec::Load(in + 2 * i + VECTOR_BYTES);
             Vec::Store(a + i, Vec::Ordered(EvenBytes<Vec>(v0, v1)));
             Vec::Store(b + i, Vec::Ordered(OddBytes<Vec>(v0, v1)));
         }
@@ -39,7 +39,7 @@ struct ChromaRows {
     static int64_t SwapPairs(const uint8_t *in, uint8_t *out, int64_t pairs)
     {
         int64_t i = 0;
-        for (; i + kBytes / 2 <= pairs; i += kBytes / 2) {
+        for (; i + VECTOR_BYTES / 2 <= pairs; i += VECTOR_BYTES / 2) {
             const V v = Vec::Load(in + 2 * i);
             Vec::Store(out + 2 * i, Vec::Or(Vec::template Slli16<8>(v), Vec::template Srli16<8>(v)));
         }
@@ -52,7 +52,7 @@ struct ChromaRows {
         constexpr int order = S0 | (S1 << 2) | (S2 << 4) | (S3 << 6);
         const V zero = Vec::Zero();
         int64_t i = 0;
-        for (; i + kBytes / 4 <= groups; i += kBytes / 4) {
+        for (; i + VECTOR_BYTES / 4 <= groups; i += VECTOR_BYTES / 4) {
             const V v = Vec::Load(in + 4 * i);
             const V lo = Vec::template Shuffle16<order>(Vec::UnpackLo8(v, zero));
             const V hi = Vec::template Shuffle16<order>(Vec::UnpackHi8(v, zero));
@@ -61,7 +61,7 @@ struct ChromaRows {
         return i;
     }
 
-    static constexpr YUVChromaRows kRows = {
+    static constexpr YUVChromaRows ROWS = {
         Interleave, Deinterleave, SwapPairs,
         { Swizzle<1, 0, 3, 2>, Swizzle<0, 3, 2, 1>, Swizzle<1, 2, 3, 0>, Swizzle<3, 0, 1, 2> },
     };

@@ -4,5 +4,5 @@
 
 const YUVChromaRows *yuv_sse_chroma_rows(void)
 {
-    return &ChromaRows<VecSSE2>::kRows;
+    return &ChromaRows<VecSSE2>::ROWS;
 }

@@ -27,8 +27,8 @@ using hux_yuv::LayoutSteps;
 template <class Vec>
 struct Kernels {
     using V = typename Vec::V;
-    static constexpr uint32_t kPixels = 32 * Vec::kLanes; /* per block row */
-    static constexpr uint32_t kHalf = kPixels / 2;        /* pixels of one vector of luma */
+    static constexpr uint32_t BLOCK_PIXELS = 32 * Vec::LANES; /* per block row */
+    static constexpr uint32_t HALF_BLOCK = BLOCK_PIXELS / 2;        /* pixels of one vector of luma */
 
     static V EvenBytes(V a, V b) { return ::EvenBytes<Vec>(a, b); }
     static V OddBytes(V a, V b) { return ::OddBytes<Vec>(a, b); }
@@ -170,7 +170,7 @@ struct Kernels {
     template <RGBWord W>
     static void StoreRow(uint8_t *out, const RowSums &s)
     {
-        constexpr uint32_t half_bytes = kHalf * BytesPerPixel(W);
+        constexpr uint32_t half_bytes = HALF_BLOCK * BytesPerPixel(W);
         if constexpr (W == RGB_WORD_RGB24) {
             /* Per luma vector: the bytes of each lane's 16 pixels as one pass
                of the network leaves channels in pixel order. Three more move
@@ -215,7 +215,7 @@ struct Kernels {
     static V LoadLuma(const uint8_t *y)
     {
         if constexpr (L == YUV_LAYOUT_422) {
-            return Vec::Ordered(EvenBytes(Vec::Load(y), Vec::Load(y + kHalf)));
+            return Vec::Ordered(EvenBytes(Vec::Load(y), Vec::Load(y + HALF_BLOCK)));
         } else {
             return Vec::Load(y);
         }
@@ -225,7 +225,7 @@ struct Kernels {
     template <YUVLayout L>
     static void LoadChroma(const uint8_t *u, const uint8_t *v, V *U, V *V_)
     {
-        constexpr uint32_t bytes = 16 * Vec::kLanes;
+        constexpr uint32_t bytes = 16 * Vec::LANES;
         const uint8_t *first = u < v ? u : v;
         if constexpr (L == YUV_LAYOUT_420) {
             *U = Vec::Ordered(Vec::Load(u));
@@ -254,10 +254,10 @@ struct Kernels {
        chroma sample, of 4 groups; quarters and words then move into place. */
     static void SplitGroups(const uint8_t *y, const uint8_t *u, const uint8_t *v, V *Y_lo, V *Y_hi, V *U, V *V_)
     {
-        static constexpr int8_t kLumaFirst[16] = { 0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15 };
-        static constexpr int8_t kChromaFirst[16] = { 1, 3, 5, 7, 9, 11, 13, 15, 0, 4, 8, 12, 2, 6, 10, 14 };
+        static constexpr int8_t LUMA_FIRST[16] = { 0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15 };
+        static constexpr int8_t CHROMA_FIRST[16] = { 1, 3, 5, 7, 9, 11, 13, 15, 0, 4, 8, 12, 2, 6, 10, 14 };
         const uint8_t *first = u < v ? u : v, *group = y < first ? y : first;
-        const V index = Vec::Index(y < first ? kLumaFirst : kChromaFirst);
+        const V index = Vec::Index(y < first ? LUMA_FIRST : CHROMA_FIRST);
         V s[4];
         for (int k = 0; k < 4; ++k) {
             s[k] = Vec::ShuffleBytes(Vec::Load(group + 32 * k), index);
@@ -324,7 +324,7 @@ struct Kernels {
     template <RGBWord W, Stores S>
     static void PixelBlock(const PixelMatrix &m, const uint8_t *groups, uint8_t *out)
     {
-        for (uint32_t k = 0; k < kPixels * 2; k += 2 * sizeof(V)) {
+        for (uint32_t k = 0; k < BLOCK_PIXELS * 2; k += 2 * sizeof(V)) {
             V r[2], g[2], b[2];
             for (int h = 0; h < 2; ++h) {
                 PixelSums(m, Vec::Ordered(Vec::Load(groups + k + sizeof(V) * h)), &r[h], &g[h], &b[h]);
@@ -341,7 +341,7 @@ struct Kernels {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t *row = groups + (size_t)y * stride;
             uint8_t *o = RGB + (size_t)y * RGB_stride;
-            for (uint32_t x = 0; x < start; x += kPixels) {
+            for (uint32_t x = 0; x < start; x += BLOCK_PIXELS) {
                 PixelBlock<W, S>(m, row + 2 * x, o + x * BytesPerPixel(W));
             }
         }
@@ -350,7 +350,7 @@ struct Kernels {
     /* Whether a kernel takes the per-pixel 4:2:2 blocks: 32-bit words, where
        the set multiplies byte pairs. */
     template <YUVLayout L, RGBWord W>
-    static constexpr bool kPixelPath = L == YUV_LAYOUT_422 && BytesPerPixel(W) == 4 &&
+    static constexpr bool PIXEL_PATH = L == YUV_LAYOUT_422 && BytesPerPixel(W) == 4 &&
                                        requires(V v) { Vec::MulAddUS8(v, v); };
 
     /* One block: the pixels of the rows that share a chroma row (one or two). */
@@ -360,7 +360,7 @@ struct Kernels {
     {
         constexpr uint32_t luma = LayoutSteps<L>::luma;
         V U, V_;
-        if constexpr (L == YUV_LAYOUT_422 && Vec::kByteShuffle) {
+        if constexpr (L == YUV_LAYOUT_422 && Vec::BYTE_SHUFFLE) {
             (void)y1;
             (void)o1;
             V Y_lo, Y_hi;
@@ -371,13 +371,13 @@ struct Kernels {
         LoadChroma<L>(u, v, &U, &V_);
         const BlockTerms t = BlockChroma(m, U, V_);
         if constexpr (LayoutSteps<L>::rows == 2) {
-            const V second_lo = LoadLuma<L>(y1), second_hi = LoadLuma<L>(y1 + kHalf * luma);
-            StoreRow<W>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + kHalf * luma)));
+            const V second_lo = LoadLuma<L>(y1), second_hi = LoadLuma<L>(y1 + HALF_BLOCK * luma);
+            StoreRow<W>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + HALF_BLOCK * luma)));
             StoreRow<W>(o1, ColourRow(m, t, second_lo, second_hi));
         } else {
             (void)y1;
             (void)o1;
-            StoreRow<W>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + kHalf * luma)));
+            StoreRow<W>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + HALF_BLOCK * luma)));
         }
     }
 
@@ -399,11 +399,11 @@ struct Kernels {
             return;
         }
         const YUV2RGBKernel twin = yuv_std_kernel(L, W);
-        const uint32_t start = width - width % kPixels;
+        const uint32_t start = width - width % BLOCK_PIXELS;
         if (start > 0) {
             const Matrix m(YUV2RGB[yuv_type]);
             uint32_t y = 0;
-            if constexpr (kPixelPath<L, W>) {
+            if constexpr (PIXEL_PATH<L, W>) {
                 /* Streaming where the output is too large to stay in the
                    caches and every row is aligned for it. */
                 const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
@@ -424,7 +424,7 @@ struct Kernels {
                 const size_t chroma_row = (size_t)(y / rows) * UV_stride;
                 const uint8_t *u = U + chroma_row, *v = V + chroma_row;
                 uint8_t *o0 = RGB + (size_t)y * RGB_stride, *o1 = o0 + (rows - 1) * (size_t)RGB_stride;
-                for (uint32_t x = 0; x < start; x += kPixels) {
+                for (uint32_t x = 0; x < start; x += BLOCK_PIXELS) {
                     ConvertBlock<L, W>(m, y0 + x * luma, y1 + x * luma, u + x / 2 * chroma, v + x / 2 * chroma,
                                        o0 + x * bpp, o1 + x * bpp);
                 }
