@@ -25,10 +25,10 @@ build="$build libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev l
 build="$build libx11-dev libxext-dev libxrandr-dev libxi-dev libxfixes-dev libxcursor-dev libxss-dev libx11-xcb-dev"
 build="$build libegl-dev libgl-dev libvulkan-dev"
 
-# Testing: GoogleTest, the benchmarks' references, clang for the fuzzers, the
-# QEMU guest, git (revision texts).
+# Testing: GoogleTest, the benchmarks' references, clang for the fuzzers and
+# the layout check, the QEMU guest, git (revision texts).
 test="git libgles-dev libgtest-dev libbenchmark-dev zlib1g-dev libsamplerate0-dev libpixman-1-dev libyuv-dev netpbm"
-test="$test clang libclang-rt-14-dev qemu-system-x86 kmod cpio busybox-static udev"
+test="$test clang clang-format libclang-rt-14-dev qemu-system-x86 kmod cpio busybox-static udev"
 # D-Bus: the daemon, the fakes' Python, the input methods.
 test="$test dbus python3-dbus python3-gi ibus fcitx5"
 # Mesa's llvmpipe and lavapipe; libdrm and libgbm for the guest.

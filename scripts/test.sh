@@ -120,6 +120,7 @@ fuzz_run() {
     return $fuzz_status
 }
 
+step format scripts/check-format.sh
 step release suite build/release -DCMAKE_BUILD_TYPE=Release -DHUX_WERROR=ON
 # The guest batch boots once, in the release step.
 step thread-sanitizer suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUX_SANITIZE=thread -DHUX_BENCH=OFF -DHUX_GUEST=OFF -DHUX_WERROR=ON
