@@ -19,7 +19,7 @@ struct VecAVX2YUV : VecAVX2 {
         _mm_stream_si128((__m128i *)p, _mm256_castsi256_si128(v));
         _mm_stream_si128((__m128i *)(p + 16), _mm256_extracti128_si256(v, 1));
     }
-    static constexpr uintptr_t kStreamAlignment = 16;
+    static constexpr uintptr_t STREAM_ALIGNMENT = 16;
     static void Fence() { _mm_sfence(); }
 };
 

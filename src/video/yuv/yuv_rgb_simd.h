@@ -408,8 +408,8 @@ struct Kernels {
                    caches and every row is aligned for it. */
                 const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
                 const PixelMatrix pm(YUV2RGB[yuv_type], (int)(Y - groups), (int)(U - groups), (int)(V - groups));
-                const bool stream = (uintptr_t)RGB % Vec::kStreamAlignment == 0 &&
-                                    RGB_stride % Vec::kStreamAlignment == 0 &&
+                const bool stream = (uintptr_t)RGB % Vec::STREAM_ALIGNMENT == 0 &&
+                                    RGB_stride % Vec::STREAM_ALIGNMENT == 0 &&
                                     (size_t)width * bpp * height > HUX_PixelStreamingBytes();
                 if (stream) {
                     PixelRows<W, STREAMED_RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
