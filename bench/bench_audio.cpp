@@ -23,7 +23,7 @@ constexpr int kInRate = 44100;
 constexpr int kOutRate = 48000;
 constexpr int kChannels = 2;
 constexpr size_t kInFrames = (size_t)kInRate * 60;
-constexpr size_t kChunkFrames = 4096; // what an application hands over at a time
+constexpr size_t kChunkFrames = 4096;  // what an application hands over at a time
 
 const std::vector<float> &Input()
 {
@@ -101,7 +101,8 @@ void BM_libsamplerate(benchmark::State &state, int converter)
 std::vector<int16_t> Sine16(size_t samples, double amplitude, double hz)
 {
     std::vector<int16_t> v(samples);
-    for (size_t i = 0; i < samples; ++i) v[i] = (int16_t)std::lrint(amplitude * std::sin(i / 2 * hz * 2 * M_PI / 48000));
+    for (size_t i = 0; i < samples; ++i)
+        v[i] = (int16_t)std::lrint(amplitude * std::sin(i / 2 * hz * 2 * M_PI / 48000));
     return v;
 }
 
@@ -192,7 +193,7 @@ const std::vector<float> &InputF32()
     static const std::vector<float> v = [] {
         std::vector<float> f(kConvertSamples);
         const std::vector<int16_t> &s = InputS16();
-        for (size_t i = 0; i < f.size(); ++i) f[i] = s[i] / 25000.0f; // some beyond full scale
+        for (size_t i = 0; i < f.size(); ++i) f[i] = s[i] / 25000.0f;  // some beyond full scale
         return f;
     }();
     return v;

@@ -73,34 +73,44 @@ struct Blit {
     bool sprite = false;
 };
 
-const Blit kCopy = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
-                     HUX_BLENDMODE_NONE, PIXMAN_OP_SRC };
-const Blit kToRGB888 = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, PIXMAN_a8r8g8b8, PIXMAN_x8r8g8b8,
-                         HUX_BLENDMODE_NONE, PIXMAN_OP_SRC };
-const Blit kToRGB565 = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB565, PIXMAN_a8r8g8b8, PIXMAN_r5g6b5,
-                         HUX_BLENDMODE_NONE, PIXMAN_OP_SRC };
-const Blit kBlend = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
-                      HUX_BLENDMODE_BLEND, PIXMAN_OP_OVER };
-const Blit kAdd = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
-                    HUX_BLENDMODE_ADD, PIXMAN_OP_ADD };
-const Blit kBlendSprite = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
-                            HUX_BLENDMODE_BLEND, PIXMAN_OP_OVER, true };
-const Blit kAddSprite = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8,
-                          HUX_BLENDMODE_ADD, PIXMAN_OP_ADD, true };
-const Blit kBlendToXRGB = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, PIXMAN_a8r8g8b8, PIXMAN_x8r8g8b8,
-                            HUX_BLENDMODE_BLEND, PIXMAN_OP_OVER };
-const Blit kAddToXRGB = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, PIXMAN_a8r8g8b8, PIXMAN_x8r8g8b8,
-                          HUX_BLENDMODE_ADD, PIXMAN_OP_ADD };
-const Blit kBlendToABGR = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, PIXMAN_a8r8g8b8, PIXMAN_a8b8g8r8,
-                            HUX_BLENDMODE_BLEND, PIXMAN_OP_OVER };
-const Blit kAddToABGR = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, PIXMAN_a8r8g8b8, PIXMAN_a8b8g8r8,
-                          HUX_BLENDMODE_ADD, PIXMAN_OP_ADD };
+const Blit kCopy = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8,
+                    PIXMAN_a8r8g8b8,          HUX_BLENDMODE_NONE,       PIXMAN_OP_SRC};
+const Blit kToRGB888 = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, PIXMAN_a8r8g8b8,
+                        PIXMAN_x8r8g8b8,          HUX_BLENDMODE_NONE,     PIXMAN_OP_SRC};
+const Blit kToRGB565 = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB565, PIXMAN_a8r8g8b8, PIXMAN_r5g6b5,
+                        HUX_BLENDMODE_NONE,       PIXMAN_OP_SRC};
+const Blit kBlend = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8,
+                     PIXMAN_a8r8g8b8,          HUX_BLENDMODE_BLEND,      PIXMAN_OP_OVER};
+const Blit kAdd = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8,
+                   PIXMAN_a8r8g8b8,          HUX_BLENDMODE_ADD,        PIXMAN_OP_ADD};
+const Blit kBlendSprite = {HUX_PIXELFORMAT_ARGB8888,
+                           HUX_PIXELFORMAT_ARGB8888,
+                           PIXMAN_a8r8g8b8,
+                           PIXMAN_a8r8g8b8,
+                           HUX_BLENDMODE_BLEND,
+                           PIXMAN_OP_OVER,
+                           true};
+const Blit kAddSprite = {HUX_PIXELFORMAT_ARGB8888,
+                         HUX_PIXELFORMAT_ARGB8888,
+                         PIXMAN_a8r8g8b8,
+                         PIXMAN_a8r8g8b8,
+                         HUX_BLENDMODE_ADD,
+                         PIXMAN_OP_ADD,
+                         true};
+const Blit kBlendToXRGB = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, PIXMAN_a8r8g8b8,
+                           PIXMAN_x8r8g8b8,          HUX_BLENDMODE_BLEND,    PIXMAN_OP_OVER};
+const Blit kAddToXRGB = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, PIXMAN_a8r8g8b8,
+                         PIXMAN_x8r8g8b8,          HUX_BLENDMODE_ADD,      PIXMAN_OP_ADD};
+const Blit kBlendToABGR = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, PIXMAN_a8r8g8b8,
+                           PIXMAN_a8b8g8r8,          HUX_BLENDMODE_BLEND,      PIXMAN_OP_OVER};
+const Blit kAddToABGR = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, PIXMAN_a8r8g8b8,
+                         PIXMAN_a8b8g8r8,          HUX_BLENDMODE_ADD,        PIXMAN_OP_ADD};
 
-const Size k256 = { 256, 256, 256, 256 };
-const Size k1080p = { kW, kH, kW, kH };
-const Size k2160p = { 2 * kW, 2 * kH, 2 * kW, 2 * kH };
-const Size kTwice = { kW / 2, kH / 2, kW, kH };
-const Size kHalf = { kW, kH, kW / 2, kH / 2 };
+const Size k256 = {256, 256, 256, 256};
+const Size k1080p = {kW, kH, kW, kH};
+const Size k2160p = {2 * kW, 2 * kH, 2 * kW, 2 * kH};
+const Size kTwice = {kW / 2, kH / 2, kW, kH};
+const Size kHalf = {kW, kH, kW / 2, kH / 2};
 
 void BlitHux(benchmark::State &state, Blit b, Size z)
 {
@@ -109,7 +119,7 @@ void BlitHux(benchmark::State &state, Blit b, Size z)
     HUX_SetSurfaceBlendMode(src.surface, b.mode);
     const bool scaled = z.sw != z.dw;
     for (auto _ : state) {
-        HUX_Rect dr = { 0, 0, z.dw, z.dh };
+        HUX_Rect dr = {0, 0, z.dw, z.dh};
         if (scaled) {
             HUX_UpperBlitScaled(src.surface, NULL, dst.surface, &dr);
         } else {
@@ -139,12 +149,12 @@ void BlitPixman(benchmark::State &state, Blit b, Size z)
     Pixels(state, z.dw, z.dh);
 }
 
-#define HUX_BLIT_BENCHMARKS(name, blit, size, hux)                              \
-    BENCHMARK_CAPTURE(BlitHux, name, blit, size)->Name(#name "/" #hux);         \
+#define HUX_BLIT_BENCHMARKS(name, blit, size, hux)                      \
+    BENCHMARK_CAPTURE(BlitHux, name, blit, size)->Name(#name "/" #hux); \
     BENCHMARK_CAPTURE(BlitPixman, name, blit, size)->Name(#name "/pixman_composite")
 
-#define HUX_COPY_BENCHMARKS(name, size)                                              \
-    BENCHMARK_CAPTURE(CopyMemcpy, name, size)->Name(#name "/memcpy_rows");          \
+#define HUX_COPY_BENCHMARKS(name, size)                                    \
+    BENCHMARK_CAPTURE(CopyMemcpy, name, size)->Name(#name "/memcpy_rows"); \
     HUX_BLIT_BENCHMARKS(name, kCopy, size, HUX_UpperBlit)
 
 HUX_COPY_BENCHMARKS(copy_256x256, k256);

@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    static constexpr size_t kCapacity = 65535; // as the library's queue
+    static constexpr size_t kCapacity = 65535;  // as the library's queue
     static uint32_t Ticks()
     {
         struct timespec now;
@@ -95,8 +95,7 @@ void BM_push_poll_one_thread(benchmark::State &state)
     const auto queue = std::make_unique<Queue>();
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) queue->Push(i);
-        while (queue->Poll()) {
-        }
+        while (queue->Poll()) { }
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }

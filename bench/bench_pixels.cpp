@@ -146,8 +146,8 @@ void StretchPixman(benchmark::State &state, StretchSize z, bool linear)
     state.SetItemsProcessed(state.iterations() * (int64_t)z.dw * z.dh);
 }
 
-const StretchSize kUp = { 640, 360, 1920, 1080 };
-const StretchSize kDown = { 1920, 1080, 640, 360 };
+const StretchSize kUp = {640, 360, 1920, 1080};
+const StretchSize kDown = {1920, 1080, 640, 360};
 
 const FillCase kFill8888_256 = {HUX_PIXELFORMAT_ARGB8888, 256, 256};
 const FillCase kFill8888_512 = {HUX_PIXELFORMAT_ARGB8888, 512, 512};
@@ -172,7 +172,7 @@ HUX_FILL_BENCHMARKS(rgb565_3840x2160, kFill565_2160p);
 HUX_FILL_BENCHMARKS(argb8888_1920x1080, kFill8888_1080p);
 HUX_FILL_BENCHMARKS(argb8888_3840x2160, kFill8888_2160p);
 
-#define HUX_STRETCH_BENCHMARKS(name, size, linear)                                                        \
+#define HUX_STRETCH_BENCHMARKS(name, size, linear)                                                       \
     BENCHMARK_CAPTURE(StretchHux, name, size, linear, kAuto)->Name("stretch_" #name "/HUX_SoftStretch"); \
     BENCHMARK_CAPTURE(StretchPixman, name, size, linear)->Name("stretch_" #name "/pixman")
 

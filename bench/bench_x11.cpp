@@ -42,8 +42,8 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
-            std::vector<const char *> argv = {"Xvfb", "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                                              "-displayfd", fd.c_str()};
+            std::vector<const char *> argv = {"Xvfb",      "-screen", "0",          "1280x720x24",
+                                              "-nolisten", "tcp",     "-displayfd", fd.c_str()};
             if (!shm) {
                 argv.push_back("-extension");
                 argv.push_back("MIT-SHM");

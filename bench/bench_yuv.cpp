@@ -32,10 +32,11 @@ struct YUVImage {
     int w, h, pitch;
     std::vector<uint8_t> bytes;
     YUVImage(uint32_t format, int width, int height)
-        : w(width), h(height), pitch(IsPacked(format) ? 2 * width : width),
-          bytes(Noise(IsPacked(format) ? (size_t)pitch * height : (size_t)width * height * 3 / 2))
-    {
-    }
+        : w(width)
+        , h(height)
+        , pitch(IsPacked(format) ? 2 * width : width)
+        , bytes(Noise(IsPacked(format) ? (size_t)pitch * height : (size_t)width * height * 3 / 2))
+    { }
     const uint8_t *y() const { return bytes.data(); }
     const uint8_t *u() const { return y() + (size_t)w * h; }
     const uint8_t *v() const { return u() + (size_t)w / 2 * h / 2; }
@@ -132,8 +133,8 @@ void ToRGB565Hux(benchmark::State &state)
     const std::vector<uint8_t> src = Noise((size_t)kW * 4 * kH);
     std::vector<uint8_t> dst((size_t)kW * 2 * kH);
     for (auto _ : state) {
-        if (HUX_ConvertPixels(kW, kH, HUX_PIXELFORMAT_ARGB8888, src.data(), kW * 4, HUX_PIXELFORMAT_RGB565,
-                              dst.data(), kW * 2) < 0) {
+        if (HUX_ConvertPixels(kW, kH, HUX_PIXELFORMAT_ARGB8888, src.data(), kW * 4, HUX_PIXELFORMAT_RGB565, dst.data(),
+                              kW * 2) < 0) {
             state.SkipWithError(HUX_GetError());
             break;
         }
@@ -164,20 +165,19 @@ const bool registered = [] {
     const struct {
         uint32_t format;
         const char *name;
-    } sources[] = { { HUX_PIXELFORMAT_IYUV, "i420" },
-                    { HUX_PIXELFORMAT_NV12, "nv12" },
-                    { HUX_PIXELFORMAT_YUY2, "yuy2" },
-                    { HUX_PIXELFORMAT_UYVY, "uyvy" } };
+    } sources[] = {{HUX_PIXELFORMAT_IYUV, "i420"},
+                   {HUX_PIXELFORMAT_NV12, "nv12"},
+                   {HUX_PIXELFORMAT_YUY2, "yuy2"},
+                   {HUX_PIXELFORMAT_UYVY, "uyvy"}};
     const struct {
         uint32_t format;
         const char *name;
-    } targets[] = { { HUX_PIXELFORMAT_ARGB8888, "argb" },
-                    { HUX_PIXELFORMAT_RGB565, "rgb565" },
-                    { HUX_PIXELFORMAT_RGB24, "rgb24" } };
+    } targets[] = {
+        {HUX_PIXELFORMAT_ARGB8888, "argb"}, {HUX_PIXELFORMAT_RGB565, "rgb565"}, {HUX_PIXELFORMAT_RGB24, "rgb24"}};
     const struct {
         int w, h;
         const char *name;
-    } sizes[] = { { 1920, 1080, "1080p" }, { 3840, 2160, "4k" } };
+    } sizes[] = {{1920, 1080, "1080p"}, {3840, 2160, "4k"}};
     for (const auto &size : sizes) {
         for (const auto &s : sources) {
             for (const auto &t : targets) {
@@ -185,19 +185,18 @@ const bool registered = [] {
                 benchmark::RegisterBenchmark((name + "HUX_ConvertPixels").c_str(), Hux, s.format, t.format, size.w,
                                              size.h, HUX_PIXEL_SIMD_AUTO)
                     ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark((name + "HUX_ConvertPixels_sse2").c_str(), Hux, s.format, t.format,
-                                             size.w, size.h, HUX_PIXEL_SIMD_SSE)
+                benchmark::RegisterBenchmark((name + "HUX_ConvertPixels_sse2").c_str(), Hux, s.format, t.format, size.w,
+                                             size.h, HUX_PIXEL_SIMD_SSE)
                     ->Unit(benchmark::kMillisecond);
                 if (t.format == HUX_PIXELFORMAT_ARGB8888) {
-                    benchmark::RegisterBenchmark((name + "HUX_ConvertPixels_plain").c_str(), Hux, s.format,
-                                                 t.format, size.w, size.h, HUX_PIXEL_SIMD_PLAIN)
+                    benchmark::RegisterBenchmark((name + "HUX_ConvertPixels_plain").c_str(), Hux, s.format, t.format,
+                                                 size.w, size.h, HUX_PIXEL_SIMD_PLAIN)
                         ->Unit(benchmark::kMillisecond);
                 }
                 benchmark::RegisterBenchmark((name + "libyuv_ssse3").c_str(), Libyuv, s.format, t.format, size.w,
                                              size.h, kLibyuvSSSE3)
                     ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark((name + "libyuv").c_str(), Libyuv, s.format, t.format, size.w, size.h,
-                                             -1)
+                benchmark::RegisterBenchmark((name + "libyuv").c_str(), Libyuv, s.format, t.format, size.w, size.h, -1)
                     ->Unit(benchmark::kMillisecond);
             }
         }

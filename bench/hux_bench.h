@@ -23,7 +23,9 @@ namespace hux_bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+    RatioReporter()
+        : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular)
+    { }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -36,9 +38,9 @@ public:
             if (!times_.count(full)) seen_.push_back(full);
             Times &t = times_[full];
             t.name = run.run_name;
-            const double seconds = (run.run_name.time_type.empty() ? run.GetAdjustedCPUTime()
-                                                                    : run.GetAdjustedRealTime()) /
-                                   benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds =
+                (run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime()) /
+                benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (median) {
                 t.median = seconds;
             } else {
@@ -116,7 +118,7 @@ private:
         }
     };
     std::map<std::string, Times> times_;
-    std::vector<std::string> seen_; // in the order of the runs
+    std::vector<std::string> seen_;  // in the order of the runs
     bool unpaired_ = false;
 };
 
@@ -132,7 +134,10 @@ inline int Main(int argc, char **argv)
 
 }  // namespace hux_bench
 
-#define HUX_BENCH_MAIN() \
-    int main(int argc, char **argv) { return hux_bench::Main(argc, argv); }
+#define HUX_BENCH_MAIN()                    \
+    int main(int argc, char **argv)         \
+    {                                       \
+        return hux_bench::Main(argc, argv); \
+    }
 
 #endif

@@ -18,9 +18,8 @@ typedef struct {
 
 /* In a 640x480 window, from its top left corner; the first is the background. */
 static const Box boxes[] = {
-    { { 0, 0, 640, 480 }, 24, 24, 32 },     { { 40, 40, 260, 180 }, 220, 60, 50 },
-    { { 340, 40, 260, 180 }, 60, 180, 80 }, { { 40, 260, 260, 180 }, 50, 100, 220 },
-    { { 340, 260, 260, 180 }, 240, 200, 40 },
+    {{0, 0, 640, 480}, 24, 24, 32},      {{40, 40, 260, 180}, 220, 60, 50},    {{340, 40, 260, 180}, 60, 180, 80},
+    {{40, 260, 260, 180}, 50, 100, 220}, {{340, 260, 260, 180}, 240, 200, 40},
 };
 #define BOX_COUNT (sizeof(boxes) / sizeof(boxes[0]))
 enum { WIDTH = 640, HEIGHT = 480 };
@@ -79,8 +78,8 @@ static int open_window(Demo *demo)
     HUX_GL_SetAttribute(HUX_GL_CONTEXT_PROFILE_MASK, HUX_GL_CONTEXT_PROFILE_ES);
     HUX_GL_SetAttribute(HUX_GL_CONTEXT_MAJOR_VERSION, 2);
     HUX_GL_SetAttribute(HUX_GL_CONTEXT_MINOR_VERSION, 0);
-    demo->window = HUX_CreateWindow("HUX demo", HUX_WINDOWPOS_CENTERED, HUX_WINDOWPOS_CENTERED, WIDTH, HEIGHT,
-                                    HUX_WINDOW_OPENGL);
+    demo->window =
+        HUX_CreateWindow("HUX demo", HUX_WINDOWPOS_CENTERED, HUX_WINDOWPOS_CENTERED, WIDTH, HEIGHT, HUX_WINDOW_OPENGL);
     if (!demo->window) return -1;
     demo->context = HUX_GL_CreateContext(demo->window);
     if (!demo->context) return -1;
@@ -172,7 +171,7 @@ static void show(Demo *demo, uint32_t milliseconds)
 
 static int run(int offscreen)
 {
-    Demo demo = { 0 };
+    Demo demo = {0};
     HUX_Surface *frame = NULL;
     int owned = 0;
     int result = open_window(&demo);

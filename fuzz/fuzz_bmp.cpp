@@ -32,8 +32,8 @@ CHECK_ONLY bool SameRows(const HUX_Surface *a, const HUX_Surface *b)
     if (a->w != b->w || a->h != b->h || a->format->format != b->format->format) return false;
     const size_t row = (size_t)a->w * a->format->BytesPerPixel;
     for (int y = 0; y < a->h; ++y) {
-        if (memcmp((const uint8_t *)a->pixels + (ptrdiff_t)y * a->pitch, (const uint8_t *)b->pixels + (ptrdiff_t)y * b->pitch,
-                   row) != 0) {
+        if (memcmp((const uint8_t *)a->pixels + (ptrdiff_t)y * a->pitch,
+                   (const uint8_t *)b->pixels + (ptrdiff_t)y * b->pitch, row) != 0) {
             return false;
         }
     }
@@ -62,7 +62,7 @@ void RoundTrip(HUX_Surface *s)
     const int64_t written = HUX_RWtell(rw);
     HUX_RWclose(rw);
     const bool lossless = s->format->format == HUX_PIXELFORMAT_BGR24 || s->format->format == HUX_PIXELFORMAT_ARGB8888 ||
-                          (s->format->format == HUX_PIXELFORMAT_INDEX8 && IndicesInPalette(s));
+        (s->format->format == HUX_PIXELFORMAT_INDEX8 && IndicesInPalette(s));
     if (lossless) check(saved);
     if (saved) {
         HUX_Surface *back = HUX_LoadBMP_RW(HUX_RWFromConstMem(buf, (int)written), 1);
@@ -75,9 +75,18 @@ void RoundTrip(HUX_Surface *s)
 // Larger blocks fail as memory that is not there would.
 constexpr size_t kLargestBlock = 16u << 20;
 
-void *BoundedMalloc(size_t size) { return size > kLargestBlock ? NULL : malloc(size); }
-void *BoundedCalloc(size_t n, size_t size) { return n && size > kLargestBlock / n ? NULL : calloc(n, size); }
-void *BoundedRealloc(void *p, size_t size) { return size > kLargestBlock ? NULL : realloc(p, size); }
+void *BoundedMalloc(size_t size)
+{
+    return size > kLargestBlock ? NULL : malloc(size);
+}
+void *BoundedCalloc(size_t n, size_t size)
+{
+    return n && size > kLargestBlock / n ? NULL : calloc(n, size);
+}
+void *BoundedRealloc(void *p, size_t size)
+{
+    return size > kLargestBlock ? NULL : realloc(p, size);
+}
 
 // A memory stream that answers -1 for its size.
 HUX_RWops *Sizeless(const uint8_t *data, size_t size)

@@ -5,10 +5,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#define check(ok)                                                                     \
-    do {                                                                              \
-        if (!(ok)) {                                                                  \
-            fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok);    \
-            abort();                                                                  \
-        }                                                                             \
+#define check(ok)                                                                  \
+    do {                                                                           \
+        if (!(ok)) {                                                               \
+            fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok); \
+            abort();                                                               \
+        }                                                                          \
     } while (0)

@@ -34,12 +34,12 @@
 namespace {
 
 /* Bodies of replies: the services' own shapes and near misses. */
-const char *const reply_signatures[] = { "",   "u",  "b",  "s",  "o",  "x",  "i",     "d",  "t",   "y",
-                                         "g",  "v",  "as", "ao", "au", "us", "su",    "ou", "(o)", "a{sv}",
-                                         "ob", "uu", "ay", "oay", "vv", "sv", "a(ss)", "n",  "q",   "h" };
+const char *const reply_signatures[] = {"",   "u",  "b",  "s",   "o",  "x",  "i",     "d",  "t",   "y",
+                                        "g",  "v",  "as", "ao",  "au", "us", "su",    "ou", "(o)", "a{sv}",
+                                        "ob", "uu", "ay", "oay", "vv", "sv", "a(ss)", "n",  "q",   "h"};
 const dbus_wire::Lists lists = {
-    { "org.freedesktop.UPower", ":1.7" },
-    { "u", "b", "s", "o", "x", "i", "d", "t", "y", "g", "n", "q", "as", "ao", "v", "(u)" },
+    {"org.freedesktop.UPower", ":1.7"},
+    {"u", "b", "s", "o", "x", "i", "d", "t", "y", "g", "n", "q", "as", "ao", "v", "(u)"},
 };
 
 dbus_wire::Input input;
@@ -57,9 +57,9 @@ DBusMessage *NextReply()
     const std::string signature = reply_signatures[input.Byte() % HUX_arraysize(reply_signatures)];
     std::string body;
     dbus_wire::Encoder(input, lists).Values(signature, body);
-    std::vector<dbus_wire::Field> fields = { { 5, 'u', "", 1 } };
+    std::vector<dbus_wire::Field> fields = {{5, 'u', "", 1}};
     if (kind & 4) {
-        fields.push_back({ 7, 's', ":1.7" });
+        fields.push_back({7, 's', ":1.7"});
     }
     const std::string bytes = dbus_wire::Marshal(dbus_wire::kMethodReturn, fields, signature, body);
     DBusError err;
@@ -89,12 +89,12 @@ dbus_bool_t FakeBusRegister(DBusConnection *, DBusError *)
 {
     return TRUE;
 }
-void FakeBusAddMatch(DBusConnection *, const char *, DBusError *) {}
+void FakeBusAddMatch(DBusConnection *, const char *, DBusError *) { }
 DBusConnection *FakeConnectionOpenPrivate(const char *, DBusError *)
 {
     return Conn(private_bus);
 }
-void FakeSetExitOnDisconnect(DBusConnection *, dbus_bool_t) {}
+void FakeSetExitOnDisconnect(DBusConnection *, dbus_bool_t) { }
 dbus_bool_t FakeGetIsConnected(DBusConnection *)
 {
     return TRUE;
@@ -103,8 +103,7 @@ dbus_bool_t FakeAddFilter(DBusConnection *, DBusHandleMessageFunction, void *, D
 {
     return TRUE;
 }
-dbus_bool_t FakeTryRegisterObjectPath(DBusConnection *, const char *, const DBusObjectPathVTable *, void *,
-                                      DBusError *)
+dbus_bool_t FakeTryRegisterObjectPath(DBusConnection *, const char *, const DBusObjectPathVTable *, void *, DBusError *)
 {
     return TRUE;
 }
@@ -116,13 +115,13 @@ DBusMessage *FakeSendWithReplyAndBlock(DBusConnection *, DBusMessage *, int, DBu
 {
     return NextReply();
 }
-void FakeClose(DBusConnection *) {}
+void FakeClose(DBusConnection *) { }
 DBusConnection *FakeRef(DBusConnection *conn)
 {
     return conn;
 }
-void FakeUnref(DBusConnection *) {}
-void FakeFlush(DBusConnection *) {}
+void FakeUnref(DBusConnection *) { }
+void FakeFlush(DBusConnection *) { }
 dbus_bool_t FakeReadWrite(DBusConnection *, int)
 {
     return TRUE;
@@ -136,8 +135,8 @@ struct Symbol {
     const char *name;
     void *function;
 };
-#define HUX_FUZZ_REAL(name) { "dbus_" #name, (void *)&dbus_##name },
-Symbol symbols[] = { HUX_DBUS_FUNCTIONS(HUX_FUZZ_REAL) };
+#define HUX_FUZZ_REAL(name) {"dbus_" #name, (void *)&dbus_##name},
+Symbol symbols[] = {HUX_DBUS_FUNCTIONS(HUX_FUZZ_REAL)};
 #undef HUX_FUZZ_REAL
 
 template <typename Fake, typename Real>
@@ -208,12 +207,11 @@ void Calls()
     const char *const sentinel = "sentinel";
     {
         uint32_t u = 7;
-        if (!HUX_DBus_CallMethod("a.b", "/a", "a.b", "U", DBUS_TYPE_INVALID, DBUS_TYPE_UINT32, &u,
-                                 DBUS_TYPE_INVALID)) {
+        if (!HUX_DBus_CallMethod("a.b", "/a", "a.b", "U", DBUS_TYPE_INVALID, DBUS_TYPE_UINT32, &u, DBUS_TYPE_INVALID)) {
             check(u == 7);
         }
     }
-    for (int type : { DBUS_TYPE_STRING, DBUS_TYPE_OBJECT_PATH, DBUS_TYPE_SIGNATURE }) {
+    for (int type : {DBUS_TYPE_STRING, DBUS_TYPE_OBJECT_PATH, DBUS_TYPE_SIGNATURE}) {
         char *text = (char *)sentinel;
         if (HUX_DBus_CallMethod("a.b", "/a", "a.b", "S", DBUS_TYPE_INVALID, type, &text, DBUS_TYPE_INVALID)) {
             check(text != NULL && text != sentinel);
@@ -226,15 +224,15 @@ void Calls()
         char *text = (char *)sentinel;
         uint32_t u = 7;
         dbus_bool_t b = 3;
-        if (HUX_DBus_CallMethod("a.b", "/a", "a.b", "SUB", DBUS_TYPE_INVALID, DBUS_TYPE_STRING, &text,
-                                DBUS_TYPE_UINT32, &u, DBUS_TYPE_BOOLEAN, &b, DBUS_TYPE_INVALID)) {
+        if (HUX_DBus_CallMethod("a.b", "/a", "a.b", "SUB", DBUS_TYPE_INVALID, DBUS_TYPE_STRING, &text, DBUS_TYPE_UINT32,
+                                &u, DBUS_TYPE_BOOLEAN, &b, DBUS_TYPE_INVALID)) {
             check(text != NULL && text != sentinel && b <= 1);
             HUX_free(text);
         } else {
             check(text == sentinel && u == 7 && b == 3);
         }
     }
-    for (int type : { DBUS_TYPE_STRING, DBUS_TYPE_OBJECT_PATH }) {
+    for (int type : {DBUS_TYPE_STRING, DBUS_TYPE_OBJECT_PATH}) {
         char **array = (char **)&sentinel;
         int count = -7;
         if (HUX_DBus_CallMethod("a.b", "/a", "a.b", "A", DBUS_TYPE_INVALID, DBUS_TYPE_ARRAY, type, &array, &count,
@@ -247,9 +245,9 @@ void Calls()
         }
     }
     /* Property queries of every basic type. */
-    for (int type : { DBUS_TYPE_BYTE, DBUS_TYPE_BOOLEAN, DBUS_TYPE_INT16, DBUS_TYPE_UINT16, DBUS_TYPE_INT32,
-                      DBUS_TYPE_UINT32, DBUS_TYPE_INT64, DBUS_TYPE_UINT64, DBUS_TYPE_DOUBLE, DBUS_TYPE_STRING,
-                      DBUS_TYPE_OBJECT_PATH, DBUS_TYPE_SIGNATURE }) {
+    for (int type : {DBUS_TYPE_BYTE, DBUS_TYPE_BOOLEAN, DBUS_TYPE_INT16, DBUS_TYPE_UINT16, DBUS_TYPE_INT32,
+                     DBUS_TYPE_UINT32, DBUS_TYPE_INT64, DBUS_TYPE_UINT64, DBUS_TYPE_DOUBLE, DBUS_TYPE_STRING,
+                     DBUS_TYPE_OBJECT_PATH, DBUS_TYPE_SIGNATURE}) {
         union {
             uint64_t number;
             char *text;
@@ -314,10 +312,9 @@ struct BackEnd {
     void (*quit)(void);
 };
 constexpr BackEnd back_ends[] = {
-    { HUX_IBus_Init, HUX_IBus_SetFocus, HUX_IBus_ProcessKeyEvent, HUX_IBus_PumpEvents, HUX_IBus_Reset,
-      HUX_IBus_Quit },
-    { HUX_Fcitx_Init, HUX_Fcitx_SetFocus, HUX_Fcitx_ProcessKeyEvent, HUX_Fcitx_PumpEvents, HUX_Fcitx_Reset,
-      HUX_Fcitx_Quit },
+    {HUX_IBus_Init, HUX_IBus_SetFocus, HUX_IBus_ProcessKeyEvent, HUX_IBus_PumpEvents, HUX_IBus_Reset, HUX_IBus_Quit},
+    {HUX_Fcitx_Init, HUX_Fcitx_SetFocus, HUX_Fcitx_ProcessKeyEvent, HUX_Fcitx_PumpEvents, HUX_Fcitx_Reset,
+     HUX_Fcitx_Quit},
 };
 
 void InputMethods()
@@ -343,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Rig *rig = new Rig;
     (void)rig;
     const uint8_t which = data[0];
-    input = { data + 1, data + size };
+    input = {data + 1, data + size};
     system_bus_absent = which & 0x80;
     if (which & 0x40) {
         setenv("SNAP", "", 1), setenv("SNAP_NAME", "fuzz", 1), setenv("SNAP_REVISION", "1", 1);
@@ -353,21 +350,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(HUX_DBus_GetContext() != NULL);
 
     switch ((which >> 3) % 5) {
-    case 0:
-        Calls();
-        break;
-    case 1:
-        UPower();
-        break;
-    case 2:
-        Screensaver();
-        break;
-    case 3:
-        ThreadPriority(which);
-        break;
-    default:
-        InputMethods();
-        break;
+    case 0: Calls(); break;
+    case 1: UPower(); break;
+    case 2: Screensaver(); break;
+    case 3: ThreadPriority(which); break;
+    default: InputMethods(); break;
     }
     HUX_DBus_Quit();
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);

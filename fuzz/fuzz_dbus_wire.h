@@ -34,24 +34,20 @@ inline size_t Alignment(char type)
 {
     switch (type) {
     case 'n':
-    case 'q':
-        return 2;
+    case 'q': return 2;
     case 'b':
     case 'i':
     case 'u':
     case 'h':
     case 's':
     case 'o':
-    case 'a':
-        return 4;
+    case 'a': return 4;
     case 'x':
     case 't':
     case 'd':
     case '(':
-    case '{':
-        return 8;
-    default:
-        return 1;
+    case '{': return 8;
+    default: return 1;
     }
 }
 
@@ -77,7 +73,10 @@ struct Lists {
 // Appends the values of a signature to out.
 class Encoder {
 public:
-    Encoder(Input &in, const Lists &lists) : in_(in), lists_(lists) {}
+    Encoder(Input &in, const Lists &lists)
+        : in_(in)
+        , lists_(lists)
+    { }
 
     void Values(const std::string &sig, std::string &out)
     {
@@ -92,12 +91,8 @@ private:
         const char type = sig[i];
         Pad(out, Alignment(type));
         switch (type) {
-        case 'y':
-            out += (char)in_.Byte();
-            return i + 1;
-        case 'b':
-            PutU32(out, in_.Byte() & 1);
-            return i + 1;
+        case 'y': out += (char)in_.Byte(); return i + 1;
+        case 'b': PutU32(out, in_.Byte() & 1); return i + 1;
         case 's': {
             // A listed name, or up to 80 characters: ASCII, two- and
             // three-byte sequences.
@@ -200,9 +195,9 @@ inline std::string Marshal(MessageType type, const std::vector<Field> &fields, c
 {
     std::string header;
     for (const Field &f : fields) PutField(header, f);
-    if (!signature.empty()) PutField(header, { 8, 'g', signature });
+    if (!signature.empty()) PutField(header, {8, 'g', signature});
 
-    std::string msg = { 'l', (char)type, 0, 1 };
+    std::string msg = {'l', (char)type, 0, 1};
     PutU32(msg, (uint32_t)body.size());
     PutU32(msg, 1);
     PutU32(msg, (uint32_t)header.size());

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0) {
         return 0;
     }
-    static const int formats[3] = { 8, 16, 32 };
+    static const int formats[3] = {8, 16, 32};
     const int format = formats[data[0] % 3];
     const std::vector<unsigned char> bytes(data + 1, data + size);
     const unsigned long items = bytes.size() / (size_t)(format / 8);

@@ -19,7 +19,7 @@ namespace {
 
 struct Devices {
     hux_test::FakeKernel kernel;
-    hux_test::FakeUdev udev{ kernel };
+    hux_test::FakeUdev udev{kernel};
     std::vector<hux_test::FakeNode *> nodes;
 };
 Devices *devices = NULL;
@@ -67,7 +67,7 @@ void AddDevices(Devices &d)
     /* Maps 0 to 15 and a few above; every key type in each. */
     hux_test::FakeConsole &console = d.kernel.AddConsole();
     uint32_t seed = 12345;
-    for (int table : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 64, 255 }) {
+    for (int table : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 64, 255}) {
         std::array<uint16_t, 256> &map = console.Map(table);
         for (int key = 0; key < 256; ++key) {
             seed = seed * 1103515245u + 12345u;

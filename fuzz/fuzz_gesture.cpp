@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > 0x7FFFFFFF) {
         return 0;
     }
-    const HUX_TouchID targets[] = { 1, 2, -1, 3 };
+    const HUX_TouchID targets[] = {1, 2, -1, 3};
     const HUX_TouchID target = targets[data[0] % 4];
     HUX_AddTouch(1, HUX_TOUCH_DEVICE_DIRECT, "screen");
     HUX_AddTouch(2, HUX_TOUCH_DEVICE_DIRECT, "pad");

@@ -41,23 +41,22 @@ struct Kind {
 };
 
 constexpr Kind kinds[] = {
-    { 0x045E, 0x028E, Setup::None },         // Xbox 360
-    { 0x045E, 0x0719, Setup::None },         // Xbox 360 wireless receiver
-    { 0x045E, 0x0B12, Setup::None },         // Xbox Series over USB
-    { 0x054C, 0x09CC, Setup::PlayStation },  // PS4
-    { 0x054C, 0x0CE6, Setup::PlayStation },  // PS5
-    { 0x057E, 0x2009, Setup::Switch },       // Switch Pro Controller
-    { 0x057E, 0x0337, Setup::None },         // GameCube adapter
-    { 0x18D1, 0x9400, Setup::None },         // Stadia
-    { 0x0955, 0x7214, Setup::None },         // SHIELD
-    { 0x28DE, 0x1106, Setup::Steam },        // Steam Controller
+    {0x045E, 0x028E, Setup::None},         // Xbox 360
+    {0x045E, 0x0719, Setup::None},         // Xbox 360 wireless receiver
+    {0x045E, 0x0B12, Setup::None},         // Xbox Series over USB
+    {0x054C, 0x09CC, Setup::PlayStation},  // PS4
+    {0x054C, 0x0CE6, Setup::PlayStation},  // PS5
+    {0x057E, 0x2009, Setup::Switch},       // Switch Pro Controller
+    {0x057E, 0x0337, Setup::None},         // GameCube adapter
+    {0x18D1, 0x9400, Setup::None},         // Stadia
+    {0x0955, 0x7214, Setup::None},         // SHIELD
+    {0x28DE, 0x1106, Setup::Steam},        // Steam Controller
 };
 constexpr size_t kKinds = sizeof(kinds) / sizeof(kinds[0]);
 constexpr size_t kMaxPads = 6;
 
 /* The Steam Controller's answer to its attribute request. */
-const Report steam_attributes = { 0x03, 0xC0, 0x83, 0x05, 0x0B, 0x10, 0x27, 0x00, 0x00, 0, 0,
-                                  0,    0,    0,    0,    0,    0,    0,    0,    0 };
+const Report steam_attributes = {0x03, 0xC0, 0x83, 0x05, 0x0B, 0x10, 0x27, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 struct Pad {
     FakeHidDevice *device;
@@ -85,16 +84,18 @@ class Run {
 public:
     /* Room for every pad: the Switch responders find their emulator by
        index from the writer thread. */
-    explicit Run(FakeHID &fake) : fake_(fake) { pads_.reserve(kMaxPads); }
+    explicit Run(FakeHID &fake)
+        : fake_(fake)
+    {
+        pads_.reserve(kMaxPads);
+    }
 
     void Command(Input &in)
     {
         const uint8_t c = in.Byte();
         const int slot = c & 0x0F;
         switch (c >> 4) {
-        case 0:
-            Plug(kinds[slot % kKinds]);
-            break;
+        case 0: Plug(kinds[slot % kKinds]); break;
         case 1:
             if (Pad *pad = PadAt(slot)) fake_.Unplug(*pad->device);
             break;
@@ -138,15 +139,9 @@ public:
                 fake_.Changed();
             }
             break;
-        case 11:
-            HUX_SetHint("HUX_JOYSTICK_HIDAPI", slot & 1 ? "0" : "1");
-            break;
-        case 12:
-            HUX_Delay((uint32_t)slot * 100);
-            break;
-        default:
-            HUX_JoystickUpdate();
-            break;
+        case 11: HUX_SetHint("HUX_JOYSTICK_HIDAPI", slot & 1 ? "0" : "1"); break;
+        case 12: HUX_Delay((uint32_t)slot * 100); break;
+        default: HUX_JoystickUpdate(); break;
         }
         CheckConsistent();
     }
@@ -191,7 +186,7 @@ private:
     void Plug(const Kind &kind)
     {
         if (pads_.size() == kMaxPads) return;
-        pads_.push_back({ &fake_.Add(kind.vendor, kind.product, L"Fuzz Pad"), {} });
+        pads_.push_back({&fake_.Add(kind.vendor, kind.product, L"Fuzz Pad"), {}});
         Pad &pad = pads_.back();
         FakeHidDevice &d = *pad.device;
         d.serial = L"SERIAL" + std::to_wstring(serial_++);
@@ -200,7 +195,7 @@ private:
             Report calibration(64, 0);
             for (size_t i = 1; i < 35; ++i) calibration[i] = (uint8_t)(i * 37);
             d.feature_answers[0x02] = d.feature_answers[0x05] = calibration;
-            d.feature_answers[0x12] = { 0x12, 1, 2, 3, 4, 5, (uint8_t)serial_, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+            d.feature_answers[0x12] = {0x12, 1, 2, 3, 4, 5, (uint8_t)serial_, 0, 0, 0, 0, 0, 0, 0, 0, 0};
             d.feature_answers[0x20] = Report(64, 0x20);
             d.Input(Report(64, 0x01));
             break;
@@ -213,11 +208,8 @@ private:
             };
             break;
         }
-        case Setup::Steam:
-            d.feature_answers[0x03] = steam_attributes;
-            break;
-        case Setup::None:
-            break;
+        case Setup::Steam: d.feature_answers[0x03] = steam_attributes; break;
+        case Setup::None: break;
         }
     }
 
@@ -242,20 +234,12 @@ private:
 
     static void Request(HUX_Joystick *j, int slot)
     {
-        static const uint8_t effect[] = { 0x05, 0xFF, 0x00, 0x00, 0x10, 0x10 };
+        static const uint8_t effect[] = {0x05, 0xFF, 0x00, 0x00, 0x10, 0x10};
         switch (slot % 4) {
-        case 0:
-            HUX_JoystickRumbleTriggers(j, 0x4000, 0x4000, 0);
-            break;
-        case 1:
-            HUX_JoystickSetLED(j, 0x10, 0x20, 0x30);
-            break;
-        case 2:
-            HUX_JoystickSendEffect(j, effect, sizeof(effect));
-            break;
-        default:
-            HUX_HIDAPI_JoystickDriver.SetSensorsEnabled(j, slot & 4 ? HUX_TRUE : HUX_FALSE);
-            break;
+        case 0: HUX_JoystickRumbleTriggers(j, 0x4000, 0x4000, 0); break;
+        case 1: HUX_JoystickSetLED(j, 0x10, 0x20, 0x30); break;
+        case 2: HUX_JoystickSendEffect(j, effect, sizeof(effect)); break;
+        default: HUX_HIDAPI_JoystickDriver.SetSensorsEnabled(j, slot & 4 ? HUX_TRUE : HUX_FALSE); break;
         }
     }
 
@@ -274,7 +258,7 @@ private:
             bool found = false;
             for (HUX_HIDAPI_Device *d = HUX_HIDAPI_devices; d && !found; d = d->next) {
                 found = std::find(d->joysticks, d->joysticks + d->num_joysticks, HUX_JoystickInstanceID(j)) !=
-                        d->joysticks + d->num_joysticks;
+                    d->joysticks + d->num_joysticks;
             }
             check(found);
         }
@@ -296,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     static Harness *harness = new Harness;
     Run run(harness->fake);
-    Input in = { data, data + size };
+    Input in = {data, data + size};
     while (in.More()) {
         run.Command(in);
     }

@@ -22,14 +22,13 @@ struct Ids {
     uint16_t vendor, product;
 };
 constexpr Ids pads[] = {
-    { 0x1949, 0x0419 }, { 0x0171, 0x0419 }, { 0x18D1, 0x9400 },
-    { 0x0955, 0x7210 }, { 0x0955, 0x7214 }, { 0x28DE, 0x1106 },
+    {0x1949, 0x0419}, {0x0171, 0x0419}, {0x18D1, 0x9400}, {0x0955, 0x7210}, {0x0955, 0x7214}, {0x28DE, 0x1106},
 };
 constexpr int kSteam = 5;
 constexpr int kPads = (int)(sizeof(pads) / sizeof(pads[0]));
 /* The Steam Controller's answer to its attribute request. */
-const hux_test::Report attributes = { 0x03, 0xC0, 0x83, 0x05, 0x0B, 0x10, 0x27, 0x00, 0x00, 0, 0,
-                                      0,    0,    0,    0,    0,    0,    0,    0,    0 };
+const hux_test::Report attributes = {0x03, 0xC0, 0x83, 0x05, 0x0B, 0x10, 0x27, 0x00, 0x00, 0,
+                                     0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
 
 struct Rig {
     hux_test::FakeHID fake;

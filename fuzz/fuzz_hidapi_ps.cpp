@@ -26,10 +26,14 @@ struct Pad {
 };
 
 constexpr Pad pads[] = {
-    { 0x054C, 0x09CC, L"PS4 USB", true },      { 0x054C, 0x09CC, L"PS4 Bluetooth", false },
-    { 0x054C, 0x0BA0, L"PS4 adapter", true },  { 0x054C, 0x0CE6, L"PS5 USB", true },
-    { 0x054C, 0x0CE6, L"PS5 Bluetooth", false }, { 0x0E6F, 0x0001, L"PS5 other maker", true },
-    { 0x054C, 0x0268, L"PS3", true },           { 0x0E6F, 0x0214, L"PS3 other maker", true },
+    {0x054C, 0x09CC, L"PS4 USB", true},
+    {0x054C, 0x09CC, L"PS4 Bluetooth", false},
+    {0x054C, 0x0BA0, L"PS4 adapter", true},
+    {0x054C, 0x0CE6, L"PS5 USB", true},
+    {0x054C, 0x0CE6, L"PS5 Bluetooth", false},
+    {0x0E6F, 0x0001, L"PS5 other maker", true},
+    {0x054C, 0x0268, L"PS3", true},
+    {0x0E6F, 0x0214, L"PS3 other maker", true},
 };
 constexpr int NUM_PADS = sizeof(pads) / sizeof(pads[0]);
 
@@ -45,7 +49,7 @@ void Setup()
         const uint8_t n = (uint8_t)devices.size();
         d.serial = L"0123456789a" + std::wstring(1, (wchar_t)(L'a' + n));
         if (p.usb) {
-            d.feature_answers[0x12] = { 0x12, 1, 2, 3, 4, 5, (uint8_t)(0x10 + n), 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+            d.feature_answers[0x12] = {0x12, 1, 2, 3, 4, 5, (uint8_t)(0x10 + n), 0, 0, 0, 0, 0, 0, 0, 0, 0};
             d.Input(hux_test::Report(64, 0x01));
         }
         hux_test::Report calibration(64, 0);
@@ -54,7 +58,7 @@ void Setup()
         d.feature_answers[0x20] = hux_test::Report(64, 0x20);
         d.feature_answers[0xF2] = hux_test::Report(17, 0xF2);
         d.feature_answers[0xF5] = hux_test::Report(8, 0xF5);
-        if (p.product == 0x0214) d.feature_answers[0x03] = { 0x03, 0, 0x26, 0, 0, 0, 0, 0 };
+        if (p.product == 0x0214) d.feature_answers[0x03] = {0x03, 0, 0x26, 0, 0, 0, 0, 0};
         if (p.product == 0x0001) {
             hux_test::Report capabilities(48, 0);
             capabilities[0] = 0x03, capabilities[2] = 0x28, capabilities[4] = 0x4E, capabilities[20] = 0x80;

@@ -19,13 +19,13 @@ struct Ids {
     uint16_t vendor, product;
 };
 constexpr Ids pads[] = {
-    { 0x045E, 0x028E },  // Xbox 360 wired
-    { 0x045E, 0x0719 },  // Xbox 360 wireless receiver
-    { 0x045E, 0x0B12 },  // Xbox Series, USB
-    { 0x045E, 0x0B00 },  // Elite Series 2, USB: paddles, colour LED
-    { 0x045E, 0x0B13 },  // Xbox Series, Bluetooth
-    { 0x045E, 0x0B05 },  // Elite Series 2, Bluetooth
-    { 0x0E6F, 0x0246 },  // negotiates at start
+    {0x045E, 0x028E},  // Xbox 360 wired
+    {0x045E, 0x0719},  // Xbox 360 wireless receiver
+    {0x045E, 0x0B12},  // Xbox Series, USB
+    {0x045E, 0x0B00},  // Elite Series 2, USB: paddles, colour LED
+    {0x045E, 0x0B13},  // Xbox Series, Bluetooth
+    {0x045E, 0x0B05},  // Elite Series 2, Bluetooth
+    {0x0E6F, 0x0246},  // negotiates at start
 };
 constexpr size_t kPads = sizeof(pads) / sizeof(pads[0]);
 

@@ -30,11 +30,11 @@ const Signal signals[] = {
     {"org.fcitx.Fcitx.InputContext1", "UpdateFormattedPreedit", true},
 };
 
-const char *const body_signatures[] = {"v", "vub", "vu", "vb", "", "s", "u", "a(si)i", "a(si)", "a(si)s", "a(s)i",
-                                       "a(iu)", "as", "(si)", "vv", "sv"};
+const char *const body_signatures[] = {"v",     "vub",    "vu",    "vb",    "",   "s",    "u",  "a(si)i",
+                                       "a(si)", "a(si)s", "a(s)i", "a(iu)", "as", "(si)", "vv", "sv"};
 // Values of variants: IBus texts, attribute lists and attributes, and others.
 const char *const variant_signatures[] = {"(sa{sv}sv)", "(sa{sv}av)", "(sa{sv}uuuu)", "(sa{sv}uuu)", "(ss)", "s",
-                                          "u", "(s)", "(sa{sv}iv)", "av", "v", "i"};
+                                          "u",          "(s)",        "(sa{sv}iv)",   "av",          "v",    "i"};
 
 // The client's function table, from the libdbus this program links.
 HUX_DBusContext *Context()

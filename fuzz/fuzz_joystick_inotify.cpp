@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kPads[] = { "/dev/input/event0", "/dev/input/event1" };
+const std::string kPads[] = {"/dev/input/event0", "/dev/input/event1"};
 
 struct Rig {
     hux_test::FakeKernel kernel;

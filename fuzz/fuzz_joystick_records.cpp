@@ -24,7 +24,7 @@ void AddNodes(hux_test::FakeKernel &kernel)
 
     std::vector<uint16_t> buttons;
     for (int i = 0; i < 12; ++i) buttons.push_back((uint16_t)(i < 11 ? BTN_SOUTH + i : KEY_MAX));
-    kernel.AddJoydev("js0", { ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y, ABS_HAT3Y, ABS_MAX }, buttons);
+    kernel.AddJoydev("js0", {ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y, ABS_HAT3Y, ABS_MAX}, buttons);
 }
 
 /* The subsystem runs across inputs and restarts only when the mode changes. */
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < HUX_JoystickNumHats(joystick); ++i) {
         const uint8_t hat = HUX_JoystickGetHat(joystick, i);
         check(hat == HUX_HAT_CENTERED || hat == HUX_HAT_UP || hat == HUX_HAT_RIGHT || hat == HUX_HAT_DOWN ||
-              hat == HUX_HAT_LEFT || hat == HUX_HAT_RIGHTUP || hat == HUX_HAT_RIGHTDOWN ||
-              hat == HUX_HAT_LEFTUP || hat == HUX_HAT_LEFTDOWN);
+              hat == HUX_HAT_LEFT || hat == HUX_HAT_RIGHTUP || hat == HUX_HAT_RIGHTDOWN || hat == HUX_HAT_LEFTUP ||
+              hat == HUX_HAT_LEFTDOWN);
     }
     for (int i = 0; i < HUX_JoystickNumButtons(joystick); ++i) {
         check(HUX_JoystickGetButton(joystick, i) <= 1);

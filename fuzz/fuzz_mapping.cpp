@@ -34,9 +34,7 @@ void CheckBindings(const char *mapping)
         case HUX_CONTROLLER_BINDTYPE_AXIS:
             check(b.input.axis.axis >= 0 && b.input.axis.axis_min != b.input.axis.axis_max);
             break;
-        case HUX_CONTROLLER_BINDTYPE_BUTTON:
-            check(b.input.button >= 0);
-            break;
+        case HUX_CONTROLLER_BINDTYPE_BUTTON: check(b.input.button >= 0); break;
         default:
             check(b.inputType == HUX_CONTROLLER_BINDTYPE_HAT && b.input.hat.hat >= 0 && b.input.hat.hat <= 9);
             break;
@@ -72,23 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     text[size] = '\0';
 
     switch (mode) {
-    case 0:
-        HUX_GameControllerAddMapping(text);
-        break;
+    case 0: HUX_GameControllerAddMapping(text); break;
     case 1:
         if (size > 0) {
             HUX_GameControllerAddMappingsFromRW(HUX_RWFromConstMem(data, (int)size), 1);
         }
         break;
-    case 2:
-        CheckBindings(text);
-        break;
+    case 2: CheckBindings(text); break;
     default:
         if (text[0] == '@') text[0] = ' ';  // a file name: not the fuzzer's to choose
         HUX_GameControllerInitIgnoreLists();
         HUX_SetHint("HUX_GAMECONTROLLER_IGNORE_DEVICES", text);
-        HUX_ShouldIgnoreGameController("Pad", HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x045E, 0x028E, 0,
-                                                                      "Pad", 0, 0));
+        HUX_ShouldIgnoreGameController("Pad",
+                                       HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x045E, 0x028E, 0, "Pad", 0, 0));
         break;
     }
 

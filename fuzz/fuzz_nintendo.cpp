@@ -35,8 +35,8 @@ struct Kind {
 };
 
 constexpr Kind kinds[] = {
-    { 0x057E, 0x2009, true },  { 0x057E, 0x2006, false }, { 0x0F0D, 0x00C1, true }, { 0x057E, 0x0306, false },
-    { 0x057E, 0x0330, false }, { 0x057E, 0x0337, false }, { 0x0079, 0x1846, false },
+    {0x057E, 0x2009, true},  {0x057E, 0x2006, false}, {0x0F0D, 0x00C1, true},  {0x057E, 0x0306, false},
+    {0x057E, 0x0330, false}, {0x057E, 0x0337, false}, {0x0079, 0x1846, false},
 };
 
 /* The answer to one written report, from the next chunk when there is one. */
@@ -75,7 +75,7 @@ Report Answer(const Kind &kind, const Report &w, std::deque<Report> &answers)
         a[14] = w[10];
         return a;
     }
-    if (w == Report{ 0x13 }) {
+    if (w == Report{0x13}) {
         a.resize(37);
         a[0] = 0x21;
         return a;

@@ -20,18 +20,18 @@ struct Input {
     uint32_t u8() { return n ? (--n, *p++) : 0; }
     uint32_t u32() { return u8() | u8() << 8 | u8() << 16 | u8() << 24; }
     int coord(int size) { return (int)(u8() % (unsigned)(size + 8)) - 4; }
-    HUX_Rect rect(int w, int h) { return { coord(w), coord(h), coord(w) + 4, coord(h) + 4 }; }
+    HUX_Rect rect(int w, int h) { return {coord(w), coord(h), coord(w) + 4, coord(h) + 4}; }
 };
 
-const uint32_t kKeyed[] = { HUX_PIXELFORMAT_INDEX8,   HUX_PIXELFORMAT_RGB332,  HUX_PIXELFORMAT_RGB565,
-                            HUX_PIXELFORMAT_RGB555,   HUX_PIXELFORMAT_ARGB1555, HUX_PIXELFORMAT_RGB24,
-                            HUX_PIXELFORMAT_BGR24,    HUX_PIXELFORMAT_RGB888,  HUX_PIXELFORMAT_BGRX8888,
-                            HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888 };
-const uint32_t kAlphaSources[] = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, HUX_PIXELFORMAT_RGBA8888,
-                                   HUX_PIXELFORMAT_BGRA8888 };
-const uint32_t kAlphaDests[] = { HUX_PIXELFORMAT_RGB565,   HUX_PIXELFORMAT_BGR565,  HUX_PIXELFORMAT_RGB555,
-                                 HUX_PIXELFORMAT_ARGB1555, HUX_PIXELFORMAT_RGB888,  HUX_PIXELFORMAT_ARGB8888,
-                                 HUX_PIXELFORMAT_BGR888,   HUX_PIXELFORMAT_RGB24,   HUX_PIXELFORMAT_RGBA8888 };
+const uint32_t kKeyed[] = {HUX_PIXELFORMAT_INDEX8,   HUX_PIXELFORMAT_RGB332,   HUX_PIXELFORMAT_RGB565,
+                           HUX_PIXELFORMAT_RGB555,   HUX_PIXELFORMAT_ARGB1555, HUX_PIXELFORMAT_RGB24,
+                           HUX_PIXELFORMAT_BGR24,    HUX_PIXELFORMAT_RGB888,   HUX_PIXELFORMAT_BGRX8888,
+                           HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888};
+const uint32_t kAlphaSources[] = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, HUX_PIXELFORMAT_RGBA8888,
+                                  HUX_PIXELFORMAT_BGRA8888};
+const uint32_t kAlphaDests[] = {HUX_PIXELFORMAT_RGB565,   HUX_PIXELFORMAT_BGR565, HUX_PIXELFORMAT_RGB555,
+                                HUX_PIXELFORMAT_ARGB1555, HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ARGB8888,
+                                HUX_PIXELFORMAT_BGR888,   HUX_PIXELFORMAT_RGB24,  HUX_PIXELFORMAT_RGBA8888};
 
 template <class T, size_t N>
 T Pick(Input &in, const T (&list)[N])
@@ -95,24 +95,26 @@ HUX_Surface *Copy(HUX_Surface *s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Input in{ data, size };
+    Input in{data, size};
     const bool keyed = in.u8() & 1;
     const uint32_t format = keyed ? Pick(in, kKeyed) : Pick(in, kAlphaSources);
     const uint32_t dst_format = keyed ? format : Pick(in, kAlphaDests);
     const int w = 1 + (int)(in.u8() % 64) * (int)(1 + in.u8() % 10), h = 1 + (int)(in.u8() % 12);
     HUX_Surface *plain = HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, format);
-    const uint32_t key = plain->format->palette ? in.u8() : in.u32() & (plain->format->Rmask | plain->format->Gmask |
-                                                                        plain->format->Bmask | plain->format->Amask);
+    const uint32_t key = plain->format->palette
+        ? in.u8()
+        : in.u32() & (plain->format->Rmask | plain->format->Gmask | plain->format->Bmask | plain->format->Amask);
     Paint(plain, in, key);
     HUX_Surface *rle = Copy(plain);
-    HUX_Surface *dst_plain = HUX_CreateRGBSurfaceWithFormat(0, w + (int)(in.u8() % 9), h + (int)(in.u8() % 5), 0, dst_format);
+    HUX_Surface *dst_plain =
+        HUX_CreateRGBSurfaceWithFormat(0, w + (int)(in.u8() % 9), h + (int)(in.u8() % 5), 0, dst_format);
     for (int y = 0; y < dst_plain->h; ++y) {
         for (int x = 0; x < dst_plain->w; ++x) Put(dst_plain, x, y, in.u32());
     }
     if (plain->format->palette) HUX_SetSurfacePalette(dst_plain, plain->format->palette);
     HUX_Surface *dst_rle = Copy(dst_plain);
     uint32_t alpha = (in.u8() & 1) ? 255 : in.u8();
-    for (HUX_Surface *s : { plain, rle }) {
+    for (HUX_Surface *s : {plain, rle}) {
         if (keyed) {
             HUX_SetSurfaceBlendMode(s, HUX_BLENDMODE_NONE);
             HUX_SetColorKey(s, 1, key);
@@ -148,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         default: {
             HUX_Rect sr = in.rect(w, h);
-            HUX_Rect d1 = { in.coord(dst_plain->w), in.coord(dst_plain->h), 0, 0 }, d2 = d1;
+            HUX_Rect d1 = {in.coord(dst_plain->w), in.coord(dst_plain->h), 0, 0}, d2 = d1;
             const HUX_Rect *srp = (in.u8() & 1) ? &sr : NULL;
             const int r1 = HUX_UpperBlit(plain, srp, dst_plain, &d1);
             const int r2 = HUX_UpperBlit(rle, srp, dst_rle, &d2);
@@ -157,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 check(r2 == 0 && SameRows(dst_plain, dst_rle));
             } else {
                 // Blends round apart: both destinations go on from the same pixels.
-                for (int y = 0; y < dst_plain->h; ++y) memcpy(At(dst_rle, 0, y), At(dst_plain, 0, y), (size_t)dst_plain->pitch);
+                for (int y = 0; y < dst_plain->h; ++y)
+                    memcpy(At(dst_rle, 0, y), At(dst_plain, 0, y), (size_t)dst_plain->pitch);
             }
             break;
         }

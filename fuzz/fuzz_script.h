@@ -10,7 +10,10 @@
 
 class FuzzScript {
 public:
-    FuzzScript(const uint8_t *data, size_t size) : p_(data), end_(data + size) {}
+    FuzzScript(const uint8_t *data, size_t size)
+        : p_(data)
+        , end_(data + size)
+    { }
     bool more() const { return p_ < end_; }
     uint8_t U8() { return p_ < end_ ? *p_++ : 0; }
     uint32_t U32()

@@ -28,12 +28,12 @@ struct Input {
     }
     // Mostly small values around the surfaces, sometimes anything.
     int coord() { return (u8() & 0x80) ? i32() : (int)u8() - 64; }
-    HUX_Rect rect() { return { coord(), coord(), coord(), coord() }; }
+    HUX_Rect rect() { return {coord(), coord(), coord(), coord()}; }
 };
 
-const uint32_t formats[] = { HUX_PIXELFORMAT_INDEX1MSB, HUX_PIXELFORMAT_INDEX4LSB, HUX_PIXELFORMAT_INDEX8,
-                             HUX_PIXELFORMAT_RGB332,    HUX_PIXELFORMAT_RGB565,    HUX_PIXELFORMAT_RGB24,
-                             HUX_PIXELFORMAT_ARGB8888,  HUX_PIXELFORMAT_ARGB2101010 };
+const uint32_t formats[] = {HUX_PIXELFORMAT_INDEX1MSB, HUX_PIXELFORMAT_INDEX4LSB,  HUX_PIXELFORMAT_INDEX8,
+                            HUX_PIXELFORMAT_RGB332,    HUX_PIXELFORMAT_RGB565,     HUX_PIXELFORMAT_RGB24,
+                            HUX_PIXELFORMAT_ARGB8888,  HUX_PIXELFORMAT_ARGB2101010};
 
 // A surface over heap memory of exactly the bytes its rows need.
 HUX_Surface *CallerSurface(Input &in, uint32_t format, void **memory)
@@ -58,7 +58,7 @@ void Rects(Input &in)
     }
     HUX_UnionRect(&a, &b, &r);
     HUX_Point pts[4];
-    for (HUX_Point &p : pts) p = { in.coord(), in.coord() };
+    for (HUX_Point &p : pts) p = {in.coord(), in.coord()};
     HUX_EnclosePoints(pts, 4, (in.u8() & 1) ? &a : NULL, &r);
     int x1 = in.coord(), y1 = in.coord(), x2 = in.coord(), y2 = in.coord();
     if (HUX_IntersectRectAndLine(&a, &x1, &y1, &x2, &y2)) {
@@ -72,7 +72,7 @@ void Rects(Input &in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Input in{ data, size };
+    Input in{data, size};
     Rects(in);
 
     HUX_SetPixelSIMDOverride((in.u8() & 1) ? HUX_PIXEL_SIMD_SSE : HUX_PIXEL_SIMD_PLAIN);
@@ -94,13 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             s->clip_rect = in.rect();  // callers may write it directly
             break;
         case 2: {
-            HUX_Rect rects[3] = { in.rect(), in.rect(), in.rect() };
+            HUX_Rect rects[3] = {in.rect(), in.rect(), in.rect()};
             HUX_FillRects(s, rects, (int)(in.u8() % 4), (uint32_t)in.i32());
             break;
         }
-        case 3:
-            HUX_FillRect(s, NULL, (uint32_t)in.i32());
-            break;
+        case 3: HUX_FillRect(s, NULL, (uint32_t)in.i32()); break;
         case 4:
         case 5: {
             const HUX_Rect sr = in.rect(), dr = in.rect();
@@ -118,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (a) {
         uint8_t r, g, bl, al;
-        const uint32_t pixel = HUX_MapRGBA(a->format, (uint8_t)in.u8(), (uint8_t)in.u8(), (uint8_t)in.u8(), (uint8_t)in.u8());
+        const uint32_t pixel =
+            HUX_MapRGBA(a->format, (uint8_t)in.u8(), (uint8_t)in.u8(), (uint8_t)in.u8(), (uint8_t)in.u8());
         HUX_GetRGBA(pixel ^ (uint32_t)in.i32(), a->format, &r, &g, &bl, &al);
     }
     HUX_FreeSurface(a);

@@ -8,8 +8,8 @@
 
 namespace {
 
-const char *const encodings[] = {"UTF-8", "UTF-16", "UTF-16LE", "UTF-32", "UCS-4BE", "ISO-8859-1", "ISO-2022-JP",
-                                 "SHIFT_JIS", "ASCII", "", nullptr};
+const char *const encodings[] = {"UTF-8",       "UTF-16",    "UTF-16LE", "UTF-32", "UCS-4BE", "ISO-8859-1",
+                                 "ISO-2022-JP", "SHIFT_JIS", "ASCII",    "",       nullptr};
 constexpr size_t num_encodings = sizeof(encodings) / sizeof(encodings[0]);
 
 void check(bool ok)

@@ -26,15 +26,15 @@ struct Attribute {
     size_t words;
 };
 constexpr Attribute attributes[] = {
-    { "capabilities/ev", HUX_EVDEV_EV_WORDS },
-    { "capabilities/abs", HUX_EVDEV_ABS_WORDS },
-    { "capabilities/rel", HUX_EVDEV_REL_WORDS },
-    { "capabilities/key", HUX_EVDEV_KEY_WORDS },
+    {"capabilities/ev", HUX_EVDEV_EV_WORDS},
+    {"capabilities/abs", HUX_EVDEV_ABS_WORDS},
+    {"capabilities/rel", HUX_EVDEV_REL_WORDS},
+    {"capabilities/key", HUX_EVDEV_KEY_WORDS},
 };
 
 struct Rig {
     hux_test::FakeKernel kernel;
-    hux_test::FakeUdev udev{ kernel };
+    hux_test::FakeUdev udev{kernel};
     hux_test::FakeNode &node = kernel.Add("event0");
     hux_test::FakeNode &parent = udev.AddParent("/sys/devices/virtual/input/input99");
     Rig()
@@ -65,8 +65,10 @@ bool WellFormed(const std::string &text, std::vector<uint64_t> *words)
         uint64_t value = 0;
         for (size_t i = start; i < end; ++i) {
             const char c = text[i];
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            const int digit = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                                   : -1;
             if (digit < 0) return false;
             value = value << 4 | (uint64_t)digit;
         }

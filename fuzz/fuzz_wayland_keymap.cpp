@@ -18,14 +18,20 @@
 
 // libxkbcommon leaks inside its parser on some malformed texts; the
 // objects the driver takes from it are counted below instead.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libxkbcommon.so\n"; }
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libxkbcommon.so\n";
+}
 
 namespace {
 
 Wayland_VideoData video;
 Wayland_Input input;
 
-bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+bool IsOpen(int fd)
+{
+    return fcntl(fd, F_GETFD) != -1;
+}
 
 // Keymaps, states, compose tables and compose states the driver holds.
 int held = 0;
@@ -41,7 +47,11 @@ struct Counted<R (*)(A...), slot> {
         held += object != NULL;
         return object;
     }
-    static void Install() { real = *slot; *slot = Made; }
+    static void Install()
+    {
+        real = *slot;
+        *slot = Made;
+    }
 };
 template <typename T, void (**slot)(T *)>
 struct Released {
@@ -51,7 +61,11 @@ struct Released {
         held -= object != NULL;
         real(object);
     }
-    static void Install() { real = *slot; *slot = Unref; }
+    static void Install()
+    {
+        real = *slot;
+        *slot = Unref;
+    }
 };
 
 void CountXkbObjects()

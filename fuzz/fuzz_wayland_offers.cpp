@@ -82,7 +82,7 @@ struct wl_proxy *MarshalFlags(struct wl_proxy *proxy, uint32_t opcode, const str
     va_list args;
     va_start(args, flags);
     const bool receive = (p->kind == kOffer && opcode == WL_DATA_OFFER_RECEIVE) ||
-                         (p->kind == kPrimaryOffer && opcode == ZWP_PRIMARY_SELECTION_OFFER_V1_RECEIVE);
+        (p->kind == kPrimaryOffer && opcode == ZWP_PRIMARY_SELECTION_OFFER_V1_RECEIVE);
     if (receive) {
         const char *mime = va_arg(args, const char *);
         const int fd = va_arg(args, int);
@@ -104,11 +104,26 @@ int AddListener(struct wl_proxy *proxy, void (**implementation)(void), void *dat
     return 0;
 }
 
-void *GetUserData(struct wl_proxy *proxy) { return ((Proxy *)proxy)->user_data; }
-void SetUserData(struct wl_proxy *proxy, void *data) { ((Proxy *)proxy)->user_data = data; }
-uint32_t GetVersion(struct wl_proxy *proxy) { return ((Proxy *)proxy)->version; }
-void Destroy(struct wl_proxy *proxy) { Forget((Proxy *)proxy); }
-int Flush(struct wl_display *) { return 0; }
+void *GetUserData(struct wl_proxy *proxy)
+{
+    return ((Proxy *)proxy)->user_data;
+}
+void SetUserData(struct wl_proxy *proxy, void *data)
+{
+    ((Proxy *)proxy)->user_data = data;
+}
+uint32_t GetVersion(struct wl_proxy *proxy)
+{
+    return ((Proxy *)proxy)->version;
+}
+void Destroy(struct wl_proxy *proxy)
+{
+    Forget((Proxy *)proxy);
+}
+int Flush(struct wl_display *)
+{
+    return 0;
+}
 
 // ---- the driver's records ---------------------------------------------------------
 
@@ -129,8 +144,8 @@ Proxy *Pick(Kind kind)
     return of[b % of.size()];
 }
 
-const char *const kMimes[] = {"text/plain;charset=utf-8", "text/uri-list", "text/plain", "TEXT", "UTF8_STRING",
-                              "STRING", "image/png", ""};
+const char *const kMimes[] = {
+    "text/plain;charset=utf-8", "text/uri-list", "text/plain", "TEXT", "UTF8_STRING", "STRING", "image/png", ""};
 
 std::string Mime()
 {
@@ -146,7 +161,8 @@ void Offer(bool primary)
     Proxy *offer = NewProxy(primary ? kPrimaryOffer : kOffer, 1 + script->U8() % 3);
     if (primary) {
         ((const zwp_primary_selection_device_v1_listener *)dev->listener)
-            ->data_offer(dev->user_data, (zwp_primary_selection_device_v1 *)dev, (zwp_primary_selection_offer_v1 *)offer);
+            ->data_offer(dev->user_data, (zwp_primary_selection_device_v1 *)dev,
+                         (zwp_primary_selection_offer_v1 *)offer);
     } else {
         ((const wl_data_device_listener *)dev->listener)
             ->data_offer(dev->user_data, (wl_data_device *)dev, (wl_data_offer *)offer);
@@ -162,7 +178,8 @@ void OfferType(bool primary)
         ((const zwp_primary_selection_offer_v1_listener *)offer->listener)
             ->offer(offer->user_data, (zwp_primary_selection_offer_v1 *)offer, mime.c_str());
     } else {
-        ((const wl_data_offer_listener *)offer->listener)->offer(offer->user_data, (wl_data_offer *)offer, mime.c_str());
+        ((const wl_data_offer_listener *)offer->listener)
+            ->offer(offer->user_data, (wl_data_offer *)offer, mime.c_str());
     }
 }
 
@@ -215,7 +232,8 @@ void SourceEvent(bool primary, const std::string &text)
         ((const zwp_primary_selection_source_v1_listener *)src->listener)
             ->send(src->user_data, (zwp_primary_selection_source_v1 *)src, mime.c_str(), fds[1]);
     } else {
-        ((const wl_data_source_listener *)src->listener)->send(src->user_data, (wl_data_source *)src, mime.c_str(), fds[1]);
+        ((const wl_data_source_listener *)src->listener)
+            ->send(src->user_data, (wl_data_source *)src, mime.c_str(), fds[1]);
     }
     std::string got;
     char buf[4096];
@@ -271,9 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 2: DeviceEvent(); break;
         case 3: PrimarySelection(); break;
         case 4: ReadText(primary); break;
-        case 5:
-            (primary ? Wayland_HasPrimarySelectionText : Wayland_HasClipboardText)(&device);
-            break;
+        case 5: (primary ? Wayland_HasPrimarySelectionText : Wayland_HasClipboardText)(&device); break;
         case 6: {
             const std::string text = in.Text(in.U8() % 64);
             if ((primary ? Wayland_SetPrimarySelectionText : Wayland_SetClipboardText)(&device, text.c_str()) == 0) {

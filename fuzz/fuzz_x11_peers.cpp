@@ -63,15 +63,74 @@ Server server;
 // every name the driver and the script use is interned at the start, so
 // that an atom has the same number in every run.
 std::vector<std::string> atom_names = {
-    "PRIMARY", "SECONDARY", "ARC", "ATOM", "BITMAP", "CARDINAL", "COLORMAP", "CURSOR", "CUT_BUFFER0", "CUT_BUFFER1",
-    "CUT_BUFFER2", "CUT_BUFFER3", "CUT_BUFFER4", "CUT_BUFFER5", "CUT_BUFFER6", "CUT_BUFFER7", "DRAWABLE", "FONT",
-    "INTEGER", "PIXMAP", "POINT", "RECTANGLE", "RESOURCE_MANAGER", "RGB_COLOR_MAP", "RGB_BEST_MAP", "RGB_BLUE_MAP",
-    "RGB_DEFAULT_MAP", "RGB_GRAY_MAP", "RGB_GREEN_MAP", "RGB_RED_MAP", "STRING", "VISUALID", "WINDOW", "WM_COMMAND",
-    "WM_HINTS", "WM_CLIENT_MACHINE", "WM_ICON_NAME", "WM_ICON_SIZE", "WM_NAME", "WM_NORMAL_HINTS", "WM_SIZE_HINTS",
-    "WM_ZOOM_HINTS", "MIN_SPACE", "NORM_SPACE", "MAX_SPACE", "END_SPACE", "SUPERSCRIPT_X", "SUPERSCRIPT_Y",
-    "SUBSCRIPT_X", "SUBSCRIPT_Y", "UNDERLINE_POSITION", "UNDERLINE_THICKNESS", "STRIKEOUT_ASCENT",
-    "STRIKEOUT_DESCENT", "ITALIC_ANGLE", "X_HEIGHT", "QUAD_WIDTH", "WEIGHT", "POINT_SIZE", "RESOLUTION", "COPYRIGHT",
-    "NOTICE", "FONT_NAME", "FAMILY_NAME", "FULL_NAME", "CAP_HEIGHT", "WM_CLASS", "WM_TRANSIENT_FOR",
+    "PRIMARY",
+    "SECONDARY",
+    "ARC",
+    "ATOM",
+    "BITMAP",
+    "CARDINAL",
+    "COLORMAP",
+    "CURSOR",
+    "CUT_BUFFER0",
+    "CUT_BUFFER1",
+    "CUT_BUFFER2",
+    "CUT_BUFFER3",
+    "CUT_BUFFER4",
+    "CUT_BUFFER5",
+    "CUT_BUFFER6",
+    "CUT_BUFFER7",
+    "DRAWABLE",
+    "FONT",
+    "INTEGER",
+    "PIXMAP",
+    "POINT",
+    "RECTANGLE",
+    "RESOURCE_MANAGER",
+    "RGB_COLOR_MAP",
+    "RGB_BEST_MAP",
+    "RGB_BLUE_MAP",
+    "RGB_DEFAULT_MAP",
+    "RGB_GRAY_MAP",
+    "RGB_GREEN_MAP",
+    "RGB_RED_MAP",
+    "STRING",
+    "VISUALID",
+    "WINDOW",
+    "WM_COMMAND",
+    "WM_HINTS",
+    "WM_CLIENT_MACHINE",
+    "WM_ICON_NAME",
+    "WM_ICON_SIZE",
+    "WM_NAME",
+    "WM_NORMAL_HINTS",
+    "WM_SIZE_HINTS",
+    "WM_ZOOM_HINTS",
+    "MIN_SPACE",
+    "NORM_SPACE",
+    "MAX_SPACE",
+    "END_SPACE",
+    "SUPERSCRIPT_X",
+    "SUPERSCRIPT_Y",
+    "SUBSCRIPT_X",
+    "SUBSCRIPT_Y",
+    "UNDERLINE_POSITION",
+    "UNDERLINE_THICKNESS",
+    "STRIKEOUT_ASCENT",
+    "STRIKEOUT_DESCENT",
+    "ITALIC_ANGLE",
+    "X_HEIGHT",
+    "QUAD_WIDTH",
+    "WEIGHT",
+    "POINT_SIZE",
+    "RESOLUTION",
+    "COPYRIGHT",
+    "NOTICE",
+    "FONT_NAME",
+    "FAMILY_NAME",
+    "FULL_NAME",
+    "CAP_HEIGHT",
+    "WM_CLASS",
+    "WM_TRANSIENT_FOR",
 };
 static_assert(XA_LAST_PREDEFINED == 68, "the predefined atoms");
 
@@ -88,7 +147,10 @@ int DefaultHandler(Display *, XErrorEvent *e)
 
 XErrorHandler error_handler = DefaultHandler;
 
-bool AtomExists(Atom a) { return a >= 1 && a <= atom_names.size(); }
+bool AtomExists(Atom a)
+{
+    return a >= 1 && a <= atom_names.size();
+}
 
 void Fail(unsigned char code, XID resource)
 {
@@ -162,8 +224,8 @@ unsigned char *XlibBuffer(const Property &prop, size_t offset, size_t nitems)
 }
 
 // A failure leaves the outputs as they were, as an Xlib may.
-int GetWindowProperty(Display *, Window w, Atom property, long offset, long length, Bool, Atom req_type,
-                      Atom *type, int *format, unsigned long *nitems, unsigned long *after, unsigned char **data)
+int GetWindowProperty(Display *, Window w, Atom property, long offset, long length, Bool, Atom req_type, Atom *type,
+                      int *format, unsigned long *nitems, unsigned long *after, unsigned char **data)
 {
     if (!WindowExists(w)) return BadWindow;
     if (!AtomValid(property) || (req_type != AnyPropertyType && !AtomValid(req_type))) return BadAtom;
@@ -302,10 +364,22 @@ XErrorHandler SetErrorHandler(XErrorHandler handler)
     return previous;
 }
 
-int Sync(Display *, Bool) { return 1; }
-int Flush(Display *) { return 1; }
-Bool FilterEvent(XEvent *, Window) { return False; }
-int ScreenNumberOfScreen(Screen *) { return 0; }
+int Sync(Display *, Bool)
+{
+    return 1;
+}
+int Flush(Display *)
+{
+    return 1;
+}
+Bool FilterEvent(XEvent *, Window)
+{
+    return False;
+}
+int ScreenNumberOfScreen(Screen *)
+{
+    return 0;
+}
 
 void InstallXlib()
 {
@@ -348,12 +422,37 @@ void PumpServerEvents(HUX_VideoDevice *)
 // ---- picking ------------------------------------------------------------------
 
 const char *const kAtomNames[] = {
-    "XdndEnter", "XdndPosition", "XdndDrop", "XdndTypeList", "XdndSelection", "XdndActionCopy", "WM_PROTOCOLS",
-    "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-    "_NET_WM_STATE_FOCUSED", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WM_NAME", "UTF8_STRING", "text/uri-list", "text/plain",
-    "text/plain;charset=utf-8", "TEXT", "TARGETS", "CLIPBOARD", "HUX_SELECTION", "_NET_SUPPORTING_WM_CHECK",
-    "_NET_WORKAREA", "_ICC_PROFILE", "_ICC_PROFILE_1", "image/png",
+    "XdndEnter",
+    "XdndPosition",
+    "XdndDrop",
+    "XdndTypeList",
+    "XdndSelection",
+    "XdndActionCopy",
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
+    "WM_TAKE_FOCUS",
+    "_NET_WM_PING",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_STATE_FOCUSED",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_FRAME_EXTENTS",
+    "_NET_WM_NAME",
+    "UTF8_STRING",
+    "text/uri-list",
+    "text/plain",
+    "text/plain;charset=utf-8",
+    "TEXT",
+    "TARGETS",
+    "CLIPBOARD",
+    "HUX_SELECTION",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WORKAREA",
+    "_ICC_PROFILE",
+    "_ICC_PROFILE_1",
+    "image/png",
 };
 constexpr int kNamedAtoms = (int)(sizeof(kAtomNames) / sizeof(kAtomNames[0]));
 
@@ -362,8 +461,8 @@ Atom PickAtom()
     const uint8_t b = script->U8();
     if (b == 0xFF) return script->U32();  // may not exist
     if (b < kNamedAtoms) return InternAtom(display, kAtomNames[b], False);
-    static const Atom predefined[] = {XA_PRIMARY, XA_ATOM, XA_CARDINAL, XA_STRING, XA_WINDOW, XA_WM_NAME,
-                                      XA_CUT_BUFFER0, XA_INTEGER};
+    static const Atom predefined[] = {XA_PRIMARY, XA_ATOM,    XA_CARDINAL,    XA_STRING,
+                                      XA_WINDOW,  XA_WM_NAME, XA_CUT_BUFFER0, XA_INTEGER};
     return predefined[b % (sizeof(predefined) / sizeof(predefined[0]))];
 }
 
@@ -455,9 +554,7 @@ void QueueSelectionEvent(int type)
 void ReadDirectly(HUX_Window *window)
 {
     switch (script->U8() % 6) {
-    case 0:
-        X11_CheckWindowManager(&x11_device);
-        break;
+    case 0: X11_CheckWindowManager(&x11_device); break;
     case 1: {
         // Callers name windows that exist: an application's, for this one.
         const Window w = PickWindow();
@@ -489,9 +586,7 @@ void ReadDirectly(HUX_Window *window)
         check(rect.w >= 0 && rect.h >= 0);
         break;
     }
-    case 4:
-        X11_GetNetWMState(&x11_device, window, kOurs);
-        break;
+    case 4: X11_GetNetWMState(&x11_device, window, kOurs); break;
     default: {
         // Callers read their own windows, or a peer's inside an error trap.
         const Window w = PickWindow();

@@ -52,20 +52,20 @@ extern HUX_DECLSPEC void HUX_ResetAssertionReport(void);
 #define HUX_TriggerBreakpoint() __asm__ __volatile__("int $3\n\t")
 
 /* Tests the condition while the handler answers retry. */
-#define HUX_assert(condition)                                                                                 \
-    do {                                                                                                      \
-        while (!(condition)) {                                                                                \
-            static struct HUX_AssertData hux_assert_data = { 0, 0, #condition, 0, 0, 0, 0 };                  \
-            const HUX_AssertState hux_assert_state =                                                          \
-                HUX_ReportAssertion(&hux_assert_data, __func__, __FILE__, __LINE__);                          \
-            if (hux_assert_state == HUX_ASSERTION_RETRY) {                                                    \
-                continue;                                                                                     \
-            }                                                                                                 \
-            if (hux_assert_state == HUX_ASSERTION_BREAK) {                                                    \
-                HUX_TriggerBreakpoint();                                                                      \
-            }                                                                                                 \
-            break;                                                                                            \
-        }                                                                                                     \
+#define HUX_assert(condition)                                                              \
+    do {                                                                                   \
+        while (!(condition)) {                                                             \
+            static struct HUX_AssertData hux_assert_data = {0, 0, #condition, 0, 0, 0, 0}; \
+            const HUX_AssertState hux_assert_state =                                       \
+                HUX_ReportAssertion(&hux_assert_data, __func__, __FILE__, __LINE__);       \
+            if (hux_assert_state == HUX_ASSERTION_RETRY) {                                 \
+                continue;                                                                  \
+            }                                                                              \
+            if (hux_assert_state == HUX_ASSERTION_BREAK) {                                 \
+                HUX_TriggerBreakpoint();                                                   \
+            }                                                                              \
+            break;                                                                         \
+        }                                                                                  \
     } while (0)
 
 #ifdef __cplusplus

@@ -24,15 +24,15 @@ typedef void (*HUX_AudioCVTFilter)(struct HUX_AudioCVT *cvt, HUX_AudioFormat for
    at least len * len_mult bytes; after HUX_ConvertAudio buf holds len_cvt
    bytes of converted data. Packed, so that every compiler sees one layout. */
 typedef struct HUX_AudioCVT {
-    int needed;                 /* 1 when the chain holds a filter */
+    int needed; /* 1 when the chain holds a filter */
     HUX_AudioFormat src_format;
     HUX_AudioFormat dst_format;
-    double rate_incr;           /* destination rate / source rate */
+    double rate_incr; /* destination rate / source rate */
     uint8_t *buf;
-    int len;                    /* bytes of source data in buf */
-    int len_cvt;                /* bytes of converted data in buf */
-    int len_mult;               /* buf must hold len * len_mult bytes */
-    double len_ratio;           /* len_cvt is about len * len_ratio */
+    int len;          /* bytes of source data in buf */
+    int len_cvt;      /* bytes of converted data in buf */
+    int len_mult;     /* buf must hold len * len_mult bytes */
+    double len_ratio; /* len_cvt is about len * len_ratio */
     HUX_AudioCVTFilter filters[HUX_AUDIOCVT_MAX_FILTERS + 1];
     int filter_index;
 } __attribute__((packed)) HUX_AudioCVT;
@@ -40,8 +40,7 @@ typedef struct HUX_AudioCVT {
 /* Returns 1 when a conversion is needed, 0 when the formats agree, -1 on
    error. */
 extern HUX_DECLSPEC int HUX_BuildAudioCVT(HUX_AudioCVT *cvt, HUX_AudioFormat src_format, uint8_t src_channels,
-                                          int src_rate, HUX_AudioFormat dst_format, uint8_t dst_channels,
-                                          int dst_rate);
+                                          int src_rate, HUX_AudioFormat dst_format, uint8_t dst_channels, int dst_rate);
 /* Runs the chain over cvt->buf in place; 0, or -1 without a buffer. Afterwards buf holds len_cvt
    bytes. */
 extern HUX_DECLSPEC int HUX_ConvertAudio(HUX_AudioCVT *cvt);
@@ -78,8 +77,8 @@ extern HUX_DECLSPEC void HUX_FreeAudioStream(HUX_AudioStream *stream);
 
 /* Adds len bytes of src, scaled by volume / 128, into dst, clipping to the
    format's range. */
-extern HUX_DECLSPEC void HUX_MixAudioFormat(uint8_t *dst, const uint8_t *src, HUX_AudioFormat format,
-                                           uint32_t len, int volume);
+extern HUX_DECLSPEC void HUX_MixAudioFormat(uint8_t *dst, const uint8_t *src, HUX_AudioFormat format, uint32_t len,
+                                            int volume);
 
 #ifdef __cplusplus
 }

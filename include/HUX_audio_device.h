@@ -14,18 +14,14 @@ extern "C" {
 typedef uint32_t HUX_AudioDeviceID;
 
 /* The play state of an open device. */
-typedef enum {
-    HUX_AUDIO_STOPPED = 0,
-    HUX_AUDIO_PLAYING = 1,
-    HUX_AUDIO_PAUSED = 2
-} HUX_AudioStatus;
+typedef enum { HUX_AUDIO_STOPPED = 0, HUX_AUDIO_PLAYING = 1, HUX_AUDIO_PAUSED = 2 } HUX_AudioStatus;
 
 /* What HUX_OpenAudioDevice may change instead of converting. */
 #define HUX_AUDIO_ALLOW_FREQUENCY_CHANGE 0x00000001
 #define HUX_AUDIO_ALLOW_FORMAT_CHANGE 0x00000002
 #define HUX_AUDIO_ALLOW_CHANNELS_CHANGE 0x00000004
 #define HUX_AUDIO_ALLOW_SAMPLES_CHANGE 0x00000008
-#define HUX_AUDIO_ALLOW_ANY_CHANGE                                                              \
+#define HUX_AUDIO_ALLOW_ANY_CHANGE                                                                        \
     (HUX_AUDIO_ALLOW_FREQUENCY_CHANGE | HUX_AUDIO_ALLOW_FORMAT_CHANGE | HUX_AUDIO_ALLOW_CHANNELS_CHANGE | \
      HUX_AUDIO_ALLOW_SAMPLES_CHANGE)
 
@@ -54,8 +50,8 @@ extern HUX_DECLSPEC int HUX_GetDefaultAudioInfo(char **name, HUX_AudioSpec *spec
 
 /* Opens a device (NULL: the default) for desired, filling obtained; the device id, or 0. */
 extern HUX_DECLSPEC HUX_AudioDeviceID HUX_OpenAudioDevice(const char *device, int iscapture,
-                                                          const HUX_AudioSpec *desired,
-                                                          HUX_AudioSpec *obtained, int allowed_changes);
+                                                          const HUX_AudioSpec *desired, HUX_AudioSpec *obtained,
+                                                          int allowed_changes);
 /* Stops and closes an open device. */
 extern HUX_DECLSPEC void HUX_CloseAudioDevice(HUX_AudioDeviceID dev);
 /* Pauses (pause_on non-zero) or resumes the device's callback. */

@@ -31,10 +31,10 @@ typedef uint16_t HUX_AudioFormat;
 #define HUX_AUDIO_S32SYS HUX_AUDIO_S32LSB
 #define HUX_AUDIO_F32SYS HUX_AUDIO_F32LSB
 
-#define HUX_AUDIO_BITSIZE(x) ((x) & 0xFF)
-#define HUX_AUDIO_ISFLOAT(x) ((x) & 0x100)
-#define HUX_AUDIO_ISBIGENDIAN(x) ((x) & 0x1000)
-#define HUX_AUDIO_ISSIGNED(x) ((x) & 0x8000)
+#define HUX_AUDIO_BITSIZE(x) ((x)&0xFF)
+#define HUX_AUDIO_ISFLOAT(x) ((x)&0x100)
+#define HUX_AUDIO_ISBIGENDIAN(x) ((x)&0x1000)
+#define HUX_AUDIO_ISSIGNED(x) ((x)&0x8000)
 
 /* Fills or drains len bytes of a device buffer. */
 typedef void (*HUX_AudioCallback)(void *userdata, uint8_t *stream, int len);

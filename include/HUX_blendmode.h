@@ -43,12 +43,9 @@ enum {
    factors in 4-7 and 8-11, alpha operation in 16-19, source and destination
    alpha factors in 20-23 and 24-27. A word equal to a built-in mode comes
    back as its short code. */
-extern HUX_DECLSPEC HUX_BlendMode HUX_ComposeCustomBlendMode(HUX_BlendFactor srcColorFactor,
-                                                             HUX_BlendFactor dstColorFactor,
-                                                             HUX_BlendOperation colorOperation,
-                                                             HUX_BlendFactor srcAlphaFactor,
-                                                             HUX_BlendFactor dstAlphaFactor,
-                                                             HUX_BlendOperation alphaOperation);
+extern HUX_DECLSPEC HUX_BlendMode HUX_ComposeCustomBlendMode(
+    HUX_BlendFactor srcColorFactor, HUX_BlendFactor dstColorFactor, HUX_BlendOperation colorOperation,
+    HUX_BlendFactor srcAlphaFactor, HUX_BlendFactor dstAlphaFactor, HUX_BlendOperation alphaOperation);
 
 #ifdef __cplusplus
 }

@@ -9,13 +9,7 @@ extern "C" {
 #endif
 
 /* Codes of HUX_Error. */
-enum {
-    HUX_ENOMEM = 0,
-    HUX_EFREAD = 1,
-    HUX_EFWRITE = 2,
-    HUX_EFSEEK = 3,
-    HUX_UNSUPPORTED = 4
-};
+enum { HUX_ENOMEM = 0, HUX_EFREAD = 1, HUX_EFWRITE = 2, HUX_EFSEEK = 3, HUX_UNSUPPORTED = 4 };
 
 /* Stores a printf-style text for the calling thread; returns -1. */
 extern HUX_DECLSPEC int HUX_SetError(const char *fmt, ...);

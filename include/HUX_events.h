@@ -424,11 +424,7 @@ typedef union HUX_Event {
 typedef char HUX_Event_size_is_56[(sizeof(HUX_Event) == 56) ? 1 : -1];
 
 /* What HUX_PeepEvents does. */
-typedef enum {
-    HUX_ADDEVENT,
-    HUX_PEEKEVENT,
-    HUX_GETEVENT
-} HUX_EventAction;
+typedef enum { HUX_ADDEVENT, HUX_PEEKEVENT, HUX_GETEVENT } HUX_EventAction;
 
 #define HUX_QUERY -1
 #define HUX_DISABLE 0

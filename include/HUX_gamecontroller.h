@@ -225,11 +225,9 @@ extern HUX_DECLSPEC HUX_bool HUX_GameControllerHasSensor(HUX_GameController *gam
 extern HUX_DECLSPEC int HUX_GameControllerSetSensorEnabled(HUX_GameController *gamecontroller, HUX_SensorType type,
                                                            HUX_bool enabled);
 /* 1 while the sensor reports. */
-extern HUX_DECLSPEC HUX_bool HUX_GameControllerIsSensorEnabled(HUX_GameController *gamecontroller,
-                                                               HUX_SensorType type);
+extern HUX_DECLSPEC HUX_bool HUX_GameControllerIsSensorEnabled(HUX_GameController *gamecontroller, HUX_SensorType type);
 /* Reports per second of the sensor, 0 when unknown or absent. */
-extern HUX_DECLSPEC float HUX_GameControllerGetSensorDataRate(HUX_GameController *gamecontroller,
-                                                              HUX_SensorType type);
+extern HUX_DECLSPEC float HUX_GameControllerGetSensorDataRate(HUX_GameController *gamecontroller, HUX_SensorType type);
 /* Copies up to 3 values of the sensor; 0, or -1 when it has none of the type. */
 extern HUX_DECLSPEC int HUX_GameControllerGetSensorData(HUX_GameController *gamecontroller, HUX_SensorType type,
                                                         float *data, int num_values);

@@ -5,7 +5,6 @@
 
 #include "HUX_stdinc.h"
 
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -20,10 +19,10 @@ typedef struct HUX_hid_device_info {
     char *path; /* what HUX_hid_open_path opens */
     uint16_t vendor_id;
     uint16_t product_id;
-    wchar_t *serial_number;   /* may be NULL */
-    uint16_t release_number;  /* bcdDevice */
-    wchar_t *manufacturer_string;  /* may be NULL */
-    wchar_t *product_string;       /* may be NULL */
+    wchar_t *serial_number;       /* may be NULL */
+    uint16_t release_number;      /* bcdDevice */
+    wchar_t *manufacturer_string; /* may be NULL */
+    wchar_t *product_string;      /* may be NULL */
     uint16_t usage_page;
     uint16_t usage;
     int interface_number;
@@ -49,8 +48,7 @@ extern HUX_DECLSPEC HUX_hid_device_info *HUX_hid_enumerate(uint16_t vendor_id, u
 extern HUX_DECLSPEC void HUX_hid_free_enumeration(HUX_hid_device_info *devs);
 
 /* Opens the first listed device with these ids (and serial, unless NULL); NULL on failure. */
-extern HUX_DECLSPEC HUX_hid_device *HUX_hid_open(uint16_t vendor_id, uint16_t product_id,
-                                                 const wchar_t *serial_number);
+extern HUX_DECLSPEC HUX_hid_device *HUX_hid_open(uint16_t vendor_id, uint16_t product_id, const wchar_t *serial_number);
 /* Opens the device at path (bExclusive is ignored); NULL on failure. */
 extern HUX_DECLSPEC HUX_hid_device *HUX_hid_open_path(const char *path, int bExclusive);
 
@@ -61,8 +59,7 @@ extern HUX_DECLSPEC HUX_hid_device *HUX_hid_open_path(const char *path, int bExc
 /* Sends an output report (data[0] its id); the bytes written, or -1. */
 extern HUX_DECLSPEC int HUX_hid_write(HUX_hid_device *dev, const unsigned char *data, size_t length);
 /* Reads one input report; the bytes read, 0 when none came within milliseconds, or -1. */
-extern HUX_DECLSPEC int HUX_hid_read_timeout(HUX_hid_device *dev, unsigned char *data, size_t length,
-                                             int milliseconds);
+extern HUX_DECLSPEC int HUX_hid_read_timeout(HUX_hid_device *dev, unsigned char *data, size_t length, int milliseconds);
 /* Reads one input report, waiting or not as HUX_hid_set_nonblocking set; as above. */
 extern HUX_DECLSPEC int HUX_hid_read(HUX_hid_device *dev, unsigned char *data, size_t length);
 /* Makes HUX_hid_read poll (nonblock 1) or wait (0); 0 or -1. */

@@ -17,11 +17,7 @@ extern "C" {
 
 /* A stored value replaces one of the same or a lower priority; only an
    override wins over the environment. */
-typedef enum {
-    HUX_HINT_DEFAULT = 0,
-    HUX_HINT_NORMAL = 1,
-    HUX_HINT_OVERRIDE = 2
-} HUX_HintPriority;
+typedef enum { HUX_HINT_DEFAULT = 0, HUX_HINT_NORMAL = 1, HUX_HINT_OVERRIDE = 2 } HUX_HintPriority;
 
 /* Told of every change before the new value is stored; any text may be NULL. */
 typedef void (*HUX_HintCallback)(void *userdata, const char *name, const char *oldValue, const char *newValue);

@@ -16,7 +16,7 @@ extern "C" {
 #define HUX_INIT_GAMECONTROLLER 0x00002000u
 #define HUX_INIT_EVENTS 0x00004000u
 #define HUX_INIT_SENSOR 0x00008000u
-#define HUX_INIT_EVERYTHING                                                                                      \
+#define HUX_INIT_EVERYTHING                                                                                     \
     (HUX_INIT_TIMER | HUX_INIT_AUDIO | HUX_INIT_VIDEO | HUX_INIT_EVENTS | HUX_INIT_JOYSTICK | HUX_INIT_HAPTIC | \
      HUX_INIT_GAMECONTROLLER | HUX_INIT_SENSOR)
 

@@ -108,13 +108,13 @@ extern HUX_DECLSPEC void HUX_JoystickClose(HUX_Joystick *joystick);
    the application's device. */
 typedef struct HUX_VirtualJoystickDesc {
     uint16_t version; /* HUX_VIRTUAL_JOYSTICK_DESC_VERSION */
-    uint16_t type; /* HUX_JoystickType */
+    uint16_t type;    /* HUX_JoystickType */
     uint16_t naxes;
     uint16_t nbuttons;
     uint16_t nhats;
     uint16_t vendor_id;
     uint16_t product_id;
-    uint16_t reserved; /* set to 0 */
+    uint16_t reserved;    /* set to 0 */
     uint32_t button_mask; /* game controller only: bit i = gamepad button i; 0 = the first nbuttons */
     uint32_t axis_mask;   /* game controller only: bit i = gamepad axis i; 0 = by naxes */
     const char *name;     /* NULL for a name from the type */
@@ -219,8 +219,8 @@ extern HUX_DECLSPEC int HUX_JoystickEventState(int state);
 extern HUX_DECLSPEC int HUX_JoystickRumble(HUX_Joystick *joystick, uint16_t low_frequency_rumble,
                                            uint16_t high_frequency_rumble, uint32_t duration_ms);
 /* Runs the trigger motors the same way; 0, or -1 when unsupported. */
-extern HUX_DECLSPEC int HUX_JoystickRumbleTriggers(HUX_Joystick *joystick, uint16_t left_rumble,
-                                                   uint16_t right_rumble, uint32_t duration_ms);
+extern HUX_DECLSPEC int HUX_JoystickRumbleTriggers(HUX_Joystick *joystick, uint16_t left_rumble, uint16_t right_rumble,
+                                                   uint32_t duration_ms);
 /* 1 when the joystick has a light whose colour can be set. */
 extern HUX_DECLSPEC HUX_bool HUX_JoystickHasLED(HUX_Joystick *joystick);
 /* 1 when the joystick can rumble. */

@@ -43,13 +43,10 @@ typedef enum {
 } HUX_SystemCursor;
 
 /* Whether the wheel's values are as moved or flipped by the system. */
-typedef enum {
-    HUX_MOUSEWHEEL_NORMAL,
-    HUX_MOUSEWHEEL_FLIPPED
-} HUX_MouseWheelDirection;
+typedef enum { HUX_MOUSEWHEEL_NORMAL, HUX_MOUSEWHEEL_FLIPPED } HUX_MouseWheelDirection;
 
 /* Buttons and their bits in a button mask. */
-#define HUX_BUTTON(X) (1u << ((X) - 1))
+#define HUX_BUTTON(X) (1u << ((X)-1))
 #define HUX_BUTTON_LEFT 1
 #define HUX_BUTTON_MIDDLE 2
 #define HUX_BUTTON_RIGHT 3

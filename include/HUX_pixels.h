@@ -21,11 +21,7 @@ typedef enum {
 } HUX_PixelType;
 
 /* Bit order of the 1-bit and 4-bit types. */
-typedef enum {
-    HUX_BITMAPORDER_NONE = 0,
-    HUX_BITMAPORDER_4321 = 1,
-    HUX_BITMAPORDER_1234 = 2
-} HUX_BitmapOrder;
+typedef enum { HUX_BITMAPORDER_NONE = 0, HUX_BITMAPORDER_4321 = 1, HUX_BITMAPORDER_1234 = 2 } HUX_BitmapOrder;
 
 /* Channel order of the packed types, named from the most significant end. */
 typedef enum {
@@ -41,11 +37,7 @@ typedef enum {
 } HUX_PackedOrder;
 
 /* Byte order of the array types, first byte named first. */
-typedef enum {
-    HUX_ARRAYORDER_NONE = 0,
-    HUX_ARRAYORDER_RGB = 1,
-    HUX_ARRAYORDER_BGR = 4
-} HUX_ArrayOrder;
+typedef enum { HUX_ARRAYORDER_NONE = 0, HUX_ARRAYORDER_RGB = 1, HUX_ARRAYORDER_BGR = 4 } HUX_ArrayOrder;
 
 /* Channel widths of the packed types, from the most significant end. */
 typedef enum {
@@ -60,26 +52,25 @@ typedef enum {
     HUX_PACKEDLAYOUT_1010102 = 8
 } HUX_PackedLayout;
 
-#define HUX_DEFINE_PIXELFOURCC(A, B, C, D)                                  \
-    ((uint32_t)(uint8_t)(A) | ((uint32_t)(uint8_t)(B) << 8) |               \
-     ((uint32_t)(uint8_t)(C) << 16) | ((uint32_t)(uint8_t)(D) << 24))
+#define HUX_DEFINE_PIXELFOURCC(A, B, C, D)                                                     \
+    ((uint32_t)(uint8_t)(A) | ((uint32_t)(uint8_t)(B) << 8) | ((uint32_t)(uint8_t)(C) << 16) | \
+     ((uint32_t)(uint8_t)(D) << 24))
 
-#define HUX_DEFINE_PIXELFORMAT(type, order, layout, bits, bytes)            \
-    ((1u << 28) | ((uint32_t)(type) << 24) | ((uint32_t)(order) << 20) |    \
-     ((uint32_t)(layout) << 16) | ((uint32_t)(bits) << 8) | (uint32_t)(bytes))
+#define HUX_DEFINE_PIXELFORMAT(type, order, layout, bits, bytes)                                      \
+    ((1u << 28) | ((uint32_t)(type) << 24) | ((uint32_t)(order) << 20) | ((uint32_t)(layout) << 16) | \
+     ((uint32_t)(bits) << 8) | (uint32_t)(bytes))
 
 #define HUX_PIXELFLAG(X) (((X) >> 28) & 0x0F)
 #define HUX_PIXELTYPE(X) (((X) >> 24) & 0x0F)
 #define HUX_PIXELORDER(X) (((X) >> 20) & 0x0F)
 #define HUX_PIXELLAYOUT(X) (((X) >> 16) & 0x0F)
 #define HUX_BITSPERPIXEL(X) (((X) >> 8) & 0xFF)
-#define HUX_BYTESPERPIXEL(X) ((X) & 0xFF)
+#define HUX_BYTESPERPIXEL(X) ((X)&0xFF)
 
 #define HUX_ISPIXELFORMAT_FOURCC(X) ((X) && HUX_PIXELFLAG(X) != 1)
-#define HUX_ISPIXELFORMAT_INDEXED(X)                                        \
-    (!HUX_ISPIXELFORMAT_FOURCC(X) &&                                        \
-     (HUX_PIXELTYPE(X) == HUX_PIXELTYPE_INDEX1 ||                           \
-      HUX_PIXELTYPE(X) == HUX_PIXELTYPE_INDEX4 ||                           \
+#define HUX_ISPIXELFORMAT_INDEXED(X)                                                          \
+    (!HUX_ISPIXELFORMAT_FOURCC(X) &&                                                          \
+     (HUX_PIXELTYPE(X) == HUX_PIXELTYPE_INDEX1 || HUX_PIXELTYPE(X) == HUX_PIXELTYPE_INDEX4 || \
       HUX_PIXELTYPE(X) == HUX_PIXELTYPE_INDEX8))
 
 /* The pixel format codes; the FOURCC codes are YUV layouts, the others follow the
@@ -117,14 +108,14 @@ typedef enum {
     HUX_PIXELFORMAT_ABGR8888 = 0x16762004,
     HUX_PIXELFORMAT_BGRA8888 = 0x16862004,
     HUX_PIXELFORMAT_ARGB2101010 = 0x16372004,
-    HUX_PIXELFORMAT_YV12 = 0x32315659,         /* "YV12" */
-    HUX_PIXELFORMAT_IYUV = 0x56555949,         /* "IYUV" */
-    HUX_PIXELFORMAT_YUY2 = 0x32595559,         /* "YUY2" */
-    HUX_PIXELFORMAT_UYVY = 0x59565955,         /* "UYVY" */
-    HUX_PIXELFORMAT_YVYU = 0x55595659,         /* "YVYU" */
-    HUX_PIXELFORMAT_NV12 = 0x3231564E,         /* "NV12" */
-    HUX_PIXELFORMAT_NV21 = 0x3132564E,         /* "NV21" */
-    HUX_PIXELFORMAT_EXTERNAL_OES = 0x2053454F  /* "OES " */
+    HUX_PIXELFORMAT_YV12 = 0x32315659,        /* "YV12" */
+    HUX_PIXELFORMAT_IYUV = 0x56555949,        /* "IYUV" */
+    HUX_PIXELFORMAT_YUY2 = 0x32595559,        /* "YUY2" */
+    HUX_PIXELFORMAT_UYVY = 0x59565955,        /* "UYVY" */
+    HUX_PIXELFORMAT_YVYU = 0x55595659,        /* "YVYU" */
+    HUX_PIXELFORMAT_NV12 = 0x3231564E,        /* "NV12" */
+    HUX_PIXELFORMAT_NV21 = 0x3132564E,        /* "NV21" */
+    HUX_PIXELFORMAT_EXTERNAL_OES = 0x2053454F /* "OES " */
 } HUX_PixelFormatEnum;
 
 /* One colour; a = 255 is opaque. */
@@ -170,12 +161,11 @@ typedef struct HUX_PixelFormat {
    "HUX_PIXELFORMAT_UNKNOWN" for codes it does not know. */
 extern HUX_DECLSPEC const char *HUX_GetPixelFormatName(uint32_t format);
 /* The depth and masks of a format code; 1, or 0 with the error text (YUV codes have no masks). */
-extern HUX_DECLSPEC HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask,
-                                                        uint32_t *Gmask, uint32_t *Bmask,
-                                                        uint32_t *Amask);
+extern HUX_DECLSPEC HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask, uint32_t *Gmask,
+                                                        uint32_t *Bmask, uint32_t *Amask);
 /* The format code of a depth and masks, or HUX_PIXELFORMAT_UNKNOWN. */
-extern HUX_DECLSPEC uint32_t HUX_MasksToPixelFormatEnum(int bpp, uint32_t Rmask, uint32_t Gmask,
-                                                        uint32_t Bmask, uint32_t Amask);
+extern HUX_DECLSPEC uint32_t HUX_MasksToPixelFormatEnum(int bpp, uint32_t Rmask, uint32_t Gmask, uint32_t Bmask,
+                                                        uint32_t Amask);
 /* The record of a format code, one more reference to it; NULL with the error text. */
 extern HUX_DECLSPEC HUX_PixelFormat *HUX_AllocFormat(uint32_t pixel_format);
 /* Drops one reference to a format record. */
@@ -186,24 +176,21 @@ extern HUX_DECLSPEC HUX_Palette *HUX_AllocPalette(int ncolors);
 extern HUX_DECLSPEC int HUX_SetPixelFormatPalette(HUX_PixelFormat *format, HUX_Palette *palette);
 /* Copies ncolors colours into the palette from firstcolor on; 0, or -1 when they
    did not all fit. */
-extern HUX_DECLSPEC int HUX_SetPaletteColors(HUX_Palette *palette, const HUX_Color *colors,
-                                             int firstcolor, int ncolors);
+extern HUX_DECLSPEC int HUX_SetPaletteColors(HUX_Palette *palette, const HUX_Color *colors, int firstcolor,
+                                             int ncolors);
 /* Drops one reference to a palette. */
 extern HUX_DECLSPEC void HUX_FreePalette(HUX_Palette *palette);
 /* The pixel of an opaque colour: the nearest entry of a palette, else the channels
    shifted into place with the alpha bits set. */
-extern HUX_DECLSPEC uint32_t HUX_MapRGB(const HUX_PixelFormat *format, uint8_t r, uint8_t g,
-                                        uint8_t b);
+extern HUX_DECLSPEC uint32_t HUX_MapRGB(const HUX_PixelFormat *format, uint8_t r, uint8_t g, uint8_t b);
 /* The pixel of a colour with alpha, the same way. */
-extern HUX_DECLSPEC uint32_t HUX_MapRGBA(const HUX_PixelFormat *format, uint8_t r, uint8_t g,
-                                         uint8_t b, uint8_t a);
+extern HUX_DECLSPEC uint32_t HUX_MapRGBA(const HUX_PixelFormat *format, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 /* The colour of a pixel, each channel widened to 8 bits; a palette index out of
    range gives black. */
-extern HUX_DECLSPEC void HUX_GetRGB(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r,
-                                    uint8_t *g, uint8_t *b);
+extern HUX_DECLSPEC void HUX_GetRGB(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8_t *g, uint8_t *b);
 /* The same with alpha (255 for formats without alpha). */
-extern HUX_DECLSPEC void HUX_GetRGBA(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r,
-                                     uint8_t *g, uint8_t *b, uint8_t *a);
+extern HUX_DECLSPEC void HUX_GetRGBA(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8_t *g, uint8_t *b,
+                                     uint8_t *a);
 /* Fills 256 values of a ramp for gamma (1: linear, 0: all zero); nothing on a negative gamma. */
 extern HUX_DECLSPEC void HUX_CalculateGammaRamp(float gamma, uint16_t *ramp);
 

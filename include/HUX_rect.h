@@ -45,22 +45,20 @@ extern HUX_DECLSPEC void HUX_UnionRect(const HUX_Rect *A, const HUX_Rect *B, HUX
 extern HUX_DECLSPEC HUX_bool HUX_EnclosePoints(const HUX_Point *points, int count, const HUX_Rect *clip,
                                                HUX_Rect *result);
 /* Clips the segment X1,Y1-X2,Y2 to the rectangle in place; 1 when some of it lies inside. */
-extern HUX_DECLSPEC HUX_bool HUX_IntersectRectAndLine(const HUX_Rect *rect, int *X1, int *Y1, int *X2,
-                                                      int *Y2);
+extern HUX_DECLSPEC HUX_bool HUX_IntersectRectAndLine(const HUX_Rect *rect, int *X1, int *Y1, int *X2, int *Y2);
 
 /* HUX_HasIntersection for float rectangles. */
 extern HUX_DECLSPEC HUX_bool HUX_HasIntersectionF(const HUX_FRect *A, const HUX_FRect *B);
 /* HUX_IntersectRect for float rectangles. */
-extern HUX_DECLSPEC HUX_bool HUX_IntersectFRect(const HUX_FRect *A, const HUX_FRect *B,
-                                                HUX_FRect *result);
+extern HUX_DECLSPEC HUX_bool HUX_IntersectFRect(const HUX_FRect *A, const HUX_FRect *B, HUX_FRect *result);
 /* HUX_UnionRect for float rectangles. */
 extern HUX_DECLSPEC void HUX_UnionFRect(const HUX_FRect *A, const HUX_FRect *B, HUX_FRect *result);
 /* HUX_EnclosePoints for float points. */
-extern HUX_DECLSPEC HUX_bool HUX_EncloseFPoints(const HUX_FPoint *points, int count,
-                                                const HUX_FRect *clip, HUX_FRect *result);
+extern HUX_DECLSPEC HUX_bool HUX_EncloseFPoints(const HUX_FPoint *points, int count, const HUX_FRect *clip,
+                                                HUX_FRect *result);
 /* HUX_IntersectRectAndLine for float rectangles. */
-extern HUX_DECLSPEC HUX_bool HUX_IntersectFRectAndLine(const HUX_FRect *rect, float *X1, float *Y1,
-                                                       float *X2, float *Y2);
+extern HUX_DECLSPEC HUX_bool HUX_IntersectFRectAndLine(const HUX_FRect *rect, float *X1, float *Y1, float *X2,
+                                                       float *Y2);
 
 #ifdef __cplusplus
 }

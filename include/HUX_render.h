@@ -46,11 +46,7 @@ typedef struct HUX_Vertex {
 
 /* Filter of a scaled texture. */
 typedef int HUX_ScaleMode;
-enum {
-    HUX_ScaleModeNearest = 0,
-    HUX_ScaleModeLinear = 1,
-    HUX_ScaleModeBest = 2
-};
+enum { HUX_ScaleModeNearest = 0, HUX_ScaleModeLinear = 1, HUX_ScaleModeBest = 2 };
 
 /* How a texture may be changed. */
 typedef enum {
@@ -68,11 +64,7 @@ typedef enum {
 
 /* Flips of a rotated copy, combinable. */
 typedef int HUX_RendererFlip;
-enum {
-    HUX_FLIP_NONE = 0x00000000,
-    HUX_FLIP_HORIZONTAL = 0x00000001,
-    HUX_FLIP_VERTICAL = 0x00000002
-};
+enum { HUX_FLIP_NONE = 0x00000000, HUX_FLIP_HORIZONTAL = 0x00000001, HUX_FLIP_VERTICAL = 0x00000002 };
 
 /* Renderers. */
 
@@ -82,8 +74,8 @@ extern HUX_DECLSPEC int HUX_GetNumRenderDrivers(void);
 extern HUX_DECLSPEC int HUX_GetRenderDriverInfo(int index, HUX_RendererInfo *info);
 /* Creates a window and a renderer for it; 0, or -1 (here always, with *window set
    and *renderer NULL). */
-extern HUX_DECLSPEC int HUX_CreateWindowAndRenderer(int width, int height, uint32_t window_flags,
-                                                    HUX_Window **window, HUX_Renderer **renderer);
+extern HUX_DECLSPEC int HUX_CreateWindowAndRenderer(int width, int height, uint32_t window_flags, HUX_Window **window,
+                                                    HUX_Renderer **renderer);
 /* A renderer for the window (index -1: the first that fits flags); NULL with "HUX
    not built with rendering support" here. */
 extern HUX_DECLSPEC HUX_Renderer *HUX_CreateRenderer(HUX_Window *window, int index, uint32_t flags);
@@ -103,8 +95,7 @@ extern HUX_DECLSPEC void HUX_DestroyRenderer(HUX_Renderer *renderer);
 /* Textures. */
 
 /* A texture of a format, access kind and size; NULL on failure. */
-extern HUX_DECLSPEC HUX_Texture *HUX_CreateTexture(HUX_Renderer *renderer, uint32_t format, int access, int w,
-                                                   int h);
+extern HUX_DECLSPEC HUX_Texture *HUX_CreateTexture(HUX_Renderer *renderer, uint32_t format, int access, int w, int h);
 /* A static texture holding a copy of the surface's pixels; NULL on failure. */
 extern HUX_DECLSPEC HUX_Texture *HUX_CreateTextureFromSurface(HUX_Renderer *renderer, HUX_Surface *surface);
 /* The texture's format, access and size (each pointer may be NULL); 0 or -1. */
@@ -188,19 +179,18 @@ extern HUX_DECLSPEC int HUX_RenderSetScale(HUX_Renderer *renderer, float scaleX,
 /* The drawing scale. */
 extern HUX_DECLSPEC void HUX_RenderGetScale(HUX_Renderer *renderer, float *scaleX, float *scaleY);
 /* Turns a window position into logical coordinates. */
-extern HUX_DECLSPEC void HUX_RenderWindowToLogical(HUX_Renderer *renderer, int windowX, int windowY,
-                                                   float *logicalX, float *logicalY);
+extern HUX_DECLSPEC void HUX_RenderWindowToLogical(HUX_Renderer *renderer, int windowX, int windowY, float *logicalX,
+                                                   float *logicalY);
 /* Turns logical coordinates into a window position. */
-extern HUX_DECLSPEC void HUX_RenderLogicalToWindow(HUX_Renderer *renderer, float logicalX, float logicalY,
-                                                   int *windowX, int *windowY);
+extern HUX_DECLSPEC void HUX_RenderLogicalToWindow(HUX_Renderer *renderer, float logicalX, float logicalY, int *windowX,
+                                                   int *windowY);
 
 /* Drawing state. */
 
 /* The colour of clears, points, lines and rectangles; 0 or -1. */
 extern HUX_DECLSPEC int HUX_SetRenderDrawColor(HUX_Renderer *renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 /* The drawing colour; 0 or -1. */
-extern HUX_DECLSPEC int HUX_GetRenderDrawColor(HUX_Renderer *renderer, uint8_t *r, uint8_t *g, uint8_t *b,
-                                               uint8_t *a);
+extern HUX_DECLSPEC int HUX_GetRenderDrawColor(HUX_Renderer *renderer, uint8_t *r, uint8_t *g, uint8_t *b, uint8_t *a);
 /* How drawing blends; 0 or -1. */
 extern HUX_DECLSPEC int HUX_SetRenderDrawBlendMode(HUX_Renderer *renderer, HUX_BlendMode blendMode);
 /* The drawing blend mode; 0 or -1. */
@@ -263,9 +253,9 @@ extern HUX_DECLSPEC int HUX_RenderGeometry(HUX_Renderer *renderer, HUX_Texture *
                                            int num_vertices, const int *indices, int num_indices);
 /* HUX_RenderGeometry from separate arrays with strides in bytes; size_indices 1, 2 or 4. */
 extern HUX_DECLSPEC int HUX_RenderGeometryRaw(HUX_Renderer *renderer, HUX_Texture *texture, const float *xy,
-                                              int xy_stride, const HUX_Color *color, int color_stride,
-                                              const float *uv, int uv_stride, int num_vertices, const void *indices,
-                                              int num_indices, int size_indices);
+                                              int xy_stride, const HUX_Color *color, int color_stride, const float *uv,
+                                              int uv_stride, int num_vertices, const void *indices, int num_indices,
+                                              int size_indices);
 /* Copies rect of the target (NULL: the viewport) into pixels in format (0: the
    target's); 0 or -1. */
 extern HUX_DECLSPEC int HUX_RenderReadPixels(HUX_Renderer *renderer, const HUX_Rect *rect, uint32_t format,

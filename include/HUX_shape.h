@@ -46,8 +46,7 @@ extern HUX_DECLSPEC HUX_Window *HUX_CreateShapedWindow(const char *title, unsign
 extern HUX_DECLSPEC HUX_bool HUX_IsShapedWindow(HUX_Window *window);
 /* Sets the window's visible area from shape, read as shape_mode says (NULL: the
    mode set before); 0, HUX_NONSHAPEABLE_WINDOW, HUX_INVALID_SHAPE_ARGUMENT or -1. */
-extern HUX_DECLSPEC int HUX_SetWindowShape(HUX_Window *window, HUX_Surface *shape,
-                                           HUX_WindowShapeMode *shape_mode);
+extern HUX_DECLSPEC int HUX_SetWindowShape(HUX_Window *window, HUX_Surface *shape, HUX_WindowShapeMode *shape_mode);
 /* Copies the mode into *shape_mode and gives 0; with NULL, 0 when a shape is set,
    else HUX_WINDOW_LACKS_SHAPE. HUX_NONSHAPEABLE_WINDOW for other windows. */
 extern HUX_DECLSPEC int HUX_GetShapedWindowMode(HUX_Window *window, HUX_WindowShapeMode *shape_mode);

@@ -46,22 +46,20 @@ typedef struct HUX_Surface {
 
 /* A new surface of the format the depth and masks describe, pixels zeroed; flags
    are ignored. NULL with the error text. */
-extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurface(uint32_t flags, int width, int height, int depth,
-                                                      uint32_t Rmask, uint32_t Gmask, uint32_t Bmask,
-                                                      uint32_t Amask);
+extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurface(uint32_t flags, int width, int height, int depth, uint32_t Rmask,
+                                                      uint32_t Gmask, uint32_t Bmask, uint32_t Amask);
 /* A new surface of a format code (depth ignored), pixels zeroed; indexed formats
    get a palette of opaque white (2 colours: white, black). NULL on failure. */
-extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t flags, int width, int height,
-                                                                int depth, uint32_t format);
+extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t flags, int width, int height, int depth,
+                                                                uint32_t format);
 /* A surface over the caller's pixels, which stay the caller's and must outlive it;
    NULL on failure. */
-extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurfaceFrom(void *pixels, int width, int height, int depth,
-                                                          int pitch, uint32_t Rmask, uint32_t Gmask,
-                                                          uint32_t Bmask, uint32_t Amask);
+extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurfaceFrom(void *pixels, int width, int height, int depth, int pitch,
+                                                          uint32_t Rmask, uint32_t Gmask, uint32_t Bmask,
+                                                          uint32_t Amask);
 /* The same for a format code. */
-extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurfaceWithFormatFrom(void *pixels, int width, int height,
-                                                                    int depth, int pitch,
-                                                                    uint32_t format);
+extern HUX_DECLSPEC HUX_Surface *HUX_CreateRGBSurfaceWithFormatFrom(void *pixels, int width, int height, int depth,
+                                                                    int pitch, uint32_t format);
 /* Drops one reference; the last frees the surface (not caller's pixels). NULL is ignored. */
 extern HUX_DECLSPEC void HUX_FreeSurface(HUX_Surface *surface);
 /* Gives an indexed surface a palette (one more reference to it); 0 or -1. */
@@ -109,20 +107,17 @@ extern HUX_DECLSPEC HUX_Surface *HUX_DuplicateSurface(HUX_Surface *surface);
    with the error text. For an indexed fmt give it a palette of the colours
    wanted: without one the new palette is all white and every pixel becomes
    index 0; an all-white palette fails with "Empty destination palette". */
-extern HUX_DECLSPEC HUX_Surface *HUX_ConvertSurface(HUX_Surface *src, const HUX_PixelFormat *fmt,
-                                                    uint32_t flags);
+extern HUX_DECLSPEC HUX_Surface *HUX_ConvertSurface(HUX_Surface *src, const HUX_PixelFormat *fmt, uint32_t flags);
 /* The same for a format code; an indexed code has no palette, so the result is
    all white (index 0). */
-extern HUX_DECLSPEC HUX_Surface *HUX_ConvertSurfaceFormat(HUX_Surface *src, uint32_t pixel_format,
-                                                          uint32_t flags);
+extern HUX_DECLSPEC HUX_Surface *HUX_ConvertSurfaceFormat(HUX_Surface *src, uint32_t pixel_format, uint32_t flags);
 /* Converts width x height pixels between two formats, RGB or YUV, in separate buffers; 0 or -1. */
-extern HUX_DECLSPEC int HUX_ConvertPixels(int width, int height, uint32_t src_format, const void *src,
-                                          int src_pitch, uint32_t dst_format, void *dst, int dst_pitch);
+extern HUX_DECLSPEC int HUX_ConvertPixels(int width, int height, uint32_t src_format, const void *src, int src_pitch,
+                                          uint32_t dst_format, void *dst, int dst_pitch);
 /* Converts pixels between two formats with alpha, multiplying each colour by its
    alpha; src and dst may be the same. 0 or -1. */
-extern HUX_DECLSPEC int HUX_PremultiplyAlpha(int width, int height, uint32_t src_format, const void *src,
-                                             int src_pitch, uint32_t dst_format, void *dst,
-                                             int dst_pitch);
+extern HUX_DECLSPEC int HUX_PremultiplyAlpha(int width, int height, uint32_t src_format, const void *src, int src_pitch,
+                                             uint32_t dst_format, void *dst, int dst_pitch);
 
 /* Sets the process-wide matrix of YUV conversions. */
 extern HUX_DECLSPEC void HUX_SetYUVConversionMode(HUX_YUV_CONVERSION_MODE mode);
@@ -152,8 +147,7 @@ extern HUX_DECLSPEC int HUX_LowerBlit(HUX_Surface *src, HUX_Rect *srcrect, HUX_S
 extern HUX_DECLSPEC int HUX_UpperBlitScaled(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
                                             HUX_Rect *dstrect);
 /* The same without checks or clipping. */
-extern HUX_DECLSPEC int HUX_LowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst,
-                                            HUX_Rect *dstrect);
+extern HUX_DECLSPEC int HUX_LowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect);
 
 /* Scales srcrect of src onto dstrect of dst (NULL: all), nearest neighbour, both
    of one format; no clipping. 0 or -1. */

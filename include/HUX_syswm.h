@@ -11,12 +11,7 @@ extern "C" {
 #endif
 
 /* The window system of a HUX_SysWMinfo. */
-typedef enum {
-    HUX_SYSWM_UNKNOWN = 0,
-    HUX_SYSWM_X11 = 2,
-    HUX_SYSWM_WAYLAND = 6,
-    HUX_SYSWM_KMSDRM = 13
-} HUX_SYSWM_TYPE;
+typedef enum { HUX_SYSWM_UNKNOWN = 0, HUX_SYSWM_X11 = 2, HUX_SYSWM_WAYLAND = 6, HUX_SYSWM_KMSDRM = 13 } HUX_SYSWM_TYPE;
 
 struct _XDisplay;
 struct wl_display;

@@ -32,8 +32,8 @@ typedef void (*HUX_TLSDestructorCallback)(void *value);
    "HUX_THREAD_STACK_SIZE"; NULL with the error text. */
 extern HUX_DECLSPEC HUX_Thread *HUX_CreateThread(HUX_ThreadFunction fn, const char *name, void *data);
 /* The same with a stack of stacksize bytes (0: the system's default). */
-extern HUX_DECLSPEC HUX_Thread *HUX_CreateThreadWithStackSize(HUX_ThreadFunction fn, const char *name,
-                                                              size_t stacksize, void *data);
+extern HUX_DECLSPEC HUX_Thread *HUX_CreateThreadWithStackSize(HUX_ThreadFunction fn, const char *name, size_t stacksize,
+                                                              void *data);
 /* The thread's name, owned by it; NULL for none. */
 extern HUX_DECLSPEC const char *HUX_GetThreadName(HUX_Thread *thread);
 /* The calling thread's id. */

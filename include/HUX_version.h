@@ -19,8 +19,8 @@ typedef struct HUX_Version {
 #define HUX_MINOR_VERSION 4
 #define HUX_PATCHLEVEL 0
 
-#define HUX_VERSION(x)                 \
-    do {                               \
+#define HUX_VERSION(x)                  \
+    do {                                \
         (x)->major = HUX_MAJOR_VERSION; \
         (x)->minor = HUX_MINOR_VERSION; \
         (x)->patch = HUX_PATCHLEVEL;    \

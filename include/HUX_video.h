@@ -55,14 +55,14 @@ typedef enum {
 #define HUX_WINDOWPOS_UNDEFINED_MASK 0x1FFF0000u
 #define HUX_WINDOWPOS_UNDEFINED_DISPLAY(X) (HUX_WINDOWPOS_UNDEFINED_MASK | (X))
 #define HUX_WINDOWPOS_UNDEFINED HUX_WINDOWPOS_UNDEFINED_DISPLAY(0)
-#define HUX_WINDOWPOS_ISUNDEFINED(X) (((X) & 0xFFFF0000) == HUX_WINDOWPOS_UNDEFINED_MASK)
+#define HUX_WINDOWPOS_ISUNDEFINED(X) (((X)&0xFFFF0000) == HUX_WINDOWPOS_UNDEFINED_MASK)
 
 /* A coordinate whose high 16 bits are 0x2FFF is centred on the display named
    by its low 16 bits. */
 #define HUX_WINDOWPOS_CENTERED_MASK 0x2FFF0000u
 #define HUX_WINDOWPOS_CENTERED_DISPLAY(X) (HUX_WINDOWPOS_CENTERED_MASK | (X))
 #define HUX_WINDOWPOS_CENTERED HUX_WINDOWPOS_CENTERED_DISPLAY(0)
-#define HUX_WINDOWPOS_ISCENTERED(X) (((X) & 0xFFFF0000) == HUX_WINDOWPOS_CENTERED_MASK)
+#define HUX_WINDOWPOS_ISCENTERED(X) (((X)&0xFFFF0000) == HUX_WINDOWPOS_CENTERED_MASK)
 
 /* The event byte of a window event; data1 and data2 as noted. */
 typedef enum {
@@ -105,11 +105,7 @@ typedef enum {
 } HUX_DisplayOrientation;
 
 /* What HUX_FlashWindow does. */
-typedef enum {
-    HUX_FLASH_CANCEL,
-    HUX_FLASH_BRIEFLY,
-    HUX_FLASH_UNTIL_FOCUSED
-} HUX_FlashOperation;
+typedef enum { HUX_FLASH_CANCEL, HUX_FLASH_BRIEFLY, HUX_FLASH_UNTIL_FOCUSED } HUX_FlashOperation;
 
 /* What a point of a window is for the window manager. */
 typedef enum {
@@ -171,7 +167,7 @@ extern HUX_DECLSPEC int HUX_GetCurrentDisplayMode(int displayIndex, HUX_DisplayM
 /* Fills *closest with the smallest listed mode at least as large as mode (its
    format and rate where given) and returns closest; NULL when none fits. */
 extern HUX_DECLSPEC HUX_DisplayMode *HUX_GetClosestDisplayMode(int displayIndex, const HUX_DisplayMode *mode,
-                                                              HUX_DisplayMode *closest);
+                                                               HUX_DisplayMode *closest);
 /* The display holding the point, else the nearest one; -1 on failure. */
 extern HUX_DECLSPEC int HUX_GetPointDisplayIndex(const HUX_Point *point);
 /* The display holding the rectangle's centre, else the nearest one; -1 on failure. */

@@ -33,8 +33,7 @@ extern HUX_DECLSPEC HUX_bool HUX_Vulkan_GetInstanceExtensions(HUX_Window *window
                                                               const char **names);
 /* Makes a Vulkan surface of a HUX_WINDOW_VULKAN window in instance, into *surface;
    1, or 0 with the error text. */
-extern HUX_DECLSPEC HUX_bool HUX_Vulkan_CreateSurface(HUX_Window *window, VkInstance instance,
-                                                      VkSurfaceKHR *surface);
+extern HUX_DECLSPEC HUX_bool HUX_Vulkan_CreateSurface(HUX_Window *window, VkInstance instance, VkSurfaceKHR *surface);
 /* The window's size in pixels for a swapchain. */
 extern HUX_DECLSPEC void HUX_Vulkan_GetDrawableSize(HUX_Window *window, int *w, int *h);
 

@@ -17,8 +17,8 @@ extern "C" {
 /* Decodes the whole file into one new buffer (free it with HUX_FreeWAV) and
    describes it in spec; returns spec, or NULL on failure. Closes src when
    freesrc is non-zero. */
-extern HUX_DECLSPEC HUX_AudioSpec *HUX_LoadWAV_RW(HUX_RWops *src, int freesrc, HUX_AudioSpec *spec,
-                                                  uint8_t **audio_buf, uint32_t *audio_len);
+extern HUX_DECLSPEC HUX_AudioSpec *HUX_LoadWAV_RW(HUX_RWops *src, int freesrc, HUX_AudioSpec *spec, uint8_t **audio_buf,
+                                                  uint32_t *audio_len);
 /* Frees a buffer of HUX_LoadWAV_RW; NULL is ignored. */
 extern HUX_DECLSPEC void HUX_FreeWAV(uint8_t *audio_buf);
 

@@ -75,26 +75,26 @@ int VideoInitDefault(void)
 
 /* Start order; audio is refused between video and joystick. */
 constexpr Subsystem START_ORDER_BEFORE_AUDIO[] = {
-    { HUX_INIT_EVENTS, HUX_EventsInit, HUX_EventsQuit },
-    { HUX_INIT_TIMER, HUX_TimerInit, HUX_TimerQuit },
-    { HUX_INIT_VIDEO, VideoInitDefault, HUX_VideoQuit },
+    {HUX_INIT_EVENTS, HUX_EventsInit, HUX_EventsQuit},
+    {HUX_INIT_TIMER, HUX_TimerInit, HUX_TimerQuit},
+    {HUX_INIT_VIDEO, VideoInitDefault, HUX_VideoQuit},
 };
 constexpr Subsystem START_ORDER_AFTER_AUDIO[] = {
-    { HUX_INIT_JOYSTICK, HUX_JoystickInit, HUX_JoystickQuit },
-    { HUX_INIT_GAMECONTROLLER, HUX_GameControllerInit, HUX_GameControllerQuit },
-    { HUX_INIT_HAPTIC, HUX_HapticInit, HUX_HapticQuit },
-    { HUX_INIT_SENSOR, HUX_SensorInit, HUX_SensorQuit },
+    {HUX_INIT_JOYSTICK, HUX_JoystickInit, HUX_JoystickQuit},
+    {HUX_INIT_GAMECONTROLLER, HUX_GameControllerInit, HUX_GameControllerQuit},
+    {HUX_INIT_HAPTIC, HUX_HapticInit, HUX_HapticQuit},
+    {HUX_INIT_SENSOR, HUX_SensorInit, HUX_SensorQuit},
 };
 
 /* Haptic stops after joystick, unlike the reversed start order. */
 constexpr Subsystem STOP_ORDER[] = {
-    { HUX_INIT_SENSOR, HUX_SensorInit, HUX_SensorQuit },
-    { HUX_INIT_GAMECONTROLLER, HUX_GameControllerInit, HUX_GameControllerQuit },
-    { HUX_INIT_JOYSTICK, HUX_JoystickInit, HUX_JoystickQuit },
-    { HUX_INIT_HAPTIC, HUX_HapticInit, HUX_HapticQuit },
-    { HUX_INIT_VIDEO, VideoInitDefault, HUX_VideoQuit },
-    { HUX_INIT_TIMER, HUX_TimerInit, HUX_TimerQuit },
-    { HUX_INIT_EVENTS, HUX_EventsInit, HUX_EventsQuit },
+    {HUX_INIT_SENSOR, HUX_SensorInit, HUX_SensorQuit},
+    {HUX_INIT_GAMECONTROLLER, HUX_GameControllerInit, HUX_GameControllerQuit},
+    {HUX_INIT_JOYSTICK, HUX_JoystickInit, HUX_JoystickQuit},
+    {HUX_INIT_HAPTIC, HUX_HapticInit, HUX_HapticQuit},
+    {HUX_INIT_VIDEO, VideoInitDefault, HUX_VideoQuit},
+    {HUX_INIT_TIMER, HUX_TimerInit, HUX_TimerQuit},
+    {HUX_INIT_EVENTS, HUX_EventsInit, HUX_EventsQuit},
 };
 
 /* Starts the listed subsystems that flags asks for; the flags counted so far

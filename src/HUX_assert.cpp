@@ -12,7 +12,6 @@ namespace {
 
 HUX_AssertState PromptAssertion(const HUX_AssertData *data, void *);
 
-
 constexpr int ABORT_STATUS = 42;
 constexpr uint32_t WINDOW_FULLSCREEN = 0x1;
 
@@ -61,8 +60,8 @@ void AddAssertionToReport(HUX_AssertData *data)
 int RenderAssertMessage(char *buf, size_t size, const HUX_AssertData *data)
 {
     return HUX_snprintf(buf, size, "Assertion failure at %s (%s:%d), triggered %u %s:\n  '%s'", data->function,
-                        data->filename, data->linenum, data->trigger_count,
-                        data->trigger_count == 1 ? "time" : "times", data->condition);
+                        data->filename, data->linenum, data->trigger_count, data->trigger_count == 1 ? "time" : "times",
+                        data->condition);
 }
 
 void GenerateAssertionReport(void)
@@ -73,9 +72,9 @@ void GenerateAssertionReport(void)
     DebugPrint("\n\nHUX assertion report.\n");
     DebugPrint("All HUX assertions between last init/quit:\n\n");
     for (const HUX_AssertData *item = triggered_assertions; item; item = item->next) {
-        DebugPrint("'%s'\n    * %s (%s:%d)\n    * triggered %u time%s.\n    * always ignore: %s.\n",
-                    item->condition, item->function, item->filename, item->linenum, item->trigger_count,
-                    item->trigger_count == 1 ? "" : "s", item->always_ignore ? "yes" : "no");
+        DebugPrint("'%s'\n    * %s (%s:%d)\n    * triggered %u time%s.\n    * always ignore: %s.\n", item->condition,
+                   item->function, item->filename, item->linenum, item->trigger_count,
+                   item->trigger_count == 1 ? "" : "s", item->always_ignore ? "yes" : "no");
     }
     DebugPrint("\n");
     HUX_ResetAssertionReport();
@@ -87,11 +86,11 @@ struct StateName {
 };
 
 constexpr StateName ENV_ANSWERS[] = {
-    { "abort", HUX_ASSERTION_ABORT },
-    { "break", HUX_ASSERTION_BREAK },
-    { "retry", HUX_ASSERTION_RETRY },
-    { "ignore", HUX_ASSERTION_IGNORE },
-    { "always_ignore", HUX_ASSERTION_ALWAYS_IGNORE },
+    {"abort", HUX_ASSERTION_ABORT},
+    {"break", HUX_ASSERTION_BREAK},
+    {"retry", HUX_ASSERTION_RETRY},
+    {"ignore", HUX_ASSERTION_IGNORE},
+    {"always_ignore", HUX_ASSERTION_ALWAYS_IGNORE},
 };
 
 struct StateKey {
@@ -100,11 +99,8 @@ struct StateKey {
 };
 
 constexpr StateKey PROMPT_ANSWERS[] = {
-    { 'a', HUX_ASSERTION_ABORT },
-    { 'b', HUX_ASSERTION_BREAK },
-    { 'r', HUX_ASSERTION_RETRY },
-    { 'i', HUX_ASSERTION_IGNORE },
-    { 'A', HUX_ASSERTION_ALWAYS_IGNORE },
+    {'a', HUX_ASSERTION_ABORT},  {'b', HUX_ASSERTION_BREAK},         {'r', HUX_ASSERTION_RETRY},
+    {'i', HUX_ASSERTION_IGNORE}, {'A', HUX_ASSERTION_ALWAYS_IGNORE},
 };
 
 /* Asks on the terminal until a known answer comes; end of input aborts. */
@@ -175,11 +171,11 @@ HUX_AssertState PromptAssertion(const HUX_AssertData *data, void *)
     }
 
     const HUX_MessageBoxButtonData buttons[] = {
-        { 0, HUX_ASSERTION_RETRY, "Retry" },
-        { 0, HUX_ASSERTION_BREAK, "Break" },
-        { 0, HUX_ASSERTION_ABORT, "Abort" },
-        { HUX_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, HUX_ASSERTION_IGNORE, "Ignore" },
-        { HUX_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, HUX_ASSERTION_ALWAYS_IGNORE, "Always Ignore" },
+        {0, HUX_ASSERTION_RETRY, "Retry"},
+        {0, HUX_ASSERTION_BREAK, "Break"},
+        {0, HUX_ASSERTION_ABORT, "Abort"},
+        {HUX_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, HUX_ASSERTION_IGNORE, "Ignore"},
+        {HUX_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, HUX_ASSERTION_ALWAYS_IGNORE, "Always Ignore"},
     };
     const HUX_MessageBoxData box = {
         HUX_MESSAGEBOX_WARNING, window, "Assertion Failed", message, (int)HUX_arraysize(buttons), buttons, nullptr,

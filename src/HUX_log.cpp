@@ -119,14 +119,10 @@ HUX_LogPriority HUX_LogGetPriority(int category)
         }
     }
     switch (category) {
-    case HUX_LOG_CATEGORY_TEST:
-        return log_test_priority;
-    case HUX_LOG_CATEGORY_APPLICATION:
-        return log_application_priority;
-    case HUX_LOG_CATEGORY_ASSERT:
-        return log_assert_priority;
-    default:
-        return log_default_priority;
+    case HUX_LOG_CATEGORY_TEST: return log_test_priority;
+    case HUX_LOG_CATEGORY_APPLICATION: return log_application_priority;
+    case HUX_LOG_CATEGORY_ASSERT: return log_assert_priority;
+    default: return log_default_priority;
     }
 }
 
@@ -151,13 +147,13 @@ void HUX_Log(const char *fmt, ...)
     va_end(ap);
 }
 
-#define HUX_LOG_AT(name, priority)                        \
-    void name(int category, const char *fmt, ...)         \
-    {                                                     \
-        va_list ap;                                       \
-        va_start(ap, fmt);                                \
-        HUX_LogMessageV(category, priority, fmt, ap);     \
-        va_end(ap);                                       \
+#define HUX_LOG_AT(name, priority)                    \
+    void name(int category, const char *fmt, ...)     \
+    {                                                 \
+        va_list ap;                                   \
+        va_start(ap, fmt);                            \
+        HUX_LogMessageV(category, priority, fmt, ap); \
+        va_end(ap);                                   \
     }
 HUX_LOG_AT(HUX_LogVerbose, HUX_LOG_PRIORITY_VERBOSE)
 HUX_LOG_AT(HUX_LogDebug, HUX_LOG_PRIORITY_DEBUG)

@@ -13,7 +13,8 @@ namespace hux {
    started) is never taken. */
 class MutexLock {
 public:
-    explicit MutexLock(HUX_Mutex *mutex) : mutex_(mutex)
+    explicit MutexLock(HUX_Mutex *mutex)
+        : mutex_(mutex)
     {
         if (mutex_) {
             HUX_LockMutex(mutex_);
@@ -37,7 +38,11 @@ private:
 template <typename Lockable>
 class LockGuard {
 public:
-    explicit LockGuard(Lockable &lock) : lock_(lock) { lock_.Lock(); }
+    explicit LockGuard(Lockable &lock)
+        : lock_(lock)
+    {
+        lock_.Lock();
+    }
     ~LockGuard() { lock_.Unlock(); }
     LockGuard(const LockGuard &) = delete;
     LockGuard &operator=(const LockGuard &) = delete;
@@ -84,7 +89,9 @@ HeapPtr<T[]> HeapArray(size_t count)
    the way: Restore() puts it back once the call succeeds in the end. */
 class KeptError {
 public:
-    KeptError() : text_(HUX_GetError()[0] ? HUX_strdup(HUX_GetError()) : nullptr) {}
+    KeptError()
+        : text_(HUX_GetError()[0] ? HUX_strdup(HUX_GetError()) : nullptr)
+    { }
     ~KeptError() { HUX_free(text_); }
     KeptError(const KeptError &) = delete;
     KeptError &operator=(const KeptError &) = delete;

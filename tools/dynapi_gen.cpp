@@ -91,8 +91,9 @@ int main(int argc, char **argv)
 
     // Prototypes of the implementations.
     {
-        std::string t = banner + "#ifndef HUX_dynapi_protos_h_\n#define HUX_dynapi_protos_h_\n"
-                                 "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
+        std::string t = banner +
+            "#ifndef HUX_dynapi_protos_h_\n#define HUX_dynapi_protos_h_\n"
+            "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
         for (const Slot &s : slots) t += s.ret + " " + s.name + "_REAL(" + s.params + ");\n";
         t += "#ifdef __cplusplus\n}\n#endif\n#endif\n";
         WriteIfChanged(outdir + "/hux_dynapi_protos.h", t);
@@ -116,10 +117,10 @@ int main(int argc, char **argv)
         for (const Slot &s : slots) {
             if (s.variadic) continue;  // hand-written beside the table
             std::string call = "HUX_SLOT(" + s.name + ")(" + JoinArgs(s) + ")";
-            t += "extern \"C\" HUX_EXPORT " + s.ret + " " + s.name + "(" + s.params + ")\n{\n    return " +
-                 call + ";\n}\n";
-            inits += s.ret + " " + s.name + "_INIT(" + s.params + ")\n{\n    InitDynamicAPI();\n" +
-                     "    return " + call + ";\n}\n";
+            t += "extern \"C\" HUX_EXPORT " + s.ret + " " + s.name + "(" + s.params + ")\n{\n    return " + call +
+                ";\n}\n";
+            inits += s.ret + " " + s.name + "_INIT(" + s.params + ")\n{\n    InitDynamicAPI();\n" + "    return " +
+                call + ";\n}\n";
         }
         t += "\nnamespace {\n\n" + inits;
         t += "\nvoid FillOwnTable()\n{\n";
@@ -143,7 +144,7 @@ int main(int argc, char **argv)
 
     {
         std::string t = banner + "#define HUX_DYNAPI_SLOT_COUNT " + std::to_string(slots.size()) +
-                        "\n#define HUX_DYNAPI_PENDING_COUNT " + std::to_string(pending.size()) + "\n";
+            "\n#define HUX_DYNAPI_PENDING_COUNT " + std::to_string(pending.size()) + "\n";
         WriteIfChanged(outdir + "/hux_dynapi_count.h", t);
     }
     return 0;

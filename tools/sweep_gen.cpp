@@ -18,7 +18,10 @@ namespace {
 
 using slot_list::Slot;
 
-bool Floating(const std::string &type) { return type == "float" || type == "double"; }
+bool Floating(const std::string &type)
+{
+    return type == "float" || type == "double";
+}
 
 // Records by value: the result types whose failure value is written "{...}".
 std::set<std::string> RecordTypes(const std::vector<Slot> &slots)
@@ -56,7 +59,7 @@ std::string Caller(const Slot &s, const std::set<std::string> &records)
             names += s.args[i] + ", ";
         }
         t += "static " + s.ret + " " + callee + "(" + params + "...)\n{\n    va_list ap;\n    va_start(ap, " +
-             s.args[varied - 1] + ");\n    ";
+            s.args[varied - 1] + ");\n    ";
         t += s.ret == "void" ? "" : s.ret + " r = ";
         t += s.name + "(" + names + "ap);\n    va_end(ap);\n";
         t += s.ret == "void" ? "}\n" : "    return r;\n}\n";

@@ -88,7 +88,10 @@ HUX_GameControllerButton Button(jint button)
    failed pin holds nothing). */
 class PinnedText {
 public:
-    PinnedText(JNIEnv *env, jstring string) : env_(env), pinned_(HUX_PinJavaText(env, string, &text_)) {}
+    PinnedText(JNIEnv *env, jstring string)
+        : env_(env)
+        , pinned_(HUX_PinJavaText(env, string, &text_))
+    { }
     ~PinnedText()
     {
         if (pinned_) {
@@ -112,14 +115,9 @@ void FreeEventText(HUX_Event *event)
 {
     switch (event->type) {
     case HUX_DROPFILE:
-    case HUX_DROPTEXT:
-        HUX_free(event->drop.file);
-        break;
-    case HUX_TEXTEDITING_EXT:
-        HUX_free(event->texteditingext.text);
-        break;
-    default:
-        break;
+    case HUX_DROPTEXT: HUX_free(event->drop.file); break;
+    case HUX_TEXTEDITING_EXT: HUX_free(event->texteditingext.text); break;
+    default: break;
     }
 }
 
@@ -323,8 +321,8 @@ JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1JoystickRumble(JNIEnv *, jcl
     return TrueIfZero(HUX_JoystickRumble(Joystick(joystick), Low16(low), Low16(high), Milliseconds(duration_ms)));
 }
 
-JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1JoystickRumbleTriggers(JNIEnv *, jclass, jlong joystick,
-                                                                           jint left, jint right, jint duration_ms)
+JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1JoystickRumbleTriggers(JNIEnv *, jclass, jlong joystick, jint left,
+                                                                           jint right, jint duration_ms)
 {
     return TrueIfZero(
         HUX_JoystickRumbleTriggers(Joystick(joystick), Low16(left), Low16(right), Milliseconds(duration_ms)));
@@ -358,8 +356,7 @@ JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1IsGameController(JNIEnv *, j
     return TrueIfOne(HUX_IsGameController(device_index));
 }
 
-JNIEXPORT jstring JNICALL Java_org_zedoru_HUX_HUX_1GameControllerNameForIndex(JNIEnv *env, jclass,
-                                                                             jint device_index)
+JNIEXPORT jstring JNICALL Java_org_zedoru_HUX_HUX_1GameControllerNameForIndex(JNIEnv *env, jclass, jint device_index)
 {
     return HUX_NewJavaString(env, HUX_GameControllerNameForIndex(device_index));
 }
@@ -460,7 +457,7 @@ JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetPlayerIndex(JNI
 }
 
 JNIEXPORT void JNICALL Java_org_zedoru_HUX_HUX_1GameControllerSetPlayerIndex(JNIEnv *, jclass, jlong controller,
-                                                                            jint player_index)
+                                                                             jint player_index)
 {
     HUX_GameControllerSetPlayerIndex(Controller(controller), player_index);
 }
@@ -470,8 +467,7 @@ JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetAxis(JNIEnv *, 
     return HUX_GameControllerGetAxis(Controller(controller), Axis(axis));
 }
 
-JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetButton(JNIEnv *, jclass, jlong controller,
-                                                                       jint button)
+JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetButton(JNIEnv *, jclass, jlong controller, jint button)
 {
     return HUX_GameControllerGetButton(Controller(controller), Button(button));
 }
@@ -498,7 +494,7 @@ JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1GameControllerHasSensor(JNIE
 }
 
 JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerSetSensorEnabled(JNIEnv *, jclass, jlong controller,
-                                                                              jint type, jboolean enabled)
+                                                                               jint type, jboolean enabled)
 {
     return HUX_GameControllerSetSensorEnabled(Controller(controller), Sensor(type), enabled ? HUX_TRUE : HUX_FALSE);
 }
@@ -517,7 +513,7 @@ JNIEXPORT jfloat JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetSensorDataRat
 
 /* Only the library call runs while the array is pinned. */
 JNIEXPORT jint JNICALL Java_org_zedoru_HUX_HUX_1GameControllerGetSensorData(JNIEnv *env, jclass, jlong controller,
-                                                                           jint type, jfloatArray values, jint count)
+                                                                            jint type, jfloatArray values, jint count)
 {
     if (!values) {
         return -1;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr unsigned char REPLACEMENT[] = { 0xEF, 0xBF, 0xBD }; /* U+FFFD */
+constexpr unsigned char REPLACEMENT[] = {0xEF, 0xBF, 0xBD}; /* U+FFFD */
 
 /* Bytes written to out (when not null) and counted. */
 struct Output {
@@ -28,8 +28,8 @@ struct Output {
        each half of a surrogate pair. */
     void Put3(uint32_t cp)
     {
-        const unsigned char bytes[] = { (unsigned char)(0xE0 | (cp >> 12)), (unsigned char)(0x80 | ((cp >> 6) & 0x3F)),
-                                        (unsigned char)(0x80 | (cp & 0x3F)) };
+        const unsigned char bytes[] = {(unsigned char)(0xE0 | (cp >> 12)), (unsigned char)(0x80 | ((cp >> 6) & 0x3F)),
+                                       (unsigned char)(0x80 | (cp & 0x3F))};
         Put(bytes, 3);
     }
 
@@ -59,7 +59,7 @@ int StandardSequence(const unsigned char *s, uint32_t *cp, int *bad)
         count = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         count = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80; /* no overlong forms */
+        low = lead == 0xE0 ? 0xA0 : 0x80;  /* no overlong forms */
         high = lead == 0xED ? 0x9F : 0xBF; /* no surrogates */
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         count = 4;
@@ -97,7 +97,7 @@ uint32_t SurrogateAt(const unsigned char *s)
 size_t HUX_UTF8ToModifiedUTF8(const char *in, char *out, bool *changed)
 {
     const unsigned char *s = (const unsigned char *)in;
-    Output o{ out };
+    Output o{out};
     *changed = false;
     while (*s) {
         uint32_t cp;
@@ -124,7 +124,7 @@ size_t HUX_UTF8ToModifiedUTF8(const char *in, char *out, bool *changed)
 size_t HUX_ModifiedUTF8ToUTF8(const char *in, char *out, bool *changed)
 {
     const unsigned char *s = (const unsigned char *)in;
-    Output o{ out };
+    Output o{out};
     *changed = false;
     while (*s) {
         if (s[0] == 0xC0 && s[1] == 0x80) {
@@ -143,9 +143,9 @@ size_t HUX_ModifiedUTF8ToUTF8(const char *in, char *out, bool *changed)
         const uint32_t low = high < 0xDC00 ? SurrogateAt(s + 3) : 0;
         if (low >= 0xDC00) {
             const uint32_t cp = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
-            const unsigned char bytes[] = { (unsigned char)(0xF0 | (cp >> 18)), (unsigned char)(0x80 | ((cp >> 12) & 0x3F)),
-                                            (unsigned char)(0x80 | ((cp >> 6) & 0x3F)),
-                                            (unsigned char)(0x80 | (cp & 0x3F)) };
+            const unsigned char bytes[] = {
+                (unsigned char)(0xF0 | (cp >> 18)), (unsigned char)(0x80 | ((cp >> 12) & 0x3F)),
+                (unsigned char)(0x80 | ((cp >> 6) & 0x3F)), (unsigned char)(0x80 | (cp & 0x3F))};
             o.Put(bytes, 4);
             s += 6;
         } else {

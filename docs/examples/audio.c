@@ -43,7 +43,7 @@ int main(void)
     uint32_t length = 0;
     float *converted;
     int available, got;
-    int16_t mixed[2] = { 20000, -20000 }, loud[2] = { 20000, -20000 };
+    int16_t mixed[2] = {20000, -20000}, loud[2] = {20000, -20000};
 
     size_t size = WriteWAV(file, sizeof(file));
     /* Decodes the whole file; the buffer is freed with HUX_FreeWAV. */
@@ -81,7 +81,7 @@ int main(void)
     HUX_FreeAudioStream(stream);
     HUX_FreeWAV(samples);
     return length == FRAMES * 2 && got / 8 > 4700 && got / 8 < 4900 && cvt.len_cvt == (int)length * 2 &&
-                   mixed[0] == 32767 && mixed[1] == -32768
-               ? 0
-               : 1;
+            mixed[0] == 32767 && mixed[1] == -32768
+        ? 0
+        : 1;
 }

@@ -44,8 +44,7 @@ int main(void)
     /* GUID, name, then key:value pairs. lefty reads axis 1 upside down (~),
        the trigger only the upper half of axis 2 (+a2), dpup hat 0 up (h0.1). */
     HUX_JoystickGetGUIDString(HUX_JoystickGetDeviceGUID(index), guid, sizeof(guid));
-    snprintf(mapping, sizeof(mapping), "%s,Example pad,a:b0,b:b1,leftx:a0,lefty:a1~,righttrigger:+a2,dpup:h0.1,",
-             guid);
+    snprintf(mapping, sizeof(mapping), "%s,Example pad,a:b0,b:b1,leftx:a0,lefty:a1~,righttrigger:+a2,dpup:h0.1,", guid);
     if (HUX_GameControllerAddMapping(mapping) < 0 || !HUX_IsGameController(index)) {
         printf("mapping refused: %s\n", HUX_GetError());
         return 1;

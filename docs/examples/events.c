@@ -57,9 +57,8 @@ int main(void)
     /* Scancodes name places on the keyboard, keycodes what the layout puts there. */
     keys = HUX_GetKeyboardState(&numkeys);
     space = HUX_GetScancodeFromName("Space");
-    printf("%d queued, %d watched, %d taken; %d keys, space is \"%s\" and %s\n", queued, watched, taken,
-           numkeys, HUX_GetKeyName(HUX_GetKeyFromName("Space")),
-           keys[space] ? "down" : "up");
+    printf("%d queued, %d watched, %d taken; %d keys, space is \"%s\" and %s\n", queued, watched, taken, numkeys,
+           HUX_GetKeyName(HUX_GetKeyFromName("Space")), keys[space] ? "down" : "up");
 
     HUX_DelEventWatch(CountUserEvents, &watched);
     HUX_SetEventFilter(NULL, NULL);

@@ -28,7 +28,7 @@ int main(void)
     ClearColorFn glClearColor;
     ClearFn glClear;
     ReadPixelsFn glReadPixels;
-    unsigned char pixel[4] = { 0, 0, 0, 0 };
+    unsigned char pixel[4] = {0, 0, 0, 0};
     unsigned int count = 0;
     int major = 0;
 
@@ -49,8 +49,8 @@ int main(void)
         HUX_Quit();
         return 1;
     }
-    if (!Load(&glClearColor, sizeof(glClearColor), "glClearColor") ||
-        !Load(&glClear, sizeof(glClear), "glClear") || !Load(&glReadPixels, sizeof(glReadPixels), "glReadPixels")) {
+    if (!Load(&glClearColor, sizeof(glClearColor), "glClearColor") || !Load(&glClear, sizeof(glClear), "glClear") ||
+        !Load(&glReadPixels, sizeof(glReadPixels), "glReadPixels")) {
         printf("GL functions missing: %s\n", HUX_GetError());
         HUX_Quit();
         return 1;

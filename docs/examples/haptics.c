@@ -35,7 +35,7 @@ int main(void)
     /* Sensors outside controllers: values arrive after each update. */
     for (int i = 0; i < HUX_NumSensors(); ++i) {
         HUX_Sensor *sensor = HUX_SensorOpen(i);
-        float data[3] = { 0, 0, 0 };
+        float data[3] = {0, 0, 0};
         if (sensor) {
             HUX_SensorUpdate();
             HUX_SensorGetData(sensor, data, 3);

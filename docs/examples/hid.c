@@ -22,8 +22,7 @@ int main(void)
             HUX_hid_get_product_string(device, product, 128);
             HUX_hid_close(device);
         }
-        printf("%04x:%04x %ls (%s)\n", info->vendor_id, info->product_id, product,
-               device ? "opened" : "not opened");
+        printf("%04x:%04x %ls (%s)\n", info->vendor_id, info->product_id, product, device ? "opened" : "not opened");
         count++;
     }
     HUX_hid_free_enumeration(devices);

@@ -33,9 +33,8 @@ int main(void)
 
     /* The colour channels are multiplied by alpha, in place here. */
     premultiplied = half_red;
-    HUX_PremultiplyAlpha(1, 1, HUX_PIXELFORMAT_ARGB8888, &premultiplied, 4, HUX_PIXELFORMAT_ARGB8888,
-                         &premultiplied, 4);
-    printf("NV12 round trip: largest channel difference %d; premultiplied %08x\n", worst,
-           (unsigned)premultiplied);
+    HUX_PremultiplyAlpha(1, 1, HUX_PIXELFORMAT_ARGB8888, &premultiplied, 4, HUX_PIXELFORMAT_ARGB8888, &premultiplied,
+                         4);
+    printf("NV12 round trip: largest channel difference %d; premultiplied %08x\n", worst, (unsigned)premultiplied);
     return worst < 40 && premultiplied == 0x80800000u ? 0 : 1;
 }

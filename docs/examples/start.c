@@ -19,8 +19,8 @@ int main(void)
         return 1;
     }
     HUX_GetVersion(&version);
-    printf("HUX %d.%d.%d on %s, %d processors\n", version.major, version.minor, version.patch,
-           HUX_GetPlatform(), HUX_GetCPUCount());
+    printf("HUX %d.%d.%d on %s, %d processors\n", version.major, version.minor, version.patch, HUX_GetPlatform(),
+           HUX_GetCPUCount());
 
     /* A call fails with -1, NULL or 0 and sets the calling thread's text. */
     file = HUX_RWFromFile("no-such-file.bmp", "rb");

@@ -15,8 +15,8 @@ int main(void)
     static uint8_t file[64 * 1024];
     HUX_Surface *canvas, *sprite, *loaded, *indexed;
     HUX_PixelFormat *format;
-    HUX_Color colors[2] = { { 0, 0, 0, 255 }, { 255, 0, 0, 255 } };
-    HUX_Rect where = { 8, 8, 0, 0 };
+    HUX_Color colors[2] = {{0, 0, 0, 255}, {255, 0, 0, 255}};
+    HUX_Rect where = {8, 8, 0, 0};
     HUX_RWops *stream;
     uint8_t r, g, b;
     int ok;
@@ -31,7 +31,7 @@ int main(void)
     HUX_FillRect(canvas, NULL, HUX_MapRGB(canvas->format, 0, 0, 0));
     HUX_FillRect(sprite, NULL, HUX_MapRGB(sprite->format, 255, 0, 0));
     {
-        HUX_Rect hole = { 2, 2, 4, 4 };
+        HUX_Rect hole = {2, 2, 4, 4};
         HUX_FillRect(sprite, &hole, HUX_MapRGB(sprite->format, 255, 0, 255));
     }
     /* Magenta becomes transparent; the blit converts 565 to ARGB8888 and

@@ -32,7 +32,7 @@ static uint32_t Tick(uint32_t interval, void *param)
 
 int main(void)
 {
-    Work work = { NULL, NULL, 0, { 0 } };
+    Work work = {NULL, NULL, 0, {0}};
     HUX_Thread *threads[4];
     HUX_Semaphore *ticks;
     HUX_TimerID timer;

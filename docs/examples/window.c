@@ -31,8 +31,8 @@ int main(void)
     printf("driver %s, %d display(s), the first %dx%d\n", HUX_GetCurrentVideoDriver(), HUX_GetNumVideoDisplays(),
            bounds.w, bounds.h);
 
-    window = HUX_CreateWindow("Example", HUX_WINDOWPOS_CENTERED, HUX_WINDOWPOS_CENTERED, 320, 240,
-                              HUX_WINDOW_RESIZABLE);
+    window =
+        HUX_CreateWindow("Example", HUX_WINDOWPOS_CENTERED, HUX_WINDOWPOS_CENTERED, 320, 240, HUX_WINDOW_RESIZABLE);
     if (!window) {
         printf("HUX_CreateWindow failed: %s\n", HUX_GetError());
         HUX_Quit();

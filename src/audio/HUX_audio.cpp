@@ -28,7 +28,7 @@ HUX_AudioDeviceID OpenDevice(const HUX_AudioSpec *desired)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int HUX_GetNumAudioDrivers(void)
 {
@@ -52,9 +52,7 @@ int HUX_AudioInit(const char *driver_name)
     return HUX_SetError("No available audio device");
 }
 
-void HUX_AudioQuit(void)
-{
-}
+void HUX_AudioQuit(void) { }
 
 const char *HUX_GetCurrentAudioDriver(void)
 {

@@ -16,8 +16,8 @@ int HUX_SupportedChannelCount(int channels);
 
 /* Chain building and running. The checks of HUX_BuildAudioCVT on formats,
    channel counts and rates: 0, or -1 with the error text. */
-int HUX_CheckAudioCVTArguments(HUX_AudioFormat src_format, int src_channels, int src_rate,
-                               HUX_AudioFormat dst_format, int dst_channels, int dst_rate);
+int HUX_CheckAudioCVTArguments(HUX_AudioFormat src_format, int src_channels, int src_rate, HUX_AudioFormat dst_format,
+                               int dst_channels, int dst_rate);
 int HUX_AddAudioCVTFilter(HUX_AudioCVT *cvt, HUX_AudioCVTFilter filter);
 /* Runs the next filter of the chain, if any, after one has finished. */
 void HUX_RunNextAudioCVTFilter(HUX_AudioCVT *cvt, HUX_AudioFormat format);
@@ -74,9 +74,9 @@ void HUX_ComputeResampleWeights(int inrate, int outrate, float *table);
    one, it goes on from that position up to the end of the input and the
    position moves on. Never more than outbytes are written. weights is a
    table of HUX_ComputeResampleWeights or null. Returns the bytes written. */
-int HUX_ResampleAudio(int chans, int inrate, int outrate, const float *lpadding, const float *rpadding,
-                      int padframes, const float *inbuf, int inbuflen, float *outbuf, int outbuflen,
-                      const float *weights, HUX_ResamplePosition *position);
+int HUX_ResampleAudio(int chans, int inrate, int outrate, const float *lpadding, const float *rpadding, int padframes,
+                      const float *inbuf, int inbuflen, float *outbuf, int outbuflen, const float *weights,
+                      HUX_ResamplePosition *position);
 
 /* Chain filter for the given channel count (1, 2, 4, 6 or 8), else null. */
 HUX_AudioCVTFilter HUX_ChooseCVTResampler(int channels);

@@ -156,8 +156,8 @@ constexpr Term TERMS_COPY[] = {{NO_CHANNEL, NO_CHANNEL, 0.0f}};
 constexpr Term TERMS_21_TO_QUAD[] = {{FL, FL, 0.8888889f}, {FL, LFE, 0.11111111f}, {BL, LFE, 0.11111111f}};
 constexpr Term TERMS_QUAD_TO_61[] = {{FL, FL, 0.94f}, {BC, BL, 0.5f}, {BC, BR, 0.5f}, {SL, BL, 0.796f}};
 constexpr Term TERMS_41_TO_61[] = {{FL, FL, 0.94f}, {LFE, LFE, 1.0f}, {BC, BL, 0.5f}, {BC, BR, 0.5f}, {SL, BL, 0.796f}};
-constexpr Term TERMS_51_TO_61[] = {{FL, FL, 0.94f}, {FC, FC, 0.94f}, {LFE, LFE, 1.0f}, {BC, BL, 0.5f},
-                            {BC, BR, 0.5f},  {SL, BL, 0.796f}};
+constexpr Term TERMS_51_TO_61[] = {{FL, FL, 0.94f}, {FC, FC, 0.94f}, {LFE, LFE, 1.0f},
+                                   {BC, BL, 0.5f},  {BC, BR, 0.5f},  {SL, BL, 0.796f}};
 constexpr Term TERMS_61_TO_71[] = {{FL, FL, 1.0f}, {FC, FC, 1.0f}, {LFE, LFE, 1.0f}, {BL, BC, 0.707f}, {SL, SL, 1.0f}};
 
 /* Down-mixes. */
@@ -168,67 +168,67 @@ constexpr Term TERMS_QUAD_TO_MONO[] = {{M, FL, 0.25f}, {M, FR, 0.25f}, {M, BL, 0
 constexpr Term TERMS_QUAD_TO_STEREO[] = {{FL, FL, 0.421f}, {FL, BL, 0.359f}, {FL, BR, 0.22f}};
 constexpr Term TERMS_QUAD_TO_21[] = {{FL, FL, 0.421f}, {FL, BL, 0.359f}, {FL, BR, 0.22f}};
 constexpr Term TERMS_41_TO_MONO[] = {{M, FL, 0.2f}, {M, FR, 0.2f}, {M, LFE, 0.2f}, {M, BL, 0.2f}, {M, BR, 0.2f}};
-constexpr Term TERMS_41_TO_STEREO[] = {{FL, FL, 0.37422222f}, {FL, LFE, 0.11111111f}, {FL, BL, 0.3191111f},
-                                {FL, BR, 0.19555555f}};
+constexpr Term TERMS_41_TO_STEREO[] = {
+    {FL, FL, 0.37422222f}, {FL, LFE, 0.11111111f}, {FL, BL, 0.3191111f}, {FL, BR, 0.19555555f}};
 constexpr Term TERMS_41_TO_21[] = {{FL, FL, 0.421f}, {FL, BL, 0.359f}, {FL, BR, 0.22f}, {LFE, LFE, 1.0f}};
-constexpr Term TERMS_41_TO_QUAD[] = {{FL, FL, 0.9411765f}, {FL, LFE, 0.05882353f}, {BL, LFE, 0.05882353f},
-                              {BL, BL, 0.9411765f}};
+constexpr Term TERMS_41_TO_QUAD[] = {
+    {FL, FL, 0.9411765f}, {FL, LFE, 0.05882353f}, {BL, LFE, 0.05882353f}, {BL, BL, 0.9411765f}};
 constexpr Term TERMS_51_TO_MONO[] = {{M, FL, 0.16666667f},  {M, FR, 0.16666667f}, {M, FC, 0.16666667f},
-                              {M, LFE, 0.16666667f}, {M, BL, 0.16666667f}, {M, BR, 0.16666667f}};
-constexpr Term TERMS_51_TO_STEREO[] = {{FL, FL, 0.29454544f}, {FL, FC, 0.20818181f}, {FL, LFE, 0.09090909f},
-                                {FL, BL, 0.25181818f}, {FL, BR, 0.15454546f}};
-constexpr Term TERMS_51_TO_21[] = {{FL, FL, 0.324f}, {FL, FC, 0.229f}, {FL, BL, 0.277f}, {FL, BR, 0.17f},
-                            {LFE, LFE, 1.0f}};
-constexpr Term TERMS_51_TO_QUAD[] = {{FL, FL, 0.5580953f}, {FL, FC, 0.3942857f}, {FL, LFE, 0.04761905f},
-                              {BL, LFE, 0.04761905f}, {BL, BL, 0.5580953f}};
+                                     {M, LFE, 0.16666667f}, {M, BL, 0.16666667f}, {M, BR, 0.16666667f}};
+constexpr Term TERMS_51_TO_STEREO[] = {
+    {FL, FL, 0.29454544f}, {FL, FC, 0.20818181f}, {FL, LFE, 0.09090909f}, {FL, BL, 0.25181818f}, {FL, BR, 0.15454546f}};
+constexpr Term TERMS_51_TO_21[] = {
+    {FL, FL, 0.324f}, {FL, FC, 0.229f}, {FL, BL, 0.277f}, {FL, BR, 0.17f}, {LFE, LFE, 1.0f}};
+constexpr Term TERMS_51_TO_QUAD[] = {
+    {FL, FL, 0.5580953f}, {FL, FC, 0.3942857f}, {FL, LFE, 0.04761905f}, {BL, LFE, 0.04761905f}, {BL, BL, 0.5580953f}};
 constexpr Term TERMS_51_TO_41[] = {{FL, FL, 0.586f}, {FL, FC, 0.414f}, {LFE, LFE, 1.0f}, {BL, BL, 0.586f}};
-constexpr Term TERMS_61_TO_MONO[] = {{M, FL, 0.14314285f}, {M, FR, 0.14314285f},  {M, FC, 0.14314285f},
-                              {M, LFE, 0.14285715f}, {M, BC, 0.14314285f}, {M, SL, 0.14314285f},
-                              {M, SR, 0.14314285f}};
+constexpr Term TERMS_61_TO_MONO[] = {{M, FL, 0.14314285f},  {M, FR, 0.14314285f}, {M, FC, 0.14314285f},
+                                     {M, LFE, 0.14285715f}, {M, BC, 0.14314285f}, {M, SL, 0.14314285f},
+                                     {M, SR, 0.14314285f}};
 constexpr Term TERMS_61_TO_STEREO[] = {{FL, FL, 0.24738462f}, {FL, FC, 0.17446153f}, {FL, LFE, 0.07692308f},
-                                {FL, BC, 0.17446153f}, {FL, SL, 0.22615385f}, {FL, SR, 0.10061538f}};
-constexpr Term TERMS_61_TO_21[] = {{FL, FL, 0.268f}, {FL, FC, 0.189f}, {FL, BC, 0.189f}, {FL, SL, 0.245f},
-                            {FL, SR, 0.109f}, {LFE, LFE, 1.0f}};
-constexpr Term TERMS_61_TO_QUAD[] = {{FL, FL, 0.46368f},      {FL, FC, 0.32736f},  {FL, LFE, 0.040000003f},
-                              {FL, SL, 0.16896f},      {BL, LFE, 0.040000003f}, {BL, BC, 0.32736f},
-                              {BL, SL, 0.43104f}};
-constexpr Term TERMS_61_TO_41[] = {{FL, FL, 0.483f}, {FL, FC, 0.341f}, {FL, SL, 0.176f}, {LFE, LFE, 1.0f},
-                            {BL, BC, 0.341f}, {BL, SL, 0.449f}};
-constexpr Term TERMS_61_TO_51[] = {{FL, FL, 0.611f}, {FL, SL, 0.223f}, {FC, FC, 0.611f}, {LFE, LFE, 1.0f},
-                            {BL, BC, 0.432f}, {BL, SL, 0.568f}};
+                                       {FL, BC, 0.17446153f}, {FL, SL, 0.22615385f}, {FL, SR, 0.10061538f}};
+constexpr Term TERMS_61_TO_21[] = {{FL, FL, 0.268f}, {FL, FC, 0.189f}, {FL, BC, 0.189f},
+                                   {FL, SL, 0.245f}, {FL, SR, 0.109f}, {LFE, LFE, 1.0f}};
+constexpr Term TERMS_61_TO_QUAD[] = {{FL, FL, 0.46368f}, {FL, FC, 0.32736f},      {FL, LFE, 0.040000003f},
+                                     {FL, SL, 0.16896f}, {BL, LFE, 0.040000003f}, {BL, BC, 0.32736f},
+                                     {BL, SL, 0.43104f}};
+constexpr Term TERMS_61_TO_41[] = {{FL, FL, 0.483f}, {FL, FC, 0.341f}, {FL, SL, 0.176f},
+                                   {LFE, LFE, 1.0f}, {BL, BC, 0.341f}, {BL, SL, 0.449f}};
+constexpr Term TERMS_61_TO_51[] = {{FL, FL, 0.611f}, {FL, SL, 0.223f}, {FC, FC, 0.611f},
+                                   {LFE, LFE, 1.0f}, {BL, BC, 0.432f}, {BL, SL, 0.568f}};
 constexpr Term TERMS_71_TO_MONO[] = {{M, FL, 0.125125f}, {M, FR, 0.125125f}, {M, FC, 0.125125f}, {M, LFE, 0.125f},
-                              {M, BL, 0.125125f}, {M, BR, 0.125125f}, {M, SL, 0.125125f}, {M, SR, 0.125125f}};
+                                     {M, BL, 0.125125f}, {M, BR, 0.125125f}, {M, SL, 0.125125f}, {M, SR, 0.125125f}};
 constexpr Term TERMS_71_TO_STEREO[] = {{FL, FL, 0.21186666f}, {FL, FC, 0.15026666f}, {FL, LFE, 0.06666667f},
-                                {FL, BL, 0.18106668f}, {FL, BR, 0.11106667f}, {FL, SL, 0.19413334f},
-                                {FL, SR, 0.08586667f}};
+                                       {FL, BL, 0.18106668f}, {FL, BR, 0.11106667f}, {FL, SL, 0.19413334f},
+                                       {FL, SR, 0.08586667f}};
 constexpr Term TERMS_71_TO_21[] = {{FL, FL, 0.227f}, {FL, FC, 0.161f}, {FL, BL, 0.194f}, {FL, BR, 0.119f},
-                            {FL, SL, 0.208f}, {FL, SR, 0.092f}, {LFE, LFE, 1.0f}};
-constexpr Term TERMS_71_TO_QUAD[] = {{FL, FL, 0.46634483f},  {FL, FC, 0.32924137f}, {FL, LFE, 0.03448276f},
-                              {FL, SL, 0.16993104f},  {BL, LFE, 0.03448276f}, {BL, BL, 0.46634483f},
-                              {BL, SL, 0.43351725f}};
-constexpr Term TERMS_71_TO_41[] = {{FL, FL, 0.483f}, {FL, FC, 0.341f}, {FL, SL, 0.176f}, {LFE, LFE, 1.0f},
-                            {BL, BL, 0.483f}, {BL, SL, 0.449f}};
-constexpr Term TERMS_71_TO_51[] = {{FL, FL, 0.518f}, {FL, SL, 0.189f}, {FC, FC, 0.518f}, {LFE, LFE, 1.0f},
-                            {BL, BL, 0.518f}, {BL, SL, 0.482f}};
+                                   {FL, SL, 0.208f}, {FL, SR, 0.092f}, {LFE, LFE, 1.0f}};
+constexpr Term TERMS_71_TO_QUAD[] = {{FL, FL, 0.46634483f}, {FL, FC, 0.32924137f},  {FL, LFE, 0.03448276f},
+                                     {FL, SL, 0.16993104f}, {BL, LFE, 0.03448276f}, {BL, BL, 0.46634483f},
+                                     {BL, SL, 0.43351725f}};
+constexpr Term TERMS_71_TO_41[] = {{FL, FL, 0.483f}, {FL, FC, 0.341f}, {FL, SL, 0.176f},
+                                   {LFE, LFE, 1.0f}, {BL, BL, 0.483f}, {BL, SL, 0.449f}};
+constexpr Term TERMS_71_TO_51[] = {{FL, FL, 0.518f}, {FL, SL, 0.189f}, {FC, FC, 0.518f},
+                                   {LFE, LFE, 1.0f}, {BL, BL, 0.518f}, {BL, SL, 0.482f}};
 constexpr Term TERMS_71_TO_61[] = {{FL, FL, 0.541f}, {FC, FC, 0.541f}, {LFE, LFE, 1.0f}, {BC, BL, 0.288f},
-                            {BC, BR, 0.288f}, {SL, BL, 0.459f}, {SL, SL, 0.541f}};
+                                   {BC, BR, 0.288f}, {SL, BL, 0.459f}, {SL, SL, 0.541f}};
 
 template <int S, int D, const auto &TERMS>
 constexpr HUX_AudioCVTFilter MIX = Mix<S, D, TERMS>::Convert;
 
-} // namespace
+}  // namespace
 
 const HUX_AudioCVTFilter HUX_channel_converters[8][8] = {
-    {nullptr, MIX<1, 2, TERMS_COPY>, MIX<1, 3, TERMS_COPY>, MIX<1, 4, TERMS_COPY>, MIX<1, 5, TERMS_COPY>, MIX<1, 6, TERMS_COPY>,
-     MIX<1, 7, TERMS_COPY>, MIX<1, 8, TERMS_COPY>},
+    {nullptr, MIX<1, 2, TERMS_COPY>, MIX<1, 3, TERMS_COPY>, MIX<1, 4, TERMS_COPY>, MIX<1, 5, TERMS_COPY>,
+     MIX<1, 6, TERMS_COPY>, MIX<1, 7, TERMS_COPY>, MIX<1, 8, TERMS_COPY>},
     {MIX<2, 1, TERMS_STEREO_TO_MONO>, nullptr, MIX<2, 3, TERMS_COPY>, MIX<2, 4, TERMS_COPY>, MIX<2, 5, TERMS_COPY>,
      MIX<2, 6, TERMS_COPY>, MIX<2, 7, TERMS_COPY>, MIX<2, 8, TERMS_COPY>},
-    {MIX<3, 1, TERMS_21_TO_MONO>, MIX<3, 2, TERMS_21_TO_STEREO>, nullptr, MIX<3, 4, TERMS_21_TO_QUAD>, MIX<3, 5, TERMS_COPY>,
-     MIX<3, 6, TERMS_COPY>, MIX<3, 7, TERMS_COPY>, MIX<3, 8, TERMS_COPY>},
-    {MIX<4, 1, TERMS_QUAD_TO_MONO>, MIX<4, 2, TERMS_QUAD_TO_STEREO>, MIX<4, 3, TERMS_QUAD_TO_21>, nullptr, MIX<4, 5, TERMS_COPY>,
-     MIX<4, 6, TERMS_COPY>, MIX<4, 7, TERMS_QUAD_TO_61>, MIX<4, 8, TERMS_COPY>},
-    {MIX<5, 1, TERMS_41_TO_MONO>, MIX<5, 2, TERMS_41_TO_STEREO>, MIX<5, 3, TERMS_41_TO_21>, MIX<5, 4, TERMS_41_TO_QUAD>, nullptr,
-     MIX<5, 6, TERMS_COPY>, MIX<5, 7, TERMS_41_TO_61>, MIX<5, 8, TERMS_COPY>},
+    {MIX<3, 1, TERMS_21_TO_MONO>, MIX<3, 2, TERMS_21_TO_STEREO>, nullptr, MIX<3, 4, TERMS_21_TO_QUAD>,
+     MIX<3, 5, TERMS_COPY>, MIX<3, 6, TERMS_COPY>, MIX<3, 7, TERMS_COPY>, MIX<3, 8, TERMS_COPY>},
+    {MIX<4, 1, TERMS_QUAD_TO_MONO>, MIX<4, 2, TERMS_QUAD_TO_STEREO>, MIX<4, 3, TERMS_QUAD_TO_21>, nullptr,
+     MIX<4, 5, TERMS_COPY>, MIX<4, 6, TERMS_COPY>, MIX<4, 7, TERMS_QUAD_TO_61>, MIX<4, 8, TERMS_COPY>},
+    {MIX<5, 1, TERMS_41_TO_MONO>, MIX<5, 2, TERMS_41_TO_STEREO>, MIX<5, 3, TERMS_41_TO_21>, MIX<5, 4, TERMS_41_TO_QUAD>,
+     nullptr, MIX<5, 6, TERMS_COPY>, MIX<5, 7, TERMS_41_TO_61>, MIX<5, 8, TERMS_COPY>},
     {MIX<6, 1, TERMS_51_TO_MONO>, MIX<6, 2, TERMS_51_TO_STEREO>, MIX<6, 3, TERMS_51_TO_21>, MIX<6, 4, TERMS_51_TO_QUAD>,
      MIX<6, 5, TERMS_51_TO_41>, nullptr, MIX<6, 7, TERMS_51_TO_61>, MIX<6, 8, TERMS_COPY>},
     {MIX<7, 1, TERMS_61_TO_MONO>, MIX<7, 2, TERMS_61_TO_STEREO>, MIX<7, 3, TERMS_61_TO_21>, MIX<7, 4, TERMS_61_TO_QUAD>,

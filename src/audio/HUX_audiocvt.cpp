@@ -12,17 +12,15 @@ int BytesPerSample(HUX_AudioFormat format)
     return HUX_AUDIO_BITSIZE(format) / 8;
 }
 
-} // namespace
+}  // namespace
 
 uint8_t HUX_SilenceValueForFormat(HUX_AudioFormat format)
 {
     switch (format) {
     case HUX_AUDIO_U8:
     case HUX_AUDIO_U16LSB:
-    case HUX_AUDIO_U16MSB:
-        return 0x80;
-    default:
-        return 0x00;
+    case HUX_AUDIO_U16MSB: return 0x80;
+    default: return 0x00;
     }
 }
 
@@ -44,10 +42,8 @@ int HUX_SupportedAudioFormat(HUX_AudioFormat format)
     case HUX_AUDIO_S32LSB:
     case HUX_AUDIO_S32MSB:
     case HUX_AUDIO_F32LSB:
-    case HUX_AUDIO_F32MSB:
-        return 1;
-    default:
-        return 0;
+    case HUX_AUDIO_F32MSB: return 1;
+    default: return 0;
     }
 }
 
@@ -59,8 +55,7 @@ int HUX_SupportedChannelCount(int channels)
 int HUX_AddAudioCVTFilter(HUX_AudioCVT *cvt, HUX_AudioCVTFilter filter)
 {
     if (cvt->filter_index >= HUX_AUDIOCVT_MAX_FILTERS) {
-        return HUX_SetError("Too many filters needed for conversion, exceeded maximum of %d",
-                            HUX_AUDIOCVT_MAX_FILTERS);
+        return HUX_SetError("Too many filters needed for conversion, exceeded maximum of %d", HUX_AUDIOCVT_MAX_FILTERS);
     }
     HUX_assert(filter != nullptr);
     cvt->filters[cvt->filter_index++] = filter;
@@ -89,11 +84,20 @@ void SwapUnits(uint8_t *p, int len)
     }
 }
 
-uint16_t Swap16(uint16_t v) { return __builtin_bswap16(v); }
-uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
-uint64_t Swap64(uint64_t v) { return __builtin_bswap64(v); }
+uint16_t Swap16(uint16_t v)
+{
+    return __builtin_bswap16(v);
+}
+uint32_t Swap32(uint32_t v)
+{
+    return __builtin_bswap32(v);
+}
+uint64_t Swap64(uint64_t v)
+{
+    return __builtin_bswap64(v);
+}
 
-} // namespace
+}  // namespace
 
 void HUX_Convert_Byteswap(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 {
@@ -222,8 +226,7 @@ int BuildAudioResampleCVT(HUX_AudioCVT *cvt, int dst_channels, int src_rate, int
         return -1;
     }
     if (cvt->filter_index > MAX_RESAMPLE_CHAIN) {
-        return HUX_SetError("Too many filters needed for conversion, exceeded maximum of %d",
-                            MAX_RESAMPLE_CHAIN + 1);
+        return HUX_SetError("Too many filters needed for conversion, exceeded maximum of %d", MAX_RESAMPLE_CHAIN + 1);
     }
     cvt->filters[SRC_RATE_SLOT] = (HUX_AudioCVTFilter)(uintptr_t)(int64_t)src_rate;
     cvt->filters[DST_RATE_SLOT] = (HUX_AudioCVTFilter)(uintptr_t)(int64_t)dst_rate;
@@ -240,10 +243,10 @@ int BuildAudioResampleCVT(HUX_AudioCVT *cvt, int dst_channels, int src_rate, int
     return 1;
 }
 
-} // namespace
+}  // namespace
 
-int HUX_CheckAudioCVTArguments(HUX_AudioFormat src_format, int src_channels, int src_rate,
-                               HUX_AudioFormat dst_format, int dst_channels, int dst_rate)
+int HUX_CheckAudioCVTArguments(HUX_AudioFormat src_format, int src_channels, int src_rate, HUX_AudioFormat dst_format,
+                               int dst_channels, int dst_rate)
 {
     if (!HUX_SupportedAudioFormat(src_format)) {
         return HUX_SetError("Invalid source format");
@@ -378,9 +381,9 @@ void ResampleCVT(HUX_AudioCVT *cvt, int chans, HUX_AudioFormat format)
     const int srclen = cvt->len_cvt;
     float *dst = (float *)(cvt->buf + srclen);
     const int64_t capacity = (int64_t)cvt->len * cvt->len_mult - srclen;
-    const int dstlen = HUX_ResampleAudio(chans, inrate, outrate, ZERO_PADDING, ZERO_PADDING, ZERO_PADDING_FRAMES,
-                                         src, srclen, dst, capacity > 0x7FFFFFFF ? 0x7FFFFFFF : (int)capacity,
-                                         nullptr, nullptr);
+    const int dstlen =
+        HUX_ResampleAudio(chans, inrate, outrate, ZERO_PADDING, ZERO_PADDING, ZERO_PADDING_FRAMES, src, srclen, dst,
+                          capacity > 0x7FFFFFFF ? 0x7FFFFFFF : (int)capacity, nullptr, nullptr);
     cvt->len_cvt = dstlen;
     HUX_memmove(cvt->buf, dst, dstlen);
     HUX_RunNextAudioCVTFilter(cvt, format);
@@ -392,7 +395,7 @@ void ResampleCVTChannels(HUX_AudioCVT *cvt, HUX_AudioFormat format)
     ResampleCVT(cvt, CHANNELS, format);
 }
 
-} // namespace
+}  // namespace
 
 HUX_AudioCVTFilter HUX_ChooseCVTResampler(int channels)
 {

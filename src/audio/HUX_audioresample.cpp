@@ -117,7 +117,7 @@ constexpr WingTables MakeWingTables()
 
 constexpr WingTables WINGS = MakeWingTables();
 
-} // namespace
+}  // namespace
 
 const float *const HUX_ResamplerFilter = TABLES.filter;
 const float *const HUX_ResamplerFilterDifference = TABLES.difference;
@@ -164,10 +164,10 @@ inline Weights ComputeWeights(int64_t phase, int phases)
     const __m128 r1 = _mm_add_ps(_mm_load_ps(f2 + 4), _mm_mul_ps(fraction2, _mm_load_ps(d2 + 4)));
 
     Weights w;
-    w.a = _mm_shuffle_ps(l1, l0, _MM_SHUFFLE(2, 3, 0, 1));               /* taps 5 4 3 2 */
+    w.a = _mm_shuffle_ps(l1, l0, _MM_SHUFFLE(2, 3, 0, 1));                    /* taps 5 4 3 2 */
     const __m128 near_left = _mm_shuffle_ps(l0, l0, _MM_SHUFFLE(0, 0, 0, 1)); /* taps 1 0 */
-    w.b = _mm_movelh_ps(near_left, r0);                                   /* 1 0 | 0 1 */
-    w.c = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 3, 2));               /* 2 3 4 5 */
+    w.b = _mm_movelh_ps(near_left, r0);                                       /* 1 0 | 0 1 */
+    w.c = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 3, 2));                    /* 2 3 4 5 */
     return w;
 }
 
@@ -187,8 +187,9 @@ template <int C>
 inline void Dot(const float *x, const Weights &w, float *out)
 {
     if constexpr (C == 1) {
-        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(w.a, _mm_loadu_ps(x)), _mm_mul_ps(w.b, _mm_loadu_ps(x + 4))),
-                                      _mm_mul_ps(w.c, _mm_loadu_ps(x + 8)));
+        const __m128 sum =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(w.a, _mm_loadu_ps(x)), _mm_mul_ps(w.b, _mm_loadu_ps(x + 4))),
+                       _mm_mul_ps(w.c, _mm_loadu_ps(x + 8)));
         out[0] = HorizontalSum(sum);
     } else if constexpr (C == 2) {
         /* Two frames per vector, each weight doubled. */
@@ -231,9 +232,8 @@ int64_t Gcd(int64_t a, int64_t b)
 }
 
 template <int C>
-int Resample(int inrate, int outrate, const float *lpadding, const float *rpadding, int padframes,
-             const float *inbuf, int64_t inframes, float *outbuf, int64_t maxframes, const float *weights,
-             HUX_ResamplePosition *position)
+int Resample(int inrate, int outrate, const float *lpadding, const float *rpadding, int padframes, const float *inbuf,
+             int64_t inframes, float *outbuf, int64_t maxframes, const float *weights, HUX_ResamplePosition *position)
 {
     int64_t s = position ? position->frame : 0;
     int64_t r = position ? position->remainder : 0;
@@ -310,19 +310,19 @@ using ResampleFunc = int (*)(int, int, const float *, const float *, int, const 
                              const float *, HUX_ResamplePosition *);
 
 constexpr ResampleFunc RESAMPLERS[8] = {Resample<1>, Resample<2>, Resample<3>, Resample<4>,
-                                         Resample<5>, Resample<6>, Resample<7>, Resample<8>};
+                                        Resample<5>, Resample<6>, Resample<7>, Resample<8>};
 
-} // namespace
+}  // namespace
 
-int HUX_ResampleAudio(int chans, int inrate, int outrate, const float *lpadding, const float *rpadding,
-                      int padframes, const float *inbuf, int inbuflen, float *outbuf, int outbuflen,
-                      const float *weights, HUX_ResamplePosition *position)
+int HUX_ResampleAudio(int chans, int inrate, int outrate, const float *lpadding, const float *rpadding, int padframes,
+                      const float *inbuf, int inbuflen, float *outbuf, int outbuflen, const float *weights,
+                      HUX_ResamplePosition *position)
 {
     HUX_assert(chans >= 1 && chans <= 8);
     HUX_assert(inbuf != outbuf);
     const int framelen = chans * (int)sizeof(float);
     return RESAMPLERS[chans - 1](inrate, outrate, lpadding, rpadding, padframes, inbuf, inbuflen / framelen, outbuf,
-                                  outbuflen / framelen, weights, position);
+                                 outbuflen / framelen, weights, position);
 }
 
 int HUX_ResamplePhases(int inrate, int outrate)

@@ -78,9 +78,9 @@ int ResampleAudioStream(HUX_AudioStream *stream, const void *_inbuf, int inbufle
     HUX_assert(inbuf != ((const float *)outbuf));
 
     /* The look-ahead tail follows the input in the work buffer. */
-    const int retval = HUX_ResampleAudio(chans, stream->src_rate, stream->dst_rate, history, inbuf + inbuflen / 4,
-                                         padframes, inbuf, inbuflen, outbuf, outbuflen, stream->resample_weights,
-                                         &stream->resample_position);
+    const int retval =
+        HUX_ResampleAudio(chans, stream->src_rate, stream->dst_rate, history, inbuf + inbuflen / 4, padframes, inbuf,
+                          inbuflen, outbuf, outbuflen, stream->resample_weights, &stream->resample_position);
     stream->segment_frames_out += retval / framelen;
 
     /* The end of this input is the history of the next. */
@@ -189,8 +189,7 @@ int AudioStreamPutInternal(HUX_AudioStream *stream, const void *buf, int buflen,
         HUX_memcpy(stream->resampler_padding, workbuf + (buflen - neededpaddingbytes), (size_t)neededpaddingbytes);
         output = workbuf + buflen;
         if (buflen > neededpaddingbytes) {
-            buflen = stream->resampler_func(stream, workbuf, buflen - neededpaddingbytes, output,
-                                            (int)resamplebuflen);
+            buflen = stream->resampler_func(stream, workbuf, buflen - neededpaddingbytes, output, (int)resamplebuflen);
         } else {
             buflen = 0;
         }
@@ -240,7 +239,7 @@ int AudioStreamPutChunked(HUX_AudioStream *stream, const uint8_t *buf, int len)
     return AudioStreamPutInternal(stream, buf, len, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 HUX_AudioStream *HUX_NewAudioStream(uint16_t src_format, uint8_t src_channels, int src_rate, uint16_t dst_format,
                                     uint8_t dst_channels, int dst_rate)
@@ -309,8 +308,7 @@ HUX_AudioStream *HUX_NewAudioStream(uint16_t src_format, uint8_t src_channels, i
             return nullptr;
         }
         if (!retval->resampler_func) {
-            retval->resampler_state =
-                HUX_calloc((size_t)std::max(retval->resampler_padding_samples, 1), sizeof(float));
+            retval->resampler_state = HUX_calloc((size_t)std::max(retval->resampler_padding_samples, 1), sizeof(float));
             if (!retval->resampler_state) {
                 HUX_FreeAudioStream(retval);
                 HUX_OutOfMemory();
@@ -407,7 +405,6 @@ int HUX_AudioStreamFlush(HUX_AudioStream *stream)
     /* Everything held back goes through the resampler with silence after it,
        up to the length the whole input of this stretch converts to. */
     if (!SameRate(stream) && (stream->staging_buffer_filled > 0 || !stream->first_run)) {
-
         const int64_t total = stream->segment_frames_in * stream->dst_rate / stream->src_rate;
         const int64_t remaining = std::max<int64_t>(total - stream->segment_frames_out, 0);
         int maxbytes = (int)std::min<int64_t>(remaining * stream->dst_sample_frame_size, INT_MAX);

@@ -261,16 +261,46 @@ void ConvertForward(HUX_AudioCVT *cvt, HUX_AudioFormat)
 }
 
 /* The SSE2 set; no other set exists. */
-void ConvertS8ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 8>>(cvt, f); }
-void ConvertU8ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 8>>(cvt, f); }
-void ConvertS16ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<false, 16>>(cvt, f); }
-void ConvertU16ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertToFloatWidening<IntToFloat<true, 16>>(cvt, f); }
-void ConvertS32ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<S32ToF32>(cvt, f); }
-void ConvertF32ToS8SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<false>>(cvt, f); }
-void ConvertF32ToU8SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To8<true>>(cvt, f); }
-void ConvertF32ToS16SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<false>>(cvt, f); }
-void ConvertF32ToU16SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32To16<true>>(cvt, f); }
-void ConvertF32ToS32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f) { ConvertForward<F32ToS32>(cvt, f); }
+void ConvertS8ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertToFloatWidening<IntToFloat<false, 8>>(cvt, f);
+}
+void ConvertU8ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertToFloatWidening<IntToFloat<true, 8>>(cvt, f);
+}
+void ConvertS16ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertToFloatWidening<IntToFloat<false, 16>>(cvt, f);
+}
+void ConvertU16ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertToFloatWidening<IntToFloat<true, 16>>(cvt, f);
+}
+void ConvertS32ToF32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertForward<S32ToF32>(cvt, f);
+}
+void ConvertF32ToS8SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertForward<F32To8<false>>(cvt, f);
+}
+void ConvertF32ToU8SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertForward<F32To8<true>>(cvt, f);
+}
+void ConvertF32ToS16SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertForward<F32To16<false>>(cvt, f);
+}
+void ConvertF32ToU16SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertForward<F32To16<true>>(cvt, f);
+}
+void ConvertF32ToS32SSE2(HUX_AudioCVT *cvt, HUX_AudioFormat f)
+{
+    ConvertForward<F32ToS32>(cvt, f);
+}
 
 HUX_bool converters_chosen = HUX_FALSE;
 HUX_SpinLock converters_lock = 0;

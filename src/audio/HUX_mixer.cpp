@@ -151,16 +151,15 @@ __m128i Select(__m128i mask, __m128i yes, __m128i no)
 /* The volume in the forms the loops use. */
 struct Volume {
     explicit Volume(int volume)
-        : v16(_mm_set1_epi16((int16_t)volume)),
-          magnitude(_mm_set1_epi32((int)(uint32_t)(volume < 0 ? -(int64_t)volume : volume))),
-          sign(_mm_set1_epi32(volume < 0 ? -1 : 0)),
-          scale(_mm_set1_ps((float)volume))
-    {
-    }
+        : v16(_mm_set1_epi16((int16_t)volume))
+        , magnitude(_mm_set1_epi32((int)(uint32_t)(volume < 0 ? -(int64_t)volume : volume)))
+        , sign(_mm_set1_epi32(volume < 0 ? -1 : 0))
+        , scale(_mm_set1_ps((float)volume))
+    { }
     __m128i v16;       /* 8- and 16-bit formats, -32768..32767 */
     __m128i magnitude; /* 32-bit formats */
     __m128i sign;
-    __m128 scale;      /* float */
+    __m128 scale; /* float */
 };
 
 /* One lane width each: Mix gives d + s x volume / 128 with the scaled source
@@ -225,8 +224,8 @@ struct Lanes32 : LaneLimits<4, INT32_MIN, INT32_MAX, true> {
             const __m128i a = _mm_shuffle_epi32(m02, 0xD8), b = _mm_shuffle_epi32(m13, 0xD8);
             const __m128i low = _mm_unpacklo_epi32(a, b), high = _mm_unpackhi_epi32(a, b);
             /* Magnitudes of 2^32 or more clip in any case: hold them at 2^32 - 1. */
-            const __m128i m = _mm_or_si128(low, _mm_xor_si128(_mm_cmpeq_epi32(high, _mm_setzero_si128()),
-                                                              _mm_set1_epi32(-1)));
+            const __m128i m =
+                _mm_or_si128(low, _mm_xor_si128(_mm_cmpeq_epi32(high, _mm_setzero_si128()), _mm_set1_epi32(-1)));
             const __m128i room = _mm_xor_si128(_mm_xor_si128(d, negative), max);
             const __m128i flip = _mm_set1_epi32(INT32_MIN);
             const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(m, flip), _mm_xor_si128(room, flip));
@@ -310,7 +309,7 @@ constexpr Mixer MIXERS[] = {
     {HUX_AUDIO_F32MSB, 4, MixPlain<float, true>, Blocks<LanesF32, true>::Mix},
 };
 
-} // namespace
+}  // namespace
 
 void HUX_MixAudioFormatWith(uint8_t *dst, const uint8_t *src, HUX_AudioFormat format, uint32_t len, int volume,
                             HUX_bool sse2)

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <limits>
 
-
 namespace {
 
 constexpr uint32_t RIFF_ID = 0x46464952;
@@ -87,10 +86,7 @@ struct Wave {
     int fact_mode = FACT_DEFAULT;
     int64_t final_position = -1;
 
-    bool StrictTruncation() const
-    {
-        return truncation_mode == TRUNC_VERY_STRICT || truncation_mode == TRUNC_STRICT;
-    }
+    bool StrictTruncation() const { return truncation_mode == TRUNC_VERY_STRICT || truncation_mode == TRUNC_STRICT; }
 };
 
 uint16_t LE16(const uint8_t *p)
@@ -120,7 +116,8 @@ constexpr const char *TRUNCATION_MODES[] = {"verystrict", "strict", "dropframe",
 constexpr const char *FACT_MODES[] = {"truncate", "strict", "ignorezero", "ignore"};
 
 /* Index + 1 of value in names, or 0 (the default) for anything else. */
-template <size_t N> int HintMode(const char *hint, const char *const (&names)[N])
+template <size_t N>
+int HintMode(const char *hint, const char *const (&names)[N])
 {
     const char *value = HUX_GetHint(hint);
     if (value) {
@@ -650,12 +647,12 @@ int MsAdpcmInit(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
 /* ---- IMA ADPCM ---- */
 
 constexpr int16_t IMA_STEP_TABLE[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
 };
 
 constexpr int8_t IMA_INDEX_CHANGE[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
@@ -844,31 +841,24 @@ int CheckFormat(Wave &wave, size_t length, const uint8_t *fmt, size_t fmt_size)
             wave.fact_state = FACT_IN_FORCE;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     switch (format.encoding) {
     case PCM_CODE:
-    case IEEE_FLOAT_CODE:
-        return PcmInit(wave, length);
+    case IEEE_FLOAT_CODE: return PcmInit(wave, length);
     case ALAW_CODE:
-    case MULAW_CODE:
-        return LawInit(wave, length);
-    case MS_ADPCM_CODE:
-        return MsAdpcmInit(wave, length, fmt, fmt_size);
-    case IMA_ADPCM_CODE:
-        return ImaAdpcmInit(wave, length, fmt, fmt_size);
+    case MULAW_CODE: return LawInit(wave, length);
+    case MS_ADPCM_CODE: return MsAdpcmInit(wave, length, fmt, fmt_size);
+    case IMA_ADPCM_CODE: return ImaAdpcmInit(wave, length, fmt, fmt_size);
     case MPEG_CODE:
-    case MPEG_LAYER_3_CODE:
-        return HUX_SetError("MPEG formats not supported");
-    default:
-        break;
+    case MPEG_LAYER_3_CODE: return HUX_SetError("MPEG formats not supported");
+    default: break;
     }
     if (format.format_tag == EXTENSIBLE_CODE) {
         const uint8_t *g = format.subformat;
         return HUX_SetError("Unknown WAVE format GUID: %08x-%04x-%04x-%02x%02x%02x%02x%02x%02x%02x%02x", LE32(g),
-                            unsigned(LE16(g + 4)), unsigned(LE16(g + 6)), g[8], g[9], g[10], g[11], g[12], g[13],
-                            g[14], g[15]);
+                            unsigned(LE16(g + 4)), unsigned(LE16(g + 6)), g[8], g[9], g[10], g[11], g[12], g[13], g[14],
+                            g[15]);
     }
     return HUX_SetError("Unknown WAVE format tag: 0x%04x", unsigned(format.encoding));
 }
@@ -890,20 +880,14 @@ HUX_AudioFormat OutputFormat(const Format &format)
     switch (format.encoding) {
     case PCM_CODE:
         switch (format.bits_per_sample) {
-        case 8:
-            return HUX_AUDIO_U8;
-        case 16:
-            return HUX_AUDIO_S16LSB;
+        case 8: return HUX_AUDIO_U8;
+        case 16: return HUX_AUDIO_S16LSB;
         case 24:
-        case 32:
-            return HUX_AUDIO_S32LSB;
-        default:
-            return 0;
+        case 32: return HUX_AUDIO_S32LSB;
+        default: return 0;
         }
-    case IEEE_FLOAT_CODE:
-        return HUX_AUDIO_F32LSB;
-    default:
-        return HUX_AUDIO_S16LSB;
+    case IEEE_FLOAT_CODE: return HUX_AUDIO_F32LSB;
+    default: return HUX_AUDIO_S16LSB;
     }
 }
 
@@ -911,15 +895,11 @@ int Decode(Wave &wave, uint8_t **audio_buf, uint32_t *audio_len)
 {
     switch (wave.format.encoding) {
     case PCM_CODE:
-    case IEEE_FLOAT_CODE:
-        return PcmDecode(wave, audio_buf, audio_len);
+    case IEEE_FLOAT_CODE: return PcmDecode(wave, audio_buf, audio_len);
     case ALAW_CODE:
-    case MULAW_CODE:
-        return LawDecode(wave, audio_buf, audio_len);
-    case MS_ADPCM_CODE:
-        return AdpcmDecode(wave, MsFrames, MsLayout(wave), MsDecodeBlock, audio_buf, audio_len);
-    default:
-        return AdpcmDecode(wave, ImaFrames, ImaLayout(wave), ImaDecodeBlock, audio_buf, audio_len);
+    case MULAW_CODE: return LawDecode(wave, audio_buf, audio_len);
+    case MS_ADPCM_CODE: return AdpcmDecode(wave, MsFrames, MsLayout(wave), MsDecodeBlock, audio_buf, audio_len);
+    default: return AdpcmDecode(wave, ImaFrames, ImaLayout(wave), ImaDecodeBlock, audio_buf, audio_len);
     }
 }
 
@@ -961,12 +941,8 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
     bool riff_length_known = false;
     uint64_t search_end;
     switch (wave.riff_size_mode) {
-    case RIFF_IGNORE:
-        search_end = uint64_t(riff_offset) + 0xFFFFFFFFu;
-        break;
-    case RIFF_MAXIMUM:
-        search_end = uint64_t(std::numeric_limits<int64_t>::max());
-        break;
+    case RIFF_IGNORE: search_end = uint64_t(riff_offset) + 0xFFFFFFFFu; break;
+    case RIFF_MAXIMUM: search_end = uint64_t(std::numeric_limits<int64_t>::max()); break;
     case RIFF_FORCE:
         search_end = uint64_t(riff_offset) + riff_length;
         riff_length_known = true;
@@ -1028,7 +1004,9 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
         }
     }
     const int64_t last_chunk_end = walk.offset + walk.length;
-    wave.final_position = riff_length_known ? int64_t(std::min<uint64_t>(search_end, uint64_t(std::numeric_limits<int64_t>::max()))) : last_chunk_end;
+    wave.final_position = riff_length_known
+        ? int64_t(std::min<uint64_t>(search_end, uint64_t(std::numeric_limits<int64_t>::max())))
+        : last_chunk_end;
 
     if (!have_fmt) {
         return HUX_SetError("Missing fmt chunk in WAVE file");
@@ -1092,7 +1070,7 @@ int Load(Wave &wave, HUX_AudioSpec *spec, uint8_t **audio_buf, uint32_t *audio_l
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 HUX_AudioSpec *HUX_LoadWAV_RW(HUX_RWops *src, int freesrc, HUX_AudioSpec *spec, uint8_t **audio_buf,
                               uint32_t *audio_len)

@@ -281,22 +281,70 @@ int HUX_GetSystemRAM(void)
     return megabytes;
 }
 
-HUX_bool HUX_HasRDTSC(void) { return Has(CPU_HAS_RDTSC); }
-HUX_bool HUX_HasAltiVec(void) { return Has(CPU_HAS_ALTIVEC); }
-HUX_bool HUX_HasMMX(void) { return Has(CPU_HAS_MMX); }
-HUX_bool HUX_Has3DNow(void) { return Has(CPU_HAS_3DNOW); }
-HUX_bool HUX_HasSSE(void) { return Has(CPU_HAS_SSE); }
-HUX_bool HUX_HasSSE2(void) { return Has(CPU_HAS_SSE2); }
-HUX_bool HUX_HasSSE3(void) { return Has(CPU_HAS_SSE3); }
-HUX_bool HUX_HasSSE41(void) { return Has(CPU_HAS_SSE41); }
-HUX_bool HUX_HasSSE42(void) { return Has(CPU_HAS_SSE42); }
-HUX_bool HUX_HasAVX(void) { return Has(CPU_HAS_AVX); }
-HUX_bool HUX_HasAVX2(void) { return Has(CPU_HAS_AVX2); }
-HUX_bool HUX_HasAVX512F(void) { return Has(CPU_HAS_AVX512F); }
-HUX_bool HUX_HasARMSIMD(void) { return Has(CPU_HAS_ARM_SIMD); }
-HUX_bool HUX_HasNEON(void) { return Has(CPU_HAS_NEON); }
-HUX_bool HUX_HasLSX(void) { return Has(CPU_HAS_LSX); }
-HUX_bool HUX_HasLASX(void) { return Has(CPU_HAS_LASX); }
+HUX_bool HUX_HasRDTSC(void)
+{
+    return Has(CPU_HAS_RDTSC);
+}
+HUX_bool HUX_HasAltiVec(void)
+{
+    return Has(CPU_HAS_ALTIVEC);
+}
+HUX_bool HUX_HasMMX(void)
+{
+    return Has(CPU_HAS_MMX);
+}
+HUX_bool HUX_Has3DNow(void)
+{
+    return Has(CPU_HAS_3DNOW);
+}
+HUX_bool HUX_HasSSE(void)
+{
+    return Has(CPU_HAS_SSE);
+}
+HUX_bool HUX_HasSSE2(void)
+{
+    return Has(CPU_HAS_SSE2);
+}
+HUX_bool HUX_HasSSE3(void)
+{
+    return Has(CPU_HAS_SSE3);
+}
+HUX_bool HUX_HasSSE41(void)
+{
+    return Has(CPU_HAS_SSE41);
+}
+HUX_bool HUX_HasSSE42(void)
+{
+    return Has(CPU_HAS_SSE42);
+}
+HUX_bool HUX_HasAVX(void)
+{
+    return Has(CPU_HAS_AVX);
+}
+HUX_bool HUX_HasAVX2(void)
+{
+    return Has(CPU_HAS_AVX2);
+}
+HUX_bool HUX_HasAVX512F(void)
+{
+    return Has(CPU_HAS_AVX512F);
+}
+HUX_bool HUX_HasARMSIMD(void)
+{
+    return Has(CPU_HAS_ARM_SIMD);
+}
+HUX_bool HUX_HasNEON(void)
+{
+    return Has(CPU_HAS_NEON);
+}
+HUX_bool HUX_HasLSX(void)
+{
+    return Has(CPU_HAS_LSX);
+}
+HUX_bool HUX_HasLASX(void)
+{
+    return Has(CPU_HAS_LASX);
+}
 
 size_t HUX_SIMDGetAlignment(void)
 {

@@ -30,15 +30,15 @@ extern "C" {
 /* What the identification instruction reported; every field is 0 when the
    processor has none or the leaf was not read. */
 typedef struct HUX_CPUIDSnapshot {
-    int max_leaf;                   /* highest standard leaf */
+    int max_leaf;                    /* highest standard leaf */
     uint32_t eax1, ebx1, ecx1, edx1; /* leaf 1 */
-    int ymm_saved;                  /* the system saves the 256-bit state */
-    int zmm_saved;                  /* ... and the 512-bit state */
-    uint32_t leaf7_ebx;             /* leaf 7, sub-leaf 0 */
-    uint32_t ext_max;               /* extended leaf 0x80000000 EAX */
-    uint32_t ext1_edx;              /* extended leaf 0x80000001 EDX */
-    uint32_t ext5_ecx;              /* extended leaf 0x80000005 ECX */
-    char vendor[13];                /* "Unknown" without identification */
+    int ymm_saved;                   /* the system saves the 256-bit state */
+    int zmm_saved;                   /* ... and the 512-bit state */
+    uint32_t leaf7_ebx;              /* leaf 7, sub-leaf 0 */
+    uint32_t ext_max;                /* extended leaf 0x80000000 EAX */
+    uint32_t ext1_edx;               /* extended leaf 0x80000001 EDX */
+    uint32_t ext5_ecx;               /* extended leaf 0x80000005 ECX */
+    char vendor[13];                 /* "Unknown" without identification */
 } HUX_CPUIDSnapshot;
 
 /* Feature bits and SIMD alignment that a snapshot describes. */

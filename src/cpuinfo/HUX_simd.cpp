@@ -11,8 +11,7 @@ size_t BlockSize(size_t len, size_t alignment)
 {
     const size_t round_up = (alignment - len % alignment) % alignment;
     size_t total;
-    if (__builtin_add_overflow(len, round_up, &total) ||
-        __builtin_add_overflow(total, alignment + HEADER, &total)) {
+    if (__builtin_add_overflow(len, round_up, &total) || __builtin_add_overflow(total, alignment + HEADER, &total)) {
         return 0;
     }
     return total;

@@ -143,28 +143,28 @@ int ForwardSetError(const char *fmt, va_list ap)
 
 }  // namespace
 
-#define HUX_VARARGS_PAIR(ret, name, params, last, body)         \
-    extern "C" HUX_EXPORT ret name params                        \
-    {                                                            \
-        va_list ap;                                              \
-        va_start(ap, last);                                      \
-        body;                                                    \
-    }                                                            \
-    namespace {                                                  \
-    ret name##_INIT params                                       \
-    {                                                            \
-        InitDynamicAPI();                                        \
-        va_list ap;                                              \
-        va_start(ap, last);                                      \
-        body;                                                    \
-    }                                                            \
+#define HUX_VARARGS_PAIR(ret, name, params, last, body) \
+    extern "C" HUX_EXPORT ret name params               \
+    {                                                   \
+        va_list ap;                                     \
+        va_start(ap, last);                             \
+        body;                                           \
+    }                                                   \
+    namespace {                                         \
+    ret name##_INIT params                              \
+    {                                                   \
+        InitDynamicAPI();                               \
+        va_list ap;                                     \
+        va_start(ap, last);                             \
+        body;                                           \
+    }                                                   \
     }
 
-#define HUX_RETURN_VA(expr)     \
-    {                           \
-        auto result_ = (expr);  \
-        va_end(ap);             \
-        return result_;         \
+#define HUX_RETURN_VA(expr)    \
+    {                          \
+        auto result_ = (expr); \
+        va_end(ap);            \
+        return result_;        \
     }
 #define HUX_VOID_VA(expr) \
     {                     \
@@ -175,8 +175,8 @@ int ForwardSetError(const char *fmt, va_list ap)
 HUX_VARARGS_PAIR(int, HUX_SetError, (const char *fmt, ...), fmt, HUX_RETURN_VA(ForwardSetError(fmt, ap)))
 HUX_VARARGS_PAIR(void, HUX_Log, (const char *fmt, ...), fmt,
                  HUX_VOID_VA(HUX_SLOT(HUX_LogMessageV)(HUX_LOG_CATEGORY_APPLICATION, HUX_LOG_PRIORITY_INFO, fmt, ap)))
-#define HUX_LOG_PAIR(name, prio)                                                                           \
-    HUX_VARARGS_PAIR(void, name, (int category, const char *fmt, ...), fmt,                                \
+#define HUX_LOG_PAIR(name, prio)                                            \
+    HUX_VARARGS_PAIR(void, name, (int category, const char *fmt, ...), fmt, \
                      HUX_VOID_VA(HUX_SLOT(HUX_LogMessageV)(category, prio, fmt, ap)))
 HUX_LOG_PAIR(HUX_LogVerbose, HUX_LOG_PRIORITY_VERBOSE)
 HUX_LOG_PAIR(HUX_LogDebug, HUX_LOG_PRIORITY_DEBUG)

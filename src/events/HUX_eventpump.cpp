@@ -19,14 +19,14 @@ constexpr int PERIODIC_POLL_INTERVAL_MS = 3000;
 bool NeedPeriodicPoll(void)
 {
     return (HUX_WasInit(HUX_INIT_JOYSTICK) && HUX_ShouldUpdateJoysticks()) ||
-           (HUX_WasInit(HUX_INIT_SENSOR) && HUX_ShouldUpdateSensors());
+        (HUX_WasInit(HUX_INIT_SENSOR) && HUX_ShouldUpdateSensors());
 }
 
 /* Attached joysticks or sensors are read every millisecond. */
 bool NeedPolling(void)
 {
     return (HUX_WasInit(HUX_INIT_JOYSTICK) && HUX_ShouldUpdateJoysticks() && HUX_NumJoysticks() > 0) ||
-           (HUX_WasInit(HUX_INIT_SENSOR) && HUX_ShouldUpdateSensors() && HUX_NumSensors() > 0);
+        (HUX_WasInit(HUX_INIT_SENSOR) && HUX_ShouldUpdateSensors() && HUX_NumSensors() > 0);
 }
 
 HUX_Window *FindActiveWindow(HUX_VideoDevice *_this)
@@ -188,16 +188,14 @@ int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
         /* One sentinel at most: a count-only wait removes none. */
         HUX_PumpEventsInternal(HUX_GetPendingSentinels() == 0);
         switch (HUX_PeepEvents(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT)) {
-        case -1:
-            return 0;
+        case -1: return 0;
         case 0:
             if (timeout > 0 && (int32_t)(expiration - HUX_GetTicks()) <= 0) {
                 return 0;
             }
             HUX_Delay(1);
             break;
-        default:
-            return 1;
+        default: return 1;
         }
     }
 }
@@ -239,12 +237,12 @@ struct HintWatch {
 
 /* Added in this order, removed in the order of the stop. */
 constexpr HintWatch EVENT_HINTS[] = {
-    { "HUX_AUTO_UPDATE_JOYSTICKS", AutoUpdateJoysticksChanged },
-    { "HUX_AUTO_UPDATE_SENSORS", AutoUpdateSensorsChanged },
-    { "HUX_EVENT_LOGGING", HUX_EventLoggingChanged },
-    { "HUX_POLL_SENTINEL", PollSentinelChanged },
+    {"HUX_AUTO_UPDATE_JOYSTICKS", AutoUpdateJoysticksChanged},
+    {"HUX_AUTO_UPDATE_SENSORS", AutoUpdateSensorsChanged},
+    {"HUX_EVENT_LOGGING", HUX_EventLoggingChanged},
+    {"HUX_POLL_SENTINEL", PollSentinelChanged},
 };
-constexpr int STOP_ORDER[] = { 3, 2, 0, 1 };
+constexpr int STOP_ORDER[] = {3, 2, 0, 1};
 
 void RemoveHintWatchers(void)
 {

@@ -96,8 +96,7 @@ void FreeEventText(HUX_Event *event)
         HUX_free(event->texteditingext.text);
         event->texteditingext.text = nullptr;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -122,8 +121,7 @@ EventEntry *TakeEntry(void)
     }
     if (queue.entries_made == queue.spare_room) {
         const int room = queue.spare_room ? 2 * queue.spare_room : 64;
-        EventEntry **spare =
-            (EventEntry **)HUX_realloc(queue.spare, (size_t)room * sizeof(*spare));
+        EventEntry **spare = (EventEntry **)HUX_realloc(queue.spare, (size_t)room * sizeof(*spare));
         if (!spare) {
             return nullptr;
         }
@@ -516,11 +514,10 @@ HUX_bool HUX_GetEventFilter(HUX_EventFilter *filter, void **userdata)
 void HUX_AddEventWatch(HUX_EventFilter filter, void *userdata)
 {
     const hux::MutexLock lock(watchers_lock);
-    EventWatcher *grown =
-        (EventWatcher *)HUX_realloc(watchers, (size_t)(watchers_count + 1) * sizeof(*grown));
+    EventWatcher *grown = (EventWatcher *)HUX_realloc(watchers, (size_t)(watchers_count + 1) * sizeof(*grown));
     if (grown) {
         watchers = grown;
-        watchers[watchers_count] = EventWatcher{ filter, userdata, false };
+        watchers[watchers_count] = EventWatcher{filter, userdata, false};
         ++watchers_count;
         UpdateHooks();
     }
@@ -555,7 +552,8 @@ uint8_t HUX_EventState(uint32_t type, int state)
     const int word = (type >> 5) & 7;
 
     uint32_t *block = slot.load(std::memory_order_acquire);
-    const uint8_t current = (block && (__atomic_load_n(&block[word], __ATOMIC_RELAXED) & bit)) ? HUX_DISABLE : HUX_ENABLE;
+    const uint8_t current =
+        (block && (__atomic_load_n(&block[word], __ATOMIC_RELAXED) & bit)) ? HUX_DISABLE : HUX_ENABLE;
 
     if (state != HUX_ENABLE && state != HUX_DISABLE) {
         return current;

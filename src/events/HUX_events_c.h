@@ -17,8 +17,8 @@ void HUX_StopEventLoop(void);
 
 /* HUX_PeepEvents; include_sentinel lets a poll sentinel count as an event
    when no other sentinel is queued behind it. */
-int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType,
-                           uint32_t maxType, HUX_bool include_sentinel);
+int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType, uint32_t maxType,
+                           HUX_bool include_sentinel);
 
 /* Number of poll sentinels in the queue. */
 int HUX_GetPendingSentinels(void);

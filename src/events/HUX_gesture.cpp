@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr int DOLLAR_POINTS = 64;    /* points of a normalised stroke */
+constexpr int DOLLAR_POINTS = 64;     /* points of a normalised stroke */
 constexpr int MAX_PATH_POINTS = 1024; /* the stroke as recorded */
 constexpr float DOLLAR_SIZE = 256.0f;
-constexpr double ROTATION_LIMIT = 0.7853981633974483; /* pi / 4 */
+constexpr double ROTATION_LIMIT = 0.7853981633974483;      /* pi / 4 */
 constexpr double ROTATION_PRECISION = 0.03490658503988659; /* 2 degrees */
 constexpr double PHI = 0.618033989;
 constexpr double PHI_COMPLEMENT = 0.381966011;
@@ -141,7 +141,7 @@ float DollarDifference(const HUX_FPoint *points, const HUX_FPoint *templ, float 
     const float c = (float)HUX_cos(theta), s = (float)HUX_sin(theta);
     float dist = 0.0f;
     for (int i = 0; i < DOLLAR_POINTS; ++i) {
-        const HUX_FPoint p = { points[i].x * c - points[i].y * s, points[i].x * s + points[i].y * c };
+        const HUX_FPoint p = {points[i].x * c - points[i].y * s, points[i].x * s + points[i].y * c};
         dist += Distance(p, templ[i]);
     }
     return dist / DOLLAR_POINTS;
@@ -194,14 +194,14 @@ int DollarNormalize(const DollarPath *path, HUX_FPoint *points, bool is_recordin
 
     const float interval = length / (DOLLAR_POINTS - 1);
     float dist = interval;
-    HUX_FPoint centroid = { 0.0f, 0.0f };
+    HUX_FPoint centroid = {0.0f, 0.0f};
     int k = 0;
     for (int i = 1; i < path->numPoints; ++i) {
         const HUX_FPoint &a = path->p[i - 1], &b = path->p[i];
         const float d = Distance(a, b);
         while (k < DOLLAR_POINTS && dist + d > interval) {
             const float t = (interval - dist) / d;
-            points[k] = { a.x + t * (b.x - a.x), a.y + t * (b.y - a.y) };
+            points[k] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
             centroid.x += points[k].x;
             centroid.y += points[k].y;
             ++k;
@@ -351,7 +351,7 @@ void FingerDown(GestureTouch *touch, float x, float y)
     touch->centroid.x = ((float)(n - 1) * touch->centroid.x + x) / (float)n;
     touch->centroid.y = ((float)(n - 1) * touch->centroid.y + y) / (float)n;
     touch->dollarPath.length = 0.0f;
-    touch->dollarPath.p[0] = { x, y };
+    touch->dollarPath.p[0] = {x, y};
     touch->dollarPath.numPoints = 1;
 }
 
@@ -366,7 +366,7 @@ void FingerMotion(GestureTouch *touch, float x, float y, float dx, float dy)
         ++path.numPoints;
     }
 
-    const HUX_FPoint last_point = { x - dx, y - dy };
+    const HUX_FPoint last_point = {x - dx, y - dy};
     const HUX_FPoint last_centroid = touch->centroid;
     touch->centroid.x += dx / touch->numDownFingers;
     touch->centroid.y += dy / touch->numDownFingers;
@@ -374,9 +374,9 @@ void FingerMotion(GestureTouch *touch, float x, float y, float dx, float dy)
         return;
     }
 
-    HUX_FPoint lv = { last_point.x - last_centroid.x, last_point.y - last_centroid.y };
+    HUX_FPoint lv = {last_point.x - last_centroid.x, last_point.y - last_centroid.y};
     const float lDist = HUX_sqrtf(lv.x * lv.x + lv.y * lv.y);
-    HUX_FPoint v = { x - touch->centroid.x, y - touch->centroid.y };
+    HUX_FPoint v = {x - touch->centroid.x, y - touch->centroid.y};
     const float Dist = HUX_sqrtf(v.x * v.x + v.y * v.y);
     float dtheta = 0.0f, ddist = 0.0f;
     if (lDist != 0.0f) {
@@ -432,8 +432,8 @@ HUX_INTERNAL void HUX_GestureProcessEvent(HUX_Event *event)
 
 HUX_INTERNAL int HUX_GestureAddTouch(HUX_TouchID touchId)
 {
-    GestureTouch *records = (GestureTouch *)HUX_realloc(
-        gesture_touches, (size_t)(gesture_touch_count + 1) * sizeof(*records));
+    GestureTouch *records =
+        (GestureTouch *)HUX_realloc(gesture_touches, (size_t)(gesture_touch_count + 1) * sizeof(*records));
     if (!records) {
         return HUX_OutOfMemory();
     }

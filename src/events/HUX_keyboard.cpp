@@ -32,18 +32,18 @@ struct ModifierKey {
 };
 
 constexpr ModifierKey MODIFIER_KEYS[] = {
-    { HUX_SCANCODE_TO_KEYCODE(224), HUX_KMOD_LCTRL }, { HUX_SCANCODE_TO_KEYCODE(225), HUX_KMOD_LSHIFT },
-    { HUX_SCANCODE_TO_KEYCODE(226), HUX_KMOD_LALT },  { HUX_SCANCODE_TO_KEYCODE(227), HUX_KMOD_LGUI },
-    { HUX_SCANCODE_TO_KEYCODE(228), HUX_KMOD_RCTRL }, { HUX_SCANCODE_TO_KEYCODE(229), HUX_KMOD_RSHIFT },
-    { HUX_SCANCODE_TO_KEYCODE(230), HUX_KMOD_RALT },  { HUX_SCANCODE_TO_KEYCODE(231), HUX_KMOD_RGUI },
-    { HUX_SCANCODE_TO_KEYCODE(257), HUX_KMOD_MODE },
+    {HUX_SCANCODE_TO_KEYCODE(224), HUX_KMOD_LCTRL}, {HUX_SCANCODE_TO_KEYCODE(225), HUX_KMOD_LSHIFT},
+    {HUX_SCANCODE_TO_KEYCODE(226), HUX_KMOD_LALT},  {HUX_SCANCODE_TO_KEYCODE(227), HUX_KMOD_LGUI},
+    {HUX_SCANCODE_TO_KEYCODE(228), HUX_KMOD_RCTRL}, {HUX_SCANCODE_TO_KEYCODE(229), HUX_KMOD_RSHIFT},
+    {HUX_SCANCODE_TO_KEYCODE(230), HUX_KMOD_RALT},  {HUX_SCANCODE_TO_KEYCODE(231), HUX_KMOD_RGUI},
+    {HUX_SCANCODE_TO_KEYCODE(257), HUX_KMOD_MODE},
 };
 
 /* Keys whose bit flips on every press. */
 constexpr ModifierKey LOCK_KEYS[] = {
-    { HUX_SCANCODE_TO_KEYCODE(83), HUX_KMOD_NUM },
-    { HUX_SCANCODE_TO_KEYCODE(57), HUX_KMOD_CAPS },
-    { HUX_SCANCODE_TO_KEYCODE(71), HUX_KMOD_SCROLL },
+    {HUX_SCANCODE_TO_KEYCODE(83), HUX_KMOD_NUM},
+    {HUX_SCANCODE_TO_KEYCODE(57), HUX_KMOD_CAPS},
+    {HUX_SCANCODE_TO_KEYCODE(71), HUX_KMOD_SCROLL},
 };
 
 template <size_t N>
@@ -73,8 +73,8 @@ struct PunctuationKey {
 };
 
 constexpr PunctuationKey PUNCTUATION_KEYS[] = {
-    { 45, '-', '_' }, { 46, '=', '+' }, { 47, '[', '{' },  { 48, ']', '}' },  { 49, '\\', '|' }, { 51, ';', ':' },
-    { 52, '\'', '"' }, { 53, '`', '~' }, { 54, ',', '<' }, { 55, '.', '>' }, { 56, '/', '?' },
+    {45, '-', '_'},  {46, '=', '+'}, {47, '[', '{'}, {48, ']', '}'}, {49, '\\', '|'}, {51, ';', ':'},
+    {52, '\'', '"'}, {53, '`', '~'}, {54, ',', '<'}, {55, '.', '>'}, {56, '/', '?'},
 };
 
 /* The digit row's shifted symbols, from "1" to "0". */
@@ -90,24 +90,24 @@ constexpr ASCIIKeyTable MakeASCIIKeyInfoTable()
 {
     ASCIIKeyTable table{};
     for (int i = 0; i < 26; ++i) {
-        table['a' + i] = { 4 + i, 0 };
-        table['A' + i] = { 4 + i, SHIFT };
+        table['a' + i] = {4 + i, 0};
+        table['A' + i] = {4 + i, SHIFT};
     }
     for (int i = 0; i < 10; ++i) {
         const HUX_Scancode key = NUMBER_ROW_FIRST + i;
-        table[i == 9 ? '0' : '1' + i] = { key, 0 };
-        table[DIGIT_ROW_SHIFTED[i]] = { key, SHIFT };
+        table[i == 9 ? '0' : '1' + i] = {key, 0};
+        table[DIGIT_ROW_SHIFTED[i]] = {key, SHIFT};
     }
     for (const PunctuationKey &key : PUNCTUATION_KEYS) {
-        table[key.plain] = { key.scancode, 0 };
-        table[key.shifted] = { key.scancode, SHIFT };
+        table[key.plain] = {key.scancode, 0};
+        table[key.shifted] = {key.scancode, SHIFT};
     }
-    table[' '] = { 44, 0 };
-    table['\b'] = { 42, 0 };
-    table['\n'] = { 40, 0 };
-    table['\r'] = { 40, 0 };
+    table[' '] = {44, 0};
+    table['\b'] = {42, 0};
+    table['\n'] = {40, 0};
+    table['\r'] = {40, 0};
     table['`'].mod = SHIFT; /* as on the tilde */
-    table[127] = { 42, SHIFT };
+    table[127] = {42, SHIFT};
     return table;
 }
 
@@ -178,9 +178,7 @@ HUX_INTERNAL int HUX_KeyboardInit(void)
     return 0;
 }
 
-HUX_INTERNAL void HUX_KeyboardQuit(void)
-{
-}
+HUX_INTERNAL void HUX_KeyboardQuit(void) { }
 
 HUX_INTERNAL void HUX_SetKeymap(int start, const HUX_Keycode *keys, int length, HUX_bool send_event)
 {
@@ -302,7 +300,7 @@ HUX_INTERNAL int HUX_SendKeyboardKeyAutoRelease(HUX_Scancode scancode)
 
 HUX_INTERNAL int HUX_SendKeyboardUnicodeKey(uint32_t ch)
 {
-    const ASCIIKeyInfo info = ch < 128 ? ASCII_KEYS[(int)ch] : ASCIIKeyInfo{ HUX_SCANCODE_UNKNOWN, 0 };
+    const ASCIIKeyInfo info = ch < 128 ? ASCII_KEYS[(int)ch] : ASCIIKeyInfo{HUX_SCANCODE_UNKNOWN, 0};
     const bool shift = (info.mod & HUX_KMOD_SHIFT) != 0;
     if (shift) {
         HUX_SendKeyboardKey(HUX_PRESSED, SCANCODE_LEFT_SHIFT);

@@ -95,15 +95,15 @@ struct HintWatcher {
 };
 
 constexpr HintWatcher HINT_WATCHERS[] = {
-    { HUX_HINT_MOUSE_DOUBLE_CLICK_TIME, DoubleClickTimeChanged },
-    { HUX_HINT_MOUSE_DOUBLE_CLICK_RADIUS, DoubleClickRadiusChanged },
-    { HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, NormalSpeedScaleChanged },
-    { HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, RelativeSpeedScaleChanged },
-    { HUX_HINT_MOUSE_RELATIVE_SYSTEM_SCALE, RelativeSystemScaleChanged },
-    { HUX_HINT_TOUCH_MOUSE_EVENTS, TouchMouseEventsChanged },
-    { HUX_HINT_MOUSE_TOUCH_EVENTS, MouseTouchEventsChanged },
-    { HUX_HINT_MOUSE_AUTO_CAPTURE, AutoCaptureChanged },
-    { HUX_HINT_MOUSE_RELATIVE_WARP_MOTION, RelativeWarpMotionChanged },
+    {HUX_HINT_MOUSE_DOUBLE_CLICK_TIME, DoubleClickTimeChanged},
+    {HUX_HINT_MOUSE_DOUBLE_CLICK_RADIUS, DoubleClickRadiusChanged},
+    {HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, NormalSpeedScaleChanged},
+    {HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, RelativeSpeedScaleChanged},
+    {HUX_HINT_MOUSE_RELATIVE_SYSTEM_SCALE, RelativeSystemScaleChanged},
+    {HUX_HINT_TOUCH_MOUSE_EVENTS, TouchMouseEventsChanged},
+    {HUX_HINT_MOUSE_TOUCH_EVENTS, MouseTouchEventsChanged},
+    {HUX_HINT_MOUSE_AUTO_CAPTURE, AutoCaptureChanged},
+    {HUX_HINT_MOUSE_RELATIVE_WARP_MOTION, RelativeWarpMotionChanged},
 };
 
 /* The scale of the system curve for a motion of the unscaled deltas. */
@@ -171,7 +171,7 @@ float Fraction(int position, int size)
    where that meets the window. */
 void ClampToWindow(HUX_Mouse &mouse, const HUX_Window *window)
 {
-    HUX_Rect area = { 0, 0, window->w, window->h };
+    HUX_Rect area = {0, 0, window->w, window->h};
     const HUX_Rect &confine = window->mouse_rect;
     if (confine.w > 0 && confine.h > 0) {
         HUX_Rect inside;
@@ -198,8 +198,8 @@ void ClampToWindow(HUX_Mouse &mouse, const HUX_Window *window)
    it; the window then loses focus after a last motion to the edge. */
 bool UpdateMouseFocus(HUX_Window *window, int x, int y, bool send_motion)
 {
-    const bool inside = !window || (window->flags & HUX_WINDOW_MOUSE_CAPTURE) ||
-                        (x >= 0 && y >= 0 && x < window->w && y < window->h);
+    const bool inside =
+        !window || (window->flags & HUX_WINDOW_MOUSE_CAPTURE) || (x >= 0 && y >= 0 && x < window->w && y < window->h);
     if (!inside) {
         if (window == mouse.focus) {
             if (send_motion) {
@@ -247,14 +247,14 @@ int FindMouseInputSource(HUX_Mouse &mouse, uint32_t mouseID)
             return i;
         }
     }
-    HUX_MouseInputSource *sources = (HUX_MouseInputSource *)HUX_realloc(
-        mouse.sources, (size_t)(mouse.num_sources + 1) * sizeof(*sources));
+    HUX_MouseInputSource *sources =
+        (HUX_MouseInputSource *)HUX_realloc(mouse.sources, (size_t)(mouse.num_sources + 1) * sizeof(*sources));
     if (!sources) {
         HUX_OutOfMemory();
         return -1;
     }
     mouse.sources = sources;
-    sources[mouse.num_sources] = { mouseID, 0 };
+    sources[mouse.num_sources] = {mouseID, 0};
     return mouse.num_sources++;
 }
 

@@ -9,7 +9,7 @@ extern "C" {
 
 typedef enum {
     HUX_SCANCODE_TABLE_DARWIN,
-    HUX_SCANCODE_TABLE_LINUX,      /* Linux input-event key codes */
+    HUX_SCANCODE_TABLE_LINUX, /* Linux input-event key codes */
     HUX_SCANCODE_TABLE_XFREE86_1,
     HUX_SCANCODE_TABLE_XFREE86_2,
     HUX_SCANCODE_TABLE_XVNC

@@ -35,8 +35,7 @@ int FingerToWindow(float position, int size)
 }
 
 /* A finger down, up or moving drives the left button and the pointer. */
-void EmulateMouse(HUX_TouchID id, HUX_FingerID fingerid, HUX_Window *window, bool down, bool motion, float x,
-                  float y)
+void EmulateMouse(HUX_TouchID id, HUX_FingerID fingerid, HUX_Window *window, bool down, bool motion, float x, float y)
 {
     HUX_Mouse *mouse = HUX_GetMouse();
     if (!mouse->touch_mouse_events || id == HUX_MOUSE_TOUCHID) {
@@ -162,8 +161,7 @@ HUX_INTERNAL int HUX_AddTouch(HUX_TouchID touchID, HUX_TouchDeviceType type, con
     if (existing >= 0) {
         return existing;
     }
-    HUX_Touch **devices =
-        (HUX_Touch **)HUX_realloc(touch_devices, (size_t)(touch_count + 1) * sizeof(*devices));
+    HUX_Touch **devices = (HUX_Touch **)HUX_realloc(touch_devices, (size_t)(touch_count + 1) * sizeof(*devices));
     if (!devices) {
         return HUX_OutOfMemory();
     }

@@ -43,19 +43,18 @@ struct FlagRule {
 };
 
 constexpr FlagRule FLAG_RULES[] = {
-    { HUX_WINDOWEVENT_SHOWN, HUX_WINDOW_SHOWN, false, HUX_WINDOW_HIDDEN | HUX_WINDOW_MINIMIZED, HUX_WINDOW_SHOWN,
-      HUX_OnWindowShown },
-    { HUX_WINDOWEVENT_HIDDEN, HUX_WINDOW_SHOWN, true, HUX_WINDOW_SHOWN, HUX_WINDOW_HIDDEN, HUX_OnWindowHidden },
-    { HUX_WINDOWEVENT_MINIMIZED, HUX_WINDOW_MINIMIZED, false, HUX_WINDOW_MAXIMIZED, HUX_WINDOW_MINIMIZED,
-      HUX_OnWindowMinimized },
-    { HUX_WINDOWEVENT_MAXIMIZED, HUX_WINDOW_MAXIMIZED, false, HUX_WINDOW_MINIMIZED, HUX_WINDOW_MAXIMIZED, nullptr },
-    { HUX_WINDOWEVENT_RESTORED, HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED, true,
-      HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED, 0, HUX_OnWindowRestored },
-    { HUX_WINDOWEVENT_ENTER, HUX_WINDOW_MOUSE_FOCUS, false, 0, HUX_WINDOW_MOUSE_FOCUS, HUX_OnWindowEnter },
-    { HUX_WINDOWEVENT_LEAVE, HUX_WINDOW_MOUSE_FOCUS, true, HUX_WINDOW_MOUSE_FOCUS, 0, HUX_OnWindowLeave },
-    { HUX_WINDOWEVENT_FOCUS_GAINED, HUX_WINDOW_INPUT_FOCUS, false, 0, HUX_WINDOW_INPUT_FOCUS,
-      HUX_OnWindowFocusGained },
-    { HUX_WINDOWEVENT_FOCUS_LOST, HUX_WINDOW_INPUT_FOCUS, true, HUX_WINDOW_INPUT_FOCUS, 0, HUX_OnWindowFocusLost },
+    {HUX_WINDOWEVENT_SHOWN, HUX_WINDOW_SHOWN, false, HUX_WINDOW_HIDDEN | HUX_WINDOW_MINIMIZED, HUX_WINDOW_SHOWN,
+     HUX_OnWindowShown},
+    {HUX_WINDOWEVENT_HIDDEN, HUX_WINDOW_SHOWN, true, HUX_WINDOW_SHOWN, HUX_WINDOW_HIDDEN, HUX_OnWindowHidden},
+    {HUX_WINDOWEVENT_MINIMIZED, HUX_WINDOW_MINIMIZED, false, HUX_WINDOW_MAXIMIZED, HUX_WINDOW_MINIMIZED,
+     HUX_OnWindowMinimized},
+    {HUX_WINDOWEVENT_MAXIMIZED, HUX_WINDOW_MAXIMIZED, false, HUX_WINDOW_MINIMIZED, HUX_WINDOW_MAXIMIZED, nullptr},
+    {HUX_WINDOWEVENT_RESTORED, HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED, true,
+     HUX_WINDOW_MINIMIZED | HUX_WINDOW_MAXIMIZED, 0, HUX_OnWindowRestored},
+    {HUX_WINDOWEVENT_ENTER, HUX_WINDOW_MOUSE_FOCUS, false, 0, HUX_WINDOW_MOUSE_FOCUS, HUX_OnWindowEnter},
+    {HUX_WINDOWEVENT_LEAVE, HUX_WINDOW_MOUSE_FOCUS, true, HUX_WINDOW_MOUSE_FOCUS, 0, HUX_OnWindowLeave},
+    {HUX_WINDOWEVENT_FOCUS_GAINED, HUX_WINDOW_INPUT_FOCUS, false, 0, HUX_WINDOW_INPUT_FOCUS, HUX_OnWindowFocusGained},
+    {HUX_WINDOWEVENT_FOCUS_LOST, HUX_WINDOW_INPUT_FOCUS, true, HUX_WINDOW_INPUT_FOCUS, 0, HUX_OnWindowFocusLost},
 };
 
 /* A new position or size; the windowed geometry follows unless fullscreen,
@@ -91,8 +90,7 @@ bool ApplyWindowState(HUX_Window *window, uint8_t windowevent, int data1, int da
         }
         HUX_OnWindowResized(window);
         return true;
-    default:
-        break;
+    default: break;
     }
     for (const FlagRule &rule : FLAG_RULES) {
         if (rule.id != windowevent) {
@@ -116,7 +114,7 @@ bool ApplyWindowState(HUX_Window *window, uint8_t windowevent, int data1, int da
 int PostWindowEvent(HUX_Event *event)
 {
     HUX_WindowEvent &record = event->window;
-    WindowEventMatch match = { record.windowid, record.event, HUX_WINDOWEVENT_NONE, false };
+    WindowEventMatch match = {record.windowid, record.event, HUX_WINDOWEVENT_NONE, false};
     switch (record.event) {
     case HUX_WINDOWEVENT_SIZE_CHANGED:
         match.also_id = HUX_WINDOWEVENT_RESIZED;
@@ -131,11 +129,8 @@ int PostWindowEvent(HUX_Event *event)
         }
         break;
     case HUX_WINDOWEVENT_MOVED:
-    case HUX_WINDOWEVENT_EXPOSED:
-        HUX_FilterEvents(RemovePendingWindowEvents, &match);
-        break;
-    default:
-        break;
+    case HUX_WINDOWEVENT_EXPOSED: HUX_FilterEvents(RemovePendingWindowEvents, &match); break;
+    default: break;
     }
     return HUX_PushEvent(event) > 0;
 }

@@ -12,14 +12,14 @@ extern "C" {
 struct haptic_effect; /* the driver's record of an uploaded effect */
 
 typedef struct HUX_HapticEffectSlot {
-    HUX_HapticEffect effect; /* as last uploaded */
+    HUX_HapticEffect effect;             /* as last uploaded */
     struct haptic_effect *driver_effect; /* NULL: a free slot */
 } HUX_HapticEffectSlot;
 
 struct haptic_hwdata;
 
 struct HUX_Haptic {
-    int index; /* the driver's device index it was opened with */
+    int index;                     /* the driver's device index it was opened with */
     HUX_HapticEffectSlot *effects; /* neffects slots, allocated by the driver */
     int neffects;
     int nplaying;

@@ -78,8 +78,7 @@ HUX_hid_device_info *CopyNode(const HUX_hid_device_info *node)
     copy->manufacturer_string = node->manufacturer_string ? HUX_wcsdup(node->manufacturer_string) : nullptr;
     copy->product_string = node->product_string ? HUX_wcsdup(node->product_string) : nullptr;
     if ((node->path && !copy->path) || (node->serial_number && !copy->serial_number) ||
-        (node->manufacturer_string && !copy->manufacturer_string) ||
-        (node->product_string && !copy->product_string)) {
+        (node->manufacturer_string && !copy->manufacturer_string) || (node->product_string && !copy->product_string)) {
         HUX_hid_free_enumeration(copy);
         return nullptr;
     }
@@ -253,6 +252,4 @@ int HUX_hid_get_indexed_string(HUX_hid_device *dev, int string_index, wchar_t *s
     return Call(dev, &HUX_hid_backend::hid_get_indexed_string, string_index, string, maxlen);
 }
 
-void HUX_hid_ble_scan(HUX_bool)
-{
-}
+void HUX_hid_ble_scan(HUX_bool) { }

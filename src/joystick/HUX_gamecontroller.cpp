@@ -139,18 +139,13 @@ HUX_GameControllerButtonBind PublicBind(const HUX_ExtendedGameControllerBind *b)
     }
     bind.bindType = b->inputType;
     switch (b->inputType) {
-    case HUX_CONTROLLER_BINDTYPE_BUTTON:
-        bind.value.button = b->input.button;
-        break;
-    case HUX_CONTROLLER_BINDTYPE_AXIS:
-        bind.value.axis = b->input.axis.axis;
-        break;
+    case HUX_CONTROLLER_BINDTYPE_BUTTON: bind.value.button = b->input.button; break;
+    case HUX_CONTROLLER_BINDTYPE_AXIS: bind.value.axis = b->input.axis.axis; break;
     case HUX_CONTROLLER_BINDTYPE_HAT:
         bind.value.hat.hat = b->input.hat.hat;
         bind.value.hat.hat_mask = b->input.hat.hat_mask;
         break;
-    default:
-        break;
+    default: break;
     }
     return bind;
 }
@@ -247,8 +242,7 @@ int16_t ReadAxis(HUX_GameController *gamecontroller, int axis)
         case HUX_CONTROLLER_BINDTYPE_HAT:
             value = HUX_JoystickGetHat(joystick, b.input.hat.hat) & b.input.hat.hat_mask ? b.output.axis.axis_max : 0;
             break;
-        default:
-            break;
+        default: break;
         }
         if (value != 0 && InRange(value, b.output.axis.axis_min, b.output.axis.axis_max)) {
             return (int16_t)value;
@@ -273,12 +267,10 @@ uint8_t ReadButton(HUX_GameController *gamecontroller, int button)
             }
             break;
         }
-        case HUX_CONTROLLER_BINDTYPE_BUTTON:
-            return HUX_JoystickGetButton(joystick, b.input.button);
+        case HUX_CONTROLLER_BINDTYPE_BUTTON: return HUX_JoystickGetButton(joystick, b.input.button);
         case HUX_CONTROLLER_BINDTYPE_HAT:
             return (HUX_JoystickGetHat(joystick, b.input.hat.hat) & b.input.hat.hat_mask) ? HUX_PRESSED : HUX_RELEASED;
-        default:
-            break;
+        default: break;
         }
     }
     return HUX_RELEASED;
@@ -312,7 +304,7 @@ void HandleJoystickAxis(HUX_GameController *gamecontroller, int axis, int value)
     const HUX_ExtendedGameControllerBind *last = gamecontroller->last_match_axis[axis];
     const HUX_ExtendedGameControllerBind *match = FindBinding(gamecontroller, [axis, value](const auto &b) {
         return b.inputType == HUX_CONTROLLER_BINDTYPE_AXIS && b.input.axis.axis == axis &&
-               InRange(value, b.input.axis.axis_min, b.input.axis.axis_max);
+            InRange(value, b.input.axis.axis_min, b.input.axis.axis_max);
     });
 
     if (last && (!match || !HasSameOutput(last, match))) {
@@ -408,8 +400,8 @@ void LoadButtonMapping(HUX_GameController *gamecontroller, HUX_ControllerMapping
     for (int i = 0; i < gamecontroller->num_bindings; ++i) {
         const HUX_ExtendedGameControllerBind &b = gamecontroller->bindings[i];
         const bool trigger = b.outputType == HUX_CONTROLLER_BINDTYPE_AXIS &&
-                             (b.output.axis.axis == HUX_CONTROLLER_AXIS_TRIGGERLEFT ||
-                              b.output.axis.axis == HUX_CONTROLLER_AXIS_TRIGGERRIGHT);
+            (b.output.axis.axis == HUX_CONTROLLER_AXIS_TRIGGERLEFT ||
+             b.output.axis.axis == HUX_CONTROLLER_AXIS_TRIGGERRIGHT);
         if (trigger && b.inputType == HUX_CONTROLLER_BINDTYPE_AXIS && b.input.axis.axis < joystick->naxes) {
             HUX_JoystickAxisInfo &axis = joystick->axes[b.input.axis.axis];
             axis.value = (int16_t)b.input.axis.axis_min;
@@ -520,8 +512,7 @@ HUX_INTERNAL int HUX_GameControllerEventWatcher(void *, HUX_Event *event)
         }
         PostDeviceEvent(HUX_CONTROLLERDEVICEREMOVED, event->joydevice.which);
         break;
-    default:
-        break;
+    default: break;
     }
     return 1;
 }
@@ -643,8 +634,7 @@ int HUX_GameControllerEventState(int state)
 int16_t HUX_GameControllerGetAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis)
 {
     const int a = axis;
-    return WithLockedJoystick(gamecontroller, (int16_t)0,
-                              [=](HUX_Joystick *) { return ReadAxis(gamecontroller, a); });
+    return WithLockedJoystick(gamecontroller, (int16_t)0, [=](HUX_Joystick *) { return ReadAxis(gamecontroller, a); });
 }
 
 uint8_t HUX_GameControllerGetButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button)

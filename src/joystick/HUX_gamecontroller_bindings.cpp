@@ -103,8 +103,8 @@ void ParseElement(const char *key, const char *value, HUX_ExtendedGameController
     if (!ParseOutput(key, bind) || !ParseInput(value, bind)) {
         return;
     }
-    HUX_ExtendedGameControllerBind *grown = (HUX_ExtendedGameControllerBind *)HUX_realloc(
-        *bindings, (size_t)(*num_bindings + 1) * sizeof(**bindings));
+    HUX_ExtendedGameControllerBind *grown =
+        (HUX_ExtendedGameControllerBind *)HUX_realloc(*bindings, (size_t)(*num_bindings + 1) * sizeof(**bindings));
     if (!grown) {
         *num_bindings = 0;
         HUX_OutOfMemory();
@@ -130,8 +130,7 @@ HUX_INTERNAL void HUX_PrivateParseGameControllerBindings(const char *mapping, HU
             in_value = true;
             position = 0;
             break;
-        case ' ':
-            break;
+        case ' ': break;
         case ',':
             ParseElement(key, value, bindings, num_bindings);
             HUX_zero(key);

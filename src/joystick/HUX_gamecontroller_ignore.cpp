@@ -137,7 +137,8 @@ HUX_INTERNAL HUX_bool HUX_ShouldIgnoreGameController(const char *name, HUX_Joyst
                 return HUX_TRUE;
             }
         }
-        if ((HUX_strncmp(name, "Nintendo ", 9) == 0 && HUX_strstr(name, " IMU")) || HUX_strcmp(name, "uinput-fpc") == 0) {
+        if ((HUX_strncmp(name, "Nintendo ", 9) == 0 && HUX_strstr(name, " IMU")) ||
+            HUX_strcmp(name, "uinput-fpc") == 0) {
             return HUX_TRUE;
         }
     }

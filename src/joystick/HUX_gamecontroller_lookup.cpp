@@ -44,20 +44,24 @@ struct NintendoLayout {
     const char *text;
 };
 constexpr NintendoLayout NINTENDO_LAYOUTS[] = {
-    { 9, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,rightshoulder:b10,start:b6," },
-    { 10, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,rightshoulder:b10,start:b6," },
-    { 11, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,lefttrigger:a4,"
-          "rightshoulder:b10,righttrigger:a5,start:b6,x:b2,y:b3," },
-    { 12, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,leftshoulder:b9,leftstick:b7,"
-          "lefttrigger:a4,leftx:a0,lefty:a1,rightshoulder:b10,righttrigger:a5,start:b6,x:b2,y:b3,misc1:b15," },
-    { 13, "a:b0,b:b1,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,rightshoulder:b10,righttrigger:a5,start:b6,"
-          "misc1:b15," },
-    { 128, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,start:b6,x:b2,y:b3," },
-    { 129, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,leftshoulder:b9,lefttrigger:a4,"
-           "leftx:a0,lefty:a1,start:b6,x:b2,y:b3," },
+    {9, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,rightshoulder:b10,start:b6,"},
+    {10, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,rightshoulder:b10,start:b6,"},
+    {11,
+     "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,lefttrigger:a4,"
+     "rightshoulder:b10,righttrigger:a5,start:b6,x:b2,y:b3,"},
+    {12,
+     "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,leftshoulder:b9,leftstick:b7,"
+     "lefttrigger:a4,leftx:a0,lefty:a1,rightshoulder:b10,righttrigger:a5,start:b6,x:b2,y:b3,misc1:b15,"},
+    {13,
+     "a:b0,b:b1,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,rightshoulder:b10,righttrigger:a5,start:b6,"
+     "misc1:b15,"},
+    {128, "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,start:b6,x:b2,y:b3,"},
+    {129,
+     "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,leftshoulder:b9,lefttrigger:a4,"
+     "leftx:a0,lefty:a1,start:b6,x:b2,y:b3,"},
 };
 /* Sub-types that get the full gamepad. */
-constexpr uint8_t NINTENDO_FULL_SUBTYPES[] = { 0, 3, 130, 131 };
+constexpr uint8_t NINTENDO_FULL_SUBTYPES[] = {0, 3, 130, 131};
 constexpr uint8_t JOYCON_LEFT_SUBTYPE = 1;
 
 /* A single Joy-Con: held upright with "HUX_JOYSTICK_HIDAPI_VERTICAL_JOY_CONS", else sideways. */
@@ -108,18 +112,13 @@ const char *HIDAPIExtras(uint16_t vendor, uint16_t product, HUX_JoystickGUID gui
         return "misc1:b15,paddle1:b16,paddle2:b17,paddle3:b18,paddle4:b19,";
     }
     switch (HUX_GetJoystickGameControllerTypeFromGUID(guid, nullptr)) {
-    case HUX_CONTROLLER_TYPE_PS4:
-        return "touchpad:b15,";
-    case HUX_CONTROLLER_TYPE_PS5:
-        return "touchpad:b15,misc1:b16,";
+    case HUX_CONTROLLER_TYPE_PS4: return "touchpad:b15,";
+    case HUX_CONTROLLER_TYPE_PS5: return "touchpad:b15,misc1:b16,";
     case HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
     case HUX_CONTROLLER_TYPE_AMAZON_LUNA:
-    case HUX_CONTROLLER_TYPE_GOOGLE_STADIA:
-        return "misc1:b15,";
-    case HUX_CONTROLLER_TYPE_NVIDIA_SHIELD:
-        return product == 0x7210 ? "misc1:b15,touchpad:b16," : "misc1:b15,";
-    default:
-        return !vendor && !product ? "misc1:b15," : "";
+    case HUX_CONTROLLER_TYPE_GOOGLE_STADIA: return "misc1:b15,";
+    case HUX_CONTROLLER_TYPE_NVIDIA_SHIELD: return product == 0x7210 ? "misc1:b15,touchpad:b16," : "misc1:b15,";
+    default: return !vendor && !product ? "misc1:b15," : "";
     }
 }
 
@@ -134,20 +133,13 @@ void AppendToMappingString(char *text, size_t size, const char *key, HUX_InputMa
 {
     char element[32];
     switch (entry.kind) {
-    case EMappingKind_None:
-        return;
-    case EMappingKind_Button:
-        HUX_snprintf(element, sizeof(element), "%s:b%i,", key, entry.target);
-        break;
-    case EMappingKind_Axis:
-        HUX_snprintf(element, sizeof(element), "%s:a%i,", key, entry.target);
-        break;
+    case EMappingKind_None: return;
+    case EMappingKind_Button: HUX_snprintf(element, sizeof(element), "%s:b%i,", key, entry.target); break;
+    case EMappingKind_Axis: HUX_snprintf(element, sizeof(element), "%s:a%i,", key, entry.target); break;
     case EMappingKind_Hat:
         HUX_snprintf(element, sizeof(element), "%s:h%i.%i,", key, entry.target >> 4, entry.target & 0x0F);
         break;
-    default:
-        HUX_assert(HUX_FALSE);
-        return;
+    default: HUX_assert(HUX_FALSE); return;
     }
     HUX_strlcat(text, element, size);
 }
@@ -257,9 +249,8 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMappingForNameAndGUI
 
 HUX_INTERNAL HUX_bool HUX_IsGameControllerNameAndGUID(const char *name, HUX_JoystickGUID guid)
 {
-    return HUX_WithJoysticksLocked([=]() -> HUX_bool {
-        return HUX_PrivateGetControllerMappingForNameAndGUID(name, guid) != nullptr;
-    });
+    return HUX_WithJoysticksLocked(
+        [=]() -> HUX_bool { return HUX_PrivateGetControllerMappingForNameAndGUID(name, guid) != nullptr; });
 }
 
 HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMapping(int device_index)
@@ -341,8 +332,9 @@ HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGenerateAutomaticControllerMappin
     constexpr int button_count = HUX_CONTROLLER_BUTTON_PADDLE4 + 1;
     static_assert(sizeof(*raw_map) == (button_count + HUX_CONTROLLER_AXIS_MAX) * sizeof(*entries), "every entry");
     for (int i = 0; i < button_count + HUX_CONTROLLER_AXIS_MAX; ++i) {
-        const char *key = i < button_count ? HUX_GameControllerGetStringForButton((HUX_GameControllerButton)i)
-                                           : HUX_GameControllerGetStringForAxis((HUX_GameControllerAxis)(i - button_count));
+        const char *key = i < button_count
+            ? HUX_GameControllerGetStringForButton((HUX_GameControllerButton)i)
+            : HUX_GameControllerGetStringForAxis((HUX_GameControllerAxis)(i - button_count));
         AppendToMappingString(text, sizeof(text), key, entries[i]);
     }
     return StoreGenerated(guid, text);

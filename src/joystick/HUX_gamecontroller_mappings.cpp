@@ -22,8 +22,28 @@ constexpr const char *AXIS_NAMES[] = {
 static_assert(HUX_arraysize(AXIS_NAMES) == HUX_CONTROLLER_AXIS_MAX + 1, "one name per axis");
 
 constexpr const char *BUTTON_NAMES[] = {
-    "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick", "leftshoulder", "rightshoulder",
-    "dpup", "dpdown", "dpleft", "dpright", "misc1", "paddle1", "paddle2", "paddle3", "paddle4", "touchpad", nullptr,
+    "a",
+    "b",
+    "x",
+    "y",
+    "back",
+    "guide",
+    "start",
+    "leftstick",
+    "rightstick",
+    "leftshoulder",
+    "rightshoulder",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright",
+    "misc1",
+    "paddle1",
+    "paddle2",
+    "paddle3",
+    "paddle4",
+    "touchpad",
+    nullptr,
 };
 static_assert(HUX_arraysize(BUTTON_NAMES) == HUX_CONTROLLER_BUTTON_MAX + 1, "one name per button");
 
@@ -184,8 +204,9 @@ void GameControllerLoadHints(void)
     if (!lines) {
         return;
     }
-    ForEachLine(lines, size,
-                [](const char *line) { HUX_PrivateGameControllerAddMapping(line, HUX_CONTROLLER_MAPPING_PRIORITY_USER); });
+    ForEachLine(lines, size, [](const char *line) {
+        HUX_PrivateGameControllerAddMapping(line, HUX_CONTROLLER_MAPPING_PRIORITY_USER);
+    });
     HUX_free(lines);
 }
 
@@ -480,7 +501,8 @@ HUX_INTERNAL void HUX_GameControllerQuitMappings(void)
 
 int HUX_GameControllerAddMapping(const char *mapping)
 {
-    return HUX_WithJoysticksLocked([mapping] { return HUX_PrivateGameControllerAddMapping(mapping, HUX_CONTROLLER_MAPPING_PRIORITY_API); });
+    return HUX_WithJoysticksLocked(
+        [mapping] { return HUX_PrivateGameControllerAddMapping(mapping, HUX_CONTROLLER_MAPPING_PRIORITY_API); });
 }
 
 int HUX_GameControllerAddMappingsFromRW(HUX_RWops *rw, int freerw)
@@ -622,8 +644,7 @@ HUX_GameControllerAxis HUX_GameControllerGetAxisFromString(const char *str)
 
 const char *HUX_GameControllerGetStringForAxis(HUX_GameControllerAxis axis)
 {
-    return axis > HUX_CONTROLLER_AXIS_INVALID && axis < HUX_CONTROLLER_AXIS_MAX ? AXIS_NAMES[axis]
-                                                                               : nullptr;
+    return axis > HUX_CONTROLLER_AXIS_INVALID && axis < HUX_CONTROLLER_AXIS_MAX ? AXIS_NAMES[axis] : nullptr;
 }
 
 HUX_GameControllerButton HUX_GameControllerGetButtonFromString(const char *str)
@@ -641,7 +662,6 @@ HUX_GameControllerButton HUX_GameControllerGetButtonFromString(const char *str)
 
 const char *HUX_GameControllerGetStringForButton(HUX_GameControllerButton button)
 {
-    return button > HUX_CONTROLLER_BUTTON_INVALID && button < HUX_CONTROLLER_BUTTON_MAX
-               ? BUTTON_NAMES[button]
-               : nullptr;
+    return button > HUX_CONTROLLER_BUTTON_INVALID && button < HUX_CONTROLLER_BUTTON_MAX ? BUTTON_NAMES[button]
+                                                                                        : nullptr;
 }

@@ -155,8 +155,7 @@ bool GrowPlayerTable(int64_t count)
         HUX_OutOfMemory();
         return false;
     }
-    HUX_JoystickID *players =
-        (HUX_JoystickID *)HUX_realloc(player_slots, (size_t)count * sizeof(*player_slots));
+    HUX_JoystickID *players = (HUX_JoystickID *)HUX_realloc(player_slots, (size_t)count * sizeof(*player_slots));
     if (!players) {
         HUX_OutOfMemory();
         return false;
@@ -307,7 +306,7 @@ HUX_INTERNAL HUX_bool HUX_GetDriverAndJoystickIndex(int device_index, HUX_Joysti
             return HUX_TRUE;
         }
         if (device_index >= count) {
-            device_index -= count;  /* a negative index matches no driver */
+            device_index -= count; /* a negative index matches no driver */
         }
         total += count;
     }
@@ -540,8 +539,7 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
     if (!CopyText(driver->GetDeviceName(driver_index), &joystick->name) ||
         !CopyText(driver->GetDevicePath(driver_index), &joystick->path) ||
         !AllocateState(joystick->naxes, &joystick->axes) || !AllocateState(joystick->nhats, &joystick->hats) ||
-        !AllocateState(joystick->nballs, &joystick->balls) ||
-        !AllocateState(joystick->nbuttons, &joystick->buttons)) {
+        !AllocateState(joystick->nballs, &joystick->balls) || !AllocateState(joystick->nbuttons, &joystick->buttons)) {
         HUX_OutOfMemory();
         DestroyJoystick(joystick);
         return nullptr;
@@ -804,12 +802,12 @@ struct Motors {
     int (*HUX_JoystickDriver::*send)(HUX_Joystick *joystick, uint16_t first, uint16_t second);
 };
 
-constexpr Motors RUMBLE_MOTORS = { &HUX_Joystick::low_frequency_rumble, &HUX_Joystick::high_frequency_rumble,
-                                   &HUX_Joystick::rumble_expiration, &HUX_Joystick::rumble_resend,
-                                   &HUX_JoystickDriver::Rumble };
-constexpr Motors TRIGGER_MOTORS = { &HUX_Joystick::left_trigger_rumble, &HUX_Joystick::right_trigger_rumble,
-                                    &HUX_Joystick::trigger_rumble_expiration, nullptr,
-                                    &HUX_JoystickDriver::RumbleTriggers };
+constexpr Motors RUMBLE_MOTORS = {&HUX_Joystick::low_frequency_rumble, &HUX_Joystick::high_frequency_rumble,
+                                  &HUX_Joystick::rumble_expiration, &HUX_Joystick::rumble_resend,
+                                  &HUX_JoystickDriver::Rumble};
+constexpr Motors TRIGGER_MOTORS = {&HUX_Joystick::left_trigger_rumble, &HUX_Joystick::right_trigger_rumble,
+                                   &HUX_Joystick::trigger_rumble_expiration, nullptr,
+                                   &HUX_JoystickDriver::RumbleTriggers};
 
 /* Only a new pair reaches the driver; an accepted one runs for duration ms,
    or until changed when that is 0. */

@@ -57,8 +57,8 @@ void HUX_SetJoystickGUIDCRC(HUX_JoystickGUID *guid, uint16_t crc);
 /* The display name of a device, owned by the caller; NULL without memory. */
 char *HUX_CreateJoystickName(uint16_t vendor, uint16_t product, const char *vendor_name, const char *product_name);
 
-HUX_GameControllerType HUX_GetJoystickGameControllerTypeFromVIDPID(uint16_t vendor, uint16_t product,
-                                                                   const char *name, HUX_bool for_ui);
+HUX_GameControllerType HUX_GetJoystickGameControllerTypeFromVIDPID(uint16_t vendor, uint16_t product, const char *name,
+                                                                   HUX_bool for_ui);
 HUX_GameControllerType HUX_GetJoystickGameControllerTypeFromGUID(HUX_JoystickGUID guid, const char *name);
 HUX_JoystickType HUX_GetJoystickGUIDType(HUX_JoystickGUID guid);
 /* Exactly two axes, or a device known to rest its axes at zero. */
@@ -118,8 +118,8 @@ int HUX_PrivateJoystickButton(HUX_Joystick *joystick, uint8_t button, uint8_t st
 void HUX_PrivateJoystickBatteryLevel(HUX_Joystick *joystick, HUX_JoystickPowerLevel level);
 int HUX_PrivateJoystickTouchpad(HUX_Joystick *joystick, int touchpad, int finger, uint8_t state, float x, float y,
                                 float pressure);
-int HUX_PrivateJoystickSensor(HUX_Joystick *joystick, HUX_SensorType type, uint64_t timestamp_us,
-                              const float *data, int num_values);
+int HUX_PrivateJoystickSensor(HUX_Joystick *joystick, HUX_SensorType type, uint64_t timestamp_us, const float *data,
+                              int num_values);
 /* Reports every control back at rest. */
 void HUX_PrivateJoystickForceRecentering(HUX_Joystick *joystick);
 /* True when joystick input counts as background input. */

@@ -141,23 +141,19 @@ constexpr struct {
     const char *prefix;
     const char *replacement;
 } replacements[] = {
-    { "ASTRO Gaming", "ASTRO" },
-    { "Bensussen Deutsch & Associates,Inc.(BDA)", "BDA" },
-    { "NVIDIA Corporation ", "" },
-    { "Performance Designed Products", "PDP" },
-    { "HORI CO.,LTD.", "HORI" },
-    { "HORI CO.,LTD", "HORI" },
-    { "Mad Catz Inc.", "Mad Catz" },
-    { "QANBA USA, LLC", "Qanba" },
-    { "QANBA USA,LLC", "Qanba" },
-    { "Unknown ", "" },
+    {"ASTRO Gaming", "ASTRO"},     {"Bensussen Deutsch & Associates,Inc.(BDA)", "BDA"},
+    {"NVIDIA Corporation ", ""},   {"Performance Designed Products", "PDP"},
+    {"HORI CO.,LTD.", "HORI"},     {"HORI CO.,LTD", "HORI"},
+    {"Mad Catz Inc.", "Mad Catz"}, {"QANBA USA, LLC", "Qanba"},
+    {"QANBA USA,LLC", "Qanba"},    {"Unknown ", ""},
 };
 
 /* How many leading characters a and b share, in any case. */
 int PrefixMatch(const char *a, const char *b)
 {
     int matched = 0;
-    while (a[matched] && b[matched] && HUX_tolower((unsigned char)a[matched]) == HUX_tolower((unsigned char)b[matched])) {
+    while (a[matched] && b[matched] &&
+           HUX_tolower((unsigned char)a[matched]) == HUX_tolower((unsigned char)b[matched])) {
         ++matched;
     }
     return matched;
@@ -178,18 +174,12 @@ char *NameFromIds(uint16_t vendor, uint16_t product)
         return HUX_strdup("Controller");
     }
     switch (HUX_GetJoystickGameControllerTypeFromVIDPID(vendor, product, nullptr, HUX_TRUE)) {
-    case HUX_CONTROLLER_TYPE_XBOX360:
-        return HUX_strdup("Xbox 360 Controller");
-    case HUX_CONTROLLER_TYPE_XBOXONE:
-        return HUX_strdup("Xbox One Controller");
-    case HUX_CONTROLLER_TYPE_PS3:
-        return HUX_strdup("PS3 Controller");
-    case HUX_CONTROLLER_TYPE_PS4:
-        return HUX_strdup("PS4 Controller");
-    case HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
-        return HUX_strdup("Nintendo Switch Pro Controller");
-    case HUX_CONTROLLER_TYPE_PS5:
-        return HUX_strdup("PS5 Controller");
+    case HUX_CONTROLLER_TYPE_XBOX360: return HUX_strdup("Xbox 360 Controller");
+    case HUX_CONTROLLER_TYPE_XBOXONE: return HUX_strdup("Xbox One Controller");
+    case HUX_CONTROLLER_TYPE_PS3: return HUX_strdup("PS3 Controller");
+    case HUX_CONTROLLER_TYPE_PS4: return HUX_strdup("PS4 Controller");
+    case HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO: return HUX_strdup("Nintendo Switch Pro Controller");
+    case HUX_CONTROLLER_TYPE_PS5: return HUX_strdup("PS5 Controller");
     default: {
         char *name = nullptr;
         return HUX_asprintf(&name, "0x%.4x/0x%.4x", vendor, product) < 0 ? nullptr : name;
@@ -245,9 +235,8 @@ void RemoveRepeatedWord(char *name)
 
 /* GUIDs. */
 
-HUX_INTERNAL HUX_JoystickGUID HUX_CreateJoystickGUID(uint16_t bus, uint16_t vendor, uint16_t product,
-                                                     uint16_t version, const char *name, uint8_t driver_signature,
-                                                     uint8_t driver_data)
+HUX_INTERNAL HUX_JoystickGUID HUX_CreateJoystickGUID(uint16_t bus, uint16_t vendor, uint16_t product, uint16_t version,
+                                                     const char *name, uint8_t driver_signature, uint8_t driver_data)
 {
     HUX_JoystickGUID guid = {};
     if (!name) {
@@ -313,7 +302,7 @@ void HUX_GetJoystickGUIDInfo(HUX_JoystickGUID guid, uint16_t *vendor, uint16_t *
     } else if (names_bus) {
         ids[3] = ReadLE16(guid, GUID_CRC); /* the name form */
     }
-    uint16_t *outputs[] = { vendor, product, version, crc16 };
+    uint16_t *outputs[] = {vendor, product, version, crc16};
     for (int i = 0; i < 4; ++i) {
         if (outputs[i]) {
             *outputs[i] = ids[i];
@@ -360,8 +349,8 @@ HUX_INTERNAL HUX_GameControllerType HUX_GetJoystickGameControllerTypeFromVIDPID(
                                                                                 const char *name, HUX_bool for_ui)
 {
     if (!vendor && !product) {
-        static const char *const switch_names[] = { "Lic Pro Controller", "Nintendo Wireless Gamepad",
-                                                    "Wireless Gamepad" };
+        static const char *const switch_names[] = {"Lic Pro Controller", "Nintendo Wireless Gamepad",
+                                                   "Wireless Gamepad"};
         for (const char *switch_name : switch_names) {
             if (name && HUX_strcmp(name, switch_name) == 0) {
                 return HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO;
@@ -371,52 +360,36 @@ HUX_INTERNAL HUX_GameControllerType HUX_GetJoystickGameControllerTypeFromVIDPID(
     }
 
     switch (VIDPID(vendor, product)) {
-    case VIDPID(0x0001, 0x0001):
-        return HUX_CONTROLLER_TYPE_UNKNOWN;
-    case VIDPID(0x045e, 0x02fe):
-        return HUX_CONTROLLER_TYPE_XBOXONE;
+    case VIDPID(0x0001, 0x0001): return HUX_CONTROLLER_TYPE_UNKNOWN;
+    case VIDPID(0x045e, 0x02fe): return HUX_CONTROLLER_TYPE_XBOXONE;
     case VIDPID(0x1949, 0x0419):
-    case VIDPID(0x0171, 0x0419):
-        return HUX_CONTROLLER_TYPE_AMAZON_LUNA;
-    case VIDPID(0x18d1, 0x9400):
-        return HUX_CONTROLLER_TYPE_GOOGLE_STADIA;
-    case VIDPID(0x057e, 0x2006):
-        return HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT;
+    case VIDPID(0x0171, 0x0419): return HUX_CONTROLLER_TYPE_AMAZON_LUNA;
+    case VIDPID(0x18d1, 0x9400): return HUX_CONTROLLER_TYPE_GOOGLE_STADIA;
+    case VIDPID(0x057e, 0x2006): return HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT;
     case VIDPID(0x057e, 0x2007):
         return NameContains(name, "NES Controller") ? HUX_CONTROLLER_TYPE_UNKNOWN
                                                     : HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT;
     case VIDPID(0x057e, 0x200e):
         return NameContains(name, "(L)") ? HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT
                                          : HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT;
-    case VIDPID(0x057e, 0x2008):
-        return HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR;
+    case VIDPID(0x057e, 0x2008): return HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR;
     case VIDPID(0x0955, 0x7210):
-    case VIDPID(0x0955, 0x7214):
-        return HUX_CONTROLLER_TYPE_NVIDIA_SHIELD;
-    default:
-        break;
+    case VIDPID(0x0955, 0x7214): return HUX_CONTROLLER_TYPE_NVIDIA_SHIELD;
+    default: break;
     }
 
     switch (GuessControllerType(vendor, product)) {
-    case k_eControllerType_Xbox360:
-        return HUX_CONTROLLER_TYPE_XBOX360;
-    case k_eControllerType_XboxOne:
-        return HUX_CONTROLLER_TYPE_XBOXONE;
-    case k_eControllerType_PS3:
-        return HUX_CONTROLLER_TYPE_PS3;
-    case k_eControllerType_PS4:
-        return HUX_CONTROLLER_TYPE_PS4;
+    case k_eControllerType_Xbox360: return HUX_CONTROLLER_TYPE_XBOX360;
+    case k_eControllerType_XboxOne: return HUX_CONTROLLER_TYPE_XBOXONE;
+    case k_eControllerType_PS3: return HUX_CONTROLLER_TYPE_PS3;
+    case k_eControllerType_PS4: return HUX_CONTROLLER_TYPE_PS4;
     case k_eControllerType_SwitchPro:
-    case k_eControllerType_SwitchInputOnly:
-        return HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO;
-    case k_eControllerType_PS5:
-        return HUX_CONTROLLER_TYPE_PS5;
+    case k_eControllerType_SwitchInputOnly: return HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO;
+    case k_eControllerType_PS5: return HUX_CONTROLLER_TYPE_PS5;
     case k_eControllerType_XInputSwitch:
         return for_ui ? HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO : HUX_CONTROLLER_TYPE_UNKNOWN;
-    case k_eControllerType_XInputPS4:
-        return for_ui ? HUX_CONTROLLER_TYPE_PS4 : HUX_CONTROLLER_TYPE_UNKNOWN;
-    default:
-        return HUX_CONTROLLER_TYPE_UNKNOWN;
+    case k_eControllerType_XInputPS4: return for_ui ? HUX_CONTROLLER_TYPE_PS4 : HUX_CONTROLLER_TYPE_UNKNOWN;
+    default: return HUX_CONTROLLER_TYPE_UNKNOWN;
     }
 }
 
@@ -445,26 +418,17 @@ HUX_INTERNAL HUX_JoystickType HUX_GetJoystickGUIDType(HUX_JoystickGUID guid)
     if (HUX_IsJoystickXInput(guid)) {
         /* The device sub-type of the XInput interface. */
         switch (guid.data[GUID_DRIVER_DATA]) {
-        case 1:
-            return HUX_JOYSTICK_TYPE_GAMECONTROLLER;
-        case 2:
-            return HUX_JOYSTICK_TYPE_WHEEL;
-        case 3:
-            return HUX_JOYSTICK_TYPE_ARCADE_STICK;
-        case 4:
-            return HUX_JOYSTICK_TYPE_FLIGHT_STICK;
-        case 5:
-            return HUX_JOYSTICK_TYPE_DANCE_PAD;
+        case 1: return HUX_JOYSTICK_TYPE_GAMECONTROLLER;
+        case 2: return HUX_JOYSTICK_TYPE_WHEEL;
+        case 3: return HUX_JOYSTICK_TYPE_ARCADE_STICK;
+        case 4: return HUX_JOYSTICK_TYPE_FLIGHT_STICK;
+        case 5: return HUX_JOYSTICK_TYPE_DANCE_PAD;
         case 6:
         case 7:
-        case 11:
-            return HUX_JOYSTICK_TYPE_GUITAR;
-        case 8:
-            return HUX_JOYSTICK_TYPE_DRUM_KIT;
-        case 19:
-            return HUX_JOYSTICK_TYPE_ARCADE_PAD;
-        default:
-            return HUX_JOYSTICK_TYPE_UNKNOWN;
+        case 11: return HUX_JOYSTICK_TYPE_GUITAR;
+        case 8: return HUX_JOYSTICK_TYPE_DRUM_KIT;
+        case 19: return HUX_JOYSTICK_TYPE_ARCADE_PAD;
+        default: return HUX_JOYSTICK_TYPE_UNKNOWN;
         }
     }
     if (HUX_IsJoystickWGI(guid) || HUX_IsJoystickVirtual(guid)) {
@@ -514,70 +478,64 @@ HUX_INTERNAL HUX_bool HUX_ShouldIgnoreJoystick(const char *name, HUX_JoystickGUI
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickXboxOne(uint16_t vendor, uint16_t product)
 {
-    return KindIs(vendor, product, { k_eControllerType_XboxOne });
+    return KindIs(vendor, product, {k_eControllerType_XboxOne});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickXboxOneElite(uint16_t vendor, uint16_t product)
 {
-    return vendor == 0x045e && ProductIn(product, { 0x02e3, 0x0b00, 0x0b05 });
+    return vendor == 0x045e && ProductIn(product, {0x02e3, 0x0b00, 0x0b05});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickXboxSeriesX(uint16_t vendor, uint16_t product)
 {
     switch (vendor) {
-    case 0x045e:
-        return ProductIn(product, { 0x0b12, 0x0b13 });
-    case 0x0e6f:
-        return ProductIn(product, { 0x02d6, 0x02d9, 0x02da });
-    case 0x20d6:
-        return (product >= 0x2001 && product <= 0x201a) || ProductIn(product, { 0x4001, 0x4002 });
-    case 0x0f0d:
-        return product == 0x0150;
-    case 0x2dc8:
-        return product == 0x2002;
-    default:
-        return HUX_FALSE;
+    case 0x045e: return ProductIn(product, {0x0b12, 0x0b13});
+    case 0x0e6f: return ProductIn(product, {0x02d6, 0x02d9, 0x02da});
+    case 0x20d6: return (product >= 0x2001 && product <= 0x201a) || ProductIn(product, {0x4001, 0x4002});
+    case 0x0f0d: return product == 0x0150;
+    case 0x2dc8: return product == 0x2002;
+    default: return HUX_FALSE;
     }
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickBluetoothXboxOne(uint16_t vendor, uint16_t product)
 {
-    return vendor == 0x045e && ProductIn(product, { 0x02e0, 0x02fd, 0x0b05, 0x0b0c, 0x0b13, 0x0b20, 0x0b21, 0x0b22 });
+    return vendor == 0x045e && ProductIn(product, {0x02e0, 0x02fd, 0x0b05, 0x0b0c, 0x0b13, 0x0b20, 0x0b21, 0x0b22});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickPS4(uint16_t vendor, uint16_t product)
 {
-    return KindIs(vendor, product, { k_eControllerType_PS4 });
+    return KindIs(vendor, product, {k_eControllerType_PS4});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickPS5(uint16_t vendor, uint16_t product)
 {
-    return KindIs(vendor, product, { k_eControllerType_PS5 });
+    return KindIs(vendor, product, {k_eControllerType_PS5});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickNintendoSwitchPro(uint16_t vendor, uint16_t product)
 {
-    return KindIs(vendor, product, { k_eControllerType_SwitchPro, k_eControllerType_SwitchInputOnly });
+    return KindIs(vendor, product, {k_eControllerType_SwitchPro, k_eControllerType_SwitchInputOnly});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickNintendoSwitchProInputOnly(uint16_t vendor, uint16_t product)
 {
-    return KindIs(vendor, product, { k_eControllerType_SwitchInputOnly });
+    return KindIs(vendor, product, {k_eControllerType_SwitchInputOnly});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickNintendoSwitchJoyCon(uint16_t vendor, uint16_t product)
 {
-    return KindIs(vendor, product, { k_eControllerType_JoyConLeft, k_eControllerType_JoyConRight });
+    return KindIs(vendor, product, {k_eControllerType_JoyConLeft, k_eControllerType_JoyConRight});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickNintendoSwitchJoyConLeft(uint16_t vendor, uint16_t product)
 {
-    return KindIs(vendor, product, { k_eControllerType_JoyConLeft });
+    return KindIs(vendor, product, {k_eControllerType_JoyConLeft});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickNintendoSwitchJoyConRight(uint16_t vendor, uint16_t product)
 {
-    return KindIs(vendor, product, { k_eControllerType_JoyConRight });
+    return KindIs(vendor, product, {k_eControllerType_JoyConRight});
 }
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickNintendoSwitchJoyConGrip(uint16_t vendor, uint16_t product)
@@ -592,7 +550,7 @@ HUX_INTERNAL HUX_bool HUX_IsJoystickNintendoSwitchJoyConPair(uint16_t vendor, ui
 
 HUX_INTERNAL HUX_bool HUX_IsJoystickSteamController(uint16_t vendor, uint16_t product)
 {
-    return KindIs(vendor, product, { k_eControllerType_Steam, k_eControllerType_Steam2 });
+    return KindIs(vendor, product, {k_eControllerType_Steam, k_eControllerType_Steam2});
 }
 
 /* Kinds by driver signature. */

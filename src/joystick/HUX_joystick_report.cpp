@@ -225,9 +225,9 @@ HUX_INTERNAL void HUX_PrivateJoystickAddTouchpad(HUX_Joystick *joystick, int nfi
     if (!touchpad) {
         return;
     }
-    touchpad->fingers = nfingers > 0 ? (HUX_JoystickTouchpadFingerInfo *)HUX_calloc((size_t)nfingers,
-                                                                                    sizeof(*touchpad->fingers))
-                                     : nullptr;
+    touchpad->fingers = nfingers > 0
+        ? (HUX_JoystickTouchpadFingerInfo *)HUX_calloc((size_t)nfingers, sizeof(*touchpad->fingers))
+        : nullptr;
     touchpad->nfingers = touchpad->fingers ? nfingers : 0;
 }
 
@@ -276,8 +276,7 @@ int ReportAxis(HUX_Joystick *joystick, uint8_t axis, int16_t value)
     HUX_JoystickAxisInfo &info = joystick->axes[axis];
 
     const bool extreme = info.initial_value <= -32767 || info.initial_value == 32767;
-    if (!info.has_initial_value ||
-        (!info.has_second_value && extreme && HUX_abs(value) <= AXIS_CENTRE_RANGE)) {
+    if (!info.has_initial_value || (!info.has_second_value && extreme && HUX_abs(value) <= AXIS_CENTRE_RANGE)) {
         info.initial_value = value;
         info.value = value;
         info.zero = value;
@@ -343,8 +342,7 @@ HUX_INTERNAL int HUX_PrivateJoystickBall(HUX_Joystick *joystick, uint8_t ball, i
 {
     Tap(HUX_JOYSTICK_REPORT_BALL, joystick, ball, xrel, yrel);
     HUX_AssertJoysticksLocked();
-    if (!HUX_PrivateJoystickValid(joystick) || ball >= joystick->nballs ||
-        HUX_PrivateJoystickShouldIgnoreEvent()) {
+    if (!HUX_PrivateJoystickValid(joystick) || ball >= joystick->nballs || HUX_PrivateJoystickShouldIgnoreEvent()) {
         return 0;
     }
     joystick->balls[ball].dx += xrel;
@@ -419,7 +417,7 @@ HUX_INTERNAL void HUX_PrivateJoystickBatteryLevel(HUX_Joystick *joystick, HUX_Jo
 HUX_INTERNAL int HUX_PrivateJoystickTouchpad(HUX_Joystick *joystick, int touchpad, int finger, uint8_t state, float x,
                                              float y, float pressure)
 {
-    const float position[3] = { x, y, pressure };
+    const float position[3] = {x, y, pressure};
     Tap(HUX_JOYSTICK_REPORT_TOUCHPAD, joystick, touchpad, state, 0, position, 3, finger);
     if (!HUX_PrivateJoystickValid(joystick) || touchpad < 0 || touchpad >= joystick->ntouchpads) {
         return 0;
@@ -504,7 +502,7 @@ HUX_INTERNAL void HUX_SetJoystickReportTap(HUX_JoystickReportTap tap)
 int HUX_JoystickEventState(int state)
 {
     static const uint32_t types[] = {
-        HUX_JOYAXISMOTION, HUX_JOYBALLMOTION, HUX_JOYHATMOTION,   HUX_JOYBUTTONDOWN,
+        HUX_JOYAXISMOTION, HUX_JOYBALLMOTION,  HUX_JOYHATMOTION,     HUX_JOYBUTTONDOWN,
         HUX_JOYBUTTONUP,   HUX_JOYDEVICEADDED, HUX_JOYDEVICEREMOVED, HUX_JOYBATTERYUPDATED,
     };
     if (state == HUX_QUERY) {

@@ -111,7 +111,7 @@ int SetUpWindowValues(HUX_Renderer *renderer)
     if (HUX_GetRendererOutputSize(renderer, &output_w, &output_h) < 0) {
         return -1;
     }
-    renderer->viewport = HUX_DRect{ 0.0, 0.0, (double)output_w, (double)output_h };
+    renderer->viewport = HUX_DRect{0.0, 0.0, (double)output_w, (double)output_h};
     if (!renderer->window) {
         return 0;
     }

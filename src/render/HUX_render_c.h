@@ -21,16 +21,16 @@ inline bool IsValidTexture(const HUX_Texture *texture)
     return texture && texture->magic == &texture_magic;
 }
 
-#define CHECK_RENDERER_MAGIC(renderer, retval)      \
-    if (!IsValidRenderer(renderer)) {               \
-        HUX_InvalidParamError("renderer");          \
-        return retval;                              \
+#define CHECK_RENDERER_MAGIC(renderer, retval) \
+    if (!IsValidRenderer(renderer)) {          \
+        HUX_InvalidParamError("renderer");     \
+        return retval;                         \
     }
 
-#define CHECK_TEXTURE_MAGIC(texture, retval)        \
-    if (!IsValidTexture(texture)) {                 \
-        HUX_InvalidParamError("texture");           \
-        return retval;                              \
+#define CHECK_TEXTURE_MAGIC(texture, retval) \
+    if (!IsValidTexture(texture)) {          \
+        HUX_InvalidParamError("texture");    \
+        return retval;                       \
     }
 
 /* Bytes per pixel; for FOURCC codes 2 for the packed 4:2:2 layouts and 1
@@ -89,20 +89,17 @@ int HUX_RendererEventWatch(void *userdata, HUX_Event *event);
 inline int ReadRenderIndex(const void *indices, int size_indices, int i)
 {
     switch (size_indices) {
-    case 4:
-        return ((const int32_t *)indices)[i];
-    case 2:
-        return ((const uint16_t *)indices)[i];
-    default:
-        return ((const uint8_t *)indices)[i];
+    case 4: return ((const int32_t *)indices)[i];
+    case 2: return ((const uint16_t *)indices)[i];
+    default: return ((const uint8_t *)indices)[i];
     }
 }
 
 /* The software path of HUX_RenderGeometryRaw: rectangles made of two
    triangles become fills and copies. */
 int HUX_SW_RenderGeometryRaw(HUX_Renderer *renderer, HUX_Texture *texture, const float *xy, int xy_stride,
-                             const HUX_Color *color, int color_stride, const float *uv, int uv_stride,
-                             int num_vertices, const void *indices, int num_indices, int size_indices);
+                             const HUX_Color *color, int color_stride, const float *uv, int uv_stride, int num_vertices,
+                             const void *indices, int num_indices, int size_indices);
 
 #ifdef __cplusplus
 }

@@ -20,7 +20,7 @@ int CheckTextureOf(HUX_Renderer *renderer, HUX_Texture *texture)
    not overlap. */
 bool SourceArea(const HUX_Texture *texture, const HUX_Rect *srcrect, HUX_Rect *area)
 {
-    *area = HUX_Rect{ 0, 0, texture->w, texture->h };
+    *area = HUX_Rect{0, 0, texture->w, texture->h};
     return !srcrect || HUX_IntersectRect(srcrect, area, area);
 }
 
@@ -39,7 +39,7 @@ void SetTexCoords(CopyQuad &quad, const HUX_Texture *texture, const HUX_Rect &sr
 {
     const float minu = (float)src.x / texture->w, minv = (float)src.y / texture->h;
     const float maxu = (float)(src.x + src.w) / texture->w, maxv = (float)(src.y + src.h) / texture->h;
-    const float uv[8] = { minu, minv, maxu, minv, maxu, maxv, minu, maxv };
+    const float uv[8] = {minu, minv, maxu, minv, maxu, maxv, minu, maxv};
     HUX_memcpy(quad.uv, uv, sizeof(uv));
 }
 
@@ -57,7 +57,7 @@ int HUX_RenderCopy(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect 
     if (!dstrect) {
         return HUX_RenderCopyF(renderer, texture, srcrect, nullptr);
     }
-    const HUX_FRect fdst = { (float)dstrect->x, (float)dstrect->y, (float)dstrect->w, (float)dstrect->h };
+    const HUX_FRect fdst = {(float)dstrect->x, (float)dstrect->y, (float)dstrect->w, (float)dstrect->h};
     return HUX_RenderCopyF(renderer, texture, srcrect, &fdst);
 }
 
@@ -87,12 +87,12 @@ int HUX_RenderCopyF(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect
     int retval;
     if (renderer->QueueCopy) {
         const float sx = renderer->scale.x, sy = renderer->scale.y;
-        const HUX_FRect scaled = { dst.x * sx, dst.y * sy, dst.w * sx, dst.h * sy };
+        const HUX_FRect scaled = {dst.x * sx, dst.y * sy, dst.w * sx, dst.h * sy};
         retval = QueueCmdCopy(renderer, texture, &src, &scaled);
     } else {
         CopyQuad quad;
         const float minx = dst.x, miny = dst.y, maxx = dst.x + dst.w, maxy = dst.y + dst.h;
-        const float xy[8] = { minx, miny, maxx, miny, maxx, maxy, minx, maxy };
+        const float xy[8] = {minx, miny, maxx, miny, maxx, maxy, minx, maxy};
         HUX_memcpy(quad.xy, xy, sizeof(xy));
         SetTexCoords(quad, texture, src);
         retval = QueueCopyGeometry(renderer, texture, quad);
@@ -103,13 +103,13 @@ int HUX_RenderCopyF(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect
 int HUX_RenderCopyEx(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *srcrect, const HUX_Rect *dstrect,
                      double angle, const HUX_Point *center, HUX_RendererFlip flip)
 {
-    HUX_FRect fdst = { 0.0f, 0.0f, 0.0f, 0.0f };
-    HUX_FPoint fcenter = { 0.0f, 0.0f };
+    HUX_FRect fdst = {0.0f, 0.0f, 0.0f, 0.0f};
+    HUX_FPoint fcenter = {0.0f, 0.0f};
     if (dstrect) {
-        fdst = HUX_FRect{ (float)dstrect->x, (float)dstrect->y, (float)dstrect->w, (float)dstrect->h };
+        fdst = HUX_FRect{(float)dstrect->x, (float)dstrect->y, (float)dstrect->w, (float)dstrect->h};
     }
     if (center) {
-        fcenter = HUX_FPoint{ (float)center->x, (float)center->y };
+        fcenter = HUX_FPoint{(float)center->x, (float)center->y};
     }
     return HUX_RenderCopyExF(renderer, texture, srcrect, dstrect ? &fdst : nullptr, angle, center ? &fcenter : nullptr,
                              flip);
@@ -126,8 +126,8 @@ bool IsWholeTurns(double angle)
 
 }  // namespace
 
-int HUX_RenderCopyExF(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *srcrect,
-                      const HUX_FRect *dstrect, double angle, const HUX_FPoint *center, HUX_RendererFlip flip)
+int HUX_RenderCopyExF(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *srcrect, const HUX_FRect *dstrect,
+                      double angle, const HUX_FPoint *center, HUX_RendererFlip flip)
 {
     if (flip == HUX_FLIP_NONE && IsWholeTurns(angle)) {
         return HUX_RenderCopyF(renderer, texture, srcrect, dstrect);
@@ -152,13 +152,13 @@ int HUX_RenderCopyExF(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Re
     if (texture->native) {
         texture = texture->native;
     }
-    const HUX_FPoint pivot = center ? *center : HUX_FPoint{ dst.w / 2.0f, dst.h / 2.0f };
+    const HUX_FPoint pivot = center ? *center : HUX_FPoint{dst.w / 2.0f, dst.h / 2.0f};
     texture->last_command_generation = renderer->render_command_generation;
 
     int retval;
     if (renderer->QueueCopyEx) {
-        retval = QueueCmdCopyEx(renderer, texture, &src, &dst, angle, &pivot, flip, renderer->scale.x,
-                                renderer->scale.y);
+        retval =
+            QueueCmdCopyEx(renderer, texture, &src, &dst, angle, &pivot, flip, renderer->scale.x, renderer->scale.y);
     } else {
         const float radians = (float)(PI * angle / 180.0);
         const float s = HUX_sinf(radians), c = HUX_cosf(radians);
@@ -175,7 +175,7 @@ int HUX_RenderCopyExF(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Re
             maxy = t;
         }
         CopyQuad quad;
-        const float corners[8] = { minx, miny, maxx, miny, maxx, maxy, minx, maxy };
+        const float corners[8] = {minx, miny, maxx, miny, maxx, maxy, minx, maxy};
         for (int i = 0; i < 4; ++i) {
             const float x = corners[2 * i] - cx, y = corners[2 * i + 1] - cy;
             quad.xy[2 * i] = c * x - s * y + cx;
@@ -263,8 +263,8 @@ int HUX_RenderGeometryRaw(HUX_Renderer *renderer, HUX_Texture *texture, const fl
         return HUX_SW_RenderGeometryRaw(renderer, texture, xy, xy_stride, color, color_stride, uv, uv_stride,
                                         num_vertices, indices, num_indices, size_indices);
     }
-    const int retval = QueueCmdGeometry(renderer, texture, xy, xy_stride, color, color_stride, uv, uv_stride,
-                                        num_vertices, indices, num_indices, size_indices, renderer->scale.x,
-                                        renderer->scale.y);
+    const int retval =
+        QueueCmdGeometry(renderer, texture, xy, xy_stride, color, color_stride, uv, uv_stride, num_vertices, indices,
+                         num_indices, size_indices, renderer->scale.x, renderer->scale.y);
     return FinishDrawing(renderer, retval);
 }

@@ -16,7 +16,7 @@ bool IsUnitScale(const HUX_Renderer *renderer)
 
 HUX_FPoint ToFloat(const HUX_Point &p)
 {
-    return HUX_FPoint{ (float)p.x, (float)p.y };
+    return HUX_FPoint{(float)p.x, (float)p.y};
 }
 
 HUX_FPoint ToFloat(const HUX_FPoint &p)
@@ -38,7 +38,7 @@ int RenderDrawPointsWithRectsT(HUX_Renderer *renderer, const Point *points, int 
     const float sx = renderer->scale.x, sy = renderer->scale.y;
     for (int i = 0; i < count; ++i) {
         const HUX_FPoint p = ToFloat(points[i]);
-        frects[i] = HUX_FRect{ p.x * sx, p.y * sy, sx, sy };
+        frects[i] = HUX_FRect{p.x * sx, p.y * sy, sx, sy};
     }
     return QueueCmdFillRects(renderer, frects.get(), count);
 }
@@ -57,13 +57,13 @@ int RenderDrawPointsWithRectsF(HUX_Renderer *renderer, const HUX_FPoint *points,
 
 int HUX_RenderDrawPoint(HUX_Renderer *renderer, int x, int y)
 {
-    const HUX_FPoint point = { (float)x, (float)y };
+    const HUX_FPoint point = {(float)x, (float)y};
     return HUX_RenderDrawPointsF(renderer, &point, 1);
 }
 
 int HUX_RenderDrawPointF(HUX_Renderer *renderer, float x, float y)
 {
-    const HUX_FPoint point = { x, y };
+    const HUX_FPoint point = {x, y};
     return HUX_RenderDrawPointsF(renderer, &point, 1);
 }
 
@@ -143,7 +143,7 @@ int RenderDrawLineBresenham(HUX_Renderer *renderer, int x1, int y1, int x2, int 
     }
     int x = x1, y = y1;
     for (int i = 0; i < n; ++i) {
-        points[i] = HUX_FPoint{ (float)x, (float)y };
+        points[i] = HUX_FPoint{(float)x, (float)y};
         if (d < 0) {
             d += d1;
             x += step1_x;
@@ -186,14 +186,14 @@ int RenderDrawLinesWithRectsF(HUX_Renderer *renderer, const HUX_FPoint *points, 
         if (same_x) {
             const float min_y = std::min(p.y, q.y), max_y = std::max(p.y, q.y);
             HUX_FRect &r = frects[nrects++];
-            r = HUX_FRect{ p.x * sx, min_y * sy, sx, (max_y - min_y + draw_last) * sy };
+            r = HUX_FRect{p.x * sx, min_y * sy, sx, (max_y - min_y + draw_last) * sy};
             if (!draw_last && q.y < p.y) {
                 r.y += sy;
             }
         } else if (same_y) {
             const float min_x = std::min(p.x, q.x), max_x = std::max(p.x, q.x);
             HUX_FRect &r = frects[nrects++];
-            r = HUX_FRect{ min_x * sx, p.y * sy, (max_x - min_x + draw_last) * sx, sy };
+            r = HUX_FRect{min_x * sx, p.y * sy, (max_x - min_x + draw_last) * sx, sy};
             if (!draw_last && q.x < p.x) {
                 r.x += sx;
             }
@@ -223,14 +223,14 @@ namespace {
 
 const SegmentTriangles &SegmentFor(const HUX_FPoint &p, const HUX_FPoint &q)
 {
-    static const SegmentTriangles to_right = { 2, { { 1, 4, 7 }, { 1, 7, 2 } } };
-    static const SegmentTriangles to_left = { 2, { { 5, 0, 3 }, { 5, 3, 6 } } };
-    static const SegmentTriangles to_down = { 2, { { 2, 5, 4 }, { 2, 4, 3 } } };
-    static const SegmentTriangles to_up = { 2, { { 6, 1, 0 }, { 6, 0, 7 } } };
-    static const SegmentTriangles to_down_right = { 4, { { 1, 5, 4 }, { 1, 4, 2 }, { 2, 4, 7 }, { 2, 7, 3 } } };
-    static const SegmentTriangles to_down_left = { 4, { { 4, 0, 5 }, { 5, 0, 3 }, { 5, 3, 6 }, { 6, 3, 2 } } };
-    static const SegmentTriangles to_up_right = { 4, { { 0, 4, 7 }, { 0, 7, 1 }, { 1, 7, 6 }, { 1, 6, 2 } } };
-    static const SegmentTriangles to_up_left = { 4, { { 6, 5, 1 }, { 6, 1, 0 }, { 7, 6, 0 }, { 7, 0, 3 } } };
+    static const SegmentTriangles to_right = {2, {{1, 4, 7}, {1, 7, 2}}};
+    static const SegmentTriangles to_left = {2, {{5, 0, 3}, {5, 3, 6}}};
+    static const SegmentTriangles to_down = {2, {{2, 5, 4}, {2, 4, 3}}};
+    static const SegmentTriangles to_up = {2, {{6, 1, 0}, {6, 0, 7}}};
+    static const SegmentTriangles to_down_right = {4, {{1, 5, 4}, {1, 4, 2}, {2, 4, 7}, {2, 7, 3}}};
+    static const SegmentTriangles to_down_left = {4, {{4, 0, 5}, {5, 0, 3}, {5, 3, 6}, {6, 3, 2}}};
+    static const SegmentTriangles to_up_right = {4, {{0, 4, 7}, {0, 7, 1}, {1, 7, 6}, {1, 6, 2}}};
+    static const SegmentTriangles to_up_left = {4, {{6, 5, 1}, {6, 1, 0}, {7, 6, 0}, {7, 0, 3}}};
     if (p.y == q.y) {
         return p.x < q.x ? to_right : to_left;
     }
@@ -259,9 +259,9 @@ int RenderDrawLinesWithGeometry(HUX_Renderer *renderer, const HUX_FPoint *points
     const bool looping = points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
     size_t num_indices = 0;
     int base = -4;
-    HUX_FPoint p = { 0.0f, 0.0f };
+    HUX_FPoint p = {0.0f, 0.0f};
     for (size_t i = 0; i < n; ++i) {
-        const HUX_FPoint q = { points[i].x * sx, points[i].y * sy };
+        const HUX_FPoint q = {points[i].x * sx, points[i].y * sy};
         float *corner = &xy[i * 8];
         corner[0] = q.x;
         corner[1] = q.y;
@@ -272,14 +272,14 @@ int RenderDrawLinesWithGeometry(HUX_Renderer *renderer, const HUX_FPoint *points
         corner[6] = q.x;
         corner[7] = q.y + sy;
 
-        const auto add_triangle = [&](const int (&t)[3]) {
+        const auto add_triangle = [&](const int(&t)[3]) {
             for (int k : t) {
                 indices[num_indices++] = base + k;
             }
         };
         if (!(looping && i == 0)) {
-            add_triangle({ 4, 5, 6 });
-            add_triangle({ 4, 6, 7 });
+            add_triangle({4, 5, 6});
+            add_triangle({4, 6, 7});
         }
         if (i > 0) {
             const SegmentTriangles &segment = SegmentFor(p, q);
@@ -298,13 +298,13 @@ int RenderDrawLinesWithGeometry(HUX_Renderer *renderer, const HUX_FPoint *points
 
 int HUX_RenderDrawLine(HUX_Renderer *renderer, int x1, int y1, int x2, int y2)
 {
-    const HUX_FPoint points[2] = { { (float)x1, (float)y1 }, { (float)x2, (float)y2 } };
+    const HUX_FPoint points[2] = {{(float)x1, (float)y1}, {(float)x2, (float)y2}};
     return HUX_RenderDrawLinesF(renderer, points, 2);
 }
 
 int HUX_RenderDrawLineF(HUX_Renderer *renderer, float x1, float y1, float x2, float y2)
 {
-    const HUX_FPoint points[2] = { { x1, y1 }, { x2, y2 } };
+    const HUX_FPoint points[2] = {{x1, y1}, {x2, y2}};
     return HUX_RenderDrawLinesF(renderer, points, 2);
 }
 
@@ -354,7 +354,7 @@ int HUX_RenderDrawRect(HUX_Renderer *renderer, const HUX_Rect *rect)
     if (!rect) {
         return HUX_RenderDrawRectF(renderer, nullptr);
     }
-    const HUX_FRect frect = { (float)rect->x, (float)rect->y, (float)rect->w, (float)rect->h };
+    const HUX_FRect frect = {(float)rect->x, (float)rect->y, (float)rect->w, (float)rect->h};
     return HUX_RenderDrawRectF(renderer, &frect);
 }
 
@@ -368,7 +368,7 @@ int HUX_RenderDrawRectF(HUX_Renderer *renderer, const HUX_FRect *rect)
     }
     const float right = rect->x + rect->w - 1, bottom = rect->y + rect->h - 1;
     const HUX_FPoint points[5] = {
-        { rect->x, rect->y }, { right, rect->y }, { right, bottom }, { rect->x, bottom }, { rect->x, rect->y },
+        {rect->x, rect->y}, {right, rect->y}, {right, bottom}, {rect->x, bottom}, {rect->x, rect->y},
     };
     return HUX_RenderDrawLinesF(renderer, points, 5);
 }
@@ -412,7 +412,7 @@ int HUX_RenderFillRect(HUX_Renderer *renderer, const HUX_Rect *rect)
     if (!rect) {
         return HUX_RenderFillRectF(renderer, nullptr);
     }
-    const HUX_FRect frect = { (float)rect->x, (float)rect->y, (float)rect->w, (float)rect->h };
+    const HUX_FRect frect = {(float)rect->x, (float)rect->y, (float)rect->w, (float)rect->h};
     return HUX_RenderFillRectsF(renderer, &frect, 1);
 }
 
@@ -439,7 +439,7 @@ int FillRects(HUX_Renderer *renderer, const Rect *rects, int count)
     }
     const float sx = renderer->scale.x, sy = renderer->scale.y;
     for (int i = 0; i < count; ++i) {
-        frects[i] = HUX_FRect{ rects[i].x * sx, rects[i].y * sy, rects[i].w * sx, rects[i].h * sy };
+        frects[i] = HUX_FRect{rects[i].x * sx, rects[i].y * sy, rects[i].w * sx, rects[i].h * sy};
     }
     return FinishDrawing(renderer, QueueCmdFillRects(renderer, frects.get(), count));
 }

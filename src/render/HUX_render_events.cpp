@@ -36,7 +36,7 @@ void OnOutputChanged(HUX_Renderer *renderer)
         } else {
             HUX_GetWindowSize(renderer->window, &w, &h);
         }
-        renderer->viewport = HUX_DRect{ 0.0, 0.0, (double)w, (double)h };
+        renderer->viewport = HUX_DRect{0.0, 0.0, (double)w, (double)h};
         QueueCmdSetViewport(renderer);
         FlushRenderCommandsIfNotBatching(renderer);
     }
@@ -53,13 +53,9 @@ void OnWindowEvent(HUX_Renderer *renderer, const HUX_WindowEvent &event)
     }
     switch (event.event) {
     case HUX_WINDOWEVENT_SIZE_CHANGED:
-    case HUX_WINDOWEVENT_DISPLAY_CHANGED:
-        OnOutputChanged(renderer);
-        break;
+    case HUX_WINDOWEVENT_DISPLAY_CHANGED: OnOutputChanged(renderer); break;
     case HUX_WINDOWEVENT_HIDDEN:
-    case HUX_WINDOWEVENT_MINIMIZED:
-        renderer->hidden = HUX_TRUE;
-        break;
+    case HUX_WINDOWEVENT_MINIMIZED: renderer->hidden = HUX_TRUE; break;
     case HUX_WINDOWEVENT_SHOWN:
         if (!(HUX_GetWindowFlags(renderer->window) & HUX_WINDOW_MINIMIZED)) {
             renderer->hidden = HUX_FALSE;
@@ -71,14 +67,13 @@ void OnWindowEvent(HUX_Renderer *renderer, const HUX_WindowEvent &event)
             renderer->hidden = HUX_FALSE;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 /* A window position in logical units. */
-void MapPosition(const HUX_Renderer *renderer, const HUX_DRect &viewport, const HUX_FPoint &scale,
-                 int32_t *x, int32_t *y)
+void MapPosition(const HUX_Renderer *renderer, const HUX_DRect &viewport, const HUX_FPoint &scale, int32_t *x,
+                 int32_t *y)
 {
     *x -= (int)(renderer->dpi_scale.x * viewport.x);
     *y -= (int)(renderer->dpi_scale.y * viewport.y);
@@ -160,10 +155,12 @@ int HUX_RendererEventWatch(void *userdata, HUX_Event *event)
         MapPosition(renderer, viewport, scale, &event->mousemotion.x, &event->mousemotion.y);
         if (renderer->relative_scaling) {
             if (event->mousemotion.xrel != 0) {
-                event->mousemotion.xrel = MapRelative(event->mousemotion.xrel, renderer->dpi_scale.x * scale.x, &renderer->xrel);
+                event->mousemotion.xrel =
+                    MapRelative(event->mousemotion.xrel, renderer->dpi_scale.x * scale.x, &renderer->xrel);
             }
             if (event->mousemotion.yrel != 0) {
-                event->mousemotion.yrel = MapRelative(event->mousemotion.yrel, renderer->dpi_scale.y * scale.y, &renderer->yrel);
+                event->mousemotion.yrel =
+                    MapRelative(event->mousemotion.yrel, renderer->dpi_scale.y * scale.y, &renderer->yrel);
             }
         }
         break;
@@ -179,11 +176,8 @@ int HUX_RendererEventWatch(void *userdata, HUX_Event *event)
         break;
     case HUX_FINGERDOWN:
     case HUX_FINGERUP:
-    case HUX_FINGERMOTION:
-        OnFingerEvent(renderer, &event->touchfinger);
-        break;
-    default:
-        break;
+    case HUX_FINGERMOTION: OnFingerEvent(renderer, &event->touchfinger); break;
+    default: break;
     }
     return 0;
 }

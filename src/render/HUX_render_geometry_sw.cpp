@@ -16,10 +16,7 @@ struct Vertices {
 
     const float *Position(int i) const { return (const float *)((const uint8_t *)xy + (ptrdiff_t)i * xy_stride); }
     const float *TexCoord(int i) const { return (const float *)((const uint8_t *)uv + (ptrdiff_t)i * uv_stride); }
-    HUX_Color Color(int i) const
-    {
-        return *(const HUX_Color *)((const uint8_t *)color + (ptrdiff_t)i * color_stride);
-    }
+    HUX_Color Color(int i) const { return *(const HUX_Color *)((const uint8_t *)color + (ptrdiff_t)i * color_stride); }
     uint32_t ColorWord(int i) const
     {
         const HUX_Color c = Color(i);
@@ -124,8 +121,8 @@ void DrawQuad(HUX_Renderer *renderer, HUX_Texture *texture, const Vertices &v, i
 {
     const HUX_Color color = v.Color(k0);
     const float *pa = v.Position(A), *pb = v.Position(B);
-    const HUX_FRect dst = { pa[0], pa[1], pb[0] - pa[0], pb[1] - pa[1] };
-    HUX_Rect src = { 0, 0, 0, 0 };
+    const HUX_FRect dst = {pa[0], pa[1], pb[0] - pa[0], pb[1] - pa[1]};
+    HUX_Rect src = {0, 0, 0, 0};
     if (texture) {
         const float *ta = v.TexCoord(A), *tb = v.TexCoord(B);
         src.x = (int)(texture->w * ta[0]);
@@ -164,23 +161,23 @@ void DrawQuad(HUX_Renderer *renderer, HUX_Texture *texture, const Vertices &v, i
 int QueueTriangle(HUX_Renderer *renderer, HUX_Texture *texture, const Vertices &v, int num_vertices,
                   const int triangle[3])
 {
-    const int retval = QueueCmdGeometry(renderer, texture, v.xy, v.xy_stride, v.color, v.color_stride, v.uv,
-                                        v.uv_stride, num_vertices, triangle, 3, sizeof(int), renderer->scale.x,
-                                        renderer->scale.y);
+    const int retval =
+        QueueCmdGeometry(renderer, texture, v.xy, v.xy_stride, v.color, v.color_stride, v.uv, v.uv_stride, num_vertices,
+                         triangle, 3, sizeof(int), renderer->scale.x, renderer->scale.y);
     return FinishDrawing(renderer, retval);
 }
 
 }  // namespace
 
 int HUX_SW_RenderGeometryRaw(HUX_Renderer *renderer, HUX_Texture *texture, const float *xy, int xy_stride,
-                             const HUX_Color *color, int color_stride, const float *uv, int uv_stride,
-                             int num_vertices, const void *indices, int num_indices, int size_indices)
+                             const HUX_Color *color, int color_stride, const float *uv, int uv_stride, int num_vertices,
+                             const void *indices, int num_indices, int size_indices)
 {
-    const Vertices v = { xy, xy_stride, color, color_stride, uv, uv_stride };
+    const Vertices v = {xy, xy_stride, color, color_stride, uv, uv_stride};
     const HUX_BlendMode saved_blend = renderer->blendMode;
     const HUX_Color saved_color = renderer->color;
     const int count = indices ? num_indices : num_vertices;
-    int prev[3] = { -1, -1, -1 };
+    int prev[3] = {-1, -1, -1};
     int retval = 0;
 
     for (int i = 0; i + 2 < count; i += 3) {

@@ -69,9 +69,7 @@ void *HUX_AllocateRenderVertices(HUX_Renderer *renderer, size_t numbytes, size_t
 namespace {
 
 /* Called before every run, for tracing. */
-void DebugLogRenderCommands(const HUX_RenderCommand *)
-{
-}
+void DebugLogRenderCommands(const HUX_RenderCommand *) { }
 
 }  // namespace
 
@@ -137,8 +135,7 @@ namespace {
 
 HUX_Rect FloorRect(const HUX_DRect &rect)
 {
-    return HUX_Rect{ (int)HUX_floor(rect.x), (int)HUX_floor(rect.y), (int)HUX_floor(rect.w),
-                     (int)HUX_floor(rect.h) };
+    return HUX_Rect{(int)HUX_floor(rect.x), (int)HUX_floor(rect.y), (int)HUX_floor(rect.w), (int)HUX_floor(rect.h)};
 }
 
 bool SameRect(const HUX_DRect &a, const HUX_DRect &b)
@@ -330,9 +327,10 @@ int QueueCmdFillRects(HUX_Renderer *renderer, const HUX_FRect *rects, int count)
     if (!cmd) {
         return -1;
     }
-    return Encoded(cmd, renderer->QueueGeometry(renderer, cmd, nullptr, xy.get(), 2 * sizeof(float), &renderer->color,
-                                                0, nullptr, 0, (int)(n * 4), indices.get(), (int)(n * 6),
-                                                sizeof(int), 1.0f, 1.0f));
+    return Encoded(cmd,
+                   renderer->QueueGeometry(renderer, cmd, nullptr, xy.get(), 2 * sizeof(float), &renderer->color, 0,
+                                           nullptr, 0, (int)(n * 4), indices.get(), (int)(n * 6), sizeof(int), 1.0f,
+                                           1.0f));
 }
 
 int QueueCmdCopy(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *srcrect, const HUX_FRect *dstrect)
@@ -348,8 +346,8 @@ int QueueCmdCopyEx(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect 
     if (!cmd) {
         return -1;
     }
-    return Encoded(cmd, renderer->QueueCopyEx(renderer, cmd, texture, srcquad, dstrect, angle, center, flip, scale_x,
-                                              scale_y));
+    return Encoded(
+        cmd, renderer->QueueCopyEx(renderer, cmd, texture, srcquad, dstrect, angle, center, flip, scale_x, scale_y));
 }
 
 int QueueCmdGeometry(HUX_Renderer *renderer, HUX_Texture *texture, const float *xy, int xy_stride,
@@ -360,9 +358,9 @@ int QueueCmdGeometry(HUX_Renderer *renderer, HUX_Texture *texture, const float *
     if (!cmd) {
         return -1;
     }
-    return Encoded(cmd, renderer->QueueGeometry(renderer, cmd, texture, xy, xy_stride, color, color_stride, uv,
-                                                uv_stride, num_vertices, indices, num_indices, size_indices, scale_x,
-                                                scale_y));
+    return Encoded(cmd,
+                   renderer->QueueGeometry(renderer, cmd, texture, xy, xy_stride, color, color_stride, uv, uv_stride,
+                                           num_vertices, indices, num_indices, size_indices, scale_x, scale_y));
 }
 
 int HUX_RenderFlush(HUX_Renderer *renderer)
@@ -377,7 +375,7 @@ int HUX_RenderFlush(HUX_Renderer *renderer)
 int HUX_SetRenderDrawColor(HUX_Renderer *renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     CHECK_RENDERER_MAGIC(renderer, -1);
-    renderer->color = HUX_Color{ r, g, b, a };
+    renderer->color = HUX_Color{r, g, b, a};
     return 0;
 }
 

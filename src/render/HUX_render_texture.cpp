@@ -13,10 +13,8 @@ int HUX_RenderBytesPerPixel(uint32_t format)
     switch (format) {
     case HUX_PIXELFORMAT_YUY2:
     case HUX_PIXELFORMAT_UYVY:
-    case HUX_PIXELFORMAT_YVYU:
-        return 2;
-    default:
-        return 1;
+    case HUX_PIXELFORMAT_YVYU: return 2;
+    default: return 1;
     }
 }
 
@@ -28,7 +26,7 @@ bool HUX_RenderFormatHasAlpha(uint32_t format)
     const uint32_t type = HUX_PIXELTYPE(format), order = HUX_PIXELORDER(format);
     if (type >= HUX_PIXELTYPE_PACKED8 && type <= HUX_PIXELTYPE_PACKED32) {
         return order == HUX_PACKEDORDER_ARGB || order == HUX_PACKEDORDER_RGBA || order == HUX_PACKEDORDER_ABGR ||
-               order == HUX_PACKEDORDER_BGRA;
+            order == HUX_PACKEDORDER_BGRA;
     }
     /* Array types 7 to 11 with the orders RGBA 2, ARGB 3, BGRA 5, ABGR 6. */
     if (type >= HUX_PIXELTYPE_ARRAYU8 && type <= 11) {
@@ -55,9 +53,8 @@ uint32_t GetClosestSupportedFormat(HUX_Renderer *renderer, uint32_t format)
     for (uint32_t i = 0; i < info.num_texture_formats; ++i) {
         const uint32_t candidate = info.texture_formats[i];
         if (HUX_ISPIXELFORMAT_FOURCC(format) ? candidate == format
-                                              : !HUX_ISPIXELFORMAT_FOURCC(candidate) &&
-                                                    HUX_RenderFormatHasAlpha(candidate) ==
-                                                        HUX_RenderFormatHasAlpha(format)) {
+                                             : !HUX_ISPIXELFORMAT_FOURCC(candidate) &&
+                    HUX_RenderFormatHasAlpha(candidate) == HUX_RenderFormatHasAlpha(format)) {
             return candidate;
         }
     }
@@ -109,8 +106,8 @@ int CreateNativeChild(HUX_Renderer *renderer, HUX_Texture *texture)
 {
     const bool fourcc = HUX_ISPIXELFORMAT_FOURCC(texture->format);
     const uint32_t child_format = (fourcc && texture->access == HUX_TEXTUREACCESS_TARGET)
-                                      ? renderer->info.texture_formats[0]
-                                      : GetClosestSupportedFormat(renderer, texture->format);
+        ? renderer->info.texture_formats[0]
+        : GetClosestSupportedFormat(renderer, texture->format);
     HUX_Texture *child = HUX_CreateTexture(renderer, child_format, texture->access, texture->w, texture->h);
     if (!child) {
         return -1;
@@ -173,13 +170,13 @@ HUX_Texture *HUX_CreateTexture(HUX_Renderer *renderer, uint32_t format, int acce
     texture->access = access;
     texture->w = w;
     texture->h = h;
-    texture->color = HUX_Color{ 255, 255, 255, 255 };
+    texture->color = HUX_Color{255, 255, 255, 255};
     texture->scaleMode = GetScaleMode();
     texture->renderer = renderer;
     LinkTexture(renderer, texture);
 
     const bool needs_child = (access == HUX_TEXTUREACCESS_TARGET && HUX_ISPIXELFORMAT_FOURCC(format)) ||
-                             !IsSupportedFormat(renderer, format);
+        !IsSupportedFormat(renderer, format);
     const int retval = needs_child ? CreateNativeChild(renderer, texture) : renderer->CreateTexture(renderer, texture);
     if (retval < 0) {
         HUX_DestroyTexture(texture);
@@ -311,9 +308,8 @@ void *HUX_GetTextureUserData(HUX_Texture *texture)
 
 HUX_bool HUX_RenderTargetSupported(HUX_Renderer *renderer)
 {
-    return renderer && renderer->SetRenderTarget && (renderer->info.flags & HUX_RENDERER_TARGETTEXTURE)
-               ? HUX_TRUE
-               : HUX_FALSE;
+    return renderer && renderer->SetRenderTarget && (renderer->info.flags & HUX_RENDERER_TARGETTEXTURE) ? HUX_TRUE
+                                                                                                        : HUX_FALSE;
 }
 
 HUX_Texture *HUX_GetRenderTarget(HUX_Renderer *renderer)
@@ -344,10 +340,10 @@ int SwapRenderTarget(HUX_Renderer *renderer, HUX_Texture *texture)
         return -1;
     }
     if (texture) {
-        renderer->viewport = HUX_DRect{ 0.0, 0.0, (double)texture->w, (double)texture->h };
-        renderer->clip_rect = HUX_DRect{ 0.0, 0.0, 0.0, 0.0 };
+        renderer->viewport = HUX_DRect{0.0, 0.0, (double)texture->w, (double)texture->h};
+        renderer->clip_rect = HUX_DRect{0.0, 0.0, 0.0, 0.0};
         renderer->clipping_enabled = HUX_FALSE;
-        renderer->scale = HUX_FPoint{ 1.0f, 1.0f };
+        renderer->scale = HUX_FPoint{1.0f, 1.0f};
         renderer->logical_w = texture->w;
         renderer->logical_h = texture->h;
     } else {

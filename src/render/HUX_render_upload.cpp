@@ -9,7 +9,7 @@ namespace {
 
 HUX_Rect WholeTexture(const HUX_Texture *texture)
 {
-    return HUX_Rect{ 0, 0, texture->w, texture->h };
+    return HUX_Rect{0, 0, texture->w, texture->h};
 }
 
 /* The whole texture, cut to rect when one is given; false when nothing is
@@ -182,8 +182,7 @@ int HUX_UpdateYUVTexture(HUX_Texture *texture, const HUX_Rect *rect, const uint8
             return HUX_SW_UpdateYUVTexturePlanar(texture->yuv, &area, Yplane, Ypitch, Uplane, Upitch, Vplane, Vpitch);
         },
         [&](const HUX_Rect &area) {
-            return renderer->UpdateTextureYUV(renderer, texture, &area, Yplane, Ypitch, Uplane, Upitch, Vplane,
-                                              Vpitch);
+            return renderer->UpdateTextureYUV(renderer, texture, &area, Yplane, Ypitch, Uplane, Upitch, Vplane, Vpitch);
         });
 }
 
@@ -222,7 +221,7 @@ int LockTextureNative(HUX_Texture *texture, const HUX_Rect *rect, void **pixels,
 {
     texture->locked_rect = *rect;
     *pixels = (uint8_t *)texture->pixels + (size_t)rect->y * texture->pitch +
-              (size_t)rect->x * HUX_RenderBytesPerPixel(texture->format);
+        (size_t)rect->x * HUX_RenderBytesPerPixel(texture->format);
     *pitch = texture->pitch;
     return 0;
 }
@@ -230,7 +229,7 @@ int LockTextureNative(HUX_Texture *texture, const HUX_Rect *rect, void **pixels,
 bool InsideTexture(const HUX_Texture *texture, const HUX_Rect &rect)
 {
     return rect.x >= 0 && rect.y >= 0 && rect.w >= 0 && rect.h >= 0 && (int64_t)rect.x + rect.w <= texture->w &&
-           (int64_t)rect.y + rect.h <= texture->h;
+        (int64_t)rect.y + rect.h <= texture->h;
 }
 
 }  // namespace
@@ -275,7 +274,7 @@ void UnlockTextureNative(HUX_Texture *texture)
 {
     const HUX_Rect &rect = texture->locked_rect;
     const uint8_t *src = (const uint8_t *)texture->pixels + (size_t)rect.y * texture->pitch +
-                         (size_t)rect.x * HUX_RenderBytesPerPixel(texture->format);
+        (size_t)rect.x * HUX_RenderBytesPerPixel(texture->format);
     ConvertIntoLockedChild(texture->native, rect, [&](void *dst, int dst_pitch) {
         return HUX_ConvertPixels(rect.w, rect.h, texture->format, src, texture->pitch, texture->native->format, dst,
                                  dst_pitch);

@@ -7,14 +7,14 @@ namespace {
 /* The viewport and clip rectangle are kept in output pixels. */
 HUX_DRect ScaledRect(const HUX_Rect &rect, const HUX_FPoint &scale)
 {
-    return HUX_DRect{ rect.x * (double)scale.x, rect.y * (double)scale.y, rect.w * (double)scale.x,
-                      rect.h * (double)scale.y };
+    return HUX_DRect{rect.x * (double)scale.x, rect.y * (double)scale.y, rect.w * (double)scale.x,
+                     rect.h * (double)scale.y};
 }
 
 HUX_Rect UnscaledRect(const HUX_DRect &rect, const HUX_FPoint &scale)
 {
-    return HUX_Rect{ (int)HUX_floor(rect.x / scale.x), (int)HUX_floor(rect.y / scale.y),
-                     (int)HUX_floor(rect.w / scale.x), (int)HUX_floor(rect.h / scale.y) };
+    return HUX_Rect{(int)HUX_floor(rect.x / scale.x), (int)HUX_floor(rect.y / scale.y),
+                    (int)HUX_floor(rect.w / scale.x), (int)HUX_floor(rect.h / scale.y)};
 }
 
 bool OverscanWanted(void)
@@ -50,7 +50,7 @@ int UpdateLogicalSize(HUX_Renderer *renderer, HUX_bool flush)
     HUX_RenderSetScale(renderer, 1.0f, 1.0f);
 
     float scale = 1.0f;
-    HUX_Rect viewport = { 0, 0, w, h };
+    HUX_Rect viewport = {0, 0, w, h};
     if (renderer->integer_scale) {
         scale = (float)(want_aspect > real_aspect ? w / logical_w : h / logical_h);
         if (scale < 1.0f) {
@@ -129,7 +129,7 @@ int HUX_RenderSetViewport(HUX_Renderer *renderer, const HUX_Rect *rect)
         if (HUX_GetRendererOutputSize(renderer, &w, &h) < 0) {
             return -1;
         }
-        renderer->viewport = HUX_DRect{ 0.0, 0.0, (double)w, (double)h };
+        renderer->viewport = HUX_DRect{0.0, 0.0, (double)w, (double)h};
     }
     const int retval = QueueCmdSetViewport(renderer);
     return FinishDrawing(renderer, retval);
@@ -151,7 +151,7 @@ int HUX_RenderSetClipRect(HUX_Renderer *renderer, const HUX_Rect *rect)
         renderer->clip_rect = ScaledRect(*rect, renderer->scale);
     } else {
         renderer->clipping_enabled = HUX_FALSE;
-        renderer->clip_rect = HUX_DRect{ 0.0, 0.0, 0.0, 0.0 };
+        renderer->clip_rect = HUX_DRect{0.0, 0.0, 0.0, 0.0};
     }
     const int retval = QueueCmdSetClipRect(renderer);
     return FinishDrawing(renderer, retval);

@@ -114,9 +114,9 @@ struct HUX_Renderer {
     int (*QueueFillRects)(HUX_Renderer *renderer, HUX_RenderCommand *cmd, const HUX_FRect *rects, int count);
     int (*QueueCopy)(HUX_Renderer *renderer, HUX_RenderCommand *cmd, HUX_Texture *texture, const HUX_Rect *srcrect,
                      const HUX_FRect *dstrect);
-    int (*QueueCopyEx)(HUX_Renderer *renderer, HUX_RenderCommand *cmd, HUX_Texture *texture,
-                       const HUX_Rect *srcquad, const HUX_FRect *dstrect, const double angle,
-                       const HUX_FPoint *center, const HUX_RendererFlip flip, float scale_x, float scale_y);
+    int (*QueueCopyEx)(HUX_Renderer *renderer, HUX_RenderCommand *cmd, HUX_Texture *texture, const HUX_Rect *srcquad,
+                       const HUX_FRect *dstrect, const double angle, const HUX_FPoint *center,
+                       const HUX_RendererFlip flip, float scale_x, float scale_y);
     int (*QueueGeometry)(HUX_Renderer *renderer, HUX_RenderCommand *cmd, HUX_Texture *texture, const float *xy,
                          int xy_stride, const HUX_Color *color, int color_stride, const float *uv, int uv_stride,
                          int num_vertices, const void *indices, int num_indices, int size_indices, float scale_x,
@@ -124,18 +124,15 @@ struct HUX_Renderer {
     int (*RunCommandQueue)(HUX_Renderer *renderer, HUX_RenderCommand *cmd, void *vertices, size_t vertsize);
     int (*UpdateTexture)(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *rect, const void *pixels,
                          int pitch);
-    int (*UpdateTextureYUV)(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *rect,
-                            const uint8_t *Yplane, int Ypitch, const uint8_t *Uplane, int Upitch,
-                            const uint8_t *Vplane, int Vpitch);
-    int (*UpdateTextureNV)(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *rect,
-                           const uint8_t *Yplane, int Ypitch, const uint8_t *UVplane, int UVpitch);
-    int (*LockTexture)(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *rect, void **pixels,
-                       int *pitch);
+    int (*UpdateTextureYUV)(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *rect, const uint8_t *Yplane,
+                            int Ypitch, const uint8_t *Uplane, int Upitch, const uint8_t *Vplane, int Vpitch);
+    int (*UpdateTextureNV)(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *rect, const uint8_t *Yplane,
+                           int Ypitch, const uint8_t *UVplane, int UVpitch);
+    int (*LockTexture)(HUX_Renderer *renderer, HUX_Texture *texture, const HUX_Rect *rect, void **pixels, int *pitch);
     void (*UnlockTexture)(HUX_Renderer *renderer, HUX_Texture *texture);
     void (*SetTextureScaleMode)(HUX_Renderer *renderer, HUX_Texture *texture, HUX_ScaleMode scaleMode);
     int (*SetRenderTarget)(HUX_Renderer *renderer, HUX_Texture *texture);
-    int (*RenderReadPixels)(HUX_Renderer *renderer, const HUX_Rect *rect, uint32_t format, void *pixels,
-                            int pitch);
+    int (*RenderReadPixels)(HUX_Renderer *renderer, const HUX_Rect *rect, uint32_t format, void *pixels, int pitch);
     int (*RenderPresent)(HUX_Renderer *renderer);
     void (*DestroyTexture)(HUX_Renderer *renderer, HUX_Texture *texture);
     void (*DestroyRenderer)(HUX_Renderer *renderer);

@@ -83,8 +83,7 @@ int HUX_SW_QueryYUVTexturePixels(HUX_SW_YUVTexture *swdata, void **pixels, int *
 
 namespace {
 
-void CopyRows(uint8_t *dst, size_t dst_stride, const uint8_t *src, ptrdiff_t src_stride, int rows,
-                     size_t length)
+void CopyRows(uint8_t *dst, size_t dst_stride, const uint8_t *src, ptrdiff_t src_stride, int rows, size_t length)
 {
     for (int row = 0; row < rows; ++row) {
         HUX_memcpy(dst, src, length);
@@ -108,7 +107,7 @@ void UpdateLuma(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *
 /* The rectangle's part of a 2 x 2 subsampled plane whose samples are
    bytes_per_sample wide. */
 void UpdateChroma(HUX_SW_YUVTexture *swdata, uint8_t *plane, size_t bytes_per_sample, const HUX_Rect *rect,
-                         const uint8_t *src, ptrdiff_t src_stride)
+                  const uint8_t *src, ptrdiff_t src_stride)
 {
     const size_t stride = ChromaWidth(swdata) * bytes_per_sample;
     uint8_t *dst = plane + (size_t)(rect->y / 2) * stride + (size_t)(rect->x / 2) * bytes_per_sample;
@@ -142,16 +141,15 @@ int HUX_SW_UpdateYUVTexture(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, con
     const ptrdiff_t chroma_pitch = (pitch + 1) / 2;
     if (IsTriPlanar(swdata->format)) {
         UpdateChroma(swdata, swdata->planes[1], 1, rect, chroma, chroma_pitch);
-        UpdateChroma(swdata, swdata->planes[2], 1, rect, chroma + chroma_pitch * ((rect->h + 1) / 2),
-                     chroma_pitch);
+        UpdateChroma(swdata, swdata->planes[2], 1, rect, chroma + chroma_pitch * ((rect->h + 1) / 2), chroma_pitch);
     } else {
         UpdateChroma(swdata, swdata->planes[1], 2, rect, chroma, 2 * chroma_pitch);
     }
     return 0;
 }
 
-int HUX_SW_UpdateYUVTexturePlanar(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *Yplane,
-                                  int Ypitch, const uint8_t *Uplane, int Upitch, const uint8_t *Vplane, int Vpitch)
+int HUX_SW_UpdateYUVTexturePlanar(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *Yplane, int Ypitch,
+                                  const uint8_t *Uplane, int Upitch, const uint8_t *Vplane, int Vpitch)
 {
     UpdateLuma(swdata, rect, Yplane, Ypitch);
     /* IYUV keeps U before V, YV12 V before U. */
@@ -161,8 +159,8 @@ int HUX_SW_UpdateYUVTexturePlanar(HUX_SW_YUVTexture *swdata, const HUX_Rect *rec
     return 0;
 }
 
-int HUX_SW_UpdateNVTexturePlanar(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *Yplane,
-                                 int Ypitch, const uint8_t *UVplane, int UVpitch)
+int HUX_SW_UpdateNVTexturePlanar(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *Yplane, int Ypitch,
+                                 const uint8_t *UVplane, int UVpitch)
 {
     UpdateLuma(swdata, rect, Yplane, Ypitch);
     UpdateChroma(swdata, swdata->planes[1], 2, rect, UVplane, UVpitch);
@@ -185,9 +183,7 @@ int HUX_SW_LockYUVTexture(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, void 
     return 0;
 }
 
-void HUX_SW_UnlockYUVTexture(HUX_SW_YUVTexture *)
-{
-}
+void HUX_SW_UnlockYUVTexture(HUX_SW_YUVTexture *) { }
 
 namespace {
 
@@ -232,7 +228,7 @@ int HUX_SW_CopyYUVToRGB(HUX_SW_YUVTexture *swdata, const HUX_Rect *srcrect, uint
         swdata->display = nullptr;
     }
     const bool stretch = srcrect->x || srcrect->y || srcrect->w < swdata->w || srcrect->h < swdata->h ||
-                         srcrect->w != w || srcrect->h != h;
+        srcrect->w != w || srcrect->h != h;
     if (stretch) {
         if (PrepareStretch(swdata, target_format, w, h, pixels, pitch) < 0) {
             return -1;
@@ -240,8 +236,8 @@ int HUX_SW_CopyYUVToRGB(HUX_SW_YUVTexture *swdata, const HUX_Rect *srcrect, uint
         pixels = swdata->stretch->pixels;
         pitch = swdata->stretch->pitch;
     }
-    if (HUX_ConvertPixels(swdata->w, swdata->h, swdata->format, swdata->planes[0], swdata->pitches[0],
-                          target_format, pixels, pitch) < 0) {
+    if (HUX_ConvertPixels(swdata->w, swdata->h, swdata->format, swdata->planes[0], swdata->pitches[0], target_format,
+                          pixels, pitch) < 0) {
         return -1;
     }
     if (stretch) {

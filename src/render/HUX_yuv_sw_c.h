@@ -28,10 +28,10 @@ int HUX_SW_QueryYUVTexturePixels(HUX_SW_YUVTexture *swdata, void **pixels, int *
 /* The rectangles lie inside the image; the source holds the rectangle in
    the image's own layout. */
 int HUX_SW_UpdateYUVTexture(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const void *pixels, int pitch);
-int HUX_SW_UpdateYUVTexturePlanar(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *Yplane,
-                                  int Ypitch, const uint8_t *Uplane, int Upitch, const uint8_t *Vplane, int Vpitch);
-int HUX_SW_UpdateNVTexturePlanar(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *Yplane,
-                                 int Ypitch, const uint8_t *UVplane, int UVpitch);
+int HUX_SW_UpdateYUVTexturePlanar(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *Yplane, int Ypitch,
+                                  const uint8_t *Uplane, int Upitch, const uint8_t *Vplane, int Vpitch);
+int HUX_SW_UpdateNVTexturePlanar(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, const uint8_t *Yplane, int Ypitch,
+                                 const uint8_t *UVplane, int UVpitch);
 /* Planar layouts lock only as a whole. */
 int HUX_SW_LockYUVTexture(HUX_SW_YUVTexture *swdata, const HUX_Rect *rect, void **pixels, int *pitch);
 void HUX_SW_UnlockYUVTexture(HUX_SW_YUVTexture *swdata);

@@ -192,7 +192,7 @@ HUX_INTERNAL HUX_bool HUX_GetDriverAndSensorIndex(int device_index, HUX_SensorDr
             return HUX_TRUE;
         }
         if (device_index >= count) {
-            device_index -= count;  /* a negative index matches no driver */
+            device_index -= count; /* a negative index matches no driver */
         }
         total += count;
     }
@@ -233,8 +233,7 @@ const char *HUX_SensorGetDeviceName(int device_index)
 
 HUX_SensorType HUX_SensorGetDeviceType(int device_index)
 {
-    return WithDevice(device_index, HUX_SENSOR_INVALID,
-                      [](HUX_SensorDriver *d, int i) { return d->GetDeviceType(i); });
+    return WithDevice(device_index, HUX_SENSOR_INVALID, [](HUX_SensorDriver *d, int i) { return d->GetDeviceType(i); });
 }
 
 int HUX_SensorGetDeviceNonPortableType(int device_index)

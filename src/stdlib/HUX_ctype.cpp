@@ -7,10 +7,10 @@
 /* The table covers -128 to 255; any other value is in no class instead of a
    read outside it. The table is read directly because the compiler's own
    forms of isdigit and friends give 1. */
-#define HUX_CTYPE(name, bit)                                                   \
-    int HUX_##name(int x)                                                      \
-    {                                                                          \
-        return InTable(x) ? (*__ctype_b_loc())[x] & (bit) : 0;                 \
+#define HUX_CTYPE(name, bit)                                   \
+    int HUX_##name(int x)                                      \
+    {                                                          \
+        return InTable(x) ? (*__ctype_b_loc())[x] & (bit) : 0; \
     }
 
 namespace {

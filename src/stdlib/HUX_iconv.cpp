@@ -30,14 +30,10 @@ size_t HUX_iconv(HUX_iconv_t cd, const char **inbuf, size_t *inbytesleft, char *
         return result;
     }
     switch (errno) {
-    case E2BIG:
-        return HUX_ICONV_E2BIG;
-    case EILSEQ:
-        return HUX_ICONV_EILSEQ;
-    case EINVAL:
-        return HUX_ICONV_EINVAL;
-    default:
-        return HUX_ICONV_ERROR;
+    case E2BIG: return HUX_ICONV_E2BIG;
+    case EILSEQ: return HUX_ICONV_EILSEQ;
+    case EINVAL: return HUX_ICONV_EINVAL;
+    default: return HUX_ICONV_ERROR;
     }
 }
 

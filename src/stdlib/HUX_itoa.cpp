@@ -42,12 +42,9 @@ char *WriteDigits(uint64_t value, char *str, Radix radix)
 char *UnsignedToText(uint64_t value, char *str, int radix)
 {
     switch (radix) {
-    case 10:
-        return WriteDigits(value, str, std::integral_constant<uint64_t, 10>());
-    case 16:
-        return WriteDigits(value, str, std::integral_constant<uint64_t, 16>());
-    default:
-        return WriteDigits(value, str, (uint64_t)radix);
+    case 10: return WriteDigits(value, str, std::integral_constant<uint64_t, 10>());
+    case 16: return WriteDigits(value, str, std::integral_constant<uint64_t, 16>());
+    default: return WriteDigits(value, str, (uint64_t)radix);
     }
 }
 

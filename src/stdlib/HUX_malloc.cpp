@@ -124,8 +124,8 @@ void HUX_GetOriginalMemoryFunctions(HUX_malloc_func *malloc_func, HUX_calloc_fun
     Store(free_func, (HUX_free_func)RealFree);
 }
 
-void HUX_GetMemoryFunctions(HUX_malloc_func *malloc_func, HUX_calloc_func *calloc_func,
-                            HUX_realloc_func *realloc_func, HUX_free_func *free_func)
+void HUX_GetMemoryFunctions(HUX_malloc_func *malloc_func, HUX_calloc_func *calloc_func, HUX_realloc_func *realloc_func,
+                            HUX_free_func *free_func)
 {
     Store(malloc_func, hooks.malloc_func.Get());
     Store(calloc_func, hooks.calloc_func.Get());
@@ -133,8 +133,8 @@ void HUX_GetMemoryFunctions(HUX_malloc_func *malloc_func, HUX_calloc_func *callo
     Store(free_func, hooks.free_func.Get());
 }
 
-int HUX_SetMemoryFunctions(HUX_malloc_func malloc_func, HUX_calloc_func calloc_func,
-                           HUX_realloc_func realloc_func, HUX_free_func free_func)
+int HUX_SetMemoryFunctions(HUX_malloc_func malloc_func, HUX_calloc_func calloc_func, HUX_realloc_func realloc_func,
+                           HUX_free_func free_func)
 {
     if (!malloc_func) {
         return HUX_InvalidParamError("malloc_func");

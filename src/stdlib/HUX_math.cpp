@@ -3,10 +3,10 @@
 
 #include <math.h>
 
-#define HUX_MATH1(type, name)   \
-    type HUX_##name(type x)     \
-    {                           \
-        return name(x);         \
+#define HUX_MATH1(type, name) \
+    type HUX_##name(type x)   \
+    {                         \
+        return name(x);       \
     }
 #define HUX_MATH2(type, name, type2) \
     type HUX_##name(type x, type2 y) \

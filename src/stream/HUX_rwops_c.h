@@ -6,11 +6,9 @@
 
 /* A stream record of a kind made by the library, its state zero; NULL with
    "Out of memory". */
-inline HUX_RWops *HUX_NewRW(uint32_t type, int64_t (*size)(HUX_RWops *),
-                            int64_t (*seek)(HUX_RWops *, int64_t, int),
+inline HUX_RWops *HUX_NewRW(uint32_t type, int64_t (*size)(HUX_RWops *), int64_t (*seek)(HUX_RWops *, int64_t, int),
                             size_t (*read)(HUX_RWops *, void *, size_t, size_t),
-                            size_t (*write)(HUX_RWops *, const void *, size_t, size_t),
-                            int (*close)(HUX_RWops *))
+                            size_t (*write)(HUX_RWops *, const void *, size_t, size_t), int (*close)(HUX_RWops *))
 {
     HUX_RWops *rw = HUX_AllocRW();
     if (rw) {

@@ -5,10 +5,22 @@
 
 namespace {
 
-constexpr uint8_t Swap(uint8_t v) { return v; }
-constexpr uint16_t Swap(uint16_t v) { return __builtin_bswap16(v); }
-constexpr uint32_t Swap(uint32_t v) { return __builtin_bswap32(v); }
-constexpr uint64_t Swap(uint64_t v) { return __builtin_bswap64(v); }
+constexpr uint8_t Swap(uint8_t v)
+{
+    return v;
+}
+constexpr uint16_t Swap(uint16_t v)
+{
+    return __builtin_bswap16(v);
+}
+constexpr uint32_t Swap(uint32_t v)
+{
+    return __builtin_bswap32(v);
+}
+constexpr uint64_t Swap(uint64_t v)
+{
+    return __builtin_bswap64(v);
+}
 
 /* Converts between the host's order and the given one (both directions). */
 template <std::endian order, typename T>
@@ -41,18 +53,60 @@ constexpr auto BE = std::endian::big;
 
 }  // namespace
 
-uint8_t HUX_ReadU8(HUX_RWops *src) { return Read<LE, uint8_t>(src); }
-uint16_t HUX_ReadLE16(HUX_RWops *src) { return Read<LE, uint16_t>(src); }
-uint16_t HUX_ReadBE16(HUX_RWops *src) { return Read<BE, uint16_t>(src); }
-uint32_t HUX_ReadLE32(HUX_RWops *src) { return Read<LE, uint32_t>(src); }
-uint32_t HUX_ReadBE32(HUX_RWops *src) { return Read<BE, uint32_t>(src); }
-uint64_t HUX_ReadLE64(HUX_RWops *src) { return Read<LE, uint64_t>(src); }
-uint64_t HUX_ReadBE64(HUX_RWops *src) { return Read<BE, uint64_t>(src); }
+uint8_t HUX_ReadU8(HUX_RWops *src)
+{
+    return Read<LE, uint8_t>(src);
+}
+uint16_t HUX_ReadLE16(HUX_RWops *src)
+{
+    return Read<LE, uint16_t>(src);
+}
+uint16_t HUX_ReadBE16(HUX_RWops *src)
+{
+    return Read<BE, uint16_t>(src);
+}
+uint32_t HUX_ReadLE32(HUX_RWops *src)
+{
+    return Read<LE, uint32_t>(src);
+}
+uint32_t HUX_ReadBE32(HUX_RWops *src)
+{
+    return Read<BE, uint32_t>(src);
+}
+uint64_t HUX_ReadLE64(HUX_RWops *src)
+{
+    return Read<LE, uint64_t>(src);
+}
+uint64_t HUX_ReadBE64(HUX_RWops *src)
+{
+    return Read<BE, uint64_t>(src);
+}
 
-size_t HUX_WriteU8(HUX_RWops *dst, uint8_t value) { return Write<LE>(dst, value); }
-size_t HUX_WriteLE16(HUX_RWops *dst, uint16_t value) { return Write<LE>(dst, value); }
-size_t HUX_WriteBE16(HUX_RWops *dst, uint16_t value) { return Write<BE>(dst, value); }
-size_t HUX_WriteLE32(HUX_RWops *dst, uint32_t value) { return Write<LE>(dst, value); }
-size_t HUX_WriteBE32(HUX_RWops *dst, uint32_t value) { return Write<BE>(dst, value); }
-size_t HUX_WriteLE64(HUX_RWops *dst, uint64_t value) { return Write<LE>(dst, value); }
-size_t HUX_WriteBE64(HUX_RWops *dst, uint64_t value) { return Write<BE>(dst, value); }
+size_t HUX_WriteU8(HUX_RWops *dst, uint8_t value)
+{
+    return Write<LE>(dst, value);
+}
+size_t HUX_WriteLE16(HUX_RWops *dst, uint16_t value)
+{
+    return Write<LE>(dst, value);
+}
+size_t HUX_WriteBE16(HUX_RWops *dst, uint16_t value)
+{
+    return Write<BE>(dst, value);
+}
+size_t HUX_WriteLE32(HUX_RWops *dst, uint32_t value)
+{
+    return Write<LE>(dst, value);
+}
+size_t HUX_WriteBE32(HUX_RWops *dst, uint32_t value)
+{
+    return Write<BE>(dst, value);
+}
+size_t HUX_WriteLE64(HUX_RWops *dst, uint64_t value)
+{
+    return Write<LE>(dst, value);
+}
+size_t HUX_WriteBE64(HUX_RWops *dst, uint64_t value)
+{
+    return Write<BE>(dst, value);
+}

@@ -19,17 +19,10 @@ int64_t MemSeek(HUX_RWops *context, int64_t offset, int whence)
     const int64_t size = mem.stop - mem.base;
     int64_t origin;
     switch (whence) {
-    case HUX_RW_SEEK_SET:
-        origin = 0;
-        break;
-    case HUX_RW_SEEK_CUR:
-        origin = mem.here - mem.base;
-        break;
-    case HUX_RW_SEEK_END:
-        origin = size;
-        break;
-    default:
-        return HUX_RWBadWhence();
+    case HUX_RW_SEEK_SET: origin = 0; break;
+    case HUX_RW_SEEK_CUR: origin = mem.here - mem.base; break;
+    case HUX_RW_SEEK_END: origin = size; break;
+    default: return HUX_RWBadWhence();
     }
     int64_t target;
     if (__builtin_add_overflow(origin, offset, &target)) {

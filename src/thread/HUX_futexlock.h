@@ -46,8 +46,8 @@ private:
     void Wait();
     void Wake();
 
-    std::atomic<uint32_t> state_{ FREE };
-    std::atomic<const void *> owner_{ nullptr }; /* read by others only to see that it is not theirs */
+    std::atomic<uint32_t> state_{FREE};
+    std::atomic<const void *> owner_{nullptr}; /* read by others only to see that it is not theirs */
     int depth_ = 0;
 };
 

@@ -48,8 +48,7 @@ HUX_INTERNAL void HUX_RunThread(HUX_Thread *thread)
     }
 }
 
-HUX_INTERNAL HUX_Thread *HUX_CreateThreadInternal(HUX_ThreadFunction fn, const char *name, size_t stacksize,
-                                                 void *data)
+HUX_INTERNAL HUX_Thread *HUX_CreateThreadInternal(HUX_ThreadFunction fn, const char *name, size_t stacksize, void *data)
 {
     if (!fn) {
         HUX_InvalidParamError("fn");

@@ -94,13 +94,10 @@ bool ColorkeyStreamSize(int w, int h, int bpp, size_t *size)
 {
     size_t line;
     switch (bpp) {
-    case 1:
-        return Size(3, (size_t)w / 2 + 1, 0, &line) && Size((size_t)h, line, 2, size);
+    case 1: return Size(3, (size_t)w / 2 + 1, 0, &line) && Size((size_t)h, line, 2, size);
     case 2:
-    case 3:
-        return Size((size_t)w, (size_t)bpp, 2 * ((size_t)w / 255 + 1), &line) && Size((size_t)h, line, 2, size);
-    default:
-        return Size((size_t)w, 4, 4 * ((size_t)w / 65535 + 1), &line) && Size((size_t)h, line, 4, size);
+    case 3: return Size((size_t)w, (size_t)bpp, 2 * ((size_t)w / 255 + 1), &line) && Size((size_t)h, line, 2, size);
+    default: return Size((size_t)w, 4, 4 * ((size_t)w / 65535 + 1), &line) && Size((size_t)h, line, 4, size);
     }
 }
 
@@ -150,13 +147,18 @@ struct Packer {
     Format S, D;
     uint32_t d_amask;
 
-    Packer(const HUX_PixelFormat *src, const HUX_PixelFormat *dst) : sf(src), S(src), D(dst), d_amask(dst->Amask) {}
+    Packer(const HUX_PixelFormat *src, const HUX_PixelFormat *dst)
+        : sf(src)
+        , S(src)
+        , D(dst)
+        , d_amask(dst->Amask)
+    { }
 
     /* The source channels as they are, without widening. */
     Channels Raw(uint32_t s) const
     {
-        return { (s & sf->Rmask) >> sf->Rshift, (s & sf->Gmask) >> sf->Gshift, (s & sf->Bmask) >> sf->Bshift,
-                 (s & sf->Amask) >> sf->Ashift };
+        return {(s & sf->Rmask) >> sf->Rshift, (s & sf->Gmask) >> sf->Gshift, (s & sf->Bmask) >> sf->Bshift,
+                (s & sf->Amask) >> sf->Ashift};
     }
     uint32_t Alpha(uint32_t s) const { return (s & sf->Amask) >> sf->Ashift; }
 };
@@ -199,8 +201,7 @@ int copy_32(uint8_t *dst, const uint8_t *src, int n, const Packer &pk)
 using PackFunc = int (*)(uint8_t *, const uint8_t *, int, const Packer &);
 
 template <int DestBytes>
-uint8_t *EncodeAlphaLines(HUX_Surface *surface, uint8_t *out, PackFunc opaque, PackFunc translucent,
-                          const Packer &pk)
+uint8_t *EncodeAlphaLines(HUX_Surface *surface, uint8_t *out, PackFunc opaque, PackFunc translucent, const Packer &pk)
 {
     using Layout = AlphaLayout<DestBytes>;
     const int w = surface->w;
@@ -271,9 +272,8 @@ int RLEAlphaSurface(HUX_Surface *surface)
     if (!stream) {
         return -1;
     }
-    const DestFormat header = { df->BytesPerPixel, { 0, 0, 0 }, df->Rmask, df->Gmask, df->Bmask, df->Amask,
-                                df->Rloss, df->Gloss, df->Bloss, df->Aloss, df->Rshift, df->Gshift,
-                                df->Bshift, df->Ashift };
+    const DestFormat header = {df->BytesPerPixel, {0, 0, 0}, df->Rmask, df->Gmask,  df->Bmask,  df->Amask,  df->Rloss,
+                               df->Gloss,         df->Bloss, df->Aloss, df->Rshift, df->Gshift, df->Bshift, df->Ashift};
     HUX_memcpy(stream, &header, sizeof(header));
     const Packer pk(surface->format, df);
     uint8_t *const lines = stream + sizeof(header);
@@ -360,12 +360,8 @@ void FillWhole(HUX_Surface *surface, uint32_t value)
         value &= 0xFFFF;
         HUX_FillRect2(p, pitch, value | value << 16, w, h);
         break;
-    case 3:
-        HUX_FillRect3(p, pitch, value, w, h);
-        break;
-    default:
-        HUX_FillRect4(p, pitch, value, w, h);
-        break;
+    case 3: HUX_FillRect3(p, pitch, value, w, h); break;
+    default: HUX_FillRect4(p, pitch, value, w, h); break;
     }
 }
 
@@ -380,9 +376,8 @@ bool UnRLEColorkey(HUX_Surface *surface)
         const uint8_t *p = (const uint8_t *)surface->map->data;
         uint8_t *row = (uint8_t *)surface->pixels;
         for (int y = 0; y < surface->h && p; ++y, row += surface->pitch) {
-            p = WalkPart<Count, B>(p, w, [row](int ofs, int n, const uint8_t *px) {
-                HUX_memcpy(row + ofs * B, px, (size_t)n * B);
-            });
+            p = WalkPart<Count, B>(
+                p, w, [row](int ofs, int n, const uint8_t *px) { HUX_memcpy(row + ofs * B, px, (size_t)n * B); });
         }
     });
     return true;
@@ -395,9 +390,11 @@ struct Unpacker {
     uint32_t opaque_alpha;
 
     Unpacker(const HUX_PixelFormat &header_format, const HUX_PixelFormat *surface_format)
-        : stored(header_format), D(&stored), S(surface_format), opaque_alpha(surface_format->Amask ? 255 : 0)
-    {
-    }
+        : stored(header_format)
+        , D(&stored)
+        , S(surface_format)
+        , opaque_alpha(surface_format->Amask ? 255 : 0)
+    { }
     uint32_t Pixel(uint32_t stored_pixel, uint32_t a) const
     {
         Channels c = D.SplitRaw(stored_pixel);
@@ -493,7 +490,7 @@ int UnRLEAlpha(HUX_Surface *surface)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int HUX_RLESurface(HUX_Surface *surface)
 {

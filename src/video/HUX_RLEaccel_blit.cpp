@@ -122,8 +122,8 @@ struct GenericBlend {
     {
         for (int i = 0; i < n; ++i, s += B, d += B) {
             const Channels cs = f.SplitRaw(Load<B>(s)), cd = f.SplitRaw(Load<B>(d));
-            const Channels c = { (uint32_t)Channel(cs.r, cd.r), (uint32_t)Channel(cs.g, cd.g),
-                                 (uint32_t)Channel(cs.b, cd.b), 0 };
+            const Channels c = {(uint32_t)Channel(cs.r, cd.r), (uint32_t)Channel(cs.g, cd.g),
+                                (uint32_t)Channel(cs.b, cd.b), 0};
             Store<B>(d, f.PackRGB(c) | amask);
         }
     }
@@ -176,7 +176,7 @@ struct Placer {
 template <class Count, int B, bool Clip, class Op>
 void RLEClipBlit(const uint8_t *p, int w, const HUX_Rect &sr, uint8_t *row, int pitch, Op op)
 {
-    const Placer<B, B, Clip, Op> place{ sr.x, sr.x + sr.w, op };
+    const Placer<B, B, Clip, Op> place{sr.x, sr.x + sr.w, op};
     for (int y = 0; y < sr.h && p; ++y, row += pitch) {
         p = WalkPart<Count, B>(p, w, [&](int ofs, int n, const uint8_t *s) { place(row, ofs, n, s); });
     }
@@ -216,18 +216,18 @@ void KeyedBlit(const uint8_t *p, int w, const HUX_Rect &sr, uint8_t *row, int pi
     if constexpr (B == 2) {
         if (rgb == 0xFFFF && HasMask(f, 0x07E0)) {
             alpha == 128 ? KeyedLines<Count, B>(p, w, sr, row, pitch, Average16<0xF7DE, 0x0821>{})
-                         : KeyedLines<Count, B>(p, w, sr, row, pitch, BlendRun16<0x07E0F81F>{ alpha >> 3 });
+                         : KeyedLines<Count, B>(p, w, sr, row, pitch, BlendRun16<0x07E0F81F>{alpha >> 3});
             return;
         }
         if (rgb == 0x7FFF && HasMask(f, 0x03E0)) {
             alpha == 128 ? KeyedLines<Count, B>(p, w, sr, row, pitch, Average16<0xFBDE, 0x0421>{})
-                         : KeyedLines<Count, B>(p, w, sr, row, pitch, BlendRun16<0x03E07C1F>{ alpha >> 3 });
+                         : KeyedLines<Count, B>(p, w, sr, row, pitch, BlendRun16<0x03E07C1F>{alpha >> 3});
             return;
         }
     } else if constexpr (B == 4) {
         if (rgb == 0x00FFFFFF && HasMask(f, 0xFF00)) {
             alpha == 128 ? KeyedLines<Count, B>(p, w, sr, row, pitch, Average888{})
-                         : KeyedLines<Count, B>(p, w, sr, row, pitch, BlendRun888{ alpha });
+                         : KeyedLines<Count, B>(p, w, sr, row, pitch, BlendRun888{alpha});
             return;
         }
     } else if constexpr (B == 1) {
@@ -235,15 +235,15 @@ void KeyedBlit(const uint8_t *p, int w, const HUX_Rect &sr, uint8_t *row, int pi
             return;
         }
     }
-    KeyedLines<Count, B>(p, w, sr, row, pitch, GenericBlend<B>{ Format(f), (int)alpha, f->Amask });
+    KeyedLines<Count, B>(p, w, sr, row, pitch, GenericBlend<B>{Format(f), (int)alpha, f->Amask});
 }
 
 /* Draws sr.h lines of an alpha stream from p. */
 template <class Layout, int D, bool Clip, class Translucent>
 void RLEAlphaClipBlit(const uint8_t *p, int w, const HUX_Rect &sr, uint8_t *row, int pitch, Translucent blend)
 {
-    const Placer<D, D, Clip, CopyRun<D>> opaque{ sr.x, sr.x + sr.w, CopyRun<D>{} };
-    const Placer<D, TRANSLUCENT_BYTES, Clip, Translucent> translucent{ sr.x, sr.x + sr.w, blend };
+    const Placer<D, D, Clip, CopyRun<D>> opaque{sr.x, sr.x + sr.w, CopyRun<D>{}};
+    const Placer<D, TRANSLUCENT_BYTES, Clip, Translucent> translucent{sr.x, sr.x + sr.w, blend};
     for (int y = 0; y < sr.h && p; ++y, row += pitch) {
         p = WalkAlphaLine<Layout>(
             p, w, [&](int ofs, int n, const uint8_t *s) { opaque(row, ofs, n, s); },
@@ -279,8 +279,9 @@ int RunBlit(HUX_Surface *src, HUX_Surface *dst, const HUX_Rect *dstrect, Draw &&
     }
     const uint8_t *stream = (const uint8_t *)src->map->data;
     if (stream) {
-        draw(stream, (uint8_t *)dst->pixels + (ptrdiff_t)dstrect->y * dst->pitch +
-                         (ptrdiff_t)dstrect->x * dst->format->BytesPerPixel);
+        draw(stream,
+             (uint8_t *)dst->pixels + (ptrdiff_t)dstrect->y * dst->pitch +
+                 (ptrdiff_t)dstrect->x * dst->format->BytesPerPixel);
     } else {
         HUX_SetError("Blit combination not supported");
     }
@@ -290,7 +291,7 @@ int RunBlit(HUX_Surface *src, HUX_Surface *dst, const HUX_Rect *dstrect, Draw &&
     return stream ? 0 : -1;
 }
 
-} // namespace
+}  // namespace
 
 int HUX_RLEBlit(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect)
 {

@@ -57,7 +57,7 @@ inline const uint8_t *ReadPair(const uint8_t *p, unsigned *skip, unsigned *run)
 template <class Count>
 inline uint8_t *WritePair(uint8_t *p, unsigned skip, unsigned run)
 {
-    const Count c[2] = { (Count)skip, (Count)run };
+    const Count c[2] = {(Count)skip, (Count)run};
     __builtin_memcpy(p, c, sizeof(c));
     return p + sizeof(c);
 }
@@ -123,21 +123,13 @@ template <class F>
 inline void WithKeyLayout(int bpp, F &&f)
 {
     switch (bpp) {
-    case 1:
-        f.template operator()<uint8_t, 1>();
-        break;
-    case 2:
-        f.template operator()<uint8_t, 2>();
-        break;
-    case 3:
-        f.template operator()<uint8_t, 3>();
-        break;
-    default:
-        f.template operator()<uint16_t, 4>();
-        break;
+    case 1: f.template operator()<uint8_t, 1>(); break;
+    case 2: f.template operator()<uint8_t, 2>(); break;
+    case 3: f.template operator()<uint8_t, 3>(); break;
+    default: f.template operator()<uint16_t, 4>(); break;
     }
 }
 
-} // namespace hux::rle
+}  // namespace hux::rle
 
 #endif

@@ -18,7 +18,7 @@ constexpr int TABLE_FLAGS = 0x3F3;
 constexpr int COMPLEX_COPY_FLAGS = 0x1F3;
 constexpr HUX_ScaleMode SCALE_NEAREST = 0;
 
-std::atomic<int> features{ FEATURES_UNKNOWN };
+std::atomic<int> features{FEATURES_UNKNOWN};
 
 int DetectFeatures(void)
 {
@@ -152,7 +152,7 @@ void ClipScaledAxis(double *a0, double *a1, int size, double *b0, double *b1, Co
     }
 }
 
-} // namespace
+}  // namespace
 
 HUX_BlitMap *HUX_AllocBlitMap(void)
 {
@@ -358,14 +358,14 @@ int HUX_SoftBlit(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect
             const HUX_PixelFormat *sf = src->format, *df = dst->format;
             const int64_t src_bits = (int64_t)srcrect->x * sf->BitsPerPixel;
             info->src = (uint8_t *)src->pixels + (ptrdiff_t)srcrect->y * src->pitch +
-                        (sf->BitsPerPixel < 8 ? src_bits / 8 : (int64_t)srcrect->x * sf->BytesPerPixel);
+                (sf->BitsPerPixel < 8 ? src_bits / 8 : (int64_t)srcrect->x * sf->BytesPerPixel);
             info->src_bit = sf->BitsPerPixel < 8 ? (int)(src_bits % 8) : 0;
             info->src_w = srcrect->w;
             info->src_h = srcrect->h;
             info->src_pitch = src->pitch;
             info->src_skip = info->src_pitch - info->src_w * sf->BytesPerPixel;
-            info->dst = (uint8_t *)dst->pixels + (ptrdiff_t)dstrect->y * dst->pitch +
-                        (ptrdiff_t)dstrect->x * df->BytesPerPixel;
+            info->dst =
+                (uint8_t *)dst->pixels + (ptrdiff_t)dstrect->y * dst->pitch + (ptrdiff_t)dstrect->x * df->BytesPerPixel;
             info->dst_w = dstrect->w;
             info->dst_h = dstrect->h;
             info->dst_pitch = dst->pitch;
@@ -405,7 +405,7 @@ int HUX_UpperBlit(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, H
     }
     HUX_Rect full_dst;
     if (!dstrect) {
-        full_dst = { 0, 0, dst->w, dst->h };
+        full_dst = {0, 0, dst->w, dst->h};
         dstrect = &full_dst;
     }
 
@@ -432,7 +432,7 @@ int HUX_UpperBlit(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, H
     if (w > 0 && h > 0) {
         dstrect->w = (int)w;
         dstrect->h = (int)h;
-        HUX_Rect sr = { (int)srcx, (int)srcy, (int)w, (int)h };
+        HUX_Rect sr = {(int)srcx, (int)srcy, (int)w, (int)h};
         return HUX_LowerBlit(src, &sr, dst, dstrect);
     }
     dstrect->w = dstrect->h = 0;
@@ -491,9 +491,9 @@ int HUX_PrivateUpperBlitScaled(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Su
     y0 += clip.y;
     y1 += clip.y;
 
-    HUX_Rect final_src = { RoundToInt(sx0), RoundToInt(sy0), RoundToInt(sx1 - sx0), RoundToInt(sy1 - sy0) };
-    HUX_Rect final_dst = { RoundToInt(x0), RoundToInt(y0), RoundToInt(x1 - x0), RoundToInt(y1 - y0) };
-    const HUX_Rect src_bounds = { 0, 0, src->w, src->h };
+    HUX_Rect final_src = {RoundToInt(sx0), RoundToInt(sy0), RoundToInt(sx1 - sx0), RoundToInt(sy1 - sy0)};
+    HUX_Rect final_dst = {RoundToInt(x0), RoundToInt(y0), RoundToInt(x1 - x0), RoundToInt(y1 - y0)};
+    const HUX_Rect src_bounds = {0, 0, src->w, src->h};
     HUX_IntersectRect(&final_src, &src_bounds, &final_src);
     HUX_IntersectRect(&final_dst, &clip, &final_dst);
     if (dstrect) {
@@ -505,8 +505,7 @@ int HUX_PrivateUpperBlitScaled(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Su
     return HUX_PrivateLowerBlitScaled(src, &final_src, dst, &final_dst, scaleMode);
 }
 
-int HUX_PrivateLowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect,
-                               HUX_ScaleMode)
+int HUX_PrivateLowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect, HUX_ScaleMode)
 {
     if (srcrect->w > 65535 || srcrect->h > 65535 || dstrect->w > 65535 || dstrect->h > 65535) {
         return HUX_SetError("Size too large for scaling");
@@ -517,7 +516,8 @@ int HUX_PrivateLowerBlitScaled(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface 
         HUX_InvalidateMap(map);
     }
     const uint32_t format = src->format->format;
-    if (!(map->info.flags & COMPLEX_COPY_FLAGS) && format == dst->format->format && !HUX_ISPIXELFORMAT_INDEXED(format)) {
+    if (!(map->info.flags & COMPLEX_COPY_FLAGS) && format == dst->format->format &&
+        !HUX_ISPIXELFORMAT_INDEXED(format)) {
         return HUX_SoftStretch(src, srcrect, dst, dstrect);
     }
     return HUX_LowerBlit(src, srcrect, dst, dstrect);

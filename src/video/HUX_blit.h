@@ -51,8 +51,7 @@ typedef struct HUX_BlitInfo {
 } HUX_BlitInfo;
 
 typedef void (*HUX_BlitFunc)(HUX_BlitInfo *info);
-typedef int (*HUX_SurfaceBlitFunc)(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst,
-                                   HUX_Rect *dstrect);
+typedef int (*HUX_SurfaceBlitFunc)(HUX_Surface *src, HUX_Rect *srcrect, HUX_Surface *dst, HUX_Rect *dstrect);
 
 /* One row of a searchable blitter table; a row without func ends it. */
 typedef struct HUX_BlitFuncEntry {
@@ -73,7 +72,7 @@ typedef struct HUX_BlitMap {
     HUX_Surface *dst; /* NULL while not mapped */
     int identity;
     HUX_SurfaceBlitFunc blit;
-    void *data; /* the HUX_BlitFunc, or the run-length stream */
+    void *data;        /* the HUX_BlitFunc, or the run-length stream */
     HUX_BlitInfo info; /* flags, colorkey and r, g, b, a survive invalidation */
     uint32_t dst_palette_version;
     uint32_t src_palette_version;
@@ -99,8 +98,7 @@ int HUX_MapSurface(HUX_Surface *src, HUX_Surface *dst);
 int HUX_CalculateBlit(HUX_Surface *surface);
 /* The first row of the table for the two codes that serves the flags and
    needs no feature outside the selection's mask. */
-HUX_BlitFunc HUX_ChooseBlitFunc(uint32_t src_format, uint32_t dst_format, int flags,
-                                const HUX_BlitFuncEntry *entries);
+HUX_BlitFunc HUX_ChooseBlitFunc(uint32_t src_format, uint32_t dst_format, int flags, const HUX_BlitFuncEntry *entries);
 int HUX_UseAltivecPrefetch(void);
 /* The processor features blitters may use: "HUX_BLIT_CPU_FEATURES" when
    set, else the processor's; fixed at the first call of the process. */

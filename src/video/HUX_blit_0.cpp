@@ -70,16 +70,15 @@ void Blit4bto4Key(HUX_BlitInfo *info)
 namespace {
 
 /* By the destination's bytes per pixel; 0 for destinations below 8 bits. */
-const HUX_BlitFunc BITMAP_BLIT[5] = { nullptr, BlitBto1, BlitBto2, BlitBto3, BlitBto4 };
-const HUX_BlitFunc COLORKEY_BLIT[5] = { nullptr, BlitBto1Key, BlitBto2Key, BlitBto3Key, BlitBto4Key };
+const HUX_BlitFunc BITMAP_BLIT[5] = {nullptr, BlitBto1, BlitBto2, BlitBto3, BlitBto4};
+const HUX_BlitFunc COLORKEY_BLIT[5] = {nullptr, BlitBto1Key, BlitBto2Key, BlitBto3Key, BlitBto4Key};
 
-} // namespace
+}  // namespace
 
 HUX_BlitFunc HUX_CalculateBlit0(HUX_Surface *surface)
 {
     switch (surface->format->BitsPerPixel) {
-    case 1:
-        return hux::blit::ChooseIndexed(surface, BITMAP_BLIT, COLORKEY_BLIT, BlitBtoNAlpha, BlitBtoNAlphaKey);
+    case 1: return hux::blit::ChooseIndexed(surface, BITMAP_BLIT, COLORKEY_BLIT, BlitBtoNAlpha, BlitBtoNAlphaKey);
     case 4: {
         if (surface->map->dst->format->BytesPerPixel != 4) {
             return nullptr;
@@ -87,7 +86,6 @@ HUX_BlitFunc HUX_CalculateBlit0(HUX_Surface *surface)
         const int flags = surface->map->info.flags & ~HUX_COPY_RLE_MASK;
         return flags == 0 ? Blit4bto4 : flags == HUX_COPY_COLORKEY ? Blit4bto4Key : nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }

@@ -60,10 +60,10 @@ void Blit1toNAlphaKey(HUX_BlitInfo *info)
 namespace {
 
 /* By the destination's bytes per pixel; 0 for destinations below 8 bits. */
-const HUX_BlitFunc ONE_BLIT[5] = { nullptr, Blit1to1, Blit1to2, Blit1to3, Blit1to4 };
-const HUX_BlitFunc ONE_BLITKEY[5] = { nullptr, Blit1to1Key, Blit1to2Key, Blit1to3Key, Blit1to4Key };
+const HUX_BlitFunc ONE_BLIT[5] = {nullptr, Blit1to1, Blit1to2, Blit1to3, Blit1to4};
+const HUX_BlitFunc ONE_BLITKEY[5] = {nullptr, Blit1to1Key, Blit1to2Key, Blit1to3Key, Blit1to4Key};
 
-} // namespace
+}  // namespace
 
 HUX_BlitFunc HUX_CalculateBlit1(HUX_Surface *surface)
 {

@@ -101,8 +101,8 @@ struct Spread {
     }
 };
 
-constexpr Spread SPREAD565 = { 0x07E0F81F };
-constexpr Spread SPREAD555 = { 0x03E07C1F };
+constexpr Spread SPREAD565 = {0x07E0F81F};
+constexpr Spread SPREAD555 = {0x03E07C1F};
 
 /* A 16-bit channel field blended in 16-bit lanes with the arithmetic
    right shift: the same d + floor((s - d) a5 / 32). */
@@ -130,13 +130,14 @@ void Blit16SurfaceAlpha(HUX_BlitInfo *info, bool simd)
         return;
     }
     const __m128i va5 = _mm_set1_epi16((short)a5);
-    BlendRows<2>(info,
-              [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
-                  const __m128i red = Is565 ? FieldBlend(s, d, va5, 11, 0xF800) : FieldBlend(s, d, va5, 10, 0x7C00);
-                  const __m128i green = Is565 ? FieldBlend(s, d, va5, 5, 0x07E0) : FieldBlend(s, d, va5, 5, 0x03E0);
-                  return _mm_or_si128(_mm_or_si128(red, green), FieldBlend(s, d, va5, 0, 0x001F));
-              },
-              one);
+    BlendRows<2>(
+        info,
+        [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
+            const __m128i red = Is565 ? FieldBlend(s, d, va5, 11, 0xF800) : FieldBlend(s, d, va5, 10, 0x7C00);
+            const __m128i green = Is565 ? FieldBlend(s, d, va5, 5, 0x07E0) : FieldBlend(s, d, va5, 5, 0x03E0);
+            return _mm_or_si128(_mm_or_si128(red, green), FieldBlend(s, d, va5, 0, 0x001F));
+        },
+        one);
 }
 
 /* 32-bit sources with 8-bit channels and alpha on top onto 16 bits, with
@@ -236,18 +237,10 @@ template <bool Prefetch>
 void PixelAlphaWeightedAt(HUX_BlitInfo *info)
 {
     switch (info->src_fmt->Ashift) {
-    case 0:
-        PixelAlphaWeighted<0, Prefetch>(info);
-        break;
-    case 8:
-        PixelAlphaWeighted<1, Prefetch>(info);
-        break;
-    case 16:
-        PixelAlphaWeighted<2, Prefetch>(info);
-        break;
-    default:
-        PixelAlphaWeighted<3, Prefetch>(info);
-        break;
+    case 0: PixelAlphaWeighted<0, Prefetch>(info); break;
+    case 8: PixelAlphaWeighted<1, Prefetch>(info); break;
+    case 16: PixelAlphaWeighted<2, Prefetch>(info); break;
+    default: PixelAlphaWeighted<3, Prefetch>(info); break;
     }
 }
 
@@ -261,7 +254,7 @@ bool SameColourMasks(const HUX_PixelFormat *a, const HUX_PixelFormat *b)
     return a->Rmask == b->Rmask && a->Gmask == b->Gmask && a->Bmask == b->Bmask;
 }
 
-} // namespace
+}  // namespace
 
 void BlitNtoNPixelAlpha(HUX_BlitInfo *info)
 {
@@ -329,13 +322,14 @@ void BlitRGBtoRGBSurfaceAlphaMMX(HUX_BlitInfo *info)
     };
     const __m128i zero = _mm_setzero_si128(), vamask = _mm_set1_epi32((int)amask);
     const __m128i m = _mm_unpacklo_epi8(_mm_set1_epi32((int)lanes), zero);
-    BlendRows<4>(info,
-              [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
-                  const __m128i lo = LaneBlend16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), m);
-                  const __m128i hi = LaneBlend16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), m);
-                  return _mm_or_si128(_mm_packus_epi16(lo, hi), vamask);
-              },
-              one);
+    BlendRows<4>(
+        info,
+        [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
+            const __m128i lo = LaneBlend16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), m);
+            const __m128i hi = LaneBlend16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), m);
+            return _mm_or_si128(_mm_packus_epi16(lo, hi), vamask);
+        },
+        one);
 }
 
 void BlitRGBtoRGBSurfaceAlpha128MMX(HUX_BlitInfo *info)
@@ -345,13 +339,14 @@ void BlitRGBtoRGBSurfaceAlpha128MMX(HUX_BlitInfo *info)
         return ((((s & 0xFEFEFE) + (d & 0xFEFEFE)) >> 1) + (s & d & 0x010101)) | amask;
     };
     const __m128i fe = _mm_set1_epi32(0xFEFEFE), lsb = _mm_set1_epi32(0x010101), vamask = _mm_set1_epi32((int)amask);
-    BlendRows<4>(info,
-              [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
-                  const __m128i sum = _mm_add_epi32(_mm_and_si128(s, fe), _mm_and_si128(d, fe));
-                  const __m128i half = _mm_add_epi32(_mm_srli_epi32(sum, 1), _mm_and_si128(_mm_and_si128(s, d), lsb));
-                  return _mm_or_si128(half, vamask);
-              },
-              one);
+    BlendRows<4>(
+        info,
+        [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
+            const __m128i sum = _mm_add_epi32(_mm_and_si128(s, fe), _mm_and_si128(d, fe));
+            const __m128i half = _mm_add_epi32(_mm_srli_epi32(sum, 1), _mm_and_si128(_mm_and_si128(s, d), lsb));
+            return _mm_or_si128(half, vamask);
+        },
+        one);
 }
 
 void BlitRGBtoRGBPixelAlpha(HUX_BlitInfo *info)
@@ -419,14 +414,15 @@ void Blit16to16SurfaceAlpha128(HUX_BlitInfo *info, uint16_t mask)
         return ((((s & mask) + (d & mask)) >> 1) + (s & d & (uint32_t)(uint16_t)~mask)) & 0xFFFF;
     };
     const __m128i m = _mm_set1_epi16((short)mask), rest = _mm_set1_epi16((short)(uint16_t)~mask);
-    BlendRows<2>(info,
-              [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
-                  /* The halved sum without overflow: (a & b) + ((a ^ b) >> 1). */
-                  const __m128i a = _mm_and_si128(s, m), b = _mm_and_si128(d, m);
-                  const __m128i half = _mm_add_epi16(_mm_and_si128(a, b), _mm_srli_epi16(_mm_xor_si128(a, b), 1));
-                  return _mm_add_epi16(half, _mm_and_si128(_mm_and_si128(s, d), rest));
-              },
-              one);
+    BlendRows<2>(
+        info,
+        [&](__m128i s, __m128i d, const uint8_t *, const uint8_t *) {
+            /* The halved sum without overflow: (a & b) + ((a ^ b) >> 1). */
+            const __m128i a = _mm_and_si128(s, m), b = _mm_and_si128(d, m);
+            const __m128i half = _mm_add_epi16(_mm_and_si128(a, b), _mm_srli_epi16(_mm_xor_si128(a, b), 1));
+            return _mm_add_epi16(half, _mm_and_si128(_mm_and_si128(s, d), rest));
+        },
+        one);
 }
 
 void BlitARGBto565PixelAlpha(HUX_BlitInfo *info)
@@ -450,8 +446,7 @@ HUX_BlitFunc HUX_CalculateBlitA(HUX_Surface *surface)
     switch (map->info.flags & ~HUX_COPY_RLE_MASK) {
     case HUX_COPY_BLEND:
         switch (D->BytesPerPixel) {
-        case 1:
-            return palettised ? BlitNto1PixelAlpha : BlitNtoNPixelAlpha;
+        case 1: return palettised ? BlitNto1PixelAlpha : BlitNtoNPixelAlpha;
         case 2:
             if (S->BytesPerPixel == 4 && S->Amask == 0xFF000000 && S->Gmask == 0xFF00 &&
                 ((S->Rmask == 0xFF && D->Rmask == 0x1F) || (S->Bmask == 0xFF && D->Bmask == 0x1F))) {
@@ -480,16 +475,14 @@ HUX_BlitFunc HUX_CalculateBlitA(HUX_Surface *surface)
                 return BlitRGBtoBGRPixelAlpha;
             }
             return BlitNtoNPixelAlpha;
-        default:
-            return BlitNtoNPixelAlpha;
+        default: return BlitNtoNPixelAlpha;
         }
     case HUX_COPY_MODULATE_ALPHA | HUX_COPY_BLEND:
         if (S->Amask) {
             return nullptr;
         }
         switch (D->BytesPerPixel) {
-        case 1:
-            return palettised ? BlitNto1SurfaceAlpha : BlitNtoNSurfaceAlpha;
+        case 1: return palettised ? BlitNto1SurfaceAlpha : BlitNtoNSurfaceAlpha;
         case 2:
             if (map->identity) {
                 if (D->Gmask == 0x7E0) {
@@ -510,15 +503,13 @@ HUX_BlitFunc HUX_CalculateBlitA(HUX_Surface *surface)
                 }
             }
             return BlitNtoNSurfaceAlpha;
-        default:
-            return BlitNtoNSurfaceAlpha;
+        default: return BlitNtoNSurfaceAlpha;
         }
     case HUX_COPY_COLORKEY | HUX_COPY_MODULATE_ALPHA | HUX_COPY_BLEND:
         if (S->Amask) {
             return nullptr;
         }
         return palettised ? BlitNto1SurfaceAlphaKey : BlitNtoNSurfaceAlphaKey;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }

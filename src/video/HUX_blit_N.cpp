@@ -23,13 +23,15 @@ void RGB888To16(HUX_BlitInfo *info)
 {
     const auto one = [](uint32_t p) { return ((p >> RShift) & RMask) | ((p >> GShift) & GMask) | ((p >> 3) & 0x1F); };
     const __m128i rb = _mm_set1_epi32(0x00F800F8), g = _mm_set1_epi32((int)GreenTop);
-    const __m128i factors = _mm_set_epi16(0x2000, BlueFactor, 0x2000, BlueFactor, 0x2000, BlueFactor, 0x2000, BlueFactor);
+    const __m128i factors =
+        _mm_set_epi16(0x2000, BlueFactor, 0x2000, BlueFactor, 0x2000, BlueFactor, 0x2000, BlueFactor);
     const auto four = [&](__m128i p) {
         const __m128i v = _mm_or_si128(_mm_madd_epi16(_mm_and_si128(p, rb), factors), _mm_and_si128(p, g));
         return _mm_srai_epi32(_mm_slli_epi32(v, 16 - Shift), 16);
     };
     VectorRows<8, 4, 2>(
-        info, [&](const uint8_t *sp, uint8_t *dp) {
+        info,
+        [&](const uint8_t *sp, uint8_t *dp) {
             StoreVector(dp, _mm_packs_epi32(four(LoadVector(sp)), four(LoadVector(sp + 16))));
         },
         [&](const uint8_t *sp, uint8_t *dp) { Store<2>(dp, one(Load<4>(sp))); });
@@ -121,38 +123,38 @@ constexpr uint32_t ALL = ALPHA_NEED_NONE | ALPHA_NEED_SET | ALPHA_NEED_COPY;
 constexpr uint32_t NONE_OR_SET = ALPHA_NEED_NONE | ALPHA_NEED_SET;
 
 const blit_table_row NORMAL_BLIT_1[] = {
-    { 0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0 },
+    {0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0},
 };
 const blit_table_row NORMAL_BLIT_2[] = {
-    { 0xF800, 0x07E0, 0x001F, 4, 0xFF0000, 0xFF00, 0xFF, Blit_RGB565_ARGB8888, ALL },
-    { 0xF800, 0x07E0, 0x001F, 4, 0xFF, 0xFF00, 0xFF0000, Blit_RGB565_ABGR8888, ALL },
-    { 0xF800, 0x07E0, 0x001F, 4, 0xFF000000, 0xFF0000, 0xFF00, Blit_RGB565_RGBA8888, ALL },
-    { 0xF800, 0x07E0, 0x001F, 4, 0xFF00, 0xFF0000, 0xFF000000, Blit_RGB565_BGRA8888, ALL },
-    { 0x7C00, 0x03E0, 0x001F, 2, 0x7C00, 0x03E0, 0x001F, Blit_RGB555_ARGB1555, ALPHA_NEED_SET },
-    { 0x001F, 0x03E0, 0x7C00, 2, 0x001F, 0x03E0, 0x7C00, Blit_RGB555_ARGB1555, ALPHA_NEED_SET },
-    { 0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0 },
+    {0xF800, 0x07E0, 0x001F, 4, 0xFF0000, 0xFF00, 0xFF, Blit_RGB565_ARGB8888, ALL},
+    {0xF800, 0x07E0, 0x001F, 4, 0xFF, 0xFF00, 0xFF0000, Blit_RGB565_ABGR8888, ALL},
+    {0xF800, 0x07E0, 0x001F, 4, 0xFF000000, 0xFF0000, 0xFF00, Blit_RGB565_RGBA8888, ALL},
+    {0xF800, 0x07E0, 0x001F, 4, 0xFF00, 0xFF0000, 0xFF000000, Blit_RGB565_BGRA8888, ALL},
+    {0x7C00, 0x03E0, 0x001F, 2, 0x7C00, 0x03E0, 0x001F, Blit_RGB555_ARGB1555, ALPHA_NEED_SET},
+    {0x001F, 0x03E0, 0x7C00, 2, 0x001F, 0x03E0, 0x7C00, Blit_RGB555_ARGB1555, ALPHA_NEED_SET},
+    {0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0},
 };
 const blit_table_row NORMAL_BLIT_3[] = {
-    { 0xFF, 0xFF00, 0xFF0000, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET },
-    { 0xFF0000, 0xFF00, 0xFF, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET },
-    { 0xFF, 0xFF00, 0xFF0000, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET },
-    { 0xFF0000, 0xFF00, 0xFF, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET },
-    { 0xFF, 0xFF00, 0xFF0000, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, ALPHA_NEED_NONE },
-    { 0xFF0000, 0xFF00, 0xFF, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, ALPHA_NEED_NONE },
-    { 0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0 },
+    {0xFF, 0xFF00, 0xFF0000, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET},
+    {0xFF0000, 0xFF00, 0xFF, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET},
+    {0xFF, 0xFF00, 0xFF0000, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET},
+    {0xFF0000, 0xFF00, 0xFF, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET},
+    {0xFF, 0xFF00, 0xFF0000, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, ALPHA_NEED_NONE},
+    {0xFF0000, 0xFF00, 0xFF, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, ALPHA_NEED_NONE},
+    {0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0},
 };
 const blit_table_row NORMAL_BLIT_4[] = {
-    { 0xFF, 0xFF00, 0xFF0000, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET },
-    { 0xFF0000, 0xFF00, 0xFF, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET },
-    { 0xFF, 0xFF00, 0xFF0000, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET },
-    { 0xFF0000, 0xFF00, 0xFF, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET },
-    { 0xFF, 0xFF00, 0xFF0000, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, ALL },
-    { 0xFF0000, 0xFF00, 0xFF, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, ALL },
-    { 0xFF0000, 0xFF00, 0xFF, 2, 0xF800, 0x07E0, 0x001F, Blit_RGB888_RGB565, ALPHA_NEED_NONE },
-    { 0xFF0000, 0xFF00, 0xFF, 2, 0x7C00, 0x03E0, 0x001F, Blit_RGB888_RGB555, ALPHA_NEED_NONE },
-    { 0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0 },
+    {0xFF, 0xFF00, 0xFF0000, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET},
+    {0xFF0000, 0xFF00, 0xFF, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__same_rgb, NONE_OR_SET},
+    {0xFF, 0xFF00, 0xFF0000, 3, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET},
+    {0xFF0000, 0xFF00, 0xFF, 3, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, NONE_OR_SET},
+    {0xFF, 0xFF00, 0xFF0000, 4, 0xFF0000, 0xFF00, 0xFF, Blit_3or4_to_3or4__inversed_rgb, ALL},
+    {0xFF0000, 0xFF00, 0xFF, 4, 0xFF, 0xFF00, 0xFF0000, Blit_3or4_to_3or4__inversed_rgb, ALL},
+    {0xFF0000, 0xFF00, 0xFF, 2, 0xF800, 0x07E0, 0x001F, Blit_RGB888_RGB565, ALPHA_NEED_NONE},
+    {0xFF0000, 0xFF00, 0xFF, 2, 0x7C00, 0x03E0, 0x001F, Blit_RGB888_RGB555, ALPHA_NEED_NONE},
+    {0, 0, 0, 0, 0, 0, 0, BlitNtoN, 0},
 };
-const blit_table_row *const NORMAL_BLIT[4] = { NORMAL_BLIT_1, NORMAL_BLIT_2, NORMAL_BLIT_3, NORMAL_BLIT_4 };
+const blit_table_row *const NORMAL_BLIT[4] = {NORMAL_BLIT_1, NORMAL_BLIT_2, NORMAL_BLIT_3, NORMAL_BLIT_4};
 
 bool MaskFits(uint32_t row, uint32_t mask)
 {
@@ -173,7 +175,7 @@ HUX_BlitFunc SearchNormalBlit(const HUX_PixelFormat *S, const HUX_PixelFormat *D
     return row->blitter;
 }
 
-} // namespace
+}  // namespace
 
 void get_permutation(const HUX_PixelFormat *srcfmt, const HUX_PixelFormat *dstfmt, int *p0, int *p1, int *p2, int *p3,
                      int *alpha_slot)
@@ -182,11 +184,11 @@ void get_permutation(const HUX_PixelFormat *srcfmt, const HUX_PixelFormat *dstfm
     Channels c = S.SplitRaw(0x04030201);
     const bool both_alpha = srcfmt->Amask && dstfmt->Amask;
     uint32_t v = ((c.r >> dstfmt->Rloss) << dstfmt->Rshift) | ((c.g >> dstfmt->Gloss) << dstfmt->Gshift) |
-                 ((c.b >> dstfmt->Bloss) << dstfmt->Bshift);
+        ((c.b >> dstfmt->Bloss) << dstfmt->Bshift);
     if (both_alpha) {
         v |= (c.a >> dstfmt->Aloss) << dstfmt->Ashift;
     }
-    int bytes[4] = { (int)(v & 0xFF), (int)((v >> 8) & 0xFF), (int)((v >> 16) & 0xFF), (int)(v >> 24) };
+    int bytes[4] = {(int)(v & 0xFF), (int)((v >> 8) & 0xFF), (int)((v >> 16) & 0xFF), (int)(v >> 24)};
     int slot = 0;
     for (int k = 0; k < 4; ++k) {
         if (bytes[k] == 0) {

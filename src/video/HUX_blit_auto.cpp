@@ -23,26 +23,26 @@ struct Layout {
 };
 
 constexpr Layout LAYOUTS[] = {
-    { HUX_PIXELFORMAT_RGB888, 2, 1, 0, -1 },   { HUX_PIXELFORMAT_BGR888, 0, 1, 2, -1 },
-    { HUX_PIXELFORMAT_ARGB8888, 2, 1, 0, 3 }, { HUX_PIXELFORMAT_RGBA8888, 3, 2, 1, 0 },
-    { HUX_PIXELFORMAT_ABGR8888, 0, 1, 2, 3 }, { HUX_PIXELFORMAT_BGRA8888, 1, 2, 3, 0 },
+    {HUX_PIXELFORMAT_RGB888, 2, 1, 0, -1},  {HUX_PIXELFORMAT_BGR888, 0, 1, 2, -1},
+    {HUX_PIXELFORMAT_ARGB8888, 2, 1, 0, 3}, {HUX_PIXELFORMAT_RGBA8888, 3, 2, 1, 0},
+    {HUX_PIXELFORMAT_ABGR8888, 0, 1, 2, 3}, {HUX_PIXELFORMAT_BGRA8888, 1, 2, 3, 0},
 };
 constexpr int ARGB = 2; /* the canonical layout of the pipeline */
 constexpr int SOURCES = 6, DESTINATIONS = 3;
 
 enum Kind { kScale = 1, kBlend = 2, kModulate = 4 };
 /* The kinds in table order, and the copy flags each serves. */
-constexpr int KINDS[7] = { kScale, kBlend, kBlend | kScale, kModulate, kModulate | kScale, kModulate | kBlend,
-                            kModulate | kBlend | kScale };
-constexpr int KIND_FLAGS[7] = { 0x200, 0xF0, 0x2F0, 0x3, 0x203, 0xF3, 0x2F3 };
+constexpr int KINDS[7] = {
+    kScale, kBlend, kBlend | kScale, kModulate, kModulate | kScale, kModulate | kBlend, kModulate | kBlend | kScale};
+constexpr int KIND_FLAGS[7] = {0x200, 0xF0, 0x2F0, 0x3, 0x203, 0xF3, 0x2F3};
 
 constexpr int CHUNK = 64; /* pixels per pass of the pipeline */
 
 /* The bits of layout To that a shift by `shift` bits brings from layout From. */
 constexpr uint32_t MoveMask(int from, int to, int shift)
 {
-    const int f[4] = { LAYOUTS[from].r, LAYOUTS[from].g, LAYOUTS[from].b, LAYOUTS[from].a };
-    const int t[4] = { LAYOUTS[to].r, LAYOUTS[to].g, LAYOUTS[to].b, LAYOUTS[to].a };
+    const int f[4] = {LAYOUTS[from].r, LAYOUTS[from].g, LAYOUTS[from].b, LAYOUTS[from].a};
+    const int t[4] = {LAYOUTS[to].r, LAYOUTS[to].g, LAYOUTS[to].b, LAYOUTS[to].a};
     uint32_t mask = 0;
     for (int c = 0; c < 4; ++c) {
         if (f[c] >= 0 && t[c] >= 0 && 8 * (t[c] - f[c]) == shift) {
@@ -137,18 +137,20 @@ template <int From, int To, bool Scaled>
 void FetchRow(const uint8_t *row, Steps x, uint8_t *out, int n)
 {
     if constexpr (Scaled) {
-        Blocks(out, n,
-               [&](int i, int count) {
-                   alignas(16) uint32_t px[4] = {};
-                   uint32_t pos = x.pos + (uint32_t)i * x.step;
-                   for (int k = 0; k < count; ++k, pos += x.step) {
-                       __builtin_memcpy(&px[k], row + (size_t)(pos >> 16) * 4, 4);
-                   }
-                   return _mm_load_si128((const __m128i *)px);
-               },
-               Convert<From, To>);
+        Blocks(
+            out, n,
+            [&](int i, int count) {
+                alignas(16) uint32_t px[4] = {};
+                uint32_t pos = x.pos + (uint32_t)i * x.step;
+                for (int k = 0; k < count; ++k, pos += x.step) {
+                    __builtin_memcpy(&px[k], row + (size_t)(pos >> 16) * 4, 4);
+                }
+                return _mm_load_si128((const __m128i *)px);
+            },
+            Convert<From, To>);
     } else {
-        Blocks(out, n, [&](int i, int count) { return LoadPixels(row + 4 * i, count); }, Convert<From, To>);
+        Blocks(
+            out, n, [&](int i, int count) { return LoadPixels(row + 4 * i, count); }, Convert<From, To>);
     }
 }
 
@@ -162,12 +164,13 @@ inline __m128i Div255(__m128i x)
 void ModulateRow(uint8_t *buf, int n, __m128i factors)
 {
     const __m128i zero = _mm_setzero_si128();
-    Blocks(buf, n, [&](int i, int count) { return LoadPixels(buf + 4 * i, count); },
-           [&](__m128i v) {
-               const __m128i lo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factors));
-               const __m128i hi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factors));
-               return _mm_packus_epi16(lo, hi);
-           });
+    Blocks(
+        buf, n, [&](int i, int count) { return LoadPixels(buf + 4 * i, count); },
+        [&](__m128i v) {
+            const __m128i lo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factors));
+            const __m128i hi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factors));
+            return _mm_packus_epi16(lo, hi);
+        });
 }
 
 /* One blend mode over two canonical pixels in 16-bit lanes. The alpha lane
@@ -196,8 +199,8 @@ inline __m128i Combine(__m128i s, __m128i d)
         const __m128i p = _mm_mullo_epi16(s, d), q = _mm_mullo_epi16(d, inv);
         const __m128i pq = Div255(p), qq = Div255(q);
         const __m128i k255 = _mm_set1_epi16(255);
-        const __m128i rest = _mm_add_epi16(_mm_sub_epi16(p, _mm_mullo_epi16(pq, k255)),
-                                           _mm_sub_epi16(q, _mm_mullo_epi16(qq, k255)));
+        const __m128i rest =
+            _mm_add_epi16(_mm_sub_epi16(p, _mm_mullo_epi16(pq, k255)), _mm_sub_epi16(q, _mm_mullo_epi16(qq, k255)));
         const __m128i carry = _mm_cmpgt_epi16(rest, _mm_set1_epi16(254));
         const __m128i colour = _mm_sub_epi16(_mm_add_epi16(pq, qq), carry);
         return MulSetsAlpha ? _mm_or_si128(colour, alpha255) : colour;
@@ -214,24 +217,25 @@ template <int Mode, bool MulSetsAlpha>
 void CombineRow(const uint8_t *s, uint8_t *d, int n)
 {
     const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32((int)0xFF000000);
-    Blocks(d, n,
-           [&](int i, int count) { return Pixels2{ LoadPixels(s + 4 * i, count), LoadPixels(d + 4 * i, count) }; },
-           [&](Pixels2 v) {
-               if constexpr (Mode == HUX_COPY_BLEND || Mode == HUX_COPY_ADD) {
-                   const __m128i a = _mm_and_si128(v.s, alpha);
-                   if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) {
-                       return v.d;
-                   }
-                   if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
-                       return Mode == HUX_COPY_BLEND ? v.s : _mm_adds_epu8(_mm_andnot_si128(alpha, v.s), v.d);
-                   }
-               }
-               const __m128i lo =
-                   Combine<Mode, MulSetsAlpha>(_mm_unpacklo_epi8(v.s, zero), _mm_unpacklo_epi8(v.d, zero));
-               const __m128i hi =
-                   Combine<Mode, MulSetsAlpha>(_mm_unpackhi_epi8(v.s, zero), _mm_unpackhi_epi8(v.d, zero));
-               return _mm_packus_epi16(lo, hi);
-           });
+    Blocks(
+        d, n,
+        [&](int i, int count) {
+            return Pixels2{LoadPixels(s + 4 * i, count), LoadPixels(d + 4 * i, count)};
+        },
+        [&](Pixels2 v) {
+            if constexpr (Mode == HUX_COPY_BLEND || Mode == HUX_COPY_ADD) {
+                const __m128i a = _mm_and_si128(v.s, alpha);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) {
+                    return v.d;
+                }
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
+                    return Mode == HUX_COPY_BLEND ? v.s : _mm_adds_epu8(_mm_andnot_si128(alpha, v.s), v.d);
+                }
+            }
+            const __m128i lo = Combine<Mode, MulSetsAlpha>(_mm_unpacklo_epi8(v.s, zero), _mm_unpacklo_epi8(v.d, zero));
+            const __m128i hi = Combine<Mode, MulSetsAlpha>(_mm_unpackhi_epi8(v.s, zero), _mm_unpackhi_epi8(v.d, zero));
+            return _mm_packus_epi16(lo, hi);
+        });
 }
 
 using CombineFunc = void (*)(const uint8_t *s, uint8_t *d, int n);
@@ -240,16 +244,11 @@ using CombineFunc = void (*)(const uint8_t *s, uint8_t *d, int n);
 CombineFunc ChooseCombine(int flags, bool mul_sets_alpha)
 {
     switch (flags & HUX_COPY_BLEND_MASK) {
-    case HUX_COPY_BLEND:
-        return CombineRow<HUX_COPY_BLEND, false>;
-    case HUX_COPY_ADD:
-        return CombineRow<HUX_COPY_ADD, false>;
-    case HUX_COPY_MOD:
-        return CombineRow<HUX_COPY_MOD, false>;
-    case HUX_COPY_MUL:
-        return mul_sets_alpha ? CombineRow<HUX_COPY_MUL, true> : CombineRow<HUX_COPY_MUL, false>;
-    default:
-        return nullptr;
+    case HUX_COPY_BLEND: return CombineRow<HUX_COPY_BLEND, false>;
+    case HUX_COPY_ADD: return CombineRow<HUX_COPY_ADD, false>;
+    case HUX_COPY_MOD: return CombineRow<HUX_COPY_MOD, false>;
+    case HUX_COPY_MUL: return mul_sets_alpha ? CombineRow<HUX_COPY_MUL, true> : CombineRow<HUX_COPY_MUL, false>;
+    default: return nullptr;
     }
 }
 
@@ -277,9 +276,15 @@ struct Pipeline {
 template <int S, int D>
 constexpr Pipeline MakePipeline()
 {
-    return { FetchRow<S, D, false>, FetchRow<S, D, true>,      FetchRow<S, ARGB, false>, FetchRow<S, ARGB, true>,
-             FetchRow<D, ARGB, false>, FetchRow<ARGB, D, false>, LAYOUTS[S].a >= 0,     S == ARGB,
-             D == ARGB };
+    return {FetchRow<S, D, false>,
+            FetchRow<S, D, true>,
+            FetchRow<S, ARGB, false>,
+            FetchRow<S, ARGB, true>,
+            FetchRow<D, ARGB, false>,
+            FetchRow<ARGB, D, false>,
+            LAYOUTS[S].a >= 0,
+            S == ARGB,
+            D == ARGB};
 }
 
 /* The body of every member: the kind's steps over the pair's pieces. */
@@ -300,7 +305,7 @@ void RunGenerated(HUX_BlitInfo *info, const Pipeline &p, int kind)
     const bool scaled = step_x != 0x10000 || step_y != 0x10000;
     const __m128i factors = modulate ? ModulationFactors(info) : _mm_setzero_si128();
     const CombineFunc combine = blend ? ChooseCombine(info->flags, !modulate && !p.source_alpha) : nullptr;
-    const Steps steps = { step_x / 2, step_x };
+    const Steps steps = {step_x / 2, step_x};
 
     uint32_t pos_y = step_y / 2;
     const uint8_t *last_row = nullptr, *last_dst = nullptr;
@@ -323,7 +328,7 @@ void RunGenerated(HUX_BlitInfo *info, const Pipeline &p, int kind)
             uint8_t *out = dst + 4 * x;
             const uint8_t *sp = sbuf;
             if (scaled) {
-                p.fetch_scaled(row, { steps.pos + (uint32_t)x * step_x, step_x }, sbuf, n);
+                p.fetch_scaled(row, {steps.pos + (uint32_t)x * step_x, step_x}, sbuf, n);
             } else if (p.canonical_source && !modulate) {
                 sp = row + 4 * x;
             } else {
@@ -362,18 +367,18 @@ template <size_t I>
 constexpr HUX_BlitFuncEntry MemberRow()
 {
     constexpr int s = (int)(I / 21), d = (int)(I / 7 % 3), k = (int)(I % 7);
-    return { LAYOUTS[s].code, LAYOUTS[d].code, KIND_FLAGS[k], 0, Generated<s, d, KINDS[k]> };
+    return {LAYOUTS[s].code, LAYOUTS[d].code, KIND_FLAGS[k], 0, Generated<s, d, KINDS[k]>};
 }
 
 template <size_t... I>
 constexpr std::array<HUX_BlitFuncEntry, sizeof...(I) + 1> MakeTable(std::index_sequence<I...>)
 {
-    return { { MemberRow<I>()..., HUX_BlitFuncEntry{} } };
+    return {{MemberRow<I>()..., HUX_BlitFuncEntry{}}};
 }
 
 static_assert(SOURCES * DESTINATIONS * 7 == 126);
 
-} // namespace
+}  // namespace
 
 const std::array<HUX_BlitFuncEntry, 127> HUX_GeneratedBlitFuncTable =
     MakeTable(std::make_index_sequence<SOURCES * DESTINATIONS * 7>());

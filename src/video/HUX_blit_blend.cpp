@@ -28,7 +28,7 @@ HUX_BlitFunc HUX_ChooseBlendRow(uint32_t src_format, uint32_t dst_format, int fl
         return nullptr;
     }
     const int cpu = HUX_GetBlitCPUFeatures();
-    for (const auto *table : { &HUX_BlendBlitFuncTableAVX2, &HUX_BlendBlitFuncTable }) {
+    for (const auto *table : {&HUX_BlendBlitFuncTableAVX2, &HUX_BlendBlitFuncTable}) {
         for (const HUX_BlitFuncEntry &row : *table) {
             if (row.func && row.src_format == src_format && row.dst_format == dst_format && row.flags == mode &&
                 (row.cpu & cpu) == row.cpu) {

@@ -12,7 +12,7 @@ namespace {
 
 enum Layout { ARGB, kXRGB, kABGR };
 
-constexpr uint32_t CODES[] = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ABGR8888 };
+constexpr uint32_t CODES[] = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ABGR8888};
 
 enum Kind {
     kAdd,      /* ADD, any pair */
@@ -41,7 +41,7 @@ template <class Vec>
 struct BlendRows {
     using V = typename Vec::V;
     static constexpr int STEP = 8 * Vec::LANES; /* pixels a step: two vectors */
-    static constexpr int PREFETCH = 1024;         /* bytes */
+    static constexpr int PREFETCH = 1024;       /* bytes */
 
     static V Alpha() { return Vec::Set32(0xFF000000); }
 
@@ -78,8 +78,8 @@ struct BlendRows {
             return DstAlpha ? Vec::Or(s, Alpha()) : Vec::AndNot(Alpha(), s);
         } else if constexpr (K == kAdd) {
             const V lo = Vec::UnpackLo8(s, zero), hi = Vec::UnpackHi8(s, zero);
-            const V colours = Vec::Pack(Div255(Vec::Mul16(lo, BroadcastAlpha(lo))),
-                                        Div255(Vec::Mul16(hi, BroadcastAlpha(hi))));
+            const V colours =
+                Vec::Pack(Div255(Vec::Mul16(lo, BroadcastAlpha(lo))), Div255(Vec::Mul16(hi, BroadcastAlpha(hi))));
             return AddColours<DstAlpha>(colours, d);
         } else if constexpr (K == kWeighted) {
             /* floor(x m / 256) as the high half of x times m << 8. */
@@ -205,15 +205,15 @@ struct BlendRows {
     template <int S, int D, int Mode>
     static constexpr HUX_BlitFuncEntry Row(int cpu)
     {
-        return { CODES[S], CODES[D], Mode,
-                 KindOf(Mode, S, D) == kWeighted ? cpu | HUX_BLIT_CPU_MMX : cpu, Rows<S, D, Mode> };
+        return {CODES[S], CODES[D], Mode, KindOf(Mode, S, D) == kWeighted ? cpu | HUX_BLIT_CPU_MMX : cpu,
+                Rows<S, D, Mode>};
     }
 
     template <int Mode>
     static constexpr void PutRows(std::array<HUX_BlitFuncEntry, 19> &table, size_t at, int cpu)
     {
         const HUX_BlitFuncEntry rows[9] = {
-            Row<ARGB, ARGB, Mode>(cpu), Row<ARGB, kXRGB, Mode>(cpu), Row<ARGB, kABGR, Mode>(cpu),
+            Row<ARGB, ARGB, Mode>(cpu),  Row<ARGB, kXRGB, Mode>(cpu),  Row<ARGB, kABGR, Mode>(cpu),
             Row<kXRGB, ARGB, Mode>(cpu), Row<kXRGB, kXRGB, Mode>(cpu), Row<kXRGB, kABGR, Mode>(cpu),
             Row<kABGR, ARGB, Mode>(cpu), Row<kABGR, kXRGB, Mode>(cpu), Row<kABGR, kABGR, Mode>(cpu),
         };
@@ -232,6 +232,6 @@ struct BlendRows {
     }
 };
 
-} // namespace
+}  // namespace
 
 #endif

@@ -54,7 +54,7 @@ bool Aligned(uintptr_t v, uintptr_t to)
     return (v & (to - 1)) == 0;
 }
 
-} // namespace
+}  // namespace
 
 void HUX_BlitCopy(HUX_BlitInfo *info)
 {

@@ -103,7 +103,7 @@ void BlitNtoNKeyCopyAlpha(HUX_BlitInfo *info);
 /* Source byte pk for each destination byte k of formats of 3 or 4 bytes
    whose channels are whole bytes, and the destination byte that no source
    colour fills (alpha_slot may be NULL). */
-void get_permutation(const HUX_PixelFormat *srcfmt, const HUX_PixelFormat *dstfmt, int *p0, int *p1, int *p2,
-                     int *p3, int *alpha_slot);
+void get_permutation(const HUX_PixelFormat *srcfmt, const HUX_PixelFormat *dstfmt, int *p0, int *p1, int *p2, int *p3,
+                     int *alpha_slot);
 
 #endif

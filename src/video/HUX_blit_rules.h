@@ -50,32 +50,20 @@ inline void Store(uint8_t *p, uint32_t v)
 inline uint32_t Load(const uint8_t *p, int bpp)
 {
     switch (bpp) {
-    case 1:
-        return Load<1>(p);
-    case 2:
-        return Load<2>(p);
-    case 3:
-        return Load<3>(p);
-    default:
-        return Load<4>(p);
+    case 1: return Load<1>(p);
+    case 2: return Load<2>(p);
+    case 3: return Load<3>(p);
+    default: return Load<4>(p);
     }
 }
 
 inline void Store(uint8_t *p, int bpp, uint32_t v)
 {
     switch (bpp) {
-    case 1:
-        Store<1>(p, v);
-        break;
-    case 2:
-        Store<2>(p, v);
-        break;
-    case 3:
-        Store<3>(p, v);
-        break;
-    default:
-        Store<4>(p, v);
-        break;
+    case 1: Store<1>(p, v); break;
+    case 2: Store<2>(p, v); break;
+    case 3: Store<3>(p, v); break;
+    default: Store<4>(p, v); break;
     }
 }
 
@@ -93,8 +81,11 @@ struct Format {
     uint32_t Amask;
 
     explicit Format(const HUX_PixelFormat *f)
-        : mask{ f->Rmask, f->Gmask, f->Bmask, f->Amask }, shift{ f->Rshift, f->Gshift, f->Bshift, f->Ashift },
-          loss{ f->Rloss, f->Gloss, f->Bloss, f->Aloss }, bpp(f->BytesPerPixel), Amask(f->Amask)
+        : mask{f->Rmask, f->Gmask, f->Bmask, f->Amask}
+        , shift{f->Rshift, f->Gshift, f->Bshift, f->Ashift}
+        , loss{f->Rloss, f->Gloss, f->Bloss, f->Aloss}
+        , bpp(f->BytesPerPixel)
+        , Amask(f->Amask)
     {
         for (int i = 0; i < 4; ++i) {
             expand[i] = HUX_expand_byte[loss[i]];
@@ -104,13 +95,16 @@ struct Format {
     uint8_t Channel(int i, uint32_t raw) const { return expand[i][(raw & mask[i]) >> shift[i]]; }
 
     /* Channel split of a raw value through the masks; no mask gives 255. */
-    Channels SplitRaw(uint32_t raw) const { return { Channel(0, raw), Channel(1, raw), Channel(2, raw), Channel(3, raw) }; }
+    Channels SplitRaw(uint32_t raw) const
+    {
+        return {Channel(0, raw), Channel(1, raw), Channel(2, raw), Channel(3, raw)};
+    }
 
     /* Channel split of a stored pixel: 3-byte pixels are whole bytes. */
     Channels Split(const uint8_t *p) const
     {
         if (bpp == 3) {
-            return { p[shift[0] / 8], p[shift[1] / 8], p[shift[2] / 8], 255 };
+            return {p[shift[0] / 8], p[shift[1] / 8], p[shift[2] / 8], 255};
         }
         return SplitRaw(Load(p, bpp));
     }
@@ -157,8 +151,7 @@ inline uint32_t BlendAlpha(uint32_t sA, uint32_t dA)
 
 inline Channels Blend(Channels s, Channels d, uint32_t sA)
 {
-    return { BlendChannel(s.r, d.r, sA), BlendChannel(s.g, d.g, sA), BlendChannel(s.b, d.b, sA),
-             BlendAlpha(sA, d.a) };
+    return {BlendChannel(s.r, d.r, sA), BlendChannel(s.g, d.g, sA), BlendChannel(s.b, d.b, sA), BlendAlpha(sA, d.a)};
 }
 
 /* A colour reduced for an 8-bit palettised destination. */
@@ -176,16 +169,19 @@ inline uint8_t Translate(const uint8_t *table, uint8_t index)
 inline Channels PaletteColor(const HUX_Palette *palette, uint32_t index)
 {
     if (!palette || index >= (uint32_t)palette->ncolors) {
-        return { 0, 0, 0, 0 };
+        return {0, 0, 0, 0};
     }
     const HUX_Color &c = palette->colors[index];
-    return { c.r, c.g, c.b, c.a };
+    return {c.r, c.g, c.b, c.a};
 }
 
 /* The masked key test: alpha bits take no part. */
 struct MaskedKey {
     uint32_t ckey, rgbmask;
-    MaskedKey(const HUX_BlitInfo *info) : ckey(info->colorkey & ~info->src_fmt->Amask), rgbmask(~info->src_fmt->Amask) {}
+    MaskedKey(const HUX_BlitInfo *info)
+        : ckey(info->colorkey & ~info->src_fmt->Amask)
+        , rgbmask(~info->src_fmt->Amask)
+    { }
     bool Keyed(uint32_t raw) const { return (raw & rgbmask) == ckey; }
 };
 
@@ -318,19 +314,14 @@ inline HUX_BlitFunc ChooseIndexed(const HUX_Surface *surface, const HUX_BlitFunc
     const HUX_PixelFormat *dst = surface->map->dst->format;
     const int n = dst->BitsPerPixel >= 8 ? dst->BytesPerPixel : 0;
     switch (surface->map->info.flags & ~HUX_COPY_RLE_MASK) {
-    case 0:
-        return plain[n];
-    case HUX_COPY_COLORKEY:
-        return keyed[n];
-    case surface_alpha:
-        return n >= 2 ? alpha : nullptr;
-    case surface_alpha | HUX_COPY_COLORKEY:
-        return n >= 2 ? alpha_key : nullptr;
-    default:
-        return nullptr;
+    case 0: return plain[n];
+    case HUX_COPY_COLORKEY: return keyed[n];
+    case surface_alpha: return n >= 2 ? alpha : nullptr;
+    case surface_alpha | HUX_COPY_COLORKEY: return n >= 2 ? alpha_key : nullptr;
+    default: return nullptr;
     }
 }
 
-} // namespace hux::blit
+}  // namespace hux::blit
 
 #endif

@@ -24,22 +24,26 @@ struct Side {
     const HUX_PixelFormat *f;
     int bpp, cls;
 
-    explicit Side(const HUX_PixelFormat *format) : f(format), bpp(format->BytesPerPixel), cls(detect_format(format)) {}
+    explicit Side(const HUX_PixelFormat *format)
+        : f(format)
+        , bpp(format->BytesPerPixel)
+        , cls(detect_format(format))
+    { }
 
     Channels Decode(const uint8_t *p) const
     {
         if (bpp == 3) {
-            return { p[f->Rshift / 8], p[f->Gshift / 8], p[f->Bshift / 8], 255 };
+            return {p[f->Rshift / 8], p[f->Gshift / 8], p[f->Bshift / 8], 255};
         }
         const uint32_t raw = hux::blit::Load(p, bpp);
         if (cls == kWide) {
             /* The upper 8 bits of each 10-bit channel. */
-            return { (raw >> 22) & 0xFF, (raw >> 12) & 0xFF, (raw >> 2) & 0xFF, HUX_expand_byte[6][raw >> 30] };
+            return {(raw >> 22) & 0xFF, (raw >> 12) & 0xFF, (raw >> 2) & 0xFF, HUX_expand_byte[6][raw >> 30]};
         }
-        return { HUX_expand_byte[f->Rloss][(raw & f->Rmask) >> f->Rshift],
-                 HUX_expand_byte[f->Gloss][(raw & f->Gmask) >> f->Gshift],
-                 HUX_expand_byte[f->Bloss][(raw & f->Bmask) >> f->Bshift],
-                 cls == kWithAlpha ? HUX_expand_byte[f->Aloss][(raw & f->Amask) >> f->Ashift] : 255u };
+        return {HUX_expand_byte[f->Rloss][(raw & f->Rmask) >> f->Rshift],
+                HUX_expand_byte[f->Gloss][(raw & f->Gmask) >> f->Gshift],
+                HUX_expand_byte[f->Bloss][(raw & f->Bmask) >> f->Bshift],
+                cls == kWithAlpha ? HUX_expand_byte[f->Aloss][(raw & f->Amask) >> f->Ashift] : 255u};
     }
 
     void Encode(uint8_t *p, Channels c) const
@@ -69,7 +73,7 @@ inline uint32_t Clamp255(uint32_t v)
     return v > 255 ? 255 : v;
 }
 
-} // namespace
+}  // namespace
 
 void HUX_Blit_Slow(HUX_BlitInfo *info)
 {
@@ -120,25 +124,18 @@ void HUX_Blit_Slow(HUX_BlitInfo *info)
             }
             const uint32_t inv = 255 - sc.a;
             switch (flags & HUX_COPY_BLEND_MASK) {
-            case 0:
-                dc = sc;
-                break;
+            case 0: dc = sc; break;
             case HUX_COPY_BLEND:
-                dc = { sc.r + inv * dc.r / 255, sc.g + inv * dc.g / 255, sc.b + inv * dc.b / 255,
-                       sc.a + inv * dc.a / 255 };
+                dc = {sc.r + inv * dc.r / 255, sc.g + inv * dc.g / 255, sc.b + inv * dc.b / 255,
+                      sc.a + inv * dc.a / 255};
                 break;
-            case HUX_COPY_ADD:
-                dc = { Clamp255(sc.r + dc.r), Clamp255(sc.g + dc.g), Clamp255(sc.b + dc.b), dc.a };
-                break;
-            case HUX_COPY_MOD:
-                dc = { sc.r * dc.r / 255, sc.g * dc.g / 255, sc.b * dc.b / 255, dc.a };
-                break;
+            case HUX_COPY_ADD: dc = {Clamp255(sc.r + dc.r), Clamp255(sc.g + dc.g), Clamp255(sc.b + dc.b), dc.a}; break;
+            case HUX_COPY_MOD: dc = {sc.r * dc.r / 255, sc.g * dc.g / 255, sc.b * dc.b / 255, dc.a}; break;
             case HUX_COPY_MUL:
-                dc = { Clamp255((sc.r * dc.r + dc.r * inv) / 255), Clamp255((sc.g * dc.g + dc.g * inv) / 255),
-                       Clamp255((sc.b * dc.b + dc.b * inv) / 255), dc.a };
+                dc = {Clamp255((sc.r * dc.r + dc.r * inv) / 255), Clamp255((sc.g * dc.g + dc.g * inv) / 255),
+                      Clamp255((sc.b * dc.b + dc.b * inv) / 255), dc.a};
                 break;
-            default:
-                break; /* two or more modes: the destination stays */
+            default: break; /* two or more modes: the destination stays */
             }
             dst.Encode(d, dc);
         }

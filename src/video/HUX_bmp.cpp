@@ -125,7 +125,9 @@ bool FileCanFill(HUX_RWops *src, int64_t start, const Header &h, int w, int rows
 /* Byte reads through a small buffer. */
 class ByteReader {
 public:
-    explicit ByteReader(HUX_RWops *src) : src_(src) {}
+    explicit ByteReader(HUX_RWops *src)
+        : src_(src)
+    { }
     bool Next(uint8_t *out)
     {
         if (pos_ == len_) {
@@ -180,8 +182,7 @@ bool readRlePixels(HUX_Surface *surface, HUX_RWops *src, bool rle8)
             --row;
             col = 0;
             break;
-        case 1: /* end of bitmap */
-            return false;
+        case 1: /* end of bitmap */ return false;
         case 2: { /* delta */
             uint8_t dx, dy;
             if (!in.Next(&dx) || !in.Next(&dy)) {
@@ -236,12 +237,12 @@ void CorrectAlphaChannel(HUX_Surface *surface)
 void ReadPalette(HUX_RWops *src, HUX_Palette *palette, int count, bool core)
 {
     const int entry = core ? 3 : 4;
-    uint8_t raw[256 * 4] = { 0 };
+    uint8_t raw[256 * 4] = {0};
     HUX_Color colors[256];
     HUX_RWread(src, raw, (size_t)entry, (size_t)count);
     for (int i = 0; i < count; ++i) {
         const uint8_t *e = raw + i * entry;
-        colors[i] = HUX_Color{ e[2], e[1], e[0], 0xFF };
+        colors[i] = HUX_Color{e[2], e[1], e[0], 0xFF};
     }
     HUX_SetPaletteColors(palette, colors, 0, count);
     palette->ncolors = count;
@@ -331,17 +332,14 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
     case 3:
     case 5:
     case 6:
-    case 7:
-        HUX_SetError("%d-bpp BMP images are not supported", bits);
-        return nullptr;
+    case 7: HUX_SetError("%d-bpp BMP images are not supported", bits); return nullptr;
     case 1:
     case 2:
     case 4:
         expand = bits;
         bits = 8;
         break;
-    default:
-        break;
+    default: break;
     }
     bool correct_alpha = false;
     if (h.compression == kRGB) {
@@ -361,8 +359,7 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
             h.Gmask = 0x0000FF00;
             h.Bmask = 0x000000FF;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (!PitchFits(w, bits)) {
@@ -422,7 +419,10 @@ HUX_Surface *Load(HUX_RWops *src, int64_t start)
 /* Little-endian fields into a byte buffer. */
 class FieldWriter {
 public:
-    explicit FieldWriter(uint8_t *p) : start_(p), p_(p) {}
+    explicit FieldWriter(uint8_t *p)
+        : start_(p)
+        , p_(p)
+    { }
     void U8(uint32_t v) { *p_++ = (uint8_t)v; }
     void U16(uint32_t v)
     {
@@ -501,7 +501,7 @@ bool Save(HUX_Surface *s, HUX_RWops *dst, bool v4_header)
     if (!WriteAll(dst, header, f.Size())) {
         return false;
     }
-    static const uint8_t zeros[3] = { 0, 0, 0 };
+    static const uint8_t zeros[3] = {0, 0, 0};
     for (int y = s->h - 1; y >= 0 && row; --y) {
         if (!WriteAll(dst, (const uint8_t *)s->pixels + (ptrdiff_t)y * s->pitch, row) ||
             !WriteAll(dst, zeros, padded - row)) {
@@ -511,7 +511,7 @@ bool Save(HUX_Surface *s, HUX_RWops *dst, bool v4_header)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 HUX_Surface *HUX_LoadBMP_RW(HUX_RWops *src, int freesrc)
 {

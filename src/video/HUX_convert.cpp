@@ -13,8 +13,8 @@ namespace {
 
 /* Wraps caller's pixels in a surface whose records live with the caller;
    nothing is allocated and nothing must be freed. */
-bool CreateSurfaceOnStack(int width, int height, uint32_t pixel_format, void *pixels, int pitch,
-                          HUX_Surface *surface, HUX_PixelFormat *format, HUX_BlitMap *map)
+bool CreateSurfaceOnStack(int width, int height, uint32_t pixel_format, void *pixels, int pitch, HUX_Surface *surface,
+                          HUX_PixelFormat *format, HUX_BlitMap *map)
 {
     if (HUX_ISPIXELFORMAT_INDEXED(pixel_format)) {
         HUX_SetError("Indexed pixel formats not supported");
@@ -77,8 +77,8 @@ void ConvertColorkeyToAlpha(HUX_Surface *surface)
 bool ConvertColorkey(HUX_Surface *surface, const HUX_PixelFormat *format, uint32_t *key)
 {
     const HUX_PixelFormat *from = surface->format;
-    HUX_Surface *one = HUX_CreateRGBSurface(0, 1, 1, from->BitsPerPixel, from->Rmask, from->Gmask, from->Bmask,
-                                            from->Amask);
+    HUX_Surface *one =
+        HUX_CreateRGBSurface(0, 1, 1, from->BitsPerPixel, from->Rmask, from->Gmask, from->Bmask, from->Amask);
     if (!one) {
         return false;
     }
@@ -143,7 +143,7 @@ void MoveRows(const uint8_t *src, int src_pitch, uint8_t *dst, int dst_pitch, si
     }
 }
 
-} // namespace
+}  // namespace
 
 HUX_Surface *HUX_ConvertSurface(HUX_Surface *surface, const HUX_PixelFormat *format, uint32_t flags)
 {
@@ -206,7 +206,7 @@ HUX_Surface *HUX_ConvertSurface(HUX_Surface *surface, const HUX_PixelFormat *for
         palette_has_alpha = true;
     }
 
-    HUX_Rect bounds = { 0, 0, surface->w, surface->h };
+    HUX_Rect bounds = {0, 0, surface->w, surface->h};
     const int status = HUX_LowerBlit(surface, &bounds, convert, &bounds);
 
     if (key_entry) {
@@ -219,8 +219,8 @@ HUX_Surface *HUX_ConvertSurface(HUX_Surface *surface, const HUX_PixelFormat *for
     convert->map->info.g = saved_g;
     convert->map->info.b = saved_b;
     convert->map->info.a = saved_a;
-    convert->map->info.flags = saved_flags & ~(HUX_COPY_COLORKEY | HUX_COPY_BLEND | HUX_COPY_RLE_DESIRED |
-                                               HUX_COPY_RLE_COLORKEY | HUX_COPY_RLE_ALPHAKEY);
+    convert->map->info.flags = saved_flags &
+        ~(HUX_COPY_COLORKEY | HUX_COPY_BLEND | HUX_COPY_RLE_DESIRED | HUX_COPY_RLE_COLORKEY | HUX_COPY_RLE_ALPHAKEY);
     info.r = saved_r;
     info.g = saved_g;
     info.b = saved_b;
@@ -285,10 +285,10 @@ int CheckPixelArguments(int width, int height, const void *src, int src_pitch, v
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int HUX_ConvertPixels(int width, int height, uint32_t src_format, const void *src, int src_pitch,
-                      uint32_t dst_format, void *dst, int dst_pitch)
+int HUX_ConvertPixels(int width, int height, uint32_t src_format, const void *src, int src_pitch, uint32_t dst_format,
+                      void *dst, int dst_pitch)
 {
     if (CheckPixelArguments(width, height, src, src_pitch, dst, dst_pitch) < 0) {
         return -1;
@@ -318,15 +318,14 @@ int HUX_ConvertPixels(int width, int height, uint32_t src_format, const void *sr
     HUX_Surface src_surface, dst_surface;
     HUX_PixelFormat src_fmt, dst_fmt;
     HUX_BlitMap src_map, dst_map;
-    if (!CreateSurfaceOnStack(width, height, src_format, (void *)src, src_pitch, &src_surface, &src_fmt,
-                                  &src_map) ||
+    if (!CreateSurfaceOnStack(width, height, src_format, (void *)src, src_pitch, &src_surface, &src_fmt, &src_map) ||
         !CreateSurfaceOnStack(width, height, dst_format, dst, dst_pitch, &dst_surface, &dst_fmt, &dst_map)) {
         return -1;
     }
     if (width == 0 || height == 0) {
         return 0;
     }
-    HUX_Rect rect = { 0, 0, width, height };
+    HUX_Rect rect = {0, 0, width, height};
     const int status = HUX_LowerBlit(&src_surface, &rect, &dst_surface, &rect);
     /* Frees the translation table and the node in the destination's list. */
     HUX_InvalidateMap(&src_map);
@@ -352,7 +351,8 @@ int HUX_PremultiplyAlpha(int width, int height, uint32_t src_format, const void 
             uint32_t px;
             __builtin_memcpy(&px, in + (size_t)x * 4, sizeof(px));
             const uint32_t a = px >> 24;
-            const uint32_t r = ((px >> 16) & 0xFF) * a / 255, g = ((px >> 8) & 0xFF) * a / 255, b = (px & 0xFF) * a / 255;
+            const uint32_t r = ((px >> 16) & 0xFF) * a / 255, g = ((px >> 8) & 0xFF) * a / 255,
+                           b = (px & 0xFF) * a / 255;
             px = (a << 24) | (r << 16) | (g << 8) | b;
             __builtin_memcpy(out + (size_t)x * 4, &px, sizeof(px));
         }

@@ -24,28 +24,40 @@ struct EntryPoint {
     const char *name;
     size_t offset;
 };
-#define HUX_EGL_ENTRY(name) {#name, offsetof(HUX_EGL_VideoData, name)}
+#define HUX_EGL_ENTRY(name)                      \
+    {                                            \
+#name, offsetof(HUX_EGL_VideoData, name) \
+    }
 
 /* Required, looked up in the EGL library in this order. */
 constexpr EntryPoint REQUIRED[] = {
-    HUX_EGL_ENTRY(eglGetDisplay),           HUX_EGL_ENTRY(eglInitialize),
-    HUX_EGL_ENTRY(eglTerminate),            HUX_EGL_ENTRY(eglGetProcAddress),
-    HUX_EGL_ENTRY(eglChooseConfig),         HUX_EGL_ENTRY(eglGetConfigAttrib),
-    HUX_EGL_ENTRY(eglCreateContext),        HUX_EGL_ENTRY(eglDestroyContext),
-    HUX_EGL_ENTRY(eglCreatePbufferSurface), HUX_EGL_ENTRY(eglCreateWindowSurface),
-    HUX_EGL_ENTRY(eglDestroySurface),       HUX_EGL_ENTRY(eglMakeCurrent),
-    HUX_EGL_ENTRY(eglSwapBuffers),          HUX_EGL_ENTRY(eglSwapInterval),
-    HUX_EGL_ENTRY(eglWaitNative),           HUX_EGL_ENTRY(eglWaitGL),
-    HUX_EGL_ENTRY(eglBindAPI),              HUX_EGL_ENTRY(eglQueryAPI),
-    HUX_EGL_ENTRY(eglQueryString),          HUX_EGL_ENTRY(eglGetError),
+    HUX_EGL_ENTRY(eglGetDisplay),
+    HUX_EGL_ENTRY(eglInitialize),
+    HUX_EGL_ENTRY(eglTerminate),
+    HUX_EGL_ENTRY(eglGetProcAddress),
+    HUX_EGL_ENTRY(eglChooseConfig),
+    HUX_EGL_ENTRY(eglGetConfigAttrib),
+    HUX_EGL_ENTRY(eglCreateContext),
+    HUX_EGL_ENTRY(eglDestroyContext),
+    HUX_EGL_ENTRY(eglCreatePbufferSurface),
+    HUX_EGL_ENTRY(eglCreateWindowSurface),
+    HUX_EGL_ENTRY(eglDestroySurface),
+    HUX_EGL_ENTRY(eglMakeCurrent),
+    HUX_EGL_ENTRY(eglSwapBuffers),
+    HUX_EGL_ENTRY(eglSwapInterval),
+    HUX_EGL_ENTRY(eglWaitNative),
+    HUX_EGL_ENTRY(eglWaitGL),
+    HUX_EGL_ENTRY(eglBindAPI),
+    HUX_EGL_ENTRY(eglQueryAPI),
+    HUX_EGL_ENTRY(eglQueryString),
+    HUX_EGL_ENTRY(eglGetError),
 };
 static_assert(HUX_arraysize(REQUIRED) == 20, "the required entry points");
 
 /* Optional, through eglGetProcAddress. */
 constexpr EntryPoint EXTENSIONS[] = {
-    HUX_EGL_ENTRY(eglQueryDevicesEXT),         HUX_EGL_ENTRY(eglGetPlatformDisplayEXT),
-    HUX_EGL_ENTRY(eglCreateSyncKHR),           HUX_EGL_ENTRY(eglDestroySyncKHR),
-    HUX_EGL_ENTRY(eglDupNativeFenceFDANDROID), HUX_EGL_ENTRY(eglWaitSyncKHR),
+    HUX_EGL_ENTRY(eglQueryDevicesEXT),   HUX_EGL_ENTRY(eglGetPlatformDisplayEXT),   HUX_EGL_ENTRY(eglCreateSyncKHR),
+    HUX_EGL_ENTRY(eglDestroySyncKHR),    HUX_EGL_ENTRY(eglDupNativeFenceFDANDROID), HUX_EGL_ENTRY(eglWaitSyncKHR),
     HUX_EGL_ENTRY(eglClientWaitSyncKHR),
 };
 #undef HUX_EGL_ENTRY
@@ -212,10 +224,8 @@ bool IsScoredAttribute(EGLint attribute)
     case EGL_BLUE_SIZE:
     case EGL_ALPHA_SIZE:
     case EGL_DEPTH_SIZE:
-    case EGL_STENCIL_SIZE:
-        return true;
-    default:
-        return false;
+    case EGL_STENCIL_SIZE: return true;
+    default: return false;
     }
 }
 
@@ -244,9 +254,12 @@ int PrivateChooseConfig(HUX_VideoDevice *_this, bool require_no_caveat)
         EGLint attribute;
         int value;
     } optional[] = {
-        {EGL_ALPHA_SIZE, config.alpha_size},          {EGL_BUFFER_SIZE, config.buffer_size},
-        {EGL_DEPTH_SIZE, config.depth_size},          {EGL_STENCIL_SIZE, config.stencil_size},
-        {EGL_SAMPLE_BUFFERS, config.multisamplebuffers}, {EGL_SAMPLES, config.multisamplesamples},
+        {EGL_ALPHA_SIZE, config.alpha_size},
+        {EGL_BUFFER_SIZE, config.buffer_size},
+        {EGL_DEPTH_SIZE, config.depth_size},
+        {EGL_STENCIL_SIZE, config.stencil_size},
+        {EGL_SAMPLE_BUFFERS, config.multisamplebuffers},
+        {EGL_SAMPLES, config.multisamplesamples},
     };
     for (const auto &item : optional) {
         if (item.value) {
@@ -297,8 +310,7 @@ int PrivateChooseConfig(HUX_VideoDevice *_this, bool require_no_caveat)
             continue;
         }
         const bool truecolor = ConfigValue(egl, configs[i], EGL_RED_SIZE) == 8 &&
-                               ConfigValue(egl, configs[i], EGL_GREEN_SIZE) == 8 &&
-                               ConfigValue(egl, configs[i], EGL_BLUE_SIZE) == 8;
+            ConfigValue(egl, configs[i], EGL_GREEN_SIZE) == 8 && ConfigValue(egl, configs[i], EGL_BLUE_SIZE) == 8;
         int score = 0;
         for (size_t j = 0; wanted[j] != EGL_NONE; j += 2) {
             if (wanted[j + 1] != EGL_DONT_CARE && IsScoredAttribute(wanted[j])) {
@@ -331,10 +343,10 @@ int PrivateChooseConfig(HUX_VideoDevice *_this, bool require_no_caveat)
 HUX_INTERNAL const char *HUX_EGL_GetErrorName(EGLint eglErrorCode)
 {
     static const char *const error_names[] = {
-        "EGL_SUCCESS",         "EGL_NOT_INITIALIZED",     "EGL_BAD_ACCESS",     "EGL_BAD_ALLOC",
-        "EGL_BAD_ATTRIBUTE",   "EGL_BAD_CONFIG",          "EGL_BAD_CONTEXT",    "EGL_BAD_CURRENT_SURFACE",
-        "EGL_BAD_DISPLAY",     "EGL_BAD_MATCH",           "EGL_BAD_NATIVE_PIXMAP", "EGL_BAD_NATIVE_WINDOW",
-        "EGL_BAD_PARAMETER",   "EGL_BAD_SURFACE",         "EGL_CONTEXT_LOST",
+        "EGL_SUCCESS",       "EGL_NOT_INITIALIZED", "EGL_BAD_ACCESS",        "EGL_BAD_ALLOC",
+        "EGL_BAD_ATTRIBUTE", "EGL_BAD_CONFIG",      "EGL_BAD_CONTEXT",       "EGL_BAD_CURRENT_SURFACE",
+        "EGL_BAD_DISPLAY",   "EGL_BAD_MATCH",       "EGL_BAD_NATIVE_PIXMAP", "EGL_BAD_NATIVE_WINDOW",
+        "EGL_BAD_PARAMETER", "EGL_BAD_SURFACE",     "EGL_CONTEXT_LOST",
     };
     static_assert(EGL_SUCCESS == 0x3000 && EGL_CONTEXT_LOST == 0x300E, "the named codes run from 0x3000");
     const EGLint index = eglErrorCode - EGL_SUCCESS;
@@ -372,14 +384,9 @@ HUX_INTERNAL HUX_bool HUX_EGL_HasExtension(HUX_VideoDevice *_this, HUX_EGL_Exten
     }
     const char *list;
     switch (type) {
-    case HUX_EGL_DISPLAY_EXTENSION:
-        list = egl->eglQueryString(egl->egl_display, EGL_EXTENSIONS);
-        break;
-    case HUX_EGL_CLIENT_EXTENSION:
-        list = egl->eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        break;
-    default:
-        return HUX_FALSE;
+    case HUX_EGL_DISPLAY_EXTENSION: list = egl->eglQueryString(egl->egl_display, EGL_EXTENSIONS); break;
+    case HUX_EGL_CLIENT_EXTENSION: list = egl->eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS); break;
+    default: return HUX_FALSE;
     }
     return list && HUX_IsWordInList(list, ext);
 }
@@ -572,7 +579,7 @@ HUX_INTERNAL HUX_GLContext HUX_EGL_CreateContext(HUX_VideoDevice *_this, EGLSurf
 
     AttributeList<12> attribs;
     const bool plain = (config.major_version < 3 || (config.minor_version == 0 && es)) && config.flags == 0 &&
-                       (config.profile_mask == 0 || es);
+        (config.profile_mask == 0 || es);
     if (plain) {
         if (es) {
             attribs.Add(EGL_CONTEXT_CLIENT_VERSION, config.major_version > 1 ? config.major_version : 1);
@@ -619,7 +626,7 @@ HUX_INTERNAL HUX_GLContext HUX_EGL_CreateContext(HUX_VideoDevice *_this, EGLSurf
                 _this->gl_allow_no_surface = HUX_TRUE;
             }
         } else {
-            typedef void (*GetIntegervFn)(EGLenum name, EGLint *value);
+            typedef void (*GetIntegervFn)(EGLenum name, EGLint * value);
             GetIntegervFn glGetIntegerv = (GetIntegervFn)HUX_GL_GetProcAddress("glGetIntegerv");
             if (glGetIntegerv) {
                 constexpr EGLenum gl_major_version = 0x821B; /* GL_MAJOR_VERSION */

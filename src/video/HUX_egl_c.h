@@ -43,13 +43,13 @@
 typedef struct HUX_EGL_VideoData {
     void *opengl_dll_handle; /* the GL or GLES client library */
     void *egl_dll_handle;
-    EGLDisplay egl_display; /* NULL until obtained */
-    EGLConfig egl_config;   /* chosen by the last config choice */
-    int egl_swapinterval;   /* 0 after every context creation */
+    EGLDisplay egl_display;                   /* NULL until obtained */
+    EGLConfig egl_config;                     /* chosen by the last config choice */
+    int egl_swapinterval;                     /* 0 after every context creation */
     int egl_version_major, egl_version_minor; /* 0 until read */
-    int egl_required_visual_id; /* config choice keeps to it when a config carries it; 0 none */
-    int is_offscreen;           /* the display came from device enumeration */
-    EGLenum apitype;            /* EGL_OPENGL_ES_API or EGL_OPENGL_API of the last context */
+    int egl_required_visual_id;               /* config choice keeps to it when a config carries it; 0 none */
+    int is_offscreen;                         /* the display came from device enumeration */
+    EGLenum apitype;                          /* EGL_OPENGL_ES_API or EGL_OPENGL_API of the last context */
 
     /* Required, from the EGL library; eglGetPlatformDisplay only on a client
        of exactly EGL 1.5; the extension entries through eglGetProcAddress,

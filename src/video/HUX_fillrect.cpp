@@ -58,7 +58,7 @@ struct Store128 {
     static constexpr size_t BYTES = 16;
     static __m128i Splat(uint32_t color) { return _mm_set1_epi32((int)color); }
     static void Put(uint8_t *p, __m128i v) { _mm_store_si128((__m128i *)p, v); }
-    static void Fence() {}
+    static void Fence() { }
 };
 
 using FillFunc = void (*)(uint8_t *, int, uint32_t, int, int);
@@ -69,10 +69,10 @@ struct FillRoutines {
 };
 
 const FillRoutines ROUTINES[4] = {
-    { HUX_FillRect1, HUX_FillRect1SSE, HUX_FillRect1Cached, HUX_FillRect1Cached },
-    { HUX_FillRect2, HUX_FillRect2SSE, HUX_FillRect2Cached, HUX_FillRect2CachedAVX2 },
-    { HUX_FillRect3, HUX_FillRect3, HUX_FillRect3, HUX_FillRect3 },
-    { HUX_FillRect4, HUX_FillRect4SSE, HUX_FillRect4Cached, HUX_FillRect4CachedAVX2 },
+    {HUX_FillRect1, HUX_FillRect1SSE, HUX_FillRect1Cached, HUX_FillRect1Cached},
+    {HUX_FillRect2, HUX_FillRect2SSE, HUX_FillRect2Cached, HUX_FillRect2CachedAVX2},
+    {HUX_FillRect3, HUX_FillRect3, HUX_FillRect3, HUX_FillRect3},
+    {HUX_FillRect4, HUX_FillRect4SSE, HUX_FillRect4Cached, HUX_FillRect4CachedAVX2},
 };
 
 /* The routine for a fill of so many bytes: plain without SSE, streaming
@@ -88,7 +88,7 @@ FillFunc ChooseFill(const FillRoutines &r, bool simd, bool avx2, size_t bytes)
     return avx2 ? r.cached_avx2 : r.cached;
 }
 
-} // namespace
+}  // namespace
 
 void HUX_FillRect1(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 {
@@ -191,8 +191,8 @@ int HUX_FillRects(HUX_Surface *dst, const HUX_Rect *rects, int count, uint32_t c
     uint8_t *const pixels = (uint8_t *)dst->pixels;
 
     if (dst->format->BitsPerPixel < 8) {
-        if (count == 1 && rects[0].x == 0 && rects[0].y == 0 && rects[0].w == dst->w &&
-            rects[0].h == dst->h && dst->format->BitsPerPixel == 4) {
+        if (count == 1 && rects[0].x == 0 && rects[0].y == 0 && rects[0].w == dst->w && rects[0].h == dst->h &&
+            dst->format->BitsPerPixel == 4) {
             const int value = (int)(((color << 4) | color) & 0xFF);
             if (dst->flags & HUX_PREALLOC) {
                 /* Caller memory: only the rows' own bytes are known to exist. */
@@ -214,20 +214,16 @@ int HUX_FillRects(HUX_Surface *dst, const HUX_Rect *rects, int count, uint32_t c
         color |= color << 8;
         color |= color << 16;
         break;
-    case 2:
-        color |= color << 16;
-        break;
+    case 2: color |= color << 16; break;
     case 3:
-    case 4:
-        break;
-    default:
-        return HUX_SetError("Unsupported pixel format");
+    case 4: break;
+    default: return HUX_SetError("Unsupported pixel format");
     }
     const FillRoutines &routines = ROUTINES[bpp - 1];
     const bool simd = HUX_UsePixelSIMD(HUX_HasSSE()), avx2 = simd && HUX_UsePixelAVX2();
 
     /* The clip rectangle lies inside the surface unless a caller moved it. */
-    const HUX_Rect whole = { 0, 0, dst->w, dst->h };
+    const HUX_Rect whole = {0, 0, dst->w, dst->h};
     HUX_Rect clip;
     if (!HUX_IntersectRect(&dst->clip_rect, &whole, &clip)) {
         return 0;
@@ -238,8 +234,7 @@ int HUX_FillRects(HUX_Surface *dst, const HUX_Rect *rects, int count, uint32_t c
             continue;
         }
         const FillFunc fill = ChooseFill(routines, simd, avx2, (size_t)area.w * (size_t)bpp * (size_t)area.h);
-        fill(pixels + (ptrdiff_t)area.y * dst->pitch + (ptrdiff_t)area.x * bpp, dst->pitch, color, area.w,
-             area.h);
+        fill(pixels + (ptrdiff_t)area.y * dst->pitch + (ptrdiff_t)area.x * bpp, dst->pitch, color, area.w, area.h);
     }
     return 0;
 }

@@ -12,10 +12,10 @@ struct Store256 {
     static constexpr size_t BYTES = 32;
     static __m256i Splat(uint32_t color) { return _mm256_set1_epi32((int)color); }
     static void Put(uint8_t *p, __m256i v) { _mm256_store_si256((__m256i *)p, v); }
-    static void Fence() {}
+    static void Fence() { }
 };
 
-} // namespace
+}  // namespace
 
 void HUX_FillRect2CachedAVX2(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 {

@@ -97,6 +97,6 @@ void FillRowsVector(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
     V::Fence();
 }
 
-} // namespace
+}  // namespace
 
 #endif

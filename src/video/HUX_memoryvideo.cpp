@@ -15,8 +15,7 @@ void DestroyWindowFramebuffer(HUX_VideoDevice *, HUX_Window *window)
     HUX_FreeSurface(surface);
 }
 
-int CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, uint32_t *format, void **pixels,
-                            int *pitch)
+int CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window *window, uint32_t *format, void **pixels, int *pitch)
 {
     DestroyWindowFramebuffer(_this, window);
 

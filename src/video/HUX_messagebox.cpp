@@ -110,8 +110,7 @@ int HUX_ShowMessageBox(const HUX_MessageBoxData *messageboxdata, int *buttonid)
 int HUX_ShowSimpleMessageBox(uint32_t flags, const char *title, const char *message, HUX_Window *window)
 {
     const HUX_MessageBoxButtonData button = {
-        HUX_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | HUX_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"
-    };
+        HUX_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | HUX_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
     HUX_MessageBoxData data;
     HUX_zero(data);
     data.flags = flags;

@@ -36,35 +36,35 @@ struct FormatName {
     const char *name;
 };
 
-#define HUX_FORMAT_NAME(X) { HUX_PIXELFORMAT_##X, "HUX_PIXELFORMAT_" #X }
+#define HUX_FORMAT_NAME(X)                         \
+    {                                              \
+        HUX_PIXELFORMAT_##X, "HUX_PIXELFORMAT_" #X \
+    }
 constexpr FormatName FORMAT_NAMES[] = {
-    HUX_FORMAT_NAME(INDEX1LSB),   HUX_FORMAT_NAME(INDEX1MSB),   HUX_FORMAT_NAME(INDEX4LSB),
-    HUX_FORMAT_NAME(INDEX4MSB),   HUX_FORMAT_NAME(INDEX8),      HUX_FORMAT_NAME(RGB332),
-    HUX_FORMAT_NAME(RGB444),      HUX_FORMAT_NAME(BGR444),      HUX_FORMAT_NAME(RGB555),
-    HUX_FORMAT_NAME(BGR555),      HUX_FORMAT_NAME(ARGB4444),    HUX_FORMAT_NAME(RGBA4444),
-    HUX_FORMAT_NAME(ABGR4444),    HUX_FORMAT_NAME(BGRA4444),    HUX_FORMAT_NAME(ARGB1555),
-    HUX_FORMAT_NAME(RGBA5551),    HUX_FORMAT_NAME(ABGR1555),    HUX_FORMAT_NAME(BGRA5551),
-    HUX_FORMAT_NAME(RGB565),      HUX_FORMAT_NAME(BGR565),      HUX_FORMAT_NAME(RGB24),
-    HUX_FORMAT_NAME(BGR24),       HUX_FORMAT_NAME(RGB888),      HUX_FORMAT_NAME(RGBX8888),
-    HUX_FORMAT_NAME(BGR888),      HUX_FORMAT_NAME(BGRX8888),    HUX_FORMAT_NAME(ARGB8888),
-    HUX_FORMAT_NAME(RGBA8888),    HUX_FORMAT_NAME(ABGR8888),    HUX_FORMAT_NAME(BGRA8888),
-    HUX_FORMAT_NAME(ARGB2101010), HUX_FORMAT_NAME(YV12),        HUX_FORMAT_NAME(IYUV),
-    HUX_FORMAT_NAME(YUY2),        HUX_FORMAT_NAME(UYVY),        HUX_FORMAT_NAME(YVYU),
-    HUX_FORMAT_NAME(NV12),        HUX_FORMAT_NAME(NV21),        HUX_FORMAT_NAME(EXTERNAL_OES),
+    HUX_FORMAT_NAME(INDEX1LSB), HUX_FORMAT_NAME(INDEX1MSB), HUX_FORMAT_NAME(INDEX4LSB),    HUX_FORMAT_NAME(INDEX4MSB),
+    HUX_FORMAT_NAME(INDEX8),    HUX_FORMAT_NAME(RGB332),    HUX_FORMAT_NAME(RGB444),       HUX_FORMAT_NAME(BGR444),
+    HUX_FORMAT_NAME(RGB555),    HUX_FORMAT_NAME(BGR555),    HUX_FORMAT_NAME(ARGB4444),     HUX_FORMAT_NAME(RGBA4444),
+    HUX_FORMAT_NAME(ABGR4444),  HUX_FORMAT_NAME(BGRA4444),  HUX_FORMAT_NAME(ARGB1555),     HUX_FORMAT_NAME(RGBA5551),
+    HUX_FORMAT_NAME(ABGR1555),  HUX_FORMAT_NAME(BGRA5551),  HUX_FORMAT_NAME(RGB565),       HUX_FORMAT_NAME(BGR565),
+    HUX_FORMAT_NAME(RGB24),     HUX_FORMAT_NAME(BGR24),     HUX_FORMAT_NAME(RGB888),       HUX_FORMAT_NAME(RGBX8888),
+    HUX_FORMAT_NAME(BGR888),    HUX_FORMAT_NAME(BGRX8888),  HUX_FORMAT_NAME(ARGB8888),     HUX_FORMAT_NAME(RGBA8888),
+    HUX_FORMAT_NAME(ABGR8888),  HUX_FORMAT_NAME(BGRA8888),  HUX_FORMAT_NAME(ARGB2101010),  HUX_FORMAT_NAME(YV12),
+    HUX_FORMAT_NAME(IYUV),      HUX_FORMAT_NAME(YUY2),      HUX_FORMAT_NAME(UYVY),         HUX_FORMAT_NAME(YVYU),
+    HUX_FORMAT_NAME(NV12),      HUX_FORMAT_NAME(NV21),      HUX_FORMAT_NAME(EXTERNAL_OES),
 };
 #undef HUX_FORMAT_NAME
 
 /* The four masks of each packed layout, from the most significant end. */
 constexpr uint32_t LAYOUT_MASKS[9][4] = {
-    { 0, 0, 0, 0 },
-    { 0, 0xE0, 0x1C, 0x03 },
-    { 0xF000, 0x0F00, 0x00F0, 0x000F },
-    { 0x8000, 0x7C00, 0x03E0, 0x001F },
-    { 0xF800, 0x07C0, 0x003E, 0x0001 },
-    { 0, 0xF800, 0x07E0, 0x001F },
-    { 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF },
-    { 0xC0000000, 0x3FF00000, 0x000FFC00, 0x000003FF },
-    { 0xFFC00000, 0x003FF000, 0x00000FFC, 0x00000003 },
+    {0, 0, 0, 0},
+    {0, 0xE0, 0x1C, 0x03},
+    {0xF000, 0x0F00, 0x00F0, 0x000F},
+    {0x8000, 0x7C00, 0x03E0, 0x001F},
+    {0xF800, 0x07C0, 0x003E, 0x0001},
+    {0, 0xF800, 0x07E0, 0x001F},
+    {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF},
+    {0xC0000000, 0x3FF00000, 0x000FFC00, 0x000003FF},
+    {0xFFC00000, 0x003FF000, 0x00000FFC, 0x00000003},
 };
 
 /* Which of m0..m3 each channel takes, by packed order (-1: none). */
@@ -72,15 +72,14 @@ struct OrderSlots {
     int8_t r, g, b, a;
 };
 constexpr OrderSlots ORDER_SLOTS[9] = {
-    { -1, -1, -1, -1 },
-    { 1, 2, 3, -1 }, /* XRGB */
-    { 0, 1, 2, -1 }, /* RGBX */
-    { 1, 2, 3, 0 },  /* ARGB */
-    { 0, 1, 2, 3 },  /* RGBA */
-    { 3, 2, 1, -1 }, /* XBGR */
-    { 2, 1, 0, -1 }, /* BGRX */
-    { 3, 2, 1, 0 },  /* ABGR */
-    { 2, 1, 0, 3 },  /* BGRA */
+    {-1, -1, -1, -1}, {1, 2, 3, -1}, /* XRGB */
+    {0, 1, 2, -1},                   /* RGBX */
+    {1, 2, 3, 0},                    /* ARGB */
+    {0, 1, 2, 3},                    /* RGBA */
+    {3, 2, 1, -1},                   /* XBGR */
+    {2, 1, 0, -1},                   /* BGRX */
+    {3, 2, 1, 0},                    /* ABGR */
+    {2, 1, 0, 3},                    /* BGRA */
 };
 
 /* Codes by bits per pixel and masks, tried in order after the special rules. */
@@ -88,30 +87,30 @@ struct MaskRow {
     uint32_t r, g, b, a, format;
 };
 constexpr MaskRow MASKS16[] = {
-    { 0x7C00, 0x03E0, 0x001F, 0, HUX_PIXELFORMAT_RGB555 },
-    { 0x001F, 0x03E0, 0x7C00, 0, HUX_PIXELFORMAT_BGR555 },
-    { 0x0F00, 0x00F0, 0x000F, 0xF000, HUX_PIXELFORMAT_ARGB4444 },
-    { 0xF000, 0x0F00, 0x00F0, 0x000F, HUX_PIXELFORMAT_RGBA4444 },
-    { 0x000F, 0x00F0, 0x0F00, 0xF000, HUX_PIXELFORMAT_ABGR4444 },
-    { 0x00F0, 0x0F00, 0xF000, 0x000F, HUX_PIXELFORMAT_BGRA4444 },
-    { 0x7C00, 0x03E0, 0x001F, 0x8000, HUX_PIXELFORMAT_ARGB1555 },
-    { 0xF800, 0x07C0, 0x003E, 0x0001, HUX_PIXELFORMAT_RGBA5551 },
-    { 0x001F, 0x03E0, 0x7C00, 0x8000, HUX_PIXELFORMAT_ABGR1555 },
-    { 0x003E, 0x07C0, 0xF800, 0x0001, HUX_PIXELFORMAT_BGRA5551 },
-    { 0xF800, 0x07E0, 0x001F, 0, HUX_PIXELFORMAT_RGB565 },
-    { 0x001F, 0x07E0, 0xF800, 0, HUX_PIXELFORMAT_BGR565 },
-    { 0x003F, 0x07C0, 0xF800, 0, HUX_PIXELFORMAT_RGB565 },
+    {0x7C00, 0x03E0, 0x001F, 0, HUX_PIXELFORMAT_RGB555},
+    {0x001F, 0x03E0, 0x7C00, 0, HUX_PIXELFORMAT_BGR555},
+    {0x0F00, 0x00F0, 0x000F, 0xF000, HUX_PIXELFORMAT_ARGB4444},
+    {0xF000, 0x0F00, 0x00F0, 0x000F, HUX_PIXELFORMAT_RGBA4444},
+    {0x000F, 0x00F0, 0x0F00, 0xF000, HUX_PIXELFORMAT_ABGR4444},
+    {0x00F0, 0x0F00, 0xF000, 0x000F, HUX_PIXELFORMAT_BGRA4444},
+    {0x7C00, 0x03E0, 0x001F, 0x8000, HUX_PIXELFORMAT_ARGB1555},
+    {0xF800, 0x07C0, 0x003E, 0x0001, HUX_PIXELFORMAT_RGBA5551},
+    {0x001F, 0x03E0, 0x7C00, 0x8000, HUX_PIXELFORMAT_ABGR1555},
+    {0x003E, 0x07C0, 0xF800, 0x0001, HUX_PIXELFORMAT_BGRA5551},
+    {0xF800, 0x07E0, 0x001F, 0, HUX_PIXELFORMAT_RGB565},
+    {0x001F, 0x07E0, 0xF800, 0, HUX_PIXELFORMAT_BGR565},
+    {0x003F, 0x07C0, 0xF800, 0, HUX_PIXELFORMAT_RGB565},
 };
 constexpr MaskRow MASKS32[] = {
-    { 0x00FF0000, 0x0000FF00, 0x000000FF, 0, HUX_PIXELFORMAT_RGB888 },
-    { 0xFF000000, 0x00FF0000, 0x0000FF00, 0, HUX_PIXELFORMAT_RGBX8888 },
-    { 0x000000FF, 0x0000FF00, 0x00FF0000, 0, HUX_PIXELFORMAT_BGR888 },
-    { 0x0000FF00, 0x00FF0000, 0xFF000000, 0, HUX_PIXELFORMAT_BGRX8888 },
-    { 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, HUX_PIXELFORMAT_ARGB8888 },
-    { 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF, HUX_PIXELFORMAT_RGBA8888 },
-    { 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000, HUX_PIXELFORMAT_ABGR8888 },
-    { 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF, HUX_PIXELFORMAT_BGRA8888 },
-    { 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, HUX_PIXELFORMAT_ARGB2101010 },
+    {0x00FF0000, 0x0000FF00, 0x000000FF, 0, HUX_PIXELFORMAT_RGB888},
+    {0xFF000000, 0x00FF0000, 0x0000FF00, 0, HUX_PIXELFORMAT_RGBX8888},
+    {0x000000FF, 0x0000FF00, 0x00FF0000, 0, HUX_PIXELFORMAT_BGR888},
+    {0x0000FF00, 0x00FF0000, 0xFF000000, 0, HUX_PIXELFORMAT_BGRX8888},
+    {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, HUX_PIXELFORMAT_ARGB8888},
+    {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF, HUX_PIXELFORMAT_RGBA8888},
+    {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000, HUX_PIXELFORMAT_ABGR8888},
+    {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF, HUX_PIXELFORMAT_BGRA8888},
+    {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, HUX_PIXELFORMAT_ARGB2101010},
 };
 
 template <size_t N>
@@ -179,7 +178,7 @@ inline uint8_t UnpackChannel(uint32_t pixel, uint32_t mask, uint8_t loss, uint8_
 HUX_SpinLock formats_lock = 0;
 HUX_PixelFormat *formats = nullptr;
 
-} // namespace
+}  // namespace
 
 const uint8_t *const HUX_expand_byte[9] = {
     LOOKUP_0.data(), LOOKUP_1.data(), LOOKUP_2.data(), LOOKUP_3.data(), LOOKUP_4.data(),
@@ -196,15 +195,14 @@ const char *HUX_GetPixelFormatName(uint32_t format)
     return "HUX_PIXELFORMAT_UNKNOWN";
 }
 
-HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask, uint32_t *Gmask,
-                                    uint32_t *Bmask, uint32_t *Amask)
+HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask, uint32_t *Gmask, uint32_t *Bmask,
+                                    uint32_t *Amask)
 {
     if (HUX_ISPIXELFORMAT_FOURCC(format)) {
         HUX_SetError("FOURCC pixel formats are not supported");
         return HUX_FALSE;
     }
-    *bpp = HUX_BYTESPERPIXEL(format) <= 2 ? (int)HUX_BITSPERPIXEL(format)
-                                          : (int)HUX_BYTESPERPIXEL(format) * 8;
+    *bpp = HUX_BYTESPERPIXEL(format) <= 2 ? (int)HUX_BITSPERPIXEL(format) : (int)HUX_BYTESPERPIXEL(format) * 8;
     *Rmask = *Gmask = *Bmask = *Amask = 0;
 
     if (format == HUX_PIXELFORMAT_RGB24) {
@@ -220,8 +218,7 @@ HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask, 
         return HUX_TRUE;
     }
     const uint32_t type = HUX_PIXELTYPE(format);
-    if (type != HUX_PIXELTYPE_PACKED8 && type != HUX_PIXELTYPE_PACKED16 &&
-        type != HUX_PIXELTYPE_PACKED32) {
+    if (type != HUX_PIXELTYPE_PACKED8 && type != HUX_PIXELTYPE_PACKED16 && type != HUX_PIXELTYPE_PACKED32) {
         return HUX_TRUE;
     }
     const uint32_t layout = HUX_PIXELLAYOUT(format);
@@ -239,14 +236,11 @@ HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask, 
     return HUX_TRUE;
 }
 
-uint32_t HUX_MasksToPixelFormatEnum(int bpp, uint32_t Rmask, uint32_t Gmask, uint32_t Bmask,
-                                    uint32_t Amask)
+uint32_t HUX_MasksToPixelFormatEnum(int bpp, uint32_t Rmask, uint32_t Gmask, uint32_t Bmask, uint32_t Amask)
 {
     switch ((unsigned)bpp) {
-    case 1:
-        return HUX_PIXELFORMAT_INDEX1MSB;
-    case 4:
-        return HUX_PIXELFORMAT_INDEX4MSB;
+    case 1: return HUX_PIXELFORMAT_INDEX1MSB;
+    case 4: return HUX_PIXELFORMAT_INDEX4MSB;
     case 8:
         if (Rmask == 0) {
             return HUX_PIXELFORMAT_INDEX8;
@@ -282,8 +276,7 @@ uint32_t HUX_MasksToPixelFormatEnum(int bpp, uint32_t Rmask, uint32_t Gmask, uin
             return HUX_PIXELFORMAT_RGB888;
         }
         return FindMasks(MASKS32, Rmask, Gmask, Bmask, Amask);
-    default:
-        break;
+    default: break;
     }
     return HUX_PIXELFORMAT_UNKNOWN;
 }
@@ -416,8 +409,7 @@ int HUX_SetPixelFormatPalette(HUX_PixelFormat *format, HUX_Palette *palette)
 
 int HUX_SetPaletteColors(HUX_Palette *palette, const HUX_Color *colors, int firstcolor, int ncolors)
 {
-    if (!palette || firstcolor < 0 || firstcolor > palette->ncolors || ncolors < 0 ||
-        (!colors && ncolors > 0)) {
+    if (!palette || firstcolor < 0 || firstcolor > palette->ncolors || ncolors < 0 || (!colors && ncolors > 0)) {
         return -1;
     }
     int status = 0;
@@ -506,7 +498,7 @@ uint32_t HUX_MapRGB(const HUX_PixelFormat *format, uint8_t r, uint8_t g, uint8_t
         return HUX_FindColor(format->palette, r, g, b, 0xFF);
     }
     return PackChannel(r, format->Rloss, format->Rshift) | PackChannel(g, format->Gloss, format->Gshift) |
-           PackChannel(b, format->Bloss, format->Bshift) | format->Amask;
+        PackChannel(b, format->Bloss, format->Bshift) | format->Amask;
 }
 
 uint32_t HUX_MapRGBA(const HUX_PixelFormat *format, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
@@ -515,8 +507,7 @@ uint32_t HUX_MapRGBA(const HUX_PixelFormat *format, uint8_t r, uint8_t g, uint8_
         return HUX_FindColor(format->palette, r, g, b, a);
     }
     return PackChannel(r, format->Rloss, format->Rshift) | PackChannel(g, format->Gloss, format->Gshift) |
-           PackChannel(b, format->Bloss, format->Bshift) |
-           (PackChannel(a, format->Aloss, format->Ashift) & format->Amask);
+        PackChannel(b, format->Bloss, format->Bshift) | (PackChannel(a, format->Aloss, format->Ashift) & format->Amask);
 }
 
 void HUX_GetRGB(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8_t *g, uint8_t *b)
@@ -537,8 +528,7 @@ void HUX_GetRGB(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8
     *b = UnpackChannel(pixel, format->Bmask, format->Bloss, format->Bshift);
 }
 
-void HUX_GetRGBA(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8_t *g, uint8_t *b,
-                 uint8_t *a)
+void HUX_GetRGBA(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8_t *g, uint8_t *b, uint8_t *a)
 {
     if (format->palette) {
         if (pixel < (uint32_t)format->palette->ncolors) {
@@ -581,8 +571,7 @@ uint8_t *Map1to1(HUX_Palette *src, HUX_Palette *dst, int *identical)
     return map;
 }
 
-uint8_t *Map1toN(HUX_PixelFormat *src, uint8_t Rmod, uint8_t Gmod, uint8_t Bmod, uint8_t Amod,
-                 HUX_PixelFormat *dst)
+uint8_t *Map1toN(HUX_PixelFormat *src, uint8_t Rmod, uint8_t Gmod, uint8_t Bmod, uint8_t Amod, HUX_PixelFormat *dst)
 {
     const int bpp = dst->BytesPerPixel == 3 ? 4 : dst->BytesPerPixel;
     uint8_t *map = (uint8_t *)HUX_calloc(256, (size_t)(bpp ? bpp : 1));
@@ -605,21 +594,16 @@ uint8_t *Map1toN(HUX_PixelFormat *src, uint8_t Rmod, uint8_t Gmod, uint8_t Bmod,
             continue;
         }
         const uint32_t pixel = PackChannel(R, dst->Rloss, dst->Rshift) | PackChannel(G, dst->Gloss, dst->Gshift) |
-                               PackChannel(B, dst->Bloss, dst->Bshift) | PackChannel(A, dst->Aloss, dst->Ashift);
+            PackChannel(B, dst->Bloss, dst->Bshift) | PackChannel(A, dst->Aloss, dst->Ashift);
         switch (bpp) {
-        case 1:
-            entry[0] = (uint8_t)pixel;
-            break;
+        case 1: entry[0] = (uint8_t)pixel; break;
         case 2: {
             const uint16_t v = (uint16_t)pixel;
             HUX_memcpy(entry, &v, 2);
             break;
         }
-        case 4:
-            HUX_memcpy(entry, &pixel, 4);
-            break;
-        default:
-            break;
+        case 4: HUX_memcpy(entry, &pixel, 4); break;
+        default: break;
         }
     }
     return map;
@@ -671,10 +655,9 @@ size_t HUX_CalculatePitch(uint32_t format, size_t width, HUX_bool minimal)
     if (HUX_ISPIXELFORMAT_FOURCC(format) || HUX_BITSPERPIXEL(format) >= 8) {
         size_t bpp;
         if (HUX_ISPIXELFORMAT_FOURCC(format)) {
-            bpp = (format == HUX_PIXELFORMAT_YUY2 || format == HUX_PIXELFORMAT_UYVY ||
-                   format == HUX_PIXELFORMAT_YVYU)
-                      ? 2
-                      : 1;
+            bpp = (format == HUX_PIXELFORMAT_YUY2 || format == HUX_PIXELFORMAT_UYVY || format == HUX_PIXELFORMAT_YVYU)
+                ? 2
+                : 1;
         } else {
             bpp = HUX_BYTESPERPIXEL(format);
         }

@@ -22,8 +22,7 @@ void HUX_DetectPalette(HUX_Palette *pal, HUX_bool *is_opaque, HUX_bool *has_alph
 
 /* Colour translation tables for blits, freed by the caller with HUX_free. */
 uint8_t *Map1to1(HUX_Palette *src, HUX_Palette *dst, int *identical);
-uint8_t *Map1toN(HUX_PixelFormat *src, uint8_t Rmod, uint8_t Gmod, uint8_t Bmod, uint8_t Amod,
-                 HUX_PixelFormat *dst);
+uint8_t *Map1toN(HUX_PixelFormat *src, uint8_t Rmod, uint8_t Gmod, uint8_t Bmod, uint8_t Amod, HUX_PixelFormat *dst);
 uint8_t *MapNto1(HUX_PixelFormat *src, HUX_PixelFormat *dst, int *identical);
 
 /* Row size in bytes; rounded up to 4 unless minimal. All ones on overflow. */

@@ -33,11 +33,11 @@ struct RectOps {
     };
     static Extent Overlap(Scalar a, Scalar aw, Scalar b, Scalar bw)
     {
-        return { a > b ? a : b, (Wide)a + aw < (Wide)b + bw ? (Wide)a + aw : (Wide)b + bw };
+        return {a > b ? a : b, (Wide)a + aw < (Wide)b + bw ? (Wide)a + aw : (Wide)b + bw};
     }
     static Extent Hull(Scalar a, Scalar aw, Scalar b, Scalar bw)
     {
-        return { a < b ? a : b, (Wide)a + aw > (Wide)b + bw ? (Wide)a + aw : (Wide)b + bw };
+        return {a < b ? a : b, (Wide)a + aw > (Wide)b + bw ? (Wide)a + aw : (Wide)b + bw};
     }
 
     /* A size cut to the scalar's range: an int size beyond it is held at
@@ -199,8 +199,7 @@ struct RectOps {
 
     static HUX_bool IntersectLine(const Rect *rect, Scalar *X1, Scalar *Y1, Scalar *X2, Scalar *Y2)
     {
-        if (Missing(rect, "rect") || Missing(X1, "X1") || Missing(Y1, "Y1") || Missing(X2, "X2") ||
-            Missing(Y2, "Y2")) {
+        if (Missing(rect, "rect") || Missing(X1, "X1") || Missing(Y1, "Y1") || Missing(X2, "X2") || Missing(Y2, "Y2")) {
             return HUX_FALSE;
         }
         if (Empty(rect)) {
@@ -210,12 +209,10 @@ struct RectOps {
         const Wide rx1 = rect->x, ry1 = rect->y;
         const Wide rx2 = (Wide)rect->x + rect->w - one, ry2 = (Wide)rect->y + rect->h - one;
 
-        if (x1 >= rx1 && x1 <= rx2 && x2 >= rx1 && x2 <= rx2 && y1 >= ry1 && y1 <= ry2 && y2 >= ry1 &&
-            y2 <= ry2) {
+        if (x1 >= rx1 && x1 <= rx2 && x2 >= rx1 && x2 <= rx2 && y1 >= ry1 && y1 <= ry2 && y2 >= ry1 && y2 <= ry2) {
             return HUX_TRUE;
         }
-        if ((x1 < rx1 && x2 < rx1) || (x1 > rx2 && x2 > rx2) || (y1 < ry1 && y2 < ry1) ||
-            (y1 > ry2 && y2 > ry2)) {
+        if ((x1 < rx1 && x2 < rx1) || (x1 > rx2 && x2 > rx2) || (y1 < ry1 && y2 < ry1) || (y1 > ry2 && y2 > ry2)) {
             return HUX_FALSE;
         }
         if (y1 == y2) {
@@ -271,20 +268,29 @@ struct RectOps {
 using IntOps = RectOps<HUX_Rect, HUX_Point, int, int64_t, __int128>;
 using FloatOps = RectOps<HUX_FRect, HUX_FPoint, float, float, float>;
 
-} // namespace
+}  // namespace
 
 /* The exported names of one family. */
-#define HUX_RECT_FAMILY(Ops, Rect, Point, Scalar, has_fn, intersect_fn, union_fn, enclose_fn, line_fn)         \
-    HUX_bool has_fn(const Rect *A, const Rect *B) { return Ops::HasIntersection(A, B); }                      \
-    HUX_bool intersect_fn(const Rect *A, const Rect *B, Rect *result) { return Ops::Intersect(A, B, result); } \
-    void union_fn(const Rect *A, const Rect *B, Rect *result) { Ops::Union(A, B, result); }                    \
-    HUX_bool enclose_fn(const Point *points, int count, const Rect *clip, Rect *result)                        \
-    {                                                                                                           \
-        return Ops::EnclosePoints(points, count, clip, result);                                                 \
-    }                                                                                                           \
-    HUX_bool line_fn(const Rect *rect, Scalar *X1, Scalar *Y1, Scalar *X2, Scalar *Y2)                         \
-    {                                                                                                           \
-        return Ops::IntersectLine(rect, X1, Y1, X2, Y2);                                                        \
+#define HUX_RECT_FAMILY(Ops, Rect, Point, Scalar, has_fn, intersect_fn, union_fn, enclose_fn, line_fn) \
+    HUX_bool has_fn(const Rect *A, const Rect *B)                                                      \
+    {                                                                                                  \
+        return Ops::HasIntersection(A, B);                                                             \
+    }                                                                                                  \
+    HUX_bool intersect_fn(const Rect *A, const Rect *B, Rect *result)                                  \
+    {                                                                                                  \
+        return Ops::Intersect(A, B, result);                                                           \
+    }                                                                                                  \
+    void union_fn(const Rect *A, const Rect *B, Rect *result)                                          \
+    {                                                                                                  \
+        Ops::Union(A, B, result);                                                                      \
+    }                                                                                                  \
+    HUX_bool enclose_fn(const Point *points, int count, const Rect *clip, Rect *result)                \
+    {                                                                                                  \
+        return Ops::EnclosePoints(points, count, clip, result);                                        \
+    }                                                                                                  \
+    HUX_bool line_fn(const Rect *rect, Scalar *X1, Scalar *Y1, Scalar *X2, Scalar *Y2)                 \
+    {                                                                                                  \
+        return Ops::IntersectLine(rect, X1, Y1, X2, Y2);                                               \
     }
 
 HUX_RECT_FAMILY(IntOps, HUX_Rect, HUX_Point, int, HUX_HasIntersection, HUX_IntersectRect, HUX_UnionRect,
@@ -293,15 +299,14 @@ HUX_RECT_FAMILY(FloatOps, HUX_FRect, HUX_FPoint, float, HUX_HasIntersectionF, HU
                 HUX_EncloseFPoints, HUX_IntersectFRectAndLine)
 #undef HUX_RECT_FAMILY
 
-HUX_bool HUX_GetSpanEnclosingRect(int width, int height, int numrects, const HUX_Rect *rects,
-                                  HUX_Rect *span)
+HUX_bool HUX_GetSpanEnclosingRect(int width, int height, int numrects, const HUX_Rect *rects, HUX_Rect *span)
 {
-    const char *bad = width < 1      ? "width"
-                      : height < 1   ? "height"
-                      : !rects       ? "rects"
-                      : !span        ? "span"
-                      : numrects < 1 ? "numrects"
-                                     : nullptr;
+    const char *bad = width < 1 ? "width"
+        : height < 1            ? "height"
+        : !rects                ? "rects"
+        : !span                 ? "span"
+        : numrects < 1          ? "numrects"
+                                : nullptr;
     if (bad) {
         HUX_InvalidParamError(bad);
         return HUX_FALSE;

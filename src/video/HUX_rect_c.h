@@ -10,8 +10,7 @@ extern "C" {
 
 /* The full-width band of rows that the rectangles touch, clamped to the
    height: whether it is non-empty. */
-HUX_bool HUX_GetSpanEnclosingRect(int width, int height, int numrects, const HUX_Rect *rects,
-                                  HUX_Rect *span);
+HUX_bool HUX_GetSpanEnclosingRect(int width, int height, int numrects, const HUX_Rect *rects, HUX_Rect *span);
 
 #ifdef __cplusplus
 }

@@ -14,9 +14,9 @@ struct RGB2YUVFactors {
 
 /* Indexed by the matrix index: 0 JPEG, 1 BT.601, 2 BT.709. */
 constexpr RGB2YUVFactors RGB2YUVFactorTables[3] = {
-    { 0, { 0.299f, 0.587f, 0.114f }, { -0.1687f, -0.3313f, 0.5f }, { 0.5f, -0.4187f, -0.0813f } },
-    { 16, { 0.2568f, 0.5041f, 0.0979f }, { -0.1482f, -0.2910f, 0.4392f }, { 0.4392f, -0.3678f, -0.0714f } },
-    { 16, { 0.1826f, 0.6142f, 0.0620f }, { -0.1006f, -0.3386f, 0.4392f }, { 0.4392f, -0.3989f, -0.0403f } },
+    {0, {0.299f, 0.587f, 0.114f}, {-0.1687f, -0.3313f, 0.5f}, {0.5f, -0.4187f, -0.0813f}},
+    {16, {0.2568f, 0.5041f, 0.0979f}, {-0.1482f, -0.2910f, 0.4392f}, {0.4392f, -0.3678f, -0.0714f}},
+    {16, {0.1826f, 0.6142f, 0.0620f}, {-0.1006f, -0.3386f, 0.4392f}, {0.4392f, -0.3989f, -0.0403f}},
 };
 
 struct Colour {
@@ -27,18 +27,18 @@ Colour At(const uint8_t *row, int x)
 {
     uint32_t px;
     __builtin_memcpy(&px, row + (size_t)x * 4, sizeof(px));
-    return { (px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF };
+    return {(px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF};
 }
 
 /* The floored mean of two or four colours. */
 Colour Mean(Colour a, Colour b)
 {
-    return { (a.r + b.r) >> 1, (a.g + b.g) >> 1, (a.b + b.b) >> 1 };
+    return {(a.r + b.r) >> 1, (a.g + b.g) >> 1, (a.b + b.b) >> 1};
 }
 
 Colour Mean(Colour a, Colour b, Colour c, Colour d)
 {
-    return { (a.r + b.r + c.r + d.r) >> 2, (a.g + b.g + c.g + d.g) >> 2, (a.b + b.b + c.b + d.b) >> 2 };
+    return {(a.r + b.r + c.r + d.r) >> 2, (a.g + b.g + c.g + d.g) >> 2, (a.b + b.b + c.b + d.b) >> 2};
 }
 
 uint8_t Apply(const float f[3], int offset, Colour c)
@@ -68,8 +68,8 @@ int ToPlanar(int width, int height, const void *src, int src_pitch, uint32_t dst
 {
     const uint8_t *y_plane, *u_plane, *v_plane;
     uint32_t y_stride, uv_stride;
-    if (GetYUVPlanes(width, height, dst_format, dst, dst_pitch, &y_plane, &u_plane, &v_plane, &y_stride,
-                     &uv_stride) < 0) {
+    if (GetYUVPlanes(width, height, dst_format, dst, dst_pitch, &y_plane, &u_plane, &v_plane, &y_stride, &uv_stride) <
+        0) {
         return -1;
     }
     /* The chroma strides follow from the pitch: too small a pitch would
@@ -157,7 +157,7 @@ int HUX_ConvertPixels_ARGB8888_to_YUV(int width, int height, const void *src, in
     if (mode < HUX_YUV_CONVERSION_JPEG || mode > HUX_YUV_CONVERSION_BT709) {
         return HUX_SetError("Unexpected YUV conversion mode");
     }
-    const Matrix m{ RGB2YUVFactorTables[mode] };
+    const Matrix m{RGB2YUVFactorTables[mode]};
     if (IsPlanar2x2Format(dst_format)) {
         return ToPlanar(width, height, src, src_pitch, dst_format, dst, dst_pitch, m);
     }
@@ -167,7 +167,7 @@ int HUX_ConvertPixels_ARGB8888_to_YUV(int width, int height, const void *src, in
     return HUX_SetError("Unsupported YUV destination format: %s", HUX_GetPixelFormatName(dst_format));
 }
 
-} // namespace
+}  // namespace
 
 int HUX_ConvertPixels_RGB_to_YUV(int width, int height, uint32_t src_format, const void *src, int src_pitch,
                                  uint32_t dst_format, void *dst, int dst_pitch)
@@ -181,8 +181,7 @@ int HUX_ConvertPixels_RGB_to_YUV(int width, int height, uint32_t src_format, con
     if (!tmp) {
         return -1;
     }
-    int result = HUX_ConvertPixels(width, height, src_format, src, src_pitch, HUX_PIXELFORMAT_ARGB8888, tmp,
-                                   tmp_pitch);
+    int result = HUX_ConvertPixels(width, height, src_format, src, src_pitch, HUX_PIXELFORMAT_ARGB8888, tmp, tmp_pitch);
     if (result >= 0) {
         result = HUX_ConvertPixels_ARGB8888_to_YUV(width, height, tmp, tmp_pitch, dst_format, dst, dst_pitch);
     }

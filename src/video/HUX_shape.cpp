@@ -5,8 +5,8 @@
 #include "HUX_shape_internals.h"
 #include "HUX_video_c.h"
 
-HUX_Window *HUX_CreateShapedWindow(const char *title, unsigned int x, unsigned int y, unsigned int w,
-                                   unsigned int h, uint32_t flags)
+HUX_Window *HUX_CreateShapedWindow(const char *title, unsigned int x, unsigned int y, unsigned int w, unsigned int h,
+                                   uint32_t flags)
 {
     const int width = w > (unsigned)INT32_MAX ? INT32_MAX : (int)w;
     const int height = h > (unsigned)INT32_MAX ? INT32_MAX : (int)h;
@@ -88,7 +88,8 @@ namespace {
 /* Locks a run-length encoded shape for reading. */
 class ShapeLock {
 public:
-    explicit ShapeLock(HUX_Surface *shape) : shape_((shape->flags & HUX_RLEACCEL) ? shape : nullptr)
+    explicit ShapeLock(HUX_Surface *shape)
+        : shape_((shape->flags & HUX_RLEACCEL) ? shape : nullptr)
     {
         if (shape_) {
             HUX_LockSurface(shape_);
@@ -112,16 +113,11 @@ uint32_t ReadPixel(const HUX_Surface *shape, int x, int y)
     const int bpp = shape->format->BytesPerPixel;
     const uint8_t *p = (const uint8_t *)shape->pixels + (size_t)y * shape->pitch + (size_t)x * bpp;
     switch (bpp) {
-    case 1:
-        return *p;
-    case 2:
-        return *(const uint16_t *)p;
-    case 3:
-        return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
-    case 4:
-        return *(const uint32_t *)p;
-    default:
-        return 0;
+    case 1: return *p;
+    case 2: return *(const uint16_t *)p;
+    case 3: return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
+    case 4: return *(const uint32_t *)p;
+    default: return 0;
     }
 }
 
@@ -130,18 +126,14 @@ bool InsideShape(const HUX_WindowShapeMode &mode, const HUX_Surface *shape, int 
     uint8_t r, g, b, a;
     HUX_GetRGBA(ReadPixel(shape, x, y), shape->format, &r, &g, &b, &a);
     switch (mode.mode) {
-    case HUX_SHAPE_MODE_DEFAULT:
-        return a != 0;
-    case HUX_SHAPE_MODE_BINARIZE_ALPHA:
-        return a >= mode.parameters.binarizationCutoff;
-    case HUX_SHAPE_MODE_REVERSE_BINARIZE_ALPHA:
-        return a <= mode.parameters.binarizationCutoff;
+    case HUX_SHAPE_MODE_DEFAULT: return a != 0;
+    case HUX_SHAPE_MODE_BINARIZE_ALPHA: return a >= mode.parameters.binarizationCutoff;
+    case HUX_SHAPE_MODE_REVERSE_BINARIZE_ALPHA: return a <= mode.parameters.binarizationCutoff;
     case HUX_SHAPE_MODE_COLOR_KEY: {
         const HUX_Color &key = mode.parameters.colorKey;
         return r != key.r || g != key.g || b != key.b;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -165,14 +157,13 @@ HUX_ShapeTree *BuildNode(const HUX_WindowShapeMode &mode, const HUX_Surface *sha
             }
             const int half_w = rect.w / 2, half_h = rect.h / 2;
             const HUX_Rect quarters[4] = {
-                { rect.x, rect.y, half_w, half_h },
-                { rect.x + half_w, rect.y, rect.w - half_w, half_h },
-                { rect.x, rect.y + half_h, half_w, rect.h - half_h },
-                { rect.x + half_w, rect.y + half_h, rect.w - half_w, rect.h - half_h },
+                {rect.x, rect.y, half_w, half_h},
+                {rect.x + half_w, rect.y, rect.w - half_w, half_h},
+                {rect.x, rect.y + half_h, half_w, rect.h - half_h},
+                {rect.x + half_w, rect.y + half_h, rect.w - half_w, rect.h - half_h},
             };
             HUX_QuadTreeChildren &children = node->data.children;
-            HUX_ShapeTree **slots[4] = { &children.upleft, &children.upright, &children.downleft,
-                                         &children.downright };
+            HUX_ShapeTree **slots[4] = {&children.upleft, &children.upright, &children.downleft, &children.downright};
             node->kind = HUX_SHAPE_TREE_BRANCH;
             for (int i = 0; i < 4; ++i) {
                 *slots[i] = BuildNode(mode, shape, quarters[i]);
@@ -191,8 +182,7 @@ HUX_ShapeTree *BuildNode(const HUX_WindowShapeMode &mode, const HUX_Surface *sha
 
 }  // namespace
 
-HUX_INTERNAL void HUX_CalculateShapeBitmap(HUX_WindowShapeMode mode, HUX_Surface *shape, uint8_t *bitmap,
-                                           uint8_t ppb)
+HUX_INTERNAL void HUX_CalculateShapeBitmap(HUX_WindowShapeMode mode, HUX_Surface *shape, uint8_t *bitmap, uint8_t ppb)
 {
     ShapeLock lock(shape);
     const int row = (shape->w + ppb - 1) / ppb;
@@ -209,7 +199,7 @@ HUX_INTERNAL void HUX_CalculateShapeBitmap(HUX_WindowShapeMode mode, HUX_Surface
 HUX_INTERNAL HUX_ShapeTree *HUX_CalculateShapeTree(HUX_WindowShapeMode mode, HUX_Surface *shape)
 {
     ShapeLock lock(shape);
-    const HUX_Rect whole = { 0, 0, shape->w, shape->h };
+    const HUX_Rect whole = {0, 0, shape->w, shape->h};
     return BuildNode(mode, shape, whole);
 }
 

@@ -8,11 +8,7 @@
 extern "C" {
 #endif
 
-typedef enum {
-    HUX_SHAPE_TREE_BRANCH,
-    HUX_SHAPE_TREE_TRANSPARENT,
-    HUX_SHAPE_TREE_OPAQUE
-} HUX_ShapeKind;
+typedef enum { HUX_SHAPE_TREE_BRANCH, HUX_SHAPE_TREE_TRANSPARENT, HUX_SHAPE_TREE_OPAQUE } HUX_ShapeKind;
 
 struct HUX_ShapeTree;
 

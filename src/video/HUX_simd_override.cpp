@@ -12,10 +12,10 @@ namespace {
 /* The limit where the processor does not tell its cache size. */
 constexpr size_t DEFAULT_STREAMING_BYTES = (size_t)2 << 20;
 
-std::atomic<int> s_choice{ HUX_PIXEL_SIMD_AUTO };
-std::atomic<size_t> s_streaming_bytes{ 0 };
+std::atomic<int> s_choice{HUX_PIXEL_SIMD_AUTO};
+std::atomic<size_t> s_streaming_bytes{0};
 
-} // namespace
+}  // namespace
 
 void HUX_SetPixelSIMDOverride(int choice)
 {

@@ -15,7 +15,7 @@ constexpr HUX_ScaleMode SCALE_NEAREST = 0;
 constexpr HUX_ScaleMode SCALE_LINEAR = 1;
 
 /* Processor answer for SSE2: -1 until the first bilinear stretch asks. */
-std::atomic<int> hasSSE2{ -1 };
+std::atomic<int> hasSSE2{-1};
 
 template <int Bpp>
 inline void CopyPixel(uint8_t *d, const uint8_t *p)
@@ -34,8 +34,8 @@ inline void CopyPixel(uint8_t *d, const uint8_t *p)
    destination row whose source row is the one before is a copy of the
    previous destination row. */
 template <int Bpp>
-int scale_mat_nearest(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w,
-                      int dst_h, int dst_pitch)
+int scale_mat_nearest(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *dst, int dst_w, int dst_h,
+                      int dst_pitch)
 {
     const uint32_t incx = ((uint32_t)src_w << 16) / (uint32_t)dst_w;
     const uint32_t incy = ((uint32_t)src_h << 16) / (uint32_t)dst_h;
@@ -112,13 +112,13 @@ struct Rows {
 inline Rows RowsAt(int src_h, const Axis &v, int i, int dst_h, int64_t pos)
 {
     if (i < v.left) {
-        return { 0, 0, 0 };
+        return {0, 0, 0};
     }
     if (i > dst_h - 1 - v.right) {
-        return { src_h - 1, src_h - 1, 0 };
+        return {src_h - 1, src_h - 1, 0};
     }
     const int row0 = (int)(pos >> 16);
-    return { row0, row0 + 1, (int)((pos >> 9) & 127) };
+    return {row0, row0 + 1, (int)((pos >> 9) & 127)};
 }
 
 /* A padding pixel: the horizontal weight is 0 or 128, so only the vertical
@@ -179,7 +179,11 @@ int scale_mat(const uint8_t *src, int src_w, int src_h, int src_pitch, uint8_t *
 class LinearSSE {
 public:
     LinearSSE(const uint8_t *src, int src_w, int src_pitch, int dst_w)
-        : src_(src), src_w_(src_w), src_pitch_(src_pitch), dst_w_(dst_w), hx_(AxisData(src_w, dst_w))
+        : src_(src)
+        , src_w_(src_w)
+        , src_pitch_(src_pitch)
+        , dst_w_(dst_w)
+        , hx_(AxisData(src_w, dst_w))
     {
         middle_ = dst_w - hx_.left - hx_.right;
         const size_t lanes = (size_t)dst_w * 4;
@@ -286,8 +290,8 @@ private:
     Axis hx_;
     int middle_ = 0;
     hux::HeapPtr<uint8_t[]> block_;
-    int16_t *rows_[2] = { nullptr, nullptr };
-    int row_of_[2] = { -1, -1 };
+    int16_t *rows_[2] = {nullptr, nullptr};
+    int row_of_[2] = {-1, -1};
     int16_t *weights_ = nullptr;
     uint32_t *offsets_ = nullptr;
 };
@@ -325,29 +329,23 @@ bool UseSSE2()
 uint8_t *PixelAt(HUX_Surface *surface, const HUX_Rect *rect)
 {
     return (uint8_t *)surface->pixels + (ptrdiff_t)rect->y * surface->pitch +
-           (ptrdiff_t)rect->x * surface->format->BytesPerPixel;
+        (ptrdiff_t)rect->x * surface->format->BytesPerPixel;
 }
 
-int LowerSoftStretchNearest(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
-                            const HUX_Rect *dstrect)
+int LowerSoftStretchNearest(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, const HUX_Rect *dstrect)
 {
     const uint8_t *s = PixelAt(src, srcrect);
     uint8_t *d = PixelAt(dst, dstrect);
     const int w = srcrect->w, h = srcrect->h, dw = dstrect->w, dh = dstrect->h;
     switch (src->format->BytesPerPixel) {
-    case 2:
-        return scale_mat_nearest<2>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
-    case 3:
-        return scale_mat_nearest<3>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
-    case 4:
-        return scale_mat_nearest<4>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
-    default:
-        return scale_mat_nearest<1>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
+    case 2: return scale_mat_nearest<2>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
+    case 3: return scale_mat_nearest<3>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
+    case 4: return scale_mat_nearest<4>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
+    default: return scale_mat_nearest<1>(s, w, h, src->pitch, d, dw, dh, dst->pitch);
     }
 }
 
-int LowerSoftStretchLinear(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst,
-                           const HUX_Rect *dstrect)
+int LowerSoftStretchLinear(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface *dst, const HUX_Rect *dstrect)
 {
     const uint8_t *s = PixelAt(src, srcrect);
     uint8_t *d = PixelAt(dst, dstrect);
@@ -362,7 +360,7 @@ bool Inside(const HUX_Rect &r, const HUX_Surface *surface)
     return r.x >= 0 && r.y >= 0 && (int64_t)r.x + r.w <= surface->w && (int64_t)r.y + r.h <= surface->h;
 }
 
-} // namespace
+}  // namespace
 
 void get_scaler_datas(int src_n, int dst_n, int64_t *fp_start, uint32_t *fp_step, int *left_pad, int *right_pad)
 {
@@ -412,7 +410,7 @@ int HUX_UpperSoftStretch(HUX_Surface *src, const HUX_Rect *srcrect, HUX_Surface 
     if (dstrect && !Inside(*dstrect, dst)) {
         return HUX_SetError("Invalid destination blit rectangle");
     }
-    const HUX_Rect full_src = { 0, 0, src->w, src->h }, full_dst = { 0, 0, dst->w, dst->h };
+    const HUX_Rect full_src = {0, 0, src->w, src->h}, full_dst = {0, 0, dst->w, dst->h};
     srcrect = srcrect ? srcrect : &full_src;
     dstrect = dstrect ? dstrect : &full_dst;
     if (dstrect->w <= 0 || dstrect->h <= 0) {

@@ -52,7 +52,7 @@ HUX_Surface *CreateFrom(void *pixels, int width, int height, int depth, int pitc
     return surface;
 }
 
-} // namespace
+}  // namespace
 
 HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t, int width, int height, int, uint32_t format)
 {
@@ -87,8 +87,8 @@ HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t, int width, int height, int
             return nullptr;
         }
         if (palette->ncolors == 2) {
-            palette->colors[0] = HUX_Color{ 0xFF, 0xFF, 0xFF, 0xFF };
-            palette->colors[1] = HUX_Color{ 0x00, 0x00, 0x00, 0xFF };
+            palette->colors[0] = HUX_Color{0xFF, 0xFF, 0xFF, 0xFF};
+            palette->colors[1] = HUX_Color{0x00, 0x00, 0x00, 0xFF};
         }
         HUX_SetSurfacePalette(surface, palette);
         HUX_FreePalette(palette);
@@ -123,8 +123,8 @@ HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t, int width, int height, int
     return surface;
 }
 
-HUX_Surface *HUX_CreateRGBSurface(uint32_t flags, int width, int height, int depth, uint32_t Rmask,
-                                  uint32_t Gmask, uint32_t Bmask, uint32_t Amask)
+HUX_Surface *HUX_CreateRGBSurface(uint32_t flags, int width, int height, int depth, uint32_t Rmask, uint32_t Gmask,
+                                  uint32_t Bmask, uint32_t Amask)
 {
     const uint32_t format = HUX_MasksToPixelFormatEnum(depth, Rmask, Gmask, Bmask, Amask);
     if (format == HUX_PIXELFORMAT_UNKNOWN) {
@@ -143,8 +143,8 @@ HUX_Surface *HUX_CreateRGBSurfaceWithFormatFrom(void *pixels, int width, int hei
     return CreateFrom(pixels, width, height, depth, pitch, format);
 }
 
-HUX_Surface *HUX_CreateRGBSurfaceFrom(void *pixels, int width, int height, int depth, int pitch,
-                                      uint32_t Rmask, uint32_t Gmask, uint32_t Bmask, uint32_t Amask)
+HUX_Surface *HUX_CreateRGBSurfaceFrom(void *pixels, int width, int height, int depth, int pitch, uint32_t Rmask,
+                                      uint32_t Gmask, uint32_t Bmask, uint32_t Amask)
 {
     if (BadSize(width, height)) {
         return nullptr;
@@ -287,23 +287,12 @@ int HUX_SetSurfaceBlendMode(HUX_Surface *surface, HUX_BlendMode blendMode)
     }
     int set = 0, status = 0;
     switch (blendMode) {
-    case HUX_BLENDMODE_NONE:
-        break;
-    case HUX_BLENDMODE_BLEND:
-        set = HUX_COPY_BLEND;
-        break;
-    case HUX_BLENDMODE_ADD:
-        set = HUX_COPY_ADD;
-        break;
-    case HUX_BLENDMODE_MOD:
-        set = HUX_COPY_MOD;
-        break;
-    case HUX_BLENDMODE_MUL:
-        set = HUX_COPY_MUL;
-        break;
-    default:
-        status = HUX_Unsupported();
-        break;
+    case HUX_BLENDMODE_NONE: break;
+    case HUX_BLENDMODE_BLEND: set = HUX_COPY_BLEND; break;
+    case HUX_BLENDMODE_ADD: set = HUX_COPY_ADD; break;
+    case HUX_BLENDMODE_MOD: set = HUX_COPY_MOD; break;
+    case HUX_BLENDMODE_MUL: set = HUX_COPY_MUL; break;
+    default: status = HUX_Unsupported(); break;
     }
     SetCopyFlags(surface, set, HUX_COPY_BLEND_MASK);
     return status;
@@ -316,21 +305,11 @@ int HUX_GetSurfaceBlendMode(HUX_Surface *surface, HUX_BlendMode *blendMode)
     }
     if (blendMode) {
         switch (surface->map->info.flags & HUX_COPY_BLEND_MASK) {
-        case HUX_COPY_BLEND:
-            *blendMode = HUX_BLENDMODE_BLEND;
-            break;
-        case HUX_COPY_ADD:
-            *blendMode = HUX_BLENDMODE_ADD;
-            break;
-        case HUX_COPY_MOD:
-            *blendMode = HUX_BLENDMODE_MOD;
-            break;
-        case HUX_COPY_MUL:
-            *blendMode = HUX_BLENDMODE_MUL;
-            break;
-        default:
-            *blendMode = HUX_BLENDMODE_NONE;
-            break;
+        case HUX_COPY_BLEND: *blendMode = HUX_BLENDMODE_BLEND; break;
+        case HUX_COPY_ADD: *blendMode = HUX_BLENDMODE_ADD; break;
+        case HUX_COPY_MOD: *blendMode = HUX_BLENDMODE_MOD; break;
+        case HUX_COPY_MUL: *blendMode = HUX_BLENDMODE_MUL; break;
+        default: *blendMode = HUX_BLENDMODE_NONE; break;
         }
     }
     return 0;
@@ -341,7 +320,7 @@ HUX_bool HUX_SetClipRect(HUX_Surface *surface, const HUX_Rect *rect)
     if (!surface) {
         return HUX_FALSE;
     }
-    const HUX_Rect full = { 0, 0, surface->w, surface->h };
+    const HUX_Rect full = {0, 0, surface->w, surface->h};
     if (!rect) {
         surface->clip_rect = full;
         return HUX_TRUE;

@@ -143,8 +143,7 @@ struct HUX_VideoDevice {
     void (*DestroyWindow)(HUX_VideoDevice *_this, HUX_Window *window);
     int (*CreateWindowFramebuffer)(HUX_VideoDevice *_this, HUX_Window *window, uint32_t *format, void **pixels,
                                    int *pitch);
-    int (*UpdateWindowFramebuffer)(HUX_VideoDevice *_this, HUX_Window *window, const HUX_Rect *rects,
-                                   int numrects);
+    int (*UpdateWindowFramebuffer)(HUX_VideoDevice *_this, HUX_Window *window, const HUX_Rect *rects, int numrects);
     void (*DestroyWindowFramebuffer)(HUX_VideoDevice *_this, HUX_Window *window);
     void (*OnWindowEnter)(HUX_VideoDevice *_this, HUX_Window *window);
     int (*FlashWindow)(HUX_VideoDevice *_this, HUX_Window *window, HUX_FlashOperation operation);

@@ -53,22 +53,40 @@ struct VecAVX2 {
     static V AddS16(V a, V b) { return _mm256_adds_epi16(a, b); }
     static V Mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     template <int N>
-    static V Srli16(V v) { return _mm256_srli_epi16(v, N); }
+    static V Srli16(V v)
+    {
+        return _mm256_srli_epi16(v, N);
+    }
     template <int N>
-    static V Srai16(V v) { return _mm256_srai_epi16(v, N); }
+    static V Srai16(V v)
+    {
+        return _mm256_srai_epi16(v, N);
+    }
     template <int N>
-    static V Slli16(V v) { return _mm256_slli_epi16(v, N); }
+    static V Slli16(V v)
+    {
+        return _mm256_slli_epi16(v, N);
+    }
     template <int N>
-    static V Srli32(V v) { return _mm256_srli_epi32(v, N); }
+    static V Srli32(V v)
+    {
+        return _mm256_srli_epi32(v, N);
+    }
     template <int N>
-    static V Slli32(V v) { return _mm256_slli_epi32(v, N); }
+    static V Slli32(V v)
+    {
+        return _mm256_slli_epi32(v, N);
+    }
     static V Pack(V a, V b) { return _mm256_packus_epi16(a, b); }
     static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
     static V UnpackLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     template <int Order>
-    static V Shuffle16(V v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, Order), Order); }
+    static V Shuffle16(V v)
+    {
+        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, Order), Order);
+    }
 
     /* Beyond the SSE2 set, each in each lane: bytes picked by a 16-byte
        index, quarters picked from two vectors, and words moved across the
@@ -91,18 +109,14 @@ private:
     static V Combine(V a, V b, int la, int lb)
     {
         switch (la * 2 + lb) {
-        case 0:
-            return _mm256_permute2x128_si256(a, b, 0x20);
-        case 1:
-            return _mm256_permute2x128_si256(a, b, 0x30);
-        case 2:
-            return _mm256_permute2x128_si256(a, b, 0x21);
-        default:
-            return _mm256_permute2x128_si256(a, b, 0x31);
+        case 0: return _mm256_permute2x128_si256(a, b, 0x20);
+        case 1: return _mm256_permute2x128_si256(a, b, 0x30);
+        case 2: return _mm256_permute2x128_si256(a, b, 0x21);
+        default: return _mm256_permute2x128_si256(a, b, 0x31);
         }
     }
 };
 
-} // namespace
+}  // namespace
 
 #endif

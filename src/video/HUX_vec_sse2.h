@@ -12,7 +12,7 @@ namespace {
 
 struct VecSSE2 {
     using V = __m128i;
-    static constexpr uint32_t LANES = 1;       /* 16-byte lanes */
+    static constexpr uint32_t LANES = 1;        /* 16-byte lanes */
     static constexpr bool BYTE_SHUFFLE = false; /* no byte shuffle in SSE2 */
 
     static V Zero() { return _mm_setzero_si128(); }
@@ -50,24 +50,42 @@ struct VecSSE2 {
     static V AddS16(V a, V b) { return _mm_adds_epi16(a, b); }
     static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
     template <int N>
-    static V Srli16(V v) { return _mm_srli_epi16(v, N); }
+    static V Srli16(V v)
+    {
+        return _mm_srli_epi16(v, N);
+    }
     template <int N>
-    static V Srai16(V v) { return _mm_srai_epi16(v, N); }
+    static V Srai16(V v)
+    {
+        return _mm_srai_epi16(v, N);
+    }
     template <int N>
-    static V Slli16(V v) { return _mm_slli_epi16(v, N); }
+    static V Slli16(V v)
+    {
+        return _mm_slli_epi16(v, N);
+    }
     template <int N>
-    static V Srli32(V v) { return _mm_srli_epi32(v, N); }
+    static V Srli32(V v)
+    {
+        return _mm_srli_epi32(v, N);
+    }
     template <int N>
-    static V Slli32(V v) { return _mm_slli_epi32(v, N); }
+    static V Slli32(V v)
+    {
+        return _mm_slli_epi32(v, N);
+    }
     static V Pack(V a, V b) { return _mm_packus_epi16(a, b); }
     static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
     static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
     static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
     static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
     template <int Order>
-    static V Shuffle16(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, Order), Order); }
+    static V Shuffle16(V v)
+    {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, Order), Order);
+    }
 };
 
-} // namespace
+}  // namespace
 
 #endif

@@ -14,18 +14,18 @@ namespace {
 HUX_VideoDevice *_this = nullptr;
 
 const VideoBootStrap BOOTSTRAP[] = {
-    { "x11", "HUX X11 video driver", X11_CreateDevice },
-    { "wayland", "HUX Wayland video driver", Wayland_CreateDevice },
-    { "KMSDRM", "KMS/DRM Video Driver", KMSDRM_CreateDevice },
-    { "offscreen", "HUX offscreen video driver", OFFSCREEN_CreateDevice },
-    { "dummy", "HUX dummy video driver", DUMMY_CreateDevice },
-    { "evdev", "HUX dummy video driver with evdev", DUMMY_CreateDevice },
+    {"x11", "HUX X11 video driver", X11_CreateDevice},
+    {"wayland", "HUX Wayland video driver", Wayland_CreateDevice},
+    {"KMSDRM", "KMS/DRM Video Driver", KMSDRM_CreateDevice},
+    {"offscreen", "HUX offscreen video driver", OFFSCREEN_CreateDevice},
+    {"dummy", "HUX dummy video driver", DUMMY_CreateDevice},
+    {"evdev", "HUX dummy video driver with evdev", DUMMY_CreateDevice},
 };
 
 }  // namespace
 
 /* The operations sit in a fixed order right after the name. */
-#define HUX_SLOT_AT(slot, index)                                                                        \
+#define HUX_SLOT_AT(slot, index)                                                                              \
     static_assert(offsetof(HUX_VideoDevice, slot) == sizeof(const char *) + (index) * sizeof(void (*)(void)), \
                   #slot " is operation " #index)
 HUX_SLOT_AT(VideoInit, 0);
@@ -427,7 +427,7 @@ HUX_INTERNAL void HUX_UpdateDragAndDrop(HUX_VideoDevice *device, HUX_Window *win
 {
     if (device->AcceptDragAndDrop) {
         const HUX_bool accept = HUX_EventState(HUX_DROPFILE, HUX_QUERY) == HUX_ENABLE ||
-                                HUX_EventState(HUX_DROPTEXT, HUX_QUERY) == HUX_ENABLE;
+            HUX_EventState(HUX_DROPTEXT, HUX_QUERY) == HUX_ENABLE;
         device->AcceptDragAndDrop(window, accept);
     }
 }

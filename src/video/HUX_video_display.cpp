@@ -58,8 +58,7 @@ int CompareModesForSort(const void *a, const void *b)
 
 void SortModes(HUX_VideoDisplay *display)
 {
-    HUX_qsort(display->display_modes, (size_t)display->num_display_modes, sizeof(HUX_DisplayMode),
-              CompareModesForSort);
+    HUX_qsort(display->display_modes, (size_t)display->num_display_modes, sizeof(HUX_DisplayMode), CompareModesForSort);
 }
 
 }  // namespace
@@ -387,8 +386,7 @@ const HUX_DisplayMode *FindClosestMode(HUX_VideoDisplay *display, const HUX_Disp
 }  // namespace
 
 HUX_INTERNAL HUX_DisplayMode *HUX_GetClosestDisplayModeForDisplay(HUX_VideoDisplay *display,
-                                                                  const HUX_DisplayMode *mode,
-                                                                  HUX_DisplayMode *closest)
+                                                                  const HUX_DisplayMode *mode, HUX_DisplayMode *closest)
 {
     if (!mode || !closest) {
         HUX_InvalidParamError("mode/closest");
@@ -433,7 +431,7 @@ namespace {
 bool SameMode(const HUX_DisplayMode &a, const HUX_DisplayMode &b)
 {
     return a.format == b.format && a.w == b.w && a.h == b.h && a.refresh_rate == b.refresh_rate &&
-           a.driverdata == b.driverdata;
+        a.driverdata == b.driverdata;
 }
 
 }  // namespace
@@ -509,7 +507,7 @@ int Middle(int start, int length)
 
 int RectDisplayIndex(HUX_VideoDevice *_this, int x, int y, int w, int h)
 {
-    const HUX_Point center = { Middle(x, w), Middle(y, h) };
+    const HUX_Point center = {Middle(x, w), Middle(y, h)};
     int closest = -1;
     int64_t closest_dist = 0;
     for (int i = 0; i < _this->num_displays; ++i) {

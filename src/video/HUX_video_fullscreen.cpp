@@ -27,7 +27,7 @@ int HUX_SetWindowFullscreen(HUX_Window *window, uint32_t flags)
     window->flags = (window->flags & ~HUX_WINDOW_FULLSCREEN_DESKTOP) | flags;
 
     const bool fullscreen = (flags & HUX_WINDOW_FULLSCREEN) && (window->flags & HUX_WINDOW_SHOWN) &&
-                            !(window->flags & HUX_WINDOW_MINIMIZED);
+        !(window->flags & HUX_WINDOW_MINIMIZED);
     if (HUX_UpdateFullscreenMode(window, fullscreen) == 0) {
         return 0;
     }
@@ -72,9 +72,8 @@ HUX_INTERNAL int HUX_UpdateFullscreenMode(HUX_Window *window, HUX_bool fullscree
     }
 
     for (HUX_Window *other = _this->windows; other; other = other->next) {
-        const bool candidate = other == window
-                                   ? (bool)fullscreen
-                                   : OwnsFullscreen(other) && HUX_GetDisplayForWindow(other) == display;
+        const bool candidate =
+            other == window ? (bool)fullscreen : OwnsFullscreen(other) && HUX_GetDisplayForWindow(other) == display;
         if (!candidate) {
             continue;
         }
@@ -299,7 +298,7 @@ int HUX_GetWindowGammaRamp(HUX_Window *window, uint16_t *red, uint16_t *green, u
     if (!_this || EnsureGammaRamp(_this, window) < 0) {
         return -1;
     }
-    uint16_t *channels[3] = { red, green, blue };
+    uint16_t *channels[3] = {red, green, blue};
     for (int channel = 0; channel < 3; ++channel) {
         if (channels[channel]) {
             HUX_memcpy(channels[channel], &window->gamma[channel * RAMP_SIZE], RAMP_SIZE * sizeof(uint16_t));
@@ -321,7 +320,7 @@ int HUX_SetWindowGammaRamp(HUX_Window *window, const uint16_t *red, const uint16
         return -1;
     }
     HUX_assert(window->gamma != nullptr);
-    const uint16_t *channels[3] = { red, green, blue };
+    const uint16_t *channels[3] = {red, green, blue};
     for (int channel = 0; channel < 3; ++channel) {
         if (channels[channel]) {
             HUX_memcpy(&window->gamma[channel * RAMP_SIZE], channels[channel], RAMP_SIZE * sizeof(uint16_t));
@@ -420,9 +419,7 @@ HUX_INTERNAL void HUX_OnWindowEnter(HUX_Window *window)
     }
 }
 
-HUX_INTERNAL void HUX_OnWindowLeave(HUX_Window *)
-{
-}
+HUX_INTERNAL void HUX_OnWindowLeave(HUX_Window *) { }
 
 namespace {
 

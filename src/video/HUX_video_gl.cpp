@@ -16,21 +16,21 @@ constexpr int KNOWN_CONTEXT_FLAGS = 0xF;
 
 /* How an attribute is read back. */
 enum class Get : uint8_t {
-    Stored,      /* the stored value */
-    Integer,     /* glGetIntegerv of query */
-    Attachment,  /* the attachment of framebuffer 0 on GL 3 or later, else query */
-    ColourSum,   /* the four colour sizes, each read as Attachment */
-    NonZero,     /* 1 when the stored value is not 0 */
-    EglProfile,  /* 1 when the profile is ES */
-    Refused,     /* set, but not read back */
+    Stored,     /* the stored value */
+    Integer,    /* glGetIntegerv of query */
+    Attachment, /* the attachment of framebuffer 0 on GL 3 or later, else query */
+    ColourSum,  /* the four colour sizes, each read as Attachment */
+    NonZero,    /* 1 when the stored value is not 0 */
+    EglProfile, /* 1 when the profile is ES */
+    Refused,    /* set, but not read back */
 };
 
 /* How an attribute is set. */
 enum class Set : uint8_t {
     Store,
-    EglProfile,    /* the ES profile or none */
-    ContextFlags,  /* the flags that HUX_GLcontextFlag defines */
-    ProfileMask,   /* one of the profiles, or 0 */
+    EglProfile,   /* the ES profile or none */
+    ContextFlags, /* the flags that HUX_GLcontextFlag defines */
+    ProfileMask,  /* one of the profiles, or 0 */
 };
 
 struct Attribute {
@@ -38,7 +38,7 @@ struct Attribute {
     int initial;          /* after a reset */
     Set set;
     Get get;
-    GLenum query;                /* glGetIntegerv name */
+    GLenum query;                 /* glGetIntegerv name */
     GLenum attachment, parameter; /* framebuffer-attachment form */
 };
 
@@ -103,8 +103,7 @@ typedef const GLubyte *(*GetStringFn)(GLenum name);
 typedef const GLubyte *(*GetStringiFn)(GLenum name, GLuint index);
 typedef void (*GetIntegervFn)(GLenum name, GLint *value);
 typedef void (*BindFramebufferFn)(GLenum target, GLuint framebuffer);
-typedef void (*GetFramebufferAttachmentParameterivFn)(GLenum target, GLenum attachment, GLenum name,
-                                                      GLint *value);
+typedef void (*GetFramebufferAttachmentParameterivFn)(GLenum target, GLenum attachment, GLenum name, GLint *value);
 typedef GLenum (*GetErrorFn)(void);
 
 template <typename Fn>
@@ -174,14 +173,10 @@ int QueryGL(const Attribute &row, int *value)
     }
     *value = answer;
     switch (const GLenum error = glGetError()) {
-    case GL_NO_ERROR:
-        return 0;
-    case GL_INVALID_ENUM:
-        return HUX_SetError("OpenGL error: GL_INVALID_ENUM");
-    case GL_INVALID_VALUE:
-        return HUX_SetError("OpenGL error: GL_INVALID_VALUE");
-    default:
-        return HUX_SetError("OpenGL error: %08X", (unsigned)error);
+    case GL_NO_ERROR: return 0;
+    case GL_INVALID_ENUM: return HUX_SetError("OpenGL error: GL_INVALID_ENUM");
+    case GL_INVALID_VALUE: return HUX_SetError("OpenGL error: GL_INVALID_VALUE");
+    default: return HUX_SetError("OpenGL error: %08X", (unsigned)error);
     }
 }
 
@@ -362,11 +357,8 @@ int HUX_GL_SetAttribute(HUX_GLattr attr, int value)
     }
     GLConfig &config = _this->gl_config;
     switch (row->set) {
-    case Set::Store:
-        break;
-    case Set::EglProfile:
-        config.profile_mask = value ? HUX_GL_CONTEXT_PROFILE_ES : 0;
-        return 0;
+    case Set::Store: break;
+    case Set::EglProfile: config.profile_mask = value ? HUX_GL_CONTEXT_PROFILE_ES : 0; return 0;
     case Set::ContextFlags:
         if (value & ~KNOWN_CONTEXT_FLAGS) {
             return HUX_SetError("Unknown OpenGL context flag %d", value);
@@ -396,22 +388,13 @@ int HUX_GL_GetAttribute(HUX_GLattr attr, int *value)
     }
     const GLConfig &config = _this->gl_config;
     switch (row->get) {
-    case Get::Stored:
-        *value = config.*row->field;
-        return 0;
-    case Get::NonZero:
-        *value = config.*row->field != 0;
-        return 0;
-    case Get::EglProfile:
-        *value = config.profile_mask == HUX_GL_CONTEXT_PROFILE_ES;
-        return 0;
-    case Get::Refused:
-        return HUX_SetError("Unknown OpenGL attribute");
+    case Get::Stored: *value = config.*row->field; return 0;
+    case Get::NonZero: *value = config.*row->field != 0; return 0;
+    case Get::EglProfile: *value = config.profile_mask == HUX_GL_CONTEXT_PROFILE_ES; return 0;
+    case Get::Refused: return HUX_SetError("Unknown OpenGL attribute");
     case Get::Integer:
-    case Get::Attachment:
-        return QueryGL(*row, value);
-    case Get::ColourSum:
-        break;
+    case Get::Attachment: return QueryGL(*row, value);
+    case Get::ColourSum: break;
     }
     int sum = 0;
     for (int colour = HUX_GL_RED_SIZE; colour <= HUX_GL_ALPHA_SIZE; ++colour) {

@@ -22,8 +22,8 @@ int ChooseFramebufferRenderer(void)
 {
     const char *hint = HUX_GetHint("HUX_FRAMEBUFFER_ACCELERATION");
     const bool specific = hint && *hint && HUX_strcmp(hint, "0") != 0 && HUX_strcmp(hint, "1") != 0 &&
-                          HUX_strcasecmp(hint, "true") != 0 && HUX_strcasecmp(hint, "false") != 0 &&
-                          HUX_strcasecmp(hint, "software") != 0;
+        HUX_strcasecmp(hint, "true") != 0 && HUX_strcasecmp(hint, "false") != 0 &&
+        HUX_strcasecmp(hint, "software") != 0;
     if (specific) {
         return HUX_SetError("Requested renderer for HUX_FRAMEBUFFER_ACCELERATION is not available");
     }
@@ -140,6 +140,6 @@ int HUX_UpdateWindowSurface(HUX_Window *window)
     if (!HUX_CheckWindow(window)) {
         return -1;
     }
-    const HUX_Rect full = { 0, 0, window->w, window->h };
+    const HUX_Rect full = {0, 0, window->w, window->h};
     return HUX_UpdateWindowSurfaceRects(window, &full, 1);
 }

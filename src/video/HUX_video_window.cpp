@@ -9,10 +9,9 @@
 namespace {
 
 /* Flags a window takes from the creation request. */
-constexpr uint32_t CREATE_FLAGS =
-    HUX_WINDOW_OPENGL | HUX_WINDOW_BORDERLESS | HUX_WINDOW_RESIZABLE | HUX_WINDOW_MINIMIZED |
-    HUX_WINDOW_ALLOW_HIGHDPI | HUX_WINDOW_ALWAYS_ON_TOP | HUX_WINDOW_SKIP_TASKBAR | HUX_WINDOW_UTILITY |
-    HUX_WINDOW_TOOLTIP | HUX_WINDOW_POPUP_MENU | HUX_WINDOW_VULKAN | HUX_WINDOW_METAL;
+constexpr uint32_t CREATE_FLAGS = HUX_WINDOW_OPENGL | HUX_WINDOW_BORDERLESS | HUX_WINDOW_RESIZABLE |
+    HUX_WINDOW_MINIMIZED | HUX_WINDOW_ALLOW_HIGHDPI | HUX_WINDOW_ALWAYS_ON_TOP | HUX_WINDOW_SKIP_TASKBAR |
+    HUX_WINDOW_UTILITY | HUX_WINDOW_TOOLTIP | HUX_WINDOW_POPUP_MENU | HUX_WINDOW_VULKAN | HUX_WINDOW_METAL;
 
 }  // namespace
 static_assert(CREATE_FLAGS == 0x300FA072, "creation mask");
@@ -225,8 +224,8 @@ HUX_Window *HUX_CreateWindow(const char *title, int x, int y, int w, int h, uint
     FinishWindowCreation(_this, window, flags);
 
     const uint32_t now = window->flags;
-    HUX_UpdateFullscreenMode(window, (now & HUX_WINDOW_FULLSCREEN) && (now & HUX_WINDOW_SHOWN) &&
-                                         !(now & HUX_WINDOW_MINIMIZED));
+    HUX_UpdateFullscreenMode(
+        window, (now & HUX_WINDOW_FULLSCREEN) && (now & HUX_WINDOW_SHOWN) && !(now & HUX_WINDOW_MINIMIZED));
     return window;
 }
 

@@ -235,12 +235,22 @@ struct SizeLimit {
 namespace {
 
 const SizeLimit MINIMUM_SIZE = {
-    true, &HUX_Window::min_w, &HUX_Window::min_h, &HUX_VideoDevice::SetWindowMinimumSize, "min_w", "min_h",
+    true,
+    &HUX_Window::min_w,
+    &HUX_Window::min_h,
+    &HUX_VideoDevice::SetWindowMinimumSize,
+    "min_w",
+    "min_h",
     "HUX_SetWindowMinimumSize(): Tried to set minimum size larger than maximum size",
 };
 
 const SizeLimit MAXIMUM_SIZE = {
-    false, &HUX_Window::max_w, &HUX_Window::max_h, &HUX_VideoDevice::SetWindowMaximumSize, "max_w", "max_h",
+    false,
+    &HUX_Window::max_w,
+    &HUX_Window::max_h,
+    &HUX_VideoDevice::SetWindowMaximumSize,
+    "max_w",
+    "max_h",
     "HUX_SetWindowMaximumSize(): Tried to set maximum size smaller than minimum size",
 };
 

@@ -9,7 +9,10 @@
 
 namespace {
 
-#define HUX_VK_RESULT(name) {name, #name}
+#define HUX_VK_RESULT(name) \
+    {                       \
+        name, #name         \
+    }
 constexpr struct {
     VkResult result;
     const char *name;
@@ -149,22 +152,16 @@ bool FindDevice(const DisplayFunctions &f, VkInstance instance, int wanted, Targ
     uint32_t count = 0;
     switch (FetchAll([&](uint32_t *n, VkPhysicalDevice *out) { return f.vkEnumeratePhysicalDevices(instance, n, out); },
                      devices, count)) {
-    case Fetched::Ok:
-        break;
-    case Fetched::CountFailed:
-        return Failed(Fetched::CountFailed, "Could not enumerate Vulkan physical devices");
-    case Fetched::Empty:
-        return Failed(Fetched::Empty, "No Vulkan physical devices");
-    case Fetched::NoMemory:
-        return false;
-    case Fetched::RecordsFailed:
-        return Failed(Fetched::RecordsFailed, "Error enumerating physical devices");
+    case Fetched::Ok: break;
+    case Fetched::CountFailed: return Failed(Fetched::CountFailed, "Could not enumerate Vulkan physical devices");
+    case Fetched::Empty: return Failed(Fetched::Empty, "No Vulkan physical devices");
+    case Fetched::NoMemory: return false;
+    case Fetched::RecordsFailed: return Failed(Fetched::RecordsFailed, "Error enumerating physical devices");
     }
 
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t displays = 0;
-        if (f.vkGetPhysicalDeviceDisplayPropertiesKHR(devices[i], &displays, nullptr) != VK_SUCCESS ||
-            displays == 0) {
+        if (f.vkGetPhysicalDeviceDisplayPropertiesKHR(devices[i], &displays, nullptr) != VK_SUCCESS || displays == 0) {
             continue;
         }
         HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "vulkandisplay: Number of display properties for device %u: %u", i,
@@ -239,18 +236,15 @@ int PlaneShowsDisplay(const DisplayFunctions &f, const Target &target, uint32_t 
         },
         supported, count);
     switch (fetched) {
-    case Fetched::Ok:
-        break;
+    case Fetched::Ok: break;
     case Fetched::CountFailed:
-    case Fetched::Empty:
-        return 0;
+    case Fetched::Empty: return 0;
     case Fetched::NoMemory:
     case Fetched::RecordsFailed:
         Failed(fetched, "Error enumerating supported displays, or no supported displays");
         return -1;
     }
-    HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "vulkandisplay: Number of supported displays for plane %u: %u", plane,
-                 count);
+    HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "vulkandisplay: Number of supported displays for plane %u: %u", plane, count);
     for (uint32_t i = 0; i < count; ++i) {
         if (supported[i] == target.display) {
             return 1;
@@ -261,8 +255,7 @@ int PlaneShowsDisplay(const DisplayFunctions &f, const Target &target, uint32_t 
 
 bool Within(const VkExtent2D &size, const VkExtent2D &min, const VkExtent2D &max)
 {
-    return size.width >= min.width && size.height >= min.height && size.width <= max.width &&
-           size.height <= max.height;
+    return size.width >= min.width && size.height >= min.height && size.width <= max.width && size.height <= max.height;
 }
 
 /* The first plane in use that shows the display at its native size, and
@@ -277,14 +270,11 @@ bool ChoosePlane(const DisplayFunctions &f, Target &target)
         },
         planes, count);
     switch (fetched) {
-    case Fetched::Ok:
-        break;
+    case Fetched::Ok: break;
     case Fetched::CountFailed:
     case Fetched::Empty:
-    case Fetched::NoMemory:
-        return Failed(fetched, "Error enumerating display planes");
-    case Fetched::RecordsFailed:
-        return Failed(fetched, "Error enumerating display plane properties");
+    case Fetched::NoMemory: return Failed(fetched, "Error enumerating display planes");
+    case Fetched::RecordsFailed: return Failed(fetched, "Error enumerating display plane properties");
     }
     HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "vulkandisplay: Number of display planes: %u", count);
 
@@ -461,7 +451,7 @@ HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char
     PFN_vkEnumerateInstanceExtensionProperties enumerate = nullptr;
     if (get_proc) {
         enumerate = (PFN_vkEnumerateInstanceExtensionProperties)get_proc(VK_NULL_HANDLE,
-                                                                          "vkEnumerateInstanceExtensionProperties");
+                                                                         "vkEnumerateInstanceExtensionProperties");
         if (!enumerate) {
             HUX_SetError("No vkEnumerateInstanceExtensionProperties found.");
         }
@@ -471,7 +461,8 @@ HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char
 
     bool loaded = false;
     uint32_t count = 0;
-    VkExtensionProperties *extensions = enumerate ? HUX_Vulkan_CreateInstanceExtensionsList(enumerate, &count) : nullptr;
+    VkExtensionProperties *extensions =
+        enumerate ? HUX_Vulkan_CreateInstanceExtensionsList(enumerate, &count) : nullptr;
     if (extensions) {
         if (!HasExtension(extensions, count, VK_KHR_SURFACE_EXTENSION_NAME)) {
             HUX_SetError("Installed Vulkan doesn't implement the " VK_KHR_SURFACE_EXTENSION_NAME " extension");

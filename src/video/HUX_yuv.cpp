@@ -10,53 +10,33 @@
 
 namespace {
 
-std::atomic<int> HUX_YUV_ConversionMode{ HUX_YUV_CONVERSION_BT601 };
+std::atomic<int> HUX_YUV_ConversionMode{HUX_YUV_CONVERSION_BT601};
 
 /* The kernel family and output word of a conversion, if one writes it. */
 bool FindKernel(uint32_t src_format, uint32_t dst_format, YUVLayout *layout, RGBWord *word)
 {
     switch (src_format) {
     case HUX_PIXELFORMAT_YV12:
-    case HUX_PIXELFORMAT_IYUV:
-        *layout = YUV_LAYOUT_420;
-        break;
+    case HUX_PIXELFORMAT_IYUV: *layout = YUV_LAYOUT_420; break;
     case HUX_PIXELFORMAT_YUY2:
     case HUX_PIXELFORMAT_UYVY:
-    case HUX_PIXELFORMAT_YVYU:
-        *layout = YUV_LAYOUT_422;
-        break;
+    case HUX_PIXELFORMAT_YVYU: *layout = YUV_LAYOUT_422; break;
     case HUX_PIXELFORMAT_NV12:
-    case HUX_PIXELFORMAT_NV21:
-        *layout = YUV_LAYOUT_NV12;
-        break;
-    default:
-        return false;
+    case HUX_PIXELFORMAT_NV21: *layout = YUV_LAYOUT_NV12; break;
+    default: return false;
     }
     switch (dst_format) {
-    case HUX_PIXELFORMAT_RGB565:
-        *word = RGB_WORD_RGB565;
-        return true;
-    case HUX_PIXELFORMAT_RGB24:
-        *word = RGB_WORD_RGB24;
-        return true;
+    case HUX_PIXELFORMAT_RGB565: *word = RGB_WORD_RGB565; return true;
+    case HUX_PIXELFORMAT_RGB24: *word = RGB_WORD_RGB24; return true;
     case HUX_PIXELFORMAT_RGBA8888:
-    case HUX_PIXELFORMAT_RGBX8888:
-        *word = RGB_WORD_RGBA;
-        return true;
+    case HUX_PIXELFORMAT_RGBX8888: *word = RGB_WORD_RGBA; return true;
     case HUX_PIXELFORMAT_BGRA8888:
-    case HUX_PIXELFORMAT_BGRX8888:
-        *word = RGB_WORD_BGRA;
-        return true;
+    case HUX_PIXELFORMAT_BGRX8888: *word = RGB_WORD_BGRA; return true;
     case HUX_PIXELFORMAT_ARGB8888:
-    case HUX_PIXELFORMAT_RGB888:
-        *word = RGB_WORD_ARGB;
-        return true;
+    case HUX_PIXELFORMAT_RGB888: *word = RGB_WORD_ARGB; return true;
     case HUX_PIXELFORMAT_ABGR8888:
-    case HUX_PIXELFORMAT_BGR888:
-        *word = RGB_WORD_ABGR;
-        return true;
-    default:
-        return false;
+    case HUX_PIXELFORMAT_BGR888: *word = RGB_WORD_ABGR; return true;
+    default: return false;
     }
 }
 
@@ -79,8 +59,7 @@ int RunKernel(YUV2RGBKernel (*family)(YUVLayout, RGBWord), const KernelCall &c)
     if (!FindKernel(c.src_format, c.dst_format, &layout, &word)) {
         return 0;
     }
-    family(layout, word)(c.width, c.height, c.y, c.u, c.v, c.y_stride, c.uv_stride, c.rgb, c.rgb_stride,
-                         c.yuv_type);
+    family(layout, word)(c.width, c.height, c.y, c.u, c.v, c.y_stride, c.uv_stride, c.rgb, c.rgb_stride, c.yuv_type);
     return 1;
 }
 
@@ -99,7 +78,7 @@ int yuv_rgb_std(const KernelCall &c)
     return RunKernel(yuv_std_kernel, c);
 }
 
-} // namespace
+}  // namespace
 
 void HUX_SetYUVConversionMode(HUX_YUV_CONVERSION_MODE mode)
 {
@@ -133,7 +112,7 @@ int GetYUVConversionType(int width, int height, uint32_t *yuv_type)
 int IsPlanar2x2Format(uint32_t format)
 {
     return format == HUX_PIXELFORMAT_YV12 || format == HUX_PIXELFORMAT_IYUV || format == HUX_PIXELFORMAT_NV12 ||
-           format == HUX_PIXELFORMAT_NV21;
+        format == HUX_PIXELFORMAT_NV21;
 }
 
 int IsPacked4Format(uint32_t format)
@@ -182,8 +161,7 @@ int GetYUVPlanes(int /*width*/, int height, uint32_t format, const void *yuv, in
         *y_stride = *uv_stride = (uint32_t)pitch;
         return 0;
     }
-    default:
-        return HUX_SetError("GetYUVPlanes(): Unsupported YUV format: %s", HUX_GetPixelFormatName(format));
+    default: return HUX_SetError("GetYUVPlanes(): Unsupported YUV format: %s", HUX_GetPixelFormatName(format));
     }
 }
 
@@ -247,11 +225,10 @@ int HUX_ConvertPixels_YUV_to_RGB(int width, int height, uint32_t src_format, con
     if (!tmp) {
         return -1;
     }
-    int result = HUX_ConvertPixels_YUV_to_RGB(width, height, src_format, src, src_pitch, HUX_PIXELFORMAT_ARGB8888,
-                                              tmp, tmp_pitch);
+    int result = HUX_ConvertPixels_YUV_to_RGB(width, height, src_format, src, src_pitch, HUX_PIXELFORMAT_ARGB8888, tmp,
+                                              tmp_pitch);
     if (result >= 0) {
-        result = HUX_ConvertPixels(width, height, HUX_PIXELFORMAT_ARGB8888, tmp, tmp_pitch, dst_format, dst,
-                                   dst_pitch);
+        result = HUX_ConvertPixels(width, height, HUX_PIXELFORMAT_ARGB8888, tmp, tmp_pitch, dst_format, dst, dst_pitch);
     }
     HUX_free(tmp);
     return result;

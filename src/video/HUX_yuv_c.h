@@ -20,9 +20,8 @@ int IsPacked4Format(uint32_t format);
 
 /* Where the samples of a YUV image lie in its one buffer; the chroma stride
    comes from the pitch. 0, or -1 for a code that is no YUV layout. */
-int GetYUVPlanes(int width, int height, uint32_t format, const void *yuv, int yuv_pitch,
-                 const uint8_t **y, const uint8_t **u, const uint8_t **v, uint32_t *y_stride,
-                 uint32_t *uv_stride);
+int GetYUVPlanes(int width, int height, uint32_t format, const void *yuv, int yuv_pitch, const uint8_t **y,
+                 const uint8_t **u, const uint8_t **v, uint32_t *y_stride, uint32_t *uv_stride);
 
 /* The converters of HUX_ConvertPixels, which has refused NULL buffers,
    zero pitches and negative sizes. */

@@ -69,15 +69,15 @@ int ImageRuns(int w, int h, uint32_t format, int src_pitch, int dst_pitch, Run r
 {
     const int64_t cw = ((int64_t)w + 1) / 2, ch = ((int64_t)h + 1) / 2;
     if (IsPacked4Format(format)) {
-        runs[0] = { 0, 0, h, 4 * cw, src_pitch, dst_pitch };
+        runs[0] = {0, 0, h, 4 * cw, src_pitch, dst_pitch};
         return 1;
     }
-    runs[0] = { 0, 0, h, w, src_pitch, dst_pitch };
+    runs[0] = {0, 0, h, w, src_pitch, dst_pitch};
     const int64_t src_chroma = (int64_t)h * src_pitch, dst_chroma = (int64_t)h * dst_pitch;
     if (IsNV(format)) {
-        runs[1] = { src_chroma, dst_chroma, ch, 2 * cw, NVChromaPitch(src_pitch), NVChromaPitch(dst_pitch) };
+        runs[1] = {src_chroma, dst_chroma, ch, 2 * cw, NVChromaPitch(src_pitch), NVChromaPitch(dst_pitch)};
     } else { /* both planes as one run: the second follows the first */
-        runs[1] = { src_chroma, dst_chroma, 2 * ch, cw, PlanarChromaPitch(src_pitch), PlanarChromaPitch(dst_pitch) };
+        runs[1] = {src_chroma, dst_chroma, 2 * ch, cw, PlanarChromaPitch(src_pitch), PlanarChromaPitch(dst_pitch)};
     }
     return 2;
 }
@@ -101,10 +101,12 @@ struct Chroma {
     int64_t cw, ch;
     bool in_place;
     Chroma(int w, int h, const void *s, int src_pitch, void *d, int dst_pitch)
-        : src((const uint8_t *)s + (int64_t)h * src_pitch), dst((uint8_t *)d + (int64_t)h * dst_pitch),
-          cw(((int64_t)w + 1) / 2), ch(((int64_t)h + 1) / 2), in_place(src == dst)
-    {
-    }
+        : src((const uint8_t *)s + (int64_t)h * src_pitch)
+        , dst((uint8_t *)d + (int64_t)h * dst_pitch)
+        , cw(((int64_t)w + 1) / 2)
+        , ch(((int64_t)h + 1) / 2)
+        , in_place(src == dst)
+    { }
 };
 
 int HUX_ConvertPixels_SwapUVPlanes(int w, int h, const void *src, int src_pitch, void *dst, int dst_pitch)
@@ -119,8 +121,8 @@ int HUX_ConvertPixels_SwapUVPlanes(int w, int h, const void *src, int src_pitch,
         return 0;
     }
     const Run runs[2] = {
-        { 0, c.ch * dp, c.ch, c.cw, sp, dp },
-        { c.ch * sp, 0, c.ch, c.cw, sp, dp },
+        {0, c.ch * dp, c.ch, c.cw, sp, dp},
+        {c.ch * sp, 0, c.ch, c.cw, sp, dp},
     };
     MoveRuns(runs, 2, c.src, c.dst, false);
     return 0;
@@ -219,7 +221,7 @@ int HUX_ConvertPixels_Planar2x2_to_Planar2x2(int w, int h, uint32_t src_format, 
                                              uint32_t dst_format, void *dst, int dst_pitch)
 {
     if (src != dst) {
-        const Run luma = { 0, 0, h, w, src_pitch, dst_pitch };
+        const Run luma = {0, 0, h, w, src_pitch, dst_pitch};
         MoveRuns(&luma, 1, (const uint8_t *)src, (uint8_t *)dst, false);
     }
     const int reverse = VFirst(src_format) != VFirst(dst_format);
@@ -246,7 +248,7 @@ int Swizzle(int w, int h, const void *src, int src_pitch, void *dst, int dst_pit
         const uint8_t *in = (const uint8_t *)src + j * src_pitch;
         uint8_t *out = (uint8_t *)dst + j * dst_pitch;
         for (int64_t i = rows ? rows->swizzle[Which](in, out, groups) : 0; i < groups; ++i) {
-            const uint8_t b[4] = { in[4 * i], in[4 * i + 1], in[4 * i + 2], in[4 * i + 3] };
+            const uint8_t b[4] = {in[4 * i], in[4 * i + 1], in[4 * i + 2], in[4 * i + 3]};
             out[4 * i] = b[S0];
             out[4 * i + 1] = b[S1];
             out[4 * i + 2] = b[S2];
@@ -270,12 +272,12 @@ int HUX_ConvertPixels_Packed4_to_Packed4(int w, int h, uint32_t src_format, cons
         uint32_t src, dst;
         int (*swizzle)(int, int, const void *, int, void *, int);
     } swizzles[] = {
-        { HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_UYVY, HUX_ConvertPixels_YUY2_to_UYVY },
-        { HUX_PIXELFORMAT_UYVY, HUX_PIXELFORMAT_YUY2, HUX_ConvertPixels_UYVY_to_YUY2 },
-        { HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_YVYU, HUX_ConvertPixels_YUY2_to_YVYU },
-        { HUX_PIXELFORMAT_YVYU, HUX_PIXELFORMAT_YUY2, HUX_ConvertPixels_YVYU_to_YUY2 },
-        { HUX_PIXELFORMAT_UYVY, HUX_PIXELFORMAT_YVYU, HUX_ConvertPixels_UYVY_to_YVYU },
-        { HUX_PIXELFORMAT_YVYU, HUX_PIXELFORMAT_UYVY, HUX_ConvertPixels_YVYU_to_UYVY },
+        {HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_UYVY, HUX_ConvertPixels_YUY2_to_UYVY},
+        {HUX_PIXELFORMAT_UYVY, HUX_PIXELFORMAT_YUY2, HUX_ConvertPixels_UYVY_to_YUY2},
+        {HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_YVYU, HUX_ConvertPixels_YUY2_to_YVYU},
+        {HUX_PIXELFORMAT_YVYU, HUX_PIXELFORMAT_YUY2, HUX_ConvertPixels_YVYU_to_YUY2},
+        {HUX_PIXELFORMAT_UYVY, HUX_PIXELFORMAT_YVYU, HUX_ConvertPixels_UYVY_to_YVYU},
+        {HUX_PIXELFORMAT_YVYU, HUX_PIXELFORMAT_UYVY, HUX_ConvertPixels_YVYU_to_UYVY},
     };
     for (const auto &s : swizzles) {
         if (s.src == src_format && s.dst == dst_format) {
@@ -364,20 +366,18 @@ int Convert(int w, int h, uint32_t src_format, const void *src, int src_pitch, u
 {
     const bool planar_src = IsPlanar2x2Format(src_format), planar_dst = IsPlanar2x2Format(dst_format);
     if (planar_src && planar_dst) {
-        return HUX_ConvertPixels_Planar2x2_to_Planar2x2(w, h, src_format, src, src_pitch, dst_format, dst,
-                                                        dst_pitch);
+        return HUX_ConvertPixels_Planar2x2_to_Planar2x2(w, h, src_format, src, src_pitch, dst_format, dst, dst_pitch);
     }
     if (!planar_src && !planar_dst) {
         return HUX_ConvertPixels_Packed4_to_Packed4(w, h, src_format, src, src_pitch, dst_format, dst, dst_pitch);
     }
     if (planar_src) {
-        return HUX_ConvertPixels_Planar2x2_to_Packed4(w, h, src_format, src, src_pitch, dst_format, dst,
-                                                      dst_pitch);
+        return HUX_ConvertPixels_Planar2x2_to_Packed4(w, h, src_format, src, src_pitch, dst_format, dst, dst_pitch);
     }
     return HUX_ConvertPixels_Packed4_to_Planar2x2(w, h, src_format, src, src_pitch, dst_format, dst, dst_pitch);
 }
 
-} // namespace
+}  // namespace
 
 int HUX_ConvertPixels_YUV_to_YUV(int width, int height, uint32_t src_format, const void *src, int src_pitch,
                                  uint32_t dst_format, void *dst, int dst_pitch)

@@ -274,10 +274,14 @@ TEST_F(AssertTest, EnvironmentAnswers)
         const char *value;
         HUX_AssertState state;
     } cases[] = {
-        {"abort", HUX_ASSERTION_ABORT},   {"break", HUX_ASSERTION_BREAK},
-        {"retry", HUX_ASSERTION_RETRY},   {"ignore", HUX_ASSERTION_IGNORE},
-        {"always_ignore", HUX_ASSERTION_ALWAYS_IGNORE}, {"Abort", HUX_ASSERTION_ABORT},
-        {"IGNORE", HUX_ASSERTION_ABORT},  {"", HUX_ASSERTION_ABORT},
+        {"abort", HUX_ASSERTION_ABORT},
+        {"break", HUX_ASSERTION_BREAK},
+        {"retry", HUX_ASSERTION_RETRY},
+        {"ignore", HUX_ASSERTION_IGNORE},
+        {"always_ignore", HUX_ASSERTION_ALWAYS_IGNORE},
+        {"Abort", HUX_ASSERTION_ABORT},
+        {"IGNORE", HUX_ASSERTION_ABORT},
+        {"", HUX_ASSERTION_ABORT},
         {"ignore ", HUX_ASSERTION_ABORT},
     };
     HUX_AssertData &data = Site("c");
@@ -368,7 +372,7 @@ std::string ChildMessage(unsigned count)
         if (text.find("HUX_assert(Passes());") != std::string::npos) site = line;
     }
     return "WARN: \n\nAssertion failure at main (" + file + ":" + std::to_string(site) + "), triggered " +
-           std::to_string(count) + (count == 1 ? " time" : " times") + ":\n  'Passes()'\n\n";
+        std::to_string(count) + (count == 1 ? " time" : " times") + ":\n  'Passes()'\n\n";
 }
 
 size_t Count(const std::string &haystack, const std::string &needle)
@@ -416,7 +420,7 @@ TEST(AssertChild, PromptOnStandardInput)
         const char *out;
         unsigned prompts;
     } cases[] = {
-        {"", 42, "", 1},                  // end of input aborts
+        {"", 42, "", 1},  // end of input aborts
         {"a\n", 42, "", 1},
         {"i\ni\ni\n", 0, "went on, count 1\nwent on, count 2\nwent on, count 3\nquit\n", 3},
         {"x\n\nI\ni\nignore\nit\n", 0, "went on, count 1\nwent on, count 2\nwent on, count 3\nquit\n", 6},

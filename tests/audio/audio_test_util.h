@@ -16,7 +16,8 @@ namespace hux_test {
 // A byte buffer whose data starts offset bytes past a 16-byte boundary.
 class AlignedBuffer {
 public:
-    AlignedBuffer(size_t size, size_t offset) : storage_(size + 32 + offset)
+    AlignedBuffer(size_t size, size_t offset)
+        : storage_(size + 32 + offset)
     {
         uintptr_t p = (reinterpret_cast<uintptr_t>(storage_.data()) + 15) & ~uintptr_t(15);
         data_ = reinterpret_cast<uint8_t *>(p) + offset;

@@ -120,7 +120,7 @@ const HUX_AudioFormat kFormats[] = {HUX_AUDIO_U8,     HUX_AUDIO_S8,     HUX_AUDI
 // for the float formats.
 struct Sample {
     int64_t raw;
-    float value; // as float, by the conversion rule
+    float value;  // as float, by the conversion rule
 };
 
 // Minimum, a quarter and maximum of each kind, with their float values.
@@ -152,7 +152,9 @@ int64_t FromFloat(HUX_AudioFormat f, float x)
     case HUX_AUDIO_U16: return x >= 1.0f ? 65535 : x <= -1.0f ? 0 : trunc((x + 1.0f) * 32767.0f);
     case HUX_AUDIO_S16: return x >= 1.0f ? 32767 : x <= -1.0f ? -32768 : trunc(x * 32767.0f);
     case HUX_AUDIO_S32:
-        return x >= 1.0f ? INT32_MAX : x <= -1.0f ? INT32_MIN : (int64_t)(int32_t)((uint32_t)trunc(x * 8388607.0f) << 8);
+        return x >= 1.0f ? INT32_MAX
+            : x <= -1.0f ? INT32_MIN
+                         : (int64_t)(int32_t)((uint32_t)trunc(x * 8388607.0f) << 8);
     default: {
         uint32_t b;
         std::memcpy(&b, &x, 4);

@@ -45,21 +45,26 @@ const std::map<std::pair<int, int>, std::string> kMixes = {
     {{6, 3}, "FL = 0.324 FL + 0.229 FC + 0.277 BL + 0.17 BR; LFE = LFE"},
     {{6, 4}, "FL = 0.5580953 FL + 0.3942857 FC + 0.04761905 LFE; BL = 0.04761905 LFE + 0.5580953 BL"},
     {{6, 5}, "FL = 0.586 FL + 0.414 FC; LFE = LFE; BL = 0.586 BL"},
-    {{7, 1}, "M = 0.14314285 FL + 0.14314285 FR + 0.14314285 FC + 0.14285715 LFE + 0.14314285 BC + 0.14314285 SL + "
-             "0.14314285 SR"},
+    {{7, 1},
+     "M = 0.14314285 FL + 0.14314285 FR + 0.14314285 FC + 0.14285715 LFE + 0.14314285 BC + 0.14314285 SL + "
+     "0.14314285 SR"},
     {{7, 2}, "FL = 0.24738462 FL + 0.17446153 FC + 0.07692308 LFE + 0.17446153 BC + 0.22615385 SL + 0.10061538 SR"},
     {{7, 3}, "FL = 0.268 FL + 0.189 FC + 0.189 BC + 0.245 SL + 0.109 SR; LFE = LFE"},
-    {{7, 4}, "FL = 0.46368 FL + 0.32736 FC + 0.040000003 LFE + 0.16896 SL; BL = 0.040000003 LFE + 0.32736 BC + "
-             "0.43104 SL"},
+    {{7, 4},
+     "FL = 0.46368 FL + 0.32736 FC + 0.040000003 LFE + 0.16896 SL; BL = 0.040000003 LFE + 0.32736 BC + "
+     "0.43104 SL"},
     {{7, 5}, "FL = 0.483 FL + 0.341 FC + 0.176 SL; LFE = LFE; BL = 0.341 BC + 0.449 SL"},
     {{7, 6}, "FL = 0.611 FL + 0.223 SL; FC = 0.611 FC; LFE = LFE; BL = 0.432 BC + 0.568 SL"},
-    {{8, 1}, "M = 0.125125 FL + 0.125125 FR + 0.125125 FC + 0.125 LFE + 0.125125 BL + 0.125125 BR + 0.125125 SL + "
-             "0.125125 SR"},
-    {{8, 2}, "FL = 0.21186666 FL + 0.15026666 FC + 0.06666667 LFE + 0.18106668 BL + 0.11106667 BR + 0.19413334 SL + "
-             "0.08586667 SR"},
+    {{8, 1},
+     "M = 0.125125 FL + 0.125125 FR + 0.125125 FC + 0.125 LFE + 0.125125 BL + 0.125125 BR + 0.125125 SL + "
+     "0.125125 SR"},
+    {{8, 2},
+     "FL = 0.21186666 FL + 0.15026666 FC + 0.06666667 LFE + 0.18106668 BL + 0.11106667 BR + 0.19413334 SL + "
+     "0.08586667 SR"},
     {{8, 3}, "FL = 0.227 FL + 0.161 FC + 0.194 BL + 0.119 BR + 0.208 SL + 0.092 SR; LFE = LFE"},
-    {{8, 4}, "FL = 0.46634483 FL + 0.32924137 FC + 0.03448276 LFE + 0.16993104 SL; BL = 0.03448276 LFE + 0.46634483 "
-             "BL + 0.43351725 SL"},
+    {{8, 4},
+     "FL = 0.46634483 FL + 0.32924137 FC + 0.03448276 LFE + 0.16993104 SL; BL = 0.03448276 LFE + 0.46634483 "
+     "BL + 0.43351725 SL"},
     {{8, 5}, "FL = 0.483 FL + 0.341 FC + 0.176 SL; LFE = LFE; BL = 0.483 BL + 0.449 SL"},
     {{8, 6}, "FL = 0.518 FL + 0.189 SL; FC = 0.518 FC; LFE = LFE; BL = 0.518 BL + 0.482 SL"},
     {{8, 7}, "FL = 0.541 FL; FC = 0.541 FC; LFE = LFE; BC = 0.288 BL + 0.288 BR; SL = 0.459 BL + 0.541 SL"},
@@ -162,7 +167,7 @@ TEST(AudioChannels, PartialFrameIsLeftAndLengthFollowsTheFormula)
     AlignedBuffer buf(64, 0);
     std::memcpy(buf.data(), frame.data(), 28);
     cvt.buf = buf.data();
-    cvt.len = 28; // one 5.1 frame and one float more
+    cvt.len = 28;  // one 5.1 frame and one float more
     ASSERT_EQ(HUX_ConvertAudio(&cvt), 0);
     EXPECT_EQ(cvt.len_cvt, 28 / 6 * 2);
     EXPECT_FLOAT_EQ(buf.Get<float>(0), 0.29454544f);

@@ -117,14 +117,14 @@ TEST(DataQueue, FailedWriteLeavesTheQueueAsItWas)
     const std::vector<uint8_t> data = Counting(3000);
     ASSERT_EQ(HUX_WriteToDataQueue(q, data.data(), 1500), 0);
     HUX_DataQueuePacket *head = q->head, *tail = q->tail;
-    HUX_SetError("before"); // the thread's error record exists before memory runs out
+    HUX_SetError("before");  // the thread's error record exists before memory runs out
 
     {
         HUX_calloc_func c;
         HUX_realloc_func r;
         HUX_free_func f;
         HUX_GetMemoryFunctions(&real_malloc, &c, &r, &f);
-        allowed = 1; // one more packet, then nothing
+        allowed = 1;  // one more packet, then nothing
         hux_test::ScopedMemoryHooks hooks(LimitedMalloc);
         ASSERT_TRUE(hooks.installed());
         EXPECT_EQ(HUX_WriteToDataQueue(q, data.data(), 3000), -1);

@@ -38,18 +38,28 @@ int64_t Bits(float x)
 TEST(AudioMix, EveryFormatClipsToItsRange)
 {
     const MixCase cases[] = {
-        {HUX_AUDIO_U8, 77, 128, 100, 77},          {HUX_AUDIO_U8, 200, 200, 128, 255},
-        {HUX_AUDIO_U8, 20, 10, 128, 0},            {HUX_AUDIO_U8, 128, 192, 64, 160},
-        {HUX_AUDIO_S8, 100, 100, 128, 127},        {HUX_AUDIO_S8, -100, -100, 128, -128},
+        {HUX_AUDIO_U8, 77, 128, 100, 77},
+        {HUX_AUDIO_U8, 200, 200, 128, 255},
+        {HUX_AUDIO_U8, 20, 10, 128, 0},
+        {HUX_AUDIO_U8, 128, 192, 64, 160},
+        {HUX_AUDIO_S8, 100, 100, 128, 127},
+        {HUX_AUDIO_S8, -100, -100, 128, -128},
         {HUX_AUDIO_S8, 10, -3, 64, 9},
-        {HUX_AUDIO_S16LSB, 30000, 10000, 128, 32767}, {HUX_AUDIO_S16LSB, -30000, -10000, 128, -32768},
-        {HUX_AUDIO_S16LSB, 0, 1000, 64, 500},      {HUX_AUDIO_S16LSB, 0, -3, 64, -1},
-        {HUX_AUDIO_S16LSB, 0, 20000, 256, -25536}, // the scaled source keeps to 16 bits
-        {HUX_AUDIO_S16MSB, 30000, 10000, 128, 32767}, {HUX_AUDIO_S16MSB, 1, 2, 128, 3},
-        {HUX_AUDIO_U16LSB, 32768, 12345, 128, 12345}, {HUX_AUDIO_U16LSB, 60000, 60000, 128, 65535},
-        {HUX_AUDIO_U16MSB, 32768, 54321, 128, 54321}, {HUX_AUDIO_U16MSB, 1000, 1000, 128, 0},
-        {HUX_AUDIO_S32LSB, INT32_MAX - 5, 100, 128, INT32_MAX}, {HUX_AUDIO_S32LSB, INT32_MIN, -1, 128, INT32_MIN},
-        {HUX_AUDIO_S32LSB, 0, INT32_MAX, 256, INT32_MAX},       {HUX_AUDIO_S32MSB, 5, -7, 64, 2},
+        {HUX_AUDIO_S16LSB, 30000, 10000, 128, 32767},
+        {HUX_AUDIO_S16LSB, -30000, -10000, 128, -32768},
+        {HUX_AUDIO_S16LSB, 0, 1000, 64, 500},
+        {HUX_AUDIO_S16LSB, 0, -3, 64, -1},
+        {HUX_AUDIO_S16LSB, 0, 20000, 256, -25536},  // the scaled source keeps to 16 bits
+        {HUX_AUDIO_S16MSB, 30000, 10000, 128, 32767},
+        {HUX_AUDIO_S16MSB, 1, 2, 128, 3},
+        {HUX_AUDIO_U16LSB, 32768, 12345, 128, 12345},
+        {HUX_AUDIO_U16LSB, 60000, 60000, 128, 65535},
+        {HUX_AUDIO_U16MSB, 32768, 54321, 128, 54321},
+        {HUX_AUDIO_U16MSB, 1000, 1000, 128, 0},
+        {HUX_AUDIO_S32LSB, INT32_MAX - 5, 100, 128, INT32_MAX},
+        {HUX_AUDIO_S32LSB, INT32_MIN, -1, 128, INT32_MIN},
+        {HUX_AUDIO_S32LSB, 0, INT32_MAX, 256, INT32_MAX},
+        {HUX_AUDIO_S32MSB, 5, -7, 64, 2},
         {HUX_AUDIO_F32LSB, Bits(0.5f), Bits(0.75f), 128, Bits(1.25f)},
         {HUX_AUDIO_F32MSB, Bits(0.5f), Bits(0.75f), 64, Bits(0.875f)},
         {HUX_AUDIO_F32LSB, Bits(3e38f), Bits(3e38f), 128, Bits(3.4028234663852886e38f)},
@@ -59,8 +69,8 @@ TEST(AudioMix, EveryFormatClipsToItsRange)
         Put(c.format, c.dst, dst);
         Put(c.format, c.src, src);
         HUX_MixAudioFormat(dst, src, c.format, HUX_AUDIO_BITSIZE(c.format) / 8, c.volume);
-        EXPECT_EQ(Get(c.format, dst), c.want) << "format " << c.format << ": " << c.dst << " + " << c.src << " at "
-                                              << c.volume;
+        EXPECT_EQ(Get(c.format, dst), c.want)
+            << "format " << c.format << ": " << c.dst << " + " << c.src << " at " << c.volume;
     }
 }
 
@@ -76,7 +86,7 @@ TEST(AudioMix, VolumeZeroLengthAndUnknownFormat)
     HUX_MixAudioFormat(dst, src, HUX_AUDIO_S16LSB, 5, 128);
     EXPECT_EQ(dst[0], 11);
     EXPECT_EQ(dst[2], 22);
-    EXPECT_EQ(dst[4], 9); // half a sample is left alone
+    EXPECT_EQ(dst[4], 9);  // half a sample is left alone
 
     HUX_MixAudioFormat(dst, src, 0x1234, 5, 128);
     EXPECT_STREQ(HUX_GetError(), "HUX_MixAudioFormat(): unknown audio format");
@@ -134,8 +144,8 @@ TEST(AudioMix, VectorLoopsGiveThePlainLoopsBytes)
     const HUX_AudioFormat formats[] = {HUX_AUDIO_U8,     HUX_AUDIO_S8,     HUX_AUDIO_S16LSB, HUX_AUDIO_S16MSB,
                                        HUX_AUDIO_U16LSB, HUX_AUDIO_U16MSB, HUX_AUDIO_S32LSB, HUX_AUDIO_S32MSB,
                                        HUX_AUDIO_F32LSB, HUX_AUDIO_F32MSB};
-    const int volumes[] = {128, 64, 1, 2, 127, 129, 200, 255, 256, 1000, 32767, 32768, 65535,
-                           -1, -64, -128, -255, -256, -32768, -32769, -65535};
+    const int volumes[] = {128,   64,    1,  2,   127,  129,  200,  255,    256,    1000,  32767,
+                           32768, 65535, -1, -64, -128, -255, -256, -32768, -32769, -65535};
     const int wide_volumes[] = {INT32_MAX, INT32_MIN, 1 << 24, -(1 << 24)};
     constexpr size_t kLen = 16 * 37 + 7;
     for (HUX_AudioFormat f : formats) {

@@ -26,8 +26,8 @@ TEST(AudioResampler, FilterTableFollowsTheKaiserRule)
         const double want = std::sin(M_PI * x) / (M_PI * x) * BesselI0(beta * std::sqrt(1.0 - w * w)) / BesselI0(beta);
         ASSERT_NEAR(HUX_ResamplerFilter[j], want, 1e-7) << "entry " << j;
     }
-    const std::pair<int, double> telling[] = {{1, 0.99999368}, {2, 0.99997437}, {256, 0.6138072}, {511, 0.001689399},
-                                              {512, -2.4e-8},  {513, -0.0016809}, {2559, 1.07e-6}, {2560, 0.0}};
+    const std::pair<int, double> telling[] = {{1, 0.99999368}, {2, 0.99997437},   {256, 0.6138072}, {511, 0.001689399},
+                                              {512, -2.4e-8},  {513, -0.0016809}, {2559, 1.07e-6},  {2560, 0.0}};
     for (auto [j, v] : telling) EXPECT_NEAR(HUX_ResamplerFilter[j], v, 1e-7) << "entry " << j;
 
     for (int j = 0; j < HUX_RESAMPLER_FILTER_SIZE - 1; ++j)
@@ -61,7 +61,8 @@ TEST(AudioResampler, OutputStopsAtCapacity)
 {
     std::vector<float> in(800 * 2, 0.5f), out(100 * 2 + 1, -9.0f);
     const float zeros[16] = {};
-    EXPECT_EQ(HUX_ResampleAudio(2, 8000, 22050, zeros, zeros, 8, in.data(), 800 * 8, out.data(), 100 * 8 + 4, nullptr, nullptr),
+    EXPECT_EQ(HUX_ResampleAudio(2, 8000, 22050, zeros, zeros, 8, in.data(), 800 * 8, out.data(), 100 * 8 + 4, nullptr,
+                                nullptr),
               100 * 8);
     EXPECT_EQ(out[200], -9.0f);
     EXPECT_NE(out[199], -9.0f);
@@ -71,11 +72,10 @@ TEST(AudioResampler, ImpulseAtTheStartComesOutWhole)
 {
     std::vector<float> in(100, 0.0f);
     in[0] = 1.0f;
-    std::vector<float> out =
-        FromBytes<float>(ConvertOnce(HUX_AUDIO_F32, 1, 22050, HUX_AUDIO_F32, 1, 44100, Bytes(in)));
+    std::vector<float> out = FromBytes<float>(ConvertOnce(HUX_AUDIO_F32, 1, 22050, HUX_AUDIO_F32, 1, 44100, Bytes(in)));
     ASSERT_EQ(out.size(), 200u);
     EXPECT_EQ(out[0], 1.0f);
-    EXPECT_EQ(out[2], 0.0f); // a zero crossing of the filter lies on every input frame
+    EXPECT_EQ(out[2], 0.0f);  // a zero crossing of the filter lies on every input frame
 }
 
 TEST(AudioResampler, ConstantUpsampledStaysConstantAwayFromTheEnds)
@@ -84,7 +84,7 @@ TEST(AudioResampler, ConstantUpsampledStaysConstantAwayFromTheEnds)
     std::vector<float> out = FromBytes<float>(ConvertOnce(HUX_AUDIO_F32, 1, 8000, HUX_AUDIO_F32, 1, 16000, Bytes(in)));
     ASSERT_EQ(out.size(), 400u);
     for (size_t i = 12; i < 388; ++i) EXPECT_NEAR(out[i], 1.0f, 2e-3) << i;
-    EXPECT_LT(out[399], 0.9f); // silence follows the last frame
+    EXPECT_LT(out[399], 0.9f);  // silence follows the last frame
 }
 
 struct SineCase {
@@ -96,8 +96,7 @@ struct SineCase {
 TEST(AudioResampler, SineKeepsFrequencyAndAmplitude)
 {
     // The long buffer would show positions that lose precision with time.
-    const SineCase cases[] = {
-        {44100, 48000, 2, 2}, {48000, 22050, 2, 2}, {44100, 48000, 1, 30}, {48000, 22050, 6, 2}};
+    const SineCase cases[] = {{44100, 48000, 2, 2}, {48000, 22050, 2, 2}, {44100, 48000, 1, 30}, {48000, 22050, 6, 2}};
     for (const SineCase &c : cases) {
         const size_t frames = (size_t)c.in_rate * c.seconds;
         std::vector<float> in = Sine(c.in_rate, c.channels, frames, 1000.0, 0.5);

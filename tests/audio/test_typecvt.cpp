@@ -41,12 +41,18 @@ struct EndPoint {
 TEST(AudioTypeCVT, ScalarTruncatesVectorRounds)
 {
     const EndPoint cases[] = {
-        {HUX_AUDIO_S8, -1.0f, -128, -127},          {HUX_AUDIO_S8, 1.0f, 127, 127},
-        {HUX_AUDIO_S8, 0.5f, 63, 64},               {HUX_AUDIO_U8, -1.0f, 0, 0},
-        {HUX_AUDIO_U8, 1.0f, 255, 254},             {HUX_AUDIO_S16, -1.0f, -32768, -32767},
-        {HUX_AUDIO_S16, 1.0f, 32767, 32767},        {HUX_AUDIO_S16, 0.5f, 16383, 16384},
-        {HUX_AUDIO_S16, 3.0f, 32767, 32767},        {HUX_AUDIO_S16, -7.0f, -32768, -32767},
-        {HUX_AUDIO_U16, -1.0f, 0, 1},               {HUX_AUDIO_U16, 1.0f, 65535, 65535},
+        {HUX_AUDIO_S8, -1.0f, -128, -127},
+        {HUX_AUDIO_S8, 1.0f, 127, 127},
+        {HUX_AUDIO_S8, 0.5f, 63, 64},
+        {HUX_AUDIO_U8, -1.0f, 0, 0},
+        {HUX_AUDIO_U8, 1.0f, 255, 254},
+        {HUX_AUDIO_S16, -1.0f, -32768, -32767},
+        {HUX_AUDIO_S16, 1.0f, 32767, 32767},
+        {HUX_AUDIO_S16, 0.5f, 16383, 16384},
+        {HUX_AUDIO_S16, 3.0f, 32767, 32767},
+        {HUX_AUDIO_S16, -7.0f, -32768, -32767},
+        {HUX_AUDIO_U16, -1.0f, 0, 1},
+        {HUX_AUDIO_U16, 1.0f, 65535, 65535},
         {HUX_AUDIO_S32, -1.0f, INT32_MIN, -8388607LL * 256},
         {HUX_AUDIO_S32, 1.0f, INT32_MAX, 8388607LL * 256},
         {HUX_AUDIO_S32, 0.5f, 4194303LL * 256, 4194304LL * 256},
@@ -62,8 +68,7 @@ TEST(AudioTypeCVT, AlignmentChoosesTheRule)
 {
     // Aligned: one block of 8, then the last 3 by the scalar rule.
     std::vector<int64_t> s16 = FromFloatRun(HUX_AUDIO_S16, 0.5f, 11, 0);
-    EXPECT_EQ(s16, (std::vector<int64_t>{16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384, 16383, 16383,
-                                         16383}));
+    EXPECT_EQ(s16, (std::vector<int64_t>{16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384, 16383, 16383, 16383}));
     // Narrowing from a misaligned start: input and output are never aligned
     // together, so every sample takes the scalar rule.
     for (int64_t v : FromFloatRun(HUX_AUDIO_S16, 0.5f, 40, 4)) EXPECT_EQ(v, 16383);

@@ -100,10 +100,8 @@ TEST_F(AudioDeviceTest, EveryDeviceIdIsUnknown)
             const char *name;
             void (*call)(HUX_AudioDeviceID);
         } calls[] = {
-            {"close", HUX_CloseAudioDevice},
-            {"pause", [](HUX_AudioDeviceID d) { HUX_PauseAudioDevice(d, 1); }},
-            {"lock", HUX_LockAudioDevice},
-            {"unlock", HUX_UnlockAudioDevice},
+            {"close", HUX_CloseAudioDevice},       {"pause", [](HUX_AudioDeviceID d) { HUX_PauseAudioDevice(d, 1); }},
+            {"lock", HUX_LockAudioDevice},         {"unlock", HUX_UnlockAudioDevice},
             {"clear queue", HUX_ClearQueuedAudio},
         };
         for (const auto &c : calls) {

@@ -46,14 +46,14 @@ uint32_t Narrow(int v, uint32_t mask)
 
 RGBA SplitRaw(const HUX_PixelFormat *f, uint32_t raw)
 {
-    return { Channel(raw, f->Rmask), Channel(raw, f->Gmask), Channel(raw, f->Bmask), Channel(raw, f->Amask) };
+    return {Channel(raw, f->Rmask), Channel(raw, f->Gmask), Channel(raw, f->Bmask), Channel(raw, f->Amask)};
 }
 
 // 3-byte pixels hold whole bytes and no alpha.
 RGBA Split(const HUX_PixelFormat *f, const uint8_t *p)
 {
     if (f->BytesPerPixel == 3) {
-        return { p[Shift(f->Rmask) / 8], p[Shift(f->Gmask) / 8], p[Shift(f->Bmask) / 8], 255 };
+        return {p[Shift(f->Rmask) / 8], p[Shift(f->Gmask) / 8], p[Shift(f->Bmask) / 8], 255};
     }
     return SplitRaw(f, ReadRaw(p, f->BytesPerPixel));
 }
@@ -83,7 +83,7 @@ int BlendC(int s, int d, int sa)
 
 RGBA Blend(RGBA s, RGBA d, int sa)
 {
-    return { BlendC(s.r, d.r, sa), BlendC(s.g, d.g, sa), BlendC(s.b, d.b, sa), sa + d.a - sa * d.a / 255 };
+    return {BlendC(s.r, d.r, sa), BlendC(s.g, d.g, sa), BlendC(s.b, d.b, sa), sa + d.a - sa * d.a / 255};
 }
 
 uint8_t Index332(RGBA c)
@@ -99,10 +99,10 @@ uint8_t Through(const uint8_t *table, uint8_t index)
 RGBA PaletteColor(const HUX_Palette *pal, uint32_t index)
 {
     if (!pal || index >= (uint32_t)pal->ncolors) {
-        return { 0, 0, 0, 0 };
+        return {0, 0, 0, 0};
     }
     const HUX_Color &c = pal->colors[index];
-    return { c.r, c.g, c.b, c.a };
+    return {c.r, c.g, c.b, c.a};
 }
 
 int Floor256(int v)
@@ -223,7 +223,8 @@ void RGB565Table(const Job &j)
         const uint32_t v = SourceRaw(j, x, y);
         const uint32_t r = (v >> 11) * 255 / 31, g6 = (v >> 5) & 63, b = (v & 31) * 255 / 31;
         const uint32_t g = (g6 & 0x38) * 255 / 63 + (g6 & 7) * 4;
-        WriteRaw(d, 4, (r << Shift(D->Rmask)) | (g << Shift(D->Gmask)) | (b << Shift(D->Bmask)) | (0xFFu << (8 * free_byte)));
+        WriteRaw(d, 4,
+                 (r << Shift(D->Rmask)) | (g << Shift(D->Gmask)) | (b << Shift(D->Bmask)) | (0xFFu << (8 * free_byte)));
     });
 }
 
@@ -403,8 +404,8 @@ void RGBPixelAlphaMMX(const Job &j)
 struct Fields {
     int shift[3], width[3];
 };
-constexpr Fields k565 = { { 11, 5, 0 }, { 5, 6, 5 } };
-constexpr Fields k555 = { { 10, 5, 0 }, { 5, 5, 5 } };
+constexpr Fields k565 = {{11, 5, 0}, {5, 6, 5}};
+constexpr Fields k555 = {{10, 5, 0}, {5, 5, 5}};
 
 uint32_t FieldBlend(uint32_t s, uint32_t d, int a5, const Fields &f)
 {
@@ -448,13 +449,13 @@ void ARGBto16PixelAlpha(const Job &j, bool is565)
 struct LayoutBytes {
     int r, g, b, a;  // byte of each channel, -1 for none
 };
-constexpr LayoutBytes kLayouts[6] = { { 2, 1, 0, -1 }, { 0, 1, 2, -1 }, { 2, 1, 0, 3 },
-                                      { 3, 2, 1, 0 },  { 0, 1, 2, 3 },  { 1, 2, 3, 0 } };
+constexpr LayoutBytes kLayouts[6] = {{2, 1, 0, -1}, {0, 1, 2, -1}, {2, 1, 0, 3},
+                                     {3, 2, 1, 0},  {0, 1, 2, 3},  {1, 2, 3, 0}};
 
 RGBA Unpack(int layout, uint32_t v)
 {
     const LayoutBytes &l = kLayouts[layout];
-    return { Lane(v, l.r), Lane(v, l.g), Lane(v, l.b), l.a >= 0 ? Lane(v, l.a) : 255 };
+    return {Lane(v, l.r), Lane(v, l.g), Lane(v, l.b), l.a >= 0 ? Lane(v, l.a) : 255};
 }
 
 uint32_t PackLayout(int layout, RGBA c)
@@ -479,17 +480,13 @@ RGBA BlendStep(int flags, RGBA s, RGBA d, bool mul_sets_alpha)
     }
     const int inv = 255 - s.a;
     switch (flags & 0xF0) {
-    case 0x10:
-        return { s.r + inv * d.r / 255, s.g + inv * d.g / 255, s.b + inv * d.b / 255, s.a + inv * d.a / 255 };
-    case 0x20:
-        return { Min255(s.r + d.r), Min255(s.g + d.g), Min255(s.b + d.b), d.a };
-    case 0x40:
-        return { s.r * d.r / 255, s.g * d.g / 255, s.b * d.b / 255, d.a };
+    case 0x10: return {s.r + inv * d.r / 255, s.g + inv * d.g / 255, s.b + inv * d.b / 255, s.a + inv * d.a / 255};
+    case 0x20: return {Min255(s.r + d.r), Min255(s.g + d.g), Min255(s.b + d.b), d.a};
+    case 0x40: return {s.r * d.r / 255, s.g * d.g / 255, s.b * d.b / 255, d.a};
     case 0x80:
-        return { Min255((s.r * d.r + d.r * inv) / 255), Min255((s.g * d.g + d.g * inv) / 255),
-                 Min255((s.b * d.b + d.b * inv) / 255), mul_sets_alpha ? 255 : d.a };
-    default:
-        return d;
+        return {Min255((s.r * d.r + d.r * inv) / 255), Min255((s.g * d.g + d.g * inv) / 255),
+                Min255((s.b * d.b + d.b * inv) / 255), mul_sets_alpha ? 255 : d.a};
+    default: return d;
     }
 }
 
@@ -510,7 +507,7 @@ RGBA SlowDecode(const HUX_PixelFormat *f, const uint8_t *p)
 {
     if (f->format == HUX_PIXELFORMAT_ARGB2101010) {
         const uint32_t v = ReadRaw(p, 4);
-        return { (int)((v >> 22) & 0xFF), (int)((v >> 12) & 0xFF), (int)((v >> 2) & 0xFF), (int)(v >> 30) * 85 };
+        return {(int)((v >> 22) & 0xFF), (int)((v >> 12) & 0xFF), (int)((v >> 2) & 0xFF), (int)(v >> 30) * 85};
     }
     RGBA c = Split(f, p);
     if (!f->Amask) c.a = 255;
@@ -535,78 +532,78 @@ Rule Bind(void (*f)(const Job &, bool), bool arg)
 std::vector<Member> BuildMembers()
 {
     std::vector<Member> m = {
-        { HUX_BlitCopy, "HUX_BlitCopy", Copy },
-        { HUX_Blit_Slow, "HUX_Blit_Slow", Slow },
+        {HUX_BlitCopy, "HUX_BlitCopy", Copy},
+        {HUX_Blit_Slow, "HUX_Blit_Slow", Slow},
         // 1-, 4- and 8-bit indexed sources
-        { BlitBto1, "BlitBto1", Bind(IndexTable, false) },
-        { BlitBto2, "BlitBto2", Bind(IndexTable, false) },
-        { BlitBto3, "BlitBto3", Bind(IndexTable, false) },
-        { BlitBto4, "BlitBto4", Bind(IndexTable, false) },
-        { BlitBto1Key, "BlitBto1Key", Bind(IndexTable, true) },
-        { BlitBto2Key, "BlitBto2Key", Bind(IndexTable, true) },
-        { BlitBto3Key, "BlitBto3Key", Bind(IndexTable, true) },
-        { BlitBto4Key, "BlitBto4Key", Bind(IndexTable, true) },
-        { BlitBtoNAlpha, "BlitBtoNAlpha", Bind(IndexAlpha, false) },
-        { BlitBtoNAlphaKey, "BlitBtoNAlphaKey", Bind(IndexAlpha, true) },
-        { Blit4bto4, "Blit4bto4", Bind(IndexTable, false) },
-        { Blit4bto4Key, "Blit4bto4Key", Bind(IndexTable, true) },
-        { Blit1to1, "Blit1to1", Bind(IndexTable, false) },
-        { Blit1to2, "Blit1to2", Bind(IndexTable, false) },
-        { Blit1to3, "Blit1to3", Bind(IndexTable, false) },
-        { Blit1to4, "Blit1to4", Bind(IndexTable, false) },
-        { Blit1to1Key, "Blit1to1Key", Bind(IndexTable, true) },
-        { Blit1to2Key, "Blit1to2Key", Bind(IndexTable, true) },
-        { Blit1to3Key, "Blit1to3Key", Bind(IndexTable, true) },
-        { Blit1to4Key, "Blit1to4Key", Bind(IndexTable, true) },
-        { Blit1toNAlpha, "Blit1toNAlpha", Bind(IndexAlpha, false) },
-        { Blit1toNAlphaKey, "Blit1toNAlphaKey", Bind(IndexAlpha, true) },
+        {BlitBto1, "BlitBto1", Bind(IndexTable, false)},
+        {BlitBto2, "BlitBto2", Bind(IndexTable, false)},
+        {BlitBto3, "BlitBto3", Bind(IndexTable, false)},
+        {BlitBto4, "BlitBto4", Bind(IndexTable, false)},
+        {BlitBto1Key, "BlitBto1Key", Bind(IndexTable, true)},
+        {BlitBto2Key, "BlitBto2Key", Bind(IndexTable, true)},
+        {BlitBto3Key, "BlitBto3Key", Bind(IndexTable, true)},
+        {BlitBto4Key, "BlitBto4Key", Bind(IndexTable, true)},
+        {BlitBtoNAlpha, "BlitBtoNAlpha", Bind(IndexAlpha, false)},
+        {BlitBtoNAlphaKey, "BlitBtoNAlphaKey", Bind(IndexAlpha, true)},
+        {Blit4bto4, "Blit4bto4", Bind(IndexTable, false)},
+        {Blit4bto4Key, "Blit4bto4Key", Bind(IndexTable, true)},
+        {Blit1to1, "Blit1to1", Bind(IndexTable, false)},
+        {Blit1to2, "Blit1to2", Bind(IndexTable, false)},
+        {Blit1to3, "Blit1to3", Bind(IndexTable, false)},
+        {Blit1to4, "Blit1to4", Bind(IndexTable, false)},
+        {Blit1to1Key, "Blit1to1Key", Bind(IndexTable, true)},
+        {Blit1to2Key, "Blit1to2Key", Bind(IndexTable, true)},
+        {Blit1to3Key, "Blit1to3Key", Bind(IndexTable, true)},
+        {Blit1to4Key, "Blit1to4Key", Bind(IndexTable, true)},
+        {Blit1toNAlpha, "Blit1toNAlpha", Bind(IndexAlpha, false)},
+        {Blit1toNAlphaKey, "Blit1toNAlphaKey", Bind(IndexAlpha, true)},
         // blending
-        { BlitNtoNPixelAlpha, "BlitNtoNPixelAlpha", [](const Job &j) { GenericAlpha(j, true, false); } },
-        { BlitNtoNSurfaceAlpha, "BlitNtoNSurfaceAlpha", [](const Job &j) { GenericAlpha(j, false, false); } },
-        { BlitNtoNSurfaceAlphaKey, "BlitNtoNSurfaceAlphaKey", [](const Job &j) { GenericAlpha(j, false, true); } },
-        { BlitNto1PixelAlpha, "BlitNto1PixelAlpha", [](const Job &j) { GenericAlpha(j, true, false); } },
-        { BlitNto1SurfaceAlpha, "BlitNto1SurfaceAlpha", [](const Job &j) { GenericAlpha(j, false, false); } },
-        { BlitNto1SurfaceAlphaKey, "BlitNto1SurfaceAlphaKey", [](const Job &j) { GenericAlpha(j, false, true); } },
-        { BlitRGBtoRGBSurfaceAlpha, "BlitRGBtoRGBSurfaceAlpha", RGBSurfaceAlpha },
-        { BlitRGBtoRGBSurfaceAlphaMMX, "BlitRGBtoRGBSurfaceAlphaMMX", RGBSurfaceAlphaMMX },
-        { BlitRGBtoRGBPixelAlpha, "BlitRGBtoRGBPixelAlpha", Bind(RGBPixelAlpha, false) },
-        { BlitRGBtoRGBPixelAlphaMMX, "BlitRGBtoRGBPixelAlphaMMX", RGBPixelAlphaMMX },
-        { BlitRGBtoRGBPixelAlphaMMX3DNOW, "BlitRGBtoRGBPixelAlphaMMX3DNOW", RGBPixelAlphaMMX },
-        { BlitRGBtoBGRPixelAlpha, "BlitRGBtoBGRPixelAlpha", Bind(RGBPixelAlpha, true) },
-        { Blit565to565SurfaceAlpha, "Blit565to565SurfaceAlpha", Bind(SurfaceAlpha16, true) },
-        { Blit565to565SurfaceAlphaMMX, "Blit565to565SurfaceAlphaMMX", Bind(SurfaceAlpha16, true) },
-        { Blit555to555SurfaceAlpha, "Blit555to555SurfaceAlpha", Bind(SurfaceAlpha16, false) },
-        { Blit555to555SurfaceAlphaMMX, "Blit555to555SurfaceAlphaMMX", Bind(SurfaceAlpha16, false) },
-        { BlitARGBto565PixelAlpha, "BlitARGBto565PixelAlpha", Bind(ARGBto16PixelAlpha, true) },
-        { BlitARGBto555PixelAlpha, "BlitARGBto555PixelAlpha", Bind(ARGBto16PixelAlpha, false) },
+        {BlitNtoNPixelAlpha, "BlitNtoNPixelAlpha", [](const Job &j) { GenericAlpha(j, true, false); }},
+        {BlitNtoNSurfaceAlpha, "BlitNtoNSurfaceAlpha", [](const Job &j) { GenericAlpha(j, false, false); }},
+        {BlitNtoNSurfaceAlphaKey, "BlitNtoNSurfaceAlphaKey", [](const Job &j) { GenericAlpha(j, false, true); }},
+        {BlitNto1PixelAlpha, "BlitNto1PixelAlpha", [](const Job &j) { GenericAlpha(j, true, false); }},
+        {BlitNto1SurfaceAlpha, "BlitNto1SurfaceAlpha", [](const Job &j) { GenericAlpha(j, false, false); }},
+        {BlitNto1SurfaceAlphaKey, "BlitNto1SurfaceAlphaKey", [](const Job &j) { GenericAlpha(j, false, true); }},
+        {BlitRGBtoRGBSurfaceAlpha, "BlitRGBtoRGBSurfaceAlpha", RGBSurfaceAlpha},
+        {BlitRGBtoRGBSurfaceAlphaMMX, "BlitRGBtoRGBSurfaceAlphaMMX", RGBSurfaceAlphaMMX},
+        {BlitRGBtoRGBPixelAlpha, "BlitRGBtoRGBPixelAlpha", Bind(RGBPixelAlpha, false)},
+        {BlitRGBtoRGBPixelAlphaMMX, "BlitRGBtoRGBPixelAlphaMMX", RGBPixelAlphaMMX},
+        {BlitRGBtoRGBPixelAlphaMMX3DNOW, "BlitRGBtoRGBPixelAlphaMMX3DNOW", RGBPixelAlphaMMX},
+        {BlitRGBtoBGRPixelAlpha, "BlitRGBtoBGRPixelAlpha", Bind(RGBPixelAlpha, true)},
+        {Blit565to565SurfaceAlpha, "Blit565to565SurfaceAlpha", Bind(SurfaceAlpha16, true)},
+        {Blit565to565SurfaceAlphaMMX, "Blit565to565SurfaceAlphaMMX", Bind(SurfaceAlpha16, true)},
+        {Blit555to555SurfaceAlpha, "Blit555to555SurfaceAlpha", Bind(SurfaceAlpha16, false)},
+        {Blit555to555SurfaceAlphaMMX, "Blit555to555SurfaceAlphaMMX", Bind(SurfaceAlpha16, false)},
+        {BlitARGBto565PixelAlpha, "BlitARGBto565PixelAlpha", Bind(ARGBto16PixelAlpha, true)},
+        {BlitARGBto555PixelAlpha, "BlitARGBto555PixelAlpha", Bind(ARGBto16PixelAlpha, false)},
         // conversion
-        { Blit_RGB888_index8, "Blit_RGB888_index8", Bind(Nto1, false) },
-        { BlitNto1, "BlitNto1", Bind(Nto1, false) },
-        { Blit_RGB888_RGB565, "Blit_RGB888_RGB565", Bind(NtoN, false) },
-        { Blit_RGB888_RGB555, "Blit_RGB888_RGB555", Bind(NtoN, false) },
-        { Blit_RGB565_ARGB8888, "Blit_RGB565_ARGB8888", RGB565Table },
-        { Blit_RGB565_ABGR8888, "Blit_RGB565_ABGR8888", RGB565Table },
-        { Blit_RGB565_RGBA8888, "Blit_RGB565_RGBA8888", RGB565Table },
-        { Blit_RGB565_BGRA8888, "Blit_RGB565_BGRA8888", RGB565Table },
-        { Blit_RGB555_ARGB1555, "Blit_RGB555_ARGB1555", Or16 },
-        { Blit4to4MaskAlpha, "Blit4to4MaskAlpha", MaskAlpha },
-        { BlitNtoN, "BlitNtoN", Bind(NtoN, false) },
-        { BlitNtoNCopyAlpha, "BlitNtoNCopyAlpha", Bind(NtoN, true) },
-        { Blit_3or4_to_3or4__same_rgb, "Blit_3or4_to_3or4__same_rgb", Bind(ThreeBytes, false) },
-        { Blit_3or4_to_3or4__inversed_rgb, "Blit_3or4_to_3or4__inversed_rgb", Bind(ThreeBytes, true) },
-        { BlitNto1Key, "BlitNto1Key", Bind(Nto1, true) },
-        { Blit2to2Key, "Blit2to2Key", Key2to2 },
-        { BlitNtoNKey, "BlitNtoNKey", Bind(KeyNtoN, false) },
-        { BlitNtoNKeyCopyAlpha, "BlitNtoNKeyCopyAlpha", Bind(KeyNtoN, true) },
+        {Blit_RGB888_index8, "Blit_RGB888_index8", Bind(Nto1, false)},
+        {BlitNto1, "BlitNto1", Bind(Nto1, false)},
+        {Blit_RGB888_RGB565, "Blit_RGB888_RGB565", Bind(NtoN, false)},
+        {Blit_RGB888_RGB555, "Blit_RGB888_RGB555", Bind(NtoN, false)},
+        {Blit_RGB565_ARGB8888, "Blit_RGB565_ARGB8888", RGB565Table},
+        {Blit_RGB565_ABGR8888, "Blit_RGB565_ABGR8888", RGB565Table},
+        {Blit_RGB565_RGBA8888, "Blit_RGB565_RGBA8888", RGB565Table},
+        {Blit_RGB565_BGRA8888, "Blit_RGB565_BGRA8888", RGB565Table},
+        {Blit_RGB555_ARGB1555, "Blit_RGB555_ARGB1555", Or16},
+        {Blit4to4MaskAlpha, "Blit4to4MaskAlpha", MaskAlpha},
+        {BlitNtoN, "BlitNtoN", Bind(NtoN, false)},
+        {BlitNtoNCopyAlpha, "BlitNtoNCopyAlpha", Bind(NtoN, true)},
+        {Blit_3or4_to_3or4__same_rgb, "Blit_3or4_to_3or4__same_rgb", Bind(ThreeBytes, false)},
+        {Blit_3or4_to_3or4__inversed_rgb, "Blit_3or4_to_3or4__inversed_rgb", Bind(ThreeBytes, true)},
+        {BlitNto1Key, "BlitNto1Key", Bind(Nto1, true)},
+        {Blit2to2Key, "Blit2to2Key", Key2to2},
+        {BlitNtoNKey, "BlitNtoNKey", Bind(KeyNtoN, false)},
+        {BlitNtoNKeyCopyAlpha, "BlitNtoNKeyCopyAlpha", Bind(KeyNtoN, true)},
     };
-    static const char *const layout_names[6] = { "RGB888", "BGR888", "ARGB8888", "RGBA8888", "ABGR8888", "BGRA8888" };
-    static const char *const kind_names[7] = { "Scale",          "Blend",         "Blend_Scale",         "Modulate",
-                                               "Modulate_Scale", "Modulate_Blend", "Modulate_Blend_Scale" };
+    static const char *const layout_names[6] = {"RGB888", "BGR888", "ARGB8888", "RGBA8888", "ABGR8888", "BGRA8888"};
+    static const char *const kind_names[7] = {"Scale",          "Blend",          "Blend_Scale",         "Modulate",
+                                              "Modulate_Scale", "Modulate_Blend", "Modulate_Blend_Scale"};
     for (int i = 0; i < 126; ++i) {
         const int s = i / 21, d = i / 7 % 3, k = i % 7;
-        m.push_back({ HUX_GeneratedBlitFuncTable[i].func,
-                      std::string("HUX_Blit_") + layout_names[s] + "_" + layout_names[d] + "_" + kind_names[k],
-                      [s, d, k](const Job &j) { Generated(s, d, k, j); } });
+        m.push_back({HUX_GeneratedBlitFuncTable[i].func,
+                     std::string("HUX_Blit_") + layout_names[s] + "_" + layout_names[d] + "_" + kind_names[k],
+                     [s, d, k](const Job &j) { Generated(s, d, k, j); }});
     }
     // The SSE2 blend rows follow the rule of the member each stands in for:
     // ADD the generated row of its pair (the general blitter onto
@@ -627,10 +624,10 @@ std::vector<Member> BuildMembers()
         } else {
             rule = Bind(RGBPixelAlpha, true);
         }
-        m.push_back({ row.func,
-                      std::string("HUX_BlendRow_") + layout_names[s] + "_" + layout_names[d] + (add ? "_Add" : "_Blend") +
-                          (row.cpu & HUX_BLIT_CPU_AVX2 ? "_AVX2" : ""),
-                      rule });
+        m.push_back({row.func,
+                     std::string("HUX_BlendRow_") + layout_names[s] + "_" + layout_names[d] +
+                         (add ? "_Add" : "_Blend") + (row.cpu & HUX_BLIT_CPU_AVX2 ? "_AVX2" : ""),
+                     rule});
     }
     return m;
 }
@@ -680,8 +677,7 @@ void Slow(const Job &j)
         RGBA c = SlowDecode(j.sf, sp);
         if (j.flags & HUX_COPY_COLORKEY) {
             const uint32_t raw = j.sf->BytesPerPixel == 3 ? ((uint32_t)c.r << Shift(j.sf->Rmask)) |
-                                                                ((uint32_t)c.g << Shift(j.sf->Gmask)) |
-                                                                ((uint32_t)c.b << Shift(j.sf->Bmask))
+                    ((uint32_t)c.g << Shift(j.sf->Gmask)) | ((uint32_t)c.b << Shift(j.sf->Bmask))
                                                           : ReadRaw(sp, j.sf->BytesPerPixel);
             if (MaskedKeyed(j, raw)) return;
         }
@@ -700,7 +696,7 @@ void Stretch(const Job &j)
 std::vector<HUX_BlitFuncEntry> BlendRows()
 {
     std::vector<HUX_BlitFuncEntry> rows;
-    for (const auto *table : { &HUX_BlendBlitFuncTableAVX2, &HUX_BlendBlitFuncTable }) {
+    for (const auto *table : {&HUX_BlendBlitFuncTableAVX2, &HUX_BlendBlitFuncTable}) {
         for (const HUX_BlitFuncEntry &row : *table) {
             if (row.func) rows.push_back(row);
         }

@@ -22,21 +22,21 @@ struct Attributes {
 };
 
 const Attributes kAttributes[] = {
-    { "none", false, HUX_BLENDMODE_NONE, 255, 255, 255, 255 },
-    { "key", true, HUX_BLENDMODE_NONE, 255, 255, 255, 255 },
-    { "blend", false, HUX_BLENDMODE_BLEND, 255, 255, 255, 255 },
-    { "add", false, HUX_BLENDMODE_ADD, 255, 255, 255, 255 },
-    { "mod", false, HUX_BLENDMODE_MOD, 255, 255, 255, 255 },
-    { "mul", false, HUX_BLENDMODE_MUL, 255, 255, 255, 255 },
-    { "colour modulation", false, HUX_BLENDMODE_NONE, 200, 100, 50, 255 },
-    { "alpha modulation", false, HUX_BLENDMODE_NONE, 255, 255, 255, 128 },
-    { "surface alpha", false, HUX_BLENDMODE_BLEND, 255, 255, 255, 100 },
-    { "surface alpha 128", false, HUX_BLENDMODE_BLEND, 255, 255, 255, 128 },
-    { "surface alpha 0", false, HUX_BLENDMODE_BLEND, 255, 255, 255, 0 },
-    { "key and surface alpha", true, HUX_BLENDMODE_BLEND, 255, 255, 255, 77 },
-    { "modulated add", false, HUX_BLENDMODE_ADD, 200, 100, 50, 150 },
-    { "key and blend", true, HUX_BLENDMODE_BLEND, 255, 255, 255, 255 },
-    { "key and modulated mul", true, HUX_BLENDMODE_MUL, 10, 250, 128, 200 },
+    {"none", false, HUX_BLENDMODE_NONE, 255, 255, 255, 255},
+    {"key", true, HUX_BLENDMODE_NONE, 255, 255, 255, 255},
+    {"blend", false, HUX_BLENDMODE_BLEND, 255, 255, 255, 255},
+    {"add", false, HUX_BLENDMODE_ADD, 255, 255, 255, 255},
+    {"mod", false, HUX_BLENDMODE_MOD, 255, 255, 255, 255},
+    {"mul", false, HUX_BLENDMODE_MUL, 255, 255, 255, 255},
+    {"colour modulation", false, HUX_BLENDMODE_NONE, 200, 100, 50, 255},
+    {"alpha modulation", false, HUX_BLENDMODE_NONE, 255, 255, 255, 128},
+    {"surface alpha", false, HUX_BLENDMODE_BLEND, 255, 255, 255, 100},
+    {"surface alpha 128", false, HUX_BLENDMODE_BLEND, 255, 255, 255, 128},
+    {"surface alpha 0", false, HUX_BLENDMODE_BLEND, 255, 255, 255, 0},
+    {"key and surface alpha", true, HUX_BLENDMODE_BLEND, 255, 255, 255, 77},
+    {"modulated add", false, HUX_BLENDMODE_ADD, 200, 100, 50, 150},
+    {"key and blend", true, HUX_BLENDMODE_BLEND, 255, 255, 255, 255},
+    {"key and modulated mul", true, HUX_BLENDMODE_MUL, 10, 250, 128, 200},
 };
 
 struct Size {
@@ -44,7 +44,7 @@ struct Size {
 };
 
 // Odd sizes, one past a 64-pixel chunk, and scalings both ways.
-const Size kSizes[] = { { 1, 1, 1, 1 }, { 9, 3, 9, 3 }, { 70, 2, 70, 2 }, { 5, 3, 13, 2 }, { 11, 4, 3, 5 } };
+const Size kSizes[] = {{1, 1, 1, 1}, {9, 3, 9, 3}, {70, 2, 70, 2}, {5, 3, 13, 2}, {11, 4, 3, 5}};
 
 bool Indexed(uint32_t f)
 {
@@ -87,7 +87,8 @@ uint32_t PlantKey(Canvas &src, const HUX_Rect &r, std::mt19937 &rng)
         for (int x = 0; x < r.w; ++x) {
             if (rng() % 3 == 0) {
                 uint32_t v = (key & ~f->Amask) | ((uint32_t)rng() & f->Amask);
-                blitref::WriteRaw(src.pixels() + (ptrdiff_t)(r.y + y) * src.pitch() + (ptrdiff_t)(r.x + x) * bpp, bpp, v);
+                blitref::WriteRaw(src.pixels() + (ptrdiff_t)(r.y + y) * src.pitch() + (ptrdiff_t)(r.x + x) * bpp, bpp,
+                                  v);
             }
         }
     }
@@ -110,8 +111,8 @@ std::string CheckOne(uint32_t sf, uint32_t df, const Size &z, const Attributes &
     Canvas dst(z.dw + 4, z.dh + 2, df, (int)(rng() % 9), (int)(rng() % 16), seed + 1);
     EXPECT_TRUE(src.get() && dst.get());
     if (!src.get() || !dst.get()) return "";
-    const HUX_Rect sr = { 3, 1, z.sw, z.sh };
-    HUX_Rect dr = { 2, 1, z.dw, z.dh };
+    const HUX_Rect sr = {3, 1, z.sw, z.sh};
+    HUX_Rect dr = {2, 1, z.dw, z.dh};
     const uint32_t key = at.key ? PlantKey(src, sr, rng) : 0;
     SetAttributes(src.get(), at, key);
     const std::vector<uint8_t> src_before = src.bytes();
@@ -119,7 +120,8 @@ std::string CheckOne(uint32_t sf, uint32_t df, const Size &z, const Attributes &
 
     const bool scaled = z.sw != z.dw || z.sh != z.dh;
     HUX_ClearError();
-    const int result = scaled ? HUX_UpperBlitScaled(src.get(), &sr, dst.get(), &dr) : HUX_UpperBlit(src.get(), &sr, dst.get(), &dr);
+    const int result =
+        scaled ? HUX_UpperBlitScaled(src.get(), &sr, dst.get(), &dr) : HUX_UpperBlit(src.get(), &sr, dst.get(), &dr);
     const int flags = src.get()->map->info.flags;
     if (Unsupported(src.get()->format, dst.get()->format, flags)) {
         EXPECT_EQ(result, -1);
@@ -188,8 +190,8 @@ public:
 // The output of a child run of this program with the given mask.
 hux_test::ProcessResult RunUnder(const char *mask, const char *filter)
 {
-    return hux_test::RunProcess({ "/proc/self/exe", std::string("--gtest_filter=") + filter },
-                                { std::string("HUX_BLIT_CPU_FEATURES=") + mask, "HUX_BLIT_TEST_MEMBERS=1" });
+    return hux_test::RunProcess({"/proc/self/exe", std::string("--gtest_filter=") + filter},
+                                {std::string("HUX_BLIT_CPU_FEATURES=") + mask, "HUX_BLIT_TEST_MEMBERS=1"});
 }
 
 std::set<std::string> MembersUnder(const char *mask)
@@ -210,25 +212,26 @@ TEST(BlitFeatures, EveryMaskReachesItsMembers)
         const char *mask;
         std::vector<std::string> present, absent;
     } cases[] = {
-        { "0",
-          { "BlitRGBtoRGBPixelAlpha", "BlitRGBtoRGBSurfaceAlpha", "Blit565to565SurfaceAlpha", "Blit555to555SurfaceAlpha" },
-          { "BlitRGBtoRGBPixelAlphaMMX", "BlitRGBtoRGBSurfaceAlphaMMX", "Blit565to565SurfaceAlphaMMX",
-            "BlitRGBtoRGBPixelAlphaMMX3DNOW" } },
-        { "1",
-          { "BlitRGBtoRGBPixelAlphaMMX", "BlitRGBtoRGBSurfaceAlphaMMX", "Blit565to565SurfaceAlphaMMX",
-            "Blit555to555SurfaceAlphaMMX" },
-          { "BlitRGBtoRGBPixelAlphaMMX3DNOW", "Blit565to565SurfaceAlpha" } },
-        { "3", { "BlitRGBtoRGBPixelAlphaMMX3DNOW" }, { "BlitRGBtoRGBPixelAlphaMMX" } },
-        { "4", { "HUX_BlitCopy" }, { "BlitRGBtoRGBPixelAlphaMMX" } },
-        { "13",
-          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend", "HUX_BlendRow_ABGR8888_ARGB8888_Blend",
-            "HUX_BlendRow_RGB888_ABGR8888_Blend", "HUX_BlendRow_ARGB8888_ABGR8888_Add", "BlitRGBtoRGBPixelAlphaMMX" },
-          { "BlitRGBtoRGBPixelAlphaMMX3DNOW", "BlitRGBtoRGBPixelAlpha", "HUX_BlendRow_ARGB8888_ARGB8888_Blend_AVX2" } },
-        { "77",
-          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend_AVX2", "HUX_BlendRow_RGB888_RGB888_Add_AVX2" },
-          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend" } },
-        { "12", { "BlitRGBtoRGBPixelAlpha", "HUX_BlendRow_ARGB8888_ABGR8888_Blend" },
-          { "HUX_BlendRow_ARGB8888_ARGB8888_Blend", "BlitRGBtoRGBPixelAlphaMMX" } },
+        {"0",
+         {"BlitRGBtoRGBPixelAlpha", "BlitRGBtoRGBSurfaceAlpha", "Blit565to565SurfaceAlpha", "Blit555to555SurfaceAlpha"},
+         {"BlitRGBtoRGBPixelAlphaMMX", "BlitRGBtoRGBSurfaceAlphaMMX", "Blit565to565SurfaceAlphaMMX",
+          "BlitRGBtoRGBPixelAlphaMMX3DNOW"}},
+        {"1",
+         {"BlitRGBtoRGBPixelAlphaMMX", "BlitRGBtoRGBSurfaceAlphaMMX", "Blit565to565SurfaceAlphaMMX",
+          "Blit555to555SurfaceAlphaMMX"},
+         {"BlitRGBtoRGBPixelAlphaMMX3DNOW", "Blit565to565SurfaceAlpha"}},
+        {"3", {"BlitRGBtoRGBPixelAlphaMMX3DNOW"}, {"BlitRGBtoRGBPixelAlphaMMX"}},
+        {"4", {"HUX_BlitCopy"}, {"BlitRGBtoRGBPixelAlphaMMX"}},
+        {"13",
+         {"HUX_BlendRow_ARGB8888_ARGB8888_Blend", "HUX_BlendRow_ABGR8888_ARGB8888_Blend",
+          "HUX_BlendRow_RGB888_ABGR8888_Blend", "HUX_BlendRow_ARGB8888_ABGR8888_Add", "BlitRGBtoRGBPixelAlphaMMX"},
+         {"BlitRGBtoRGBPixelAlphaMMX3DNOW", "BlitRGBtoRGBPixelAlpha", "HUX_BlendRow_ARGB8888_ARGB8888_Blend_AVX2"}},
+        {"77",
+         {"HUX_BlendRow_ARGB8888_ARGB8888_Blend_AVX2", "HUX_BlendRow_RGB888_RGB888_Add_AVX2"},
+         {"HUX_BlendRow_ARGB8888_ARGB8888_Blend"}},
+        {"12",
+         {"BlitRGBtoRGBPixelAlpha", "HUX_BlendRow_ARGB8888_ABGR8888_Blend"},
+         {"HUX_BlendRow_ARGB8888_ARGB8888_Blend", "BlitRGBtoRGBPixelAlphaMMX"}},
     };
     std::set<std::string> all;
     for (const auto &c : cases) {
@@ -255,11 +258,12 @@ TEST(BlitFeatures, MaskIsReadWithPercentU)
     const struct {
         const char *value;
         const char *expect;
-    } cases[] = { { "5", "5" }, { "0", "0" }, { "not a number", "0" }, { "12abc", "12" } };
+    } cases[] = {{"5", "5"}, {"0", "0"}, {"not a number", "0"}, {"12abc", "12"}};
     for (const auto &c : cases) {
         const hux_test::ProcessResult r = RunUnder(c.value, "GeneratedTable.RowsFollowTheirRule");
         EXPECT_EQ(r.status, 0) << c.value << "\n" << r.out.substr(0, 2000);
-        EXPECT_NE(r.out.find(std::string("features: ") + c.expect + "\n"), std::string::npos) << c.value << "\n" << r.out;
+        EXPECT_NE(r.out.find(std::string("features: ") + c.expect + "\n"), std::string::npos) << c.value << "\n"
+                                                                                              << r.out;
         EXPECT_NE(r.out.find(std::string("features later: ") + c.expect + "\n"), std::string::npos) << c.value;
     }
 }

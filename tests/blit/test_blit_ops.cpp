@@ -49,16 +49,56 @@ struct ClipCase {
 TEST(UpperBlit, ClipsBothRectangles)
 {
     const ClipCase cases[] = {
-        { "source left of its surface", 100, 100, true, { -5, 0, 20, 10 }, false, {}, true, { 10, 10, 0, 0 },
-          { 15, 10, 15, 10 }, 0, 0 },
-        { "source past its surface", 30, 20, true, { 25, 15, 10, 10 }, false, {}, true, { 0, 0, 0, 0 },
-          { 0, 0, 5, 5 }, 25, 15 },
-        { "destination above and left", 40, 40, true, { 0, 0, 20, 20 }, false, {}, true, { -3, -4, 0, 0 },
-          { 0, 0, 17, 16 }, 3, 4 },
-        { "destination past the clip", 40, 40, true, { 1, 1, 30, 30 }, true, { 5, 5, 10, 12 }, true, { 0, 0, 0, 0 },
-          { 5, 5, 10, 12 }, 6, 6 },
-        { "no rectangles", 70, 70, false, {}, true, { 2, 3, 40, 50 }, false, {}, { 2, 3, 40, 50 }, 2, 3 },
-        { "whole source", 20, 10, false, {}, false, {}, true, { 7, 9, 1, 1 }, { 7, 9, 20, 10 }, 0, 0 },
+        {"source left of its surface",
+         100,
+         100,
+         true,
+         {-5, 0, 20, 10},
+         false,
+         {},
+         true,
+         {10, 10, 0, 0},
+         {15, 10, 15, 10},
+         0,
+         0},
+        {"source past its surface",
+         30,
+         20,
+         true,
+         {25, 15, 10, 10},
+         false,
+         {},
+         true,
+         {0, 0, 0, 0},
+         {0, 0, 5, 5},
+         25,
+         15},
+        {"destination above and left",
+         40,
+         40,
+         true,
+         {0, 0, 20, 20},
+         false,
+         {},
+         true,
+         {-3, -4, 0, 0},
+         {0, 0, 17, 16},
+         3,
+         4},
+        {"destination past the clip",
+         40,
+         40,
+         true,
+         {1, 1, 30, 30},
+         true,
+         {5, 5, 10, 12},
+         true,
+         {0, 0, 0, 0},
+         {5, 5, 10, 12},
+         6,
+         6},
+        {"no rectangles", 70, 70, false, {}, true, {2, 3, 40, 50}, false, {}, {2, 3, 40, 50}, 2, 3},
+        {"whole source", 20, 10, false, {}, false, {}, true, {7, 9, 1, 1}, {7, 9, 20, 10}, 0, 0},
     };
     for (const ClipCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,7 +118,7 @@ TEST(UpperBlit, ClipsBothRectangles)
             for (int x = 0; x < 64; ++x) {
                 const int sx = x - c.written.x + c.src_x, sy = y - c.written.y + c.src_y;
                 const bool inside = x >= c.written.x && x < c.written.x + c.written.w && y >= c.written.y &&
-                                    y < c.written.y + c.written.h;
+                    y < c.written.y + c.written.h;
                 ASSERT_EQ(PixelOf(dst.get(), x, y), inside ? Tag(sx, sy) : 0u) << x << "," << y;
             }
         }
@@ -89,15 +129,15 @@ TEST(UpperBlit, NothingLeftToDraw)
 {
     SurfacePtr src = Tagged(10, 10);
     SurfacePtr dst(HUX_CreateRGBSurfaceWithFormat(0, 20, 20, 0, HUX_PIXELFORMAT_RGB888));
-    const HUX_Rect clip = { 0, 0, 10, 10 };
+    const HUX_Rect clip = {0, 0, 10, 10};
     HUX_SetClipRect(dst.get(), &clip);
-    for (HUX_Rect dr : { HUX_Rect{ 12, 0, 5, 5 }, HUX_Rect{ -10, 0, 5, 5 }, HUX_Rect{ 2, 30, 5, 5 } }) {
+    for (HUX_Rect dr : {HUX_Rect{12, 0, 5, 5}, HUX_Rect{-10, 0, 5, 5}, HUX_Rect{2, 30, 5, 5}}) {
         EXPECT_EQ(HUX_UpperBlit(src.get(), NULL, dst.get(), &dr), 0);
         EXPECT_EQ(dr.w, 0);
         EXPECT_EQ(dr.h, 0);
     }
-    const HUX_Rect empty = { 0, 0, 0, 4 };
-    HUX_Rect dr = { 0, 0, 0, 0 };
+    const HUX_Rect empty = {0, 0, 0, 4};
+    HUX_Rect dr = {0, 0, 0, 0};
     EXPECT_EQ(HUX_UpperBlit(src.get(), &empty, dst.get(), &dr), 0);
     EXPECT_EQ(dr.w, 0);
     EXPECT_EQ(PixelOf(dst.get(), 0, 0), 0u);
@@ -110,25 +150,26 @@ TEST(UpperBlit, Errors)
     SurfacePtr nibbles(HUX_CreateRGBSurfaceWithFormat(0, 4, 4, 0, HUX_PIXELFORMAT_INDEX4MSB));
     SurfacePtr rgb565(HUX_CreateRGBSurfaceWithFormat(0, 4, 4, 0, HUX_PIXELFORMAT_RGB565));
     SurfacePtr no_pixels(HUX_CreateRGBSurfaceWithFormatFrom(NULL, 4, 4, 0, 16, HUX_PIXELFORMAT_RGB888));
-    HUX_Rect r = { 0, 0, 4, 4 };
+    HUX_Rect r = {0, 0, 4, 4};
     const struct {
         const char *what;
         int result;
         const char *error;
     } cases[] = {
-        { "no source", HUX_UpperBlit(NULL, NULL, a.get(), NULL), "Parameter 'HUX_UpperBlit(): src/dst' is invalid" },
-        { "no destination", HUX_UpperBlit(a.get(), NULL, NULL, NULL), "Parameter 'HUX_UpperBlit(): src/dst' is invalid" },
-        { "scaled, no source", HUX_UpperBlitScaled(NULL, NULL, a.get(), NULL),
-          "Parameter 'HUX_UpperBlitScaled(): src/dst' is invalid" },
-        { "onto a bitmap", HUX_UpperBlit(a.get(), NULL, bitmap.get(), NULL), "Blit combination not supported" },
-        { "nibbles onto 16 bits", HUX_UpperBlit(nibbles.get(), NULL, rgb565.get(), NULL),
-          "Blit combination not supported" },
-        { "too wide to scale", [&] {
-              HUX_Rect wide = { 0, 0, 70000, 4 };
-              return HUX_LowerBlitScaled(a.get(), &r, rgb565.get(), &wide);
-          }(),
-          "Size too large for scaling" },
-        { "no source pixels", HUX_UpperBlit(no_pixels.get(), NULL, a.get(), NULL), "Parameter 'src' is invalid" },
+        {"no source", HUX_UpperBlit(NULL, NULL, a.get(), NULL), "Parameter 'HUX_UpperBlit(): src/dst' is invalid"},
+        {"no destination", HUX_UpperBlit(a.get(), NULL, NULL, NULL), "Parameter 'HUX_UpperBlit(): src/dst' is invalid"},
+        {"scaled, no source", HUX_UpperBlitScaled(NULL, NULL, a.get(), NULL),
+         "Parameter 'HUX_UpperBlitScaled(): src/dst' is invalid"},
+        {"onto a bitmap", HUX_UpperBlit(a.get(), NULL, bitmap.get(), NULL), "Blit combination not supported"},
+        {"nibbles onto 16 bits", HUX_UpperBlit(nibbles.get(), NULL, rgb565.get(), NULL),
+         "Blit combination not supported"},
+        {"too wide to scale",
+         [&] {
+             HUX_Rect wide = {0, 0, 70000, 4};
+             return HUX_LowerBlitScaled(a.get(), &r, rgb565.get(), &wide);
+         }(),
+         "Size too large for scaling"},
+        {"no source pixels", HUX_UpperBlit(no_pixels.get(), NULL, a.get(), NULL), "Parameter 'src' is invalid"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.result, -1) << c.what;
@@ -142,7 +183,7 @@ TEST(UpperBlit, Errors)
     EXPECT_EQ(HUX_UpperBlit(a.get(), NULL, bitmap.get(), NULL), -1);
     EXPECT_STREQ(HUX_GetError(), cases[3].error);
     EXPECT_EQ(a->map->dst, nullptr) << "a refused map is left invalid";
-    HUX_Rect wide = { 0, 0, 4, 70000 };
+    HUX_Rect wide = {0, 0, 4, 70000};
     EXPECT_EQ(HUX_LowerBlitScaled(a.get(), &wide, rgb565.get(), &r), -1);
     EXPECT_STREQ(HUX_GetError(), cases[5].error);
     EXPECT_EQ(HUX_UpperBlit(no_pixels.get(), NULL, a.get(), NULL), -1);
@@ -166,7 +207,7 @@ TEST(BlitMap, ChosenOncePerDestinationAndPalette)
     SurfacePtr src(HUX_CreateRGBSurfaceWithFormat(0, 4, 4, 0, HUX_PIXELFORMAT_INDEX8));
     SurfacePtr one(HUX_CreateRGBSurfaceWithFormat(0, 4, 4, 0, HUX_PIXELFORMAT_RGB888));
     SurfacePtr two(HUX_CreateRGBSurfaceWithFormat(0, 4, 4, 0, HUX_PIXELFORMAT_RGB888));
-    HUX_Color red = { 255, 0, 0, 255 };
+    HUX_Color red = {255, 0, 0, 255};
     HUX_SetPaletteColors(src->format->palette, &red, 0, 1);
     ASSERT_EQ(HUX_UpperBlit(src.get(), NULL, one.get(), NULL), 0);
     EXPECT_EQ(src->map->dst, one.get());
@@ -176,7 +217,7 @@ TEST(BlitMap, ChosenOncePerDestinationAndPalette)
     EXPECT_EQ(one->blitmap_list, nullptr) << "the old destination forgets the map";
 
     // A changed colour raises the palette's version: the table is rebuilt.
-    HUX_Color blue = { 0, 0, 255, 255 };
+    HUX_Color blue = {0, 0, 255, 255};
     HUX_SetPaletteColors(src->format->palette, &blue, 0, 1);
     ASSERT_EQ(HUX_UpperBlit(src.get(), NULL, two.get(), NULL), 0);
     EXPECT_EQ(PixelOf(two.get(), 3, 3), 0x000000FFu);
@@ -211,7 +252,7 @@ TEST(BlitMap, ScaledBlitsAndTheNearestFlag)
 {
     SurfacePtr src = Tagged(10, 10);
     SurfacePtr dst(HUX_CreateRGBSurfaceWithFormat(0, 30, 30, 0, HUX_PIXELFORMAT_RGB888));
-    HUX_Rect dr = { 0, 0, 20, 20 };
+    HUX_Rect dr = {0, 0, 20, 20};
     ASSERT_EQ(HUX_UpperBlitScaled(src.get(), NULL, dst.get(), &dr), 0);
     EXPECT_TRUE(src->map->info.flags & HUX_COPY_NEAREST);
     EXPECT_EQ(src->map->dst, nullptr) << "straight to the stretcher, no map";
@@ -227,7 +268,7 @@ TEST(BlitMap, ScaledBlitsAndTheNearestFlag)
     EXPECT_EQ(Chosen(src.get()), BlitNtoNKey);
 
     // Equal sizes: an upper blit.
-    dr = { 1, 1, 10, 10 };
+    dr = {1, 1, 10, 10};
     ASSERT_EQ(HUX_UpperBlitScaled(src.get(), NULL, dst.get(), &dr), 0);
     EXPECT_FALSE(src->map->info.flags & HUX_COPY_NEAREST);
     EXPECT_EQ(dr.w, 10);
@@ -241,10 +282,10 @@ TEST(UpperBlitScaled, ClipsInSourceAndDestination)
     const struct {
         HUX_Rect srcrect, dstrect, written;
     } cases[] = {
-        { { 0, 0, 10, 10 }, { 0, 0, 20, 20 }, { 0, 0, 20, 20 } },
-        { { -5, 0, 10, 10 }, { 0, 0, 20, 20 }, { 10, 0, 10, 20 } },  // half the source lies outside
-        { { 0, 0, 10, 10 }, { -10, 30, 20, 20 }, { 0, 30, 10, 10 } },
-        { { 0, 0, 10, 5 }, { 35, 0, 10, 10 }, { 35, 0, 5, 10 } },
+        {{0, 0, 10, 10}, {0, 0, 20, 20}, {0, 0, 20, 20}},
+        {{-5, 0, 10, 10}, {0, 0, 20, 20}, {10, 0, 10, 20}},  // half the source lies outside
+        {{0, 0, 10, 10}, {-10, 30, 20, 20}, {0, 30, 10, 10}},
+        {{0, 0, 10, 5}, {35, 0, 10, 10}, {35, 0, 5, 10}},
     };
     for (const auto &c : cases) {
         HUX_Rect dr = c.dstrect;
@@ -255,8 +296,8 @@ TEST(UpperBlitScaled, ClipsInSourceAndDestination)
         EXPECT_EQ(dr.h, c.written.h);
     }
     // A zero-sized source with another destination size draws nothing.
-    const HUX_Rect none = { 0, 0, 0, 5 };
-    HUX_Rect dr = { 0, 0, 8, 8 };
+    const HUX_Rect none = {0, 0, 0, 5};
+    HUX_Rect dr = {0, 0, 8, 8};
     EXPECT_EQ(HUX_UpperBlitScaled(src.get(), &none, dst.get(), &dr), 0);
     EXPECT_EQ(dr.w, 0);
 }
@@ -266,11 +307,11 @@ TEST(BlitCopy, OverlappingRectanglesOfOneSurface)
 {
     const struct {
         int dx, dy;
-    } shifts[] = { { 0, 0 }, { 0, -1 }, { 0, 1 }, { 1, 0 }, { -1, 0 }, { 3, 2 }, { -2, -3 } };
+    } shifts[] = {{0, 0}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}, {3, 2}, {-2, -3}};
     for (const auto &s : shifts) {
         SurfacePtr surface = Tagged(24, 16);
         SurfacePtr before = Tagged(24, 16);
-        HUX_Rect sr = { 4, 4, 13, 9 }, dr = { 4 + s.dx, 4 + s.dy, 0, 0 };
+        HUX_Rect sr = {4, 4, 13, 9}, dr = {4 + s.dx, 4 + s.dy, 0, 0};
         ASSERT_EQ(HUX_UpperBlit(surface.get(), &sr, surface.get(), &dr), 0);
         EXPECT_EQ(Chosen(surface.get()), HUX_BlitCopy);
         for (int y = 0; y < 16; ++y) {
@@ -314,8 +355,8 @@ TEST(BlitCopy, EveryPathCopiesRowsExactly)
 {
     const struct {
         int w, pad, offset;
-    } cases[] = { { 25, 0, 0 }, { 12, 0, 0 }, { 64, 0, 0 }, { 16, 8, 0 }, { 16, 0, 4 },
-                  { 7, 2, 8 },  { 33, 1, 3 }, { 1, 0, 0 },  { 2, 0, 0 } };
+    } cases[] = {{25, 0, 0}, {12, 0, 0}, {64, 0, 0}, {16, 8, 0}, {16, 0, 4},
+                 {7, 2, 8},  {33, 1, 3}, {1, 0, 0},  {2, 0, 0}};
     for (const auto &c : cases) {
         EXPECT_EQ(CopyRows(c.w, 5, c.pad, c.offset), "") << c.w << " " << c.pad;
     }
@@ -327,8 +368,8 @@ TEST(BlitCopy, StreamingAndCachedStoresCopyTheSameRows)
 {
     const struct {
         int w, pad, offset;
-    } cases[] = { { 64, 0, 0 }, { 100, 0, 0 }, { 16, 0, 4 }, { 33, 12, 0 }, { 7, 2, 8 } };
-    for (size_t limit : { (size_t)1, (size_t)-1 }) {
+    } cases[] = {{64, 0, 0}, {100, 0, 0}, {16, 0, 4}, {33, 12, 0}, {7, 2, 8}};
+    for (size_t limit : {(size_t)1, (size_t)-1}) {
         HUX_SetPixelStreamingBytes(limit);
         for (const auto &c : cases) {
             EXPECT_EQ(CopyRows(c.w, 9, c.pad, c.offset), "")
@@ -361,19 +402,19 @@ private:
 // from their own bits, and nothing past the rows is read.
 TEST(BitmapSources, RectanglesStartingInsideAByte)
 {
-    for (uint32_t format : { HUX_PIXELFORMAT_INDEX1MSB, HUX_PIXELFORMAT_INDEX4LSB }) {
+    for (uint32_t format : {HUX_PIXELFORMAT_INDEX1MSB, HUX_PIXELFORMAT_INDEX4LSB}) {
         const int bits = HUX_BITSPERPIXEL(format), w = 21, h = 3, pitch = (w * bits + 7) / 8;
         GuardedPage memory((size_t)pitch * h);
         for (int i = 0; i < pitch * h; ++i) memory.data()[i] = (uint8_t)(i * 37 + 11);
         SurfacePtr src(HUX_CreateRGBSurfaceWithFormatFrom(memory.data(), w, h, 0, pitch, format));
         HUX_Palette *pal = src->format->palette;
         std::vector<HUX_Color> colors((size_t)pal->ncolors);
-        for (int i = 0; i < pal->ncolors; ++i) colors[i] = { (uint8_t)(i * 16 + 1), (uint8_t)(255 - i), (uint8_t)i, 255 };
+        for (int i = 0; i < pal->ncolors; ++i) colors[i] = {(uint8_t)(i * 16 + 1), (uint8_t)(255 - i), (uint8_t)i, 255};
         HUX_SetPaletteColors(pal, colors.data(), 0, pal->ncolors);
         for (int x = 0; x < 8; ++x) {
             SurfacePtr dst(HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, HUX_PIXELFORMAT_ARGB8888));
-            const HUX_Rect sr = { x, 0, w - x, h };
-            HUX_Rect dr = { 0, 0, 0, 0 };
+            const HUX_Rect sr = {x, 0, w - x, h};
+            HUX_Rect dr = {0, 0, 0, 0};
             ASSERT_EQ(HUX_UpperBlit(src.get(), &sr, dst.get(), &dr), 0) << HUX_GetError();
             for (int y = 0; y < h; ++y) {
                 for (int i = 0; i < w - x; ++i) {
@@ -397,7 +438,7 @@ TEST(WideScaling, SourcesFrom32768PixelsUp)
     for (int x = 0; x < w; ++x) blitref::WriteRaw(memory.data() + 4 * x, 4, 0xFF000000u | (uint32_t)x);
     SurfacePtr src(HUX_CreateRGBSurfaceWithFormatFrom(memory.data(), w, 1, 0, w * 4, HUX_PIXELFORMAT_ARGB8888));
     HUX_SetSurfaceBlendMode(src.get(), HUX_BLENDMODE_NONE);
-    for (bool keyed : { false, true }) {
+    for (bool keyed : {false, true}) {
         HUX_SetColorKey(src.get(), keyed ? 1 : 0, 0xFF000001);
         SurfacePtr dst(HUX_CreateRGBSurfaceWithFormat(0, 7, 1, 0, HUX_PIXELFORMAT_RGB888));
         ASSERT_EQ(HUX_UpperBlitScaled(src.get(), NULL, dst.get(), NULL), 0) << HUX_GetError();

@@ -117,7 +117,9 @@ inline std::vector<uint8_t> Rows(const Image &image, int bits, bool top_down)
 class SizelessStream {
 public:
     SizelessStream(std::vector<uint8_t> bytes, uint64_t filler, uint8_t value = 0)
-        : bytes_(std::move(bytes)), end_(bytes_.size() + filler), value_(value)
+        : bytes_(std::move(bytes))
+        , end_(bytes_.size() + filler)
+        , value_(value)
     {
         rw_ = HUX_AllocRW();
         rw_->size = [](HUX_RWops *) -> int64_t { return -1; };
@@ -141,7 +143,9 @@ private:
     static int64_t Seek(HUX_RWops *rw, int64_t offset, int whence)
     {
         SizelessStream *s = Of(rw);
-        const int64_t to = whence == HUX_RW_SEEK_SET ? offset : whence == HUX_RW_SEEK_CUR ? (int64_t)s->pos_ + offset : -1;
+        const int64_t to = whence == HUX_RW_SEEK_SET ? offset
+            : whence == HUX_RW_SEEK_CUR              ? (int64_t)s->pos_ + offset
+                                                     : -1;
         if (to < 0) return -1;
         s->pos_ = (uint64_t)to;
         return to;
@@ -152,7 +156,8 @@ private:
         if (size == 0 || s->pos_ >= s->end_) return 0;
         const size_t num = (size_t)std::min<uint64_t>(maxnum, (s->end_ - s->pos_) / size);
         uint8_t *out = (uint8_t *)ptr;
-        for (size_t i = 0; i < num * size; ++i, ++s->pos_) out[i] = s->pos_ < s->bytes_.size() ? s->bytes_[s->pos_] : s->value_;
+        for (size_t i = 0; i < num * size; ++i, ++s->pos_)
+            out[i] = s->pos_ < s->bytes_.size() ? s->bytes_[s->pos_] : s->value_;
         return num;
     }
 
@@ -165,7 +170,7 @@ private:
 inline std::vector<HUX_Color> TestPalette(int n)
 {
     std::vector<HUX_Color> colors;
-    for (int i = 0; i < n; ++i) colors.push_back({ (uint8_t)(i * 7), (uint8_t)(i * 3), (uint8_t)(255 - i), 0 });
+    for (int i = 0; i < n; ++i) colors.push_back({(uint8_t)(i * 7), (uint8_t)(i * 3), (uint8_t)(255 - i), 0});
     return colors;
 }
 

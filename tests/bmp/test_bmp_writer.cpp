@@ -27,7 +27,8 @@ uint8_t *At(HUX_Surface *s, int x, int y)
 void Fill(HUX_Surface *s)
 {
     for (int y = 0; y < s->h; ++y) {
-        for (int i = 0; i < s->w * s->format->BytesPerPixel; ++i) ((uint8_t *)s->pixels)[y * s->pitch + i] = (uint8_t)(y * 37 + i * 11 + 1);
+        for (int i = 0; i < s->w * s->format->BytesPerPixel; ++i)
+            ((uint8_t *)s->pixels)[y * s->pitch + i] = (uint8_t)(y * 37 + i * 11 + 1);
     }
 }
 
@@ -93,9 +94,21 @@ TEST(Writer, PalettisedFile)
     ASSERT_EQ(bytes.size(), 54u + 64 + 3 * 8) << HUX_GetError();
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
-    ExpectFields(bytes, { { 2, 4, 142 }, { 6, 4, 0 }, { 10, 4, 118 }, { 14, 4, 40 }, { 18, 4, 5 }, { 22, 4, 3 },
-                          { 26, 2, 1 }, { 28, 2, 8 }, { 30, 4, 0 }, { 34, 4, 3 * 8 }, { 38, 4, 0 }, { 42, 4, 0 },
-                          { 46, 4, 16 }, { 50, 4, 0 } });
+    ExpectFields(bytes,
+                 {{2, 4, 142},
+                  {6, 4, 0},
+                  {10, 4, 118},
+                  {14, 4, 40},
+                  {18, 4, 5},
+                  {22, 4, 3},
+                  {26, 2, 1},
+                  {28, 2, 8},
+                  {30, 4, 0},
+                  {34, 4, 3 * 8},
+                  {38, 4, 0},
+                  {42, 4, 0},
+                  {46, 4, 16},
+                  {50, 4, 0}});
     for (int i = 0; i < 16; ++i) {
         const uint8_t *e = &bytes[54 + 4 * (size_t)i];
         EXPECT_TRUE(e[0] == colors[(size_t)i].b && e[1] == colors[(size_t)i].g && e[2] == colors[(size_t)i].r &&
@@ -103,7 +116,7 @@ TEST(Writer, PalettisedFile)
             << "colour " << i;
     }
     // The bottom row first, padded with zeros.
-    const uint8_t bottom[8] = { 8, 9, 10, 11, 12, 0, 0, 0 };
+    const uint8_t bottom[8] = {8, 9, 10, 11, 12, 0, 0, 0};
     EXPECT_EQ(memcmp(&bytes[118], bottom, 8), 0);
 
     SurfacePtr back = Load(bytes);
@@ -112,7 +125,8 @@ TEST(Writer, PalettisedFile)
     ASSERT_EQ(back->format->palette->ncolors, 16);
     for (int i = 0; i < 16; ++i) {
         const HUX_Color &c = back->format->palette->colors[i];
-        EXPECT_TRUE(c.r == colors[(size_t)i].r && c.g == colors[(size_t)i].g && c.b == colors[(size_t)i].b && c.a == 255);
+        EXPECT_TRUE(c.r == colors[(size_t)i].r && c.g == colors[(size_t)i].g && c.b == colors[(size_t)i].b &&
+                    c.a == 255);
     }
 }
 
@@ -122,8 +136,7 @@ TEST(Writer, TwentyFourBitFile)
     Fill(s.get());
     const std::vector<uint8_t> bytes = Save(s.get());
     ASSERT_EQ(bytes.size(), 54u + 2 * 12) << HUX_GetError();
-    ExpectFields(bytes, { { 2, 4, 78 }, { 10, 4, 54 }, { 14, 4, 40 }, { 28, 2, 24 }, { 30, 4, 0 }, { 34, 4, 24 },
-                          { 46, 4, 0 } });
+    ExpectFields(bytes, {{2, 4, 78}, {10, 4, 54}, {14, 4, 40}, {28, 2, 24}, {30, 4, 0}, {34, 4, 24}, {46, 4, 0}});
     EXPECT_EQ(memcmp(&bytes[54], At(s.get(), 0, 1), 9), 0);
     EXPECT_EQ(Field(bytes, 63, 3), 0u);  // 9 bytes and 3 of padding
     SurfacePtr back = Load(bytes);
@@ -144,18 +157,23 @@ TEST(Writer, ThirtyTwoBitFiles)
 {
     SurfacePtr s = Make(3, 2, HUX_PIXELFORMAT_ARGB8888);
     Fill(s.get());
-    for (bool legacy : { false, true }) {
+    for (bool legacy : {false, true}) {
         SCOPED_TRACE(legacy ? "legacy header" : "108-byte header");
         HUX_SetHint(HUX_HINT_BMP_SAVE_LEGACY_FORMAT, legacy ? "1" : NULL);
         const std::vector<uint8_t> bytes = Save(s.get());
         const uint32_t offset = legacy ? 54 : 122;
         ASSERT_EQ(bytes.size(), offset + 2 * 12u) << HUX_GetError();
-        ExpectFields(bytes, { { 2, 4, offset + 24 }, { 10, 4, offset }, { 14, 4, offset - 14 }, { 28, 2, 32 },
-                              { 30, 4, legacy ? 0u : 3u }, { 34, 4, 24 }, { 46, 4, 0 } });
+        ExpectFields(bytes,
+                     {{2, 4, offset + 24},
+                      {10, 4, offset},
+                      {14, 4, offset - 14},
+                      {28, 2, 32},
+                      {30, 4, legacy ? 0u : 3u},
+                      {34, 4, 24},
+                      {46, 4, 0}});
         if (!legacy) {
-            ExpectFields(bytes, { { 54, 4, 0x00FF0000 }, { 58, 4, 0x0000FF00 }, { 62, 4, 0x000000FF },
-                                  { 66, 4, 0xFF000000 } });
-            const uint8_t space[4] = { 0x20, 0x6E, 0x69, 0x57 };
+            ExpectFields(bytes, {{54, 4, 0x00FF0000}, {58, 4, 0x0000FF00}, {62, 4, 0x000000FF}, {66, 4, 0xFF000000}});
+            const uint8_t space[4] = {0x20, 0x6E, 0x69, 0x57};
             EXPECT_EQ(memcmp(&bytes[70], space, 4), 0);
             for (size_t i = 74; i < 122; ++i) EXPECT_EQ(bytes[i], 0) << i;
         }
@@ -182,14 +200,14 @@ TEST(Writer, ConvertedSurfaces)
         bool rle;
         uint32_t written;  // the format of the file's pixels
     } cases[] = {
-        { "RGB565 as 24 bits", HUX_PIXELFORMAT_RGB565, false, false, HUX_PIXELFORMAT_BGR24 },
-        { "RGB888 as 24 bits", HUX_PIXELFORMAT_RGB888, false, false, HUX_PIXELFORMAT_BGR24 },
-        { "RGB24 as 24 bits", HUX_PIXELFORMAT_RGB24, false, false, HUX_PIXELFORMAT_BGR24 },
-        { "a keyed RGB565 surface as 32 bits", HUX_PIXELFORMAT_RGB565, true, false, HUX_PIXELFORMAT_ARGB8888 },
-        { "a keyed BGR24 surface as 32 bits", HUX_PIXELFORMAT_BGR24, true, false, HUX_PIXELFORMAT_ARGB8888 },
-        { "a keyed 8-bit surface as 32 bits", HUX_PIXELFORMAT_INDEX8, true, false, HUX_PIXELFORMAT_ARGB8888 },
-        { "ABGR8888 as 32 bits", HUX_PIXELFORMAT_ABGR8888, false, false, HUX_PIXELFORMAT_ARGB8888 },
-        { "a run-length encoded keyed surface", HUX_PIXELFORMAT_RGB565, true, true, HUX_PIXELFORMAT_ARGB8888 },
+        {"RGB565 as 24 bits", HUX_PIXELFORMAT_RGB565, false, false, HUX_PIXELFORMAT_BGR24},
+        {"RGB888 as 24 bits", HUX_PIXELFORMAT_RGB888, false, false, HUX_PIXELFORMAT_BGR24},
+        {"RGB24 as 24 bits", HUX_PIXELFORMAT_RGB24, false, false, HUX_PIXELFORMAT_BGR24},
+        {"a keyed RGB565 surface as 32 bits", HUX_PIXELFORMAT_RGB565, true, false, HUX_PIXELFORMAT_ARGB8888},
+        {"a keyed BGR24 surface as 32 bits", HUX_PIXELFORMAT_BGR24, true, false, HUX_PIXELFORMAT_ARGB8888},
+        {"a keyed 8-bit surface as 32 bits", HUX_PIXELFORMAT_INDEX8, true, false, HUX_PIXELFORMAT_ARGB8888},
+        {"ABGR8888 as 32 bits", HUX_PIXELFORMAT_ABGR8888, false, false, HUX_PIXELFORMAT_ARGB8888},
+        {"a run-length encoded keyed surface", HUX_PIXELFORMAT_RGB565, true, true, HUX_PIXELFORMAT_ARGB8888},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,7 +275,7 @@ TEST(Writer, Errors)
     EXPECT_EQ(HUX_SaveBMP_RW(no_pixels.get(), HUX_RWFromMem(buf.data(), (int)buf.size()), 1), -1);
     EXPECT_STREQ(HUX_GetError(), "Parameter 'surface' is invalid");
 
-    for (uint32_t format : { HUX_PIXELFORMAT_INDEX4MSB, HUX_PIXELFORMAT_INDEX1LSB }) {
+    for (uint32_t format : {HUX_PIXELFORMAT_INDEX4MSB, HUX_PIXELFORMAT_INDEX1LSB}) {
         SurfacePtr s = Make(4, 4, format);
         HUX_ClearError();
         EXPECT_EQ(HUX_SaveBMP_RW(s.get(), HUX_RWFromMem(buf.data(), (int)buf.size()), 1), -1);
@@ -265,7 +283,7 @@ TEST(Writer, Errors)
     }
 
     // Short writes of the header, of a row, and a stream that takes none.
-    for (int room : { 20, 54 + 12 + 5 }) {
+    for (int room : {20, 54 + 12 + 5}) {
         SCOPED_TRACE(room);
         HUX_RWops *rw = HUX_RWFromMem(buf.data(), room);
         HUX_ClearError();
@@ -277,7 +295,7 @@ TEST(Writer, Errors)
     EXPECT_STREQ(HUX_GetError(), "Error writing to datastream");
 
     // One write that fails among others that work: the headers, a row.
-    for (int which : { 0, 1, 4 }) {
+    for (int which : {0, 1, 4}) {
         SCOPED_TRACE(which);
         HUX_RWops *rw = HUX_RWFromMem(buf.data(), (int)buf.size());
         mem_write = rw->write;

@@ -39,7 +39,7 @@ struct FakeConsole {
     std::vector<int> modes_set;  // every KDSKBMODE, in order
     int mode_pipe = -1;          // also gets each KDSKBMODE value as a byte
     uint8_t shift_state = 0, led_flags = 0;
-    std::vector<int> leds_set;  // every KDSETLED
+    std::vector<int> leds_set;                      // every KDSETLED
     std::map<int, std::array<uint16_t, 256>> maps;  // by shift combination
     bool has_accents = false;
     kbdiacrs accents{};
@@ -59,7 +59,7 @@ struct FakeConsole {
 struct FakeNode {
     std::string path;
     dev_t rdev = 0;
-    bool gone = false;      // unplugged: reads and requests fail with ENODEV
+    bool gone = false;  // unplugged: reads and requests fail with ENODEV
     bool can_open = true;
     int open_budget = -1;   // opens that may still succeed; -1 for any number
     bool can_write = true;  // O_RDWR allowed
@@ -81,7 +81,7 @@ struct FakeNode {
 
     std::string pending;  // what reads return
     int open_fds = 0;
-    int opens = 0; // successful opens so far
+    int opens = 0;  // successful opens so far
 
     std::map<int, ff_effect> effects;  // uploaded, by id
     std::vector<ff_effect> uploads;
@@ -114,7 +114,7 @@ struct FakeNode {
     FakeNode &Abs(int code, int min, int max, int fuzz = 0, int flat = 0, int resolution = 0, int value = 0)
     {
         Set(EV_ABS, code);
-        absinfo[code] = input_absinfo{ value, min, max, fuzz, flat, resolution };
+        absinfo[code] = input_absinfo{value, min, max, fuzz, flat, resolution};
         return *this;
     }
     FakeNode &Rel(int code) { return Set(EV_REL, code); }
@@ -206,13 +206,13 @@ public:
     FakeNode &AddGamepad(const std::string &name, uint16_t vendor = 0x1234, uint16_t product = 0x5678)
     {
         FakeNode &n = Add(name);
-        n.id = input_id{ BUS_USB, vendor, product, 0x0111 };
+        n.id = input_id{BUS_USB, vendor, product, 0x0111};
         n.name = "Test Pad";
-        for (int code : { ABS_X, ABS_Y, ABS_RX, ABS_RY }) n.Abs(code, -32768, 32767, 16, 128);
-        for (int code : { ABS_Z, ABS_RZ }) n.Abs(code, 0, 255);
+        for (int code : {ABS_X, ABS_Y, ABS_RX, ABS_RY}) n.Abs(code, -32768, 32767, 16, 128);
+        for (int code : {ABS_Z, ABS_RZ}) n.Abs(code, 0, 255);
         n.Abs(ABS_HAT0X, -1, 1).Abs(ABS_HAT0Y, -1, 1);
-        for (int code : { BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE,
-                          BTN_THUMBL, BTN_THUMBR })
+        for (int code : {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE,
+                         BTN_THUMBL, BTN_THUMBR})
             n.Key(code);
         n.properties["ID_INPUT_JOYSTICK"] = "1";
         return n;
@@ -339,7 +339,7 @@ private:
         if (!node->can_open || node->open_budget == 0 || ((flags & O_ACCMODE) != O_RDONLY && !node->can_write))
             return Fail(EACCES);
         if (node->open_budget > 0) --node->open_budget;
-        return K().NewFd(File{ node, flags });
+        return K().NewFd(File{node, flags});
     }
     static int Close(int fd)
     {
@@ -477,12 +477,8 @@ private:
             if (*(char *)arg != 6) return Fail(EINVAL);  // TIOCL_GETSHIFTSTATE
             *(char *)arg = (char)c.shift_state;
             return 0;
-        case KDGKBLED:
-            *(char *)arg = (char)c.led_flags;
-            return 0;
-        case KDSETLED:
-            c.leds_set.push_back((int)(intptr_t)arg);
-            return 0;
+        case KDGKBLED: *(char *)arg = (char)c.led_flags; return 0;
+        case KDSETLED: c.leds_set.push_back((int)(intptr_t)arg); return 0;
         case KDGKBDIACR:
             if (!c.has_accents) return Fail(EINVAL);
             memcpy(arg, &c.accents, sizeof(c.accents));
@@ -520,14 +516,9 @@ private:
     static int Joydev(FakeNode &n, unsigned nr, unsigned size, void *arg)
     {
         switch (nr) {
-        case _IOC_NR(JSIOCGAXES):
-            *(uint8_t *)arg = n.js_axes;
-            return 0;
-        case _IOC_NR(JSIOCGBUTTONS):
-            *(uint8_t *)arg = n.js_buttons;
-            return 0;
-        case _IOC_NR(JSIOCGNAME(0)):
-            return CopyOut(arg, n.name.c_str(), n.name.size() + 1, size);
+        case _IOC_NR(JSIOCGAXES): *(uint8_t *)arg = n.js_axes; return 0;
+        case _IOC_NR(JSIOCGBUTTONS): *(uint8_t *)arg = n.js_buttons; return 0;
+        case _IOC_NR(JSIOCGNAME(0)): return CopyOut(arg, n.name.c_str(), n.name.size() + 1, size);
         case _IOC_NR(JSIOCGAXMAP):
             memset(arg, 0, size);
             return CopyOut(arg, n.js_axmap.data(), n.js_axmap.size(), size);

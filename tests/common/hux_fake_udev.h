@@ -44,22 +44,26 @@ namespace hux_test {
 // What the fake keeps and what a test can change.
 class FakeUdev {
 public:
-    explicit FakeUdev(FakeKernel &kernel) : kernel_(kernel) { current_ = this; }
+    explicit FakeUdev(FakeKernel &kernel)
+        : kernel_(kernel)
+    {
+        current_ = this;
+    }
     ~FakeUdev() { current_ = nullptr; }
 
     bool fail_new = false;
     bool fail_monitor = false;
     bool fail_enumerate = false;
-    int contexts = 0;     // live contexts
-    int monitors = 0;     // live monitors
-    int devices = 0;      // devices handed out and not released
-    int enumerations = 0; // live enumerations
+    int contexts = 0;      // live contexts
+    int monitors = 0;      // live monitors
+    int devices = 0;       // devices handed out and not released
+    int enumerations = 0;  // live enumerations
 
     // A notice for every monitor, as udevd sends it.
     void Notify(const std::string &action, const FakeNode &node)
     {
         for (udev_monitor *m : monitors_) {
-            m->queue.push_back({ action, node.syspath });
+            m->queue.push_back({action, node.syspath});
             const uint64_t one = 1;
             (void)!write(m->fd, &one, sizeof(one));
         }
@@ -98,7 +102,7 @@ public:
     {
         if (!node) return nullptr;
         ++devices;
-        return new udev_device{ node, action };
+        return new udev_device{node, action};
     }
     std::vector<udev_monitor *> monitors_;
 
@@ -132,13 +136,13 @@ __attribute__((visibility("default"))) const char *udev_device_get_subsystem(ude
 {
     return FakeText(d->node->subsystem);
 }
-__attribute__((visibility("default"))) udev_device *udev_device_get_parent_with_subsystem_devtype(
-    udev_device *d, const char *subsystem, const char *)
+__attribute__((visibility("default"))) udev_device *
+udev_device_get_parent_with_subsystem_devtype(udev_device *d, const char *subsystem, const char *)
 {
     if (d->parent) return d->parent;
     hux_test::FakeNode *parent = FakeUdev::U().BySyspath(d->node->parent_syspath);
     if (!parent || parent->subsystem != subsystem) return nullptr;
-    d->parent = new udev_device{ parent, "" };
+    d->parent = new udev_device{parent, ""};
     return d->parent;
 }
 __attribute__((visibility("default"))) const char *udev_device_get_property_value(udev_device *d, const char *key)
@@ -165,7 +169,7 @@ __attribute__((visibility("default"))) udev_device *udev_device_unref(udev_devic
     return nullptr;
 }
 __attribute__((visibility("default"))) int udev_enumerate_add_match_property(udev_enumerate *, const char *,
-                                                                            const char *)
+                                                                             const char *)
 {
     return 0;
 }
@@ -217,7 +221,7 @@ __attribute__((visibility("default"))) int udev_monitor_enable_receiving(udev_mo
     return 0;
 }
 __attribute__((visibility("default"))) int udev_monitor_filter_add_match_subsystem_devtype(udev_monitor *m,
-                                                                                          const char *s, const char *)
+                                                                                           const char *s, const char *)
 {
     m->subsystems.push_back(s);
     return 0;
@@ -230,7 +234,7 @@ __attribute__((visibility("default"))) udev_monitor *udev_monitor_new_from_netli
 {
     if (FakeUdev::U().fail_monitor || std::string(name) != "udev") return nullptr;
     ++FakeUdev::U().monitors;
-    udev_monitor *m = new udev_monitor{ eventfd(0, EFD_NONBLOCK | EFD_SEMAPHORE | EFD_CLOEXEC) };
+    udev_monitor *m = new udev_monitor{eventfd(0, EFD_NONBLOCK | EFD_SEMAPHORE | EFD_CLOEXEC)};
     FakeUdev::U().monitors_.push_back(m);
     return m;
 }

@@ -34,9 +34,9 @@ enum class HidCall { Write, SendFeature, GetFeature };
 
 struct HidLogEntry {
     HidCall call;
-    Report data;       // for GetFeature: the id asked for
-    uint32_t tick;     // HUX_GetTicks() at the call
-    int64_t time_us;   // the steady clock at the call
+    Report data;      // for GetFeature: the id asked for
+    uint32_t tick;    // HUX_GetTicks() at the call
+    int64_t time_us;  // the steady clock at the call
     HUX_threadID thread;
 };
 
@@ -150,8 +150,8 @@ private:
     {
         std::lock_guard<std::recursive_mutex> lock(d.mutex);
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        d.log.push_back({ call, data, HUX_GetTicks(),
-                          std::chrono::duration_cast<std::chrono::microseconds>(now).count(), HUX_ThreadID() });
+        d.log.push_back({call, data, HUX_GetTicks(), std::chrono::duration_cast<std::chrono::microseconds>(now).count(),
+                         HUX_ThreadID()});
     }
     // Lists live in the C library's heap, so that allocator tests of the
     // front count only the front's blocks.
@@ -206,7 +206,7 @@ private:
         std::lock_guard<std::recursive_mutex> lock(d->mutex);
         d->opens++;
         d->open_handles++;
-        return new Handle{ d, false };
+        return new Handle{d, false};
     }
     static void *Open(uint16_t vendor_id, uint16_t product_id, const wchar_t *serial)
     {
@@ -267,9 +267,9 @@ private:
     static int GetFeature(void *h, unsigned char *data, size_t length)
     {
         FakeHidDevice &d = D(h);
-        Record(d, HidCall::GetFeature, Report{ data[0] });
+        Record(d, HidCall::GetFeature, Report{data[0]});
         std::lock_guard<std::recursive_mutex> lock(d.mutex);
-        if (d.responder) d.responder(d, HidCall::GetFeature, Report{ data[0] });
+        if (d.responder) d.responder(d, HidCall::GetFeature, Report{data[0]});
         auto it = d.feature_answers.find(data[0]);
         if (d.unplugged || it == d.feature_answers.end()) return -1;
         const size_t n = std::min(length, it->second.size());
@@ -300,11 +300,11 @@ private:
     static const wchar_t *Error(void *) { return L"fake device failure"; }
 
     static inline FakeHID *current_ = nullptr;
-    static inline const HUX_hid_backend backend_ = { Write,   ReadTimeout,  Read,    SetNonblocking, SendFeature,
-                                                     GetFeature, Close,     Manufacturer, Product, Serial,
-                                                     Indexed, Error };
-    static inline const HUX_hid_platform platform_ = { Start,    Stop, Count, Enumerate, FreeEnumeration,
-                                                       Open,     OpenPath, &backend_ };
+    static inline const HUX_hid_backend backend_ = {Write,       ReadTimeout, Read,    SetNonblocking,
+                                                    SendFeature, GetFeature,  Close,   Manufacturer,
+                                                    Product,     Serial,      Indexed, Error};
+    static inline const HUX_hid_platform platform_ = {Start,           Stop, Count,    Enumerate,
+                                                      FreeEnumeration, Open, OpenPath, &backend_};
     std::vector<std::unique_ptr<FakeHidDevice>> devices_;
     int next_node_ = 0;
 };

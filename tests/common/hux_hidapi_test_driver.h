@@ -19,7 +19,7 @@ namespace hux_test {
 using Report = std::vector<uint8_t>;
 
 struct TestDriverContext {
-    int reports;             // input reports read
+    int reports;                 // input reports read
     HUX_AtomicInt rumbles_sent;  // rumble reports completed (on the writer thread)
 };
 
@@ -38,8 +38,8 @@ public:
     int instances = 1;
     bool init_fails = false;  // after announcing its instances
     bool open_fails = false;
-    bool rumble_callback = false;  // rumble completes through a callback that writes the context
-    int player_index = -1;         // what GetDevicePlayerIndex asks for
+    bool rumble_callback = false;                        // rumble completes through a callback that writes the context
+    int player_index = -1;                               // what GetDevicePlayerIndex asks for
     std::function<void(HUX_HIDAPI_Device *)> on_update;  // first thing in each update
 
     // The operations called, in order ("InitDevice", "FreeDevice dev=open", ...).
@@ -51,7 +51,8 @@ public:
         return n;
     }
 
-    explicit TestDriver(int slot = 0) : slot_(slot)
+    explicit TestDriver(int slot = 0)
+        : slot_(slot)
     {
         current_ = this;
         saved_ = HUX_HIDAPI_drivers[slot];
@@ -70,7 +71,7 @@ public:
     // Button bits, then the two axes (0x80 rests).
     Report InputReport(uint8_t buttons, uint8_t x = 0x80, uint8_t y = 0x80) const
     {
-        return numbered_reports ? Report{ kInputReportId, buttons, x, y } : Report{ buttons, x, y };
+        return numbered_reports ? Report{kInputReportId, buttons, x, y} : Report{buttons, x, y};
     }
     static int16_t Axis(uint8_t b) { return (int16_t)(b * 257 - 32768); }
 
@@ -164,12 +165,12 @@ private:
     static void RumbleSent(void *userdata) { HUX_AtomicAdd(&((TestDriverContext *)userdata)->rumbles_sent, 1); }
     static int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
     {
-        const uint8_t report[] = { kRumbleReportId, (uint8_t)(low >> 8), (uint8_t)(high >> 8) };
+        const uint8_t report[] = {kRumbleReportId, (uint8_t)(low >> 8), (uint8_t)(high >> 8)};
         int result;
         if (T().rumble_callback) {
             if (HUX_HIDAPI_LockRumble() != 0) return -1;
-            result = HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, report, sizeof(report), RumbleSent,
-                                                                device->context);
+            result =
+                HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, report, sizeof(report), RumbleSent, device->context);
         } else {
             result = HUX_HIDAPI_SendRumble(device, report, sizeof(report));
         }
@@ -199,10 +200,25 @@ private:
 
     static inline TestDriver *current_ = nullptr;
     HUX_HIDAPI_DeviceDriver table_ = {
-        kHint,          HUX_TRUE,     RegisterHints,  UnregisterHints,      IsEnabled,      IsSupportedDevice,
-        InitDevice,     GetDevicePlayerIndex,         SetDevicePlayerIndex, UpdateDevice,   OpenJoystick,
-        RumbleJoystick, Unsupported2, Capabilities,   SetLED,               SendEffect,     SetSensorsEnabled,
-        CloseJoystick,  FreeDevice,
+        kHint,
+        HUX_TRUE,
+        RegisterHints,
+        UnregisterHints,
+        IsEnabled,
+        IsSupportedDevice,
+        InitDevice,
+        GetDevicePlayerIndex,
+        SetDevicePlayerIndex,
+        UpdateDevice,
+        OpenJoystick,
+        RumbleJoystick,
+        Unsupported2,
+        Capabilities,
+        SetLED,
+        SendEffect,
+        SetSensorsEnabled,
+        CloseJoystick,
+        FreeDevice,
     };
     int slot_;
     HUX_HIDAPI_DeviceDriver *saved_;

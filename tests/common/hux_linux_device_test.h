@@ -27,7 +27,7 @@ protected:
 
     TempDir root;
     FakeKernel kernel;
-    FakeUdev udev{ kernel };
+    FakeUdev udev{kernel};
 };
 
 }  // namespace hux_test

@@ -44,7 +44,7 @@ unsigned hux_test_GameControllerWithRawValue(HUX_GameController *gamecontroller,
     const HUX_GameControllerAxis axis = (HUX_GameControllerAxis)value;
     const HUX_GameControllerButton button = (HUX_GameControllerButton)value;
     const HUX_SensorType type = (HUX_SensorType)value;
-    float data[3] = { 0, 0, 0 };
+    float data[3] = {0, 0, 0};
     uint64_t timestamp = 0;
     const int answered[] = {
         HUX_GameControllerGetAxis(gamecontroller, axis) != 0,

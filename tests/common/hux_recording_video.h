@@ -68,7 +68,7 @@ public:
 
     // Configuration, read when the core calls.
     std::vector<DisplaySpec> displays = {DisplaySpec{}};
-    int video_init_result = 0;  // < 0 fails VideoInit with "recorded start failed" after the displays
+    int video_init_result = 0;           // < 0 fails VideoInit with "recorded start failed" after the displays
     std::map<std::string, int> results;  // result of an int operation by name; 0 when absent
     int window_display_index = -1;       // GetWindowDisplayIndex answer
     HUX_SYSWM_TYPE wm_subsystem = HUX_SYSWM_X11;
@@ -245,9 +245,7 @@ private:
         d->SetWindowPosition = [](HUX_VideoDevice *d, HUX_Window *w) {
             Self(d)->Log("SetWindowPosition", w->id, w->x, w->y);
         };
-        d->SetWindowSize = [](HUX_VideoDevice *d, HUX_Window *w) {
-            Self(d)->Log("SetWindowSize", w->id, w->w, w->h);
-        };
+        d->SetWindowSize = [](HUX_VideoDevice *d, HUX_Window *w) { Self(d)->Log("SetWindowSize", w->id, w->w, w->h); };
         d->SetWindowMinimumSize = [](HUX_VideoDevice *d, HUX_Window *w) {
             Self(d)->Log("SetWindowMinimumSize", w->id, w->min_w, w->min_h);
         };

@@ -27,7 +27,9 @@ class Child : public Process {
 public:
     Child() = default;
     Child(const std::vector<std::string> &argv, const std::vector<std::string> &env = {}) { Start(argv, env); }
-    explicit Child(bool quiet) : quiet_(quiet) {}
+    explicit Child(bool quiet)
+        : quiet_(quiet)
+    { }
 
     // env: NAME=VALUE to set, NAME alone to unset.
     bool Start(const std::vector<std::string> &argv, const std::vector<std::string> &env = {})
@@ -43,7 +45,7 @@ public:
     }
 
 private:
-    bool quiet_ = false; // standard error goes to /dev/null
+    bool quiet_ = false;  // standard error goes to /dev/null
 };
 
 // A private bus daemon. Its configuration lists no service folders, so
@@ -57,17 +59,21 @@ public:
                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig>\n"
-                   "  <type>" + type + "</type>\n"
-                   "  <listen>unix:path=" + socket + "</listen>\n"
-                   "  <auth>EXTERNAL</auth>\n"
-                   "  <policy context=\"default\">\n"
-                   "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                   "    <allow eavesdrop=\"true\"/>\n"
-                   "    <allow own=\"*\"/>\n"
-                   "  </policy>\n"
-                   "</busconfig>\n");
-        daemon_.Start({"dbus-daemon", "--nofork", "--nopidfile", "--print-address=1",
-                       "--config-file=" + dir_.File("bus.conf")});
+                   "  <type>" +
+                       type +
+                       "</type>\n"
+                       "  <listen>unix:path=" +
+                       socket +
+                       "</listen>\n"
+                       "  <auth>EXTERNAL</auth>\n"
+                       "  <policy context=\"default\">\n"
+                       "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                       "    <allow eavesdrop=\"true\"/>\n"
+                       "    <allow own=\"*\"/>\n"
+                       "  </policy>\n"
+                       "</busconfig>\n");
+        daemon_.Start(
+            {"dbus-daemon", "--nofork", "--nopidfile", "--print-address=1", "--config-file=" + dir_.File("bus.conf")});
         daemon_.WaitForLine("unix:", &address_);
     }
 
@@ -77,7 +83,7 @@ public:
 
 private:
     TempDir dir_;
-    Child daemon_{true}; // its start-up warnings are noise here
+    Child daemon_{true};  // its start-up warnings are noise here
     std::string address_;
 };
 
@@ -94,8 +100,8 @@ class FakeServices {
 public:
     FakeServices(const std::string &address, const std::vector<std::string> &services)
     {
-        std::vector<std::string> argv = {"/usr/bin/python3", HUX_TEST_SOURCE_DIR "/tests/common/dbus_fakes.py",
-                                         address, log_.File("calls.log")};
+        std::vector<std::string> argv = {"/usr/bin/python3", HUX_TEST_SOURCE_DIR "/tests/common/dbus_fakes.py", address,
+                                         log_.File("calls.log")};
         argv.insert(argv.end(), services.begin(), services.end());
         process_.Start(argv);
         ready_ = process_.WaitForLine("ready");
@@ -133,9 +139,9 @@ private:
 inline bool SyncWith(DBusConnection *conn, const char *node)
 {
     char *xml = nullptr;
-    const bool ok = HUX_DBus_CallMethodOnConnection(conn, node, "/", "org.freedesktop.DBus.Introspectable",
-                                                    "Introspect", DBUS_TYPE_INVALID, DBUS_TYPE_STRING, &xml,
-                                                    DBUS_TYPE_INVALID);
+    const bool ok =
+        HUX_DBus_CallMethodOnConnection(conn, node, "/", "org.freedesktop.DBus.Introspectable", "Introspect",
+                                        DBUS_TYPE_INVALID, DBUS_TYPE_STRING, &xml, DBUS_TYPE_INVALID);
     HUX_free(xml);
     return ok;
 }

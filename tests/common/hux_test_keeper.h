@@ -221,8 +221,7 @@ inline int StatusOf(const siginfo_t &info)
         }
         if (fds[2].revents) {
             struct signalfd_siginfo si;
-            while (read(sigfd, &si, sizeof(si)) > 0) {
-            }
+            while (read(sigfd, &si, sizeof(si)) > 0) { }
             exited();
         }
         if (fds[1].revents) break;
@@ -242,8 +241,7 @@ inline int StatusOf(const siginfo_t &info)
             struct pollfd p = {sigfd, POLLIN, 0};
             if (poll(&p, 1, (int)left) > 0) {
                 struct signalfd_siginfo si;
-                while (read(sigfd, &si, sizeof(si)) > 0) {
-                }
+                while (read(sigfd, &si, sizeof(si)) > 0) { }
             }
         }
     }
@@ -258,14 +256,12 @@ inline int StatusOf(const siginfo_t &info)
         int status = 0;
         const pid_t done = waitpid(-1, &status, WNOHANG);
         if (done < 0 && errno == ECHILD) break;
-        if (done == program && program > 0)
-            report(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        if (done == program && program > 0) report(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         if (done <= 0) {
             struct pollfd p = {sigfd, POLLIN, 0};
             if (poll(&p, 1, 20) > 0) {
                 struct signalfd_siginfo si;
-                while (read(sigfd, &si, sizeof(si)) > 0) {
-                }
+                while (read(sigfd, &si, sizeof(si)) > 0) { }
             }
         }
     }

@@ -53,10 +53,8 @@ inline void ApplyEnv(const std::vector<std::string> &env)
 {
     for (const std::string &e : env) {
         size_t eq = e.find('=');
-        if (eq == std::string::npos)
-            unsetenv(e.c_str());
-        else
-            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        if (eq == std::string::npos) unsetenv(e.c_str());
+        else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
 }
 
@@ -169,9 +167,14 @@ public:
             made = log >= 0;
         }
         const int unpiped = log >= 0 ? log : 2;
-        const keeper::Plan plan = {path.c_str(), argv.data(), envp.data(), in[0],
-                                   spawn.output ? out[1] : unpiped, spawn.errors ? err[1] : unpiped,
-                                   spawn.keep_fd, spawn.uid};
+        const keeper::Plan plan = {path.c_str(),
+                                   argv.data(),
+                                   envp.data(),
+                                   in[0],
+                                   spawn.output ? out[1] : unpiped,
+                                   spawn.errors ? err[1] : unpiped,
+                                   spawn.keep_fd,
+                                   spawn.uid};
         if (made) {
             // The keeper starts with every signal blocked: no handler of the
             // test runs in it.
@@ -234,9 +237,9 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
         while (status_ < 0 && sock_ >= 0) {
-            const int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 deadline - std::chrono::steady_clock::now())
-                                 .count();
+            const int left =
+                (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             keeper::Message m;
             if (!Receive(&m, timeout_ms < 0 ? -1 : std::max(0, left))) break;
         }
@@ -252,8 +255,7 @@ public:
             send(sock_, &m, sizeof(m), MSG_NOSIGNAL);
             // The keeper closes its end once everything has ended.
             keeper::Message r;
-            while (Receive(&r, 60000)) {
-            }
+            while (Receive(&r, 60000)) { }
             close(sock_);
             sock_ = -1;
         }
@@ -321,8 +323,7 @@ private:
     {
         struct pollfd p = {sock_, POLLIN, 0};
         int ready;
-        while ((ready = poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
-        }
+        while ((ready = poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) { }
         if (ready <= 0) return false;
         if (recv(sock_, m, sizeof(*m), 0) != (ssize_t)sizeof(*m)) {
             if (status_ < 0) status_ = 128 + SIGKILL;

@@ -17,8 +17,7 @@ namespace {
     const int pidfd = (int)syscall(SYS_pidfd_open, test, 0);
     if (pidfd >= 0 && getppid() == test) {
         struct pollfd p = {pidfd, POLLIN, 0};
-        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
-        }
+        while (poll(&p, 1, -1) < 0 && errno == EINTR) { }
     }
     kill(0, SIGKILL);
     _exit(0);

@@ -40,11 +40,12 @@ void RunOnThreads(int count, F fn)
 
 class Stopwatch {
 public:
-    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+    Stopwatch()
+        : start_(std::chrono::steady_clock::now())
+    { }
     long long ElapsedMs() const
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
-            .count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
     }
 
 private:
@@ -55,7 +56,8 @@ private:
 // that made this object, after delay_ms; counts the signals handled.
 class Interrupter {
 public:
-    explicit Interrupter(int delay_ms) : target_(pthread_self())
+    explicit Interrupter(int delay_ms)
+        : target_(pthread_self())
     {
         struct sigaction sa = {};
         sa.sa_handler = [](int) { handled().fetch_add(1); };

@@ -29,8 +29,8 @@ struct UhidDesc {
     std::string uniq = "aa:bb:cc:dd:ee:ff";
     uint16_t bus = 0x05;  // Bluetooth: uhid nodes have no USB parent
     uint32_t vendor = 0x1209, product = 0x4855, version = 0x0100;
-    bool numbered = false;  // input report 1, output report 0x10, feature report 0x20
-    Bytes descriptor;       // when set, used instead of the generic one
+    bool numbered = false;             // input report 1, output report 0x10, feature report 0x20
+    Bytes descriptor;                  // when set, used instead of the generic one
     std::map<uint8_t, Bytes> answers;  // feature answers from the start (see Answer)
 
     // Eight buttons and two 8-bit axes in; two vendor bytes out; four
@@ -38,15 +38,15 @@ struct UhidDesc {
     Bytes Descriptor() const
     {
         if (!descriptor.empty()) return descriptor;
-        Bytes d = { 0x05, 0x01, 0x09, 0x05, 0xA1, 0x01 };
-        if (numbered) d.insert(d.end(), { 0x85, 0x01 });
-        d.insert(d.end(), { 0x05, 0x09, 0x19, 0x01, 0x29, 0x08, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08,
-                            0x81, 0x02, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x00, 0x26, 0xFF, 0x00,
-                            0x75, 0x08, 0x95, 0x02, 0x81, 0x02, 0x06, 0x00, 0xFF });
-        if (numbered) d.insert(d.end(), { 0x85, 0x10 });
-        d.insert(d.end(), { 0x09, 0x01, 0x95, 0x02, 0x91, 0x02 });
-        if (numbered) d.insert(d.end(), { 0x85, 0x20 });
-        d.insert(d.end(), { 0x09, 0x02, 0x95, 0x04, 0xB1, 0x02, 0xC0 });
+        Bytes d = {0x05, 0x01, 0x09, 0x05, 0xA1, 0x01};
+        if (numbered) d.insert(d.end(), {0x85, 0x01});
+        d.insert(d.end(), {0x05, 0x09, 0x19, 0x01, 0x29, 0x08, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01,
+                           0x95, 0x08, 0x81, 0x02, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x00,
+                           0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x02, 0x81, 0x02, 0x06, 0x00, 0xFF});
+        if (numbered) d.insert(d.end(), {0x85, 0x10});
+        d.insert(d.end(), {0x09, 0x01, 0x95, 0x02, 0x91, 0x02});
+        if (numbered) d.insert(d.end(), {0x85, 0x20});
+        d.insert(d.end(), {0x09, 0x02, 0x95, 0x04, 0xB1, 0x02, 0xC0});
         return d;
     }
 };
@@ -65,7 +65,9 @@ using UhidOutputHandler = std::function<void(UhidDevice &, const Bytes &)>;
 class UhidDevice {
 public:
     explicit UhidDevice(const UhidDesc &desc, UhidOutputHandler on_output = nullptr)
-        : desc_(desc), on_output_(std::move(on_output)), answers_(desc.answers)
+        : desc_(desc)
+        , on_output_(std::move(on_output))
+        , answers_(desc.answers)
     {
         fd_ = open("/dev/uhid", O_RDWR | O_CLOEXEC);
         if (fd_ < 0) return;
@@ -158,7 +160,7 @@ private:
     void Serve()
     {
         while (!stop_) {
-            pollfd p{ fd_, POLLIN, 0 };
+            pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
             uhid_event ev{};
             if (read(fd_, &ev, sizeof(ev)) <= 0) continue;
@@ -166,14 +168,15 @@ private:
                 const Bytes data(ev.u.output.data, ev.u.output.data + ev.u.output.size);
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
-                    received_.push_back({ UHID_OUTPUT, data, std::chrono::steady_clock::now() });
+                    received_.push_back({UHID_OUTPUT, data, std::chrono::steady_clock::now()});
                 }
                 if (on_output_) on_output_(*this, data);
             } else if (ev.type == UHID_SET_REPORT) {
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     const auto &r = ev.u.set_report;
-                    received_.push_back({ UHID_SET_REPORT, Bytes(r.data, r.data + r.size), std::chrono::steady_clock::now() });
+                    received_.push_back(
+                        {UHID_SET_REPORT, Bytes(r.data, r.data + r.size), std::chrono::steady_clock::now()});
                 }
                 uhid_event reply{};
                 reply.type = UHID_SET_REPORT_REPLY;
@@ -200,7 +203,7 @@ private:
     UhidOutputHandler on_output_;
     int fd_ = -1;
     std::thread thread_;
-    std::atomic<bool> stop_{ false };
+    std::atomic<bool> stop_{false};
     std::mutex mutex_, write_mutex_;
     std::map<uint8_t, Bytes> answers_;
     std::vector<UhidReceived> received_;

@@ -38,17 +38,16 @@ struct UinputDesc {
     std::vector<UinputAxis> axes;
     std::vector<int> rel;
     std::vector<int> props;  // INPUT_PROP_* bits
-    std::vector<int> ff;  // force-feedback bits; any makes the device serve uploads
+    std::vector<int> ff;     // force-feedback bits; any makes the device serve uploads
     int ff_effects_max = 8;
 
     // A gamepad: two sticks, triggers, a d-pad hat and the usual buttons.
     static UinputDesc Gamepad()
     {
         UinputDesc d;
-        d.keys = { BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE };
-        d.axes = { { ABS_X, -32768, 32767 }, { ABS_Y, -32768, 32767 }, { ABS_RX, -32768, 32767 },
-                   { ABS_RY, -32768, 32767 }, { ABS_Z, 0, 255 },       { ABS_RZ, 0, 255 },
-                   { ABS_HAT0X, -1, 1 },      { ABS_HAT0Y, -1, 1 } };
+        d.keys = {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE};
+        d.axes = {{ABS_X, -32768, 32767}, {ABS_Y, -32768, 32767}, {ABS_RX, -32768, 32767}, {ABS_RY, -32768, 32767},
+                  {ABS_Z, 0, 255},        {ABS_RZ, 0, 255},       {ABS_HAT0X, -1, 1},      {ABS_HAT0Y, -1, 1}};
         return d;
     }
 };
@@ -62,7 +61,8 @@ struct UinputFF {
 
 class UinputDevice {
 public:
-    explicit UinputDevice(const UinputDesc &desc) : desc_(desc)
+    explicit UinputDevice(const UinputDesc &desc)
+        : desc_(desc)
     {
         fd_ = open("/dev/uinput", O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) return;
@@ -88,7 +88,7 @@ public:
         for (int ff : desc.ff) ok = ok && set(UI_SET_FFBIT, ff);
 
         uinput_setup setup{};
-        setup.id = input_id{ desc.bus, desc.vendor, desc.product, desc.version };
+        setup.id = input_id{desc.bus, desc.vendor, desc.product, desc.version};
         snprintf(setup.name, sizeof(setup.name), "%s", desc.name.c_str());
         setup.ff_effects_max = desc.ff.empty() ? 0 : (uint32_t)desc.ff_effects_max;
         ok = ok && ioctl(fd_, UI_DEV_SETUP, &setup) == 0 && ioctl(fd_, UI_DEV_CREATE) == 0;
@@ -98,7 +98,8 @@ public:
             return;
         }
         char sysname[64] = "";
-        if (ioctl(fd_, UI_GET_SYSNAME(sizeof(sysname)), sysname) >= 0) sysfs_ = "/sys/devices/virtual/input/" + std::string(sysname);
+        if (ioctl(fd_, UI_GET_SYSNAME(sizeof(sysname)), sysname) >= 0)
+            sysfs_ = "/sys/devices/virtual/input/" + std::string(sysname);
         if (!desc.ff.empty()) server_ = std::thread([this] { Serve(); });
     }
     ~UinputDevice() { Destroy(); }
@@ -133,7 +134,8 @@ public:
         std::string found;
         if (DIR *dir = opendir(sysfs_.c_str())) {
             while (dirent *entry = readdir(dir)) {
-                if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0) found = std::string("/dev/input/") + entry->d_name;
+                if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0)
+                    found = std::string("/dev/input/") + entry->d_name;
             }
             closedir(dir);
         }
@@ -165,7 +167,7 @@ private:
     void Serve()
     {
         while (!stop_) {
-            pollfd p{ fd_, POLLIN, 0 };
+            pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
             input_event e;
             while (read(fd_, &e, sizeof(e)) == sizeof(e)) {
@@ -197,10 +199,9 @@ private:
     int fd_ = -1;
     std::string sysfs_;
     std::thread server_;
-    std::atomic<bool> stop_{ false };
+    std::atomic<bool> stop_{false};
     std::mutex mutex_;
     UinputFF ff_;
 };
-
 
 }  // namespace hux_test

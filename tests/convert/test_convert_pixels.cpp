@@ -19,7 +19,7 @@ std::vector<uint8_t> Sentinels(size_t size)
 
 TEST(ConvertPixels, ArgumentsAreCheckedInOrder)
 {
-    uint8_t src[16] = { 0 }, dst[16] = { 0 };
+    uint8_t src[16] = {0}, dst[16] = {0};
     const uint32_t f = HUX_PIXELFORMAT_ARGB8888;
     EXPECT_FAILS_WITH(HUX_ConvertPixels(1, 1, f, NULL, 0, f, NULL, 0), "Parameter 'src' is invalid");
     EXPECT_FAILS_WITH(HUX_ConvertPixels(1, 1, f, src, 0, f, NULL, 0), "Parameter 'src_pitch' is invalid");
@@ -44,8 +44,8 @@ TEST(ConvertPixels, EqualFormatsCopyTheirRowsOnly)
         uint32_t format;
         size_t row_bytes;  // of 5 pixels
     } cases[] = {
-        { HUX_PIXELFORMAT_ARGB8888, 20 }, { HUX_PIXELFORMAT_RGB24, 15 },    { HUX_PIXELFORMAT_RGB565, 10 },
-        { HUX_PIXELFORMAT_INDEX8, 5 },    { HUX_PIXELFORMAT_INDEX4LSB, 3 }, { HUX_PIXELFORMAT_INDEX1MSB, 1 },
+        {HUX_PIXELFORMAT_ARGB8888, 20}, {HUX_PIXELFORMAT_RGB24, 15},    {HUX_PIXELFORMAT_RGB565, 10},
+        {HUX_PIXELFORMAT_INDEX8, 5},    {HUX_PIXELFORMAT_INDEX4LSB, 3}, {HUX_PIXELFORMAT_INDEX1MSB, 1},
     };
     const int w = 5, h = 3, src_pitch = 23, dst_pitch = 27;
     for (const auto &c : cases) {
@@ -61,8 +61,8 @@ TEST(ConvertPixels, EqualFormatsCopyTheirRowsOnly)
 TEST(ConvertPixels, EqualFormatsMoveInPlaceToANewPitch)
 {
     const int w = 6, h = 5;
-    for (const auto &pitches : { std::make_pair(24, 40), std::make_pair(40, 24), std::make_pair(-24, -40),
-                                 std::make_pair(-40, -24) }) {
+    for (const auto &pitches :
+         {std::make_pair(24, 40), std::make_pair(40, 24), std::make_pair(-24, -40), std::make_pair(-40, -24)}) {
         const int from = pitches.first, to = pitches.second;
         const int widest = std::max(std::abs(from), std::abs(to)), span = widest * h;
         std::vector<uint8_t> buffer(span), want(span);
@@ -90,10 +90,10 @@ TEST(ConvertPixels, OtherFormatsThroughABlit)
     const struct {
         uint32_t from, to;
     } cases[] = {
-        { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB565 },
-        { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_BGR24 },
-        { HUX_PIXELFORMAT_RGB24, HUX_PIXELFORMAT_ABGR8888 },
-        { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB4444 },
+        {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB565},
+        {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_BGR24},
+        {HUX_PIXELFORMAT_RGB24, HUX_PIXELFORMAT_ABGR8888},
+        {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ARGB4444},
     };
     const int w = 9, h = 4;
     for (const auto &c : cases) {
@@ -122,7 +122,7 @@ TEST(ConvertPixels, OtherFormatsThroughABlit)
 
 TEST(ConvertPixels, FormatsThatNoSurfaceDescribes)
 {
-    uint8_t src[16] = { 0 }, dst[16] = { 0 };
+    uint8_t src[16] = {0}, dst[16] = {0};
     EXPECT_FAILS_WITH(HUX_ConvertPixels(2, 2, HUX_PIXELFORMAT_ARGB8888, src, 8, HUX_PIXELFORMAT_INDEX8, dst, 2),
                       "Indexed pixel formats not supported");
     EXPECT_FAILS_WITH(HUX_ConvertPixels(2, 2, HUX_PIXELFORMAT_INDEX4MSB, src, 1, HUX_PIXELFORMAT_RGB565, dst, 4),
@@ -135,9 +135,9 @@ TEST(ConvertPixels, FormatsThatNoSurfaceDescribes)
 
 TEST(PremultiplyAlpha, ChannelsScaledByAlpha)
 {
-    const uint32_t src[4] = { 0x80FF8040, 0x00FFFFFF, 0xFFFFFFFF, 0x01FF0080 };
-    const uint32_t want[4] = { 0x80804020, 0x00000000, 0xFFFFFFFF, 0x01010000 };
-    uint32_t dst[4] = { 0 };
+    const uint32_t src[4] = {0x80FF8040, 0x00FFFFFF, 0xFFFFFFFF, 0x01FF0080};
+    const uint32_t want[4] = {0x80804020, 0x00000000, 0xFFFFFFFF, 0x01010000};
+    uint32_t dst[4] = {0};
     ASSERT_EQ(HUX_PremultiplyAlpha(2, 2, HUX_PIXELFORMAT_ARGB8888, src, 8, HUX_PIXELFORMAT_ARGB8888, dst, 8), 0);
     EXPECT_EQ(0, memcmp(dst, want, sizeof(want)));
     // In place.

@@ -12,14 +12,16 @@ template <typename T>
 std::vector<T> Pixels(HUX_Surface *s)
 {
     std::vector<T> out((size_t)s->w * s->h);
-    for (int y = 0; y < s->h; ++y) memcpy(&out[(size_t)y * s->w], (uint8_t *)s->pixels + y * s->pitch, (size_t)s->w * sizeof(T));
+    for (int y = 0; y < s->h; ++y)
+        memcpy(&out[(size_t)y * s->w], (uint8_t *)s->pixels + y * s->pitch, (size_t)s->w * sizeof(T));
     return out;
 }
 
 template <typename T>
 void SetPixels(HUX_Surface *s, const std::vector<T> &px)
 {
-    for (int y = 0; y < s->h; ++y) memcpy((uint8_t *)s->pixels + y * s->pitch, &px[(size_t)y * s->w], (size_t)s->w * sizeof(T));
+    for (int y = 0; y < s->h; ++y)
+        memcpy((uint8_t *)s->pixels + y * s->pitch, &px[(size_t)y * s->w], (size_t)s->w * sizeof(T));
 }
 
 HUX_BlendMode BlendMode(HUX_Surface *s)
@@ -33,9 +35,9 @@ TEST(ConvertSurface, IndexedKeyBecomesAlpha)
 {
     SurfacePtr s = MakeSurface(4, 1, HUX_PIXELFORMAT_INDEX8);
     HUX_Color colors[8];
-    for (int i = 0; i < 8; ++i) colors[i] = HUX_Color{ (uint8_t)(i * 30), (uint8_t)(i * 20), (uint8_t)(i * 10), 0xFF };
+    for (int i = 0; i < 8; ++i) colors[i] = HUX_Color{(uint8_t)(i * 30), (uint8_t)(i * 20), (uint8_t)(i * 10), 0xFF};
     HUX_SetPaletteColors(s->format->palette, colors, 0, 8);
-    SetPixels<uint8_t>(s.get(), { 5, 1, 5, 2 });
+    SetPixels<uint8_t>(s.get(), {5, 1, 5, 2});
     ASSERT_EQ(HUX_SetColorKey(s.get(), 1, 5), 0);
 
     SurfacePtr c(HUX_ConvertSurfaceFormat(s.get(), HUX_PIXELFORMAT_ARGB8888, 0));
@@ -54,7 +56,7 @@ TEST(ConvertSurface, IndexedKeyBecomesAlpha)
 TEST(ConvertSurface, KeyIsConvertedWithoutAlpha)
 {
     SurfacePtr s = MakeSurface(2, 1, HUX_PIXELFORMAT_ARGB8888);
-    SetPixels<uint32_t>(s.get(), { 0xFF00FF00, 0xFFFF0000 });
+    SetPixels<uint32_t>(s.get(), {0xFF00FF00, 0xFFFF0000});
     HUX_SetSurfaceBlendMode(s.get(), HUX_BLENDMODE_NONE);
     ASSERT_EQ(HUX_SetColorKey(s.get(), 1, 0xFF00FF00), 0);
     SurfacePtr c(HUX_ConvertSurfaceFormat(s.get(), HUX_PIXELFORMAT_RGB565, 0));
@@ -62,18 +64,18 @@ TEST(ConvertSurface, KeyIsConvertedWithoutAlpha)
     uint32_t key = 0;
     ASSERT_EQ(HUX_GetColorKey(c.get(), &key), 0);
     EXPECT_EQ(key, 0x07E0u);
-    EXPECT_EQ(Pixels<uint16_t>(c.get()), (std::vector<uint16_t>{ 0x07E0, 0xF800 }));
+    EXPECT_EQ(Pixels<uint16_t>(c.get()), (std::vector<uint16_t>{0x07E0, 0xF800}));
     EXPECT_EQ(BlendMode(c.get()), HUX_BLENDMODE_NONE);
 }
 
 TEST(ConvertSurface, KeyBecomesAlphaWhereTheFormatHasIt)
 {
     SurfacePtr s = MakeSurface(3, 1, HUX_PIXELFORMAT_RGB888);
-    SetPixels<uint32_t>(s.get(), { 0x00FF00FF, 0xAAFF00FF, 0x00123456 });
+    SetPixels<uint32_t>(s.get(), {0x00FF00FF, 0xAAFF00FF, 0x00123456});
     ASSERT_EQ(HUX_SetColorKey(s.get(), 1, 0x00FF00FF), 0);
     SurfacePtr c(HUX_ConvertSurfaceFormat(s.get(), HUX_PIXELFORMAT_ARGB8888, 0));
     ASSERT_NE(c, nullptr) << HUX_GetError();
-    EXPECT_EQ(Pixels<uint32_t>(c.get()), (std::vector<uint32_t>{ 0x00FF00FF, 0x00FF00FF, 0xFF123456 }));
+    EXPECT_EQ(Pixels<uint32_t>(c.get()), (std::vector<uint32_t>{0x00FF00FF, 0x00FF00FF, 0xFF123456}));
     EXPECT_FALSE(HUX_HasColorKey(c.get()));
     EXPECT_EQ(BlendMode(c.get()), HUX_BLENDMODE_BLEND);
 }
@@ -81,7 +83,7 @@ TEST(ConvertSurface, KeyBecomesAlphaWhereTheFormatHasIt)
 TEST(ConvertSurface, ModulationCarriesOverAndTheSourceKeepsIt)
 {
     SurfacePtr s = MakeSurface(2, 2, HUX_PIXELFORMAT_RGB565);
-    SetPixels<uint16_t>(s.get(), { 0xF800, 0x07E0, 0x001F, 0xFFFF });
+    SetPixels<uint16_t>(s.get(), {0xF800, 0x07E0, 0x001F, 0xFFFF});
     HUX_SetSurfaceAlphaMod(s.get(), 128);
     HUX_SetSurfaceColorMod(s.get(), 10, 20, 30);
     SurfacePtr c(HUX_ConvertSurfaceFormat(s.get(), HUX_PIXELFORMAT_RGB565, 0));
@@ -104,7 +106,7 @@ TEST(ConvertSurface, DuplicateCopiesPixelsAndClip)
     SurfacePtr s = MakeSurface(3, 2, HUX_PIXELFORMAT_BGR24);
     uint8_t *p = (uint8_t *)s->pixels;
     for (int i = 0; i < s->pitch * s->h; ++i) p[i] = (uint8_t)(i * 13);
-    const HUX_Rect clip = { 1, 0, 2, 1 };
+    const HUX_Rect clip = {1, 0, 2, 1};
     HUX_SetClipRect(s.get(), &clip);
     SurfacePtr d(HUX_DuplicateSurface(s.get()));
     ASSERT_NE(d, nullptr) << HUX_GetError();
@@ -117,7 +119,7 @@ TEST(ConvertSurface, FewerThanEightBitsCannotBeBlittedTo)
     SurfacePtr s = MakeSurface(2, 2, HUX_PIXELFORMAT_ARGB8888);
     HUX_PixelFormat *f = HUX_AllocFormat(HUX_PIXELFORMAT_INDEX4MSB);
     HUX_Color colors[16];
-    for (int i = 0; i < 16; ++i) colors[i] = HUX_Color{ (uint8_t)(i * 16), 0, 0, 0xFF };
+    for (int i = 0; i < 16; ++i) colors[i] = HUX_Color{(uint8_t)(i * 16), 0, 0, 0xFF};
     HUX_Palette *palette = HUX_AllocPalette(16);
     HUX_SetPaletteColors(palette, colors, 0, 16);
     HUX_SetPixelFormatPalette(f, palette);

@@ -39,9 +39,9 @@ TEST(CPUFeatures, MatchTheKernelsFlags)
         HUX_bool (*has)(void);
         const char *flag;
     } cases[] = {
-        {HUX_HasRDTSC, "tsc"},     {HUX_HasMMX, "mmx"},       {HUX_Has3DNow, "3dnow"},   {HUX_HasSSE, "sse"},
-        {HUX_HasSSE2, "sse2"},     {HUX_HasSSE3, "pni"},      {HUX_HasSSE41, "sse4_1"},  {HUX_HasSSE42, "sse4_2"},
-        {HUX_HasAVX, "avx"},       {HUX_HasAVX2, "avx2"},     {HUX_HasAVX512F, "avx512f"},
+        {HUX_HasRDTSC, "tsc"}, {HUX_HasMMX, "mmx"},   {HUX_Has3DNow, "3dnow"},     {HUX_HasSSE, "sse"},
+        {HUX_HasSSE2, "sse2"}, {HUX_HasSSE3, "pni"},  {HUX_HasSSE41, "sse4_1"},    {HUX_HasSSE42, "sse4_2"},
+        {HUX_HasAVX, "avx"},   {HUX_HasAVX2, "avx2"}, {HUX_HasAVX512F, "avx512f"},
     };
     for (const Case &c : cases) EXPECT_EQ(c.has(), flags.count(c.flag) ? HUX_TRUE : HUX_FALSE) << c.flag;
     EXPECT_EQ((HUX_GetCPUFeatures() & CPU_HAS_PCLMUL) != 0, flags.count("pclmulqdq") != 0);
@@ -73,16 +73,23 @@ TEST(CPUFeatures, FromSnapshots)
     } cases[] = {
         {"no identification", {}, 0, 8},
         {"MMX only", {.max_leaf = 1, .edx1 = 1u << 23}, CPU_HAS_MMX, 8},
-        {"SSE2 without AVX", {.max_leaf = 1, .edx1 = SSE_SSE2 | (1u << 4)},
-         CPU_HAS_RDTSC | CPU_HAS_SSE | CPU_HAS_SSE2, 16},
-        {"SSE3 to SSE4.2", {.max_leaf = 1, .ecx1 = 1u | (1u << 19) | (1u << 20)},
-         CPU_HAS_SSE3 | CPU_HAS_SSE41 | CPU_HAS_SSE42, 16},
+        {"SSE2 without AVX",
+         {.max_leaf = 1, .edx1 = SSE_SSE2 | (1u << 4)},
+         CPU_HAS_RDTSC | CPU_HAS_SSE | CPU_HAS_SSE2,
+         16},
+        {"SSE3 to SSE4.2",
+         {.max_leaf = 1, .ecx1 = 1u | (1u << 19) | (1u << 20)},
+         CPU_HAS_SSE3 | CPU_HAS_SSE41 | CPU_HAS_SSE42,
+         16},
         {"carry-less multiplication", {.max_leaf = 1, .ecx1 = 1u << 1}, CPU_HAS_PCLMUL, 16},
-        {"AVX saved by the system", {.max_leaf = 1, .ecx1 = AVX, .edx1 = SSE_SSE2, .ymm_saved = 1},
-         CPU_HAS_SSE | CPU_HAS_SSE2 | CPU_HAS_AVX, 32},
+        {"AVX saved by the system",
+         {.max_leaf = 1, .ecx1 = AVX, .edx1 = SSE_SSE2, .ymm_saved = 1},
+         CPU_HAS_SSE | CPU_HAS_SSE2 | CPU_HAS_AVX,
+         32},
         {"AVX and AVX2 not saved",
          {.max_leaf = 7, .ecx1 = AVX, .edx1 = SSE_SSE2, .leaf7_ebx = 1u << 5},
-         CPU_HAS_SSE | CPU_HAS_SSE2, 16},
+         CPU_HAS_SSE | CPU_HAS_SSE2,
+         16},
         {"AVX2 needs leaf 7", {.max_leaf = 6, .ymm_saved = 1, .leaf7_ebx = 1u << 5}, 0, 8},
         {"AVX2", {.max_leaf = 7, .ymm_saved = 1, .leaf7_ebx = 1u << 5}, CPU_HAS_AVX2, 32},
         {"AVX-512F not saved", {.max_leaf = 7, .ymm_saved = 1, .leaf7_ebx = 1u << 16}, 0, 8},
@@ -104,9 +111,9 @@ TEST(CPUFeatures, CacheLineSizeByVendor)
         uint32_t ebx1, ext5_ecx;
         int expected;
     } cases[] = {
-        {"GenuineIntel", 8u << 8, 32, 64}, {"CentaurHauls", 16u << 8, 0, 128}, {"  Shanghai  ", 4u << 8, 0, 32},
-        {"AuthenticAMD", 8u << 8, 0x40404040, 64}, {"HygonGenuine", 0, 0x20, 32},
-        {"Unknown", 8u << 8, 64, 128},     {"SomeVendorID", 8u << 8, 64, 128},
+        {"GenuineIntel", 8u << 8, 32, 64},         {"CentaurHauls", 16u << 8, 0, 128}, {"  Shanghai  ", 4u << 8, 0, 32},
+        {"AuthenticAMD", 8u << 8, 0x40404040, 64}, {"HygonGenuine", 0, 0x20, 32},      {"Unknown", 8u << 8, 64, 128},
+        {"SomeVendorID", 8u << 8, 64, 128},
     };
     for (const Case &c : cases) {
         HUX_CPUIDSnapshot s = {};

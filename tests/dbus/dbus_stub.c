@@ -3,8 +3,11 @@
    a fault of the client. */
 #include <stdlib.h>
 
-#define STUB(name) \
-    void name(void) { abort(); }
+#define STUB(name)  \
+    void name(void) \
+    {               \
+        abort();    \
+    }
 
 STUB(dbus_bus_get_private)
 STUB(dbus_bus_register)

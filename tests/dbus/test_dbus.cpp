@@ -41,8 +41,8 @@ TEST_F(DBusClient, RepliesAreReadIntoTheCallersStorage)
 
         // A string is the caller's own copy.
         char *id = nullptr;
-        ASSERT_TRUE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID, DBUS_TYPE_STRING,
-                                        &id, DBUS_TYPE_INVALID));
+        ASSERT_TRUE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID, DBUS_TYPE_STRING, &id,
+                                        DBUS_TYPE_INVALID));
         ASSERT_NE(id, nullptr);
         EXPECT_EQ(strlen(id), 32u);
         const int blocks = HUX_GetNumAllocations();
@@ -59,16 +59,15 @@ TEST_F(DBusClient, RepliesAreReadIntoTheCallersStorage)
 
         char **names = nullptr;
         int count = 0;
-        ASSERT_TRUE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "ListNames", DBUS_TYPE_INVALID,
-                                        DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &names, &count, DBUS_TYPE_INVALID));
+        ASSERT_TRUE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "ListNames", DBUS_TYPE_INVALID, DBUS_TYPE_ARRAY,
+                                        DBUS_TYPE_STRING, &names, &count, DBUS_TYPE_INVALID));
         bool found = false;
         for (int i = 0; i < count; ++i) found = found || strcmp(names[i], bus_node) == 0;
         EXPECT_TRUE(found);
         dbus->free_string_array(names);
 
         // An empty out-section succeeds on any reply.
-        EXPECT_TRUE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID,
-                                        DBUS_TYPE_INVALID));
+        EXPECT_TRUE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID, DBUS_TYPE_INVALID));
         HUX_DBus_Quit();
     });
 }
@@ -83,14 +82,14 @@ TEST_F(DBusClient, FailedCallsLeaveTheStorageAlone)
         uint32_t number = 1234;
 
         // The first value matches, the second is missing: nothing is kept.
-        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID,
-                                         DBUS_TYPE_STRING, &text, DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID));
+        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID, DBUS_TYPE_STRING,
+                                         &text, DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID));
         EXPECT_EQ(text, sentinel);
         EXPECT_EQ(number, 1234u);
 
         // Another type than the reply's.
-        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID,
-                                         DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID));
+        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID, DBUS_TYPE_UINT32,
+                                         &number, DBUS_TYPE_INVALID));
         EXPECT_EQ(number, 1234u);
 
         // An error reply.
@@ -100,10 +99,10 @@ TEST_F(DBusClient, FailedCallsLeaveTheStorageAlone)
         EXPECT_EQ(text, sentinel);
 
         // No connection.
-        EXPECT_FALSE(HUX_DBus_CallMethodOnConnection(nullptr, bus_node, bus_path, bus_node, "GetId",
-                                                     DBUS_TYPE_INVALID, DBUS_TYPE_INVALID));
-        EXPECT_FALSE(HUX_DBus_CallVoidMethodOnConnection(nullptr, bus_node, bus_path, bus_node, "GetId",
-                                                         DBUS_TYPE_INVALID));
+        EXPECT_FALSE(HUX_DBus_CallMethodOnConnection(nullptr, bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID,
+                                                     DBUS_TYPE_INVALID));
+        EXPECT_FALSE(
+            HUX_DBus_CallVoidMethodOnConnection(nullptr, bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID));
         HUX_DBus_Quit();
     });
 }
@@ -145,8 +144,8 @@ TEST_F(DBusClient, VoidCallsGoOutWithoutAReply)
         ASSERT_NE(dbus, nullptr);
         const uint32_t cookie = 99;
         const char *node = "org.freedesktop.ScreenSaver", *path = "/org/freedesktop/ScreenSaver";
-        EXPECT_TRUE(HUX_DBus_CallVoidMethod(node, path, node, "UnInhibit", DBUS_TYPE_UINT32, &cookie,
-                                            DBUS_TYPE_INVALID, DBUS_TYPE_STRING, "ignored"));
+        EXPECT_TRUE(HUX_DBus_CallVoidMethod(node, path, node, "UnInhibit", DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID,
+                                            DBUS_TYPE_STRING, "ignored"));
         ASSERT_TRUE(hux_test::SyncWith(dbus->session_conn, node));
         EXPECT_EQ(fakes.Log(), std::vector<std::string>{"org.freedesktop.ScreenSaver.UnInhibit 99"});
         HUX_DBus_Quit();
@@ -186,13 +185,11 @@ TEST_F(DBusClient, ALostBusFailsCallsButNotTheProcess)
         // Dispatching the disconnection (as the input methods' pump does)
         // must not end the process.
         dbus->connection_read_write(dbus->session_conn, 100);
-        while (dbus->connection_dispatch(dbus->session_conn) == DBUS_DISPATCH_DATA_REMAINS) {
-        }
+        while (dbus->connection_dispatch(dbus->session_conn) == DBUS_DISPATCH_DATA_REMAINS) { }
         char *id = nullptr;
-        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID,
-                                         DBUS_TYPE_STRING, &id, DBUS_TYPE_INVALID));
-        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID,
-                                         DBUS_TYPE_INVALID));
+        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID, DBUS_TYPE_STRING,
+                                         &id, DBUS_TYPE_INVALID));
+        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID, DBUS_TYPE_INVALID));
         HUX_DBus_CallVoidMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID);
         EXPECT_EQ(id, nullptr);
         HUX_DBus_Quit();
@@ -212,9 +209,8 @@ TEST_F(DBusClient, QuitThenUseOpensNewConnections)
             const char *name = "org.hux.Probe";
             const uint32_t flags = 0;
             uint32_t reply = 0;
-            HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "RequestName", DBUS_TYPE_STRING, &name,
-                                DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID, DBUS_TYPE_UINT32, &reply,
-                                DBUS_TYPE_INVALID);
+            HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "RequestName", DBUS_TYPE_STRING, &name, DBUS_TYPE_UINT32,
+                                &flags, DBUS_TYPE_INVALID, DBUS_TYPE_UINT32, &reply, DBUS_TYPE_INVALID);
             return HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetNameOwner", DBUS_TYPE_STRING, &name,
                                        DBUS_TYPE_INVALID, DBUS_TYPE_STRING, out, DBUS_TYPE_INVALID);
         };
@@ -237,8 +233,7 @@ TEST(DBusClientWithoutBus, StaysUnavailableAfterAFailedStart)
     RunInChild([&] {
         UseBuses(DeadBusAddress());
         EXPECT_EQ(HUX_DBus_GetContext(), nullptr);
-        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID,
-                                         DBUS_TYPE_INVALID));
+        EXPECT_FALSE(HUX_DBus_CallMethod(bus_node, bus_path, bus_node, "GetId", DBUS_TYPE_INVALID, DBUS_TYPE_INVALID));
         UseBuses(session.address());
         EXPECT_EQ(HUX_DBus_GetContext(), nullptr) << "a failed start is not tried again";
         HUX_DBus_Quit();
@@ -261,10 +256,10 @@ TEST(DBusClientStub, MissingFunctionMakesDBusUnavailable)
 {
     TestBus session;
     ASSERT_TRUE(session.ok());
-    const hux_test::ProcessResult r = hux_test::RunProcess(
-        {"/proc/self/exe", "--gtest_filter=DBusClientChild.LibraryWithoutAFunction"},
-        {"HUX_TEST_DBUS_STUB=1", "LD_LIBRARY_PATH=" HUX_DBUS_STUB_DIR,
-         "DBUS_SESSION_BUS_ADDRESS=" + session.address()});
+    const hux_test::ProcessResult r =
+        hux_test::RunProcess({"/proc/self/exe", "--gtest_filter=DBusClientChild.LibraryWithoutAFunction"},
+                             {"HUX_TEST_DBUS_STUB=1", "LD_LIBRARY_PATH=" HUX_DBUS_STUB_DIR,
+                              "DBUS_SESSION_BUS_ADDRESS=" + session.address()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }

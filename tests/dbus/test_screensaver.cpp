@@ -58,8 +58,9 @@ TEST_F(Screensaver, RepeatedRequestsSendOnce)
         EXPECT_EQ(Log(), Lines{"org.freedesktop.ScreenSaver.Inhibit My HUX application | Playing a game"});
         EXPECT_TRUE(HUX_DBus_ScreensaverInhibit(HUX_FALSE));
         EXPECT_TRUE(HUX_DBus_ScreensaverInhibit(HUX_FALSE));
-        EXPECT_EQ(Log(), (Lines{"org.freedesktop.ScreenSaver.Inhibit My HUX application | Playing a game",
-                                "org.freedesktop.ScreenSaver.UnInhibit 7"}));
+        EXPECT_EQ(Log(),
+                  (Lines{"org.freedesktop.ScreenSaver.Inhibit My HUX application | Playing a game",
+                         "org.freedesktop.ScreenSaver.UnInhibit 7"}));
         HUX_Quit();
     });
 }
@@ -117,8 +118,9 @@ TEST_F(Screensaver, AReleaseEndsTheInhibitionThatIsHeld)
         flatpak.Write(".flatpak-info", "");
         HUX_SetFileRoot(flatpak.path().c_str());
         EXPECT_TRUE(HUX_DBus_ScreensaverInhibit(HUX_FALSE));
-        EXPECT_EQ(Log(), (Lines{"org.freedesktop.ScreenSaver.Inhibit My HUX application | Playing a game",
-                                "org.freedesktop.ScreenSaver.UnInhibit 7"}));
+        EXPECT_EQ(Log(),
+                  (Lines{"org.freedesktop.ScreenSaver.Inhibit My HUX application | Playing a game",
+                         "org.freedesktop.ScreenSaver.UnInhibit 7"}));
         // Inside the sandbox now: the next inhibition goes to the portal.
         EXPECT_TRUE(HUX_DBus_ScreensaverInhibit(HUX_TRUE));
         HUX_SetFileRoot(nullptr);
@@ -135,8 +137,9 @@ TEST_F(Screensaver, TickleNudgesBothServicesUnlessInhibited)
     RunInChild([&] {
         Use();
         HUX_DBus_ScreensaverTickle();
-        EXPECT_EQ(Log(), (Lines{"org.gnome.ScreenSaver.SimulateUserActivity",
-                                "org.freedesktop.ScreenSaver.SimulateUserActivity"}));
+        EXPECT_EQ(
+            Log(),
+            (Lines{"org.gnome.ScreenSaver.SimulateUserActivity", "org.freedesktop.ScreenSaver.SimulateUserActivity"}));
         EXPECT_TRUE(HUX_DBus_ScreensaverInhibit(HUX_TRUE));
         HUX_DBus_ScreensaverTickle();
         EXPECT_EQ(Log().size(), 3u) << "only the inhibition was added";

@@ -40,11 +40,11 @@ struct Request {
 
 struct Case {
     const char *name;
-    std::vector<std::string> system_fakes;  // on the system bus
-    std::vector<std::string> session_fakes; // on the session bus
-    std::vector<Request> requests;          // each must succeed
-    Lines rtkit_calls;                      // the requests RealtimeKit gets ("method value")
-    Lines portal_calls;                     // the requests the portal gets
+    std::vector<std::string> system_fakes;   // on the system bus
+    std::vector<std::string> session_fakes;  // on the session bus
+    std::vector<Request> requests;           // each must succeed
+    Lines rtkit_calls;                       // the requests RealtimeKit gets ("method value")
+    Lines portal_calls;                      // the requests the portal gets
 };
 
 const char rtkit_iface[] = "org.freedesktop.RealtimeKit1.";
@@ -75,21 +75,45 @@ TEST(ThreadPriority, RefusedRequestsGoToTheService)
     const HUX_ThreadPriority LOW = HUX_THREAD_PRIORITY_LOW, HIGH = HUX_THREAD_PRIORITY_HIGH,
                              CRITICAL = HUX_THREAD_PRIORITY_TIME_CRITICAL;
     const Case cases[] = {
-        {"HIGH within a minimum of -15", {"rtkit:-15,99,200000"}, {}, {{HIGH, SCHED_OTHER}},
-         {"MakeThreadHighPriorityWithPID -10"}, {}},
-        {"HIGH raised to a minimum of -5", {"rtkit:-5,99,200000"}, {}, {{HIGH, SCHED_OTHER}},
-         {"MakeThreadHighPriorityWithPID -5"}, {}},
-        {"realtime under a maximum of 20", {"rtkit:-20,20,200000"}, {},
+        {"HIGH within a minimum of -15",
+         {"rtkit:-15,99,200000"},
+         {},
+         {{HIGH, SCHED_OTHER}},
+         {"MakeThreadHighPriorityWithPID -10"},
+         {}},
+        {"HIGH raised to a minimum of -5",
+         {"rtkit:-5,99,200000"},
+         {},
+         {{HIGH, SCHED_OTHER}},
+         {"MakeThreadHighPriorityWithPID -5"},
+         {}},
+        {"realtime under a maximum of 20",
+         {"rtkit:-20,20,200000"},
+         {},
          {{CRITICAL, SCHED_RR}, {HIGH, SCHED_RR}, {LOW, SCHED_FIFO}},
-         {"MakeThreadRealtimeWithPID 20", "MakeThreadRealtimeWithPID 15", "MakeThreadRealtimeWithPID 1"}, {}},
-        {"LOW needs no service", {"rtkit:-20,99,200000"}, {"portal-realtime:-20,99,200000"},
-         {{LOW, SCHED_OTHER}}, {}, {}},
-        {"the portal wins when it answers", {"rtkit:-20,99,200000"}, {"portal-realtime:-8,10,50000"},
-         {{HIGH, SCHED_OTHER}, {CRITICAL, SCHED_FIFO}}, {},
+         {"MakeThreadRealtimeWithPID 20", "MakeThreadRealtimeWithPID 15", "MakeThreadRealtimeWithPID 1"},
+         {}},
+        {"LOW needs no service",
+         {"rtkit:-20,99,200000"},
+         {"portal-realtime:-20,99,200000"},
+         {{LOW, SCHED_OTHER}},
+         {},
+         {}},
+        {"the portal wins when it answers",
+         {"rtkit:-20,99,200000"},
+         {"portal-realtime:-8,10,50000"},
+         {{HIGH, SCHED_OTHER}, {CRITICAL, SCHED_FIFO}},
+         {},
          {"MakeThreadHighPriorityWithPID -8", "MakeThreadRealtimeWithPID 10"}},
-        {"a portal without Realtime leaves RealtimeKit", {"rtkit:-20,99,200000"}, {"portal"},
-         {{HIGH, SCHED_OTHER}}, {"MakeThreadHighPriorityWithPID -10"}, {}},
-        {"a maximum at the top of the int range", {"rtkit:-20,2147483647,200000"}, {},
+        {"a portal without Realtime leaves RealtimeKit",
+         {"rtkit:-20,99,200000"},
+         {"portal"},
+         {{HIGH, SCHED_OTHER}},
+         {"MakeThreadHighPriorityWithPID -10"},
+         {}},
+        {"a maximum at the top of the int range",
+         {"rtkit:-20,2147483647,200000"},
+         {},
          {{CRITICAL, SCHED_RR}, {HIGH, SCHED_RR}, {CRITICAL, SCHED_FIFO}},
          {"MakeThreadRealtimeWithPID 99", "MakeThreadRealtimeWithPID 1610612735",
           "MakeThreadRealtimeWithPID 2147483647"},
@@ -152,8 +176,8 @@ TEST(ThreadPriority, FailuresReportSetpriority)
         ASSERT_TRUE(rtkit.ok());
         RunInChild([&] {
             ASSERT_TRUE(DropSysNice());
-            setenv("DBUS_SESSION_BUS_ADDRESS",
-                   (c.session_bus ? session.address() : hux_test::DeadBusAddress()).c_str(), 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", (c.session_bus ? session.address() : hux_test::DeadBusAddress()).c_str(),
+                   1);
             setenv("DBUS_SYSTEM_BUS_ADDRESS", (c.system_bus ? system.address() : hux_test::DeadBusAddress()).c_str(),
                    1);
             const int64_t tid = syscall(SYS_gettid);

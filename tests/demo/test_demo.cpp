@@ -32,8 +32,8 @@ struct Probe {
     uint8_t r, g, b;
 };
 const Probe kProbes[] = {
-    {10, 10, 24, 24, 32}, {170, 130, 220, 60, 50}, {470, 130, 60, 180, 80}, {170, 350, 50, 100, 220},
-    {470, 350, 240, 200, 40}, {320, 240, 24, 24, 32},
+    {10, 10, 24, 24, 32},     {170, 130, 220, 60, 50},  {470, 130, 60, 180, 80},
+    {170, 350, 50, 100, 220}, {470, 350, 240, 200, 40}, {320, 240, 24, 24, 32},
 };
 
 void ExpectPicture(const std::string &file)
@@ -57,7 +57,7 @@ void ExpectPicture(const std::string &file)
     HUX_FreeSurface(frame);
 }
 
-class Demo : public ::testing::TestWithParam<Case> {};
+class Demo : public ::testing::TestWithParam<Case> { };
 
 TEST_P(Demo, ShowsAndSavesItsPicture)
 {

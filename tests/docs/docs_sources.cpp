@@ -31,10 +31,11 @@ std::vector<SourceFile> ReadFiles(const std::string &dir, const std::vector<std:
     for (const auto &entry : fs::recursive_directory_iterator(root / dir)) {
         const std::string name = entry.path().filename().string();
         const bool wanted = std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string &suffix) {
-            return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+            return name.size() >= suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
         });
         if (entry.is_regular_file() && wanted) {
-            SourceFile file{ fs::relative(entry.path(), root).generic_string(), "" };
+            SourceFile file{fs::relative(entry.path(), root).generic_string(), ""};
             ReadFile(file.path, &file.text);
             files.push_back(file);
         }
@@ -85,7 +86,7 @@ std::vector<Token> Tokenize(const std::string &s)
             const std::string close = ")" + s.substr(i + 2, open - (i + 2)) + "\"";
             const size_t end = s.find(close, open);
             const size_t stop = end == std::string::npos ? n : end + close.size();
-            tokens.push_back({ Token::kString, s.substr(open + 1, end - open - 1), line });
+            tokens.push_back({Token::kString, s.substr(open + 1, end - open - 1), line});
             count_lines(i, stop);
             i = stop;
         } else if (c == '"' || c == '\'') {
@@ -93,7 +94,7 @@ std::vector<Token> Tokenize(const std::string &s)
             while (j < n && s[j] != c && s[j] != '\n') {
                 j += s[j] == '\\' ? 2 : 1;
             }
-            tokens.push_back({ c == '"' ? Token::kString : Token::kChar, s.substr(i + 1, j - i - 1), line });
+            tokens.push_back({c == '"' ? Token::kString : Token::kChar, s.substr(i + 1, j - i - 1), line});
             i = j + 1;
         } else if (IsIdentifierStart(c)) {
             size_t j = i;
@@ -106,20 +107,20 @@ std::vector<Token> Tokenize(const std::string &s)
                 i = j;
                 continue;
             }
-            tokens.push_back({ Token::kIdentifier, word, line });
+            tokens.push_back({Token::kIdentifier, word, line});
             i = j;
         } else if (std::isdigit((unsigned char)c)) {
             size_t j = i;
             while (j < n && (IsIdentifierChar(s[j]) || s[j] == '.' || s[j] == '\'')) {
                 ++j;
             }
-            tokens.push_back({ Token::kNumber, s.substr(i, j - i), line });
+            tokens.push_back({Token::kNumber, s.substr(i, j - i), line});
             i = j;
         } else if (s.compare(i, 2, "->") == 0 || s.compare(i, 2, "::") == 0) {
-            tokens.push_back({ Token::kPunct, s.substr(i, 2), line });
+            tokens.push_back({Token::kPunct, s.substr(i, 2), line});
             i += 2;
         } else {
-            tokens.push_back({ Token::kPunct, std::string(1, c), line });
+            tokens.push_back({Token::kPunct, std::string(1, c), line});
             ++i;
         }
     }
@@ -137,7 +138,7 @@ std::vector<TableName> TableNames(const std::string &page)
         }
         const size_t end = text.find("` |", 3);
         if (end != std::string::npos) {
-            names.push_back({ text.substr(3, end - 3), line });
+            names.push_back({text.substr(3, end - 3), line});
         }
     }
     return names;

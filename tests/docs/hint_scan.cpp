@@ -9,9 +9,9 @@ namespace docs {
 
 namespace {
 
-const std::set<std::string> kReaders = { "HUX_GetHint", "HUX_GetHintBoolean", "HUX_AddHintCallback",
-                                         "HUX_DelHintCallback", "HUX_getenv",  "HUX_getenv_REAL",
-                                         "getenv",         "secure_getenv" };
+const std::set<std::string> kReaders = {
+    "HUX_GetHint", "HUX_GetHintBoolean", "HUX_AddHintCallback", "HUX_DelHintCallback", "HUX_getenv", "HUX_getenv_REAL",
+    "getenv",      "secure_getenv"};
 
 /* HUX_ and capitals, digits and underscores, not ending in one: prefixes
    such as "HUX_WINDOWEVENT_" that names are built from are left out. */
@@ -41,14 +41,15 @@ struct Scanner {
     std::vector<bool> not_hint_used;
 
     explicit Scanner(const HintRules &r)
-        : rules(r), indirect_used(r.indirect.size()), not_hint_used(r.not_hints.size())
-    {
-    }
+        : rules(r)
+        , indirect_used(r.indirect.size())
+        , not_hint_used(r.not_hints.size())
+    { }
 
     void Define(const std::string &name, const Definition &d)
     {
-        definitions.insert({ name, d });
-        definition_values.insert({ d.file, d.value_token });
+        definitions.insert({name, d});
+        definition_values.insert({d.file, d.value_token});
     }
 
     void FindDefinitions(size_t f)
@@ -59,7 +60,7 @@ struct Scanner {
             if (t[i].text == "#" && t[i + 1].text == "define" && i + 3 < t.size() &&
                 t[i + 2].kind == Token::kIdentifier && t[i + 3].kind == Token::kString &&
                 t[i + 3].line == t[i + 1].line && (i + 4 == t.size() || t[i + 4].line != t[i + 3].line)) {
-                Define(t[i + 2].text, { t[i + 3].text, f, i + 2, i + 3 });
+                Define(t[i + 2].text, {t[i + 3].text, f, i + 2, i + 3});
             }
             /* A const or constexpr declaration NAME = "text"; or NAME[] = "text";. */
             if (t[i].text == "=" && t[i + 1].kind == Token::kString && t[i + 2].text == ";" && i > 0) {
@@ -75,16 +76,13 @@ struct Scanner {
                     is_const = is_const || t[j].text == "const" || t[j].text == "constexpr";
                 }
                 if (is_const) {
-                    Define(t[name].text, { t[i + 1].text, f, name, i + 1 });
+                    Define(t[name].text, {t[i + 1].text, f, name, i + 1});
                 }
             }
         }
     }
 
-    bool IsDefinitionValue(size_t f, size_t i) const
-    {
-        return definition_values.count({ f, i }) > 0;
-    }
+    bool IsDefinitionValue(size_t f, size_t i) const { return definition_values.count({f, i}) > 0; }
 
     void AddLiteralName(const std::string &name)
     {
@@ -220,7 +218,8 @@ struct Scanner {
         }
         for (size_t r = 0; r < rules.not_hints.size(); ++r) {
             if (!not_hint_used[r]) {
-                result.problems.push_back("\"" + rules.not_hints[r].name + "\", listed as no hint, is not in the sources");
+                result.problems.push_back("\"" + rules.not_hints[r].name +
+                                          "\", listed as no hint, is not in the sources");
             }
         }
     }

@@ -25,8 +25,8 @@
 namespace docs {
 
 struct IndirectRead {
-    std::string file;      // below the source tree
-    std::string argument;  // its tokens joined by single spaces
+    std::string file;                // below the source tree
+    std::string argument;            // its tokens joined by single spaces
     std::vector<std::string> names;  // page names it reads that no literal shows
 };
 

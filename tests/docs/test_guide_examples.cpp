@@ -67,7 +67,7 @@ TEST(GuideExamples, GuideShowsEveryExampleAsItIs)
     std::string guide;
     ASSERT_TRUE(docs::ReadFile("docs/GUIDE.md", &guide));
     std::map<std::string, std::string> examples;
-    for (const docs::SourceFile &file : docs::ReadFiles("docs/examples", { ".c", ".java" })) {
+    for (const docs::SourceFile &file : docs::ReadFiles("docs/examples", {".c", ".java"})) {
         examples[file.path.substr(std::string("docs/").size())] = file.text;
     }
     ASSERT_GE(examples.size(), 12u);
@@ -82,33 +82,32 @@ struct GuideCase {
     size_t problems;
 };
 
-const std::map<std::string, std::string> kFiles = { { "examples/a.c", "int a;\n" },
-                                                    { "examples/B.java", "class B {}\n" } };
+const std::map<std::string, std::string> kFiles = {{"examples/a.c", "int a;\n"}, {"examples/B.java", "class B {}\n"}};
 
 const std::vector<GuideCase> kGuideCases = {
-    { "both shown as they are",
-      "# G\n\nExample: [examples/a.c](examples/a.c)\n\n```c\nint a;\n```\n\n"
-      "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
-      0 },
-    { "a block that differs",
-      "Example: [examples/a.c](examples/a.c)\n\n```c\nint b;\n```\n"
-      "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
-      1 },
-    { "one not shown", "Example: [examples/a.c](examples/a.c)\n\n```c\nint a;\n```\n", 1 },
-    { "one shown twice",
-      "Example: [examples/a.c](examples/a.c)\n\n```c\nint a;\n```\n"
-      "Example: [examples/a.c](examples/a.c)\n\n```c\nint a;\n```\n"
-      "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
-      1 },
-    { "a program that is no file, and a wrong fence",
-      "Example: [examples/a.c](examples/a.c)\n\n```java\nint a;\n```\n"
-      "Example: [examples/c.c](examples/c.c)\n\n```c\nint c;\n```\n"
-      "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
-      3 },
-    { "a link to another file",
-      "Example: [examples/a.c](examples/other.c)\n\n```c\nint a;\n```\n"
-      "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
-      1 },
+    {"both shown as they are",
+     "# G\n\nExample: [examples/a.c](examples/a.c)\n\n```c\nint a;\n```\n\n"
+     "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
+     0},
+    {"a block that differs",
+     "Example: [examples/a.c](examples/a.c)\n\n```c\nint b;\n```\n"
+     "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
+     1},
+    {"one not shown", "Example: [examples/a.c](examples/a.c)\n\n```c\nint a;\n```\n", 1},
+    {"one shown twice",
+     "Example: [examples/a.c](examples/a.c)\n\n```c\nint a;\n```\n"
+     "Example: [examples/a.c](examples/a.c)\n\n```c\nint a;\n```\n"
+     "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
+     1},
+    {"a program that is no file, and a wrong fence",
+     "Example: [examples/a.c](examples/a.c)\n\n```java\nint a;\n```\n"
+     "Example: [examples/c.c](examples/c.c)\n\n```c\nint c;\n```\n"
+     "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
+     3},
+    {"a link to another file",
+     "Example: [examples/a.c](examples/other.c)\n\n```c\nint a;\n```\n"
+     "Example: [examples/B.java](examples/B.java)\n\n```java\nclass B {}\n```\n",
+     1},
 };
 
 TEST(GuideExamples, CheckFindsWhatDiffers)

@@ -166,8 +166,7 @@ static EGLint Wanted(const EGLint *attribs, EGLint name, EGLint otherwise)
     return otherwise;
 }
 
-EXPORT EGLBoolean eglChooseConfig(EGLDisplay dpy, const EGLint *attribs, EGLConfig *configs, EGLint size,
-                                  EGLint *count)
+EXPORT EGLBoolean eglChooseConfig(EGLDisplay dpy, const EGLint *attribs, EGLConfig *configs, EGLint size, EGLint *count)
 {
     (void)dpy;
     EGLint *saved = record.choose_attribs[record.choose_calls++ % 2];
@@ -319,12 +318,9 @@ EXPORT const char *eglQueryString(EGLDisplay dpy, EGLint name)
 {
     const int client = dpy == EGL_NO_DISPLAY;
     switch (name) {
-    case EGL_VERSION:
-        return client ? script.client_version : script.display_version;
-    case EGL_EXTENSIONS:
-        return client ? script.client_extensions : script.display_extensions;
-    default:
-        return NULL;
+    case EGL_VERSION: return client ? script.client_version : script.display_version;
+    case EGL_EXTENSIONS: return client ? script.client_extensions : script.display_extensions;
+    default: return NULL;
     }
 }
 
@@ -339,12 +335,9 @@ EXPORT EGLint eglGetError(void)
 EXPORT const unsigned char *glGetString(unsigned name)
 {
     switch (name) {
-    case GL_VERSION:
-        return (const unsigned char *)script.gl_version;
-    case GL_EXTENSIONS:
-        return (const unsigned char *)script.gl_extensions;
-    default:
-        return NULL;
+    case GL_VERSION: return (const unsigned char *)script.gl_version;
+    case GL_EXTENSIONS: return (const unsigned char *)script.gl_extensions;
+    default: return NULL;
     }
 }
 
@@ -357,18 +350,14 @@ EXPORT const unsigned char *glGetStringi(unsigned name, unsigned index)
 EXPORT void glGetIntegerv(unsigned name, int *value)
 {
     switch (name) {
-    case GL_MAJOR_VERSION:
-        *value = script.gl_major;
-        break;
+    case GL_MAJOR_VERSION: *value = script.gl_major; break;
     case GL_NUM_EXTENSIONS:
         *value = 0;
         while (*value < FAKE_EGL_MAX && script.gl_indexed[*value]) {
             ++*value;
         }
         break;
-    default:
-        *value = 0;
-        break;
+    default: *value = 0; break;
     }
 }
 

@@ -21,7 +21,7 @@ typedef struct FakeEGLConfig {
 } FakeEGLConfig;
 
 typedef struct FakeEGLDevice {
-    int no_display;      /* eglGetPlatformDisplayEXT gives EGL_NO_DISPLAY */
+    int no_display; /* eglGetPlatformDisplayEXT gives EGL_NO_DISPLAY */
     int fails_to_initialize;
 } FakeEGLDevice;
 
@@ -35,16 +35,16 @@ typedef struct FakeEGLScript {
     FakeEGLDevice devices[FAKE_EGL_MAX];
     int num_configs;
     FakeEGLConfig configs[FAKE_EGL_MAX];
-    int native_display_fails;  /* eglGetDisplay and the platform calls give no display */
+    int native_display_fails; /* eglGetDisplay and the platform calls give no display */
     int create_context_fails;
     int create_pbuffer_fails;
     EGLint error; /* what eglGetError reports after a failure */
 
     /* GL of the client library. */
     const char *gl_version;
-    const char *gl_extensions;              /* glGetString(GL_EXTENSIONS) */
-    const char *gl_indexed[FAKE_EGL_MAX];   /* glGetStringi(GL_EXTENSIONS, i), NULL ends */
-    int gl_major;                           /* glGetIntegerv(GL_MAJOR_VERSION) */
+    const char *gl_extensions;            /* glGetString(GL_EXTENSIONS) */
+    const char *gl_indexed[FAKE_EGL_MAX]; /* glGetStringi(GL_EXTENSIONS, i), NULL ends */
+    int gl_major;                         /* glGetIntegerv(GL_MAJOR_VERSION) */
 } FakeEGLScript;
 
 typedef struct FakeEGLLog {
@@ -55,7 +55,7 @@ typedef struct FakeEGLLog {
     int contexts_created, contexts_destroyed;
     EGLenum bound_api; /* last eglBindAPI */
     int get_display_calls, platform_display_calls, platform_display_ext_calls;
-    EGLenum platform; /* of the last platform call */
+    EGLenum platform;                                        /* of the last platform call */
     int initialized[FAKE_EGL_MAX], terminated[FAKE_EGL_MAX]; /* by device; the native display is entry 15 */
     int make_current_calls;
     EGLSurface draw, read; /* of the last eglMakeCurrent */

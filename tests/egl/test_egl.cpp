@@ -74,18 +74,42 @@ struct ChoiceCase {
 TEST_F(EglTest, ConfigScoresAreSignedAndTrueColourReplacesSmallRequests)
 {
     const ChoiceCase cases[] = {
-        {"a tie goes to the config listed first", 8, 8, 8, 16,
-         {Config(8, 8, 8, 0, 16, 0), Config(8, 8, 8, 0, 16, 0)}, 0},
-        {"fewer bits than asked score lower", 8, 8, 8, 24,
-         {Config(8, 8, 8, 0, 24, 0), Config(8, 8, 8, 0, 16, 0)}, 1},
-        {"more colour bits than 16 asked: the lowest score stands", 8, 8, 8, 16,
-         {Config(5, 6, 5, 0, 16, 0), Config(8, 8, 8, 0, 16, 0)}, 0},
-        {"3/3/2 asked: an 8/8/8 config replaces the lower-scoring 5/6/5", 3, 3, 2, 16,
-         {Config(5, 6, 5, 0, 16, 0), Config(8, 8, 8, 8, 24, 8)}, 1},
-        {"5/6/5 asked: the lowest-scoring of the 8/8/8 configs", 5, 6, 5, 16,
-         {Config(5, 6, 5, 0, 16, 0), Config(8, 8, 8, 8, 32, 8), Config(8, 8, 8, 0, 16, 0)}, 2},
-        {"attributes that are not asked for do not count", 8, 8, 8, 0,
-         {Config(8, 8, 8, 8, 24, 8), Config(8, 8, 8, 0, 0, 0)}, 0},
+        {"a tie goes to the config listed first",
+         8,
+         8,
+         8,
+         16,
+         {Config(8, 8, 8, 0, 16, 0), Config(8, 8, 8, 0, 16, 0)},
+         0},
+        {"fewer bits than asked score lower", 8, 8, 8, 24, {Config(8, 8, 8, 0, 24, 0), Config(8, 8, 8, 0, 16, 0)}, 1},
+        {"more colour bits than 16 asked: the lowest score stands",
+         8,
+         8,
+         8,
+         16,
+         {Config(5, 6, 5, 0, 16, 0), Config(8, 8, 8, 0, 16, 0)},
+         0},
+        {"3/3/2 asked: an 8/8/8 config replaces the lower-scoring 5/6/5",
+         3,
+         3,
+         2,
+         16,
+         {Config(5, 6, 5, 0, 16, 0), Config(8, 8, 8, 8, 24, 8)},
+         1},
+        {"5/6/5 asked: the lowest-scoring of the 8/8/8 configs",
+         5,
+         6,
+         5,
+         16,
+         {Config(5, 6, 5, 0, 16, 0), Config(8, 8, 8, 8, 32, 8), Config(8, 8, 8, 0, 16, 0)},
+         2},
+        {"attributes that are not asked for do not count",
+         8,
+         8,
+         8,
+         0,
+         {Config(8, 8, 8, 8, 24, 8), Config(8, 8, 8, 0, 0, 0)},
+         0},
     };
     for (const ChoiceCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,10 +151,30 @@ TEST_F(EglTest, ChoiceAsksForTheAttributesThatAreSet)
     Ask(HUX_GL_CONTEXT_PROFILE_ES, 2, 0);
     ASSERT_EQ(HUX_GL_LoadLibrary(nullptr), 0) << HUX_GetError();
     EXPECT_EQ(List(log().choose_attribs[1]),
-              (std::vector<EGLint>{EGL_RED_SIZE, 0, EGL_GREEN_SIZE, 3, EGL_BLUE_SIZE, 2, EGL_CONFIG_CAVEAT, EGL_NONE,
-                                   EGL_ALPHA_SIZE, 8, EGL_BUFFER_SIZE, 32, EGL_STENCIL_SIZE, 8, EGL_SAMPLE_BUFFERS, 1,
-                                   EGL_SAMPLES, 4, EGL_COLOR_COMPONENT_TYPE_EXT, EGL_COLOR_COMPONENT_TYPE_FLOAT_EXT,
-                                   EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT}));
+              (std::vector<EGLint>{EGL_RED_SIZE,
+                                   0,
+                                   EGL_GREEN_SIZE,
+                                   3,
+                                   EGL_BLUE_SIZE,
+                                   2,
+                                   EGL_CONFIG_CAVEAT,
+                                   EGL_NONE,
+                                   EGL_ALPHA_SIZE,
+                                   8,
+                                   EGL_BUFFER_SIZE,
+                                   32,
+                                   EGL_STENCIL_SIZE,
+                                   8,
+                                   EGL_SAMPLE_BUFFERS,
+                                   1,
+                                   EGL_SAMPLES,
+                                   4,
+                                   EGL_COLOR_COMPONENT_TYPE_EXT,
+                                   EGL_COLOR_COMPONENT_TYPE_FLOAT_EXT,
+                                   EGL_SURFACE_TYPE,
+                                   EGL_PBUFFER_BIT,
+                                   EGL_RENDERABLE_TYPE,
+                                   EGL_OPENGL_ES2_BIT}));
     EXPECT_EQ(log().bound_api, (EGLenum)EGL_OPENGL_ES_API);
 }
 
@@ -215,7 +259,8 @@ TEST_F(EglTest, HeadlessDisplayFromTheEnumeratedDevices)
     fake_egl_reset();
     script->device_functions = 0;
     EXPECT_EQ(HUX_GL_LoadLibrary(nullptr), -1);
-    EXPECT_STREQ(HUX_GetError(), "eglQueryDevicesEXT is missing (EXT_device_enumeration not supported by the drivers?)");
+    EXPECT_STREQ(HUX_GetError(),
+                 "eglQueryDevicesEXT is missing (EXT_device_enumeration not supported by the drivers?)");
 
     // The search needs a loaded library.
     ASSERT_EQ(HUX_EGL_LoadLibraryOnly(device, nullptr), 0) << HUX_GetError();
@@ -288,23 +333,55 @@ TEST_F(EglTest, ContextAttributesFollowVersionProfileAndFlags)
     const ContextCase cases[] = {
         {"ES 2.0", HUX_GL_CONTEXT_PROFILE_ES, 2, 0, 0, 0, {EGL_CONTEXT_CLIENT_VERSION, 2}},
         {"ES 1.1", HUX_GL_CONTEXT_PROFILE_ES, 1, 1, 0, 0, {EGL_CONTEXT_CLIENT_VERSION, 1}},
-        {"ES 3.0 without flags is the plain form", HUX_GL_CONTEXT_PROFILE_ES, 3, 0, 0, 0,
+        {"ES 3.0 without flags is the plain form",
+         HUX_GL_CONTEXT_PROFILE_ES,
+         3,
+         0,
+         0,
+         0,
          {EGL_CONTEXT_CLIENT_VERSION, 3}},
-        {"ES 3.1", HUX_GL_CONTEXT_PROFILE_ES, 3, 1, 0, 0,
+        {"ES 3.1",
+         HUX_GL_CONTEXT_PROFILE_ES,
+         3,
+         1,
+         0,
+         0,
          {EGL_CONTEXT_MAJOR_VERSION_KHR, 3, EGL_CONTEXT_MINOR_VERSION_KHR, 1}},
-        {"ES 2.0 with debug", HUX_GL_CONTEXT_PROFILE_ES, 2, 0, HUX_GL_CONTEXT_DEBUG_FLAG, 0,
+        {"ES 2.0 with debug",
+         HUX_GL_CONTEXT_PROFILE_ES,
+         2,
+         0,
+         HUX_GL_CONTEXT_DEBUG_FLAG,
+         0,
          {EGL_CONTEXT_MAJOR_VERSION_KHR, 2, EGL_CONTEXT_MINOR_VERSION_KHR, 0, EGL_CONTEXT_FLAGS_KHR, 1}},
         {"GL 2.1 without profile passes nothing", 0, 2, 1, 0, 0, {}},
-        {"GL 3.3 core", HUX_GL_CONTEXT_PROFILE_CORE, 3, 3, 0, 0,
-         {EGL_CONTEXT_MAJOR_VERSION_KHR, 3, EGL_CONTEXT_MINOR_VERSION_KHR, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
-          1}},
-        {"GL 3.0 compatibility", HUX_GL_CONTEXT_PROFILE_COMPATIBILITY, 3, 0, 0, 0,
-         {EGL_CONTEXT_MAJOR_VERSION_KHR, 3, EGL_CONTEXT_MINOR_VERSION_KHR, 0, EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
-          2}},
-        {"GL 2.1 forward compatible and robust", 0, 2, 1,
-         HUX_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG | HUX_GL_CONTEXT_ROBUST_ACCESS_FLAG, 0,
+        {"GL 3.3 core",
+         HUX_GL_CONTEXT_PROFILE_CORE,
+         3,
+         3,
+         0,
+         0,
+         {EGL_CONTEXT_MAJOR_VERSION_KHR, 3, EGL_CONTEXT_MINOR_VERSION_KHR, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR, 1}},
+        {"GL 3.0 compatibility",
+         HUX_GL_CONTEXT_PROFILE_COMPATIBILITY,
+         3,
+         0,
+         0,
+         0,
+         {EGL_CONTEXT_MAJOR_VERSION_KHR, 3, EGL_CONTEXT_MINOR_VERSION_KHR, 0, EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR, 2}},
+        {"GL 2.1 forward compatible and robust",
+         0,
+         2,
+         1,
+         HUX_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG | HUX_GL_CONTEXT_ROBUST_ACCESS_FLAG,
+         0,
          {EGL_CONTEXT_MAJOR_VERSION_KHR, 2, EGL_CONTEXT_MINOR_VERSION_KHR, 1, EGL_CONTEXT_FLAGS_KHR, 6}},
-        {"ES 2.0 without errors", HUX_GL_CONTEXT_PROFILE_ES, 2, 0, 0, 1,
+        {"ES 2.0 without errors",
+         HUX_GL_CONTEXT_PROFILE_ES,
+         2,
+         0,
+         0,
+         1,
          {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_CONTEXT_OPENGL_NO_ERROR_KHR, 1}},
     };
     for (const ContextCase &c : cases) {
@@ -392,8 +469,9 @@ TEST_F(EglTest, SwapIntervalAndSwaps)
     EXPECT_EQ(HUX_GL_GetSwapInterval(), 1) << "unchanged";
     EXPECT_EQ(HUX_GL_SwapWindowWithResult(window), 0);
     EXPECT_EQ(HUX_EGL_SwapBuffers(device, EGL_NO_SURFACE), -1);
-    EXPECT_STREQ(HUX_GetError(), "unable to show color buffer in an OS-native window (call to eglSwapBuffers "
-                                 "failed, reporting an error of EGL_BAD_MATCH)");
+    EXPECT_STREQ(HUX_GetError(),
+                 "unable to show color buffer in an OS-native window (call to eglSwapBuffers "
+                 "failed, reporting an error of EGL_BAD_MATCH)");
 }
 
 TEST_F(EglTest, AFailedPbufferFailsTheWindow)
@@ -475,11 +553,11 @@ TEST_F(EglTest, FailedLoadsLeaveNothingLoaded)
 
 TEST(EglErrors, NamesAndTexts)
 {
-    const char *names[] = {"EGL_SUCCESS",           "EGL_NOT_INITIALIZED",   "EGL_BAD_ACCESS",
-                           "EGL_BAD_ALLOC",         "EGL_BAD_ATTRIBUTE",     "EGL_BAD_CONFIG",
-                           "EGL_BAD_CONTEXT",       "EGL_BAD_CURRENT_SURFACE", "EGL_BAD_DISPLAY",
-                           "EGL_BAD_MATCH",         "EGL_BAD_NATIVE_PIXMAP", "EGL_BAD_NATIVE_WINDOW",
-                           "EGL_BAD_PARAMETER",     "EGL_BAD_SURFACE",       "EGL_CONTEXT_LOST"};
+    const char *names[] = {"EGL_SUCCESS",       "EGL_NOT_INITIALIZED",     "EGL_BAD_ACCESS",
+                           "EGL_BAD_ALLOC",     "EGL_BAD_ATTRIBUTE",       "EGL_BAD_CONFIG",
+                           "EGL_BAD_CONTEXT",   "EGL_BAD_CURRENT_SURFACE", "EGL_BAD_DISPLAY",
+                           "EGL_BAD_MATCH",     "EGL_BAD_NATIVE_PIXMAP",   "EGL_BAD_NATIVE_WINDOW",
+                           "EGL_BAD_PARAMETER", "EGL_BAD_SURFACE",         "EGL_CONTEXT_LOST"};
     for (EGLint code = 0x3000; code <= 0x300E; ++code) {
         EXPECT_STREQ(HUX_EGL_GetErrorName(code), names[code - 0x3000]);
     }

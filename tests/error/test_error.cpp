@@ -107,12 +107,7 @@ TEST(Error, GetErrorMsgCopiesByTheBufferSize)
         int maxlen;
         const char *expected;
     } cases[] = {
-        {4, "abc"},
-        {7, "abcdef"},
-        {100, "abcdef"},
-        {1, ""},
-        {0, "untouched"},
-        {-5, "untouched"},
+        {4, "abc"}, {7, "abcdef"}, {100, "abcdef"}, {1, ""}, {0, "untouched"}, {-5, "untouched"},
     };
     for (const Case &c : cases) {
         char buffer[100] = "untouched";

@@ -101,10 +101,10 @@ protected:
         std::vector<HUX_Event> out;
         for (const HUX_Event &e : events) {
             if (e.type != type) continue;
-            const uint32_t from = type == HUX_MOUSEMOTION ? e.mousemotion.which
-                                  : type == HUX_MOUSEWHEEL ? e.mousewheel.which
-                                  : (type == HUX_MOUSEBUTTONDOWN || type == HUX_MOUSEBUTTONUP) ? e.mousebutton.which
-                                  : ~0u;
+            const uint32_t from = type == HUX_MOUSEMOTION                    ? e.mousemotion.which
+                : type == HUX_MOUSEWHEEL                                     ? e.mousewheel.which
+                : (type == HUX_MOUSEBUTTONDOWN || type == HUX_MOUSEBUTTONUP) ? e.mousebutton.which
+                                                                             : ~0u;
             if (which == ~0u || from == which) out.push_back(e);
         }
         return out;
@@ -135,9 +135,17 @@ TEST_F(GuestEvdev, KeyboardScancodesAndTextThroughTheConsoleMaps)
     ASSERT_TRUE(keyboard.ok()) << strerror(errno);
     WaitOpened(keyboard);
     TakeAll();
-    for (auto r : std::vector<std::pair<int, int>>{ { KEY_H, 1 }, { KEY_H, 0 }, { KEY_LEFTSHIFT, 1 }, { KEY_I, 1 },
-                                                    { KEY_I, 2 }, { KEY_I, 0 }, { KEY_1, 1 }, { KEY_1, 0 },
-                                                    { KEY_LEFTSHIFT, 0 }, { KEY_SLASH, 1 }, { KEY_SLASH, 0 } }) {
+    for (auto r : std::vector<std::pair<int, int>>{{KEY_H, 1},
+                                                   {KEY_H, 0},
+                                                   {KEY_LEFTSHIFT, 1},
+                                                   {KEY_I, 1},
+                                                   {KEY_I, 2},
+                                                   {KEY_I, 0},
+                                                   {KEY_1, 1},
+                                                   {KEY_1, 0},
+                                                   {KEY_LEFTSHIFT, 0},
+                                                   {KEY_SLASH, 1},
+                                                   {KEY_SLASH, 0}}) {
         keyboard.Emit(EV_KEY, r.first, r.second);
         keyboard.Sync();
     }
@@ -150,7 +158,7 @@ TEST_F(GuestEvdev, KeyboardScancodesAndTextThroughTheConsoleMaps)
             keys.push_back(std::string(HUX_GetScancodeName((HUX_Scancode)e.keyboard.keysym.scancode)) +
                            (e.keyboard.repeat ? "+" : ""));
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{ "H", "Left Shift", "I", "I+", "1", "/" }));
+    EXPECT_EQ(keys, (std::vector<std::string>{"H", "Left Shift", "I", "I+", "1", "/"}));
 }
 
 TEST_F(GuestEvdev, ConsoleMapsGiveTheBuiltInMapsText)
@@ -182,7 +190,7 @@ TEST_F(GuestEvdev, ConsoleMapsGiveTheBuiltInMapsText)
         if (shifted) HUX_EVDEV_kbd_keycode(kbd, KEY_LEFTSHIFT, 0);
         return Text(TakeAll());
     };
-    for (bool shifted : { false, true }) {
+    for (bool shifted : {false, true}) {
         const std::string expected = type(built_in, shifted);
         EXPECT_EQ(expected.size(), printable.size());
         EXPECT_EQ(type(console, shifted), expected) << (shifted ? "shifted" : "plain");
@@ -194,8 +202,8 @@ TEST_F(GuestEvdev, HighResolutionWheelsAndButtons)
 {
     UinputDesc desc;
     desc.name = "HUX Guest Mouse";
-    desc.keys = { BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA };
-    desc.rel = { REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES };
+    desc.keys = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA};
+    desc.rel = {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES};
     UinputDevice mouse(desc);
     ASSERT_TRUE(mouse.ok()) << strerror(errno);
     const uint32_t id = WaitOpened(mouse);
@@ -211,14 +219,14 @@ TEST_F(GuestEvdev, HighResolutionWheelsAndButtons)
     mouse.Emit(EV_REL, REL_X, 3);
     mouse.Emit(EV_REL, REL_Y, 2);
     mouse.Sync();
-    for (int code : { BTN_RIGHT, BTN_SIDE }) {
+    for (int code : {BTN_RIGHT, BTN_SIDE}) {
         mouse.Emit(EV_KEY, code, 1);
         mouse.Sync();
         mouse.Emit(EV_KEY, code, 0);
         mouse.Sync();
     }
-    const std::vector<HUX_Event> events = Gather(
-        [&](const std::vector<HUX_Event> &e) { return OfType(e, HUX_MOUSEBUTTONUP, id).size() >= 2; });
+    const std::vector<HUX_Event> events =
+        Gather([&](const std::vector<HUX_Event> &e) { return OfType(e, HUX_MOUSEBUTTONUP, id).size() >= 2; });
 
     const std::vector<HUX_Event> wheels = OfType(events, HUX_MOUSEWHEEL, id);
     ASSERT_EQ(wheels.size(), 3u);
@@ -231,15 +239,15 @@ TEST_F(GuestEvdev, HighResolutionWheelsAndButtons)
     EXPECT_EQ(motion[0].mousemotion.yrel, 2);
     std::vector<int> buttons;
     for (const HUX_Event &e : OfType(events, HUX_MOUSEBUTTONDOWN, id)) buttons.push_back(e.mousebutton.button);
-    EXPECT_EQ(buttons, (std::vector<int>{ 3, 4 }));
+    EXPECT_EQ(buttons, (std::vector<int>{3, 4}));
 }
 
 TEST_F(GuestEvdev, TabletKeepsItsPosition)
 {
     UinputDesc desc;
     desc.name = "HUX Guest Tablet";
-    desc.keys = { BTN_LEFT, BTN_RIGHT };
-    desc.axes = { { ABS_X, 0, 32767 }, { ABS_Y, 0, 32767 } };
+    desc.keys = {BTN_LEFT, BTN_RIGHT};
+    desc.axes = {{ABS_X, 0, 32767}, {ABS_Y, 0, 32767}};
     UinputDevice tablet(desc);
     ASSERT_TRUE(tablet.ok()) << strerror(errno);
     const uint32_t id = WaitOpened(tablet);
@@ -256,20 +264,24 @@ TEST_F(GuestEvdev, TabletKeepsItsPosition)
     const std::vector<HUX_Event> events =
         Gather([&](const std::vector<HUX_Event> &e) { return OfType(e, HUX_MOUSEMOTION, id).size() >= 3; });
     std::vector<std::pair<int, int>> positions;
-    for (const HUX_Event &e : OfType(events, HUX_MOUSEMOTION, id)) positions.emplace_back(e.mousemotion.x, e.mousemotion.y);
-    EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{ { 100, 200 }, { 300, 200 }, { 300, 400 } }));
+    for (const HUX_Event &e : OfType(events, HUX_MOUSEMOTION, id))
+        positions.emplace_back(e.mousemotion.x, e.mousemotion.y);
+    EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{100, 200}, {300, 200}, {300, 400}}));
 }
 
 UinputDesc TouchScreen()
 {
     UinputDesc d;
     d.name = "HUX Guest Touch Screen";
-    d.keys = { BTN_TOUCH };
-    d.props = { INPUT_PROP_DIRECT };
-    d.axes = { { ABS_X, 0, 1000 },           { ABS_Y, 0, 1000 },
-               { ABS_MT_SLOT, 0, 1 },        { ABS_MT_TRACKING_ID, 0, 65535 },
-               { ABS_MT_POSITION_X, 0, 1000 }, { ABS_MT_POSITION_Y, 0, 1000 },
-               { ABS_MT_PRESSURE, 0, 100 } };
+    d.keys = {BTN_TOUCH};
+    d.props = {INPUT_PROP_DIRECT};
+    d.axes = {{ABS_X, 0, 1000},
+              {ABS_Y, 0, 1000},
+              {ABS_MT_SLOT, 0, 1},
+              {ABS_MT_TRACKING_ID, 0, 65535},
+              {ABS_MT_POSITION_X, 0, 1000},
+              {ABS_MT_POSITION_Y, 0, 1000},
+              {ABS_MT_PRESSURE, 0, 100}};
     return d;
 }
 
@@ -307,7 +319,7 @@ TEST_F(GuestEvdev, TwoFingersComeInSlotOrder)
     touch.Sync();
     std::vector<HUX_Event> events =
         Gather([](const std::vector<HUX_Event> &e) { return OfType(e, HUX_FINGERDOWN).size() >= 2; });
-    EXPECT_EQ(Fingers(events), (std::vector<std::string>{ "down 20", "down 21" }));
+    EXPECT_EQ(Fingers(events), (std::vector<std::string>{"down 20", "down 21"}));
     const std::vector<HUX_Event> downs = OfType(events, HUX_FINGERDOWN);
     EXPECT_FLOAT_EQ(downs[0].touchfinger.x, 0.25f);
     EXPECT_FLOAT_EQ(downs[0].touchfinger.y, 0.75f);
@@ -316,7 +328,7 @@ TEST_F(GuestEvdev, TwoFingersComeInSlotOrder)
     Finger(touch, 1, -1, 0, 0);
     touch.Sync();
     events = Gather([](const std::vector<HUX_Event> &e) { return !OfType(e, HUX_FINGERUP).empty(); });
-    EXPECT_EQ(Fingers(events), (std::vector<std::string>{ "up 21" }));
+    EXPECT_EQ(Fingers(events), (std::vector<std::string>{"up 21"}));
 }
 
 TEST_F(GuestEvdev, OverfilledBufferThenResynchronisation)
@@ -343,7 +355,7 @@ TEST_F(GuestEvdev, OverfilledBufferThenResynchronisation)
         const std::vector<HUX_Event> motion = OfType(e, HUX_FINGERMOTION);
         return !motion.empty() && motion.back().touchfinger.x == 0.5f;
     });
-    EXPECT_EQ(Fingers(events), (std::vector<std::string>{ "up 31" })) << "the state read after the drop";
+    EXPECT_EQ(Fingers(events), (std::vector<std::string>{"up 31"})) << "the state read after the drop";
     EXPECT_LT(OfType(events, HUX_FINGERMOTION).size(), (size_t)kFrames / 2) << "records were dropped";
 }
 
@@ -391,11 +403,11 @@ TEST_F(GuestConsole, OwnModeBackAfterTheStop)
 
 TEST_F(GuestConsole, ModeBackAfterAFatalSignalUnlessTheHandlersAreOff)
 {
-    for (bool handlers : { true, false }) {
+    for (bool handlers : {true, false}) {
         SCOPED_TRACE(handlers ? "with handlers" : "HUX_NO_SIGNAL_HANDLERS");
         const pid_t pid = fork();
         if (pid == 0) {
-            const struct rlimit no_core = { 0, 0 };
+            const struct rlimit no_core = {0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
             if (!handlers) setenv("HUX_NO_SIGNAL_HANDLERS", "1", 1);
             HUX_SetHint("HUX_VIDEODRIVER", "evdev");

@@ -20,7 +20,7 @@ using Stroke = std::pair<int, int>;
 
 inline std::vector<Stroke> Tap(int code)
 {
-    return { { code, 1 }, { code, 0 } };
+    return {{code, 1}, {code, 0}};
 }
 inline std::vector<Stroke> Taps(std::vector<int> codes)
 {
@@ -33,9 +33,9 @@ inline std::vector<Stroke> Taps(std::vector<int> codes)
 // Taps of each code while the modifier is held.
 inline std::vector<Stroke> With(int modifier, std::vector<int> codes)
 {
-    std::vector<Stroke> strokes = { { modifier, 1 } };
+    std::vector<Stroke> strokes = {{modifier, 1}};
     for (const Stroke &s : Taps(codes)) strokes.push_back(s);
-    strokes.push_back({ modifier, 0 });
+    strokes.push_back({modifier, 0});
     return strokes;
 }
 inline std::vector<Stroke> Join(std::initializer_list<std::vector<Stroke>> parts)

@@ -63,7 +63,7 @@ protected:
         const struct sigaction now = ActionOf(signum);
         /* The C library may add flags of its own when an action is set. */
         return now.sa_sigaction == before[signum].sa_sigaction &&
-               (now.sa_flags & SA_SIGINFO) == (before[signum].sa_flags & SA_SIGINFO);
+            (now.sa_flags & SA_SIGINFO) == (before[signum].sa_flags & SA_SIGINFO);
     }
 
     struct sigaction before[NSIG] = {};
@@ -73,16 +73,16 @@ TEST_F(Console, SwitchedOffWhileReadAndGivenItsOwnModeBack)
 {
     FakeConsole &console = AddConsole(K_XLATE);
     Start();
-    EXPECT_EQ(console.modes_set, (std::vector<int>{ K_UNICODE, K_OFF })) << "read in the Unicode mode, then off";
+    EXPECT_EQ(console.modes_set, (std::vector<int>{K_UNICODE, K_OFF})) << "read in the Unicode mode, then off";
     EXPECT_EQ(kbd->old_kbd_mode, K_XLATE);
     EXPECT_EQ(Type(Tap(KEY_A)), "q") << "the console's maps";
     ASSERT_TRUE(kbd->key_maps[5]);
     EXPECT_EQ(kbd->key_maps[5][KEY_A], 0x263A);
-    for (int table : { 2, 3, 4, 6, 255 }) EXPECT_FALSE(kbd->key_maps[table]) << table;
+    for (int table : {2, 3, 4, 6, 255}) EXPECT_FALSE(kbd->key_maps[table]) << table;
 
     HUX_EVDEV_kbd_quit(kbd);
     kbd = nullptr;
-    EXPECT_EQ(console.modes_set, (std::vector<int>{ K_UNICODE, K_OFF, K_XLATE }));
+    EXPECT_EQ(console.modes_set, (std::vector<int>{K_UNICODE, K_OFF, K_XLATE}));
     EXPECT_EQ(kernel.open_fds(), 0);
 }
 
@@ -92,11 +92,11 @@ TEST_F(Console, KeepKeyboardLeavesTheConsoleReading)
     FakeConsole &console = AddConsole(K_UNICODE);
     RecordActions();
     Start();
-    EXPECT_EQ(console.modes_set, (std::vector<int>{ K_UNICODE }));
+    EXPECT_EQ(console.modes_set, (std::vector<int>{K_UNICODE}));
     EXPECT_FALSE(Armed(SIGSEGV)) << "nothing to restore in an emergency";
     HUX_EVDEV_kbd_quit(kbd);
     kbd = nullptr;
-    EXPECT_EQ(console.modes_set, (std::vector<int>{ K_UNICODE, K_UNICODE }));
+    EXPECT_EQ(console.modes_set, (std::vector<int>{K_UNICODE, K_UNICODE}));
 }
 
 TEST_F(Console, NoVirtualConsoleIsNeverTouched)
@@ -106,7 +106,7 @@ TEST_F(Console, NoVirtualConsoleIsNeverTouched)
         bool is_vt;
         bool mode_query_fails; /* a console that could still be switched */
     };
-    for (const Case &c : { Case{ "terminal", false, false }, Case{ "failed query", true, true } }) {
+    for (const Case &c : {Case{"terminal", false, false}, Case{"failed query", true, true}}) {
         SCOPED_TRACE(c.name);
         FakeConsole &console = AddConsole(K_XLATE);
         console.is_vt = c.is_vt;
@@ -127,7 +127,7 @@ TEST_F(Console, FailedKeymapLoadingFallsBackToTheBuiltInMaps)
     kernel.console_node()->failing.insert(KDGKBENT);
     Start();
     EXPECT_EQ(Type(Tap(KEY_A)), "a");
-    EXPECT_EQ(console.modes_set, (std::vector<int>{ K_UNICODE, K_OFF })) << "the console is read all the same";
+    EXPECT_EQ(console.modes_set, (std::vector<int>{K_UNICODE, K_OFF})) << "the console is read all the same";
     HUX_EVDEV_kbd_quit(kbd);
     kernel.console_node()->failing.clear();
 
@@ -163,17 +163,17 @@ TEST_F(Console, AccentTableLockFlagsAndShiftStateFromTheConsole)
     console.Map(0)[KEY_F6] = 0xF208; /* num toggle */
     console.has_accents = true;
     console.accents.kb_cnt = 1;
-    console.accents.kbdiacr[0] = { '^', 'e', 0xEB };
+    console.accents.kbdiacr[0] = {'^', 'e', 0xEB};
     console.led_flags = K_NUMLOCK;
     console.shift_state = 1; /* KG_SHIFT */
     Start();
     EXPECT_EQ(kbd->ledflagstate, K_NUMLOCK);
     EXPECT_EQ(Type(Tap(KEY_A)), "Q") << "Shift was down at start";
     kbd->shift_state = 0;
-    EXPECT_EQ(Type({ { KEY_F1, 1 }, { KEY_F1, 0 }, { KEY_E, 1 } }), "\xC3\xAB");
+    EXPECT_EQ(Type({{KEY_F1, 1}, {KEY_F1, 0}, {KEY_E, 1}}), "\xC3\xAB");
 
-    EXPECT_EQ(Type({ { KEY_F5, 1 }, { KEY_F5, 2 }, { KEY_F6, 1 }, { KEY_F5, 1 } }), "");
-    EXPECT_EQ(console.leds_set, (std::vector<int>{ K_NUMLOCK | K_CAPSLOCK, K_CAPSLOCK, 0 }));
+    EXPECT_EQ(Type({{KEY_F5, 1}, {KEY_F5, 2}, {KEY_F6, 1}, {KEY_F5, 1}}), "");
+    EXPECT_EQ(console.leds_set, (std::vector<int>{K_NUMLOCK | K_CAPSLOCK, K_CAPSLOCK, 0}));
     *kbd->accents = built_in;
 }
 
@@ -188,7 +188,7 @@ TEST_F(Console, FatalSignalsArmedWhileTheKeyboardIsOff)
     AddConsole(K_XLATE);
     RecordActions();
     Start();
-    for (int signum : { SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGBUS, SIGSYS }) {
+    for (int signum : {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGBUS, SIGSYS}) {
         EXPECT_TRUE(Armed(signum)) << signum;
     }
     EXPECT_EQ(ActionOf(SIGHUP).sa_handler, own.sa_handler) << "a hang-up handler of the program stays";
@@ -199,7 +199,7 @@ TEST_F(Console, FatalSignalsArmedWhileTheKeyboardIsOff)
     HUX_EVDEV_kbd_quit(kbd);
     kbd = nullptr;
     EXPECT_EQ(ActionOf(SIGQUIT).sa_handler, own.sa_handler);
-    for (int signum : { SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGBUS, SIGSYS }) {
+    for (int signum : {SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGBUS, SIGSYS}) {
         EXPECT_TRUE(AsBefore(signum)) << signum;
     }
 
@@ -223,15 +223,25 @@ TEST_F(Console, ModeComesBackWhenTheProcessDies)
         int status;                               /* a signal number, or 128 + an exit status */
         std::string modes;
     };
-    const std::string started = { K_UNICODE, K_OFF };
+    const std::string started = {K_UNICODE, K_OFF};
     /* SIGQUIT: no sanitizer handles it on its own. */
     const Case cases[] = {
-        { "stop", false, [](HUX_EVDEV_ConsoleKeyboard *kbd) { HUX_EVDEV_kbd_quit(kbd); _exit(0); }, 128, started + char(K_XLATE) },
+        {"stop", false,
+         [](HUX_EVDEV_ConsoleKeyboard *kbd) {
+             HUX_EVDEV_kbd_quit(kbd);
+             _exit(0);
+         },
+         128, started + char(K_XLATE)},
         /* The keyboard stays reachable, so a leak check at exit finds nothing. */
-        { "exit", false, [](HUX_EVDEV_ConsoleKeyboard *kbd) { kept_at_exit = kbd; exit(3); }, 128 + 3, started + char(K_XLATE) },
-        { "quit signal", false, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGQUIT); }, SIGQUIT, started + char(K_XLATE) },
-        { "abort", false, [](HUX_EVDEV_ConsoleKeyboard *) { abort(); }, SIGABRT, started + char(K_XLATE) },
-        { "no handlers", true, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGQUIT); }, SIGQUIT, started },
+        {"exit", false,
+         [](HUX_EVDEV_ConsoleKeyboard *kbd) {
+             kept_at_exit = kbd;
+             exit(3);
+         },
+         128 + 3, started + char(K_XLATE)},
+        {"quit signal", false, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGQUIT); }, SIGQUIT, started + char(K_XLATE)},
+        {"abort", false, [](HUX_EVDEV_ConsoleKeyboard *) { abort(); }, SIGABRT, started + char(K_XLATE)},
+        {"no handlers", true, [](HUX_EVDEV_ConsoleKeyboard *) { raise(SIGQUIT); }, SIGQUIT, started},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +252,7 @@ TEST_F(Console, ModeComesBackWhenTheProcessDies)
         HUX_SetHint("HUX_NO_SIGNAL_HANDLERS", c.no_signal_handlers ? "1" : "0");
         const pid_t pid = hux_test::ForkChild();
         if (pid == 0) {
-            const struct rlimit no_core = { 0, 0 };
+            const struct rlimit no_core = {0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
             signal(SIGQUIT, SIG_DFL);
             c.end(HUX_EVDEV_kbd_init());

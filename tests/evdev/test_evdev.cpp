@@ -37,14 +37,14 @@ protected:
     FakeNode &Keyboard(const std::string &name)
     {
         FakeNode &n = kernel.Add(name);
-        for (int code : { KEY_ESC, KEY_A, KEY_LEFTSHIFT, KEY_KP1 }) n.Key(code);
+        for (int code : {KEY_ESC, KEY_A, KEY_LEFTSHIFT, KEY_KP1}) n.Key(code);
         n.properties["ID_INPUT_KEY"] = "1";
         return n;
     }
     FakeNode &Mouse(const std::string &name, bool high_res)
     {
         FakeNode &n = kernel.Add(name);
-        for (int code : { BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_TASK }) n.Key(code);
+        for (int code : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_TASK}) n.Key(code);
         n.Rel(REL_X).Rel(REL_Y).Rel(REL_WHEEL).Rel(REL_HWHEEL);
         if (high_res) n.Rel(REL_WHEEL_HI_RES).Rel(REL_HWHEEL_HI_RES);
         n.properties["ID_INPUT_MOUSE"] = "1";
@@ -127,7 +127,7 @@ TEST_F(EvdevTest, OpensKeyboardsMiceAndTouchDevicesOnce)
     sound.subsystem = "sound";
     Start();
 
-    EXPECT_EQ(Paths(), (std::vector<std::string>{ keyboard.path, mouse.path, touch.path }));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{keyboard.path, mouse.path, touch.path}));
     EXPECT_STREQ(HUX_GetError(), "Unable to open /dev/input/event4");
     EXPECT_EQ(pad.opens, 0);
     EXPECT_EQ(sound.opens, 0);
@@ -145,13 +145,13 @@ TEST_F(EvdevTest, OpensKeyboardsMiceAndTouchDevicesOnce)
     EXPECT_EQ(keyboard.open_fds, 1);
     EXPECT_EQ(touch.open_fds, 0);
     EXPECT_EQ(HUX_GetNumTouchDevices(), 0);
-    EXPECT_EQ(Paths(), (std::vector<std::string>{ keyboard.path, mouse.path }));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{keyboard.path, mouse.path}));
 
     /* A device that arrives later. */
     FakeNode &late = Mouse("event5", true);
     udev.Notify("add", late);
     HUX_PumpEvents();
-    EXPECT_EQ(Paths(), (std::vector<std::string>{ keyboard.path, mouse.path, late.path }));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{keyboard.path, mouse.path, late.path}));
     EXPECT_TRUE(ItemOf(late)->high_res_wheel && ItemOf(late)->high_res_hwheel && ItemOf(late)->relative_mouse);
     EXPECT_FALSE(ItemOf(mouse)->high_res_wheel);
 
@@ -201,16 +201,17 @@ TEST_F(EvdevTest, KeysGiveScancodesRepeatsAndText)
     FakeNode &keyboard = Keyboard("event0");
     Start();
 
-    const std::vector<HUX_Event> events = Frame(keyboard, { { EV_KEY, KEY_A, 1 },
-                                                            { EV_KEY, KEY_A, 2 },
-                                                            { EV_KEY, KEY_A, 2 },
-                                                            { EV_KEY, KEY_A, 0 },
-                                                            { EV_KEY, KEY_A, 3 }, /* no key event; the console types it */
-                                                            { EV_KEY, KEY_LEFTSHIFT, 1 },
-                                                            { EV_KEY, KEY_A, 1 },
-                                                            { EV_KEY, KEY_A, 0 },
-                                                            { EV_KEY, KEY_LEFTSHIFT, 0 },
-                                                            { EV_KEY, 0x2FF, 1 } });
+    const std::vector<HUX_Event> events = Frame(keyboard,
+                                                {{EV_KEY, KEY_A, 1},
+                                                 {EV_KEY, KEY_A, 2},
+                                                 {EV_KEY, KEY_A, 2},
+                                                 {EV_KEY, KEY_A, 0},
+                                                 {EV_KEY, KEY_A, 3}, /* no key event; the console types it */
+                                                 {EV_KEY, KEY_LEFTSHIFT, 1},
+                                                 {EV_KEY, KEY_A, 1},
+                                                 {EV_KEY, KEY_A, 0},
+                                                 {EV_KEY, KEY_LEFTSHIFT, 0},
+                                                 {EV_KEY, 0x2FF, 1}});
     std::vector<std::string> seen;
     for (const HUX_Event &e : events) {
         if (e.type == HUX_KEYDOWN || e.type == HUX_KEYUP) {
@@ -221,9 +222,10 @@ TEST_F(EvdevTest, KeysGiveScancodesRepeatsAndText)
             seen.push_back(std::string("text ") + e.textinput.text);
         }
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{ "down A", "text a", "down A repeat", "text a", "down A repeat",
-                                               "text a", "up A", "text a", "down Left Shift", "down A", "text A",
-                                               "up A", "up Left Shift" }));
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::string>{"down A", "text a", "down A repeat", "text a", "down A repeat", "text a", "up A",
+                                  "text a", "down Left Shift", "down A", "text A", "up A", "up Left Shift"}));
 }
 
 TEST_F(EvdevTest, MouseMotionButtonsAndWheels)
@@ -236,18 +238,18 @@ TEST_F(EvdevTest, MouseMotionButtonsAndWheels)
         const char *name;
         FakeNode *node;
         std::vector<Record> records;
-        int xrel, yrel;      // one motion, or none when both are 0
-        float wheel_x, wheel_y; // one wheel event, or none
+        int xrel, yrel;          // one motion, or none when both are 0
+        float wheel_x, wheel_y;  // one wheel event, or none
     };
     const Case cases[] = {
-        { "one report", &plain, { { EV_REL, REL_X, 3 }, { EV_REL, REL_Y, 2 } }, 3, 2, 0, 0 },
-        { "summed", &plain, { { EV_REL, REL_X, 1 }, { EV_REL, REL_X, 1 } }, 2, 0, 0, 0 },
-        { "plain wheel", &plain, { { EV_REL, REL_WHEEL, 1 } }, 0, 0, 0, 1.0f },
-        { "plain hwheel", &plain, { { EV_REL, REL_HWHEEL, -1 } }, 0, 0, -1.0f, 0 },
-        { "high-res detent", &fine, { { EV_REL, REL_WHEEL, 1 }, { EV_REL, REL_WHEEL_HI_RES, 120 } }, 0, 0, 0, 1.0f },
-        { "high-res half", &fine, { { EV_REL, REL_WHEEL_HI_RES, 60 } }, 0, 0, 0, 0.5f },
-        { "high-res hwheel", &fine, { { EV_REL, REL_HWHEEL, 1 }, { EV_REL, REL_HWHEEL_HI_RES, -240 } }, 0, 0, -2.0f, 0 },
-        { "nothing moved", &plain, {}, 0, 0, 0, 0 },
+        {"one report", &plain, {{EV_REL, REL_X, 3}, {EV_REL, REL_Y, 2}}, 3, 2, 0, 0},
+        {"summed", &plain, {{EV_REL, REL_X, 1}, {EV_REL, REL_X, 1}}, 2, 0, 0, 0},
+        {"plain wheel", &plain, {{EV_REL, REL_WHEEL, 1}}, 0, 0, 0, 1.0f},
+        {"plain hwheel", &plain, {{EV_REL, REL_HWHEEL, -1}}, 0, 0, -1.0f, 0},
+        {"high-res detent", &fine, {{EV_REL, REL_WHEEL, 1}, {EV_REL, REL_WHEEL_HI_RES, 120}}, 0, 0, 0, 1.0f},
+        {"high-res half", &fine, {{EV_REL, REL_WHEEL_HI_RES, 60}}, 0, 0, 0, 0.5f},
+        {"high-res hwheel", &fine, {{EV_REL, REL_HWHEEL, 1}, {EV_REL, REL_HWHEEL_HI_RES, -240}}, 0, 0, -2.0f, 0},
+        {"nothing moved", &plain, {}, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,14 +276,14 @@ TEST_F(EvdevTest, MouseMotionButtonsAndWheels)
 
     /* Left, right, middle, side, extra, task; auto-repeats are no clicks. */
     std::vector<int> buttons;
-    for (int code : { BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_TASK }) {
-        for (const HUX_Event &e : Frame(plain, { { EV_KEY, code, 1 }, { EV_KEY, code, 2 }, { EV_KEY, code, 0 } })) {
+    for (int code : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_TASK}) {
+        for (const HUX_Event &e : Frame(plain, {{EV_KEY, code, 1}, {EV_KEY, code, 2}, {EV_KEY, code, 0}})) {
             ASSERT_TRUE(e.type == HUX_MOUSEBUTTONDOWN || e.type == HUX_MOUSEBUTTONUP);
             EXPECT_EQ(e.mousebutton.which, IdOf(plain));
             buttons.push_back(e.type == HUX_MOUSEBUTTONDOWN ? e.mousebutton.button : -e.mousebutton.button);
         }
     }
-    EXPECT_EQ(buttons, (std::vector<int>{ 1, -1, 3, -3, 2, -2, 4, -4, 5, -5, 8, -8 }));
+    EXPECT_EQ(buttons, (std::vector<int>{1, -1, 3, -3, 2, -2, 4, -4, 5, -5, 8, -8}));
 }
 
 TEST_F(EvdevTest, AbsolutePointerKeepsItsPosition)
@@ -291,16 +293,17 @@ TEST_F(EvdevTest, AbsolutePointerKeepsItsPosition)
     EXPECT_FALSE(ItemOf(tablet)->relative_mouse);
 
     std::vector<std::pair<int, int>> positions;
-    for (auto frame : { std::vector<Record>{ { EV_ABS, ABS_X, 100 }, { EV_ABS, ABS_Y, 50 } },
-                        std::vector<Record>{ { EV_ABS, ABS_X, 120 } }, /* y stays 50 */
-                        std::vector<Record>{ { EV_ABS, ABS_Y, 70 } },  /* x stays 120 */
-                        std::vector<Record>{ { EV_KEY, BTN_LEFT, 1 } } /* no axis moved */ }) {
+    for (auto frame : {std::vector<Record>{{EV_ABS, ABS_X, 100}, {EV_ABS, ABS_Y, 50}},
+                       std::vector<Record>{{EV_ABS, ABS_X, 120}}, /* y stays 50 */
+                       std::vector<Record>{{EV_ABS, ABS_Y, 70}},  /* x stays 120 */
+                       std::vector<Record>{{EV_KEY, BTN_LEFT, 1}} /* no axis moved */}) {
         for (const Record &r : frame) tablet.Push(r.type, r.code, r.value);
         tablet.Sync();
         HUX_PumpEvents();
-        for (const HUX_Event &e : OfType(TakeAll(), HUX_MOUSEMOTION)) positions.emplace_back(e.mousemotion.x, e.mousemotion.y);
+        for (const HUX_Event &e : OfType(TakeAll(), HUX_MOUSEMOTION))
+            positions.emplace_back(e.mousemotion.x, e.mousemotion.y);
     }
-    EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{ { 100, 50 }, { 120, 50 }, { 120, 70 } }));
+    EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{100, 50}, {120, 50}, {120, 70}}));
 }
 
 // Finger events as "down|up|motion id x y pressure".
@@ -308,7 +311,10 @@ std::vector<std::string> Fingers(const std::vector<HUX_Event> &events)
 {
     std::vector<std::string> out;
     for (const HUX_Event &e : events) {
-        const char *kind = e.type == HUX_FINGERDOWN ? "down" : e.type == HUX_FINGERUP ? "up" : e.type == HUX_FINGERMOTION ? "motion" : nullptr;
+        const char *kind = e.type == HUX_FINGERDOWN ? "down"
+            : e.type == HUX_FINGERUP                ? "up"
+            : e.type == HUX_FINGERMOTION            ? "motion"
+                                                    : nullptr;
         if (!kind) continue;
         char text[96];
         snprintf(text, sizeof(text), "%s %lld %.3g %.3g %.3g", kind, (long long)e.touchfinger.fingerid, e.touchfinger.x,
@@ -325,29 +331,31 @@ TEST_F(EvdevTest, MultitouchSlotsReportInSlotOrder)
     EXPECT_EQ(ItemOf(touch)->touchscreen_data->max_slots, 2);
 
     /* Slot 1 is given first, slot 0 second: the report is in slot order. */
-    EXPECT_EQ(Fingers(Frame(touch, { { EV_ABS, ABS_MT_SLOT, 1 },
-                                     { EV_ABS, ABS_MT_TRACKING_ID, 8 },
-                                     { EV_ABS, ABS_MT_POSITION_X, 1000 },
-                                     { EV_ABS, ABS_MT_POSITION_Y, 0 },
-                                     { EV_ABS, ABS_MT_PRESSURE, 255 },
-                                     { EV_ABS, ABS_MT_SLOT, 0 },
-                                     { EV_ABS, ABS_MT_TRACKING_ID, 7 },
-                                     { EV_ABS, ABS_MT_POSITION_X, 250 },
-                                     { EV_ABS, ABS_MT_POSITION_Y, 250 },
-                                     { EV_ABS, ABS_MT_PRESSURE, 51 },
-                                     { EV_ABS, ABS_X, 999 } /* ignored with slots */ })),
-              (std::vector<std::string>{ "down 7 0.25 0.5 0.2", "down 8 1 0 1" }));
+    EXPECT_EQ(Fingers(Frame(touch,
+                            {{EV_ABS, ABS_MT_SLOT, 1},
+                             {EV_ABS, ABS_MT_TRACKING_ID, 8},
+                             {EV_ABS, ABS_MT_POSITION_X, 1000},
+                             {EV_ABS, ABS_MT_POSITION_Y, 0},
+                             {EV_ABS, ABS_MT_PRESSURE, 255},
+                             {EV_ABS, ABS_MT_SLOT, 0},
+                             {EV_ABS, ABS_MT_TRACKING_ID, 7},
+                             {EV_ABS, ABS_MT_POSITION_X, 250},
+                             {EV_ABS, ABS_MT_POSITION_Y, 250},
+                             {EV_ABS, ABS_MT_PRESSURE, 51},
+                             {EV_ABS, ABS_X, 999} /* ignored with slots */})),
+              (std::vector<std::string>{"down 7 0.25 0.5 0.2", "down 8 1 0 1"}));
 
-    EXPECT_EQ(Fingers(Frame(touch, { { EV_ABS, ABS_MT_POSITION_X, 500 } })),
-              (std::vector<std::string>{ "motion 7 0.5 0.5 0.2" }));
+    EXPECT_EQ(Fingers(Frame(touch, {{EV_ABS, ABS_MT_POSITION_X, 500}})),
+              (std::vector<std::string>{"motion 7 0.5 0.5 0.2"}));
     /* Lifting slot 1 sends the old id; values for a slot outside the range
        change nothing. */
-    EXPECT_EQ(Fingers(Frame(touch, { { EV_ABS, ABS_MT_SLOT, 1 },
-                                     { EV_ABS, ABS_MT_TRACKING_ID, -1 },
-                                     { EV_ABS, ABS_MT_SLOT, 5 },
-                                     { EV_ABS, ABS_MT_POSITION_X, 0 },
-                                     { EV_ABS, ABS_MT_TRACKING_ID, 3 } })),
-              (std::vector<std::string>{ "up 8 1 0 1" }));
+    EXPECT_EQ(Fingers(Frame(touch,
+                            {{EV_ABS, ABS_MT_SLOT, 1},
+                             {EV_ABS, ABS_MT_TRACKING_ID, -1},
+                             {EV_ABS, ABS_MT_SLOT, 5},
+                             {EV_ABS, ABS_MT_POSITION_X, 0},
+                             {EV_ABS, ABS_MT_TRACKING_ID, 3}})),
+              (std::vector<std::string>{"up 8 1 0 1"}));
     EXPECT_EQ(ItemOf(touch)->touchscreen_data->slots[1].tracking_id, -1);
     EXPECT_EQ(ItemOf(touch)->touchscreen_data->slots[0].x, 500);
 }
@@ -358,12 +366,12 @@ TEST_F(EvdevTest, SingleTouchFollowsBtnTouch)
     Start();
     EXPECT_EQ(ItemOf(touch)->touchscreen_data->max_slots, 1);
 
-    EXPECT_TRUE(Fingers(Frame(touch, { { EV_ABS, ABS_X, 150 }, { EV_ABS, ABS_Y, 10 } })).empty());
-    EXPECT_EQ(Fingers(Frame(touch, { { EV_ABS, ABS_X, 200 }, { EV_ABS, ABS_Y, 40 }, { EV_KEY, BTN_TOUCH, 1 } })),
-              (std::vector<std::string>{ "down -1 0.5 0.4 1" }))
+    EXPECT_TRUE(Fingers(Frame(touch, {{EV_ABS, ABS_X, 150}, {EV_ABS, ABS_Y, 10}})).empty());
+    EXPECT_EQ(Fingers(Frame(touch, {{EV_ABS, ABS_X, 200}, {EV_ABS, ABS_Y, 40}, {EV_KEY, BTN_TOUCH, 1}})),
+              (std::vector<std::string>{"down -1 0.5 0.4 1"}))
         << "no pressure range gives pressure 1";
-    EXPECT_TRUE(Fingers(Frame(touch, { { EV_ABS, ABS_X, 300 } })).empty()) << "positions between send nothing";
-    EXPECT_EQ(Fingers(Frame(touch, { { EV_KEY, BTN_TOUCH, 0 } })), (std::vector<std::string>{ "up -1 0.5 0.4 1" }));
+    EXPECT_TRUE(Fingers(Frame(touch, {{EV_ABS, ABS_X, 300}})).empty()) << "positions between send nothing";
+    EXPECT_EQ(Fingers(Frame(touch, {{EV_KEY, BTN_TOUCH, 0}})), (std::vector<std::string>{"up -1 0.5 0.4 1"}));
 }
 
 TEST_F(EvdevTest, AxisWithoutRangeGivesZero)
@@ -371,8 +379,8 @@ TEST_F(EvdevTest, AxisWithoutRangeGivesZero)
     FakeNode &flat = SingleTouch("event0");
     flat.Abs(ABS_Y, 50, 50);
     Start();
-    EXPECT_EQ(Fingers(Frame(flat, { { EV_ABS, ABS_X, 200 }, { EV_ABS, ABS_Y, 50 }, { EV_KEY, BTN_TOUCH, 1 } })),
-              (std::vector<std::string>{ "down -1 0.5 0 1" }))
+    EXPECT_EQ(Fingers(Frame(flat, {{EV_ABS, ABS_X, 200}, {EV_ABS, ABS_Y, 50}, {EV_KEY, BTN_TOUCH, 1}})),
+              (std::vector<std::string>{"down -1 0.5 0 1"}))
         << "no division by a zero range";
 }
 
@@ -382,17 +390,16 @@ TEST_F(EvdevTest, TouchPadsAndTouchDevicesThatCannotBeSetUp)
     FakeNode &pad = TouchScreen("event0");
     pad.Key(BTN_TOOL_FINGER);
     pad.properties.clear();
-    pad.sysattrs = { { "capabilities/ev", "b" },
-                     { "capabilities/abs", "660800000000003" },
-                     { "capabilities/key", "420 0 0 0 0 0" } };
+    pad.sysattrs = {
+        {"capabilities/ev", "b"}, {"capabilities/abs", "660800000000003"}, {"capabilities/key", "420 0 0 0 0 0"}};
     struct Failure {
         unsigned long request;
         const char *text;
     };
-    const Failure failures[] = { { EVIOCGNAME(64), "Failed to get evdev touchscreen name" },
-                                 { EVIOCGABS(ABS_MT_SLOT), "Failed to get evdev touchscreen limits" },
-                                 { EVIOCGABS(ABS_MT_POSITION_Y), "Failed to get evdev touchscreen limits" },
-                                 { EVIOCGABS(ABS_MT_PRESSURE), "Failed to get evdev touchscreen limits" } };
+    const Failure failures[] = {{EVIOCGNAME(64), "Failed to get evdev touchscreen name"},
+                                {EVIOCGABS(ABS_MT_SLOT), "Failed to get evdev touchscreen limits"},
+                                {EVIOCGABS(ABS_MT_POSITION_Y), "Failed to get evdev touchscreen limits"},
+                                {EVIOCGABS(ABS_MT_PRESSURE), "Failed to get evdev touchscreen limits"}};
     std::vector<FakeNode *> broken;
     for (const Failure &f : failures) {
         FakeNode &n = TouchScreen("event" + std::to_string(1 + broken.size()));
@@ -404,7 +411,7 @@ TEST_F(EvdevTest, TouchPadsAndTouchDevicesThatCannotBeSetUp)
     huge.Abs(ABS_MT_SLOT, 0, 100000);
     Start();
 
-    EXPECT_EQ(Paths(), (std::vector<std::string>{ pad.path }));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{pad.path}));
     EXPECT_EQ(HUX_GetTouchDeviceType(IdOf(pad)), HUX_TOUCH_DEVICE_INDIRECT_ABSOLUTE);
     for (FakeNode *n : broken) EXPECT_EQ(n->open_fds, 0) << n->path;
     EXPECT_EQ(huge.open_fds, 0);
@@ -424,22 +431,23 @@ TEST_F(EvdevTest, DroppedRecordsResynchroniseTheSlots)
     touch.Slot(0, ABS_MT_TRACKING_ID, 4).Slot(0, ABS_MT_POSITION_X, 100).Slot(0, ABS_MT_POSITION_Y, 100);
     touch.Slot(0, ABS_MT_PRESSURE, 255);
     Start();
-    EXPECT_EQ(Fingers(Frame(touch, {})), (std::vector<std::string>{ "down 4 0.1 0.2 1" }));
+    EXPECT_EQ(Fingers(Frame(touch, {})), (std::vector<std::string>{"down 4 0.1 0.2 1"}));
 
     /* While records were lost, finger 4 went and finger 9 came in slot 1. */
     touch.Slot(0, ABS_MT_TRACKING_ID, -1);
     touch.Slot(1, ABS_MT_TRACKING_ID, 9).Slot(1, ABS_MT_POSITION_X, 750).Slot(1, ABS_MT_POSITION_Y, 500);
     touch.absinfo[ABS_MT_SLOT].value = 1;
-    Push(touch, { { EV_SYN, SYN_DROPPED, 0 },
-                  { EV_ABS, ABS_MT_PRESSURE, 0 }, /* the rest of a frame: current slot 1 */
-                  { EV_SYN, SYN_MT_REPORT, 0 },   /* ends the block while out of sync */
-                  { EV_ABS, ABS_MT_POSITION_Y, 1 } });
+    Push(touch,
+         {{EV_SYN, SYN_DROPPED, 0},
+          {EV_ABS, ABS_MT_PRESSURE, 0}, /* the rest of a frame: current slot 1 */
+          {EV_SYN, SYN_MT_REPORT, 0},   /* ends the block while out of sync */
+          {EV_ABS, ABS_MT_POSITION_Y, 1}});
     HUX_PumpEvents();
     EXPECT_TRUE(ItemOf(touch)->out_of_sync);
     EXPECT_TRUE(Fingers(TakeAll()).empty()) << "reported at the next SYN_REPORT";
     EXPECT_EQ(ItemOf(touch)->touchscreen_data->current_slot, 1);
 
-    EXPECT_EQ(Fingers(Frame(touch, {})), (std::vector<std::string>{ "up 4 0.1 0.2 1", "down 9 0.75 1 0" }))
+    EXPECT_EQ(Fingers(Frame(touch, {})), (std::vector<std::string>{"up 4 0.1 0.2 1", "down 9 0.75 1 0"}))
         << "the finger that went is lifted under its own id";
     EXPECT_FALSE(ItemOf(touch)->out_of_sync);
     EXPECT_EQ(ItemOf(touch)->touchscreen_data->slots[0].tracking_id, -1);

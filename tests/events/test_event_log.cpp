@@ -122,23 +122,29 @@ TEST_F(EventLogTest, LinesNameTheTypeAndItsFields)
         {Typed(HUX_QUIT), "HUX EVENT: HUX_QUIT (timestamp=0)"},
         {Typed(HUX_CLIPBOARDUPDATE), "HUX EVENT: HUX_CLIPBOARDUPDATE"},
         {key, "HUX EVENT: HUX_KEYUP (timestamp=0 windowid=3 state=released repeat=true scancode=4 keycode=97 mod=64)"},
-        {window, "HUX EVENT: HUX_WINDOWEVENT (timestamp=0 windowid=2 event=HUX_WINDOWEVENT_SIZE_CHANGED data1=640 "
-                 "data2=-1)"},
-        {bad_window, "HUX EVENT: HUX_WINDOWEVENT (timestamp=0 windowid=2 event=UNKNOWN (bug? fixme?) data1=640 "
-                     "data2=-1)"},
+        {window,
+         "HUX EVENT: HUX_WINDOWEVENT (timestamp=0 windowid=2 event=HUX_WINDOWEVENT_SIZE_CHANGED data1=640 "
+         "data2=-1)"},
+        {bad_window,
+         "HUX EVENT: HUX_WINDOWEVENT (timestamp=0 windowid=2 event=UNKNOWN (bug? fixme?) data1=640 "
+         "data2=-1)"},
         {display, "HUX EVENT: HUX_DISPLAYEVENT (timestamp=0 display=1 event=HUX_DISPLAYEVENT_ORIENTATION data1=3)"},
         {axis, "HUX EVENT: HUX_JOYAXISMOTION (timestamp=0 which=-2 axis=1 value=-32768)"},
-        {wheel, "HUX EVENT: HUX_MOUSEWHEEL (timestamp=0 windowid=0 which=0 x=0 y=1 preciseX=0.000000 "
-                "preciseY=1.500000 direction=flipped)"},
+        {wheel,
+         "HUX EVENT: HUX_MOUSEWHEEL (timestamp=0 windowid=0 which=0 x=0 y=1 preciseX=0.000000 "
+         "preciseY=1.500000 direction=flipped)"},
         {drop, "HUX EVENT: HUX_DROPBEGIN (file='(null)' timestamp=0 windowid=5)"},
-        {finger, "HUX EVENT: HUX_FINGERDOWN (timestamp=0 touchid=-1 fingerid=7 x=0.250000 y=0.000000 dx=0.000000 "
-                 "dy=0.000000 pressure=0.000000)"},
+        {finger,
+         "HUX EVENT: HUX_FINGERDOWN (timestamp=0 touchid=-1 fingerid=7 x=0.250000 y=0.000000 dx=0.000000 "
+         "dy=0.000000 pressure=0.000000)"},
         {Typed(HUX_JOYBATTERYUPDATED), "HUX EVENT: UNKNOWN #1543! (Bug? FIXME?)"},
         {Typed(HUX_TEXTEDITING_EXT), "HUX EVENT: UNKNOWN #773! (Bug? FIXME?)"},
-        {UserEvent(HUX_USEREVENT, -4), "HUX EVENT: HUX_USEREVENT (timestamp=0 windowid=0 code=-4 data1=(nil) "
-                                       "data2=(nil))"},
-        {UserEvent(HUX_USEREVENT + 5, 1), "HUX EVENT: HUX_USEREVENT+5 (timestamp=0 windowid=0 code=1 data1=(nil) "
-                                          "data2=(nil))"},
+        {UserEvent(HUX_USEREVENT, -4),
+         "HUX EVENT: HUX_USEREVENT (timestamp=0 windowid=0 code=-4 data1=(nil) "
+         "data2=(nil))"},
+        {UserEvent(HUX_USEREVENT + 5, 1),
+         "HUX EVENT: HUX_USEREVENT+5 (timestamp=0 windowid=0 code=1 data1=(nil) "
+         "data2=(nil))"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Logged(c.event), Lines{c.line});
@@ -161,11 +167,9 @@ TEST(EventQueueStatistics, TheStopReportsTheHighestCount)
     std::vector<std::string> lines;
     ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_EVENTS), 0);
     HUX_SetHint("HUX_EVENT_QUEUE_STATISTICS", "1");
-    HUX_LogSetOutputFunction(
-        [](void *userdata, int, HUX_LogPriority, const char *message) {
-            ((std::vector<std::string> *)userdata)->push_back(message);
-        },
-        &lines);
+    HUX_LogSetOutputFunction([](void *userdata, int, HUX_LogPriority,
+                                const char *message) { ((std::vector<std::string> *)userdata)->push_back(message); },
+                             &lines);
     for (int i = 0; i < 3; ++i) {
         HUX_Event e = UserEvent(HUX_USEREVENT);
         HUX_PushEvent(&e);

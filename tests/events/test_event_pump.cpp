@@ -239,7 +239,7 @@ TEST_F(SignalTest, SigintAndSigtermBecomeQuitEvents)
     EXPECT_EQ(CurrentHandler(SIGTERM), SIG_DFL);
 }
 
-void OwnHandler(int) {}
+void OwnHandler(int) { }
 
 TEST_F(SignalTest, AProgramsOwnHandlerIsLeftAlone)
 {

@@ -207,8 +207,8 @@ TEST_F(EventsTest, DisablingATypeFlushesItAndStopsItsSenders)
     EXPECT_EQ(HUX_SendAppEvent(HUX_APP_LOWMEMORY), 1);
     EXPECT_EQ(HUX_SendKeymapChangedEvent(), 1);
     EXPECT_EQ(HUX_SendLocaleChangedEvent(), 1);
-    EXPECT_EQ(Types(TakeAll()), (std::vector<uint32_t>{HUX_QUIT, HUX_APP_LOWMEMORY, HUX_KEYMAPCHANGED,
-                                                       HUX_LOCALECHANGED}));
+    EXPECT_EQ(Types(TakeAll()),
+              (std::vector<uint32_t>{HUX_QUIT, HUX_APP_LOWMEMORY, HUX_KEYMAPCHANGED, HUX_LOCALECHANGED}));
 }
 
 TEST_F(EventsTest, TextAndWindowSystemTypesStartDisabled)
@@ -262,15 +262,14 @@ TEST_F(EventsTest, WindowSystemMessagesStayWithTheirEvents)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         for (uint8_t tag = 1; tag <= 8; ++tag) ASSERT_EQ(send(tag), 1);
-        HUX_FilterEvents([](void *, HUX_Event *e) { return ((const uint8_t *)e->syswm.msg)[0] == 3 ? 0 : 1; },
-                         nullptr);
+        HUX_FilterEvents([](void *, HUX_Event *e) { return ((const uint8_t *)e->syswm.msg)[0] == 3 ? 0 : 1; }, nullptr);
         HUX_Event peeked[2];
         ASSERT_EQ(HUX_PeepEvents(peeked, 2, HUX_PEEKEVENT, HUX_SYSWMEVENT, HUX_SYSWMEVENT), 2);
         EXPECT_EQ(tag_of(peeked[0]), 1);
         EXPECT_EQ(tag_of(peeked[1]), 2);
         HUX_Event got[4];
         ASSERT_EQ(HUX_PeepEvents(got, 4, HUX_GETEVENT, HUX_SYSWMEVENT, HUX_SYSWMEVENT), 4);
-        const uint8_t want[4] = { 1, 2, 4, 5 };
+        const uint8_t want[4] = {1, 2, 4, 5};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(tag_of(got[i]), want[i]);
             EXPECT_EQ(((const uint8_t *)got[i].syswm.msg)[0], want[i]) << "the whole copy";
@@ -313,7 +312,7 @@ TEST_F(EventsTest, AFilterOverTheQueueMayPushEvents)
             return 1;
         },
         nullptr);
-    EXPECT_EQ(Codes(TakeAll()), (std::vector<int32_t>{ 0, 1, 2, 10, 11, 12 }));
+    EXPECT_EQ(Codes(TakeAll()), (std::vector<int32_t>{0, 1, 2, 10, 11, 12}));
 }
 
 TEST_F(EventsTest, AWindowSystemEventWithoutMessagePassesThrough)

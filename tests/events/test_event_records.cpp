@@ -94,30 +94,27 @@ constexpr bool FitsAndStartsWithTypeAndTime()
 {
     return sizeof(Record) <= sizeof(HUX_Event) && offsetof(Record, type) == 0 && offsetof(Record, timestamp) == 4;
 }
-static_assert(FitsAndStartsWithTypeAndTime<HUX_CommonEvent>() && FitsAndStartsWithTypeAndTime<HUX_DisplayEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_WindowEvent>() && FitsAndStartsWithTypeAndTime<HUX_KeyboardEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_TextEditingEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_TextEditingExtEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_TextInputEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_MouseMotionEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_MouseButtonEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_MouseWheelEvent>() && FitsAndStartsWithTypeAndTime<HUX_JoyAxisEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_JoyBallEvent>() && FitsAndStartsWithTypeAndTime<HUX_JoyHatEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_JoyButtonEvent>() && FitsAndStartsWithTypeAndTime<HUX_JoyDeviceEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_JoyBatteryEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_ControllerTouchpadEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_ControllerSensorEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_AudioDeviceEvent>() && FitsAndStartsWithTypeAndTime<HUX_SensorEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_UserEvent>() && FitsAndStartsWithTypeAndTime<HUX_SysWMEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_TouchFingerEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_MultiGestureEvent>() &&
-              FitsAndStartsWithTypeAndTime<HUX_DollarGestureEvent>() && FitsAndStartsWithTypeAndTime<HUX_DropEvent>());
+static_assert(
+    FitsAndStartsWithTypeAndTime<HUX_CommonEvent>() && FitsAndStartsWithTypeAndTime<HUX_DisplayEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_WindowEvent>() && FitsAndStartsWithTypeAndTime<HUX_KeyboardEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_TextEditingEvent>() && FitsAndStartsWithTypeAndTime<HUX_TextEditingExtEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_TextInputEvent>() && FitsAndStartsWithTypeAndTime<HUX_MouseMotionEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_MouseButtonEvent>() && FitsAndStartsWithTypeAndTime<HUX_MouseWheelEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_JoyAxisEvent>() && FitsAndStartsWithTypeAndTime<HUX_JoyBallEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_JoyHatEvent>() && FitsAndStartsWithTypeAndTime<HUX_JoyButtonEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_JoyDeviceEvent>() && FitsAndStartsWithTypeAndTime<HUX_JoyBatteryEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_ControllerTouchpadEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_ControllerSensorEvent>() && FitsAndStartsWithTypeAndTime<HUX_AudioDeviceEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_SensorEvent>() && FitsAndStartsWithTypeAndTime<HUX_UserEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_SysWMEvent>() && FitsAndStartsWithTypeAndTime<HUX_TouchFingerEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_MultiGestureEvent>() && FitsAndStartsWithTypeAndTime<HUX_DollarGestureEvent>() &&
+    FitsAndStartsWithTypeAndTime<HUX_DropEvent>());
 
 TEST_F(EventsTest, RecordsComeBackByteForByteExceptTheTimestamp)
 {
-    const uint32_t types[] = {HUX_QUIT,          HUX_DISPLAYEVENT,   HUX_WINDOWEVENT,    HUX_KEYDOWN,
-                              HUX_TEXTINPUT,     HUX_MOUSEWHEEL,     HUX_JOYAXISMOTION,  HUX_CONTROLLERSENSORUPDATE,
-                              HUX_FINGERMOTION,  HUX_DOLLARGESTURE,  HUX_SENSORUPDATE,   HUX_USEREVENT + 7};
+    const uint32_t types[] = {HUX_QUIT,         HUX_DISPLAYEVENT,  HUX_WINDOWEVENT,   HUX_KEYDOWN,
+                              HUX_TEXTINPUT,    HUX_MOUSEWHEEL,    HUX_JOYAXISMOTION, HUX_CONTROLLERSENSORUPDATE,
+                              HUX_FINGERMOTION, HUX_DOLLARGESTURE, HUX_SENSORUPDATE,  HUX_USEREVENT + 7};
     for (uint32_t type : types) {
         HUX_Event sent;
         for (size_t i = 0; i < sizeof(sent.raw); ++i) sent.raw[i] = (uint8_t)(i * 7 + type);

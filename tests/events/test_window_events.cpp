@@ -117,9 +117,10 @@ TEST_F(EventsTest, ResizesQueueTheNewestSizeOnly)
     EXPECT_EQ(HUX_SendWindowEvent(w, HUX_WINDOWEVENT_RESIZED, 100, 100), 1);
     EXPECT_EQ(w->w, 100);
     EXPECT_EQ(HUX_SendWindowEvent(w, HUX_WINDOWEVENT_RESIZED, 200, 200), 1);
-    EXPECT_EQ(TakeWindowEvents(w->id), std::vector<WindowEvent>({{HUX_WINDOWEVENT_RESIZED, 200, 200},
-                                                                 {HUX_WINDOWEVENT_SIZE_CHANGED, 200, 200},
-                                                                 {HUX_WINDOWEVENT_RESIZED, 200, 200}}));
+    EXPECT_EQ(TakeWindowEvents(w->id),
+              std::vector<WindowEvent>({{HUX_WINDOWEVENT_RESIZED, 200, 200},
+                                        {HUX_WINDOWEVENT_SIZE_CHANGED, 200, 200},
+                                        {HUX_WINDOWEVENT_RESIZED, 200, 200}}));
 
     EXPECT_EQ(HUX_SendWindowEvent(w, HUX_WINDOWEVENT_RESIZED, 200, 200), 0);
     w->windowed.w = 1;
@@ -245,17 +246,17 @@ TEST_F(DropTest, ADropIsFramedByBeginAndComplete)
     EXPECT_EQ(HUX_SendDropFile(video.window(), "/tmp/b"), 1);
     EXPECT_EQ(HUX_SendDropComplete(video.window()), 1);
     EXPECT_EQ(HUX_SendDropText(nullptr, "text"), 1);
-    EXPECT_EQ(TakeDrops(), (std::vector<Drop>{{HUX_DROPBEGIN, id, "-"},
-                                              {HUX_DROPFILE, id, "/tmp/a"},
-                                              {HUX_DROPFILE, id, "/tmp/b"},
-                                              {HUX_DROPCOMPLETE, id, "-"},
-                                              {HUX_DROPBEGIN, 0, "-"},
-                                              {HUX_DROPTEXT, 0, "text"}}));
+    EXPECT_EQ(TakeDrops(),
+              (std::vector<Drop>{{HUX_DROPBEGIN, id, "-"},
+                                 {HUX_DROPFILE, id, "/tmp/a"},
+                                 {HUX_DROPFILE, id, "/tmp/b"},
+                                 {HUX_DROPCOMPLETE, id, "-"},
+                                 {HUX_DROPBEGIN, 0, "-"},
+                                 {HUX_DROPTEXT, 0, "text"}}));
     EXPECT_EQ(HUX_SendDropComplete(nullptr), 1);
     EXPECT_EQ(HUX_SendDropFile(video.window(), "/tmp/c"), 1);
-    EXPECT_EQ(TakeDrops(), (std::vector<Drop>{{HUX_DROPCOMPLETE, 0, "-"},
-                                              {HUX_DROPBEGIN, id, "-"},
-                                              {HUX_DROPFILE, id, "/tmp/c"}}));
+    EXPECT_EQ(TakeDrops(),
+              (std::vector<Drop>{{HUX_DROPCOMPLETE, 0, "-"}, {HUX_DROPBEGIN, id, "-"}, {HUX_DROPFILE, id, "/tmp/c"}}));
 }
 
 TEST_F(DropTest, OnlyTheItemTypeDecidesWhetherADropIsPosted)
@@ -300,8 +301,7 @@ TEST(DropStrings, AreFreedOnEveryPath)
         {"full queue",
          [] {
              HUX_Event e = hux_test::UserEvent(HUX_USEREVENT);
-             while (HUX_PushEvent(&e) == 1) {
-             }
+             while (HUX_PushEvent(&e) == 1) { }
              EXPECT_EQ(HUX_SendDropFile(nullptr, "/no/room"), 0);
          }},
     };

@@ -34,25 +34,19 @@ std::vector<std::string> ControllerEvents(const std::vector<HUX_Event> &events)
     for (const HUX_Event &e : events) {
         switch (e.type) {
         case HUX_CONTROLLERAXISMOTION:
-            out.push_back(std::string("axis ") + HUX_GameControllerGetStringForAxis((HUX_GameControllerAxis)e.joyaxis.axis) +
-                          " " + std::to_string(e.joyaxis.value));
+            out.push_back(std::string("axis ") +
+                          HUX_GameControllerGetStringForAxis((HUX_GameControllerAxis)e.joyaxis.axis) + " " +
+                          std::to_string(e.joyaxis.value));
             break;
         case HUX_CONTROLLERBUTTONDOWN:
         case HUX_CONTROLLERBUTTONUP:
             out.push_back(std::string(e.type == HUX_CONTROLLERBUTTONDOWN ? "down " : "up ") +
                           HUX_GameControllerGetStringForButton((HUX_GameControllerButton)e.joybutton.button));
             break;
-        case HUX_CONTROLLERDEVICEADDED:
-            out.push_back("added " + std::to_string(e.joydevice.which));
-            break;
-        case HUX_CONTROLLERDEVICEREMOVED:
-            out.push_back("removed " + std::to_string(e.joydevice.which));
-            break;
-        case HUX_CONTROLLERDEVICEREMAPPED:
-            out.push_back("remapped " + std::to_string(e.joydevice.which));
-            break;
-        default:
-            break;
+        case HUX_CONTROLLERDEVICEADDED: out.push_back("added " + std::to_string(e.joydevice.which)); break;
+        case HUX_CONTROLLERDEVICEREMOVED: out.push_back("removed " + std::to_string(e.joydevice.which)); break;
+        case HUX_CONTROLLERDEVICEREMAPPED: out.push_back("remapped " + std::to_string(e.joydevice.which)); break;
+        default: break;
         }
     }
     return out;
@@ -86,15 +80,9 @@ protected:
     void Set(char kind, int index, int value)
     {
         switch (kind) {
-        case 'a':
-            HUX_JoystickSetVirtualAxis(joystick_, index, (int16_t)value);
-            break;
-        case 'b':
-            HUX_JoystickSetVirtualButton(joystick_, index, (uint8_t)value);
-            break;
-        default:
-            HUX_JoystickSetVirtualHat(joystick_, index, (uint8_t)value);
-            break;
+        case 'a': HUX_JoystickSetVirtualAxis(joystick_, index, (int16_t)value); break;
+        case 'b': HUX_JoystickSetVirtualButton(joystick_, index, (uint8_t)value); break;
+        default: HUX_JoystickSetVirtualHat(joystick_, index, (uint8_t)value); break;
         }
         HUX_JoystickUpdate();
     }
@@ -162,31 +150,31 @@ TEST_F(ControllerTest, ReadsThroughTheBindings)
         std::vector<std::tuple<char, int, int>> state;  // set in this order
         std::map<std::string, int> reads;
     } cases[] = {
-        { "lefttrigger:a2,", {{'a', 2, -32768}}, {{"lefttrigger", 0}} },
-        { "lefttrigger:a2,", {{'a', 2, -1}}, {{"lefttrigger", 16383}} },
-        { "lefttrigger:a2,", {{'a', 2, 0}}, {{"lefttrigger", 16383}} },
-        { "lefttrigger:a2,", {{'a', 2, 1}}, {{"lefttrigger", 16384}} },
-        { "lefttrigger:a2,", {{'a', 2, 16384}}, {{"lefttrigger", 24575}} },
-        { "lefttrigger:a2,", {{'a', 2, 32767}}, {{"lefttrigger", 32767}} },
-        { "lefttrigger:-a2,", {{'a', 2, -32768}}, {{"lefttrigger", 32767}} },
-        { "lefttrigger:-a2,", {{'a', 2, 100}}, {{"lefttrigger", 0}} },  // outside the half
-        { "leftx:a0~,", {{'a', 0, 32767}}, {{"leftx", -32768}} },
-        { "leftx:a0~,", {{'a', 0, -32768}}, {{"leftx", 32767}} },
-        { "-leftx:a0,", {{'a', 0, 32767}}, {{"leftx", -32768}} },
-        { "dpleft:-a0,dpright:+a0,", {{'a', 0, -16384}}, {{"dpleft", 1}, {"dpright", 0}} },
-        { "dpleft:-a0,dpright:+a0,", {{'a', 0, -16383}}, {{"dpleft", 0}, {"dpright", 0}} },
-        { "dpleft:-a0,dpright:+a0,", {{'a', 0, 32767}}, {{"dpleft", 0}, {"dpright", 1}} },
-        { "a:a0,", {{'a', 0, -1}}, {{"a", 1}} },  // pressed from the middle up
-        { "a:a0,", {{'a', 0, -2}}, {{"a", 0}} },
-        { "a:a0~,", {{'a', 0, 0}}, {{"a", 1}} },  // inverted: pressed from the middle down
-        { "a:a0~,", {{'a', 0, 1}}, {{"a", 0}} },
-        { "leftx:b0,-lefty:b1,", {{'b', 0, 1}, {'b', 1, 1}}, {{"leftx", 32767}, {"lefty", -32768}} },
-        { "leftx:b0,", {{'b', 0, 0}}, {{"leftx", 0}} },
-        { "lefty:h0.4,dpup:h0.1,", {{'h', 0, HUX_HAT_RIGHTDOWN}}, {{"lefty", 32767}, {"dpup", 0}} },
-        { "lefty:h0.4,dpup:h0.1,", {{'h', 0, HUX_HAT_LEFTUP}}, {{"lefty", 0}, {"dpup", 1}} },
-        { "leftx:a0,leftx:a1,", {{'a', 0, 0}, {'a', 1, 5000}}, {{"leftx", 5000}} },  // a zero passes on
-        { "a:b0,a:b1,", {{'b', 1, 1}}, {{"a", 0}} },  // the first button binding decides
-        { "a:b99,", {}, {{"a", 0}, {"b", 0}} },  // a button the joystick has not
+        {"lefttrigger:a2,", {{'a', 2, -32768}}, {{"lefttrigger", 0}}},
+        {"lefttrigger:a2,", {{'a', 2, -1}}, {{"lefttrigger", 16383}}},
+        {"lefttrigger:a2,", {{'a', 2, 0}}, {{"lefttrigger", 16383}}},
+        {"lefttrigger:a2,", {{'a', 2, 1}}, {{"lefttrigger", 16384}}},
+        {"lefttrigger:a2,", {{'a', 2, 16384}}, {{"lefttrigger", 24575}}},
+        {"lefttrigger:a2,", {{'a', 2, 32767}}, {{"lefttrigger", 32767}}},
+        {"lefttrigger:-a2,", {{'a', 2, -32768}}, {{"lefttrigger", 32767}}},
+        {"lefttrigger:-a2,", {{'a', 2, 100}}, {{"lefttrigger", 0}}},  // outside the half
+        {"leftx:a0~,", {{'a', 0, 32767}}, {{"leftx", -32768}}},
+        {"leftx:a0~,", {{'a', 0, -32768}}, {{"leftx", 32767}}},
+        {"-leftx:a0,", {{'a', 0, 32767}}, {{"leftx", -32768}}},
+        {"dpleft:-a0,dpright:+a0,", {{'a', 0, -16384}}, {{"dpleft", 1}, {"dpright", 0}}},
+        {"dpleft:-a0,dpright:+a0,", {{'a', 0, -16383}}, {{"dpleft", 0}, {"dpright", 0}}},
+        {"dpleft:-a0,dpright:+a0,", {{'a', 0, 32767}}, {{"dpleft", 0}, {"dpright", 1}}},
+        {"a:a0,", {{'a', 0, -1}}, {{"a", 1}}},  // pressed from the middle up
+        {"a:a0,", {{'a', 0, -2}}, {{"a", 0}}},
+        {"a:a0~,", {{'a', 0, 0}}, {{"a", 1}}},  // inverted: pressed from the middle down
+        {"a:a0~,", {{'a', 0, 1}}, {{"a", 0}}},
+        {"leftx:b0,-lefty:b1,", {{'b', 0, 1}, {'b', 1, 1}}, {{"leftx", 32767}, {"lefty", -32768}}},
+        {"leftx:b0,", {{'b', 0, 0}}, {{"leftx", 0}}},
+        {"lefty:h0.4,dpup:h0.1,", {{'h', 0, HUX_HAT_RIGHTDOWN}}, {{"lefty", 32767}, {"dpup", 0}}},
+        {"lefty:h0.4,dpup:h0.1,", {{'h', 0, HUX_HAT_LEFTUP}}, {{"lefty", 0}, {"dpup", 1}}},
+        {"leftx:a0,leftx:a1,", {{'a', 0, 0}, {'a', 1, 5000}}, {{"leftx", 5000}}},  // a zero passes on
+        {"a:b0,a:b1,", {{'b', 1, 1}}, {{"a", 0}}},                                 // the first button binding decides
+        {"a:b99,", {}, {{"a", 0}, {"b", 0}}},                                      // a button the joystick has not
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.elements << " after " << c.state.size() << " settings");
@@ -250,20 +238,23 @@ TEST_F(ControllerTest, JoystickEventsBecomeControllerEvents)
         std::vector<Step> steps;
     } cases[] = {
         // Moving between the halves releases the one left; at 0 the first binding holds the value.
-        { "dpleft:-a0,dpright:+a0,",
-          { {'a', 0, 32767, {"down dpright"}}, {'a', 0, -32768, {"up dpright", "down dpleft"}},
-            {'a', 0, 0, {"up dpleft"}} } },
-        { "leftx:b0,", { {'b', 0, 1, {"axis leftx 32767"}}, {'b', 0, 0, {"axis leftx -32768"}} } },
-        { "leftx:h0.2,", { {'h', 0, HUX_HAT_RIGHT, {"axis leftx 32767"}}, {'h', 0, 0, {"axis leftx 0"}} } },
-        { "dpup:h0.1,dpright:h0.2,",
-          { {'h', 0, HUX_HAT_UP, {"down dpup"}}, {'h', 0, HUX_HAT_RIGHTUP, {"down dpright"}},
-            {'h', 0, HUX_HAT_RIGHT, {"up dpup"}}, {'h', 0, HUX_HAT_CENTERED, {"up dpright"}} } },
-        { "lefttrigger:a2,",
-          { {'a', 2, 0, {"axis lefttrigger 16383"}}, {'a', 2, 32767, {"axis lefttrigger 32767"}},
-            {'a', 2, -32768, {"axis lefttrigger 0"}} } },
-        { "leftx:a0,-lefty:a1,",
-          { {'a', 0, -100, {"axis leftx -100"}}, {'a', 1, 32767, {"axis lefty -32768"}} } },
-        { "a:b2,", { {'b', 2, 1, {"down a"}}, {'b', 5, 1, {}}, {'b', 2, 0, {"up a"}} } },
+        {"dpleft:-a0,dpright:+a0,",
+         {{'a', 0, 32767, {"down dpright"}},
+          {'a', 0, -32768, {"up dpright", "down dpleft"}},
+          {'a', 0, 0, {"up dpleft"}}}},
+        {"leftx:b0,", {{'b', 0, 1, {"axis leftx 32767"}}, {'b', 0, 0, {"axis leftx -32768"}}}},
+        {"leftx:h0.2,", {{'h', 0, HUX_HAT_RIGHT, {"axis leftx 32767"}}, {'h', 0, 0, {"axis leftx 0"}}}},
+        {"dpup:h0.1,dpright:h0.2,",
+         {{'h', 0, HUX_HAT_UP, {"down dpup"}},
+          {'h', 0, HUX_HAT_RIGHTUP, {"down dpright"}},
+          {'h', 0, HUX_HAT_RIGHT, {"up dpup"}},
+          {'h', 0, HUX_HAT_CENTERED, {"up dpright"}}}},
+        {"lefttrigger:a2,",
+         {{'a', 2, 0, {"axis lefttrigger 16383"}},
+          {'a', 2, 32767, {"axis lefttrigger 32767"}},
+          {'a', 2, -32768, {"axis lefttrigger 0"}}}},
+        {"leftx:a0,-lefty:a1,", {{'a', 0, -100, {"axis leftx -100"}}, {'a', 1, 32767, {"axis lefty -32768"}}}},
+        {"a:b2,", {{'b', 2, 1, {"down a"}}, {'b', 5, 1, {}}, {'b', 2, 0, {"up a"}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.elements);
@@ -526,16 +517,16 @@ TEST_F(TouchAndMotionTest, SensorsSwitchWithTheFirstOnAndTheLastOff)
 TEST_F(TouchAndMotionTest, SensorData)
 {
     ASSERT_EQ(HUX_GameControllerSetSensorEnabled(controller_, HUX_SENSOR_GYRO, HUX_TRUE), 0);
-    const float sample[3] = { 1.0f, 2.0f, 3.0f };
+    const float sample[3] = {1.0f, 2.0f, 3.0f};
     hux_test::Locked([&] { return HUX_PrivateJoystickSensor(joystick_, HUX_SENSOR_GYRO, 4242, sample, 3); });
 
-    float data[5] = { -1, -1, -1, -1, -1 };
+    float data[5] = {-1, -1, -1, -1, -1};
     uint64_t timestamp = 0;
     EXPECT_EQ(HUX_GameControllerGetSensorDataWithTimestamp(controller_, HUX_SENSOR_GYRO, &timestamp, data, 5), 0);
     EXPECT_EQ(std::vector<float>(data, data + 5), (std::vector<float>{1, 2, 3, -1, -1})) << "three values at most";
     EXPECT_EQ(timestamp, 4242u);
 
-    float two[2] = { 0, 0 };
+    float two[2] = {0, 0};
     EXPECT_EQ(HUX_GameControllerGetSensorData(controller_, HUX_SENSOR_GYRO, two, 2), 0);
     EXPECT_EQ(std::vector<float>(two, two + 2), (std::vector<float>{1, 2}));
     EXPECT_EQ(HUX_GameControllerGetSensorData(controller_, HUX_SENSOR_GYRO, data, 0), 0);
@@ -557,10 +548,19 @@ TEST_F(GameControllerTest, IgnoredDevices)
                    name, HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, vendor, product, 0, name, 0, 0)) != HUX_FALSE;
     };
     const std::pair<const char *, bool> names[] = {
-        { "Pad Motion Sensors", true }, { "Pad Accelerometer", true }, { "Wii Remote IR", true },
-        { "Wii Remote Motion Plus", true }, { "Wii Remote Nunchuk", true }, { "Nintendo Switch IMU", true },
-        { "Nintendo Switch Pro Controller IMU", true }, { "uinput-fpc", true }, { "uinput-fpc2", false },
-        { "Pad IR ", false }, { "Sony IMU", false }, { "Pad", false }, { nullptr, false },
+        {"Pad Motion Sensors", true},
+        {"Pad Accelerometer", true},
+        {"Wii Remote IR", true},
+        {"Wii Remote Motion Plus", true},
+        {"Wii Remote Nunchuk", true},
+        {"Nintendo Switch IMU", true},
+        {"Nintendo Switch Pro Controller IMU", true},
+        {"uinput-fpc", true},
+        {"uinput-fpc2", false},
+        {"Pad IR ", false},
+        {"Sony IMU", false},
+        {"Pad", false},
+        {nullptr, false},
     };
     for (const auto &[name, result] : names) {
         EXPECT_EQ(ignored(name, 0x1234, 0x5678), result) << (name ? name : "NULL");
@@ -655,34 +655,35 @@ TEST_F(ControllerTest, WhatTheControllerForwardsToItsJoystick)
 TEST_F(GameControllerTest, HandlesThatAreNoControllers)
 {
     alignas(HUX_GameController *) unsigned char zeros[128] = {};
-    HUX_GameController *const handles[] = { nullptr, reinterpret_cast<HUX_GameController *>(zeros) };
+    HUX_GameController *const handles[] = {nullptr, reinterpret_cast<HUX_GameController *>(zeros)};
     for (HUX_GameController *c : handles) {
         SCOPED_TRACE(c ? "wrong magic" : "NULL");
         const std::vector<std::pair<const char *, bool>> results = {
-            { "GetAxis", HUX_GameControllerGetAxis(c, HUX_CONTROLLER_AXIS_LEFTX) == 0 },
-            { "GetButton", HUX_GameControllerGetButton(c, HUX_CONTROLLER_BUTTON_A) == 0 },
-            { "HasAxis", !HUX_GameControllerHasAxis(c, HUX_CONTROLLER_AXIS_LEFTX) },
-            { "HasButton", !HUX_GameControllerHasButton(c, HUX_CONTROLLER_BUTTON_A) },
-            { "GetBindForAxis", HUX_GameControllerGetBindForAxis(c, HUX_CONTROLLER_AXIS_LEFTX).bindType == 0 },
-            { "GetBindForButton", HUX_GameControllerGetBindForButton(c, HUX_CONTROLLER_BUTTON_A).bindType == 0 },
-            { "Name", HUX_GameControllerName(c) == nullptr },
-            { "Path", HUX_GameControllerPath(c) == nullptr },
-            { "Mapping", HUX_GameControllerMapping(c) == nullptr },
-            { "GetType", HUX_GameControllerGetType(c) == HUX_CONTROLLER_TYPE_UNKNOWN },
-            { "GetPlayerIndex", HUX_GameControllerGetPlayerIndex(c) == -1 },
-            { "GetVendor", HUX_GameControllerGetVendor(c) == 0 },
-            { "GetSerial", HUX_GameControllerGetSerial(c) == nullptr },
-            { "GetAttached", !HUX_GameControllerGetAttached(c) },
-            { "GetJoystick", HUX_GameControllerGetJoystick(c) == nullptr },
-            { "Rumble", HUX_GameControllerRumble(c, 1, 1, 1) == -1 },
-            { "SetLED", HUX_GameControllerSetLED(c, 1, 1, 1) == -1 },
-            { "HasLED", !HUX_GameControllerHasLED(c) },
-            { "GetNumTouchpads", HUX_GameControllerGetNumTouchpads(c) == 0 },
-            { "GetTouchpadFinger", HUX_GameControllerGetTouchpadFinger(c, 0, 0, nullptr, nullptr, nullptr, nullptr) == -1 },
-            { "HasSensor", !HUX_GameControllerHasSensor(c, HUX_SENSOR_GYRO) },
-            { "SetSensorEnabled", HUX_GameControllerSetSensorEnabled(c, HUX_SENSOR_GYRO, HUX_TRUE) == -1 },
-            { "GetSensorDataRate", HUX_GameControllerGetSensorDataRate(c, HUX_SENSOR_GYRO) == 0.0f },
-            { "GetSensorData", HUX_GameControllerGetSensorData(c, HUX_SENSOR_GYRO, nullptr, 0) == -1 },
+            {"GetAxis", HUX_GameControllerGetAxis(c, HUX_CONTROLLER_AXIS_LEFTX) == 0},
+            {"GetButton", HUX_GameControllerGetButton(c, HUX_CONTROLLER_BUTTON_A) == 0},
+            {"HasAxis", !HUX_GameControllerHasAxis(c, HUX_CONTROLLER_AXIS_LEFTX)},
+            {"HasButton", !HUX_GameControllerHasButton(c, HUX_CONTROLLER_BUTTON_A)},
+            {"GetBindForAxis", HUX_GameControllerGetBindForAxis(c, HUX_CONTROLLER_AXIS_LEFTX).bindType == 0},
+            {"GetBindForButton", HUX_GameControllerGetBindForButton(c, HUX_CONTROLLER_BUTTON_A).bindType == 0},
+            {"Name", HUX_GameControllerName(c) == nullptr},
+            {"Path", HUX_GameControllerPath(c) == nullptr},
+            {"Mapping", HUX_GameControllerMapping(c) == nullptr},
+            {"GetType", HUX_GameControllerGetType(c) == HUX_CONTROLLER_TYPE_UNKNOWN},
+            {"GetPlayerIndex", HUX_GameControllerGetPlayerIndex(c) == -1},
+            {"GetVendor", HUX_GameControllerGetVendor(c) == 0},
+            {"GetSerial", HUX_GameControllerGetSerial(c) == nullptr},
+            {"GetAttached", !HUX_GameControllerGetAttached(c)},
+            {"GetJoystick", HUX_GameControllerGetJoystick(c) == nullptr},
+            {"Rumble", HUX_GameControllerRumble(c, 1, 1, 1) == -1},
+            {"SetLED", HUX_GameControllerSetLED(c, 1, 1, 1) == -1},
+            {"HasLED", !HUX_GameControllerHasLED(c)},
+            {"GetNumTouchpads", HUX_GameControllerGetNumTouchpads(c) == 0},
+            {"GetTouchpadFinger",
+             HUX_GameControllerGetTouchpadFinger(c, 0, 0, nullptr, nullptr, nullptr, nullptr) == -1},
+            {"HasSensor", !HUX_GameControllerHasSensor(c, HUX_SENSOR_GYRO)},
+            {"SetSensorEnabled", HUX_GameControllerSetSensorEnabled(c, HUX_SENSOR_GYRO, HUX_TRUE) == -1},
+            {"GetSensorDataRate", HUX_GameControllerGetSensorDataRate(c, HUX_SENSOR_GYRO) == 0.0f},
+            {"GetSensorData", HUX_GameControllerGetSensorData(c, HUX_SENSOR_GYRO, nullptr, 0) == -1},
         };
         for (const auto &[name, neutral] : results) EXPECT_TRUE(neutral) << name;
         EXPECT_EQ(Error(), "Parameter 'gamecontroller' is invalid");
@@ -703,7 +704,8 @@ TEST_F(ControllerTest, RemapsUpdatesAndReadsFromThreeThreads)
         case 0:
             for (int i = 0; i < 300; ++i) {
                 HUX_GameControllerAddMapping((guid + ",Pad " + std::to_string(i) + ",a:b" + std::to_string(i % 2) +
-                                              ",leftx:a" + std::to_string(i % 3) + ",").c_str());
+                                              ",leftx:a" + std::to_string(i % 3) + ",")
+                                                 .c_str());
             }
             remapping = false;
             break;

@@ -18,7 +18,7 @@ const char *const kLabels = "HUX_GAMECONTROLLER_USE_BUTTON_LABELS";
 
 struct Row {
     int index;
-    std::string guid, name, condition;  // condition: "", "on" or "off"
+    std::string guid, name, condition;                          // condition: "", "on" or "off"
     std::vector<std::pair<std::string, std::string>> elements;  // bindings, in order
     std::string crc;
 };
@@ -37,8 +37,8 @@ std::vector<Row> Rows()
             const std::string key = element.substr(0, colon), value = element.substr(colon + 1);
             if (key == "hint") {
                 row.condition = value == std::string("!") + kLabels + ":=1" ? "off"
-                                : value == std::string(kLabels) + ":=1"    ? "on"
-                                                                           : value;
+                    : value == std::string(kLabels) + ":=1"                 ? "on"
+                                                                            : value;
             } else if (key == "crc") {
                 row.crc = value;
             } else {
@@ -157,8 +157,7 @@ TEST_F(GameControllerTest, LoadingTheRowsWithTheLabelsOn)
 
     // The last counted node is the "hidapi" row.
     const std::string last = Take(HUX_GameControllerMappingForIndex(303));
-    EXPECT_EQ(last, "00da" + std::string(28, '0') + std::string(CONTROLLER_MAPPINGS[345]).substr(6) +
-                        "platform:Linux");
+    EXPECT_EQ(last, "00da" + std::string(28, '0') + std::string(CONTROLLER_MAPPINGS[345]).substr(6) + "platform:Linux");
 
     // XInput: the zero-GUID node, not counted.
     ASSERT_NE(s_pXInputMapping, nullptr);

@@ -26,22 +26,22 @@ TEST_F(GameControllerTest, MatchingPassesOfOneGUID)
     ASSERT_EQ(HUX_GameControllerAddMapping("05000000414243444546474849500000,Named,a:b0,"), 1);
     // Bus, CRC (little-endian), vendor, product, version, signature and data.
     const std::pair<const char *, const char *> cases[] = {
-        { "03000000aabb0000ccdd000001000000", "V1" },
-        { "03000000aabb0000ccdd000002000000", "V2" },
-        { "03002222aabb0000ccdd000001000000", "V1" },  // the same version wins over a matching CRC
-        { "03002222aabb0000ccdd000003000000", "V2" },  // another version: the CRC picks
-        { "03003333aabb0000ccdd000003000000", "V1" },  // no CRC fits: the first of the GUID
-        { "03000000aabb0000ccdd000003000000", "V1" },
-        { "03000000aabb0000ccde000001000000", "(none)" },
-        { "050000004142434445464748495000ff", "(none)" },
-        { "0500000041424344454647484950ff00", "(none)" },  // no vendor or product: the version counts
-        { "05000000414243444546474849500000", "Named" },
+        {"03000000aabb0000ccdd000001000000", "V1"},
+        {"03000000aabb0000ccdd000002000000", "V2"},
+        {"03002222aabb0000ccdd000001000000", "V1"},  // the same version wins over a matching CRC
+        {"03002222aabb0000ccdd000003000000", "V2"},  // another version: the CRC picks
+        {"03003333aabb0000ccdd000003000000", "V1"},  // no CRC fits: the first of the GUID
+        {"03000000aabb0000ccdd000003000000", "V1"},
+        {"03000000aabb0000ccde000001000000", "(none)"},
+        {"050000004142434445464748495000ff", "(none)"},
+        {"0500000041424344454647484950ff00", "(none)"},  // no vendor or product: the version counts
+        {"05000000414243444546474849500000", "Named"},
     };
     for (const auto &[guid, name] : cases) {
         EXPECT_EQ(NameFor(guid), name) << guid;
     }
-    HUX_ControllerMapping *exact = HUX_PrivateGetControllerMappingForGUID(GUID("03000000aabb0000ccdd000003000000"),
-                                                                          HUX_TRUE);
+    HUX_ControllerMapping *exact =
+        HUX_PrivateGetControllerMappingForGUID(GUID("03000000aabb0000ccdd000003000000"), HUX_TRUE);
     EXPECT_EQ(exact, nullptr) << "an exact lookup keeps the version";
 }
 
@@ -75,41 +75,41 @@ TEST_F(GameControllerTest, HIDAPIMappingsByVendorProductAndSubtype)
         bool vertical;
         std::string text;
     } cases[] = {
-        { 0x0079, 0x1846, 5, false, gamecube },  // (057E:0337 has a built-in row)
-        { 0x057E, 0x2017, 9, false,
-          "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,rightshoulder:b10,start:b6," },
-        { 0x057E, 0x2017, 13, false,
-          "a:b0,b:b1,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,rightshoulder:b10,righttrigger:a5,start:b6,"
-          "misc1:b15," },
-        { 0x057E, 0x2006, 1, false,
-          "a:b0,b:b1,guide:b5,leftshoulder:b9,leftstick:b7,leftx:a0,lefty:a1,rightshoulder:b10,start:b6,x:b2,y:b3,"
-          "paddle2:b17,paddle4:b19," },
-        { 0x057E, 0x2016, 1, true,
-          "back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,leftstick:b7,lefttrigger:a4,leftx:a0,"
-          "lefty:a1,misc1:b15,paddle2:b17,paddle4:b19," },
-        { 0x057E, 0x2007, 2, true,
-          "a:b0,b:b1,guide:b5,rightshoulder:b10,rightstick:b8,righttrigger:a5,rightx:a2,righty:a3,start:b6,x:b2,y:b3,"
-          "paddle1:b16,paddle3:b18," },
-        { 0x057E, 0x2009, 3, false, full + "misc1:b15," },  // a Switch Pro controller
-        { 0x057E, 0x2008, 0, false, full + "misc1:b15,paddle1:b16,paddle2:b17,paddle3:b18,paddle4:b19," },
-        { 0x045E, 0x0B13, 0, false, full + "misc1:b15," },
-        { 0x045E, 0x0B00, 0, false, full + "paddle1:b15,paddle2:b17,paddle3:b16,paddle4:b18," },
-        { 0x28DE, 0x1102, 0, false, full + "paddle1:b16,paddle2:b15," },
-        { 0x054C, 0x05C4, 0, false, full + "touchpad:b15," },
-        { 0x054C, 0x0CE6, 0, false, full + "touchpad:b15,misc1:b16," },
-        { 0x0955, 0x7210, 0, false, full + "misc1:b15,touchpad:b16," },
-        { 0x0955, 0x7214, 0, false, full + "misc1:b15," },
-        { 0x18D1, 0x9400, 0, false, full + "misc1:b15," },
-        { 0x0000, 0x0000, 0, false, full + "misc1:b15," },
-        { 0x1234, 0x5678, 0, false, full },
+        {0x0079, 0x1846, 5, false, gamecube},  // (057E:0337 has a built-in row)
+        {0x057E, 0x2017, 9, false,
+         "a:b0,b:b1,back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,rightshoulder:b10,start:b6,"},
+        {0x057E, 0x2017, 13, false,
+         "a:b0,b:b1,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,guide:b5,rightshoulder:b10,righttrigger:a5,start:b6,"
+         "misc1:b15,"},
+        {0x057E, 0x2006, 1, false,
+         "a:b0,b:b1,guide:b5,leftshoulder:b9,leftstick:b7,leftx:a0,lefty:a1,rightshoulder:b10,start:b6,x:b2,y:b3,"
+         "paddle2:b17,paddle4:b19,"},
+        {0x057E, 0x2016, 1, true,
+         "back:b4,dpdown:b12,dpleft:b13,dpright:b14,dpup:b11,leftshoulder:b9,leftstick:b7,lefttrigger:a4,leftx:a0,"
+         "lefty:a1,misc1:b15,paddle2:b17,paddle4:b19,"},
+        {0x057E, 0x2007, 2, true,
+         "a:b0,b:b1,guide:b5,rightshoulder:b10,rightstick:b8,righttrigger:a5,rightx:a2,righty:a3,start:b6,x:b2,y:b3,"
+         "paddle1:b16,paddle3:b18,"},
+        {0x057E, 0x2009, 3, false, full + "misc1:b15,"},  // a Switch Pro controller
+        {0x057E, 0x2008, 0, false, full + "misc1:b15,paddle1:b16,paddle2:b17,paddle3:b18,paddle4:b19,"},
+        {0x045E, 0x0B13, 0, false, full + "misc1:b15,"},
+        {0x045E, 0x0B00, 0, false, full + "paddle1:b15,paddle2:b17,paddle3:b16,paddle4:b18,"},
+        {0x28DE, 0x1102, 0, false, full + "paddle1:b16,paddle2:b15,"},
+        {0x054C, 0x05C4, 0, false, full + "touchpad:b15,"},
+        {0x054C, 0x0CE6, 0, false, full + "touchpad:b15,misc1:b16,"},
+        {0x0955, 0x7210, 0, false, full + "misc1:b15,touchpad:b16,"},
+        {0x0955, 0x7214, 0, false, full + "misc1:b15,"},
+        {0x18D1, 0x9400, 0, false, full + "misc1:b15,"},
+        {0x0000, 0x0000, 0, false, full + "misc1:b15,"},
+        {0x1234, 0x5678, 0, false, full},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.vendor << ":" << c.product << " sub-type " << std::dec
                                         << (int)c.subtype << (c.vertical ? " vertical" : ""));
         HUX_SetHint("HUX_JOYSTICK_HIDAPI_VERTICAL_JOY_CONS", c.vertical ? "1" : "0");
-        const HUX_JoystickGUID guid = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, c.vendor, c.product, 0x100,
-                                                             c.vertical ? "Upright" : "Pad",
-                                                             HUX_JOYSTICK_SIGNATURE_HIDAPI, c.subtype);
+        const HUX_JoystickGUID guid =
+            HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, c.vendor, c.product, 0x100, c.vertical ? "Upright" : "Pad",
+                                   HUX_JOYSTICK_SIGNATURE_HIDAPI, c.subtype);
         const int before = HUX_GameControllerNumMappings();
         EXPECT_EQ(Take(HUX_GameControllerMappingForGUID(guid)), Generated(guid, c.text));
         EXPECT_EQ(HUX_GameControllerNumMappings(), before + 1) << "the generated mapping is stored";
@@ -120,30 +120,32 @@ TEST_F(GameControllerTest, HIDAPIMappingsByVendorProductAndSubtype)
 
 TEST_F(GameControllerTest, RAWINPUTAndWGIMappings)
 {
-    const HUX_JoystickGUID raw = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x1234, 0x0001, 0, "Raw",
-                                                        HUX_JOYSTICK_SIGNATURE_RAWINPUT, 0);
+    const HUX_JoystickGUID raw =
+        HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x1234, 0x0001, 0, "Raw", HUX_JOYSTICK_SIGNATURE_RAWINPUT, 0);
     EXPECT_EQ(Take(HUX_GameControllerMappingForGUID(raw)),
-              Generated(raw, "a:b0,b:b1,x:b2,y:b3,back:b6,guide:b10,start:b7,leftstick:b8,rightstick:b9,"
-                             "leftshoulder:b4,rightshoulder:b5,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,"
-                             "leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:a4,righttrigger:a5,"));
+              Generated(raw,
+                        "a:b0,b:b1,x:b2,y:b3,back:b6,guide:b10,start:b7,leftstick:b8,rightstick:b9,"
+                        "leftshoulder:b4,rightshoulder:b5,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,"
+                        "leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:a4,righttrigger:a5,"));
 
-    const HUX_JoystickGUID wgi = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x1234, 0x0002, 0, "Pad",
-                                                        HUX_JOYSTICK_SIGNATURE_WGI, 1);
+    const HUX_JoystickGUID wgi =
+        HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x1234, 0x0002, 0, "Pad", HUX_JOYSTICK_SIGNATURE_WGI, 1);
     EXPECT_EQ(Take(HUX_GameControllerMappingForGUID(wgi)),
-              Generated(wgi, "a:b0,b:b1,x:b2,y:b3,back:b6,start:b7,leftstick:b8,rightstick:b9,leftshoulder:b4,"
-                             "rightshoulder:b5,dpup:b10,dpdown:b12,dpleft:b13,dpright:b11,leftx:a1,lefty:a0~,"
-                             "rightx:a3,righty:a2~,lefttrigger:a4,righttrigger:a5,"));
+              Generated(wgi,
+                        "a:b0,b:b1,x:b2,y:b3,back:b6,start:b7,leftstick:b8,rightstick:b9,leftshoulder:b4,"
+                        "rightshoulder:b5,dpup:b10,dpdown:b12,dpleft:b13,dpright:b11,leftx:a1,lefty:a0~,"
+                        "rightx:a3,righty:a2~,lefttrigger:a4,righttrigger:a5,"));
 
     const int before = HUX_GameControllerNumMappings();
     const std::pair<uint8_t, uint8_t> nothing[] = {
-        { HUX_JOYSTICK_SIGNATURE_WGI, 2 },       // a WGI device that is no game controller
-        { HUX_JOYSTICK_SIGNATURE_VIRTUAL, 1 },   // virtual devices describe themselves
-        { HUX_JOYSTICK_SIGNATURE_XINPUT, 1 },
-        { 0, 0 },
+        {HUX_JOYSTICK_SIGNATURE_WGI, 2},      // a WGI device that is no game controller
+        {HUX_JOYSTICK_SIGNATURE_VIRTUAL, 1},  // virtual devices describe themselves
+        {HUX_JOYSTICK_SIGNATURE_XINPUT, 1},
+        {0, 0},
     };
     for (const auto &[signature, data] : nothing) {
-        const HUX_JoystickGUID guid = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x1234, 0x0003, 0, "Pad",
-                                                             signature, data);
+        const HUX_JoystickGUID guid =
+            HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x1234, 0x0003, 0, "Pad", signature, data);
         EXPECT_EQ(HUX_GameControllerMappingForGUID(guid), nullptr) << (int)signature;
         EXPECT_EQ(Error(), "Mapping not available");
     }
@@ -213,11 +215,11 @@ TEST_F(DeviceMatchingTest, NameRules)
         const char *name;
         const char *controller_name;  // NameForIndex, "(null)" without a mapping
     } cases[] = {
-        { "Microsoft Xbox Pad", "Microsoft Xbox Pad" },  // the XInput row, whose name is "*"
-        { "Generic X-Box pad", "Generic X-Box pad" },
-        { "XBOX ONE", "XBOX ONE" },
-        { "xbox pad", "(null)" },  // the words count in their own case
-        { "Xbox 360 Wireless Receiver (Player 2)", "X360 Wireless Controller" },
+        {"Microsoft Xbox Pad", "Microsoft Xbox Pad"},  // the XInput row, whose name is "*"
+        {"Generic X-Box pad", "Generic X-Box pad"},
+        {"XBOX ONE", "XBOX ONE"},
+        {"xbox pad", "(null)"},  // the words count in their own case
+        {"Xbox 360 Wireless Receiver (Player 2)", "X360 Wireless Controller"},
     };
     uint8_t product = 0;
     for (const Case &c : cases) {
@@ -261,14 +263,15 @@ TEST_F(DeviceMatchingTest, AutomaticMappingsOfDescriptions)
     fake.name = "Describing, Pad";
     fake.guid = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x1234, 0x4321, 0, fake.name, 0, 0);
     fake.describes = true;
-    fake.description.a = { EMappingKind_Button, 3 };
-    fake.description.dpup = { EMappingKind_Hat, 0x01 };
-    fake.description.dpleft = { EMappingKind_Hat, 0x28 };
-    fake.description.paddle4 = { EMappingKind_Button, 19 };
-    fake.description.leftx = { EMappingKind_Axis, 0 };
-    fake.description.righttrigger = { EMappingKind_Axis, 5 };
+    fake.description.a = {EMappingKind_Button, 3};
+    fake.description.dpup = {EMappingKind_Hat, 0x01};
+    fake.description.dpleft = {EMappingKind_Hat, 0x28};
+    fake.description.paddle4 = {EMappingKind_Button, 19};
+    fake.description.leftx = {EMappingKind_Axis, 0};
+    fake.description.righttrigger = {EMappingKind_Axis, 5};
     EXPECT_EQ(Take(HUX_GameControllerMappingForDeviceIndex(0)),
-              GUIDText(fake.guid) + ",Describing  Pad,a:b3,dpup:h0.1,dpleft:h2.8,paddle4:b19,leftx:a0,righttrigger:a5," +
+              GUIDText(fake.guid) +
+                  ",Describing  Pad,a:b3,dpup:h0.1,dpleft:h2.8,paddle4:b19,leftx:a0,righttrigger:a5," +
                   CRCField(fake.guid));
 
     // Long names are cut to 127 characters.
@@ -286,12 +289,12 @@ TEST_F(GameControllerTest, VirtualGamepadsDescribeThemselves)
         uint32_t button_mask, axis_mask;
         const char *text;
     } cases[] = {
-        { "Full", 6, 15, 0, 0,
-          "a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftstick:b7,rightstick:b8,leftshoulder:b9,"
-          "rightshoulder:b10,dpup:b11,dpdown:b12,dpleft:b13,dpright:b14,leftx:a0,lefty:a1,rightx:a2,righty:a3,"
-          "lefttrigger:a4,righttrigger:a5," },
-        { "Masked", 1, 3, 0x5 | 0x80000, 0x10, "a:b0,x:b1,paddle4:b2,lefttrigger:a0," },
-        { "Sticks", 2, 0, 0, 0, "leftx:a0,lefty:a1," },
+        {"Full", 6, 15, 0, 0,
+         "a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftstick:b7,rightstick:b8,leftshoulder:b9,"
+         "rightshoulder:b10,dpup:b11,dpdown:b12,dpleft:b13,dpright:b14,leftx:a0,lefty:a1,rightx:a2,righty:a3,"
+         "lefttrigger:a4,righttrigger:a5,"},
+        {"Masked", 1, 3, 0x5 | 0x80000, 0x10, "a:b0,x:b1,paddle4:b2,lefttrigger:a0,"},
+        {"Sticks", 2, 0, 0, 0, "leftx:a0,lefty:a1,"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,14 +35,10 @@ std::vector<std::string> Bindings(const char *mapping)
         switch (b.inputType) {
         case HUX_CONTROLLER_BINDTYPE_AXIS:
             s += "a" + std::to_string(b.input.axis.axis) + "[" + std::to_string(b.input.axis.axis_min) + "," +
-                 std::to_string(b.input.axis.axis_max) + "]";
+                std::to_string(b.input.axis.axis_max) + "]";
             break;
-        case HUX_CONTROLLER_BINDTYPE_BUTTON:
-            s += "b" + std::to_string(b.input.button);
-            break;
-        default:
-            s += "h" + std::to_string(b.input.hat.hat) + "." + std::to_string(b.input.hat.hat_mask);
-            break;
+        case HUX_CONTROLLER_BINDTYPE_BUTTON: s += "b" + std::to_string(b.input.button); break;
+        default: s += "h" + std::to_string(b.input.hat.hat) + "." + std::to_string(b.input.hat.hat_mask); break;
         }
         out.push_back(s);
     }
@@ -58,40 +54,41 @@ TEST(MappingGrammar, ElementsAndTheirErrors)
         std::vector<std::string> bindings;
         const char *error;  // "" for none
     } cases[] = {
-        { "a:b0,", {"a<-b0"}, "" },
-        { "a:b0", {"a<-b0"}, "" },  // the last element needs no comma
-        { " a : b 1 , ", {"a<-b1"}, "" },  // spaces count nowhere
-        { "A:b2,LeftX:a0,", {"a<-b2", "leftx" + full + "<-a0" + full}, "" },
-        { "+a:b1,-start:b2,", {"a<-b1", "start<-b2"}, "" },  // a sign before a button key is ignored
-        { "-leftx:a0,", {"leftx[0,-32768]<-a0" + full}, "" },
-        { "+leftx:a0,", {"leftx[0,32767]<-a0" + full}, "" },
-        { "lefttrigger:a2,", {"lefttrigger[0,32767]<-a2" + full}, "" },
-        { "-righttrigger:a2,", {"righttrigger[0,32767]<-a2" + full}, "" },  // triggers are always 0..32767
-        { "lefttrigger:-a2,", {"lefttrigger[0,32767]<-a2[0,-32768]"}, "" },
-        { "lefty:+a1,", {"lefty" + full + "<-a1[0,32767]"}, "" },
-        { "lefty:a1~,", {"lefty" + full + "<-a1[32767,-32768]"}, "" },
-        { "lefty:-a1~,", {"lefty" + full + "<-a1[-32768,0]"}, "" },
-        { "a:a12,b:b2~,", {"a<-a12" + full, "b<-b2"}, "" },
-        { "a:a99999999999,", {"a<-a2147483647" + full}, "" },  // indices never turn negative
-        { "dpup:h0.1,dpdown:h3.12,", {"dpup<-h0.1", "dpdown<-h3.12"}, "" },
-        { "dpup:h10.1,", {}, "Unexpected joystick element: h10.1" },  // one digit for the hat
-        { "dpup:h0.,dpup:h0,dpup:hx.1,", {}, "Unexpected joystick element: hx.1" },
-        { "a:b,", {}, "Unexpected joystick element: b" },
-        { "a:-a,", {}, "Unexpected joystick element: a" },  // the message leaves out the sign
-        { "a:B0,", {}, "Unexpected joystick element: B0" },
-        { "leftx:,a:b0,", {"a<-b0"}, "Unexpected joystick element: " },
-        { "foo:b0,a:b1,", {"a<-b1"}, "Unexpected controller element foo" },
-        { "-foo:b0,", {}, "Unexpected controller element foo" },
-        { "a:b0,,b:b1,", {"a<-b0", "b<-b1"}, "Unexpected controller element " },
-        { "crc:1234,a:b0,", {"a<-b0"}, "Unexpected controller element crc" },
-        { "a:x:b3,", {"a<-b3"}, "" },  // a second colon starts the value again
-        { "abcdefghijklmnopqrst:b0,", {}, "Unexpected controller element abcdefghijklmnopqrst" },  // 20 fit
-        { "a:b0,abcdefghijklmnopqrstu:b0,b:b1,", {"a<-b0"}, "Button name too large: abcdefghijklmnopqrst" },
-        { "a:b01234567890123456789,b:b1,", {}, "Joystick button name too large: b0123456789012345678" },
+        {"a:b0,", {"a<-b0"}, ""},
+        {"a:b0", {"a<-b0"}, ""},         // the last element needs no comma
+        {" a : b 1 , ", {"a<-b1"}, ""},  // spaces count nowhere
+        {"A:b2,LeftX:a0,", {"a<-b2", "leftx" + full + "<-a0" + full}, ""},
+        {"+a:b1,-start:b2,", {"a<-b1", "start<-b2"}, ""},  // a sign before a button key is ignored
+        {"-leftx:a0,", {"leftx[0,-32768]<-a0" + full}, ""},
+        {"+leftx:a0,", {"leftx[0,32767]<-a0" + full}, ""},
+        {"lefttrigger:a2,", {"lefttrigger[0,32767]<-a2" + full}, ""},
+        {"-righttrigger:a2,", {"righttrigger[0,32767]<-a2" + full}, ""},  // triggers are always 0..32767
+        {"lefttrigger:-a2,", {"lefttrigger[0,32767]<-a2[0,-32768]"}, ""},
+        {"lefty:+a1,", {"lefty" + full + "<-a1[0,32767]"}, ""},
+        {"lefty:a1~,", {"lefty" + full + "<-a1[32767,-32768]"}, ""},
+        {"lefty:-a1~,", {"lefty" + full + "<-a1[-32768,0]"}, ""},
+        {"a:a12,b:b2~,", {"a<-a12" + full, "b<-b2"}, ""},
+        {"a:a99999999999,", {"a<-a2147483647" + full}, ""},  // indices never turn negative
+        {"dpup:h0.1,dpdown:h3.12,", {"dpup<-h0.1", "dpdown<-h3.12"}, ""},
+        {"dpup:h10.1,", {}, "Unexpected joystick element: h10.1"},  // one digit for the hat
+        {"dpup:h0.,dpup:h0,dpup:hx.1,", {}, "Unexpected joystick element: hx.1"},
+        {"a:b,", {}, "Unexpected joystick element: b"},
+        {"a:-a,", {}, "Unexpected joystick element: a"},  // the message leaves out the sign
+        {"a:B0,", {}, "Unexpected joystick element: B0"},
+        {"leftx:,a:b0,", {"a<-b0"}, "Unexpected joystick element: "},
+        {"foo:b0,a:b1,", {"a<-b1"}, "Unexpected controller element foo"},
+        {"-foo:b0,", {}, "Unexpected controller element foo"},
+        {"a:b0,,b:b1,", {"a<-b0", "b<-b1"}, "Unexpected controller element "},
+        {"crc:1234,a:b0,", {"a<-b0"}, "Unexpected controller element crc"},
+        {"a:x:b3,", {"a<-b3"}, ""},  // a second colon starts the value again
+        {"abcdefghijklmnopqrst:b0,", {}, "Unexpected controller element abcdefghijklmnopqrst"},  // 20 fit
+        {"a:b0,abcdefghijklmnopqrstu:b0,b:b1,", {"a<-b0"}, "Button name too large: abcdefghijklmnopqrst"},
+        {"a:b01234567890123456789,b:b1,", {}, "Joystick button name too large: b0123456789012345678"},
         // A "hint:" value is too long to be an element: it ends the parse, so it stands last.
-        { "a:b0,hint:HUX_GAMECONTROLLER_USE_BUTTON_LABELS:=1,b:b1,", {"a<-b0"},
-          "Joystick button name too large: HUX_GAMECONTROLLER_U" },
-        { "", {}, "" },
+        {"a:b0,hint:HUX_GAMECONTROLLER_USE_BUTTON_LABELS:=1,b:b1,",
+         {"a<-b0"},
+         "Joystick button name too large: HUX_GAMECONTROLLER_U"},
+        {"", {}, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mapping);
@@ -104,25 +101,27 @@ TEST(MappingGrammar, ElementsAndTheirErrors)
 TEST(MappingGrammar, KeyNames)
 {
     const std::pair<const char *, int> axes[] = {
-        { "leftx", 0 }, { "LEFTY", 1 }, { "+rightx", 2 }, { "-righty", 3 }, { "lefttrigger", 4 },
-        { "righttrigger", 5 }, { "++leftx", -1 }, { "+", -1 }, { "", -1 }, { nullptr, -1 }, { "a", -1 },
+        {"leftx", 0},    {"LEFTY", 1}, {"+rightx", 2}, {"-righty", 3}, {"lefttrigger", 4}, {"righttrigger", 5},
+        {"++leftx", -1}, {"+", -1},    {"", -1},       {nullptr, -1},  {"a", -1},
     };
     for (const auto &[text, axis] : axes) {
         EXPECT_EQ(HUX_GameControllerGetAxisFromString(text), axis) << (text ? text : "NULL");
     }
     const std::pair<const char *, int> buttons[] = {
-        { "a", 0 }, { "Guide", 5 }, { "DPRIGHT", 14 }, { "misc1", 15 }, { "paddle4", 19 }, { "touchpad", 20 },
-        { "+a", -1 }, { "", -1 }, { nullptr, -1 }, { "leftx", -1 },
+        {"a", 0},         {"Guide", 5}, {"DPRIGHT", 14}, {"misc1", 15}, {"paddle4", 19},
+        {"touchpad", 20}, {"+a", -1},   {"", -1},        {nullptr, -1}, {"leftx", -1},
     };
     for (const auto &[text, button] : buttons) {
         EXPECT_EQ(HUX_GameControllerGetButtonFromString(text), button) << (text ? text : "NULL");
     }
     for (int i = 0; i < HUX_CONTROLLER_AXIS_MAX; ++i) {
-        EXPECT_EQ(HUX_GameControllerGetAxisFromString(HUX_GameControllerGetStringForAxis((HUX_GameControllerAxis)i)), i);
+        EXPECT_EQ(HUX_GameControllerGetAxisFromString(HUX_GameControllerGetStringForAxis((HUX_GameControllerAxis)i)),
+                  i);
     }
     for (int i = 0; i < HUX_CONTROLLER_BUTTON_MAX; ++i) {
-        EXPECT_EQ(HUX_GameControllerGetButtonFromString(HUX_GameControllerGetStringForButton((HUX_GameControllerButton)i)),
-                  i);
+        EXPECT_EQ(
+            HUX_GameControllerGetButtonFromString(HUX_GameControllerGetStringForButton((HUX_GameControllerButton)i)),
+            i);
     }
     EXPECT_EQ(HUX_GameControllerGetStringForAxis(HUX_CONTROLLER_AXIS_INVALID), nullptr);
     EXPECT_EQ(HUX_GameControllerGetStringForAxis(HUX_CONTROLLER_AXIS_MAX), nullptr);
@@ -140,15 +139,15 @@ TEST_F(GameControllerTest, AddingLines)
         int result;
         const char *error;
     } cases[] = {
-        { nullptr, -1, "Parameter 'mappingString' is invalid" },
-        { "no comma", -1, "Couldn't parse GUID from no comma" },
-        { "03000000aabb0000ccdd000001000000,one comma", -1,
-          "Couldn't parse name from 03000000aabb0000ccdd000001000000,one comma" },
-        { "03000000aabb0000ccdd000001000000,Pad,a:b0,", 1, "" },
-        { "03000000aabb0000ccdd000001000000,Pad,a:b0,", 0, "" },  // the same GUID again
-        { "03000000aabb0000ccdd000001000000,Pad 2,a:b1,", 0, "" },
-        { "03000000aabb0000ccdd000002000000,Pad v2,", 1, "" },  // an empty mapping text is kept
-        { "0300ZZ00aabb0000ccdd0000030000009999,Long,a:b0,", 1, "" },  // non-digits count as 0, 16 bytes at most
+        {nullptr, -1, "Parameter 'mappingString' is invalid"},
+        {"no comma", -1, "Couldn't parse GUID from no comma"},
+        {"03000000aabb0000ccdd000001000000,one comma", -1,
+         "Couldn't parse name from 03000000aabb0000ccdd000001000000,one comma"},
+        {"03000000aabb0000ccdd000001000000,Pad,a:b0,", 1, ""},
+        {"03000000aabb0000ccdd000001000000,Pad,a:b0,", 0, ""},  // the same GUID again
+        {"03000000aabb0000ccdd000001000000,Pad 2,a:b1,", 0, ""},
+        {"03000000aabb0000ccdd000002000000,Pad v2,", 1, ""},         // an empty mapping text is kept
+        {"0300ZZ00aabb0000ccdd0000030000009999,Long,a:b0,", 1, ""},  // non-digits count as 0, 16 bytes at most
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line ? c.line : "NULL");
@@ -187,13 +186,10 @@ TEST_F(GameControllerTest, HintConditions)
         const char *condition;
         bool added;
     } cases[] = {
-        { nullptr, "hint:HUX_TEST_CONDITION", false },  // an unset hint without ":=" is false
-        { nullptr, "hint:HUX_TEST_CONDITION:=1", true },
-        { nullptr, "hint:!HUX_TEST_CONDITION", true },
-        { nullptr, "hint:!HUX_TEST_CONDITION:=1", false },
-        { "0", "hint:!HUX_TEST_CONDITION:=1", true },
-        { "1", "hint:HUX_TEST_CONDITION", true },
-        { "false", "hint:HUX_TEST_CONDITION:=1", false },
+        {nullptr, "hint:HUX_TEST_CONDITION", false},  // an unset hint without ":=" is false
+        {nullptr, "hint:HUX_TEST_CONDITION:=1", true},   {nullptr, "hint:!HUX_TEST_CONDITION", true},
+        {nullptr, "hint:!HUX_TEST_CONDITION:=1", false}, {"0", "hint:!HUX_TEST_CONDITION:=1", true},
+        {"1", "hint:HUX_TEST_CONDITION", true},          {"false", "hint:HUX_TEST_CONDITION:=1", false},
     };
     int product = 0;
     for (const Case &c : cases) {
@@ -229,8 +225,8 @@ TEST_F(GameControllerTest, PrioritiesDecideWhoReplacesWhom)
     EXPECT_EQ(Take(HUX_GameControllerMappingForGUID(GUID(kGUID))), kGUID + ",From the hint,a:b1,platform:Linux");
 
     // Generated mappings have the lowest priority: an added line replaces one.
-    const HUX_JoystickGUID hidapi = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x1234, 0x5678, 1, "Pad",
-                                                           HUX_JOYSTICK_SIGNATURE_HIDAPI, 0);
+    const HUX_JoystickGUID hidapi =
+        HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, 0x1234, 0x5678, 1, "Pad", HUX_JOYSTICK_SIGNATURE_HIDAPI, 0);
     ASSERT_NE(Take(HUX_GameControllerMappingForGUID(hidapi)), "(null)");
     EXPECT_EQ(HUX_GameControllerAddMapping((GUIDText(hidapi) + ",Replaced,a:b9,").c_str()), 0);
     EXPECT_NE(Take(HUX_GameControllerMappingForGUID(hidapi)).find(",Replaced,a:b9,"), std::string::npos);
@@ -257,8 +253,8 @@ TEST_F(GameControllerTest, ManyMappingsKeepTheirOrderAndTheirNodes)
     ASSERT_EQ(HUX_GameControllerAddMapping((guid(5, 2) + ",Version 2,a:b2,").c_str()), 1);
     ASSERT_EQ(HUX_GameControllerNumMappings(), base + kCount + 1);
     for (int i = 0; i < kCount; ++i) {
-        const std::string want =
-            guid(i, 1) + (i % 7 ? ",Pad " + std::to_string(i) + ",a:b0," : ",New " + std::to_string(i) + ",a:b1,") +
+        const std::string want = guid(i, 1) +
+            (i % 7 ? ",Pad " + std::to_string(i) + ",a:b0," : ",New " + std::to_string(i) + ",a:b1,") +
             "platform:Linux";
         ASSERT_EQ(Take(HUX_GameControllerMappingForIndex(base + i)), want) << i;
         ASSERT_EQ(Take(HUX_GameControllerMappingForGUID(GUID(guid(i, 1)))), want) << i;
@@ -288,11 +284,13 @@ TEST_F(GameControllerTest, TheCRCField)
         << "the field is an element of its own even after a text without a final comma";
 
     // An existing field is rewritten in place.
-    EXPECT_EQ(HUX_GameControllerAddMapping((std::string("03007856aabb0000ccdd000001000000") +
-                                            ",Pad,crc:1234,a:b0,").c_str()), 0);
+    EXPECT_EQ(
+        HUX_GameControllerAddMapping((std::string("03007856aabb0000ccdd000001000000") + ",Pad,crc:1234,a:b0,").c_str()),
+        0);
     EXPECT_EQ(Take(HUX_GameControllerMappingForIndex(base)), kGUID + ",Pad,crc:5678,a:b0,platform:Linux");
-    EXPECT_EQ(HUX_GameControllerAddMapping((std::string("0300bc9aaabb0000ccdd000001000000") +
-                                            ",Pad,a:b0,crc:12,b:b1").c_str()), 0);
+    EXPECT_EQ(HUX_GameControllerAddMapping(
+                  (std::string("0300bc9aaabb0000ccdd000001000000") + ",Pad,a:b0,crc:12,b:b1").c_str()),
+              0);
     EXPECT_EQ(Take(HUX_GameControllerMappingForIndex(base)), kGUID + ",Pad,a:b0,crc:9abc,b:b1,platform:Linux");
 
     // Lines for one GUID that differ only in their "crc:" end up as one node
@@ -310,10 +308,10 @@ TEST_F(GameControllerTest, QueryTexts)
         const char *mapping;
         const char *query;  // after "GUID,Pad,"
     } cases[] = {
-        { "a:b0,", "a:b0,platform:Linux" },
-        { "a:b0", "a:b0,platform:Linux" },
-        { "", ",platform:Linux" },
-        { "a:b0,platform:Windows,", "a:b0,platform:Windows," },  // a platform of its own stays
+        {"a:b0,", "a:b0,platform:Linux"},
+        {"a:b0", "a:b0,platform:Linux"},
+        {"", ",platform:Linux"},
+        {"a:b0,platform:Windows,", "a:b0,platform:Windows,"},  // a platform of its own stays
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mapping);
@@ -347,18 +345,17 @@ HUX_RWops *Stream(const std::string &text)
 TEST_F(GameControllerTest, MappingFilesKeepTheLinesOfThisPlatform)
 {
     const int base = HUX_GameControllerNumMappings();
-    const std::string file =
-        "# a comment\r\n"
-        "03000000aabb0000ccdd000001000000,One,a:b0,platform:Linux,\r\n"  // CR-LF ends
-        "03000000aabb0000ccdd000002000000,Two,platform:linux,lefty:a1~\r\n"  // any case
-        "03000000aabb0000ccdd000003000000,Three,a:b0,platform:Linux2,\n"
-        "03000000aabb0000ccdd000004000000,Four,a:b0,platform:Windows,\n"
-        "03000000aabb0000ccdd000005000000,Five,a:b0,platform:Linux\n"    // no comma after the name
-        "03000000aabb0000ccdd000006000000,Six,a:b0,\n"                   // no platform
-        "03000000aabb0000ccdd000001000000,One again,a:b1,platform:Linux,\n"
-        "030000004c050000c405000011810000,Built in,a:b3,platform:Linux,\n"
-        "nocomma platform:Linux,\n"
-        "03000000aabb0000ccdd000007000000,Seven,a:b2,platform:Linux,";   // no final newline
+    const std::string file = "# a comment\r\n"
+                             "03000000aabb0000ccdd000001000000,One,a:b0,platform:Linux,\r\n"      // CR-LF ends
+                             "03000000aabb0000ccdd000002000000,Two,platform:linux,lefty:a1~\r\n"  // any case
+                             "03000000aabb0000ccdd000003000000,Three,a:b0,platform:Linux2,\n"
+                             "03000000aabb0000ccdd000004000000,Four,a:b0,platform:Windows,\n"
+                             "03000000aabb0000ccdd000005000000,Five,a:b0,platform:Linux\n"  // no comma after the name
+                             "03000000aabb0000ccdd000006000000,Six,a:b0,\n"                 // no platform
+                             "03000000aabb0000ccdd000001000000,One again,a:b1,platform:Linux,\n"
+                             "030000004c050000c405000011810000,Built in,a:b3,platform:Linux,\n"
+                             "nocomma platform:Linux,\n"
+                             "03000000aabb0000ccdd000007000000,Seven,a:b2,platform:Linux,";  // no final newline
     EXPECT_EQ(HUX_GameControllerAddMappingsFromRW(Stream(file), 1), 3);
     EXPECT_EQ(HUX_GameControllerNumMappings(), base + 3);
     EXPECT_EQ(Take(HUX_GameControllerMappingForIndex(base)), kGUID + ",One again,a:b1,platform:Linux,")

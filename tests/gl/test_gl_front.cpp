@@ -22,10 +22,10 @@ struct FakeGL {
     const char *version = "2.1 fake";
     const char *extensions = "GL_one GL_two_three GL_two";
     std::vector<const char *> indexed;
-    std::map<unsigned, int> integers;   // glGetIntegerv
-    std::map<unsigned, int> attachment; // glGetFramebufferAttachmentParameteriv by parameter
-    unsigned error = 0;                 // the next glGetError
-    int bound = 0;                      // draw framebuffer
+    std::map<unsigned, int> integers;    // glGetIntegerv
+    std::map<unsigned, int> attachment;  // glGetFramebufferAttachmentParameteriv by parameter
+    unsigned error = 0;                  // the next glGetError
+    int bound = 0;                       // draw framebuffer
     std::vector<std::string> calls;
 };
 FakeGL gl;
@@ -241,10 +241,10 @@ TEST_F(GLFrontTest, QueriesReadGLAndFramebufferZeroOnGL3)
     gl.calls.clear();
     EXPECT_EQ(Get(HUX_GL_RED_SIZE), 8);
     EXPECT_EQ(Get(HUX_GL_DEPTH_SIZE), 24);
-    EXPECT_EQ(gl.calls, (std::vector<std::string>{
-                            "glGetString 7938", "glBindFramebuffer 0", "attachment 0 1029 33298", "glBindFramebuffer 7",
-                            "glGetString 7938", "glBindFramebuffer 0", "attachment 0 6145 33302",
-                            "glBindFramebuffer 7"}));
+    EXPECT_EQ(gl.calls,
+              (std::vector<std::string>{"glGetString 7938", "glBindFramebuffer 0", "attachment 0 1029 33298",
+                                        "glBindFramebuffer 7", "glGetString 7938", "glBindFramebuffer 0",
+                                        "attachment 0 6145 33302", "glBindFramebuffer 7"}));
     gl.bound = 0;
     gl.calls.clear();
     EXPECT_EQ(Get(HUX_GL_STENCIL_SIZE), 0);
@@ -433,8 +433,8 @@ TEST_F(GLFrontTest, ExtensionTest)
     struct {
         const char *name;
         bool supported;
-    } words[] = {{"GL_one", true}, {"GL_two", true}, {"GL_two_three", true}, {"GL_on", false}, {"GL_three", false},
-                 {"one", false}};
+    } words[] = {{"GL_one", true}, {"GL_two", true},    {"GL_two_three", true},
+                 {"GL_on", false}, {"GL_three", false}, {"one", false}};
     for (const auto &w : words) EXPECT_EQ(HUX_GL_ExtensionSupported(w.name), w.supported) << w.name;
     setenv("GL_two", "0 please", 1);
     EXPECT_FALSE(HUX_GL_ExtensionSupported("GL_two")) << "a value starting with 0 hides it";

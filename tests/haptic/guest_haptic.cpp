@@ -23,7 +23,7 @@ protected:
     {
         UinputDesc desc = UinputDesc::Gamepad();
         desc.name = "HUX Guest Wheel";
-        desc.ff = { FF_CONSTANT, FF_PERIODIC, FF_SINE, FF_SPRING, FF_RUMBLE, FF_GAIN, FF_AUTOCENTER };
+        desc.ff = {FF_CONSTANT, FF_PERIODIC, FF_SINE, FF_SPRING, FF_RUMBLE, FF_GAIN, FF_AUTOCENTER};
         wheel_ = std::make_unique<UinputDevice>(desc);
         ASSERT_TRUE(wheel_->ok()) << strerror(errno);
         ASSERT_TRUE(WaitFor([this] { return !wheel_->EventNode().empty(); }, [] {}));
@@ -63,13 +63,14 @@ TEST_F(GuestHaptic, UploadsRunsGainAndErase)
     HUX_Haptic *haptic = HUX_HapticOpen(index_);
     ASSERT_TRUE(haptic) << HUX_GetError();
     EXPECT_EQ(HUX_HapticNumEffects(haptic), 8);
-    EXPECT_EQ(HUX_HapticQuery(haptic), HUX_HAPTIC_CONSTANT | HUX_HAPTIC_SINE | HUX_HAPTIC_SPRING |
-                                           HUX_HAPTIC_LEFTRIGHT | HUX_HAPTIC_GAIN | HUX_HAPTIC_AUTOCENTER);
+    EXPECT_EQ(HUX_HapticQuery(haptic),
+              HUX_HAPTIC_CONSTANT | HUX_HAPTIC_SINE | HUX_HAPTIC_SPRING | HUX_HAPTIC_LEFTRIGHT | HUX_HAPTIC_GAIN |
+                  HUX_HAPTIC_AUTOCENTER);
     /* The open sets full gain and no centring. */
     ASSERT_TRUE(WaitPlayed(FF_GAIN, 1));
-    EXPECT_EQ(Played(FF_GAIN), std::vector<int>{ 0xFFFF });
+    EXPECT_EQ(Played(FF_GAIN), std::vector<int>{0xFFFF});
     ASSERT_TRUE(WaitPlayed(FF_AUTOCENTER, 1));
-    EXPECT_EQ(Played(FF_AUTOCENTER), std::vector<int>{ 0 });
+    EXPECT_EQ(Played(FF_AUTOCENTER), std::vector<int>{0});
 
     ASSERT_EQ(HUX_HapticSetGain(haptic, 50), 0);
     ASSERT_TRUE(WaitPlayed(FF_GAIN, 2));
@@ -117,7 +118,7 @@ TEST_F(GuestHaptic, UploadsRunsGainAndErase)
 
     ASSERT_EQ(HUX_HapticRunEffect(haptic, slot, HUX_HAPTIC_INFINITY), 0) << HUX_GetError();
     ASSERT_TRUE(WaitPlayed(c.id, 1));
-    EXPECT_EQ(Played(c.id), std::vector<int>{ 0x7FFFFFFF });
+    EXPECT_EQ(Played(c.id), std::vector<int>{0x7FFFFFFF});
     ASSERT_EQ(HUX_HapticStopEffect(haptic, slot), 0);
     ASSERT_TRUE(WaitPlayed(c.id, 2));
     EXPECT_EQ(Played(c.id).back(), 0);

@@ -10,7 +10,7 @@ namespace {
 
 using hux_test::FakeNode;
 
-class Haptic : public hux_test::HapticTest {};
+class Haptic : public hux_test::HapticTest { };
 
 HUX_HapticEffect Constant(uint32_t length = 1000)
 {
@@ -27,10 +27,10 @@ HUX_HapticEffect Constant(uint32_t length = 1000)
 TEST_F(Haptic, ListsForceFeedbackNodesByProbeAndUdev)
 {
     AddWheel("event3");
-    kernel.AddGamepad("event4");                          /* no force feedback */
-    AddRumblePad("event5").can_write = false;             /* cannot be opened read-write */
-    AddRumblePad("event50");                              /* beyond the probe: found by udev */
-    AddRumblePad("event51").properties.clear();           /* neither: not a joystick to udev */
+    kernel.AddGamepad("event4");                /* no force feedback */
+    AddRumblePad("event5").can_write = false;   /* cannot be opened read-write */
+    AddRumblePad("event50");                    /* beyond the probe: found by udev */
+    AddRumblePad("event51").properties.clear(); /* neither: not a joystick to udev */
     Start();
     ASSERT_EQ(HUX_NumHaptics(), 2);
     EXPECT_STREQ(HUX_HapticName(0), "Test Wheel");
@@ -68,8 +68,8 @@ TEST_F(Haptic, OpenTwiceIsOneDeviceWithTwoReferences)
     EXPECT_EQ(HUX_HapticOpened(1), 0);
     EXPECT_EQ(HUX_HapticIndex(haptic), 0);
     /* Opening sets full gain and no centring. */
-    EXPECT_EQ(wheel.FFWrites(FF_GAIN), std::vector<int>{ 0xFFFF });
-    EXPECT_EQ(wheel.FFWrites(FF_AUTOCENTER), std::vector<int>{ 0 });
+    EXPECT_EQ(wheel.FFWrites(FF_GAIN), std::vector<int>{0xFFFF});
+    EXPECT_EQ(wheel.FFWrites(FF_AUTOCENTER), std::vector<int>{0});
 
     HUX_Haptic *other = HUX_HapticOpen(1);
     ASSERT_TRUE(other);
@@ -92,11 +92,11 @@ TEST_F(Haptic, Capabilities)
     HUX_Haptic *wheel = HUX_HapticOpen(0);
     HUX_Haptic *pad = HUX_HapticOpen(1);
     ASSERT_TRUE(wheel && pad);
-    EXPECT_EQ(HUX_HapticQuery(wheel), HUX_HAPTIC_CONSTANT | HUX_HAPTIC_SINE | HUX_HAPTIC_LEFTRIGHT |
-                                          HUX_HAPTIC_TRIANGLE | HUX_HAPTIC_SAWTOOTHUP | HUX_HAPTIC_SAWTOOTHDOWN |
-                                          HUX_HAPTIC_RAMP | HUX_HAPTIC_SPRING | HUX_HAPTIC_DAMPER |
-                                          HUX_HAPTIC_INERTIA | HUX_HAPTIC_FRICTION | HUX_HAPTIC_CUSTOM |
-                                          HUX_HAPTIC_GAIN | HUX_HAPTIC_AUTOCENTER);
+    EXPECT_EQ(HUX_HapticQuery(wheel),
+              HUX_HAPTIC_CONSTANT | HUX_HAPTIC_SINE | HUX_HAPTIC_LEFTRIGHT | HUX_HAPTIC_TRIANGLE |
+                  HUX_HAPTIC_SAWTOOTHUP | HUX_HAPTIC_SAWTOOTHDOWN | HUX_HAPTIC_RAMP | HUX_HAPTIC_SPRING |
+                  HUX_HAPTIC_DAMPER | HUX_HAPTIC_INERTIA | HUX_HAPTIC_FRICTION | HUX_HAPTIC_CUSTOM | HUX_HAPTIC_GAIN |
+                  HUX_HAPTIC_AUTOCENTER);
     EXPECT_EQ(HUX_HapticQuery(pad), HUX_HAPTIC_LEFTRIGHT);
     EXPECT_EQ(HUX_HapticNumEffectsPlaying(pad), 16);
     HUX_HapticEffect e = Constant();
@@ -115,18 +115,18 @@ TEST_F(Haptic, GainAndAutocenter)
     wheel.written.clear();
     EXPECT_EQ(HUX_HapticSetGain(haptic, 50), 0);
     EXPECT_EQ(HUX_HapticSetAutocenter(haptic, 100), 0);
-    EXPECT_EQ(wheel.FFWrites(FF_GAIN), std::vector<int>{ 32767 });
-    EXPECT_EQ(wheel.FFWrites(FF_AUTOCENTER), std::vector<int>{ 65535 });
+    EXPECT_EQ(wheel.FFWrites(FF_GAIN), std::vector<int>{32767});
+    EXPECT_EQ(wheel.FFWrites(FF_AUTOCENTER), std::vector<int>{65535});
 
     struct Limit {
         const char *max;
         int sent;
     };
-    for (const Limit &l : { Limit{ "50", 32767 }, Limit{ "150", 65535 }, Limit{ "-5", 0 } }) {
+    for (const Limit &l : {Limit{"50", 32767}, Limit{"150", 65535}, Limit{"-5", 0}}) {
         setenv("HUX_HAPTIC_GAIN_MAX", l.max, 1);
         wheel.written.clear();
         EXPECT_EQ(HUX_HapticSetGain(haptic, 100), 0);
-        EXPECT_EQ(wheel.FFWrites(FF_GAIN), std::vector<int>{ l.sent }) << l.max;
+        EXPECT_EQ(wheel.FFWrites(FF_GAIN), std::vector<int>{l.sent}) << l.max;
     }
     unsetenv("HUX_HAPTIC_GAIN_MAX");
 
@@ -154,7 +154,7 @@ TEST_F(Haptic, GainLimitAppliesAtOpen)
     Start();
     EXPECT_TRUE(HUX_HapticOpen(0));
     unsetenv("HUX_HAPTIC_GAIN_MAX");
-    EXPECT_EQ(wheel.FFWrites(FF_GAIN), std::vector<int>{ 32767 });
+    EXPECT_EQ(wheel.FFWrites(FF_GAIN), std::vector<int>{32767});
 }
 
 TEST_F(Haptic, EffectSlots)
@@ -178,7 +178,7 @@ TEST_F(Haptic, EffectSlots)
     EXPECT_EQ(HUX_HapticRunEffect(haptic, first, HUX_HAPTIC_INFINITY), 0);
     EXPECT_EQ(HUX_HapticRunEffect(haptic, first, 3), 0);
     EXPECT_EQ(HUX_HapticStopEffect(haptic, first), 0);
-    EXPECT_EQ(wheel.FFWrites(id), (std::vector<int>{ 0x7FFFFFFF, 3, 0 }));
+    EXPECT_EQ(wheel.FFWrites(id), (std::vector<int>{0x7FFFFFFF, 3, 0}));
 
     /* An update keeps the effect's id and type. */
     e.constant.level = -100;
@@ -211,7 +211,7 @@ TEST_F(Haptic, EffectSlots)
     EXPECT_EQ(HUX_HapticStopAll(haptic), 0);
     EXPECT_EQ(HUX_HapticGetEffectStatus(haptic, first), -1);
     EXPECT_STREQ(HUX_GetError(), "Haptic: Device does not support status queries.");
-    for (int bad : { -1, 2, 256 }) {
+    for (int bad : {-1, 2, 256}) {
         EXPECT_EQ(HUX_HapticStopEffect(haptic, bad), -1);
         EXPECT_STREQ(HUX_GetError(), "Haptic: Invalid effect identifier.");
     }
@@ -264,7 +264,7 @@ TEST_F(Haptic, OpenFailures)
     wheel.failing.insert(EVIOCGBIT(EV_FF, 128));
     EXPECT_EQ(HUX_HapticOpen(0), nullptr);
     EXPECT_STREQ(HUX_GetError(), "Haptic: Unable to get device's features: Input/output error");
-    wheel.failing = { EVIOCGEFFECTS };
+    wheel.failing = {EVIOCGEFFECTS};
     EXPECT_EQ(HUX_HapticOpen(0), nullptr);
     EXPECT_STREQ(HUX_GetError(), "Haptic: Unable to query device memory: Input/output error");
     EXPECT_EQ(HUX_HapticOpened(0), 0);
@@ -278,13 +278,13 @@ TEST_F(Haptic, SimpleRumble)
         int magnitude;
     };
     const Case cases[] = {
-        { 2.0f, FF_PERIODIC, 32767 },
-        { 0.5f, FF_PERIODIC, 16383 },
-        { 0.5f, FF_RUMBLE, 2 * 16383 },
+        {2.0f, FF_PERIODIC, 32767},
+        {0.5f, FF_PERIODIC, 16383},
+        {0.5f, FF_RUMBLE, 2 * 16383},
     };
     for (const Case &c : cases) {
         hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{ kernel };
+        hux_test::FakeUdev udev{kernel};
         FakeNode &n = kernel.AddGamepad("event0");
         n.FF(FF_RUMBLE);
         if (c.type == FF_PERIODIC) n.FF(FF_PERIODIC).FF(FF_SINE);
@@ -309,9 +309,9 @@ TEST_F(Haptic, SimpleRumble)
             EXPECT_EQ(e.u.rumble.strong_magnitude, c.magnitude);
             EXPECT_EQ(e.u.rumble.weak_magnitude, c.magnitude);
         }
-        EXPECT_EQ(n.FFWrites(e.id), std::vector<int>{ 1 });
+        EXPECT_EQ(n.FFWrites(e.id), std::vector<int>{1});
         EXPECT_EQ(HUX_HapticRumbleStop(haptic), 0);
-        EXPECT_EQ(n.FFWrites(e.id), (std::vector<int>{ 1, 0 }));
+        EXPECT_EQ(n.FFWrites(e.id), (std::vector<int>{1, 0}));
         HUX_Quit();
     }
 }

@@ -25,29 +25,29 @@ TEST(HapticEffects, Directions)
         uint16_t expected;
     };
     const Case cases[] = {
-        { HUX_HAPTIC_POLAR, 0, 0, 0 },
-        { HUX_HAPTIC_POLAR, 9000, 0, 0x4000 },
-        { HUX_HAPTIC_POLAR, 18000, 0, 0x8000 },
-        { HUX_HAPTIC_POLAR, 27000, 0, 0xC000 },
-        { HUX_HAPTIC_POLAR, -9000, 0, 0xC000 },
-        { HUX_HAPTIC_POLAR, 36000, 0, 0 },
-        { HUX_HAPTIC_CARTESIAN, 1, 0, 0x4000 },
-        { HUX_HAPTIC_CARTESIAN, -1, 0, 0xC000 },
-        { HUX_HAPTIC_CARTESIAN, 0, 1, 0x8000 },
-        { HUX_HAPTIC_CARTESIAN, 0, -1, 0 },
-        { HUX_HAPTIC_CARTESIAN, 0, 0, 0x4000 },
-        { HUX_HAPTIC_CARTESIAN, 1, 1, 0x6000 },
-        { HUX_HAPTIC_CARTESIAN, 1, -1, 0x2000 },
-        { HUX_HAPTIC_CARTESIAN, -1, 1, 0xA000 },
-        { HUX_HAPTIC_CARTESIAN, -1, -1, 0xE000 },
-        { HUX_HAPTIC_SPHERICAL, 0, 0, 0x4000 },
-        { HUX_HAPTIC_SPHERICAL, 9000, 0, 0x8000 },
-        { HUX_HAPTIC_SPHERICAL, 27000, 0, 0 },
+        {HUX_HAPTIC_POLAR, 0, 0, 0},
+        {HUX_HAPTIC_POLAR, 9000, 0, 0x4000},
+        {HUX_HAPTIC_POLAR, 18000, 0, 0x8000},
+        {HUX_HAPTIC_POLAR, 27000, 0, 0xC000},
+        {HUX_HAPTIC_POLAR, -9000, 0, 0xC000},
+        {HUX_HAPTIC_POLAR, 36000, 0, 0},
+        {HUX_HAPTIC_CARTESIAN, 1, 0, 0x4000},
+        {HUX_HAPTIC_CARTESIAN, -1, 0, 0xC000},
+        {HUX_HAPTIC_CARTESIAN, 0, 1, 0x8000},
+        {HUX_HAPTIC_CARTESIAN, 0, -1, 0},
+        {HUX_HAPTIC_CARTESIAN, 0, 0, 0x4000},
+        {HUX_HAPTIC_CARTESIAN, 1, 1, 0x6000},
+        {HUX_HAPTIC_CARTESIAN, 1, -1, 0x2000},
+        {HUX_HAPTIC_CARTESIAN, -1, 1, 0xA000},
+        {HUX_HAPTIC_CARTESIAN, -1, -1, 0xE000},
+        {HUX_HAPTIC_SPHERICAL, 0, 0, 0x4000},
+        {HUX_HAPTIC_SPHERICAL, 9000, 0, 0x8000},
+        {HUX_HAPTIC_SPHERICAL, 27000, 0, 0},
         /* Below -9000 the angle is brought into one turn first. */
-        { HUX_HAPTIC_SPHERICAL, -9001, 0, 0xFFFE },
-        { HUX_HAPTIC_SPHERICAL, -18000, 0, 0xC000 },
-        { HUX_HAPTIC_SPHERICAL, INT32_MAX, 0, (uint16_t)((((int64_t)INT32_MAX + 9000) % 36000) * 32768 / 18000) },
-        { HUX_HAPTIC_STEERING_AXIS, 12345, 0, 0x4000 },
+        {HUX_HAPTIC_SPHERICAL, -9001, 0, 0xFFFE},
+        {HUX_HAPTIC_SPHERICAL, -18000, 0, 0xC000},
+        {HUX_HAPTIC_SPHERICAL, INT32_MAX, 0, (uint16_t)((((int64_t)INT32_MAX + 9000) % 36000) * 32768 / 18000)},
+        {HUX_HAPTIC_STEERING_AXIS, 12345, 0, 0x4000},
     };
     for (const Case &c : cases) {
         const HUX_HapticEffect e = Directed(HUX_HAPTIC_CONSTANT, c.type, c.d0, c.d1);
@@ -100,8 +100,8 @@ TEST(HapticEffects, PeriodicWaveforms)
         uint16_t type;
         uint16_t waveform;
     };
-    for (const Case &k : { Case{ HUX_HAPTIC_SINE, FF_SINE }, Case{ HUX_HAPTIC_TRIANGLE, FF_TRIANGLE },
-                           Case{ HUX_HAPTIC_SAWTOOTHUP, FF_SAW_UP }, Case{ HUX_HAPTIC_SAWTOOTHDOWN, FF_SAW_DOWN } }) {
+    for (const Case &k : {Case{HUX_HAPTIC_SINE, FF_SINE}, Case{HUX_HAPTIC_TRIANGLE, FF_TRIANGLE},
+                          Case{HUX_HAPTIC_SAWTOOTHUP, FF_SAW_UP}, Case{HUX_HAPTIC_SAWTOOTHDOWN, FF_SAW_DOWN}}) {
         HUX_HapticEffect e = Directed(k.type, HUX_HAPTIC_CARTESIAN, 1, 0);
         HUX_HapticPeriodic &p = e.periodic;
         p.length = 500;
@@ -129,8 +129,8 @@ TEST(HapticEffects, ConditionsRampAndMotors)
         uint16_t type;
         uint16_t ff_type;
     };
-    for (const Case &k : { Case{ HUX_HAPTIC_SPRING, FF_SPRING }, Case{ HUX_HAPTIC_DAMPER, FF_DAMPER },
-                           Case{ HUX_HAPTIC_INERTIA, FF_INERTIA }, Case{ HUX_HAPTIC_FRICTION, FF_FRICTION } }) {
+    for (const Case &k : {Case{HUX_HAPTIC_SPRING, FF_SPRING}, Case{HUX_HAPTIC_DAMPER, FF_DAMPER},
+                          Case{HUX_HAPTIC_INERTIA, FF_INERTIA}, Case{HUX_HAPTIC_FRICTION, FF_FRICTION}}) {
         HUX_HapticEffect e = Directed(k.type, 7 /* not looked at */, 0);
         HUX_HapticCondition &c = e.condition;
         for (int i = 0; i < 3; ++i) {
@@ -179,7 +179,7 @@ TEST(HapticEffects, ConditionsRampAndMotors)
     EXPECT_EQ(out.u.rumble.strong_magnitude, 0x8000);
     EXPECT_EQ(out.u.rumble.weak_magnitude, 0xFFFE);
 
-    for (uint16_t type : { (uint16_t)HUX_HAPTIC_CUSTOM, (uint16_t)HUX_HAPTIC_GAIN, (uint16_t)0 }) {
+    for (uint16_t type : {(uint16_t)HUX_HAPTIC_CUSTOM, (uint16_t)HUX_HAPTIC_GAIN, (uint16_t)0}) {
         HUX_HapticEffect other;
         HUX_zero(other);
         other.type = type;

@@ -25,7 +25,8 @@ using hux_test::UhidDevice;
 
 bool WaitFor(const std::function<bool()> &done, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 {
-    return hux_test::WaitFor(done, [] {}, timeout_ms);
+    return hux_test::WaitFor(
+        done, [] {}, timeout_ms);
 }
 
 // The first listed node with these ids, or NULL.
@@ -140,12 +141,9 @@ TEST_F(GuestHid, TheIgnoreHintHidesVendorsAndProductsWithoutRegardToCase)
         bool listed;
     };
     const Case cases[] = {
-        { nullptr, true },
-        { "0x1209/0x0000", false },
-        { "0X1209/0X0000", false },
-        { "0x057e/0x2009,0x1209/0x4855", false },
-        { "0x1209/0x4856", true },
-        { "0x1209", true },
+        {nullptr, true},          {"0x1209/0x0000", false},
+        {"0X1209/0X0000", false}, {"0x057e/0x2009,0x1209/0x4855", false},
+        {"0x1209/0x4856", true},  {"0x1209", true},
     };
     for (const Case &c : cases) {
         HUX_SetHint("HUX_HIDAPI_IGNORE_DEVICES", c.hint);
@@ -172,17 +170,17 @@ TEST_F(GuestHid, ReportsReachTheEmulatorAndComeBack)
     /* Input with and without a report id. */
     unsigned char buffer[64];
     EXPECT_EQ(HUX_hid_read_timeout(a, buffer, sizeof(buffer), 0), 0) << "nothing yet";
-    ASSERT_TRUE(plain.Input({ 0x05, 0x10, 0x20 }));
+    ASSERT_TRUE(plain.Input({0x05, 0x10, 0x20}));
     ASSERT_EQ(HUX_hid_read_timeout(a, buffer, sizeof(buffer), 2000), 3);
-    EXPECT_EQ(Bytes(buffer, buffer + 3), (Bytes{ 0x05, 0x10, 0x20 }));
-    ASSERT_TRUE(numbered.Input({ 0x01, 0x06, 0x30, 0x40 }));
+    EXPECT_EQ(Bytes(buffer, buffer + 3), (Bytes{0x05, 0x10, 0x20}));
+    ASSERT_TRUE(numbered.Input({0x01, 0x06, 0x30, 0x40}));
     ASSERT_EQ(HUX_hid_read_timeout(b, buffer, sizeof(buffer), 2000), 4);
-    EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{ 0x01, 0x06, 0x30, 0x40 }));
+    EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{0x01, 0x06, 0x30, 0x40}));
 
     /* Output and feature reports reach the emulator. */
-    const unsigned char output[] = { 0x10, 0xAA, 0xBB };
+    const unsigned char output[] = {0x10, 0xAA, 0xBB};
     EXPECT_EQ(HUX_hid_write(b, output, sizeof(output)), 3);
-    const unsigned char feature[] = { 0x20, 1, 2, 3, 4 };
+    const unsigned char feature[] = {0x20, 1, 2, 3, 4};
     EXPECT_EQ(HUX_hid_send_feature_report(b, feature, sizeof(feature)), 5);
     ASSERT_TRUE(WaitFor([&] { return numbered.Received().size() == 2; }));
     const std::vector<hux_test::UhidReceived> received = numbered.Received();
@@ -191,11 +189,11 @@ TEST_F(GuestHid, ReportsReachTheEmulatorAndComeBack)
     EXPECT_EQ(received[1].type, UHID_SET_REPORT);
     EXPECT_EQ(received[1].data, Bytes(feature, feature + 5));
 
-    numbered.Answer(0x20, { 0x20, 9, 8, 7, 6 });
-    unsigned char answer[16] = { 0x20 };
+    numbered.Answer(0x20, {0x20, 9, 8, 7, 6});
+    unsigned char answer[16] = {0x20};
     EXPECT_EQ(HUX_hid_get_feature_report(b, answer, sizeof(answer)), 5);
-    EXPECT_EQ(Bytes(answer, answer + 5), (Bytes{ 0x20, 9, 8, 7, 6 }));
-    unsigned char refused[16] = { 0x21 };
+    EXPECT_EQ(Bytes(answer, answer + 5), (Bytes{0x20, 9, 8, 7, 6}));
+    unsigned char refused[16] = {0x21};
     EXPECT_EQ(HUX_hid_get_feature_report(b, refused, sizeof(refused)), -1);
 
     /* Strings of a Bluetooth device come from its uevent. */

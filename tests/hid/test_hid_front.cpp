@@ -135,19 +135,19 @@ TEST_F(HidFront, HandlesAreCheckedAndForwarded)
 {
     FakeHidDevice &pad = fake.Add(0x1234, 0x5678, L"Pad");
     pad.serial = L"SN1";
-    pad.feature_answers[0x12] = { 0x12, 0xAB, 0xCD };
+    pad.feature_answers[0x12] = {0x12, 0xAB, 0xCD};
 
     HUX_hid_device *dev = HUX_hid_open(0x1234, 0x5678, L"SN1");
     ASSERT_NE(dev, nullptr);
-    const unsigned char out[] = { 0x01, 0x02 };
+    const unsigned char out[] = {0x01, 0x02};
     EXPECT_EQ(HUX_hid_write(dev, out, sizeof(out)), 2);
     EXPECT_EQ(HUX_hid_send_feature_report(dev, out, sizeof(out)), 2);
-    unsigned char feature[8] = { 0x12 };
+    unsigned char feature[8] = {0x12};
     EXPECT_EQ(HUX_hid_get_feature_report(dev, feature, sizeof(feature)), 3);
     EXPECT_EQ(feature[1], 0xAB);
-    EXPECT_EQ(pad.Logged(HidCall::Write), std::vector<Report>{ Report(out, out + 2) });
+    EXPECT_EQ(pad.Logged(HidCall::Write), std::vector<Report>{Report(out, out + 2)});
 
-    pad.Input({ 9, 8, 7 });
+    pad.Input({9, 8, 7});
     unsigned char in[8];
     EXPECT_EQ(HUX_hid_read_timeout(dev, in, sizeof(in), 0), 3);
     EXPECT_EQ(HUX_hid_read(dev, in, sizeof(in)), 0) << "no report";
@@ -174,16 +174,16 @@ TEST_F(HidFront, NullHandlesAreInvalidDevices)
     unsigned char byte = 0;
     wchar_t text[2];
     const std::vector<std::pair<const char *, int>> results = {
-        { "write", HUX_hid_write(nullptr, &byte, 1) },
-        { "read_timeout", HUX_hid_read_timeout(nullptr, &byte, 1, 0) },
-        { "read", HUX_hid_read(nullptr, &byte, 1) },
-        { "set_nonblocking", HUX_hid_set_nonblocking(nullptr, 1) },
-        { "send_feature_report", HUX_hid_send_feature_report(nullptr, &byte, 1) },
-        { "get_feature_report", HUX_hid_get_feature_report(nullptr, &byte, 1) },
-        { "get_manufacturer_string", HUX_hid_get_manufacturer_string(nullptr, text, 2) },
-        { "get_product_string", HUX_hid_get_product_string(nullptr, text, 2) },
-        { "get_serial_number_string", HUX_hid_get_serial_number_string(nullptr, text, 2) },
-        { "get_indexed_string", HUX_hid_get_indexed_string(nullptr, 0, text, 2) },
+        {"write", HUX_hid_write(nullptr, &byte, 1)},
+        {"read_timeout", HUX_hid_read_timeout(nullptr, &byte, 1, 0)},
+        {"read", HUX_hid_read(nullptr, &byte, 1)},
+        {"set_nonblocking", HUX_hid_set_nonblocking(nullptr, 1)},
+        {"send_feature_report", HUX_hid_send_feature_report(nullptr, &byte, 1)},
+        {"get_feature_report", HUX_hid_get_feature_report(nullptr, &byte, 1)},
+        {"get_manufacturer_string", HUX_hid_get_manufacturer_string(nullptr, text, 2)},
+        {"get_product_string", HUX_hid_get_product_string(nullptr, text, 2)},
+        {"get_serial_number_string", HUX_hid_get_serial_number_string(nullptr, text, 2)},
+        {"get_indexed_string", HUX_hid_get_indexed_string(nullptr, 0, text, 2)},
     };
     for (const auto &[call, result] : results) EXPECT_EQ(result, -1) << call;
     EXPECT_STREQ(HUX_GetError(), "Invalid device");

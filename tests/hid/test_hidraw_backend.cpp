@@ -23,15 +23,15 @@ constexpr const char *kPath = "/dev/hidraw-scripted";
 
 // The node's side of the kernel calls.
 struct ScriptedNode {
-    Bytes descriptor = { 0x05, 0x01, 0x09, 0x05, 0xA1, 0x01, 0x85, 0x01, 0xC0 };
+    Bytes descriptor = {0x05, 0x01, 0x09, 0x05, 0xA1, 0x01, 0x85, 0x01, 0xC0};
     bool descriptor_fails = false;
-    int epipe_left = 0;       // feature sends that fail with EPIPE first
-    int feature_errno = 0;    // then this error, when set
+    int epipe_left = 0;     // feature sends that fail with EPIPE first
+    int feature_errno = 0;  // then this error, when set
     int sends = 0;
-    short revents = POLLIN;   // what poll reports
+    short revents = POLLIN;  // what poll reports
     int poll_result = 1;
     int polls = 0, last_poll_timeout = 0;
-    Bytes pending;            // what a read gives; empty: EAGAIN
+    Bytes pending;  // what a read gives; empty: EAGAIN
     Bytes written;
     bool closed = false;
 };
@@ -119,7 +119,7 @@ TEST_F(HidrawBackend, OpenReadsTheDescriptorAndCloseClosesTheNode)
     EXPECT_EQ(HUX_hid_open_path("/dev/hidraw-missing", 0), nullptr);
     HUX_hid_device *dev = HUX_hid_open_path(kPath, 1);
     ASSERT_NE(dev, nullptr);
-    const unsigned char report[] = { 0x02, 0x10, 0x20 };
+    const unsigned char report[] = {0x02, 0x10, 0x20};
     EXPECT_EQ(HUX_hid_write(dev, report, sizeof(report)), 3);
     EXPECT_EQ(node.written, Bytes(report, report + 3));
     HUX_hid_close(dev);
@@ -136,14 +136,14 @@ TEST_F(HidrawBackend, FeatureSendsRetryEpipeFiftyTimes)
 {
     HUX_hid_device *dev = HUX_hid_open_path(kPath, 0);
     ASSERT_NE(dev, nullptr);
-    const unsigned char report[] = { 0x05, 1, 2, 3 };
+    const unsigned char report[] = {0x05, 1, 2, 3};
     struct Case {
         int epipe;
         int other_errno;
         int result, sends;
     };
     const Case cases[] = {
-        { 0, 0, 4, 1 }, { 49, 0, 4, 50 }, { 50, 0, -1, 50 }, { 60, 0, -1, 50 }, { 2, EIO, -1, 3 },
+        {0, 0, 4, 1}, {49, 0, 4, 50}, {50, 0, -1, 50}, {60, 0, -1, 50}, {2, EIO, -1, 3},
     };
     for (const Case &c : cases) {
         node.epipe_left = c.epipe;
@@ -169,12 +169,9 @@ TEST_F(HidrawBackend, ReadsPollOnlyWithATimeout)
         int result;
     };
     const Case cases[] = {
-        { "a report", 0, 1, POLLIN, { 1, 2, 3 }, 3 },
-        { "poll finds nothing", 5, 0, 0, { 1, 2, 3 }, 0 },
-        { "poll fails", 0, -1, 0, { 1 }, -1 },
-        { "hang-up", 0, 1, POLLIN | POLLHUP, { 1 }, -1 },
-        { "error", 0, 1, POLLERR, {}, -1 },
-        { "no data after all", 0, 1, POLLIN, {}, 0 },
+        {"a report", 0, 1, POLLIN, {1, 2, 3}, 3}, {"poll finds nothing", 5, 0, 0, {1, 2, 3}, 0},
+        {"poll fails", 0, -1, 0, {1}, -1},        {"hang-up", 0, 1, POLLIN | POLLHUP, {1}, -1},
+        {"error", 0, 1, POLLERR, {}, -1},         {"no data after all", 0, 1, POLLIN, {}, 0},
     };
     for (const Case &c : cases) {
         node.poll_result = c.poll_result;
@@ -187,7 +184,7 @@ TEST_F(HidrawBackend, ReadsPollOnlyWithATimeout)
     }
 
     /* Blocking reads go straight to the node; non-blocking ones poll once. */
-    node.pending = { 7 };
+    node.pending = {7};
     node.polls = 0;
     node.poll_result = 1;
     node.revents = POLLIN;

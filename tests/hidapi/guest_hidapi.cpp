@@ -88,7 +88,7 @@ TEST(GuestHidapi, AHidrawPadIsOneJoystickFromArrivalToDeletion)
     HUX_Joystick *joystick = HUX_JoystickOpen(0);
     ASSERT_NE(joystick, nullptr) << HUX_GetError();
     TakeAll();
-    ASSERT_TRUE(pad.Input({ TestDriver::kInputReportId, 0x01, 0xFF, 0x80 }));
+    ASSERT_TRUE(pad.Input({TestDriver::kInputReportId, 0x01, 0xFF, 0x80}));
     EXPECT_TRUE(PumpUntil([&] { return HUX_JoystickGetButton(joystick, 0) == 1; }));
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 32767);
     const std::vector<HUX_Event> events = TakeAll();
@@ -98,14 +98,15 @@ TEST(GuestHidapi, AHidrawPadIsOneJoystickFromArrivalToDeletion)
     EXPECT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x4000, 0), 0);
     EXPECT_TRUE(PumpUntil([&] { return !pad.Received().empty(); })) << "the report did not arrive";
     ASSERT_FALSE(pad.Received().empty());
-    EXPECT_EQ(pad.Received()[0].data, (hux_test::Bytes{ TestDriver::kRumbleReportId, 0xFF, 0x40 }));
+    EXPECT_EQ(pad.Received()[0].data, (hux_test::Bytes{TestDriver::kRumbleReportId, 0xFF, 0x40}));
 
     /* Gone: removed at once, deleted at the next pass. */
     const HUX_JoystickID id = HUX_JoystickInstanceID(joystick);
     pad.Destroy();
     bool removed = false;
     EXPECT_TRUE(PumpUntil([&] {
-        for (const HUX_Event &e : TakeAll()) removed = removed || (e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == id);
+        for (const HUX_Event &e : TakeAll())
+            removed = removed || (e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == id);
         return removed;
     }));
     EXPECT_FALSE(HUX_JoystickGetAttached(joystick));

@@ -41,7 +41,7 @@ TEST(HidapiNaming, NameProductAndSerial)
 {
     Record r;
     const HUX_JoystickGUID before = r.device.guid;
-    for (const char *same : { (const char *)nullptr, "", "Old Name" }) {
+    for (const char *same : {(const char *)nullptr, "", "Old Name"}) {
         HIDAPI_SetDeviceName(&r.device, same);
         EXPECT_STREQ(r.device.name, "Old Name");
         EXPECT_EQ(0, memcmp(&r.device.guid, &before, sizeof(before)));
@@ -85,8 +85,8 @@ TEST(HidapiValues, ConvertStringRemapAndClamp)
     EXPECT_FLOAT_EQ(HIDAPI_RemapVal(7.0f, 5.0f, 5.0f, 0, 100), 50.0f);
 
     const std::pair<float, int> clamps[] = {
-        { 0.0f, 0 },        { 1.9f, 1 },          { -1.9f, -1 },       { 32767.4f, 32767 }, { 1e9f, 32767 },
-        { -1e9f, -32768 },  { INFINITY, 32767 },  { -INFINITY, -32768 }, { NAN, 0 },
+        {0.0f, 0},       {1.9f, 1},         {-1.9f, -1},         {32767.4f, 32767}, {1e9f, 32767},
+        {-1e9f, -32768}, {INFINITY, 32767}, {-INFINITY, -32768}, {NAN, 0},
     };
     for (const auto &[value, want] : clamps) EXPECT_EQ(HIDAPI_ClampToS16(value), want) << value;
 }
@@ -99,18 +99,18 @@ TEST(HidapiProtocol, TheUsbInterfaceDecidesBeforeTheIds)
         HUX_GameControllerType type;
     };
     const Case cases[] = {
-        { 0x0E6F, 0x1234, 0, 255, 93, 1, HUX_CONTROLLER_TYPE_XBOX360 },
-        { 0x0E6F, 0x1234, 2, 255, 93, 129, HUX_CONTROLLER_TYPE_XBOX360 },
-        { 0x1234, 0x5678, 0, 255, 93, 1, HUX_CONTROLLER_TYPE_UNKNOWN },  // not an Xbox 360 maker
-        { 0x2DC8, 0x1234, 0, 255, 71, 208, HUX_CONTROLLER_TYPE_XBOXONE },
-        { 0x2DC8, 0x1234, 1, 255, 71, 208, HUX_CONTROLLER_TYPE_UNKNOWN },  // only interface 0
-        { 0x054C, 0x09CC, -1, 0, 0, 0, HUX_CONTROLLER_TYPE_PS4 },       // hidraw: by the ids
-        { 0x045E, 0x02FE, -1, 0, 0, 0, HUX_CONTROLLER_TYPE_XBOXONE },
-        { 0x057E, 0x2009, -1, 0, 0, 0, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO },
+        {0x0E6F, 0x1234, 0, 255, 93, 1, HUX_CONTROLLER_TYPE_XBOX360},
+        {0x0E6F, 0x1234, 2, 255, 93, 129, HUX_CONTROLLER_TYPE_XBOX360},
+        {0x1234, 0x5678, 0, 255, 93, 1, HUX_CONTROLLER_TYPE_UNKNOWN},  // not an Xbox 360 maker
+        {0x2DC8, 0x1234, 0, 255, 71, 208, HUX_CONTROLLER_TYPE_XBOXONE},
+        {0x2DC8, 0x1234, 1, 255, 71, 208, HUX_CONTROLLER_TYPE_UNKNOWN},  // only interface 0
+        {0x054C, 0x09CC, -1, 0, 0, 0, HUX_CONTROLLER_TYPE_PS4},          // hidraw: by the ids
+        {0x045E, 0x02FE, -1, 0, 0, 0, HUX_CONTROLLER_TYPE_XBOXONE},
+        {0x057E, 0x2009, -1, 0, 0, 0, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HUX_GetJoystickGameControllerProtocol("Pad", c.vendor, c.product, c.number, c.klass, c.subclass,
-                                                         c.protocol),
+                                                        c.protocol),
                   c.type)
             << std::hex << c.vendor << ":" << c.product << " interface " << std::dec << c.number;
     }
@@ -142,7 +142,7 @@ TEST_F(HidapiContract, AnIdSharedWithTheHalvesGoesFromAllThreeAtOnce)
 {
     Start();
     Record left, right, combined;
-    HUX_HIDAPI_Device *halves[] = { &left.device, &right.device };
+    HUX_HIDAPI_Device *halves[] = {&left.device, &right.device};
     combined.device.children = halves;
     combined.device.num_children = 2;
     left.device.parent = right.device.parent = &combined.device;
@@ -154,7 +154,7 @@ TEST_F(HidapiContract, AnIdSharedWithTheHalvesGoesFromAllThreeAtOnce)
     HUX_JoystickID shared;
     ASSERT_TRUE(HIDAPI_JoystickConnected(&combined.device, &shared));
     EXPECT_EQ(left.device.num_joysticks, 1) << "the half's own instance went first";
-    for (HUX_HIDAPI_Device *d : { &combined.device, &left.device, &right.device }) {
+    for (HUX_HIDAPI_Device *d : {&combined.device, &left.device, &right.device}) {
         ASSERT_EQ(d->num_joysticks, 1);
         EXPECT_EQ(d->joysticks[0], shared);
     }
@@ -163,7 +163,7 @@ TEST_F(HidapiContract, AnIdSharedWithTheHalvesGoesFromAllThreeAtOnce)
 
     HIDAPI_JoystickDisconnected(&right.device, shared);
     HUX_UnlockJoysticks();
-    for (HUX_HIDAPI_Device *d : { &combined.device, &left.device, &right.device }) {
+    for (HUX_HIDAPI_Device *d : {&combined.device, &left.device, &right.device}) {
         EXPECT_EQ(d->num_joysticks, 0);
         EXPECT_EQ(d->joysticks, nullptr);
     }
@@ -174,10 +174,10 @@ TEST_F(HidapiContract, AnIdSharedWithTheHalvesGoesFromAllThreeAtOnce)
     /* The bookkeeping on its own. */
     Record r;
     EXPECT_FALSE(HIDAPI_DelJoystickInstanceFromDevice(&r.device, 5));
-    for (HUX_JoystickID id : { 5, 6, 5, 7 }) EXPECT_TRUE(HIDAPI_AddJoystickInstanceToDevice(&r.device, id));
+    for (HUX_JoystickID id : {5, 6, 5, 7}) EXPECT_TRUE(HIDAPI_AddJoystickInstanceToDevice(&r.device, id));
     EXPECT_TRUE(HIDAPI_DelJoystickInstanceFromDevice(&r.device, 5));
     EXPECT_EQ(std::vector<HUX_JoystickID>(r.device.joysticks, r.device.joysticks + r.device.num_joysticks),
-              (std::vector<HUX_JoystickID>{ 6, 5, 7 }));
+              (std::vector<HUX_JoystickID>{6, 5, 7}));
 }
 
 }  // namespace

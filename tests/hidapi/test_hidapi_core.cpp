@@ -13,10 +13,10 @@
 namespace {
 
 using hux_test::Count;
-using hux_test::RecordOf;
 using hux_test::FakeHidDevice;
 using hux_test::HidapiTest;
 using hux_test::HidCall;
+using hux_test::RecordOf;
 using hux_test::Report;
 using hux_test::ReportTap;
 using hux_test::TakeAll;
@@ -33,7 +33,7 @@ protected:
 };
 
 // On the real clock, for the races with the rumble writer.
-class HidapiRealTime : public HidapiTest {};
+class HidapiRealTime : public HidapiTest { };
 
 TEST_F(HidapiCore, AServedPadIsAJoystickWithInputAndRumble)
 {
@@ -45,10 +45,10 @@ TEST_F(HidapiCore, AServedPadIsAJoystickWithInputAndRumble)
     EXPECT_STREQ(HUX_JoystickNameForIndex(0), "HUX Test Pad");
     EXPECT_STREQ(HUX_JoystickPathForIndex(0), pad.path.c_str());
     const std::string id = std::to_string(HUX_JoystickGetDeviceInstanceID(0));
-    EXPECT_EQ(driver.calls, (Calls{ "InitDevice", "GetDevicePlayerIndex " + id, "SetDevicePlayerIndex " + id + " 0" }))
+    EXPECT_EQ(driver.calls, (Calls{"InitDevice", "GetDevicePlayerIndex " + id, "SetDevicePlayerIndex " + id + " 0"}))
         << "the player slot is asked for inside the announcement";
 
-    uint8_t expected[16] = { 0x03, 0x00 };
+    uint8_t expected[16] = {0x03, 0x00};
     const uint16_t crc = HUX_crc16(0, "HUX Test Pad", 12);
     expected[2] = (uint8_t)crc, expected[3] = (uint8_t)(crc >> 8);
     expected[4] = 0x09, expected[5] = 0x12, expected[8] = 0x55, expected[9] = 0x48, expected[14] = 'h';
@@ -73,12 +73,12 @@ TEST_F(HidapiCore, AServedPadIsAJoystickWithInputAndRumble)
     const std::vector<HUX_Event> events = TakeAll();
     EXPECT_EQ(Count(events, HUX_JOYBUTTONDOWN), 2);
     EXPECT_EQ(Count(events, HUX_JOYAXISMOTION), 2) << "the initial value, then the move";
-    EXPECT_EQ(tap.Values(HUX_JOYSTICK_REPORT_AXIS, 1), std::vector<int>{ 128 }) << "the core drops it, the tap sees it";
+    EXPECT_EQ(tap.Values(HUX_JOYSTICK_REPORT_AXIS, 1), std::vector<int>{128}) << "the core drops it, the tap sees it";
 
     EXPECT_TRUE(HUX_JoystickHasRumble(joystick));
     EXPECT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x8000, 100), 0);
     EXPECT_TRUE(WaitUntil([&] { return !pad.Logged(HidCall::Write).empty(); }));
-    EXPECT_EQ(pad.Logged(HidCall::Write)[0], (Report{ TestDriver::kRumbleReportId, 0xFF, 0x80 }));
+    EXPECT_EQ(pad.Logged(HidCall::Write)[0], (Report{TestDriver::kRumbleReportId, 0xFF, 0x80}));
     EXPECT_NE(pad.Log()[0].thread, HUX_ThreadID()) << "written by the rumble thread";
 
     HUX_JoystickClose(joystick);
@@ -92,7 +92,7 @@ TEST_F(HidapiCore, NumberedReportsAndAReportFromEveryQueuedInput)
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
     pad.Input(driver.InputReport(0x01));
-    pad.Input({ 0x02, 0xFF, 0xFF, 0xFF });  // another report id: ignored
+    pad.Input({0x02, 0xFF, 0xFF, 0xFF});  // another report id: ignored
     pad.Input(driver.InputReport(0x03));
     HUX_JoystickUpdate();
     EXPECT_EQ(((hux_test::TestDriverContext *)((HIDAPI_JoystickData *)joystick->hwdata)->device->context)->reports, 2);
@@ -145,8 +145,9 @@ TEST_F(HidapiCore, AFailedInitDeviceStillFreesWithTheDeviceOpen)
     ASSERT_EQ(Count(start_events, HUX_JOYDEVICEREMOVED), 1);
     EXPECT_EQ(Count(start_events, HUX_JOYDEVICEADDED), 0) << "the queued arrival is withdrawn";
     const std::string id = std::to_string(start_events[0].joydevice.which);
-    EXPECT_EQ(driver.calls, (Calls{ "InitDevice", "GetDevicePlayerIndex " + id, "SetDevicePlayerIndex " + id + " 0",
-                                    "FreeDevice dev=open" }));
+    EXPECT_EQ(driver.calls,
+              (Calls{"InitDevice", "GetDevicePlayerIndex " + id, "SetDevicePlayerIndex " + id + " 0",
+                     "FreeDevice dev=open"}));
     EXPECT_EQ(pad.open_handles, 0);
 
     /* It is not tried again while it stays listed. */
@@ -180,8 +181,8 @@ TEST_F(HidapiCore, ATwoInstanceDeviceCoversTwoIndices)
     EXPECT_STREQ(HUX_JoystickPathForIndex(0), receiver.path.c_str());
     EXPECT_STREQ(HUX_JoystickPathForIndex(1), receiver.path.c_str());
     EXPECT_STREQ(HUX_JoystickNameForIndex(2), "HUX Single");
-    const HUX_JoystickID ids[] = { HUX_JoystickGetDeviceInstanceID(0), HUX_JoystickGetDeviceInstanceID(1),
-                                   HUX_JoystickGetDeviceInstanceID(2) };
+    const HUX_JoystickID ids[] = {HUX_JoystickGetDeviceInstanceID(0), HUX_JoystickGetDeviceInstanceID(1),
+                                  HUX_JoystickGetDeviceInstanceID(2)};
     EXPECT_LT(ids[0], ids[1]);
     EXPECT_LT(ids[1], ids[2]);
 
@@ -248,22 +249,22 @@ TEST_F(HidapiCore, AnOpenFailsWhenItsFirstUpdateDisconnectsThePad)
         bool receiver;  // the Xbox 360 wireless receiver, else the test pad
     };
     const Case cases[] = {
-        { "the receiver reports its pad off as the game opens it", true },
-        { "the read fails at unplug", false },
+        {"the receiver reports its pad off as the game opens it", true},
+        {"the read fails at unplug", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeHidDevice &pad = c.receiver ? fake.Add(0x045E, 0x0719, L"Receiver") : AddPad();
         Start();
         if (c.receiver) {
-            pad.Input({ 0x08, 0x80 });
+            pad.Input({0x08, 0x80});
             HUX_JoystickUpdate();
         }
         ASSERT_EQ(HUX_NumJoysticks(), 1);
         TakeAll();
 
         if (c.receiver) {
-            pad.Input({ 0x08, 0x00 });
+            pad.Input({0x08, 0x00});
         } else {
             fake.Unplug(pad);
         }
@@ -345,15 +346,15 @@ TEST_F(HidapiCore, PresenceFollowsTheServedDevicesAndTheirEquivalents)
         bool present;
     };
     const Case cases[] = {
-        { TestDriver::kVendor, TestDriver::kProduct, TestDriver::kVendor, TestDriver::kProduct, true },
-        { TestDriver::kVendor, TestDriver::kProduct, TestDriver::kVendor, 0x0001, false },
-        { 0x045E, 0x0719, 0x045E, 0x02A1, true },   // a pad behind the receiver
-        { 0x045E, 0x028E, 0x045E, 0x02A1, false },
-        { 0x045E, 0x028E, 0x045E, 0x02FE, true },   // Xbox 360 kind
-        { 0x045E, 0x0B12, 0x045E, 0x02FE, true },   // Xbox One kind
-        { 0x045E, 0x0B12, 0x045E, 0x02FF, true },
-        { 0x045E, 0x028E, 0x045E, 0x02FF, false },
-        { 0x0955, 0x7214, 0x0955, 0xB400, true },   // SHIELD
+        {TestDriver::kVendor, TestDriver::kProduct, TestDriver::kVendor, TestDriver::kProduct, true},
+        {TestDriver::kVendor, TestDriver::kProduct, TestDriver::kVendor, 0x0001, false},
+        {0x045E, 0x0719, 0x045E, 0x02A1, true},  // a pad behind the receiver
+        {0x045E, 0x028E, 0x045E, 0x02A1, false},
+        {0x045E, 0x028E, 0x045E, 0x02FE, true},  // Xbox 360 kind
+        {0x045E, 0x0B12, 0x045E, 0x02FE, true},  // Xbox One kind
+        {0x045E, 0x0B12, 0x045E, 0x02FF, true},
+        {0x045E, 0x028E, 0x045E, 0x02FF, false},
+        {0x0955, 0x7214, 0x0955, 0xB400, true},  // SHIELD
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.served_vendor << ":" << c.served_product << " asked "
@@ -364,8 +365,9 @@ TEST_F(HidapiCore, PresenceFollowsTheServedDevicesAndTheirEquivalents)
         Start();
         EXPECT_EQ(HUX_NumJoysticks(), 1);
         EXPECT_EQ(HIDAPI_IsDevicePresent(c.vendor, c.product, 0, "Pad"), c.present);
-        EXPECT_EQ(HIDAPI_GetGameControllerTypeFromGUID(HUX_JoystickGetDeviceGUID(0)),
-                  HUX_GetJoystickGameControllerProtocol("HUX Test Pad", c.served_vendor, c.served_product, -1, 0, 0, 0));
+        EXPECT_EQ(
+            HIDAPI_GetGameControllerTypeFromGUID(HUX_JoystickGetDeviceGUID(0)),
+            HUX_GetJoystickGameControllerProtocol("HUX Test Pad", c.served_vendor, c.served_product, -1, 0, 0, 0));
         HUX_Quit();
         fake.Unplug(served);
     }
@@ -381,13 +383,13 @@ TEST_F(HidapiRealTime, CloseInsideAnUpdateLetsTheWriterDrain)
     driver.on_update = [&](HUX_HIDAPI_Device *device) {
         if (once) return;
         once = true;
-        const uint8_t report[] = { 0x20, 1 };
+        const uint8_t report[] = {0x20, 1};
         ASSERT_EQ(HUX_HIDAPI_SendRumble(device, report, sizeof(report)), 2);
         HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
     };
     HUX_JoystickUpdate();
     EXPECT_EQ(driver.Calls("CloseJoystick"), 1) << "closed after its report had left";
-    EXPECT_EQ(pad.Logged(HidCall::Write), std::vector<Report>{ Report({ 0x20, 1 }) });
+    EXPECT_EQ(pad.Logged(HidCall::Write), std::vector<Report>{Report({0x20, 1})});
     EXPECT_FALSE(HUX_JoystickGetAttached(joystick));
     HUX_JoystickClose(joystick);
 }

@@ -22,7 +22,8 @@ struct QueueDevice {
     FakeHidDevice &fake;
     HUX_HIDAPI_Device device{};
 
-    explicit QueueDevice(FakeHidDevice &f) : fake(f)
+    explicit QueueDevice(FakeHidDevice &f)
+        : fake(f)
     {
         device.dev_lock = HUX_CreateMutex();
         device.dev = HUX_hid_open_path(f.path.c_str(), 0);
@@ -73,19 +74,19 @@ TEST_F(RumbleQueue, ANewerReportOfTheSameKindReplacesTheQueuedOne)
     QueueDevice &slow = Device(60);
     QueueDevice &a = Device();
     QueueDevice &b = Device();
-    ASSERT_EQ(slow.Send({ 0x01 }), 1);
+    ASSERT_EQ(slow.Send({0x01}), 1);
     ASSERT_TRUE(WaitUntil([&] { return !slow.fake.Log().empty(); })) << "the writer is in the slow write";
 
-    EXPECT_EQ(b.Send({ 0x10, 1, 1 }), 3);
-    EXPECT_EQ(a.Send({ 0x10, 2, 2 }), 3);
-    EXPECT_EQ(b.Send({ 0x10, 3, 3 }), 3) << "merged, across a's report";
+    EXPECT_EQ(b.Send({0x10, 1, 1}), 3);
+    EXPECT_EQ(a.Send({0x10, 2, 2}), 3);
+    EXPECT_EQ(b.Send({0x10, 3, 3}), 3) << "merged, across a's report";
     EXPECT_EQ(b.pending(), 1);
-    EXPECT_EQ(b.Send({ 0x11, 4, 4 }), 3) << "another report id";
-    EXPECT_EQ(b.Send({ 0x11, 5 }), 2) << "another size";
+    EXPECT_EQ(b.Send({0x11, 4, 4}), 3) << "another report id";
+    EXPECT_EQ(b.Send({0x11, 5}), 2) << "another size";
     EXPECT_EQ(b.pending(), 3);
     ASSERT_TRUE(Drained());
-    EXPECT_EQ(b.written(), (std::vector<Report>{ { 0x10, 3, 3 }, { 0x11, 4, 4 }, { 0x11, 5 } }));
-    EXPECT_EQ(a.written(), (std::vector<Report>{ { 0x10, 2, 2 } }));
+    EXPECT_EQ(b.written(), (std::vector<Report>{{0x10, 3, 3}, {0x11, 4, 4}, {0x11, 5}}));
+    EXPECT_EQ(a.written(), (std::vector<Report>{{0x10, 2, 2}}));
 }
 
 TEST_F(RumbleQueue, SizesUpTo128AreWrittenWhole)
@@ -105,21 +106,21 @@ TEST_F(RumbleQueue, SizesUpTo128AreWrittenWhole)
     ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
     EXPECT_EQ(HUX_HIDAPI_SendRumbleAndUnlock(&d.device, nullptr, 0), 0) << "the locked form takes empty reports";
     ASSERT_TRUE(Drained());
-    EXPECT_EQ(d.written(), (std::vector<Report>{ full, {} }));
+    EXPECT_EQ(d.written(), (std::vector<Report>{full, {}}));
 }
 
 TEST_F(RumbleQueue, TheLockedFormChangesAQueuedReportInPlace)
 {
     QueueDevice &slow = Device(60);
     QueueDevice &d = Device();
-    ASSERT_EQ(slow.Send({ 0x01 }), 1);
+    ASSERT_EQ(slow.Send({0x01}), 1);
     ASSERT_TRUE(WaitUntil([&] { return !slow.fake.Log().empty(); }));
 
     uint8_t *data;
     int *size, maximum;
     ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
     EXPECT_FALSE(HUX_HIDAPI_GetPendingRumbleLocked(&d.device, &data, &size, &maximum));
-    const uint8_t first[] = { 0x31, 1 };
+    const uint8_t first[] = {0x31, 1};
     EXPECT_EQ(HUX_HIDAPI_SendRumbleAndUnlock(&d.device, first, 2), 2);
     ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
     ASSERT_TRUE(HUX_HIDAPI_GetPendingRumbleLocked(&d.device, &data, &size, &maximum));
@@ -130,7 +131,7 @@ TEST_F(RumbleQueue, TheLockedFormChangesAQueuedReportInPlace)
     *size = 3;
     HUX_HIDAPI_UnlockRumble();
     ASSERT_TRUE(Drained());
-    EXPECT_EQ(d.written(), (std::vector<Report>{ { 0x31, 9, 8 } }));
+    EXPECT_EQ(d.written(), (std::vector<Report>{{0x31, 9, 8}}));
 }
 
 TEST_F(RumbleQueue, WritesLeaveTenMillisecondsApart)
@@ -138,8 +139,8 @@ TEST_F(RumbleQueue, WritesLeaveTenMillisecondsApart)
     QueueDevice &a = Device();
     QueueDevice &b = Device();
     for (uint8_t i = 0; i < 3; ++i) {
-        ASSERT_EQ(a.Send({ (uint8_t)(0x10 + i) }), 1);
-        ASSERT_EQ(b.Send({ (uint8_t)(0x10 + i) }), 1);
+        ASSERT_EQ(a.Send({(uint8_t)(0x10 + i)}), 1);
+        ASSERT_EQ(b.Send({(uint8_t)(0x10 + i)}), 1);
     }
     ASSERT_TRUE(Drained());
     std::vector<HidLogEntry> log = a.fake.Log();
@@ -151,9 +152,9 @@ TEST_F(RumbleQueue, WritesLeaveTenMillisecondsApart)
         EXPECT_GE(log[i].time_us - log[i - 1].time_us, 10000) << "write " << i;
         EXPECT_EQ(log[i].thread, log[0].thread) << "one writer";
     }
-    EXPECT_EQ(log[0].data, Report{ 0x10 }) << "oldest first";
-    EXPECT_EQ(log[1].data, Report{ 0x10 });
-    EXPECT_EQ(log[5].data, Report{ 0x12 });
+    EXPECT_EQ(log[0].data, Report{0x10}) << "oldest first";
+    EXPECT_EQ(log[1].data, Report{0x10});
+    EXPECT_EQ(log[5].data, Report{0x12});
 }
 
 TEST_F(RumbleQueue, StoppingCompletesEveryRequestAndTheNextReportRestarts)
@@ -161,14 +162,14 @@ TEST_F(RumbleQueue, StoppingCompletesEveryRequestAndTheNextReportRestarts)
     QueueDevice &slow = Device(80);
     QueueDevice &a = Device();
     QueueDevice &b = Device();
-    ASSERT_EQ(slow.Send({ 0x01 }), 1);
+    ASSERT_EQ(slow.Send({0x01}), 1);
     ASSERT_TRUE(WaitUntil([&] { return !slow.fake.Log().empty(); }));
 
     int callbacks = 0;
     auto counted = [](void *userdata) { ++*(int *)userdata; };
-    for (QueueDevice *d : { &a, &b, &a }) {
+    for (QueueDevice *d : {&a, &b, &a}) {
         ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
-        const uint8_t report[] = { 0x40 };
+        const uint8_t report[] = {0x40};
         ASSERT_EQ(HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(&d->device, report, 1, counted, &callbacks), 1);
     }
     EXPECT_EQ(a.pending(), 2);
@@ -181,7 +182,7 @@ TEST_F(RumbleQueue, StoppingCompletesEveryRequestAndTheNextReportRestarts)
     HUX_HIDAPI_QuitRumble();  // stopped already
 
     const size_t before = b.written().size();
-    EXPECT_EQ(b.Send({ 0x41 }), 1);
+    EXPECT_EQ(b.Send({0x41}), 1);
     ASSERT_TRUE(Drained());
     EXPECT_EQ(b.written().size(), before + 1);
 }
@@ -190,9 +191,9 @@ TEST_F(RumbleQueue, ReportsToAClosedDeviceAreCompletedWithoutWriting)
 {
     QueueDevice &slow = Device(60);
     QueueDevice &d = Device();
-    ASSERT_EQ(slow.Send({ 0x01 }), 1);
+    ASSERT_EQ(slow.Send({0x01}), 1);
     ASSERT_TRUE(WaitUntil([&] { return !slow.fake.Log().empty(); }));
-    ASSERT_EQ(d.Send({ 0x02 }), 1);
+    ASSERT_EQ(d.Send({0x02}), 1);
     HUX_LockMutex(d.device.dev_lock);
     HUX_hid_close(d.device.dev);
     d.device.dev = nullptr;
@@ -203,7 +204,7 @@ TEST_F(RumbleQueue, ReportsToAClosedDeviceAreCompletedWithoutWriting)
     /* A failing write completes too. */
     d.device.dev = HUX_hid_open_path(d.fake.path.c_str(), 0);
     d.fake.fail_writes = true;
-    ASSERT_EQ(d.Send({ 0x03 }), 1);
+    ASSERT_EQ(d.Send({0x03}), 1);
     ASSERT_TRUE(Drained());
     EXPECT_EQ(d.written().size(), 1u);
 }
@@ -213,15 +214,14 @@ TEST_F(RumbleQueue, ConcurrentFirstCallersStartOneWriter)
     constexpr int kThreads = 8;
     std::vector<QueueDevice *> targets;
     for (int i = 0; i < kThreads; ++i) targets.push_back(&Device());
-    std::atomic<int> arrived{ 0 }, locked{ 0 }, queued{ 0 };
+    std::atomic<int> arrived{0}, locked{0}, queued{0};
     hux_test::RunOnThreads(kThreads, [&](int i) {
         /* All at once: the first start races the others. */
         ++arrived;
-        while (arrived < kThreads) {
-        }
+        while (arrived < kThreads) { }
         if (HUX_HIDAPI_LockRumble() != 0) return;
         ++locked;
-        const uint8_t report[] = { (uint8_t)i };
+        const uint8_t report[] = {(uint8_t)i};
         queued += HUX_HIDAPI_SendRumbleAndUnlock(&targets[i]->device, report, 1) == 1;
     });
     EXPECT_EQ(locked, kThreads);

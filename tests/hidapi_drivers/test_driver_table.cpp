@@ -49,22 +49,22 @@ struct HintRow {
 };
 
 const std::vector<HintRow> HINT_ROWS = {
-    { "GameCube", &HUX_HIDAPI_DriverGameCube, { HINT_GAMECUBE }, true },
-    { "Luna", &HUX_HIDAPI_DriverLuna, { HINT_LUNA }, true },
-    { "Shield", &HUX_HIDAPI_DriverShield, { HINT_SHIELD }, true },
-    { "PS3", &HUX_HIDAPI_DriverPS3, { HINT_PS3 }, false },
-    { "PS3ThirdParty", &HUX_HIDAPI_DriverPS3ThirdParty, { HINT_PS3 }, false },
-    { "PS4", &HUX_HIDAPI_DriverPS4, { HINT_PS4 }, true },
-    { "PS5", &HUX_HIDAPI_DriverPS5, { HINT_PS5 }, true },
-    { "Stadia", &HUX_HIDAPI_DriverStadia, { HINT_STADIA }, true },
-    { "Steam", &HUX_HIDAPI_DriverSteam, { HINT_STEAM }, false },
-    { "NintendoClassic", &HUX_HIDAPI_DriverNintendoClassic, { HINT_NINTENDO_CLASSIC }, true },
-    { "JoyCons", &HUX_HIDAPI_DriverJoyCons, { HINT_JOY_CONS }, true },
-    { "Switch", &HUX_HIDAPI_DriverSwitch, { HINT_SWITCH }, true },
-    { "Wii", &HUX_HIDAPI_DriverWii, { HINT_WII }, false },
-    { "Xbox360", &HUX_HIDAPI_DriverXbox360, { HINT_XBOX_360, HINT_XBOX }, true },
-    { "Xbox360W", &HUX_HIDAPI_DriverXbox360W, { HINT_XBOX_360_WIRELESS, HINT_XBOX_360, HINT_XBOX }, true },
-    { "XboxOne", &HUX_HIDAPI_DriverXboxOne, { HINT_XBOX_ONE, HINT_XBOX }, true },
+    {"GameCube", &HUX_HIDAPI_DriverGameCube, {HINT_GAMECUBE}, true},
+    {"Luna", &HUX_HIDAPI_DriverLuna, {HINT_LUNA}, true},
+    {"Shield", &HUX_HIDAPI_DriverShield, {HINT_SHIELD}, true},
+    {"PS3", &HUX_HIDAPI_DriverPS3, {HINT_PS3}, false},
+    {"PS3ThirdParty", &HUX_HIDAPI_DriverPS3ThirdParty, {HINT_PS3}, false},
+    {"PS4", &HUX_HIDAPI_DriverPS4, {HINT_PS4}, true},
+    {"PS5", &HUX_HIDAPI_DriverPS5, {HINT_PS5}, true},
+    {"Stadia", &HUX_HIDAPI_DriverStadia, {HINT_STADIA}, true},
+    {"Steam", &HUX_HIDAPI_DriverSteam, {HINT_STEAM}, false},
+    {"NintendoClassic", &HUX_HIDAPI_DriverNintendoClassic, {HINT_NINTENDO_CLASSIC}, true},
+    {"JoyCons", &HUX_HIDAPI_DriverJoyCons, {HINT_JOY_CONS}, true},
+    {"Switch", &HUX_HIDAPI_DriverSwitch, {HINT_SWITCH}, true},
+    {"Wii", &HUX_HIDAPI_DriverWii, {HINT_WII}, false},
+    {"Xbox360", &HUX_HIDAPI_DriverXbox360, {HINT_XBOX_360, HINT_XBOX}, true},
+    {"Xbox360W", &HUX_HIDAPI_DriverXbox360W, {HINT_XBOX_360_WIRELESS, HINT_XBOX_360, HINT_XBOX}, true},
+    {"XboxOne", &HUX_HIDAPI_DriverXboxOne, {HINT_XBOX_ONE, HINT_XBOX}, true},
 };
 
 bool Shares(const HintRow &a, const HintRow &b)
@@ -79,7 +79,7 @@ bool Shares(const HintRow &a, const HintRow &b)
 // driver that shares one with it, and one of a driver that shares none.
 std::vector<const char *> HintsAround(const HintRow &row)
 {
-    std::vector<const char *> hints = { HINT_HIDAPI };
+    std::vector<const char *> hints = {HINT_HIDAPI};
     const auto add = [&](const char *h) {
         if (std::find(hints.begin(), hints.end(), h) == hints.end()) hints.push_back(h);
     };
@@ -107,13 +107,13 @@ bool Expected(const HintRow &row, const std::map<std::string, const char *> &val
     return row.on_by_default && (!master || std::string(master) == "1");
 }
 
-class Drivers : public hux_test::DriverTest {};
+class Drivers : public hux_test::DriverTest { };
 
 TEST_F(Drivers, EveryDriverOfTheMatchListHasARow)
 {
     for (HUX_HIDAPI_DeviceDriver *driver : HUX_HIDAPI_drivers) {
-        const bool listed = std::any_of(HINT_ROWS.begin(), HINT_ROWS.end(),
-                                        [&](const HintRow &row) { return row.table == driver; });
+        const bool listed =
+            std::any_of(HINT_ROWS.begin(), HINT_ROWS.end(), [&](const HintRow &row) { return row.table == driver; });
         EXPECT_TRUE(listed) << driver->hint;
     }
     EXPECT_EQ(HINT_ROWS.size(), (size_t)HUX_HIDAPI_NUM_DRIVERS);
@@ -121,7 +121,7 @@ TEST_F(Drivers, EveryDriverOfTheMatchListHasARow)
 
 TEST_F(Drivers, EnablingHintsChainFromTheMostSpecific)
 {
-    constexpr const char *settings[] = { nullptr, "0", "1" };
+    constexpr const char *settings[] = {nullptr, "0", "1"};
     for (const HintRow &row : HINT_ROWS) {
         SCOPED_TRACE(row.driver);
         EXPECT_STREQ(row.table->hint, row.hints[0]) << "the table names its most specific hint";
@@ -146,7 +146,7 @@ TEST_F(Drivers, EnablingHintsChainFromTheMostSpecific)
 TEST_F(Drivers, TheCombinedDriverAnswersToNoHint)
 {
     EXPECT_STREQ(HUX_HIDAPI_DriverCombined.hint, "HUX_JOYSTICK_HIDAPI_COMBINED");
-    for (const char *master : { (const char *)nullptr, "0", "1" }) {
+    for (const char *master : {(const char *)nullptr, "0", "1"}) {
         HUX_SetHint(HINT_HIDAPI, master);
         EXPECT_TRUE(HUX_HIDAPI_DriverCombined.IsEnabled()) << (master ? master : "unset");
     }
@@ -158,10 +158,10 @@ enum class Emulator { NONE, SWITCH, WII, GAMECUBE };
 
 // What a report does once reads work again after a read error.
 enum class AfterReadError {
-    UNREAD,           // a device without a joystick reads nothing
-    READ_AND_DROPPED, // it is read, and no joystick comes back
-    ANNOUNCED_AGAIN,  // the connection report (or the state report) brings a new joystick
-    KEPT,             // the read error removes nothing
+    UNREAD,            // a device without a joystick reads nothing
+    READ_AND_DROPPED,  // it is read, and no joystick comes back
+    ANNOUNCED_AGAIN,   // the connection report (or the state report) brings a new joystick
+    KEPT,              // the read error removes nothing
 };
 
 struct PadRow {
@@ -173,10 +173,10 @@ struct PadRow {
     bool on_by_default;
     const char *name;
     std::map<uint8_t, Report> features;
-    Report setup_input; // read by the driver's set-up, or none
+    Report setup_input;  // read by the driver's set-up, or none
     Emulator emulator;
-    Report connect;     // announces the pad of a receiver, or none
-    Report state;       // a report that the open joystick decodes
+    Report connect;  // announces the pad of a receiver, or none
+    Report state;    // a report that the open joystick decodes
     AfterReadError after_read_error;
     int buttons, axes;  // the open joystick's layout
     HUX_JoystickPowerLevel power;
@@ -185,68 +185,265 @@ struct PadRow {
 // The GameCube adapter with a wired pad in port 1, its buttons byte given.
 Report AdapterReport(uint8_t buttons)
 {
-    Report r = { 0x21, 0x14, buttons, 0x00, 128, 128, 128, 128, 40, 40 };
+    Report r = {0x21, 0x14, buttons, 0x00, 128, 128, 128, 128, 40, 40};
     return Sized(37, r);
 }
 
 // A PS5 USB report at rest, or with face buttons in the full block.
 Report PS5Report(uint8_t buttons)
 {
-    Report r = Sized(64, { 0x01, 0x80, 0x80, 0x80, 0x80 });
+    Report r = Sized(64, {0x01, 0x80, 0x80, 0x80, 0x80});
     r[8] = (uint8_t)(0x08 | buttons);
     return r;
 }
 
 Report PS5Firmware()
 {
-    Report r = Sized(64, { 0x20 });
+    Report r = Sized(64, {0x20});
     r[44] = 0x24;
     r[45] = 0x02;
     return r;
 }
 
 const std::vector<PadRow> PAD_ROWS = {
-    { "Xbox360", 0x045E, 0x028E, L"Pad", 0, HINT_XBOX_360, true, "Xbox 360 Controller", {}, {}, Emulator::NONE, {},
-      Sized(20, { 0x00, 0x14, 0x10 }), AfterReadError::UNREAD, 15, 6, HUX_JOYSTICK_POWER_WIRED },
-    { "Xbox360W", 0x045E, 0x0719, L"Pad", -1, HINT_XBOX_360_WIRELESS, true, "Xbox 360 Wireless Controller", {}, {},
-      Emulator::NONE, { 0x08, 0x80 }, Sized(29, { 0x00, 0x01, 0x00, 0xF0, 0x00, 0x13, 0x10 }),
-      AfterReadError::ANNOUNCED_AGAIN, 15, 6, HUX_JOYSTICK_POWER_UNKNOWN },
-    { "XboxOne", 0x045E, 0x0B12, L"Pad", 0, HINT_XBOX_ONE, true, "Xbox Series X Controller", {}, {}, Emulator::NONE,
-      {}, Sized(18, { 0x20, 0x00, 0x10, 0x0E, 0x10 }), AfterReadError::UNREAD, 16, 6, HUX_JOYSTICK_POWER_WIRED },
-    { "Luna", 0x1949, 0x0419, L"Luna", -1, HINT_LUNA, true, "Amazon Luna Controller", {}, {}, Emulator::NONE, {},
-      { 0x01, 0x01, 0x00, 0x0F, 0x7F, 0x7F, 0x7F, 0x7F, 0x00, 0x00 }, AfterReadError::UNREAD,
-      16, 6, HUX_JOYSTICK_POWER_FULL },
-    { "Stadia", 0x18D1, 0x9400, L"Stadia", -1, HINT_STADIA, true, "Google Stadia Controller", {}, {},
-      Emulator::NONE, {}, { 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, AfterReadError::UNREAD,
-      17, 6, HUX_JOYSTICK_POWER_WIRED },
-    { "Shield", 0x0955, 0x7214, L"SHIELD", -1, HINT_SHIELD, true, "NVIDIA SHIELD Controller", {}, {},
-      Emulator::NONE, {}, Sized(16, { 0x01, 0x01, 0x00, 0x08 }), AfterReadError::UNREAD,
-      16, 6, HUX_JOYSTICK_POWER_UNKNOWN },
-    { "Steam", 0x28DE, 0x1106, L"SteamController", -1, HINT_STEAM, false, "Steam Controller",
-      { { 0x03, Sized(20, { 0x03, 0xC0, 0x83, 0x05, 0x0B, 0x10, 0x27, 0x00, 0x00 }) } }, {}, Emulator::NONE, {},
-      Sized(20, { 0x03, 0xC0, 0x14, 0x00, 0x80 }), AfterReadError::UNREAD, 17, 6, HUX_JOYSTICK_POWER_UNKNOWN },
-    { "PS3", 0x054C, 0x0268, L"PLAYSTATION(R)3 Controller", -1, HINT_PS3, false, "PS3 Controller",
-      { { 0xF2, Report(17, 0xF2) }, { 0xF5, Report(8, 0xF5) } }, {}, Emulator::NONE, {},
-      Sized(49, { 0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80 }), AfterReadError::UNREAD,
-      15, 16, HUX_JOYSTICK_POWER_WIRED },
-    { "PS3ThirdParty", 0x0E6F, 0x0214, L"Afterglow PS3 Controller", -1, HINT_PS3, false, "HUX Afterglow PS3 Controller",
-      { { 0x03, { 0x03, 0x00, 0x26, 0, 0, 0, 0, 0 } } }, {}, Emulator::NONE, {},
-      Sized(27, { 0x02, 0x00, 0x0F, 0x80, 0x80, 0x80, 0x80 }), AfterReadError::UNREAD,
-      15, 16, HUX_JOYSTICK_POWER_WIRED },
-    { "PS4", 0x054C, 0x09CC, L"Wireless Controller", -1, HINT_PS4, true, "PS4 Controller",
-      { { 0x12, { 0x12, 0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0 } } }, {}, Emulator::NONE, {},
-      Sized(64, { 0x01, 0x80, 0x80, 0x80, 0x80, 0x28 }), AfterReadError::READ_AND_DROPPED,
-      16, 6, HUX_JOYSTICK_POWER_WIRED },
-    { "PS5", 0x054C, 0x0CE6, L"DualSense Wireless Controller", -1, HINT_PS5, true, "PS5 Controller",
-      { { 0x09, Sized(20, { 0x09, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11 }) }, { 0x20, PS5Firmware() } }, PS5Report(0),
-      Emulator::NONE, {}, PS5Report(0x20), AfterReadError::READ_AND_DROPPED, 17, 6, HUX_JOYSTICK_POWER_WIRED },
-    { "Switch", 0x057E, 0x2009, L"Pro", -1, HINT_SWITCH, true, "Nintendo Switch Pro Controller", {}, {},
-      Emulator::SWITCH, {}, Sized(64, { 0x30, 0x00, 0x91, 0x08 }), AfterReadError::READ_AND_DROPPED,
-      20, 6, HUX_JOYSTICK_POWER_WIRED },
-    { "Wii", 0x057E, 0x0306, L"RVL-CNT-01", -1, HINT_WII, false, "Nintendo Wii Remote", {}, {}, Emulator::WII, {},
-      Sized(22, { 0x30, 0x00, 0x08 }), AfterReadError::ANNOUNCED_AGAIN, 26, 6, HUX_JOYSTICK_POWER_UNKNOWN },
-    { "GameCube", 0x057E, 0x0337, L"Adapter", -1, HINT_GAMECUBE, true, "Nintendo GameCube Controller", {}, {},
-      Emulator::GAMECUBE, {}, AdapterReport(0x01), AfterReadError::KEPT, 12, 6, HUX_JOYSTICK_POWER_WIRED },
+    {"Xbox360",
+     0x045E,
+     0x028E,
+     L"Pad",
+     0,
+     HINT_XBOX_360,
+     true,
+     "Xbox 360 Controller",
+     {},
+     {},
+     Emulator::NONE,
+     {},
+     Sized(20, {0x00, 0x14, 0x10}),
+     AfterReadError::UNREAD,
+     15,
+     6,
+     HUX_JOYSTICK_POWER_WIRED},
+    {"Xbox360W",
+     0x045E,
+     0x0719,
+     L"Pad",
+     -1,
+     HINT_XBOX_360_WIRELESS,
+     true,
+     "Xbox 360 Wireless Controller",
+     {},
+     {},
+     Emulator::NONE,
+     {0x08, 0x80},
+     Sized(29, {0x00, 0x01, 0x00, 0xF0, 0x00, 0x13, 0x10}),
+     AfterReadError::ANNOUNCED_AGAIN,
+     15,
+     6,
+     HUX_JOYSTICK_POWER_UNKNOWN},
+    {"XboxOne",
+     0x045E,
+     0x0B12,
+     L"Pad",
+     0,
+     HINT_XBOX_ONE,
+     true,
+     "Xbox Series X Controller",
+     {},
+     {},
+     Emulator::NONE,
+     {},
+     Sized(18, {0x20, 0x00, 0x10, 0x0E, 0x10}),
+     AfterReadError::UNREAD,
+     16,
+     6,
+     HUX_JOYSTICK_POWER_WIRED},
+    {"Luna",
+     0x1949,
+     0x0419,
+     L"Luna",
+     -1,
+     HINT_LUNA,
+     true,
+     "Amazon Luna Controller",
+     {},
+     {},
+     Emulator::NONE,
+     {},
+     {0x01, 0x01, 0x00, 0x0F, 0x7F, 0x7F, 0x7F, 0x7F, 0x00, 0x00},
+     AfterReadError::UNREAD,
+     16,
+     6,
+     HUX_JOYSTICK_POWER_FULL},
+    {"Stadia",
+     0x18D1,
+     0x9400,
+     L"Stadia",
+     -1,
+     HINT_STADIA,
+     true,
+     "Google Stadia Controller",
+     {},
+     {},
+     Emulator::NONE,
+     {},
+     {0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+     AfterReadError::UNREAD,
+     17,
+     6,
+     HUX_JOYSTICK_POWER_WIRED},
+    {"Shield",
+     0x0955,
+     0x7214,
+     L"SHIELD",
+     -1,
+     HINT_SHIELD,
+     true,
+     "NVIDIA SHIELD Controller",
+     {},
+     {},
+     Emulator::NONE,
+     {},
+     Sized(16, {0x01, 0x01, 0x00, 0x08}),
+     AfterReadError::UNREAD,
+     16,
+     6,
+     HUX_JOYSTICK_POWER_UNKNOWN},
+    {"Steam",
+     0x28DE,
+     0x1106,
+     L"SteamController",
+     -1,
+     HINT_STEAM,
+     false,
+     "Steam Controller",
+     {{0x03, Sized(20, {0x03, 0xC0, 0x83, 0x05, 0x0B, 0x10, 0x27, 0x00, 0x00})}},
+     {},
+     Emulator::NONE,
+     {},
+     Sized(20, {0x03, 0xC0, 0x14, 0x00, 0x80}),
+     AfterReadError::UNREAD,
+     17,
+     6,
+     HUX_JOYSTICK_POWER_UNKNOWN},
+    {"PS3",
+     0x054C,
+     0x0268,
+     L"PLAYSTATION(R)3 Controller",
+     -1,
+     HINT_PS3,
+     false,
+     "PS3 Controller",
+     {{0xF2, Report(17, 0xF2)}, {0xF5, Report(8, 0xF5)}},
+     {},
+     Emulator::NONE,
+     {},
+     Sized(49, {0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80}),
+     AfterReadError::UNREAD,
+     15,
+     16,
+     HUX_JOYSTICK_POWER_WIRED},
+    {"PS3ThirdParty",
+     0x0E6F,
+     0x0214,
+     L"Afterglow PS3 Controller",
+     -1,
+     HINT_PS3,
+     false,
+     "HUX Afterglow PS3 Controller",
+     {{0x03, {0x03, 0x00, 0x26, 0, 0, 0, 0, 0}}},
+     {},
+     Emulator::NONE,
+     {},
+     Sized(27, {0x02, 0x00, 0x0F, 0x80, 0x80, 0x80, 0x80}),
+     AfterReadError::UNREAD,
+     15,
+     16,
+     HUX_JOYSTICK_POWER_WIRED},
+    {"PS4",
+     0x054C,
+     0x09CC,
+     L"Wireless Controller",
+     -1,
+     HINT_PS4,
+     true,
+     "PS4 Controller",
+     {{0x12, {0x12, 0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+     {},
+     Emulator::NONE,
+     {},
+     Sized(64, {0x01, 0x80, 0x80, 0x80, 0x80, 0x28}),
+     AfterReadError::READ_AND_DROPPED,
+     16,
+     6,
+     HUX_JOYSTICK_POWER_WIRED},
+    {"PS5",
+     0x054C,
+     0x0CE6,
+     L"DualSense Wireless Controller",
+     -1,
+     HINT_PS5,
+     true,
+     "PS5 Controller",
+     {{0x09, Sized(20, {0x09, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11})}, {0x20, PS5Firmware()}},
+     PS5Report(0),
+     Emulator::NONE,
+     {},
+     PS5Report(0x20),
+     AfterReadError::READ_AND_DROPPED,
+     17,
+     6,
+     HUX_JOYSTICK_POWER_WIRED},
+    {"Switch",
+     0x057E,
+     0x2009,
+     L"Pro",
+     -1,
+     HINT_SWITCH,
+     true,
+     "Nintendo Switch Pro Controller",
+     {},
+     {},
+     Emulator::SWITCH,
+     {},
+     Sized(64, {0x30, 0x00, 0x91, 0x08}),
+     AfterReadError::READ_AND_DROPPED,
+     20,
+     6,
+     HUX_JOYSTICK_POWER_WIRED},
+    {"Wii",
+     0x057E,
+     0x0306,
+     L"RVL-CNT-01",
+     -1,
+     HINT_WII,
+     false,
+     "Nintendo Wii Remote",
+     {},
+     {},
+     Emulator::WII,
+     {},
+     Sized(22, {0x30, 0x00, 0x08}),
+     AfterReadError::ANNOUNCED_AGAIN,
+     26,
+     6,
+     HUX_JOYSTICK_POWER_UNKNOWN},
+    {"GameCube",
+     0x057E,
+     0x0337,
+     L"Adapter",
+     -1,
+     HINT_GAMECUBE,
+     true,
+     "Nintendo GameCube Controller",
+     {},
+     {},
+     Emulator::GAMECUBE,
+     {},
+     AdapterReport(0x01),
+     AfterReadError::KEPT,
+     12,
+     6,
+     HUX_JOYSTICK_POWER_WIRED},
 };
 
 void PrintTo(const PadRow &row, std::ostream *os)
@@ -269,20 +466,15 @@ protected:
         pad.feature_answers = row.features;
         if (!row.setup_input.empty()) pad.Input(row.setup_input);
         switch (row.emulator) {
-        case Emulator::SWITCH:
-            switch_pad = std::make_unique<hux_test::SwitchPad>(pad);
-            break;
-        case Emulator::WII:
-            wii_remote = std::make_unique<hux_test::WiiRemote>(pad);
-            break;
+        case Emulator::SWITCH: switch_pad = std::make_unique<hux_test::SwitchPad>(pad); break;
+        case Emulator::WII: wii_remote = std::make_unique<hux_test::WiiRemote>(pad); break;
         case Emulator::GAMECUBE:
             // The adapter reports once it was started.
             pad.responder = [](FakeHidDevice &d, HidCall call, const Report &r) {
-                if (call == HidCall::Write && r == Report{ 0x13 }) d.Input(AdapterReport(0));
+                if (call == HidCall::Write && r == Report{0x13}) d.Input(AdapterReport(0));
             };
             break;
-        case Emulator::NONE:
-            break;
+        case Emulator::NONE: break;
         }
         return pad;
     }
@@ -343,7 +535,7 @@ TEST_P(Pads, ItsHintTakesAndReleasesThePadAtTheNextUpdate)
     std::vector<std::string> names;
     for (const PadRow &other : PAD_ROWS) {
         if (std::string(other.hint) == row.hint) {
-            pads.push_back({ &AddPad(other), &other });
+            pads.push_back({&AddPad(other), &other});
             names.push_back(other.name);
         }
     }
@@ -355,7 +547,7 @@ TEST_P(Pads, ItsHintTakesAndReleasesThePadAtTheNextUpdate)
     connect();
     EXPECT_EQ(HUX_NumJoysticks(), row.on_by_default ? (int)pads.size() : 0) << "its hint unset";
 
-    for (const char *value : { "1", "0", "1" }) {
+    for (const char *value : {"1", "0", "1"}) {
         SCOPED_TRACE(std::string(row.hint) + "=" + value);
         HUX_SetHint(row.hint, value);
         hux_test::UpdateWhenWriterIdle();
@@ -403,12 +595,12 @@ TEST_P(Pads, TheInputOfAPadThatIsNotOpenIsReadAndDropped)
     HUX_JoystickClose(joystick);
 }
 
-class ReadErrors : public Pads {};
+class ReadErrors : public Pads { };
 
 TEST_P(ReadErrors, AReadErrorRemovesThePad)
 {
     const PadRow &row = GetParam();
-    for (const bool open : { false, true }) {
+    for (const bool open : {false, true}) {
         SCOPED_TRACE(open ? "open" : "not open");
         FakeHidDevice *served = StartServed();
         ASSERT_NE(served, nullptr);
@@ -452,8 +644,7 @@ TEST_P(ReadErrors, AReadErrorRemovesThePad)
             EXPECT_NE(HUX_JoystickGetDeviceInstanceID(0), id);
             EXPECT_EQ(hux_test::Count(TakeAll(), HUX_JOYDEVICEADDED), 1);
             break;
-        case AfterReadError::KEPT:
-            break;
+        case AfterReadError::KEPT: break;
         }
         EXPECT_EQ(hux_test::Count(TakeAll(), HUX_JOYDEVICEADDED), 0);
         if (joystick) HUX_JoystickClose(joystick);

@@ -38,9 +38,9 @@ bool PumpUntil(const std::function<bool()> &done, int timeout_ms = hux_test::DEV
 Bytes VendorDescriptor(const std::vector<std::pair<uint8_t, uint8_t>> &in,
                        const std::vector<std::pair<uint8_t, uint8_t>> &out)
 {
-    Bytes d = { 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08 };
-    for (const auto &r : in) d.insert(d.end(), { 0x85, r.first, 0x09, 0x01, 0x95, r.second, 0x81, 0x02 });
-    for (const auto &r : out) d.insert(d.end(), { 0x85, r.first, 0x09, 0x02, 0x95, r.second, 0x91, 0x02 });
+    Bytes d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08};
+    for (const auto &r : in) d.insert(d.end(), {0x85, r.first, 0x09, 0x01, 0x95, r.second, 0x81, 0x02});
+    for (const auto &r : out) d.insert(d.end(), {0x85, r.first, 0x09, 0x02, 0x95, r.second, 0x91, 0x02});
     d.push_back(0xC0);
     return d;
 }
@@ -65,9 +65,9 @@ TEST_F(GuestNintendo, AGameCubeAdapterWithTwoPorts)
     desc.name = "HUX Guest GameCube Adapter";
     desc.vendor = 0x057E;
     desc.product = 0x0337;
-    desc.descriptor = VendorDescriptor({ { 0x21, 36 } }, { { 0x11, 4 }, { 0x13, 1 } });
+    desc.descriptor = VendorDescriptor({{0x21, 36}}, {{0x11, 4}, {0x13, 1}});
     std::mutex mutex;
-    uint8_t status[4] = { 0x14, 0x24, 0, 0 };
+    uint8_t status[4] = {0x14, 0x24, 0, 0};
     const auto Report = [&](uint8_t axis) {
         std::lock_guard<std::mutex> lock(mutex);
         Bytes r(37, 0);
@@ -100,7 +100,7 @@ TEST_F(GuestNintendo, AGameCubeAdapterWithTwoPorts)
     EXPECT_EQ(HUX_JoystickRumble(wired, 0x8000, 0, 0), 0);
     EXPECT_TRUE(PumpUntil([&] {
         for (const hux_test::UhidReceived &r : adapter.Received()) {
-            if (r.data == Bytes{ 0x11, 1, 0, 0, 0 }) return true;
+            if (r.data == Bytes{0x11, 1, 0, 0, 0}) return true;
         }
         return false;
     })) << "one 5-byte rumble report";
@@ -114,7 +114,8 @@ TEST_F(GuestNintendo, AGameCubeAdapterWithTwoPorts)
     EXPECT_TRUE(PumpUntil([&] { return !HUX_JoystickGetAttached(wireless); }));
     EXPECT_TRUE(HUX_JoystickGetAttached(wired)) << "only the emptied port goes";
     bool removed = false;
-    for (const HUX_Event &e : TakeAll()) removed = removed || (e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == gone);
+    for (const HUX_Event &e : TakeAll())
+        removed = removed || (e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == gone);
     EXPECT_TRUE(removed);
     HUX_JoystickClose(wireless);
     HUX_JoystickClose(wired);
@@ -126,15 +127,14 @@ TEST_F(GuestNintendo, ASwitchPadOverUSB)
     desc.name = "HUX Guest Switch Pad";
     desc.vendor = 0x0F0D;
     desc.product = 0x00F6;
-    desc.descriptor = VendorDescriptor({ { 0x30, 63 }, { 0x21, 63 }, { 0x81, 63 } },
-                                       { { 0x01, 63 }, { 0x10, 63 }, { 0x80, 63 } });
+    desc.descriptor = VendorDescriptor({{0x30, 63}, {0x21, 63}, {0x81, 63}}, {{0x01, 63}, {0x10, 63}, {0x80, 63}});
     SwitchEmulator emulator;
     std::mutex mutex;
     std::vector<std::pair<Clock::time_point, Bytes>> received;
     UhidDevice pad(desc, [&](UhidDevice &d, const Bytes &out) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            received.push_back({ Clock::now(), out });
+            received.push_back({Clock::now(), out});
         }
         for (const Bytes &a : emulator.Answer(out)) d.Input(a);
     });
@@ -153,8 +153,8 @@ TEST_F(GuestNintendo, ASwitchPadOverUSB)
     EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), HUX_JOYSTICK_POWER_WIRED);
 
     FullState state;
-    state.buttons[0] = 0x08;           // A
-    state.sticks[0] = 0x800 + 1075;    // 70 % of the calibrated travel
+    state.buttons[0] = 0x08;         // A
+    state.sticks[0] = 0x800 + 1075;  // 70 % of the calibrated travel
     ASSERT_TRUE(pad.Input(state.Build()));
     EXPECT_TRUE(PumpUntil([&] { return HUX_GameControllerGetButton(controller, HUX_CONTROLLER_BUTTON_A) == 1; }));
     EXPECT_EQ(HUX_GameControllerGetAxis(controller, HUX_CONTROLLER_AXIS_LEFTX), 32767);
@@ -196,14 +196,17 @@ TEST_F(GuestNintendo, ASwitchPadOverUSB)
 
     // When input pauses, the pad is told to keep reporting.
     const auto paused = Clock::now();
-    EXPECT_TRUE(PumpUntil([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const auto &r : received) {
-            if (r.first > paused + std::chrono::milliseconds(100) && r.second[0] == 0x80 && r.second[1] == 0x04)
-                return true;
-        }
-        return false;
-    }, 3000)) << "no keep-alive";
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const auto &r : received) {
+                if (r.first > paused + std::chrono::milliseconds(100) && r.second[0] == 0x80 && r.second[1] == 0x04)
+                    return true;
+            }
+            return false;
+        },
+        3000))
+        << "no keep-alive";
     HUX_GameControllerClose(controller);
 }
 

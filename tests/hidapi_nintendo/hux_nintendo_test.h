@@ -43,7 +43,8 @@ struct SwitchPad : SwitchEmulator {
     FakeHidDevice &d;
     std::function<void(const Report &)> on_write;
 
-    explicit SwitchPad(FakeHidDevice &device) : d(device)
+    explicit SwitchPad(FakeHidDevice &device)
+        : d(device)
     {
         d.responder = [this](FakeHidDevice &, HidCall call, const Report &r) {
             if (call != HidCall::Write) return;
@@ -83,7 +84,8 @@ struct WiiRemote {
     bool motion_plus_active = false;
     uint8_t battery = 0xC0;
 
-    explicit WiiRemote(FakeHidDevice &device) : d(device)
+    explicit WiiRemote(FakeHidDevice &device)
+        : d(device)
     {
         d.responder = [this](FakeHidDevice &, HidCall call, const Report &r) {
             if (call == HidCall::Write) Respond(r);
@@ -108,21 +110,21 @@ struct WiiRemote {
         const uint32_t address = r.size() > 4 ? (uint32_t)(r[2] << 16 | r[3] << 8 | r[4]) : 0;
         if (r[0] == 0x16) {
             if (address == 0xA400F0 && r[6] == 0x55) motion_plus_active = false;
-            d.Input(Padded({ 0x22, 0, 0, 0x16, 0x00 }));
+            d.Input(Padded({0x22, 0, 0, 0x16, 0x00}));
         } else if (r[0] == 0x17) {
             int id = NOTHING;
             if (address == 0xA400FE) id = motion_plus_active ? 0x0405 : extension;
             if (address == 0xA600FE) id = NOTHING;
             if (id == NOTHING) {
-                d.Input(Padded({ 0x21, 0, 0, 0x17, 0x00, 0xFE }));
+                d.Input(Padded({0x21, 0, 0, 0x17, 0x00, 0xFE}));
             } else {
-                d.Input(Padded({ 0x21, 0, 0, 0x10, 0x00, 0xFE, (uint8_t)(id >> 8), (uint8_t)id }));
+                d.Input(Padded({0x21, 0, 0, 0x10, 0x00, 0xFE, (uint8_t)(id >> 8), (uint8_t)id}));
             }
         } else if (r[0] == 0x15) {
             d.Input(Status());
         }
     }
-    Report Status() const { return Padded({ 0x20, 0, 0, (uint8_t)(extension != NOTHING ? 0x02 : 0), 0, 0, battery }); }
+    Report Status() const { return Padded({0x20, 0, 0, (uint8_t)(extension != NOTHING ? 0x02 : 0), 0, 0, battery}); }
 
     std::vector<Report> Sent(uint8_t id)
     {

@@ -16,7 +16,7 @@ namespace hux_test {
 struct SwitchEmulator {
     bool usb = true;
     uint8_t type = 3;
-    uint8_t mac[6] = { 0x98, 0xB6, 0xE9, 0x12, 0x34, 0x56 };
+    uint8_t mac[6] = {0x98, 0xB6, 0xE9, 0x12, 0x34, 0x56};
     std::map<uint32_t, std::vector<uint8_t>> flash;
     std::set<uint8_t> unanswered;  // subcommands left without an answer
 
@@ -33,7 +33,7 @@ struct SwitchEmulator {
     static std::vector<uint8_t> StickFlash(int centre, int below, int above)
     {
         std::vector<uint8_t> f;
-        const int q[12] = { above, above, centre, centre, below, below, centre, centre, below, below, above, above };
+        const int q[12] = {above, above, centre, centre, below, below, centre, centre, below, below, above, above};
         for (int i = 0; i < 6; ++i) {
             f.push_back((uint8_t)q[2 * i]);
             f.push_back((uint8_t)((q[2 * i] >> 8 & 0x0F) | (q[2 * i + 1] & 0x0F) << 4));
@@ -84,7 +84,7 @@ struct SwitchEmulator {
 struct FullState {
     uint8_t battery = 0x80;
     uint8_t buttons[3] = {};  // report bytes 3, 4, 5
-    uint16_t sticks[4] = { 0x800, 0x800, 0x800, 0x800 };
+    uint16_t sticks[4] = {0x800, 0x800, 0x800, 0x800};
     int16_t samples[3][6] = {};  // accelerometer x, y, z, gyroscope x, y, z
 
     std::vector<uint8_t> Build(int size = 64) const

@@ -56,13 +56,13 @@ TEST_F(Combined, ALeftAndARightHalfBecomeOneJoystick)
     ASSERT_NE(joystick, nullptr);
     EXPECT_STREQ(HUX_JoystickGetSerial(joystick), "98-b6-e9-12-34-01,98-b6-e9-12-34-02");
     EXPECT_EQ(hux_test::Sensors(joystick),
-              (std::vector<HUX_SensorType>{ HUX_SENSOR_GYRO_L, HUX_SENSOR_ACCEL_L, HUX_SENSOR_GYRO, HUX_SENSOR_ACCEL,
-                                            HUX_SENSOR_GYRO_R, HUX_SENSOR_ACCEL_R }));
+              (std::vector<HUX_SensorType>{HUX_SENSOR_GYRO_L, HUX_SENSOR_ACCEL_L, HUX_SENSOR_GYRO, HUX_SENSOR_ACCEL,
+                                           HUX_SENSOR_GYRO_R, HUX_SENSOR_ACCEL_R}));
 
     // Each half keeps its part of the full layout.
     FullState l, r;
-    l.buttons[2] = 0x02;   // up
-    r.buttons[0] = 0x08;   // A
+    l.buttons[2] = 0x02;  // up
+    r.buttons[0] = 0x08;  // A
     r.sticks[2] = 0x800 + 1075;
     left.d.Input(l.Build(49));
     right.d.Input(r.Build(49));
@@ -74,8 +74,8 @@ TEST_F(Combined, ALeftAndARightHalfBecomeOneJoystick)
     // Rumble: the left half plays the low band, the right half the high band.
     EXPECT_EQ(HUX_JoystickRumble(joystick, 40000, 20000, 0), 0);
     Settle();
-    EXPECT_EQ(Motors(left), (Report{ 0x74, 0x00, 0x3D, 0x67, 0x74, 0x00, 0x3D, 0x67 }));
-    EXPECT_EQ(Motors(right), (Report{ 0x74, 0x5C, 0x3D, 0x40, 0x74, 0x5C, 0x3D, 0x40 }));
+    EXPECT_EQ(Motors(left), (Report{0x74, 0x00, 0x3D, 0x67, 0x74, 0x00, 0x3D, 0x67}));
+    EXPECT_EQ(Motors(right), (Report{0x74, 0x5C, 0x3D, 0x40, 0x74, 0x5C, 0x3D, 0x40}));
 
     const uint8_t effect[2] = {};
     EXPECT_EQ(HUX_JoystickSendEffect(joystick, effect, 2), -1);

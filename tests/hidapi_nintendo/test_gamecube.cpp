@@ -16,12 +16,12 @@ using hux_test::TakeAll;
 struct Port {
     uint8_t status = 0;
     uint8_t buttons[2] = {};
-    uint8_t axes[6] = { 128, 128, 128, 128, 40, 40 };
+    uint8_t axes[6] = {128, 128, 128, 128, 40, 40};
 };
 
 Report AdapterReport(const Port (&ports)[4])
 {
-    Report r = { 0x21 };
+    Report r = {0x21};
     for (const Port &p : ports) {
         r.push_back(p.status);
         r.insert(r.end(), p.buttons, p.buttons + 2);
@@ -40,7 +40,7 @@ protected:
         ports[2].status = status2;
         // The adapter reports once it was started.
         d.responder = [this](FakeHidDevice &dev, HidCall call, const Report &r) {
-            if (call == HidCall::Write && r == Report{ 0x13 }) dev.Input(AdapterReport(ports));
+            if (call == HidCall::Write && r == Report{0x13}) dev.Input(AdapterReport(ports));
         };
         Start();
         return d;
@@ -82,7 +82,7 @@ TEST_F(GameCube, EachOccupiedPortIsAJoystick)
     EXPECT_STREQ(HUX_GetError(), "Second USB cable for WUP-028 not connected");
     EXPECT_EQ(HUX_JoystickRumbleTriggers(wired, 1, 1, 0), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
-    for (HUX_Joystick *j : { wired, wireless, one_cable }) HUX_JoystickClose(j);
+    for (HUX_Joystick *j : {wired, wireless, one_cable}) HUX_JoystickClose(j);
 }
 
 TEST_F(GameCube, AxisRangesStartAtFortyTo216AndOnlyWiden)
@@ -93,7 +93,7 @@ TEST_F(GameCube, AxisRangesStartAtFortyTo216AndOnlyWiden)
     const struct {
         uint8_t raw;
         int16_t value;
-    } cases[] = { { 128, 0 }, { 40, -32768 }, { 216, 32767 }, { 20, -32768 }, { 40, -26080 } };
+    } cases[] = {{128, 0}, {40, -32768}, {216, 32767}, {20, -32768}, {40, -26080}};
     for (const auto &c : cases) {
         for (uint8_t &a : ports[0].axes) a = c.raw;
         Send(d);
@@ -106,7 +106,7 @@ TEST_F(GameCube, AxisRangesStartAtFortyTo216AndOnlyWiden)
 
 TEST_F(GameCube, TheLabelRuleSwapsButtonsOneAndTwo)
 {
-    for (const char *labels : { "1", "0" }) {
+    for (const char *labels : {"1", "0"}) {
         SCOPED_TRACE(labels);
         HUX_SetHint("HUX_GAMECONTROLLER_USE_BUTTON_LABELS", labels);
         FakeHidDevice &d = StartAdapter(0x14);
@@ -134,7 +134,7 @@ TEST_F(GameCube, OneRumbleReportPerUpdateWithTheBrake)
     EXPECT_EQ(HUX_JoystickRumble(second, 0, 300, 0), 0);
     EXPECT_TRUE(Rumbles(d).empty()) << "sent by the next update";
     HUX_JoystickUpdate();
-    EXPECT_EQ(Rumbles(d), (std::vector<Report>{ { 0x11, 1, 1, 0, 0 } }));
+    EXPECT_EQ(Rumbles(d), (std::vector<Report>{{0x11, 1, 1, 0, 0}}));
     HUX_JoystickUpdate();
     EXPECT_EQ(Rumbles(d).size(), 1u) << "nothing changed";
 
@@ -142,13 +142,13 @@ TEST_F(GameCube, OneRumbleReportPerUpdateWithTheBrake)
     EXPECT_EQ(HUX_JoystickRumble(first, 0, 0, 0), 0);
     EXPECT_EQ(HUX_JoystickRumble(second, 0, 500, 0), 0);
     HUX_JoystickUpdate();
-    EXPECT_EQ(Rumbles(d).back(), (Report{ 0x11, 2, 0, 0, 0 }));
+    EXPECT_EQ(Rumbles(d).back(), (Report{0x11, 2, 0, 0, 0}));
 
     EXPECT_EQ(HUX_JoystickRumble(second, 7, 0, 0), 0);
     HUX_JoystickClose(second);
     // The close stops the rumble first, which the brake turns into 2; the
     // change still pending leaves at the close.
-    EXPECT_EQ(Rumbles(d).back(), (Report{ 0x11, 2, 2, 0, 0 }));
+    EXPECT_EQ(Rumbles(d).back(), (Report{0x11, 2, 2, 0, 0}));
     HUX_JoystickClose(first);
 }
 
@@ -190,11 +190,11 @@ TEST_F(GameCube, PCModeHasFourJoysticksAndShortReports)
     EXPECT_EQ(HUX_JoystickRumble(joystick, 1, 1, 0), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
 
-    d.Input({ 5, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0 });       // no such port
-    d.Input({ 2, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0 });          // nine bytes
+    d.Input({5, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0});  // no such port
+    d.Input({2, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});     // nine bytes
     HUX_JoystickUpdate();
     EXPECT_EQ(HUX_JoystickGetButton(joystick, 0), 0);
-    d.Input({ 2, 0x02, 0x80, 128, 128, 255, 0, 40, 216, 0 });
+    d.Input({2, 0x02, 0x80, 128, 128, 255, 0, 40, 216, 0});
     HUX_JoystickUpdate();
     EXPECT_EQ(HUX_JoystickGetButton(joystick, 0), 1) << "byte 1 bit 1";
     EXPECT_EQ(HUX_JoystickGetButton(joystick, 4), 1) << "byte 2 bit 7";

@@ -61,21 +61,22 @@ TEST_F(Switch, AProControllerThatAnswersTheUSBStatusIsWired)
         snprintf(text, sizeof(text), r[0] == 0x80 ? "80 %02x" : "01 %02x", r[0] == 0x80 ? r[1] : r[10]);
         sent.push_back(text);
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{ "80 01", "80 01", "80 01", "80 02", "80 03", "80 02", "80 04", "01 10", "01 10", "01 10",
-                                               "01 48", "01 03", "80 04", "01 30" }));
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"80 01", "80 01", "80 01", "80 02", "80 03", "80 02", "80 04", "01 10", "01 10",
+                                        "01 10", "01 48", "01 03", "80 04", "01 30"}));
 
     // A subcommand report byte for byte: id, counter, neutral motors, id,
     // payload, zeros.
     const Report mode = pad.Sent(0x01, 0x03).at(0);
     Report want(64, 0);
-    const uint8_t head[] = { 0x01, mode[1], 0x00, 0x01, 0x40, 0x40, 0x00, 0x01, 0x40, 0x40, 0x03, 0x30 };
+    const uint8_t head[] = {0x01, mode[1], 0x00, 0x01, 0x40, 0x40, 0x00, 0x01, 0x40, 0x40, 0x03, 0x30};
     std::copy(std::begin(head), std::end(head), want.begin());
     EXPECT_EQ(mode, want);
     EXPECT_EQ(pad.Sent(0x01, 0x48).at(0)[11], 1) << "vibration on";
-    const uint16_t counters[] = { pad.Sent(0x01, 0x48)[0][1], mode[1] };
+    const uint16_t counters[] = {pad.Sent(0x01, 0x48)[0][1], mode[1]};
     EXPECT_EQ(counters[1], (counters[0] + 1) & 0x0F) << "one counter, modulo 16";
 
-    EXPECT_EQ(hux_test::Sensors(joystick), (std::vector<HUX_SensorType>{ HUX_SENSOR_GYRO, HUX_SENSOR_ACCEL }));
+    EXPECT_EQ(hux_test::Sensors(joystick), (std::vector<HUX_SensorType>{HUX_SENSOR_GYRO, HUX_SENSOR_ACCEL}));
     HUX_JoystickClose(joystick);
 }
 
@@ -121,7 +122,7 @@ TEST_F(Switch, APadThatGoesIsClosedWithoutWaitingOutItsReplyWindows)
         const char *name;
         bool usb;  // unplugged; else a Bluetooth pad that falls silent and still answers
     };
-    for (const Case &c : { Case{ "unplugged", true }, Case{ "silent", false } }) {
+    for (const Case &c : {Case{"unplugged", true}, Case{"silent", false}}) {
         SCOPED_TRACE(c.name);
         SwitchPad pad(AddSwitch());
         pad.usb = c.usb;
@@ -166,12 +167,12 @@ struct IdentityCase {
 TEST_F(Switch, TheAnsweredTypeNamesTheDevice)
 {
     const IdentityCase cases[] = {
-        { 0x2009, -1, 3, "Nintendo Switch Pro Controller", 0x2009, 3, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO },
-        { 0x200E, 1, 0, "Nintendo Switch Joy-Con (L)", 0x2006, 1, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT },
-        { 0x200E, 0, 0, "Nintendo Switch Joy-Con (R)", 0x2007, 2, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT },
-        { 0x2019, -1, 3, "Nintendo N64 Controller", 0x2019, 12, HUX_CONTROLLER_TYPE_UNKNOWN },
-        { 0x2017, -1, 11, "Nintendo SNES Controller", 0x2017, 11, HUX_CONTROLLER_TYPE_UNKNOWN },
-        { 0x2007, -1, 10, "Nintendo NES Controller (R)", 0x2007, 10, HUX_CONTROLLER_TYPE_UNKNOWN },
+        {0x2009, -1, 3, "Nintendo Switch Pro Controller", 0x2009, 3, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO},
+        {0x200E, 1, 0, "Nintendo Switch Joy-Con (L)", 0x2006, 1, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT},
+        {0x200E, 0, 0, "Nintendo Switch Joy-Con (R)", 0x2007, 2, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT},
+        {0x2019, -1, 3, "Nintendo N64 Controller", 0x2019, 12, HUX_CONTROLLER_TYPE_UNKNOWN},
+        {0x2017, -1, 11, "Nintendo SNES Controller", 0x2017, 11, HUX_CONTROLLER_TYPE_UNKNOWN},
+        {0x2007, -1, 10, "Nintendo NES Controller (R)", 0x2007, 10, HUX_CONTROLLER_TYPE_UNKNOWN},
     };
     HUX_SetHint("HUX_JOYSTICK_HIDAPI_COMBINE_JOY_CONS", "0");
     for (const IdentityCase &c : cases) {
@@ -237,22 +238,22 @@ struct OpenFailure {
 TEST_F(Switch, EachFailedStepOfTheOpenHasItsText)
 {
     const OpenFailure cases[] = {
-        { "Couldn't setup USB mode",
-          [](SwitchPad &p) {
-              p.on_write = [&p](const Report &r) {
-                  if (r[0] == 0x80 && r[1] == 0x02) p.usb = false;
-              };
-          } },
-        { "Couldn't load stick calibration", [](SwitchPad &p) { p.flash.erase(0x603D); } },
-        { "Couldn't load sensor calibration", [](SwitchPad &p) { p.flash.erase(0x6020); } },
-        { "Couldn't enable vibration", [](SwitchPad &p) { p.unanswered.insert(0x48); } },
-        { "Couldn't set input mode", [](SwitchPad &p) { p.unanswered.insert(0x03); } },
-        { "Couldn't start USB reports",
-          [](SwitchPad &p) {
-              p.on_write = [&p](const Report &r) {
-                  if (r[0] == 0x01 && r[10] == 0x03) p.d.fail_writes = true;
-              };
-          } },
+        {"Couldn't setup USB mode",
+         [](SwitchPad &p) {
+             p.on_write = [&p](const Report &r) {
+                 if (r[0] == 0x80 && r[1] == 0x02) p.usb = false;
+             };
+         }},
+        {"Couldn't load stick calibration", [](SwitchPad &p) { p.flash.erase(0x603D); }},
+        {"Couldn't load sensor calibration", [](SwitchPad &p) { p.flash.erase(0x6020); }},
+        {"Couldn't enable vibration", [](SwitchPad &p) { p.unanswered.insert(0x48); }},
+        {"Couldn't set input mode", [](SwitchPad &p) { p.unanswered.insert(0x03); }},
+        {"Couldn't start USB reports",
+         [](SwitchPad &p) {
+             p.on_write = [&p](const Report &r) {
+                 if (r[0] == 0x01 && r[10] == 0x03) p.d.fail_writes = true;
+             };
+         }},
     };
     for (const OpenFailure &c : cases) {
         SCOPED_TRACE(c.error);
@@ -278,9 +279,8 @@ struct RumbleCase {
 TEST_F(Switch, RumbleStrengthsEncodeIntoBothMotors)
 {
     const RumbleCase cases[] = {
-        { 65535, 0, { 0x74, 0x00, 0x3D, 0x72 } }, { 0, 1000, { 0x74, 0x08, 0x3D, 0x40 } },
-        { 514, 514, { 0x74, 0x02, 0xBD, 0x40 } }, { 515, 515, { 0x74, 0x04, 0x3D, 0x41 } },
-        { 0, 0, { 0x00, 0x01, 0x40, 0x40 } },
+        {65535, 0, {0x74, 0x00, 0x3D, 0x72}}, {0, 1000, {0x74, 0x08, 0x3D, 0x40}}, {514, 514, {0x74, 0x02, 0xBD, 0x40}},
+        {515, 515, {0x74, 0x04, 0x3D, 0x41}}, {0, 0, {0x00, 0x01, 0x40, 0x40}},
     };
     SwitchPad pad(AddSwitch());
     Start();
@@ -291,8 +291,8 @@ TEST_F(Switch, RumbleStrengthsEncodeIntoBothMotors)
         clock.Advance(30);
         ASSERT_EQ(HUX_JoystickRumble(joystick, c.low, c.high, 0), 0) << HUX_GetError();
         Settle();
-        const Report want = { c.motor[0], c.motor[1], c.motor[2], c.motor[3],
-                              c.motor[0], c.motor[1], c.motor[2], c.motor[3] };
+        const Report want = {c.motor[0], c.motor[1], c.motor[2], c.motor[3],
+                             c.motor[0], c.motor[1], c.motor[2], c.motor[3]};
         EXPECT_EQ(LastMotors(pad), want);
         EXPECT_EQ(pad.Sent(0x10).back().size(), 64u);
     }
@@ -324,13 +324,13 @@ TEST_F(Switch, RumbleIsPacedRefreshedAndMergedPerBand)
     Settle();
     ASSERT_EQ(pad.Sent(0x10).size(), 2u);
     // Low 20000 is index 46, high 30000 index 64: neither band is lost.
-    EXPECT_EQ(LastMotors(pad), (Report{ 0x74, 0x80, 0x3D, 0x57, 0x74, 0x80, 0x3D, 0x57 }));
+    EXPECT_EQ(LastMotors(pad), (Report{0x74, 0x80, 0x3D, 0x57, 0x74, 0x80, 0x3D, 0x57}));
 
     clock.Advance(30);
     Update();
     Settle();
     ASSERT_EQ(pad.Sent(0x10).size(), 3u);
-    EXPECT_EQ(LastMotors(pad), (Report{ 0x00, 0x01, 0x40, 0x40, 0x00, 0x01, 0x40, 0x40 })) << "then the silence";
+    EXPECT_EQ(LastMotors(pad), (Report{0x00, 0x01, 0x40, 0x40, 0x00, 0x01, 0x40, 0x40})) << "then the silence";
 
     // Active rumble is sent again every 50 ms.
     clock.Advance(30);
@@ -358,7 +358,7 @@ struct HomeLightCase {
 TEST_F(Switch, TheHomeLightFollowsItsHint)
 {
     const HomeLightCase cases[] = {
-        { "0.5", 0x50 }, { "1", 0xF0 }, { "0", 0x00 }, { "false", 0x00 }, { "1.01", 0xF0 }, { "0.64", 0x60 },
+        {"0.5", 0x50}, {"1", 0xF0}, {"0", 0x00}, {"false", 0x00}, {"1.01", 0xF0}, {"0.64", 0x60},
     };
     for (const HomeLightCase &c : cases) {
         SCOPED_TRACE(c.hint);
@@ -370,7 +370,7 @@ TEST_F(Switch, TheHomeLightFollowsItsHint)
         ASSERT_NE(joystick, nullptr);
         const std::vector<Report> light = pad.Sent(0x01, 0x38);
         ASSERT_EQ(light.size(), 1u);
-        EXPECT_EQ(Report(light[0].begin() + 11, light[0].begin() + 15), (Report{ 0x01, c.level, c.level, 0x00 }));
+        EXPECT_EQ(Report(light[0].begin() + 11, light[0].begin() + 15), (Report{0x01, c.level, c.level, 0x00}));
         HUX_JoystickClose(joystick);
         HUX_QuitSubSystem(HUX_INIT_JOYSTICK);
         fake.Unplug(d);
@@ -387,7 +387,7 @@ TEST_F(Switch, PlayerLightsShowTheIndex)
     const struct {
         int index;
         uint8_t lights;
-    } cases[] = { { 5, 0x02 }, { -1, 0x00 }, { 3, 0x08 } };
+    } cases[] = {{5, 0x02}, {-1, 0x00}, {3, 0x08}};
     for (const auto &c : cases) {
         HUX_JoystickSetPlayerIndex(joystick, c.index);
         Settle();

@@ -49,8 +49,8 @@ struct LabelCase {
 TEST_F(SwitchInput, FaceButtonsByLabelOrByPosition)
 {
     const LabelCase cases[] = {
-        { "1", kNintendo, 0x2009, 0x08, A }, { "0", kNintendo, 0x2009, 0x08, B }, { "0", kNintendo, 0x2009, 0x02, Y },
-        { "1", 0x0E6F, 0x0185, 0x02, B },    { "0", 0x0E6F, 0x0185, 0x02, X },    { "0", 0x0E6F, 0x0185, 0x04, A },
+        {"1", kNintendo, 0x2009, 0x08, A}, {"0", kNintendo, 0x2009, 0x08, B}, {"0", kNintendo, 0x2009, 0x02, Y},
+        {"1", 0x0E6F, 0x0185, 0x02, B},    {"0", 0x0E6F, 0x0185, 0x02, X},    {"0", 0x0E6F, 0x0185, 0x04, A},
     };
     for (const LabelCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.labels << " " << std::hex << c.product << " " << (int)c.bits);
@@ -58,13 +58,13 @@ TEST_F(SwitchInput, FaceButtonsByLabelOrByPosition)
         HUX_Joystick *joystick = OpenPad(c.vendor, c.product);
         ASSERT_NE(joystick, nullptr);
         if (c.product == 0x0185) {
-            Send(Report{ c.bits, 0, 0x0F, 0x80, 0x80, 0x80, 0x80, 0 });
+            Send(Report{c.bits, 0, 0x0F, 0x80, 0x80, 0x80, 0x80, 0});
         } else {
             FullState state;
             state.buttons[0] = c.bits;
             Send(state);
         }
-        for (uint8_t b : { A, B, X, Y }) EXPECT_EQ(HUX_JoystickGetButton(joystick, b), b == c.button) << (int)b;
+        for (uint8_t b : {A, B, X, Y}) EXPECT_EQ(HUX_JoystickGetButton(joystick, b), b == c.button) << (int)b;
         HUX_JoystickClose(joystick);
         HUX_QuitSubSystem(HUX_INIT_JOYSTICK);
         fake.Unplug(pad->d);
@@ -80,7 +80,7 @@ TEST_F(SwitchInput, SticksReachTheEndsAtSeventyPercentAndWidenBeyond)
     const struct {
         int offset;
         int16_t x;
-    } cases[] = { { 1075, 32767 }, { -1075, -32768 }, { 0, 0 }, { 2000, 32767 }, { 1075, 13053 } };
+    } cases[] = {{1075, 32767}, {-1075, -32768}, {0, 0}, {2000, 32767}, {1075, 13053}};
     for (const auto &c : cases) {
         FullState state;
         state.sticks[0] = (uint16_t)(0x800 + c.offset);
@@ -101,7 +101,7 @@ TEST_F(SwitchInput, UnsetFlashValuesGiveTheDefaultTravel)
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
     // Centre 0x800, travel (int)(0.7 x 2048) = 1433, extents 1003.
-    for (const auto &c : { std::pair<int, int16_t>{ 1003, 32767 }, { -1003, -32768 }, { 1002, 32734 } }) {
+    for (const auto &c : {std::pair<int, int16_t>{1003, 32767}, {-1003, -32768}, {1002, 32734}}) {
         FullState state;
         state.sticks[2] = (uint16_t)(0x800 + c.first);
         Send(state);
@@ -124,11 +124,11 @@ struct JoyConCase {
 TEST_F(SwitchInput, ASingleJoyConSidewaysOrUpright)
 {
     const JoyConCase cases[] = {
-        { 0x2006, 1, false, 5, 0x01, A, HUX_CONTROLLER_AXIS_LEFTY, -32768 },
-        { 0x2006, 1, true, 5, 0x01, HUX_CONTROLLER_BUTTON_DPAD_DOWN, HUX_CONTROLLER_AXIS_LEFTX, 32767 },
-        { 0x2006, 1, false, 5, 0x80, HUX_CONTROLLER_BUTTON_PADDLE4, HUX_CONTROLLER_AXIS_LEFTY, -32768 },
-        { 0x2007, 2, false, 3, 0x02, A, HUX_CONTROLLER_AXIS_LEFTY, 32767 },
-        { 0x2007, 2, true, 3, 0x02, X, HUX_CONTROLLER_AXIS_RIGHTX, 32767 },
+        {0x2006, 1, false, 5, 0x01, A, HUX_CONTROLLER_AXIS_LEFTY, -32768},
+        {0x2006, 1, true, 5, 0x01, HUX_CONTROLLER_BUTTON_DPAD_DOWN, HUX_CONTROLLER_AXIS_LEFTX, 32767},
+        {0x2006, 1, false, 5, 0x80, HUX_CONTROLLER_BUTTON_PADDLE4, HUX_CONTROLLER_AXIS_LEFTY, -32768},
+        {0x2007, 2, false, 3, 0x02, A, HUX_CONTROLLER_AXIS_LEFTY, 32767},
+        {0x2007, 2, true, 3, 0x02, X, HUX_CONTROLLER_AXIS_RIGHTX, 32767},
     };
     for (const JoyConCase &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.product << (c.vertical ? " upright" : " sideways"));
@@ -154,8 +154,8 @@ TEST_F(SwitchInput, TheBatteryNibble)
     HUX_Joystick *joystick = OpenPad(kNintendo, 0x2009, false);
     ASSERT_NE(joystick, nullptr);
     const std::pair<uint8_t, HUX_JoystickPowerLevel> cases[] = {
-        { 0x91, HUX_JOYSTICK_POWER_WIRED }, { 0x80, HUX_JOYSTICK_POWER_FULL }, { 0x60, HUX_JOYSTICK_POWER_MEDIUM },
-        { 0x20, HUX_JOYSTICK_POWER_LOW },   { 0x10, HUX_JOYSTICK_POWER_EMPTY },
+        {0x91, HUX_JOYSTICK_POWER_WIRED}, {0x80, HUX_JOYSTICK_POWER_FULL},  {0x60, HUX_JOYSTICK_POWER_MEDIUM},
+        {0x20, HUX_JOYSTICK_POWER_LOW},   {0x10, HUX_JOYSTICK_POWER_EMPTY},
     };
     ReportTap tap;
     for (const auto &c : cases) {
@@ -236,7 +236,7 @@ TEST_F(SwitchMotion, TheIntervalIsMeasuredEveryThousandSamples)
     const struct {
         uint32_t elapsed_ms;
         uint64_t interval_us;
-    } cases[] = { { 5010, 5000 }, { 4008, 4000 }, { 0, 4000 } };
+    } cases[] = {{5010, 5000}, {4008, 4000}, {0, 4000}};
     int fill = 333;  // reports before the one that makes the count 1002
     for (const auto &c : cases) {
         SCOPED_TRACE(c.elapsed_ms);
@@ -328,17 +328,17 @@ TEST_F(SwitchInput, TheSimpleReportsHatAndSticks)
 
     const uint8_t up = HUX_CONTROLLER_BUTTON_DPAD_UP, down = HUX_CONTROLLER_BUTTON_DPAD_DOWN,
                   left = HUX_CONTROLLER_BUTTON_DPAD_LEFT, right = HUX_CONTROLLER_BUTTON_DPAD_RIGHT;
-    Send(Report{ 0x3F, 0x00, 0x00, 0x07, 0xFF, 0xBF, 0x00, 0x40, 0x00, 0x80, 0x00, 0x80 });
+    Send(Report{0x3F, 0x00, 0x00, 0x07, 0xFF, 0xBF, 0x00, 0x40, 0x00, 0x80, 0x00, 0x80});
     EXPECT_EQ(HUX_JoystickGetButton(joystick, up), 1);
     EXPECT_EQ(HUX_JoystickGetButton(joystick, left), 1);
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX), 32767) << "0x8000 + 16383";
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY), -32768) << "0x8000 - 16384, not inverted";
-    Send(Report{ 0x3F, 0x00, 0x00, 0x03, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80 });
-    for (const auto &b : { std::pair<uint8_t, int>{ up, 0 }, { down, 1 }, { left, 0 }, { right, 1 } }) {
+    Send(Report{0x3F, 0x00, 0x00, 0x03, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80});
+    for (const auto &b : {std::pair<uint8_t, int>{up, 0}, {down, 1}, {left, 0}, {right, 1}}) {
         EXPECT_EQ(HUX_JoystickGetButton(joystick, b.first), b.second) << (int)b.first;
     }
-    Send(Report{ 0x3F, 0x02, 0x00, 0x08, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80 });
-    for (uint8_t b : { up, down, left, right }) EXPECT_EQ(HUX_JoystickGetButton(joystick, b), 0) << (int)b;
+    Send(Report{0x3F, 0x02, 0x00, 0x08, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80});
+    for (uint8_t b : {up, down, left, right}) EXPECT_EQ(HUX_JoystickGetButton(joystick, b), 0) << (int)b;
     EXPECT_EQ(HUX_JoystickGetButton(joystick, A), 1);
     HUX_JoystickClose(joystick);
 }
@@ -348,13 +348,13 @@ TEST_F(SwitchInput, InputOnlySticksAreBytesAcrossTheRange)
     HUX_Joystick *joystick = OpenPad(0x0F0D, 0x00C1);
     ASSERT_NE(joystick, nullptr);
     // Each byte only when it changed: the first report moves every stick.
-    Send(Report{ 0x00, 0x00, 0x0F, 0x40, 0x40, 0x40, 0x40 });
-    Send(Report{ 0x00, 0x00, 0x0F, 0x00, 0x80, 0xFF, 0x01 });
+    Send(Report{0x00, 0x00, 0x0F, 0x40, 0x40, 0x40, 0x40});
+    Send(Report{0x00, 0x00, 0x0F, 0x00, 0x80, 0xFF, 0x01});
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX), -32768);
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY), 128);
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX), 32767);
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY), -32511);
-    Send(Report{ 0x40, 0x10, 0x0F, 0x00, 0x80, 0xFF, 0x01 });
+    Send(Report{0x40, 0x10, 0x0F, 0x00, 0x80, 0xFF, 0x01});
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT), 32767);
     EXPECT_EQ(HUX_JoystickGetButton(joystick, HUX_CONTROLLER_BUTTON_GUIDE), 1);
     HUX_JoystickClose(joystick);

@@ -61,11 +61,11 @@ struct IdentityCase {
 TEST_F(Wii, TheExtensionNamesTheDevice)
 {
     const IdentityCase cases[] = {
-        { kNothing, 0x0306, "Nintendo Wii Remote", 128, 26 },
-        { 0x0000, 0x0306, "Nintendo Wii Remote with Nunchuk", 129, 26 },
-        { 0x0101, 0x0330, "Nintendo Wii Remote with Classic Controller", 130, 26 },
-        { 0x0120, 0x0330, "Nintendo Wii U Pro Controller", 131, 15 },
-        { 0x1234, 0x0306, "Nintendo Wii Remote with Unknown Extension", 0, 26 },
+        {kNothing, 0x0306, "Nintendo Wii Remote", 128, 26},
+        {0x0000, 0x0306, "Nintendo Wii Remote with Nunchuk", 129, 26},
+        {0x0101, 0x0330, "Nintendo Wii Remote with Classic Controller", 130, 26},
+        {0x0120, 0x0330, "Nintendo Wii U Pro Controller", 131, 15},
+        {0x1234, 0x0306, "Nintendo Wii Remote with Unknown Extension", 0, 26},
     };
     for (const IdentityCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +99,7 @@ TEST_F(Wii, AnActiveMotionPlusIsResetAndNeverSwitchedOn)
         EXPECT_TRUE((address == 0xA400F0 && r[6] == 0x55) || (address == 0xA400FB && r[6] == 0x00))
             << "only the extension's initialisation, never the Motion Plus: " << std::hex << address;
     }
-    EXPECT_EQ(hux_test::Sensors(joystick), (std::vector<HUX_SensorType>{ HUX_SENSOR_ACCEL, HUX_SENSOR_ACCEL_L }));
+    EXPECT_EQ(hux_test::Sensors(joystick), (std::vector<HUX_SensorType>{HUX_SENSOR_ACCEL, HUX_SENSOR_ACCEL_L}));
     HUX_JoystickClose(joystick);
 }
 
@@ -112,7 +112,7 @@ struct ModeCase {
 TEST_F(Wii, TheReportingModeFollowsExtensionAndSensors)
 {
     const ModeCase cases[] = {
-        { kNothing, 0x0306, 0x30, 0x35 }, { 0x0000, 0x0306, 0x32, 0x35 }, { 0x0120, 0x0330, 0x3D, 0x3D } };
+        {kNothing, 0x0306, 0x30, 0x35}, {0x0000, 0x0306, 0x32, 0x35}, {0x0120, 0x0330, 0x3D, 0x3D}};
     for (const ModeCase &c : cases) {
         SCOPED_TRACE(c.extension);
         WiiRemote &remote = AddRemote(c.extension, c.product);
@@ -137,7 +137,7 @@ TEST_F(Wii, TheNunchukStickLearnsItsCentre)
     HUX_Joystick *joystick = Open();
     ASSERT_NE(joystick, nullptr);
     const auto Stick = [&](uint8_t x, uint8_t y) {
-        remote.d.Input(WiiRemote::Padded({ 0x32, 0, 0, x, y, 0, 0, 0, 0x03 }));
+        remote.d.Input(WiiRemote::Padded({0x32, 0, 0, x, y, 0, 0, 0, 0x03}));
         Update();
     };
     Stick(128, 128);
@@ -145,14 +145,14 @@ TEST_F(Wii, TheNunchukStickLearnsItsCentre)
     const struct {
         uint8_t value;
         int16_t x, y;
-    } cases[] = { { 133, 0, 0 }, { 215, 32767, -32768 }, { 40, -32768, 32767 }, { 128, 0, 0 } };
+    } cases[] = {{133, 0, 0}, {215, 32767, -32768}, {40, -32768, 32767}, {128, 0, 0}};
     for (const auto &c : cases) {
         Stick(c.value, c.value);
         EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX), c.x) << (int)c.value;
         EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY), c.y) << (int)c.value;
     }
     // C and Z are active low.
-    remote.d.Input(WiiRemote::Padded({ 0x32, 0, 0, 128, 128, 0, 0, 0, 0x00 }));
+    remote.d.Input(WiiRemote::Padded({0x32, 0, 0, 128, 128, 0, 0, 0, 0x00}));
     Update();
     EXPECT_EQ(HUX_JoystickGetButton(joystick, HUX_CONTROLLER_BUTTON_LEFTSHOULDER), 1);
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT), 32767);
@@ -160,7 +160,7 @@ TEST_F(Wii, TheNunchukStickLearnsItsCentre)
     // A report in another mode than wanted is decoded and asks once more.
     EnableSensors(joystick, true);
     const size_t requests = (Settle(), remote.Sent(0x12).size());
-    remote.d.Input(WiiRemote::Padded({ 0x32, 0x08, 0, 128, 128, 0, 0, 0, 0x03 }));
+    remote.d.Input(WiiRemote::Padded({0x32, 0x08, 0, 128, 128, 0, 0, 0, 0x03}));
     Update();
     EXPECT_EQ(HUX_JoystickGetButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_UP), 1);
     Settle();
@@ -189,12 +189,12 @@ TEST_F(Wii, LightsCarryThePlayerAndTheRumbleBit)
     EXPECT_EQ(HUX_JoystickRumble(joystick, 1, 0, 0), 0);
     EXPECT_EQ(HUX_JoystickRumble(joystick, 2, 0, 0), 0);
     Settle();
-    EXPECT_EQ(remote.Sent(0x10), (std::vector<Report>{ { 0x10, 0x01 } }));
+    EXPECT_EQ(remote.Sent(0x10), (std::vector<Report>{{0x10, 0x01}}));
     HUX_JoystickSetPlayerIndex(joystick, 2);
     EXPECT_EQ(Lights(), 0x41);
     EXPECT_EQ(HUX_JoystickRumble(joystick, 0, 0, 0), 0);
     Settle();
-    EXPECT_EQ(remote.Sent(0x10), (std::vector<Report>{ { 0x10, 0x01 }, { 0x10, 0x00 } }));
+    EXPECT_EQ(remote.Sent(0x10), (std::vector<Report>{{0x10, 0x01}, {0x10, 0x00}}));
     HUX_SetHint("HUX_JOYSTICK_HIDAPI_WII_PLAYER_LED", "0");
     EXPECT_EQ(Lights(), 0x00);
     HUX_JoystickClose(joystick);
@@ -203,8 +203,8 @@ TEST_F(Wii, LightsCarryThePlayerAndTheRumbleBit)
 TEST_F(Wii, BatteryLevels)
 {
     const std::pair<uint8_t, HUX_JoystickPowerLevel> remote_cases[] = {
-        { 0xB3, HUX_JOYSTICK_POWER_FULL }, { 0xB2, HUX_JOYSTICK_POWER_MEDIUM }, { 0x34, HUX_JOYSTICK_POWER_MEDIUM },
-        { 0x33, HUX_JOYSTICK_POWER_LOW },  { 0x0E, HUX_JOYSTICK_POWER_LOW },    { 0x0D, HUX_JOYSTICK_POWER_EMPTY },
+        {0xB3, HUX_JOYSTICK_POWER_FULL}, {0xB2, HUX_JOYSTICK_POWER_MEDIUM}, {0x34, HUX_JOYSTICK_POWER_MEDIUM},
+        {0x33, HUX_JOYSTICK_POWER_LOW},  {0x0E, HUX_JOYSTICK_POWER_LOW},    {0x0D, HUX_JOYSTICK_POWER_EMPTY},
     };
     WiiRemote &remote = AddRemote(kNothing);
     Start();
@@ -221,15 +221,15 @@ TEST_F(Wii, BatteryLevels)
     fake.Unplug(remote.d);
 
     const std::pair<uint8_t, HUX_JoystickPowerLevel> pro_cases[] = {
-        { 0x08, HUX_JOYSTICK_POWER_WIRED }, { 0x4C, HUX_JOYSTICK_POWER_FULL }, { 0x1C, HUX_JOYSTICK_POWER_LOW },
-        { 0x2C, HUX_JOYSTICK_POWER_MEDIUM }, { 0x0C, HUX_JOYSTICK_POWER_EMPTY },
+        {0x08, HUX_JOYSTICK_POWER_WIRED},  {0x4C, HUX_JOYSTICK_POWER_FULL},  {0x1C, HUX_JOYSTICK_POWER_LOW},
+        {0x2C, HUX_JOYSTICK_POWER_MEDIUM}, {0x0C, HUX_JOYSTICK_POWER_EMPTY},
     };
     WiiRemote &pro = AddRemote(0x0120, 0x0330);
     Start();
     joystick = Open();
     ASSERT_NE(joystick, nullptr);
     for (const auto &c : pro_cases) {
-        Report r = { 0x3D, 0xD0, 0x07, 0xD0, 0x07, 0xD0, 0x07, 0xD0, 0x07, 0xFF, 0xFF, c.first };
+        Report r = {0x3D, 0xD0, 0x07, 0xD0, 0x07, 0xD0, 0x07, 0xD0, 0x07, 0xFF, 0xFF, c.first};
         pro.d.Input(WiiRemote::Padded(r));
         Update();
         EXPECT_EQ(HUX_JoystickCurrentPowerLevel(joystick), c.second) << std::hex << (int)c.first;

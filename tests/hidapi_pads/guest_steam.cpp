@@ -37,15 +37,15 @@ bool PumpUntil(const std::function<bool()> &done, int timeout_ms = hux_test::DEV
 // Report 3 of 19 vendor bytes, in and as a feature.
 Bytes SteamDescriptor()
 {
-    return { 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
-             0x95, 0x13, 0x09, 0x02, 0x81, 0x02, 0x09, 0x03, 0xB1, 0x02, 0xC0 };
+    return {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03, 0x15, 0x00, 0x26, 0xFF, 0x00,
+            0x75, 0x08, 0x95, 0x13, 0x09, 0x02, 0x81, 0x02, 0x09, 0x03, 0xB1, 0x02, 0xC0};
 }
 
 // A one-segment message as the 20-byte report that carries it.
 Bytes Segment(Bytes message)
 {
     message.resize(18, 0);
-    message.insert(message.begin(), { 0x03, 0xC0 });
+    message.insert(message.begin(), {0x03, 0xC0});
     return message;
 }
 
@@ -79,7 +79,7 @@ TEST(GuestSteam, ResetStateAndRestoreOverHidraw)
     UhidDevice pad(desc);
     ASSERT_TRUE(pad.ok()) << strerror(errno);
     // The attribute answer without its report id: the HID layer puts it back.
-    pad.Answer(0x03, { 0xC0, 0x83, 0x05, 0x0B, 0x10, 0x27, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    pad.Answer(0x03, {0xC0, 0x83, 0x05, 0x0B, 0x10, 0x27, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 
     ASSERT_TRUE(PumpUntil([&] { return !pad.HidrawNode().empty(); })) << "no hidraw node for 28DE:1106";
     ASSERT_TRUE(PumpUntil([] { return HUX_NumJoysticks() == 1; })) << "not announced";
@@ -89,21 +89,21 @@ TEST(GuestSteam, ResetStateAndRestoreOverHidraw)
     HUX_Joystick *joystick = HUX_JoystickOpen(0);
     ASSERT_NE(joystick, nullptr) << HUX_GetError();
     EXPECT_EQ(FeaturesFrom(pad, 0),
-              (std::vector<Bytes>{ Segment({ 0x83 }), Segment({ 0x81 }), Segment({ 0x8E, 0x00 }),
-                                   Segment({ 0x87, 0x0C, 0x31, 0x02, 0x00, 0x07, 0x07, 0x00, 0x08, 0x07, 0x00, 0x18,
-                                             0x00, 0x00 }) }));
+              (std::vector<Bytes>{
+                  Segment({0x83}), Segment({0x81}), Segment({0x8E, 0x00}),
+                  Segment({0x87, 0x0C, 0x31, 0x02, 0x00, 0x07, 0x07, 0x00, 0x08, 0x07, 0x00, 0x18, 0x00, 0x00})}));
     ASSERT_EQ(joystick->nsensors, 2);
     EXPECT_FLOAT_EQ(joystick->sensors[0].rate, 100.0f) << "the interval of the repaired answer";
 
     HUX_LockJoysticks();
     EXPECT_EQ(joystick->driver->SetSensorsEnabled(joystick, HUX_TRUE), 0) << HUX_GetError();
     HUX_UnlockJoysticks();
-    EXPECT_EQ(FeaturesFrom(pad, 4), (std::vector<Bytes>{ Segment({ 0x87, 0x03, 0x30, 0x18, 0x00 }) }));
+    EXPECT_EQ(FeaturesFrom(pad, 4), (std::vector<Bytes>{Segment({0x87, 0x03, 0x30, 0x18, 0x00})}));
 
     // Buttons (A), the left stick, the left pad touched and pushed up, the
     // right pad, then the accelerometer and gyroscope.
     ReportTap tap;
-    Bytes state = { 0x94, 0x0F, 0x80, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    Bytes state = {0x94, 0x0F, 0x80, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     Put16(state, 5, 1000);    // left stick x
     Put16(state, 7, -2000);   // left stick y
     Put16(state, 11, 20000);  // left pad y
@@ -113,8 +113,8 @@ TEST(GuestSteam, ResetStateAndRestoreOverHidraw)
     Put16(message, 17, 4096);   // accel x
     Put16(message, 23, -8192);  // gyro x
     Bytes first(message.begin(), message.begin() + 18), second(message.begin() + 18, message.end());
-    first.insert(first.begin(), { 0x03, 0x80 });
-    second.insert(second.begin(), { 0x03, 0xC1 });
+    first.insert(first.begin(), {0x03, 0x80});
+    second.insert(second.begin(), {0x03, 0xC1});
     ASSERT_TRUE(pad.Input(first));
     ASSERT_TRUE(pad.Input(second));
     EXPECT_TRUE(PumpUntil([&] { return HUX_JoystickGetButton(joystick, 0) == 1; })) << "no state decoded";
@@ -132,8 +132,8 @@ TEST(GuestSteam, ResetStateAndRestoreOverHidraw)
     EXPECT_TRUE(accel);
 
     HUX_JoystickClose(joystick);
-    EXPECT_EQ(FeaturesFrom(pad, 5), (std::vector<Bytes>{ Segment({ 0x85 }), Segment({ 0x8E, 0x00 }),
-                                                         Segment({ 0x87, 0x03, 0x08, 0x00, 0x00 }) }));
+    EXPECT_EQ(FeaturesFrom(pad, 5),
+              (std::vector<Bytes>{Segment({0x85}), Segment({0x8E, 0x00}), Segment({0x87, 0x03, 0x08, 0x00, 0x00})}));
     pad.Destroy();
     EXPECT_TRUE(PumpUntil([] { return HUX_NumJoysticks() == 0; }));
     HUX_Quit();

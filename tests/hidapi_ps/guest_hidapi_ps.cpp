@@ -32,7 +32,10 @@ using hux_test::UhidReceived;
 
 bool PumpUntil(const std::function<bool()> &done, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 {
-    const auto step = [] { HUX_GameControllerUpdate(); TakeAll(); };
+    const auto step = [] {
+        HUX_GameControllerUpdate();
+        TakeAll();
+    };
     step();
     return hux_test::WaitFor(done, step, timeout_ms, 5);
 }
@@ -51,7 +54,8 @@ std::string DriverOf(const std::string &hidraw)
 // thread that sends its state as 78-byte reports 0x31.
 class BluetoothPS5 {
 public:
-    BluetoothPS5() : pad_(Desc())
+    BluetoothPS5()
+        : pad_(Desc())
     {
         state_.assign(72, 0);
         state_[0] = state_[1] = state_[2] = state_[3] = 0x80;
@@ -117,11 +121,11 @@ private:
         desc.answers[0x05] = hux_test::WithCRC(calibration, 0xA3);
         // Vendor reports: input 0x31 and 0x01, output 0x31, features 0x05,
         // 0x09 and 0x20.
-        desc.descriptor = { 0x05, 0x01, 0x09, 0x05, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x30, 0x15, 0x00, 0x26, 0xFF,
-                            0x00, 0x75, 0x08, 0x95, 0x09, 0x81, 0x02, 0x06, 0x00, 0xFF, 0x85, 0x31, 0x09, 0x20,
-                            0x95, 0x4D, 0x81, 0x02, 0x85, 0x31, 0x09, 0x21, 0x95, 0x4D, 0x91, 0x02, 0x85, 0x05,
-                            0x09, 0x22, 0x95, 0x28, 0xB1, 0x02, 0x85, 0x09, 0x09, 0x23, 0x95, 0x13, 0xB1, 0x02,
-                            0x85, 0x20, 0x09, 0x24, 0x95, 0x3F, 0xB1, 0x02, 0xC0 };
+        desc.descriptor = {0x05, 0x01, 0x09, 0x05, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x30, 0x15, 0x00, 0x26,
+                           0xFF, 0x00, 0x75, 0x08, 0x95, 0x09, 0x81, 0x02, 0x06, 0x00, 0xFF, 0x85, 0x31,
+                           0x09, 0x20, 0x95, 0x4D, 0x81, 0x02, 0x85, 0x31, 0x09, 0x21, 0x95, 0x4D, 0x91,
+                           0x02, 0x85, 0x05, 0x09, 0x22, 0x95, 0x28, 0xB1, 0x02, 0x85, 0x09, 0x09, 0x23,
+                           0x95, 0x13, 0xB1, 0x02, 0x85, 0x20, 0x09, 0x24, 0x95, 0x3F, 0xB1, 0x02, 0xC0};
         return desc;
     }
     Bytes Report(const Bytes &state)
@@ -148,8 +152,8 @@ private:
     UhidDevice pad_;
     std::mutex mutex_;
     Bytes state_;
-    std::atomic<uint32_t> timestamp_{ 1000000 };
-    std::atomic<bool> stop_{ false };
+    std::atomic<uint32_t> timestamp_{1000000};
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
@@ -188,13 +192,13 @@ TEST(GuestPS5, ABluetoothPadServedBesideTheKernelDriver)
 
     // Sticks, a button, a finger, motion.
     pad.Set([](Bytes &s) {
-        s[0] = 0xFF;      // left X
-        s[3] = 0x00;      // right Y
-        s[5] = 0xFF;      // right trigger
-        s[7] = 0x28;      // A, d-pad released
-        Put16(s, 15, 1024);  // gyro X
-        Put16(s, 21, 8192);  // accelerometer X
-        const uint8_t point[] = { 0x01, 0x80, 0x07, 0x42 };  // X 1920, Y 1056
+        s[0] = 0xFF;                                       // left X
+        s[3] = 0x00;                                       // right Y
+        s[5] = 0xFF;                                       // right trigger
+        s[7] = 0x28;                                       // A, d-pad released
+        Put16(s, 15, 1024);                                // gyro X
+        Put16(s, 21, 8192);                                // accelerometer X
+        const uint8_t point[] = {0x01, 0x80, 0x07, 0x42};  // X 1920, Y 1056
         std::copy(std::begin(point), std::end(point), s.begin() + 32);
     });
     EXPECT_TRUE(PumpUntil([&] { return HUX_GameControllerGetButton(controller, HUX_CONTROLLER_BUTTON_A) == 1; }));
@@ -258,7 +262,7 @@ TEST(GuestPS5, ABluetoothPadServedBesideTheKernelDriver)
     const std::vector<Bytes> reports = LibraryReports(pad.Received());
     if (light_at) {
         const Bytes &light = reports[light_at - 1];
-        EXPECT_EQ(Bytes(light.begin() + 2 + 44, light.begin() + 2 + 47), (Bytes{ 0x11, 0x22, 0x33 }));
+        EXPECT_EQ(Bytes(light.begin() + 2 + 44, light.begin() + 2 + 47), (Bytes{0x11, 0x22, 0x33}));
         EXPECT_EQ(hux_test::WithCRC(light, 0xA2), light);
     }
 
@@ -276,9 +280,9 @@ TEST(GuestPS3, ACompatiblePadGoesToTheCompatibleDriver)
     desc.product = 0x0214;
     desc.bus = 0x05;
     // 27 input bytes and 8 feature bytes, without report ids.
-    desc.descriptor = { 0x05, 0x01, 0x09, 0x05, 0xA1, 0x01, 0x06, 0x00, 0xFF, 0x09, 0x20, 0x15, 0x00, 0x26,
-                        0xFF, 0x00, 0x75, 0x08, 0x95, 0x1B, 0x81, 0x02, 0x09, 0x21, 0x95, 0x08, 0xB1, 0x02, 0xC0 };
-    desc.answers[0x03] = { 0x03, 0x00, 0x26, 0x00, 0x00, 0x00, 0x00, 0x00 };
+    desc.descriptor = {0x05, 0x01, 0x09, 0x05, 0xA1, 0x01, 0x06, 0x00, 0xFF, 0x09, 0x20, 0x15, 0x00, 0x26, 0xFF,
+                       0x00, 0x75, 0x08, 0x95, 0x1B, 0x81, 0x02, 0x09, 0x21, 0x95, 0x08, 0xB1, 0x02, 0xC0};
+    desc.answers[0x03] = {0x03, 0x00, 0x26, 0x00, 0x00, 0x00, 0x00, 0x00};
     UhidDevice pad(desc);
     ASSERT_TRUE(pad.ok()) << strerror(errno);
     ASSERT_TRUE(PumpUntil([] { return HUX_NumJoysticks() == 1; })) << "not announced";

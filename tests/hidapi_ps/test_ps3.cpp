@@ -53,7 +53,8 @@ protected:
         PsTest::TearDown();
         HUX_LogSetOutputFunction(saved_output_, saved_userdata_);
     }
-    FakeHidDevice &Pad(uint16_t vendor = SONY, uint16_t product = DS3, const std::wstring &name = L"PLAYSTATION(R)3 Controller")
+    FakeHidDevice &Pad(uint16_t vendor = SONY, uint16_t product = DS3,
+                       const std::wstring &name = L"PLAYSTATION(R)3 Controller")
     {
         FakeHidDevice &pad = fake.Add(vendor, product, name);
         pad.feature_answers[0xF2] = Report(17, 0xF2);
@@ -63,7 +64,7 @@ protected:
     FakeHidDevice &ThirdPartyPad()
     {
         FakeHidDevice &pad = fake.Add(0x0E6F, 0x0214, L"Afterglow PS3 Controller");
-        pad.feature_answers[0x03] = { 0x03, 0x00, 0x26, 0, 0, 0, 0, 0 };
+        pad.feature_answers[0x03] = {0x03, 0x00, 0x26, 0, 0, 0, 0, 0};
         return pad;
     }
     // The effects reports written, keeping only the 49-byte ones.
@@ -90,13 +91,13 @@ TEST_F(PS3, TheHandshakeStartsThePadOrFailsWithItsRead)
         bool one_byte_write;
         const char *log;
     } cases[] = {
-        { "DS3", SONY, DS3, L"PLAYSTATION(R)3 Controller", 0, true, nullptr },
-        { "ShanWan by name", SONY, DS3, L"ShanWan PS3 Pad", 0, false, nullptr },
-        { "ShanWan by vendor", 0x2563, 0x0523, L"PS3 Pad", 0, false, nullptr },
-        { "no 0xF2", SONY, DS3, L"PLAYSTATION(R)3 Controller", 0xF2, false,
-          "HIDAPI_DriverPS3_InitDevice(): Couldn't read feature report 0xf2" },
-        { "no 0xF5", SONY, DS3, L"PLAYSTATION(R)3 Controller", 0xF5, false,
-          "HIDAPI_DriverPS3_InitDevice(): Couldn't read feature report 0xf5" },
+        {"DS3", SONY, DS3, L"PLAYSTATION(R)3 Controller", 0, true, nullptr},
+        {"ShanWan by name", SONY, DS3, L"ShanWan PS3 Pad", 0, false, nullptr},
+        {"ShanWan by vendor", 0x2563, 0x0523, L"PS3 Pad", 0, false, nullptr},
+        {"no 0xF2", SONY, DS3, L"PLAYSTATION(R)3 Controller", 0xF2, false,
+         "HIDAPI_DriverPS3_InitDevice(): Couldn't read feature report 0xf2"},
+        {"no 0xF5", SONY, DS3, L"PLAYSTATION(R)3 Controller", 0xF5, false,
+         "HIDAPI_DriverPS3_InitDevice(): Couldn't read feature report 0xf5"},
     };
     for (const auto &c : cases) {
         log_lines.clear();
@@ -109,9 +110,10 @@ TEST_F(PS3, TheHandshakeStartsThePadOrFailsWithItsRead)
         std::vector<hux_test::HidLogEntry> log = pad.Log();
         ASSERT_FALSE(log.empty()) << c.name;
         EXPECT_EQ(log[0].call, HidCall::SendFeature);
-        EXPECT_EQ(log[0].data, (Report{ 0xF4, 0x42, 0x03, 0x00, 0x00 }));
+        EXPECT_EQ(log[0].data, (Report{0xF4, 0x42, 0x03, 0x00, 0x00}));
         bool wrote_one_byte = false;
-        for (const auto &e : log) wrote_one_byte = wrote_one_byte || (e.call == HidCall::Write && e.data == Report{ 0xF5 });
+        for (const auto &e : log)
+            wrote_one_byte = wrote_one_byte || (e.call == HidCall::Write && e.data == Report{0xF5});
         EXPECT_EQ(wrote_one_byte, c.one_byte_write) << c.name;
         if (c.log) {
             EXPECT_EQ(HUX_NumJoysticks(), 0) << c.name;
@@ -139,7 +141,7 @@ TEST_F(PS3, TheEffectsReportCarriesMotorsAndPlayerLEDs)
     const struct {
         int player;
         uint8_t mask;
-    } leds[] = { { 0, 0x02 }, { 3, 0x10 }, { 4, 0x02 }, { -1, 0x01 }, { -5, 0x01 } };
+    } leds[] = {{0, 0x02}, {3, 0x10}, {4, 0x02}, {-1, 0x01}, {-5, 0x01}};
     HUX_HIDAPI_Device *device = Record(pad);
     for (const auto &l : leds) {
         HUX_HIDAPI_DriverPS3.SetDevicePlayerIndex(device, device->joysticks[0], l.player);
@@ -152,10 +154,10 @@ TEST_F(PS3, TheEffectsReportCarriesMotorsAndPlayerLEDs)
     std::vector<Report> written = EffectsReports(pad);
     ASSERT_EQ(written.size(), 1u);
     Report expected(49, 0);
-    const uint8_t head[] = { 0x01, 0x01, 0xFF, 0x00, 0xFF, 0x12, 0, 0, 0, 0, 0x01 };
+    const uint8_t head[] = {0x01, 0x01, 0xFF, 0x00, 0xFF, 0x12, 0, 0, 0, 0, 0x01};
     std::copy(std::begin(head), std::end(head), expected.begin());
     for (int i = 0; i < 4; ++i) {
-        const uint8_t timing[] = { 0xFF, 0x27, 0x10, 0x00, 0x32 };
+        const uint8_t timing[] = {0xFF, 0x27, 0x10, 0x00, 0x32};
         std::copy(std::begin(timing), std::end(timing), expected.begin() + 11 + 5 * i);
     }
     EXPECT_EQ(written[0], expected) << "a high strength under 256 leaves that motor off";
@@ -176,17 +178,17 @@ TEST_F(PS3, TheFirstReportOfAnOpenSendsTheEffectsOnce)
     Start(true);
     HUX_Joystick *joystick = Open();
     EffectsReports(pad);
-    Feed(pad, { StateReport() });
+    Feed(pad, {StateReport()});
     EXPECT_EQ(EffectsReports(pad).size(), 1u);
-    Feed(pad, { StateReport(), StateReport() });
+    Feed(pad, {StateReport(), StateReport()});
     EXPECT_TRUE(EffectsReports(pad).empty());
 
     HUX_JoystickClose(joystick);
     Open();
     EffectsReports(pad);
-    Feed(pad, { StateReport(10) });
+    Feed(pad, {StateReport(10)});
     EXPECT_TRUE(EffectsReports(pad).empty()) << "a dropped report does not count";
-    Feed(pad, { StateReport() });
+    Feed(pad, {StateReport()});
     EXPECT_EQ(EffectsReports(pad).size(), 1u) << "again after the next open";
 }
 
@@ -199,23 +201,23 @@ TEST_F(PS3, FullReportsDecodeButtonsPressureAndTheAccelerometer)
     ASSERT_EQ(HUX_GameControllerSetSensorEnabled(controller, HUX_SENSOR_ACCEL, HUX_TRUE), 0) << HUX_GetError();
 
     Report report = StateReport();
-    report[2] = 0x10;  // d-pad up
-    report[3] = 0x40;  // A
-    report[4] = 0x01;  // guide
-    report[24] = 0xFF; // pressure of A
+    report[2] = 0x10;   // d-pad up
+    report[3] = 0x40;   // A
+    report[4] = 0x01;   // guide
+    report[24] = 0xFF;  // pressure of A
     report[14] = 0x00;
-    report[18] = 0xFF; // left trigger
+    report[18] = 0xFF;                     // left trigger
     report[41] = 0x02, report[42] = 0x72;  // X: (626 - 511) / 113
     report[43] = 0x01, report[44] = 0xFF;  // Z: 0
     report[45] = 0x02, report[46] = 0x72;  // Y: negated
     tap.Clear();
-    Feed(pad, { report });
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 0), (std::vector<int>{ 1 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 11), (std::vector<int>{ 1 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 5), (std::vector<int>{ 1 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 4), (std::vector<int>{ 32767 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 6), (std::vector<int>{ 32767 })) << "pressure of A";
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 12), (std::vector<int>{ -32768 })) << "pressure of up";
+    Feed(pad, {report});
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 0), (std::vector<int>{1}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 11), (std::vector<int>{1}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 5), (std::vector<int>{1}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 4), (std::vector<int>{32767}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 6), (std::vector<int>{32767})) << "pressure of A";
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 12), (std::vector<int>{-32768})) << "pressure of up";
     EXPECT_EQ(Reports(HUX_JOYSTICK_REPORT_AXIS).size(), 16u);
     const std::vector<HUX_JoystickReport> samples = Reports(HUX_JOYSTICK_REPORT_SENSOR);
     ASSERT_EQ(samples.size(), 1u);
@@ -227,17 +229,17 @@ TEST_F(PS3, FullReportsDecodeButtonsPressureAndTheAccelerometer)
     const struct {
         size_t size;
         bool decoded, sample;
-    } lengths[] = { { 25, false, false }, { 26, true, false }, { 46, true, false }, { 47, true, true } };
+    } lengths[] = {{25, false, false}, {26, true, false}, {46, true, false}, {47, true, true}};
     for (const auto &l : lengths) {
         tap.Clear();
-        Feed(pad, { StateReport(l.size) });
+        Feed(pad, {StateReport(l.size)});
         EXPECT_EQ(Reports(HUX_JOYSTICK_REPORT_AXIS).size(), l.decoded ? 16u : 0u) << l.size;
         EXPECT_EQ(Reports(HUX_JOYSTICK_REPORT_SENSOR).size(), l.sample ? 1u : 0u) << l.size;
     }
     Report skipped = StateReport();
     skipped[1] = 0xFF;
     tap.Clear();
-    Feed(pad, { skipped });
+    Feed(pad, {skipped});
     EXPECT_TRUE(tap.Reports().empty());
     HUX_GameControllerClose(controller);
 }
@@ -247,20 +249,20 @@ TEST_F(PS3, MiniReportsGiveDigitalTriggers)
     FakeHidDevice &pad = Pad();
     Start(true);
     Open();
-    const Report rest = { 0x80, 0x80, 0x80, 0x80, 0x08, 0x00, 0x00 };
-    Feed(pad, { rest });
+    const Report rest = {0x80, 0x80, 0x80, 0x80, 0x08, 0x00, 0x00};
+    Feed(pad, {rest});
     tap.Clear();
     Report pressed = rest;
     pressed[5] = 0x04;
     pressed[4] = 0x42;  // A and d-pad right
     pressed[2] = 0xFF;  // left X
-    Feed(pad, { pressed });
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 4), (std::vector<int>{ 32767 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 5), (std::vector<int>{ -32768 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 0), (std::vector<int>{ 32767 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 0), (std::vector<int>{ 1 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 14), (std::vector<int>{ 1 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 9), (std::vector<int>{ 0 }));
+    Feed(pad, {pressed});
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 4), (std::vector<int>{32767}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 5), (std::vector<int>{-32768}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 0), (std::vector<int>{32767}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 0), (std::vector<int>{1}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 14), (std::vector<int>{1}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 9), (std::vector<int>{0}));
     EXPECT_TRUE(Values(HUX_JOYSTICK_REPORT_AXIS, 6).empty()) << "no pressure axes";
 }
 
@@ -269,11 +271,11 @@ TEST_F(PS3, CompatiblePadsAreTakenOnceTheirHandleIsOpen)
     // Asked without a device it takes the vendor; with a closed handle, no.
     HUX_HIDAPI_Device closed{};
     EXPECT_TRUE(HUX_HIDAPI_DriverPS3ThirdParty.IsSupportedDevice(nullptr, "", HUX_CONTROLLER_TYPE_UNKNOWN, 0x0E6F,
-                                                                  0x0214, 0, -1, 0, 0, 0));
+                                                                 0x0214, 0, -1, 0, 0, 0));
     EXPECT_FALSE(HUX_HIDAPI_DriverPS3ThirdParty.IsSupportedDevice(&closed, "", HUX_CONTROLLER_TYPE_UNKNOWN, 0x0E6F,
-                                                                   0x0214, 0, -1, 0, 0, 0));
+                                                                  0x0214, 0, -1, 0, 0, 0));
     EXPECT_FALSE(HUX_HIDAPI_DriverPS3ThirdParty.IsSupportedDevice(nullptr, "", HUX_CONTROLLER_TYPE_UNKNOWN, 0x1234,
-                                                                   0x0214, 0, -1, 0, 0, 0));
+                                                                  0x0214, 0, -1, 0, 0, 0));
 
     FakeHidDevice &pad = ThirdPartyPad();
     Start(true);
@@ -292,12 +294,12 @@ TEST_F(PS3, CompatiblePadsAreTakenOnceTheirHandleIsOpen)
     Report longer = report;
     longer.push_back(0);
     tap.Clear();
-    Feed(pad, { longer });
+    Feed(pad, {longer});
     EXPECT_TRUE(tap.Reports().empty()) << "28 bytes";
-    Feed(pad, { report });
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 6), (std::vector<int>{ 32767 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 0), (std::vector<int>{ 1 }));
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 12), (std::vector<int>{ 1 }));
+    Feed(pad, {report});
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 6), (std::vector<int>{32767}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 0), (std::vector<int>{1}));
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 12), (std::vector<int>{1}));
     EXPECT_TRUE(pad.Logged(HidCall::Write).empty()) << "no output at all";
 }
 

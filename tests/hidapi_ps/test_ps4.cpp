@@ -15,8 +15,8 @@ using hux_test::HidCall;
 using hux_test::PsTest;
 using hux_test::Put16;
 using hux_test::Report;
-using hux_test::UsbReport;
 using hux_test::TakeAll;
+using hux_test::UsbReport;
 using hux_test::WithCRC;
 
 constexpr uint16_t SONY = 0x054C, PS4_PAD = 0x09CC, ADAPTER = 0x0BA0;
@@ -43,7 +43,7 @@ Report BtReport(const Report &state, uint8_t id = 0x11)
 // The address report naming aa-bb-cc-dd-ee-ff.
 Report AddressReport()
 {
-    return { 0x12, 0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    return {0x12, 0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 }
 
 // The Bluetooth effects reports among what was written (no keep-alives).
@@ -81,7 +81,7 @@ protected:
     HUX_Joystick *OpenEnhancedBt(FakeHidDevice &pad)
     {
         HUX_Joystick *joystick = Open();
-        Feed(pad, { BtReport(RestState()) });
+        Feed(pad, {BtReport(RestState())});
         TakeWritten(pad);
         tap.Clear();
         return joystick;
@@ -103,17 +103,17 @@ TEST_F(PS4, OnlyReportsThatPassTheirTestsAreDecoded)
         Report report;
         bool decoded;
     } cases[] = {
-        { "64 bytes", UsbReport(RestState()), true },
-        { "63 bytes", UsbReport(RestState(), 63), false },
-        { "no pad behind it", no_pad, false },
-        { "another id", Report(64, 0x02), false },
+        {"64 bytes", UsbReport(RestState()), true},
+        {"63 bytes", UsbReport(RestState(), 63), false},
+        {"no pad behind it", no_pad, false},
+        {"another id", Report(64, 0x02), false},
     };
     uint8_t x = 0;
     for (const auto &c : cases) {
         Report report = c.report;
         if (report[0] == 0x01) report[1] = ++x;
         tap.Clear();
-        Feed(usb, { report });
+        Feed(usb, {report});
         EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 0).size(), c.decoded ? 1u : 0u) << c.name;
     }
 }
@@ -142,15 +142,15 @@ TEST_F(PS4, BluetoothReportsNeedTheirFlagAndCRC)
         Report report;
         bool decoded;
     } cases[] = {
-        { "one byte changed", changed, false },
-        { "flag bit clear", no_flag, false },
-        { "77 bytes", short_report, false },
-        { "good CRC", BtReport(state), true },
-        { "report 0x19", BtReport(RestState(), 0x19), true },
+        {"one byte changed", changed, false},
+        {"flag bit clear", no_flag, false},
+        {"77 bytes", short_report, false},
+        {"good CRC", BtReport(state), true},
+        {"report 0x19", BtReport(RestState(), 0x19), true},
     };
     for (const auto &c : cases) {
         tap.Clear();
-        Feed(pad, { c.report });
+        Feed(pad, {c.report});
         EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 0).size(), c.decoded ? 1u : 0u) << c.name;
     }
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 0x80 * 257 - 32768) << "the last report rests";
@@ -168,13 +168,16 @@ TEST_F(PS4, AStateBlockDecodesToButtonsAxesBatteryAndTouch)
         uint8_t direction;
         std::vector<int> down_up_right_left;
     } dpad[] = {
-        { 0x03, { 1, 0, 1, 0 } }, { 0x07, { 0, 1, 0, 1 } }, { 0x00, { 0, 1, 0, 0 } }, { 0x08, { 0, 0, 0, 0 } },
+        {0x03, {1, 0, 1, 0}},
+        {0x07, {0, 1, 0, 1}},
+        {0x00, {0, 1, 0, 0}},
+        {0x08, {0, 0, 0, 0}},
     };
     for (const auto &d : dpad) {
         Report state = RestState();
         state[4] = d.direction;
         tap.Clear();
-        Feed(pad, { BtReport(state) });
+        Feed(pad, {BtReport(state)});
         std::vector<int> got;
         for (const HUX_JoystickReport &r : Reports(HUX_JOYSTICK_REPORT_BUTTON)) {
             if (r.index >= 11 && r.index <= 14) got.push_back(r.value);
@@ -183,7 +186,7 @@ TEST_F(PS4, AStateBlockDecodesToButtonsAxesBatteryAndTouch)
         for (const HUX_JoystickReport &r : Reports(HUX_JOYSTICK_REPORT_BUTTON)) {
             if (r.index >= 11 && r.index <= 14) order.push_back(r.index);
         }
-        EXPECT_EQ(order, (std::vector<int>{ 12, 11, 14, 13 }));
+        EXPECT_EQ(order, (std::vector<int>{12, 11, 14, 13}));
         EXPECT_EQ(got, d.down_up_right_left) << "direction " << (int)d.direction;
     }
 
@@ -191,39 +194,39 @@ TEST_F(PS4, AStateBlockDecodesToButtonsAxesBatteryAndTouch)
     const struct {
         uint8_t left_value;
         int axis4;
-    } triggers[] = { { 0x00, 32767 }, { 0x40, 0x40 * 257 - 32768 } };
+    } triggers[] = {{0x00, 32767}, {0x40, 0x40 * 257 - 32768}};
     for (const auto &t : triggers) {
         Report state = RestState();
         state[5] = 0x04;
         state[7] = t.left_value;
         tap.Clear();
-        Feed(pad, { BtReport(state) });
-        EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 4), (std::vector<int>{ t.axis4 }));
+        Feed(pad, {BtReport(state)});
+        EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_AXIS, 4), (std::vector<int>{t.axis4}));
     }
 
     const struct {
         uint8_t byte;
         HUX_JoystickPowerLevel level;
     } battery[] = {
-        { 0x1A, HUX_JOYSTICK_POWER_WIRED }, { 0x00, HUX_JOYSTICK_POWER_EMPTY }, { 0x02, HUX_JOYSTICK_POWER_LOW },
-        { 0x07, HUX_JOYSTICK_POWER_MEDIUM }, { 0x08, HUX_JOYSTICK_POWER_FULL },
+        {0x1A, HUX_JOYSTICK_POWER_WIRED},  {0x00, HUX_JOYSTICK_POWER_EMPTY}, {0x02, HUX_JOYSTICK_POWER_LOW},
+        {0x07, HUX_JOYSTICK_POWER_MEDIUM}, {0x08, HUX_JOYSTICK_POWER_FULL},
     };
     for (const auto &b : battery) {
         Report state = RestState();
         state[29] = b.byte;
         tap.Clear();
-        Feed(pad, { BtReport(state) });
-        EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BATTERY, 0), (std::vector<int>{ b.level })) << (int)b.byte;
+        Feed(pad, {BtReport(state)});
+        EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BATTERY, 0), (std::vector<int>{b.level})) << (int)b.byte;
     }
 
     // Finger 0 up, finger 1 down at X 1920, Y 912.
     Report state = RestState();
-    const Report point = { 0x80, 0x80, 0x07, 0x39 };
+    const Report point = {0x80, 0x80, 0x07, 0x39};
     std::copy(point.begin(), point.end(), state.begin() + 34);
     std::copy(point.begin(), point.end(), state.begin() + 38);
     state[38] = 0x05;
     tap.Clear();
-    Feed(pad, { BtReport(state) });
+    Feed(pad, {BtReport(state)});
     const std::vector<HUX_JoystickReport> touches = Reports(HUX_JOYSTICK_REPORT_TOUCHPAD);
     ASSERT_EQ(touches.size(), 2u);
     EXPECT_EQ(touches[0].finger, 0);
@@ -244,7 +247,7 @@ TEST_F(PS4, AUsbPadReportsNoBattery)
     Report state = RestState();
     state[29] = 0x05;
     tap.Clear();
-    Feed(pad, { UsbReport(state) });
+    Feed(pad, {UsbReport(state)});
     EXPECT_FALSE(Values(HUX_JOYSTICK_REPORT_AXIS, 0).empty());
     EXPECT_TRUE(Values(HUX_JOYSTICK_REPORT_BATTERY, 0).empty());
 }
@@ -267,7 +270,7 @@ TEST_F(PS4, TheSensorClockRunsAcrossTheWrapOfTheRawStamp)
     ASSERT_NE(controller, nullptr);
     ASSERT_EQ(HUX_GameControllerSetSensorEnabled(controller, HUX_SENSOR_GYRO, HUX_TRUE), 0) << HUX_GetError();
     tap.Clear();
-    Feed(pad, { UsbReport(MotionState(65530)), UsbReport(MotionState(4)) });
+    Feed(pad, {UsbReport(MotionState(65530)), UsbReport(MotionState(4))});
 
     const std::vector<HUX_JoystickReport> samples = Reports(HUX_JOYSTICK_REPORT_SENSOR);
     ASSERT_EQ(samples.size(), 4u);
@@ -313,11 +316,11 @@ TEST_F(PS4, CalibrationAppliesOnlyWhenItHolds)
         double gyro, accel;
     } cases[] = {
         // sensitivity 1024 * 1080 / 11520 = 96, bias 10; accelerometer bias 100
-        { "valid", Calibration(10, 5760, -5760, 540, 8292, -8092), 1, 96.0 * (1024 - 10) / 1024 * M_PI / 180,
-          (8192.0 - 100) / 8192 * 9.80665 },
-        { "equal gyro limits", Calibration(0, 100, 100, 540, 8192, -8192), 1, fallback_gyro, 9.80665 },
-        { "zeros after the id", zeros, 5, fallback_gyro, 9.80665 },
-        { "sensitivity off by half", Calibration(0, 2880, -2880, 540, 8192, -8192), 1, fallback_gyro, 9.80665 },
+        {"valid", Calibration(10, 5760, -5760, 540, 8292, -8092), 1, 96.0 * (1024 - 10) / 1024 * M_PI / 180,
+         (8192.0 - 100) / 8192 * 9.80665},
+        {"equal gyro limits", Calibration(0, 100, 100, 540, 8192, -8192), 1, fallback_gyro, 9.80665},
+        {"zeros after the id", zeros, 5, fallback_gyro, 9.80665},
+        {"sensitivity off by half", Calibration(0, 2880, -2880, 540, 8192, -8192), 1, fallback_gyro, 9.80665},
     };
     for (const auto &c : cases) {
         FakeHidDevice &pad = UsbPad();
@@ -330,7 +333,7 @@ TEST_F(PS4, CalibrationAppliesOnlyWhenItHolds)
         for (const auto &e : pad.Log()) reads += e.call == HidCall::GetFeature && e.data[0] == 0x02;
         EXPECT_EQ(reads, c.reads) << c.name;
         tap.Clear();
-        Feed(pad, { UsbReport(MotionState(100)) });
+        Feed(pad, {UsbReport(MotionState(100))});
         const std::vector<HUX_JoystickReport> samples = Reports(HUX_JOYSTICK_REPORT_SENSOR);
         ASSERT_EQ(samples.size(), 2u) << c.name;
         EXPECT_NEAR(samples[0].data[0], c.gyro, 1e-3) << c.name;
@@ -356,16 +359,16 @@ TEST_F(PS4, EffectsCarryTheMotorsAndThePlayerColour)
     std::vector<Report> written = TakeWritten(pad);
     ASSERT_FALSE(written.empty()) << "the open sends the effects";
     ASSERT_EQ(written.back().size(), 32u);
-    EXPECT_EQ(Report(written.back().begin(), written.back().begin() + 4), (Report{ 0x05, 0x07, 0x00, 0x00 }));
-    EXPECT_EQ(LastPayload(written, 4), (Report{ 0, 0, 0x00, 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                0, 0, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(Report(written.back().begin(), written.back().begin() + 4), (Report{0x05, 0x07, 0x00, 0x00}));
+    EXPECT_EQ(LastPayload(written, 4),
+              (Report{0, 0, 0x00, 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
     const struct {
         int player;
         Report rgb;
     } colours[] = {
-        { 8, { 0x40, 0x00, 0x00 } }, { 4, { 0x02, 0x01, 0x00 } }, { 5, { 0x00, 0x01, 0x01 } },
-        { 6, { 0x01, 0x01, 0x01 } }, { -1, { 0x00, 0x00, 0x40 } },
+        {8, {0x40, 0x00, 0x00}}, {4, {0x02, 0x01, 0x00}},  {5, {0x00, 0x01, 0x01}},
+        {6, {0x01, 0x01, 0x01}}, {-1, {0x00, 0x00, 0x40}},
     };
     for (const auto &c : colours) {
         HUX_JoystickSetPlayerIndex(joystick, c.player);
@@ -383,7 +386,7 @@ TEST_F(PS4, EffectsCarryTheMotorsAndThePlayerColour)
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 1, 2, 3), 0);
     written = TakeWritten(pad);
     ASSERT_FALSE(written.empty());
-    EXPECT_EQ(Report(written.back().begin() + 4, written.back().begin() + 9), (Report{ 0xAB, 0x12, 1, 2, 3 }));
+    EXPECT_EQ(Report(written.back().begin() + 4, written.back().begin() + 9), (Report{0xAB, 0x12, 1, 2, 3}));
 
     EXPECT_EQ(HUX_JoystickRumbleTriggers(joystick, 1, 1, 100), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
@@ -399,7 +402,7 @@ TEST_F(PS4, BluetoothEffectsAreSignedInTheirForm)
     ASSERT_FALSE(written.empty());
     const Report &r = written.back();
     ASSERT_EQ(r.size(), 78u);
-    EXPECT_EQ(Report(r.begin(), r.begin() + 8), (Report{ 0x11, 0xC4, 0x00, 0x03, 0x00, 0x00, 0xAB, 0x12 }));
+    EXPECT_EQ(Report(r.begin(), r.begin() + 8), (Report{0x11, 0xC4, 0x00, 0x03, 0x00, 0x00, 0xAB, 0x12}));
     EXPECT_TRUE(hux_test::CRCHolds(r));
 
     // Another maker's Bluetooth pad gets the short form, signed in bytes 28-31.
@@ -415,7 +418,7 @@ TEST_F(PS4, BluetoothEffectsAreSignedInTheirForm)
     ASSERT_FALSE(other_written.empty());
     const Report &s = other_written.back();
     ASSERT_EQ(s.size(), 32u);
-    EXPECT_EQ(Report(s.begin(), s.begin() + 6), (Report{ 0x05, 0x07, 0x00, 0x00, 0x80, 0xFF }));
+    EXPECT_EQ(Report(s.begin(), s.begin() + 6), (Report{0x05, 0x07, 0x00, 0x00, 0x80, 0xFF}));
     EXPECT_TRUE(hux_test::CRCHolds(s));
     EXPECT_EQ(HUX_JoystickSetLED(second, 1, 2, 3), -1) << "no light bar";
 }
@@ -458,18 +461,19 @@ TEST_F(PS4, ABluetoothPadWaitsForItsUsbTwinAndAUsbPadReplacesIt)
     ASSERT_EQ(HUX_NumJoysticks(), 1);
     EXPECT_NE(HUX_JoystickGetDeviceInstanceID(0), bt_id);
     bool removed = false;
-    for (const HUX_Event &e : events) removed = removed || (e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == bt_id);
+    for (const HUX_Event &e : events)
+        removed = removed || (e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == bt_id);
     EXPECT_TRUE(removed);
 
     // While the USB pad is served, reports of the Bluetooth pad bring nothing.
-    Feed(bt, { BtReport(RestState()) });
+    Feed(bt, {BtReport(RestState())});
     EXPECT_EQ(HUX_NumJoysticks(), 1);
 
     // Without it, the next report brings the Bluetooth pad back.
     fake.Unplug(usb);
     Update();
     EXPECT_EQ(HUX_NumJoysticks(), 0);
-    Feed(bt, { BtReport(RestState()) });
+    Feed(bt, {BtReport(RestState())});
     EXPECT_EQ(HUX_NumJoysticks(), 1);
     EXPECT_STREQ(HUX_JoystickPathForIndex(0), bt.path.c_str());
 }
@@ -497,11 +501,11 @@ TEST_F(PS4, TheAdapterShowsItsPadWhileItReports)
 
     Report no_pad = UsbReport(RestState());
     no_pad[31] = 0x04;
-    Feed(adapter, { no_pad });
+    Feed(adapter, {no_pad});
     EXPECT_EQ(HUX_NumJoysticks(), 0);
 
     adapter.feature_answers[0x12] = AddressReport();
-    Feed(adapter, { UsbReport(RestState()) });
+    Feed(adapter, {UsbReport(RestState())});
     ASSERT_EQ(HUX_NumJoysticks(), 1);
     EXPECT_STREQ(Record(adapter)->serial, "aa-bb-cc-dd-ee-ff");
     TakeAll();
@@ -514,7 +518,7 @@ TEST_F(PS4, TheAdapterShowsItsPadWhileItReports)
     EXPECT_EQ(HUX_NumJoysticks(), 0) << "500 ms of silence";
     EXPECT_EQ(Removals(TakeAll()), 1);
 
-    Feed(adapter, { UsbReport(RestState()) });
+    Feed(adapter, {UsbReport(RestState())});
     EXPECT_EQ(HUX_NumJoysticks(), 1) << "it comes back with its next report";
 }
 
@@ -526,18 +530,18 @@ TEST_F(PS4, ASilentBluetoothPadHasOneKeepAliveWaitingAtATime)
     Start();
     Report keep_alive(78, 0);
     keep_alive[0] = 0x11, keep_alive[1] = 0xC0;
-    EXPECT_EQ(TakeWritten(pad), (std::vector<Report>{ keep_alive })) << "silent since it was found";
+    EXPECT_EQ(TakeWritten(pad), (std::vector<Report>{keep_alive})) << "silent since it was found";
 
     // A slow write of another device holds the writer while passes run.
     HUX_HIDAPI_Device blocker{};
     blocker.dev_lock = HUX_CreateMutex();
     blocker.dev = HUX_hid_open_path(slow.path.c_str(), 0);
-    const uint8_t report[] = { 0x42 };
+    const uint8_t report[] = {0x42};
     ASSERT_EQ(HUX_HIDAPI_SendRumble(&blocker, report, 1), 1);
     ASSERT_TRUE(hux_test::WaitUntil([&] { return !slow.Logged(HidCall::Write).empty(); }));
     for (int i = 0; i < 20; ++i) HUX_JoystickUpdate();  // without waiting for the writer
     EXPECT_EQ(HUX_AtomicGet(&Record(pad)->rumble_pending), 1);
-    EXPECT_EQ(TakeWritten(pad), (std::vector<Report>{ keep_alive }));
+    EXPECT_EQ(TakeWritten(pad), (std::vector<Report>{keep_alive}));
     ASSERT_TRUE(hux_test::WaitUntil([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
     HUX_hid_close(blocker.dev);
     HUX_DestroyMutex(blocker.dev_lock);
@@ -545,7 +549,7 @@ TEST_F(PS4, ASilentBluetoothPadHasOneKeepAliveWaitingAtATime)
     Update();
     EXPECT_EQ(TakeWritten(pad).size(), 1u) << "the next pass after the queue drained";
 
-    Feed(pad, { BtReport(RestState()) });
+    Feed(pad, {BtReport(RestState())});
     EXPECT_TRUE(TakeWritten(pad).empty()) << "a report resets the silence";
     clock.Advance(500);
     Update();

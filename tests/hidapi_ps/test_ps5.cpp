@@ -63,7 +63,7 @@ protected:
     {
         FakeHidDevice &pad = fake.Add(SONY, PS5_PAD, L"DualSense Wireless Controller");
         pad.Input(UsbReport(RestState()));  // read by the set-up: 64 bytes, so USB
-        pad.feature_answers[0x09] = { 0x09, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+        pad.feature_answers[0x09] = {0x09, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         pad.feature_answers[0x20] = FirmwareReport(firmware);
         return pad;
     }
@@ -83,8 +83,8 @@ TEST_F(PS5, RumbleTakesTheFormOfTheFirmwareAfterARumbleStart)
         uint16_t firmware;
         uint8_t flags0, flags38, right, left;
     } cases[] = {
-        { 0x0223, 0x03, 0x00, 0x40, 0x7F },
-        { 0x0224, 0x02, 0x04, 0x80, 0xFF },
+        {0x0223, 0x03, 0x00, 0x40, 0x7F},
+        {0x0224, 0x02, 0x04, 0x80, 0xFF},
     };
     for (const auto &c : cases) {
         FakeHidDevice &pad = UsbPad(c.firmware);
@@ -116,7 +116,7 @@ TEST_F(PS5, RumbleTakesTheFormOfTheFirmwareAfterARumbleStart)
         const std::vector<Report> led = Blocks(TakeWritten(pad));
         ASSERT_FALSE(led.empty());
         EXPECT_EQ(led.back()[1], 0x04);
-        EXPECT_EQ(Report(led.back().begin() + 44, led.back().end()), (Report{ 9, 8, 7 }));
+        EXPECT_EQ(Report(led.back().begin() + 44, led.back().end()), (Report{9, 8, 7}));
         EXPECT_EQ(led.back()[2], c.right);
         HUX_Quit();
         fake.Unplug(pad);
@@ -133,10 +133,10 @@ TEST_F(PS5, PlayerLightsAndColoursFollowThePlayerIndex)
         uint8_t lights;
         Report rgb;
     } cases[] = {
-        { 5, 0x2A, { 0x00, 0x10, 0x10 } },
-        { 4, 0x24, { 0x20, 0x10, 0x00 } },
-        { 2, 0x35, { 0x00, 0x40, 0x00 } },
-        { -1, 0x00, { 0x00, 0x00, 0x40 } },
+        {5, 0x2A, {0x00, 0x10, 0x10}},
+        {4, 0x24, {0x20, 0x10, 0x00}},
+        {2, 0x35, {0x00, 0x40, 0x00}},
+        {-1, 0x00, {0x00, 0x00, 0x40}},
     };
     for (const auto &c : cases) {
         HUX_JoystickSetPlayerIndex(joystick, c.player);
@@ -176,7 +176,7 @@ TEST_F(PS5, EachReportDecodesOnlyWhatItCarries)
     Report full = RestState(72);
     full[0] = 0x00;
     Put32(full, 27, 3000);
-    const Report point = { 0x05, 0x80, 0x07, 0x42 };
+    const Report point = {0x05, 0x80, 0x07, 0x42};
     std::copy(point.begin(), point.end(), full.begin() + 32);
     full[36] = 0x80;
     full[52] = 0x05;
@@ -191,22 +191,22 @@ TEST_F(PS5, EachReportDecodesOnlyWhatItCarries)
         Report report;
         size_t axes, sensors, touches, batteries;
     } cases[] = {
-        { "0x31 of 78 bytes", BtReport(full), 6, 2, 2, 1 },
-        { "0x31 with a wrong CRC", bad, 0, 0, 0, 0 },
-        { "0x31 without the touch bytes", BtReport(full, 2 + 31 + 4), 6, 2, 0, 0 },
-        { "0x31 too short for the sticks", BtReport(full, 2 + 9 + 4), 0, 0, 0, 0 },
-        { "0x31 too short for a CRC", Report{ 0x31, 0x00, 0x00 }, 0, 0, 0, 0 },
-        { "0x01 of 10 bytes", UsbReport(simple, 10), 6, 0, 0, 0 },
-        { "0x01 of 78 bytes", UsbReport(simple, 78), 6, 0, 0, 0 },
-        { "0x01 of 64 bytes", UsbReport(full, 64), 6, 2, 2, 1 },
-        { "0x01 of 40 bytes", UsbReport(full, 40), 6, 2, 0, 0 },
-        { "0x01 of 20 bytes", UsbReport(full, 20), 6, 0, 0, 0 },
-        { "0x01 of 9 bytes", UsbReport(full, 9), 0, 0, 0, 0 },
-        { "another id", Report(64, 0x02), 0, 0, 0, 0 },
+        {"0x31 of 78 bytes", BtReport(full), 6, 2, 2, 1},
+        {"0x31 with a wrong CRC", bad, 0, 0, 0, 0},
+        {"0x31 without the touch bytes", BtReport(full, 2 + 31 + 4), 6, 2, 0, 0},
+        {"0x31 too short for the sticks", BtReport(full, 2 + 9 + 4), 0, 0, 0, 0},
+        {"0x31 too short for a CRC", Report{0x31, 0x00, 0x00}, 0, 0, 0, 0},
+        {"0x01 of 10 bytes", UsbReport(simple, 10), 6, 0, 0, 0},
+        {"0x01 of 78 bytes", UsbReport(simple, 78), 6, 0, 0, 0},
+        {"0x01 of 64 bytes", UsbReport(full, 64), 6, 2, 2, 1},
+        {"0x01 of 40 bytes", UsbReport(full, 40), 6, 2, 0, 0},
+        {"0x01 of 20 bytes", UsbReport(full, 20), 6, 0, 0, 0},
+        {"0x01 of 9 bytes", UsbReport(full, 9), 0, 0, 0, 0},
+        {"another id", Report(64, 0x02), 0, 0, 0, 0},
     };
     for (const auto &c : cases) {
         tap.Clear();
-        Feed(pad, { c.report });
+        Feed(pad, {c.report});
         EXPECT_EQ(Reports(HUX_JOYSTICK_REPORT_AXIS).size(), c.axes) << c.name;
         EXPECT_EQ(Reports(HUX_JOYSTICK_REPORT_SENSOR).size(), c.sensors) << c.name;
         EXPECT_EQ(Reports(HUX_JOYSTICK_REPORT_TOUCHPAD).size(), c.touches) << c.name;
@@ -214,8 +214,8 @@ TEST_F(PS5, EachReportDecodesOnlyWhatItCarries)
     }
 
     tap.Clear();
-    Feed(pad, { BtReport(full) });
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BATTERY, 0), (std::vector<int>{ HUX_JOYSTICK_POWER_MEDIUM }));
+    Feed(pad, {BtReport(full)});
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BATTERY, 0), (std::vector<int>{HUX_JOYSTICK_POWER_MEDIUM}));
     const std::vector<HUX_JoystickReport> touches = Reports(HUX_JOYSTICK_REPORT_TOUCHPAD);
     ASSERT_EQ(touches.size(), 2u);
     EXPECT_EQ(touches[0].value, 1);
@@ -224,8 +224,8 @@ TEST_F(PS5, EachReportDecodesOnlyWhatItCarries)
     EXPECT_EQ(touches[1].value, 0);
     // The simple block's A press went through button 0.
     tap.Clear();
-    Feed(pad, { UsbReport(simple, 10) });
-    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 0), (std::vector<int>{ 1 }));
+    Feed(pad, {UsbReport(simple, 10)});
+    EXPECT_EQ(Values(HUX_JOYSTICK_REPORT_BUTTON, 0), (std::vector<int>{1}));
     HUX_GameControllerClose(controller);
 }
 
@@ -240,7 +240,7 @@ TEST_F(PS5, TheSensorClockCountsThirdsOfAMicrosecond)
     Put32(b, 27, 0x00000010u);
     Put16(a, 21, 8192);
     tap.Clear();
-    Feed(pad, { UsbReport(a), UsbReport(b) });
+    Feed(pad, {UsbReport(a), UsbReport(b)});
     const std::vector<HUX_JoystickReport> samples = Reports(HUX_JOYSTICK_REPORT_SENSOR);
     ASSERT_EQ(samples.size(), 4u);
     EXPECT_EQ(samples[0].timestamp_us, 0xFFFFFFF0ull / 3);
@@ -265,15 +265,15 @@ TEST_F(PS5, ABluetoothPadTakesLightsOnlyAfterItsReset)
         Put32(state, 27, timestamp);
         return BtReport(state);
     };
-    Feed(pad, { stamped(10199999), stamped(10200000) });
+    Feed(pad, {stamped(10199999), stamped(10200000)});
     EXPECT_TRUE(Blocks(TakeWritten(pad)).empty()) << "the stamp before the last report had not reached it";
 
-    Feed(pad, { stamped(10200100) });
+    Feed(pad, {stamped(10200100)});
     const std::vector<Report> blocks = Blocks(TakeWritten(pad));
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0][1], 0x08) << "the reset first";
     EXPECT_EQ(blocks[1][1], 0x14);
-    EXPECT_EQ(Report(blocks[1].begin() + 44, blocks[1].end()), (Report{ 1, 2, 3 }));
+    EXPECT_EQ(Report(blocks[1].begin() + 44, blocks[1].end()), (Report{1, 2, 3}));
 
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 4, 5, 6), 0);
     const std::vector<Report> later = Blocks(TakeWritten(pad));
@@ -293,12 +293,12 @@ TEST_F(PS5, AQueuedEffectsReportTakesANewerOneWithTheSameFlags)
     HUX_HIDAPI_Device blocker{};
     blocker.dev_lock = HUX_CreateMutex();
     blocker.dev = HUX_hid_open_path(slow.path.c_str(), 0);
-    const uint8_t report[] = { 0x42 };
+    const uint8_t report[] = {0x42};
     ASSERT_EQ(HUX_HIDAPI_SendRumble(&blocker, report, 1), 1);
     ASSERT_TRUE(hux_test::WaitUntil([&] { return !slow.Logged(HidCall::Write).empty(); }));
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 1, 1, 1), 0);
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 2, 2, 2), 0);
-    HUX_JoystickSetPlayerIndex(joystick, 3);  // other flags: queued after it
+    HUX_JoystickSetPlayerIndex(joystick, 3);              // other flags: queued after it
     ASSERT_EQ(HUX_JoystickSetLED(joystick, 3, 3, 3), 0);  // not the newest queued
     const std::vector<Report> blocks = Blocks(TakeWritten(pad));
     ASSERT_TRUE(hux_test::WaitUntil([&] { return HUX_AtomicGet(&blocker.rumble_pending) == 0; }));
@@ -306,9 +306,9 @@ TEST_F(PS5, AQueuedEffectsReportTakesANewerOneWithTheSameFlags)
     HUX_DestroyMutex(blocker.dev_lock);
 
     ASSERT_EQ(blocks.size(), 3u);
-    EXPECT_EQ(Report(blocks[0].begin() + 44, blocks[0].end()), (Report{ 2, 2, 2 }));
+    EXPECT_EQ(Report(blocks[0].begin() + 44, blocks[0].end()), (Report{2, 2, 2}));
     EXPECT_EQ(blocks[1][1], 0x14);
-    EXPECT_EQ(Report(blocks[2].begin() + 44, blocks[2].end()), (Report{ 3, 3, 3 }));
+    EXPECT_EQ(Report(blocks[2].begin() + 44, blocks[2].end()), (Report{3, 3, 3}));
 }
 
 TEST_F(PS5, APadInItsSimpleModeSwitchesWithAFullReport)
@@ -323,9 +323,9 @@ TEST_F(PS5, APadInItsSimpleModeSwitchesWithAFullReport)
 
     Report bad = BtReport(RestState(72));
     bad[10] ^= 1;
-    Feed(pad, { bad });
+    Feed(pad, {bad});
     EXPECT_FALSE(HUX_JoystickHasRumble(joystick));
-    Feed(pad, { BtReport(RestState(72)) });
+    Feed(pad, {BtReport(RestState(72))});
     EXPECT_TRUE(HUX_JoystickHasRumble(joystick));
     EXPECT_EQ(joystick->nsensors, 2);
     EXPECT_EQ(joystick->sensors[0].rate, 1000.0f);
@@ -340,11 +340,11 @@ TEST(PlayStationKinds, KindFourIsADancePadOnlyForThePS4Driver)
         HUX_GameControllerType type;
         HUX_JoystickType joystick_type;
     } cases[] = {
-        { 0x27, 0x04, HUX_CONTROLLER_TYPE_PS4, HUX_JOYSTICK_TYPE_DANCE_PAD },
-        { 0x28, 0x04, HUX_CONTROLLER_TYPE_PS5, HUX_JOYSTICK_TYPE_UNKNOWN },
-        { 0x27, 0x06, HUX_CONTROLLER_TYPE_PS4, HUX_JOYSTICK_TYPE_WHEEL },
-        { 0x28, 0x08, HUX_CONTROLLER_TYPE_PS5, HUX_JOYSTICK_TYPE_FLIGHT_STICK },
-        { 0x28, 0x09, HUX_CONTROLLER_TYPE_PS5, HUX_JOYSTICK_TYPE_UNKNOWN },
+        {0x27, 0x04, HUX_CONTROLLER_TYPE_PS4, HUX_JOYSTICK_TYPE_DANCE_PAD},
+        {0x28, 0x04, HUX_CONTROLLER_TYPE_PS5, HUX_JOYSTICK_TYPE_UNKNOWN},
+        {0x27, 0x06, HUX_CONTROLLER_TYPE_PS4, HUX_JOYSTICK_TYPE_WHEEL},
+        {0x28, 0x08, HUX_CONTROLLER_TYPE_PS5, HUX_JOYSTICK_TYPE_FLIGHT_STICK},
+        {0x28, 0x09, HUX_CONTROLLER_TYPE_PS5, HUX_JOYSTICK_TYPE_UNKNOWN},
     };
     for (const auto &c : cases) {
         hux_test::FakeHID fake;

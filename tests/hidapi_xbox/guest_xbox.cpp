@@ -94,30 +94,29 @@ TEST_F(GuestXbox, SeriesPadStartsUpOnRestartThenStreamsState)
     ASSERT_NE(joystick, nullptr);
     UhidDevice &pad = *this->pad;
     EXPECT_EQ(HUX_JoystickNumButtons(joystick), 16);
-    const Bytes home_led = { 0x0A, 0x20, 0x00, 0x03, 0x00, 0x01, 0x4B };
+    const Bytes home_led = {0x0A, 0x20, 0x00, 0x03, 0x00, 0x01, 0x4B};
     ASSERT_TRUE(PumpUntil([&] { return Outputs(pad).size() == 1; })) << "the home LED at open";
     EXPECT_EQ(Outputs(pad)[0], home_led);
 
     /* Restart: the start-up rows with sequence numbers 1 to 3. */
-    ASSERT_TRUE(pad.Input(Padded({ 0x02, 0x20, 0x01, 0x1C }, 32)));
+    ASSERT_TRUE(pad.Input(Padded({0x02, 0x20, 0x01, 0x1C}, 32)));
     ASSERT_TRUE(PumpUntil([&] { return Outputs(pad).size() >= 4; }));
     const std::vector<Bytes> rows = {
-        { 0x05, 0x20, 0x01, 0x01, 0x00 },
-        { 0x0A, 0x20, 0x02, 0x03, 0x00, 0x01, 0x4B },
-        { 0x09, 0x00, 0x03, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xEB },
+        {0x05, 0x20, 0x01, 0x01, 0x00},
+        {0x0A, 0x20, 0x02, 0x03, 0x00, 0x01, 0x4B},
+        {0x09, 0x00, 0x03, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xEB},
     };
     EXPECT_EQ(Outputs(pad, 1), rows);
 
     /* A flagged packet is acknowledged. */
-    ASSERT_TRUE(pad.Input(Padded({ 0x1E, 0x30, 0x07, 0x10 }, 20)));
+    ASSERT_TRUE(pad.Input(Padded({0x1E, 0x30, 0x07, 0x10}, 20)));
     ASSERT_TRUE(PumpUntil([&] { return Outputs(pad).size() >= 5; }));
-    EXPECT_EQ(Outputs(pad, 4),
-              (std::vector<Bytes>{ { 0x01, 0x20, 0x07, 0x09, 0x00, 0x1E, 0x20, 0x10, 0, 0, 0, 0, 0 } }));
+    EXPECT_EQ(Outputs(pad, 4), (std::vector<Bytes>{{0x01, 0x20, 0x07, 0x09, 0x00, 0x1E, 0x20, 0x10, 0, 0, 0, 0, 0}}));
 
     /* 50 ms after the last row input counts: state packets decode. */
     PumpUntil([] { return false; }, 100);
-    Bytes state = Padded({ 0x20, 0x00, 0x08, 0x0E, 0x10 }, 18);  // A
-    state[10] = 0x00, state[11] = 0x40;                          // left X 16384
+    Bytes state = Padded({0x20, 0x00, 0x08, 0x0E, 0x10}, 18);  // A
+    state[10] = 0x00, state[11] = 0x40;                        // left X 16384
     EXPECT_TRUE(FeedUntilPressed(pad, state, joystick, HUX_CONTROLLER_BUTTON_A));
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 16384);
 
@@ -128,8 +127,8 @@ TEST_F(GuestXbox, SeriesPadStartsUpOnRestartThenStreamsState)
     ASSERT_EQ(HUX_JoystickRumble(joystick, 0x1000, 0x2000, 0), 0) << HUX_GetError();
     ASSERT_TRUE(PumpUntil([&] { return Outputs(pad).size() >= before + 2; }));
     EXPECT_EQ(Outputs(pad, before),
-              (std::vector<Bytes>{ { 0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x64, 0x32, 0xFF, 0x00, 0xEB },
-                                   { 0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x06, 0x0C, 0xFF, 0x00, 0xEB } }));
+              (std::vector<Bytes>{{0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x64, 0x32, 0xFF, 0x00, 0xEB},
+                                  {0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x06, 0x0C, 0xFF, 0x00, 0xEB}}));
     /* Written 10 ms after the first write at the earliest, which came after
        the request. */
     const auto second = pad.Received().back().time - asked;
@@ -142,15 +141,15 @@ TEST_F(GuestXbox, Xbox360PadShowsItsPlayerAndRumbles)
     ASSERT_NE(joystick, nullptr);
     UhidDevice &pad = *this->pad;
     ASSERT_TRUE(PumpUntil([&] { return !Outputs(pad).empty(); }));
-    EXPECT_EQ(Outputs(pad)[0], (Bytes{ 0x01, 0x03, 0x06 })) << "player 0";
+    EXPECT_EQ(Outputs(pad)[0], (Bytes{0x01, 0x03, 0x06})) << "player 0";
 
-    Bytes state = Padded({ 0x00, 0x14, 0x00, 0x10, 0xFF }, 20);  // A, left trigger
+    Bytes state = Padded({0x00, 0x14, 0x00, 0x10, 0xFF}, 20);  // A, left trigger
     EXPECT_TRUE(FeedUntilPressed(pad, state, joystick, HUX_CONTROLLER_BUTTON_A));
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, 4), 32767);
 
     ASSERT_EQ(HUX_JoystickRumble(joystick, 0xFFFF, 0x1234, 0), 0) << HUX_GetError();
     ASSERT_TRUE(PumpUntil([&] { return Outputs(pad).size() >= 2; }));
-    EXPECT_EQ(Outputs(pad, 1), (std::vector<Bytes>{ { 0x00, 0x08, 0x00, 0xFF, 0x12, 0x00, 0x00, 0x00 } }));
+    EXPECT_EQ(Outputs(pad, 1), (std::vector<Bytes>{{0x00, 0x08, 0x00, 0xFF, 0x12, 0x00, 0x00, 0x00}}));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ constexpr uint16_t kWired = 0x028E;
 Report State(uint8_t b2, uint8_t b3, uint8_t lt = 0, uint8_t rt = 0, int16_t lx = 0, int16_t ly = 0, int16_t rx = 0,
              int16_t ry = 0)
 {
-    Report r = Padded({ 0x00, 0x14, b2, b3, lt, rt }, 20);
+    Report r = Padded({0x00, 0x14, b2, b3, lt, rt}, 20);
     r = hux_test::Le16(r, 6, lx);
     r = hux_test::Le16(r, 8, ly);
     r = hux_test::Le16(r, 10, rx);
@@ -40,26 +40,26 @@ TEST(Xbox360Drivers, TakeTheirDevices)
 {
     const HUX_GameControllerType x360 = HUX_CONTROLLER_TYPE_XBOX360, xone = HUX_CONTROLLER_TYPE_XBOXONE;
     const Match cases[] = {
-        { kMicrosoft, kWired, x360, 0, 0, true, false, false },
-        { kMicrosoft, kWired, x360, -1, 0, true, false, false },
-        { kMicrosoft, kWired, x360, 1, 0, false, false, false },          // another interface
-        { 0x0955, 0x7214, x360, 0, 0, false, false, false },              // its own driver's vendor
-        { kMicrosoft, 0x0719, x360, 0, 0, false, true, false },           // receivers
-        { kMicrosoft, 0x0291, x360, 0, 0, false, true, false },
-        { kMicrosoft, 0x02A9, x360, 0, 0, true, true, false },            // the wired driver comes first
-        { kMicrosoft, 0x0719, x360, 0, 1, false, false, false },
-        { 0x1234, 0x5678, x360, 0, 0x81, false, true, false },            // a receiver's interface
-        { kMicrosoft, 0x0B12, xone, 0, 0, false, false, true },
-        { 0x1234, 0x5678, HUX_CONTROLLER_TYPE_UNKNOWN, 0, 0, false, false, false },
+        {kMicrosoft, kWired, x360, 0, 0, true, false, false},
+        {kMicrosoft, kWired, x360, -1, 0, true, false, false},
+        {kMicrosoft, kWired, x360, 1, 0, false, false, false},  // another interface
+        {0x0955, 0x7214, x360, 0, 0, false, false, false},      // its own driver's vendor
+        {kMicrosoft, 0x0719, x360, 0, 0, false, true, false},   // receivers
+        {kMicrosoft, 0x0291, x360, 0, 0, false, true, false},
+        {kMicrosoft, 0x02A9, x360, 0, 0, true, true, false},  // the wired driver comes first
+        {kMicrosoft, 0x0719, x360, 0, 1, false, false, false},
+        {0x1234, 0x5678, x360, 0, 0x81, false, true, false},  // a receiver's interface
+        {kMicrosoft, 0x0B12, xone, 0, 0, false, false, true},
+        {0x1234, 0x5678, HUX_CONTROLLER_TYPE_UNKNOWN, 0, 0, false, false, false},
     };
     for (const Match &c : cases) {
         const auto takes = [&](HUX_HIDAPI_DeviceDriver &driver) {
-            return driver.IsSupportedDevice(nullptr, "Pad", c.type, c.vendor, c.product, 0, c.interface_number, 0,
-                                            0, c.interface_protocol) != HUX_FALSE;
+            return driver.IsSupportedDevice(nullptr, "Pad", c.type, c.vendor, c.product, 0, c.interface_number, 0, 0,
+                                            c.interface_protocol) != HUX_FALSE;
         };
         const std::string what = std::to_string(c.vendor) + ":" + std::to_string(c.product) + " type " +
-                                 std::to_string(c.type) + " interface " + std::to_string(c.interface_number) +
-                                 " protocol " + std::to_string(c.interface_protocol);
+            std::to_string(c.type) + " interface " + std::to_string(c.interface_number) + " protocol " +
+            std::to_string(c.interface_protocol);
         EXPECT_EQ(takes(HUX_HIDAPI_DriverXbox360), c.wired) << what;
         EXPECT_EQ(takes(HUX_HIDAPI_DriverXbox360W), c.wireless) << what;
         EXPECT_EQ(takes(HUX_HIDAPI_DriverXboxOne), c.xboxone) << what;
@@ -84,16 +84,16 @@ protected:
 TEST_F(Xbox360, OpensWithThePlayerLightsOfItsIndex)
 {
     EXPECT_EQ(HUX_JoystickGetPlayerIndex(joystick), 0);
-    EXPECT_EQ(Writes(*pad), (std::vector<Report>{ { 0x01, 0x03, 0x06 } })) << "player 0 at open";
+    EXPECT_EQ(Writes(*pad), (std::vector<Report>{{0x01, 0x03, 0x06}})) << "player 0 at open";
 
     HUX_JoystickSetPlayerIndex(joystick, 2);
-    EXPECT_EQ(WritesFrom(*pad, 1), (std::vector<Report>{ { 0x01, 0x03, 0x08 } }));
+    EXPECT_EQ(WritesFrom(*pad, 1), (std::vector<Report>{{0x01, 0x03, 0x08}}));
 
     HUX_SetHint("HUX_JOYSTICK_HIDAPI_XBOX_360_PLAYER_LED", "0");
     HUX_SetHint("HUX_JOYSTICK_HIDAPI_XBOX_360_PLAYER_LED", "false");
-    EXPECT_EQ(WritesFrom(*pad, 2), (std::vector<Report>{ { 0x01, 0x03, 0x00 } })) << "once per change";
+    EXPECT_EQ(WritesFrom(*pad, 2), (std::vector<Report>{{0x01, 0x03, 0x00}})) << "once per change";
     HUX_SetHint("HUX_JOYSTICK_HIDAPI_XBOX_360_PLAYER_LED", "1");
-    EXPECT_EQ(WritesFrom(*pad, 3), (std::vector<Report>{ { 0x01, 0x03, 0x08 } }));
+    EXPECT_EQ(WritesFrom(*pad, 3), (std::vector<Report>{{0x01, 0x03, 0x08}}));
 
     HUX_JoystickClose(joystick);
     joystick = nullptr;
@@ -107,32 +107,39 @@ TEST_F(Xbox360, OpensWithTheLightsOffWhenTheHintSaysSo)
     HUX_SetHint("HUX_JOYSTICK_HIDAPI_XBOX_360_PLAYER_LED", "0");
     joystick = Open();
     ASSERT_NE(joystick, nullptr);
-    EXPECT_EQ(WritesFrom(*pad, 1), (std::vector<Report>{ { 0x01, 0x03, 0x00 } }));
+    EXPECT_EQ(WritesFrom(*pad, 1), (std::vector<Report>{{0x01, 0x03, 0x00}}));
 }
 
 TEST_F(Xbox360, DecodesTheStateReport)
 {
     const std::vector<BitCase> bits = {
-        { 2, 0, HUX_CONTROLLER_BUTTON_DPAD_UP },   { 2, 1, HUX_CONTROLLER_BUTTON_DPAD_DOWN },
-        { 2, 2, HUX_CONTROLLER_BUTTON_DPAD_LEFT }, { 2, 3, HUX_CONTROLLER_BUTTON_DPAD_RIGHT },
-        { 2, 4, HUX_CONTROLLER_BUTTON_START },     { 2, 5, HUX_CONTROLLER_BUTTON_BACK },
-        { 2, 6, HUX_CONTROLLER_BUTTON_LEFTSTICK }, { 2, 7, HUX_CONTROLLER_BUTTON_RIGHTSTICK },
-        { 3, 0, HUX_CONTROLLER_BUTTON_LEFTSHOULDER }, { 3, 1, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER },
-        { 3, 2, HUX_CONTROLLER_BUTTON_GUIDE },     { 3, 3, -1 },
-        { 3, 4, HUX_CONTROLLER_BUTTON_A },         { 3, 5, HUX_CONTROLLER_BUTTON_B },
-        { 3, 6, HUX_CONTROLLER_BUTTON_X },         { 3, 7, HUX_CONTROLLER_BUTTON_Y },
+        {2, 0, HUX_CONTROLLER_BUTTON_DPAD_UP},
+        {2, 1, HUX_CONTROLLER_BUTTON_DPAD_DOWN},
+        {2, 2, HUX_CONTROLLER_BUTTON_DPAD_LEFT},
+        {2, 3, HUX_CONTROLLER_BUTTON_DPAD_RIGHT},
+        {2, 4, HUX_CONTROLLER_BUTTON_START},
+        {2, 5, HUX_CONTROLLER_BUTTON_BACK},
+        {2, 6, HUX_CONTROLLER_BUTTON_LEFTSTICK},
+        {2, 7, HUX_CONTROLLER_BUTTON_RIGHTSTICK},
+        {3, 0, HUX_CONTROLLER_BUTTON_LEFTSHOULDER},
+        {3, 1, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER},
+        {3, 2, HUX_CONTROLLER_BUTTON_GUIDE},
+        {3, 3, -1},
+        {3, 4, HUX_CONTROLLER_BUTTON_A},
+        {3, 5, HUX_CONTROLLER_BUTTON_B},
+        {3, 6, HUX_CONTROLLER_BUTTON_X},
+        {3, 7, HUX_CONTROLLER_BUTTON_Y},
     };
-    hux_test::ExpectButtonBits(joystick, *pad, bits, [](int byte, uint8_t value) {
-        return byte == 2 ? State(value, 0) : State(0, value);
-    });
+    hux_test::ExpectButtonBits(joystick, *pad, bits,
+                               [](int byte, uint8_t value) { return byte == 2 ? State(value, 0) : State(0, value); });
 
     struct AxisCase {
         Report report;
         int16_t lt, rt, lx, ly, rx, ry;
     };
     const AxisCase axes[] = {
-        { State(0, 0, 128, 255, 1234, 0, -32768, -32768), 128, 32767, 1234, -1, -32768, 32767 },
-        { State(0, 0, 0, 1, 32767, 32767, 0, -1), -32768, -32511, 32767, -32768, 0, 0 },
+        {State(0, 0, 128, 255, 1234, 0, -32768, -32768), 128, 32767, 1234, -1, -32768, 32767},
+        {State(0, 0, 0, 1, 32767, 32767, 0, -1), -32768, -32511, 32767, -32768, 0, 0},
     };
     for (const AxisCase &c : axes) {
         Feed(*pad, c.report);
@@ -150,8 +157,8 @@ TEST_F(Xbox360, ReportsButtonsOnlyWhereTheirByteChangedAndDropsOtherReports)
     ReportTap tap;
     Feed(*pad, State(0x10, 0x00, 0, 0, 10000));
     Feed(*pad, State(0x10, 0x00, 0, 0, 20000));
-    EXPECT_EQ(tap.Values(HUX_JOYSTICK_REPORT_BUTTON, HUX_CONTROLLER_BUTTON_START), std::vector<int>{ 1 });
-    EXPECT_EQ(tap.Values(HUX_JOYSTICK_REPORT_AXIS, 0), (std::vector<int>{ 10000, 20000 })) << "axes with every report";
+    EXPECT_EQ(tap.Values(HUX_JOYSTICK_REPORT_BUTTON, HUX_CONTROLLER_BUTTON_START), std::vector<int>{1});
+    EXPECT_EQ(tap.Values(HUX_JOYSTICK_REPORT_AXIS, 0), (std::vector<int>{10000, 20000})) << "axes with every report";
 
     tap.Clear();
     Report other = State(0xFF, 0xFF, 255, 255, 1, 1, 1, 1);
@@ -173,7 +180,7 @@ TEST_F(Xbox360, RumblesThroughTheQueueAndSupportsNothingElse)
     Writes(*pad);
     const std::vector<hux_test::HidLogEntry> log = pad->Log();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].data, (Report{ 0x00, 0x08, 0x00, 0xFF, 0x12, 0x00, 0x00, 0x00 }));
+    EXPECT_EQ(log[1].data, (Report{0x00, 0x08, 0x00, 0xFF, 0x12, 0x00, 0x00, 0x00}));
     EXPECT_NE(log[1].thread, HUX_ThreadID()) << "written by the rumble thread";
 
     EXPECT_EQ(HUX_JoystickRumbleTriggers(joystick, 1, 1, 0), -1);

@@ -14,19 +14,19 @@ using hux_test::ReportTap;
 using hux_test::TakeAll;
 using hux_test::XboxTest;
 
-const Report kConnected = { 0x08, 0x80 };
-const Report kDisconnected = { 0x08, 0x00 };
+const Report kConnected = {0x08, 0x80};
+const Report kDisconnected = {0x08, 0x00};
 
 // A slot report carrying a state report with these button bytes and left X.
 Report SlotState(uint8_t b2, uint8_t b3, int16_t lx = 0)
 {
-    Report r = Padded({ 0x00, 0x01, 0x00, 0xF0, 0x00, 0x13, b2, b3 }, 29);
+    Report r = Padded({0x00, 0x01, 0x00, 0xF0, 0x00, 0x13, b2, b3}, 29);
     return hux_test::Le16(r, 10, lx);
 }
 
 Report Lights(uint8_t c)
 {
-    return Padded({ 0x00, 0x00, 0x08, c }, 12);
+    return Padded({0x00, 0x00, 0x08, c}, 12);
 }
 
 class Xbox360W : public XboxTest {
@@ -51,7 +51,7 @@ protected:
 TEST_F(Xbox360W, AnnouncesItsPadWithTheConnectionReports)
 {
     EXPECT_EQ(HUX_NumJoysticks(), 0) << "no pad on the slot yet";
-    EXPECT_EQ(Writes(*receiver), (std::vector<Report>{ Padded({ 0x08, 0x00, 0x0F, 0xC0 }, 12) })) << "init packet";
+    EXPECT_EQ(Writes(*receiver), (std::vector<Report>{Padded({0x08, 0x00, 0x0F, 0xC0}, 12)})) << "init packet";
 
     Feed(*receiver, kConnected);
     Feed(*receiver, kConnected);
@@ -59,7 +59,7 @@ TEST_F(Xbox360W, AnnouncesItsPadWithTheConnectionReports)
     EXPECT_EQ(hux_test::Count(events, HUX_JOYDEVICEADDED), 1) << "announced once";
     ASSERT_EQ(HUX_NumJoysticks(), 1);
     const HUX_JoystickID first = HUX_JoystickGetDeviceInstanceID(0);
-    EXPECT_EQ(WritesFrom(*receiver, 1), (std::vector<Report>{ Lights(0x40) }))
+    EXPECT_EQ(WritesFrom(*receiver, 1), (std::vector<Report>{Lights(0x40)}))
         << "the player index of the announcement, with the lights still off";
 
     Feed(*receiver, kDisconnected);
@@ -74,11 +74,11 @@ TEST_F(Xbox360W, AnnouncesItsPadWithTheConnectionReports)
 TEST_F(Xbox360W, OpensWithLightsAndDecodesTheSlotsReports)
 {
     Connect();
-    EXPECT_EQ(WritesFrom(*receiver, 2), (std::vector<Report>{ Lights(0x46) })) << "player 0";
+    EXPECT_EQ(WritesFrom(*receiver, 2), (std::vector<Report>{Lights(0x46)})) << "player 0";
     HUX_JoystickSetPlayerIndex(joystick, 1);
-    EXPECT_EQ(WritesFrom(*receiver, 3), (std::vector<Report>{ Lights(0x47) }));
+    EXPECT_EQ(WritesFrom(*receiver, 3), (std::vector<Report>{Lights(0x47)}));
     HUX_SetHint("HUX_JOYSTICK_HIDAPI_XBOX_360_PLAYER_LED", "0");
-    EXPECT_EQ(WritesFrom(*receiver, 4), (std::vector<Report>{ Lights(0x40) }));
+    EXPECT_EQ(WritesFrom(*receiver, 4), (std::vector<Report>{Lights(0x40)}));
 
     Feed(*receiver, SlotState(0x01, 0x10, -300));  // d-pad up, A
     EXPECT_EQ(HUX_JoystickGetButton(joystick, HUX_CONTROLLER_BUTTON_DPAD_UP), 1);
@@ -100,13 +100,13 @@ TEST_F(Xbox360W, OpensWithLightsAndDecodesTheSlotsReports)
         HUX_JoystickPowerLevel expected;
     };
     const Battery batteries[] = {
-        { { 0x00, 0x0F, 0x00, 0xF0 }, 17, 0x80, HUX_JOYSTICK_POWER_MEDIUM },
-        { { 0x00, 0x0F, 0x00, 0xF0 }, 17, 0xFF, HUX_JOYSTICK_POWER_FULL },
-        { { 0x00, 0x00, 0x00, 0x13 }, 4, 12, HUX_JOYSTICK_POWER_EMPTY },
-        { { 0x00, 0x00, 0x00, 0x13 }, 4, 13, HUX_JOYSTICK_POWER_LOW },
-        { { 0x00, 0x00, 0x00, 0x13 }, 4, 51, HUX_JOYSTICK_POWER_LOW },
-        { { 0x00, 0x00, 0x00, 0x13 }, 4, 178, HUX_JOYSTICK_POWER_MEDIUM },
-        { { 0x00, 0x00, 0x00, 0x13 }, 4, 179, HUX_JOYSTICK_POWER_FULL },
+        {{0x00, 0x0F, 0x00, 0xF0}, 17, 0x80, HUX_JOYSTICK_POWER_MEDIUM},
+        {{0x00, 0x0F, 0x00, 0xF0}, 17, 0xFF, HUX_JOYSTICK_POWER_FULL},
+        {{0x00, 0x00, 0x00, 0x13}, 4, 12, HUX_JOYSTICK_POWER_EMPTY},
+        {{0x00, 0x00, 0x00, 0x13}, 4, 13, HUX_JOYSTICK_POWER_LOW},
+        {{0x00, 0x00, 0x00, 0x13}, 4, 51, HUX_JOYSTICK_POWER_LOW},
+        {{0x00, 0x00, 0x00, 0x13}, 4, 178, HUX_JOYSTICK_POWER_MEDIUM},
+        {{0x00, 0x00, 0x00, 0x13}, 4, 179, HUX_JOYSTICK_POWER_FULL},
     };
     for (const Battery &b : batteries) {
         Report r = Padded(b.head, 29);
@@ -122,7 +122,7 @@ TEST_F(Xbox360W, RumblesThroughTheQueue)
     ASSERT_EQ(HUX_JoystickRumble(joystick, 0x8000, 0x00FF, 1000), 0) << HUX_GetError();
     const std::vector<Report> writes = Writes(*receiver);
     ASSERT_EQ(writes.size(), 4u);
-    EXPECT_EQ(writes[3], Padded({ 0x00, 0x01, 0x0F, 0xC0, 0x00, 0x80, 0x00 }, 12));
+    EXPECT_EQ(writes[3], Padded({0x00, 0x01, 0x0F, 0xC0, 0x00, 0x80, 0x00}, 12));
     EXPECT_EQ(HUX_JoystickRumbleTriggers(joystick, 1, 1, 0), -1);
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
 }

@@ -40,8 +40,8 @@ std::string Show(const Text &t)
 
 std::ostream &operator<<(std::ostream &os, const Call &c)
 {
-    return os << "{" << c.name << ", " << Show(c.old_value) << ", " << Show(c.new_value) << ", stored " << Show(c.stored)
-              << "}";
+    return os << "{" << c.name << ", " << Show(c.old_value) << ", " << Show(c.new_value) << ", stored "
+              << Show(c.stored) << "}";
 }
 
 struct Watcher {
@@ -108,11 +108,16 @@ TEST_F(HintTest, PriorityOrder)
         int first, second;
         bool stored;
     } cases[] = {
-        {HUX_HINT_NORMAL, HUX_HINT_NORMAL, true},     {HUX_HINT_NORMAL, HUX_HINT_DEFAULT, false},
-        {HUX_HINT_DEFAULT, HUX_HINT_NORMAL, true},    {HUX_HINT_OVERRIDE, HUX_HINT_NORMAL, false},
-        {HUX_HINT_OVERRIDE, HUX_HINT_OVERRIDE, true}, {HUX_HINT_NORMAL, HUX_HINT_OVERRIDE, true},
+        {HUX_HINT_NORMAL, HUX_HINT_NORMAL, true},
+        {HUX_HINT_NORMAL, HUX_HINT_DEFAULT, false},
+        {HUX_HINT_DEFAULT, HUX_HINT_NORMAL, true},
+        {HUX_HINT_OVERRIDE, HUX_HINT_NORMAL, false},
+        {HUX_HINT_OVERRIDE, HUX_HINT_OVERRIDE, true},
+        {HUX_HINT_NORMAL, HUX_HINT_OVERRIDE, true},
         // Compared as unsigned: a negative priority is above override.
-        {HUX_HINT_OVERRIDE, -1, true}, {-1, HUX_HINT_OVERRIDE, false}, {INT_MAX, INT_MIN, true},
+        {HUX_HINT_OVERRIDE, -1, true},
+        {-1, HUX_HINT_OVERRIDE, false},
+        {INT_MAX, INT_MIN, true},
     };
     for (const Case &c : cases) {
         HUX_ClearHints();
@@ -172,9 +177,11 @@ TEST_F(HintTest, WatcherThatChangesTheSameHint)
         void (*change)();
         std::vector<Call> calls;  // of the watcher called after the changing one
     } cases[] = {
-        {"set", [] { HUX_SetHintWithPriority(kHint, "outer", HUX_HINT_OVERRIDE); },
+        {"set",
+         [] { HUX_SetHintWithPriority(kHint, "outer", HUX_HINT_OVERRIDE); },
          {{kHint, "start", "nested", "start"}, {kHint, "start", "outer", "nested"}}},
-        {"reset", [] { setenv(kHint, "outer", 1), HUX_ResetHint(kHint), unsetenv(kHint); },
+        {"reset",
+         [] { setenv(kHint, "outer", 1), HUX_ResetHint(kHint), unsetenv(kHint); },
          {{kHint, "start", "nested", "start"}, {kHint, "start", "outer", "nested"}}},
     };
     for (const Case &c : cases) {
@@ -409,10 +416,10 @@ TEST(HintBoolean, ReadingRule)
         const char *text;
         HUX_bool when_default_false, when_default_true;
     } cases[] = {
-        {nullptr, HUX_FALSE, HUX_TRUE}, {"", HUX_FALSE, HUX_TRUE},     {"0", HUX_FALSE, HUX_FALSE},
-        {"0x", HUX_FALSE, HUX_FALSE},   {"false", HUX_FALSE, HUX_FALSE}, {"FALSE", HUX_FALSE, HUX_FALSE},
-        {"fAlSe", HUX_FALSE, HUX_FALSE}, {"1", HUX_TRUE, HUX_TRUE},    {"no", HUX_TRUE, HUX_TRUE},
-        {"off", HUX_TRUE, HUX_TRUE},    {"true", HUX_TRUE, HUX_TRUE},  {"falsey", HUX_TRUE, HUX_TRUE},
+        {nullptr, HUX_FALSE, HUX_TRUE},  {"", HUX_FALSE, HUX_TRUE},       {"0", HUX_FALSE, HUX_FALSE},
+        {"0x", HUX_FALSE, HUX_FALSE},    {"false", HUX_FALSE, HUX_FALSE}, {"FALSE", HUX_FALSE, HUX_FALSE},
+        {"fAlSe", HUX_FALSE, HUX_FALSE}, {"1", HUX_TRUE, HUX_TRUE},       {"no", HUX_TRUE, HUX_TRUE},
+        {"off", HUX_TRUE, HUX_TRUE},     {"true", HUX_TRUE, HUX_TRUE},    {"falsey", HUX_TRUE, HUX_TRUE},
         {" 0", HUX_TRUE, HUX_TRUE},
     };
     for (const Case &c : cases) {

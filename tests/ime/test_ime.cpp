@@ -33,7 +33,7 @@ Lines operator+(Lines a, const Lines &b)
 }
 
 const uint32_t XK_dead_acute = 0xfe51, XK_e = 0x65, XK_a = 0x61;
-const uint32_t KEY_apostrophe = 48, KEY_e = 26, KEY_a = 38; // X key codes
+const uint32_t KEY_apostrophe = 48, KEY_e = 26, KEY_a = 38;  // X key codes
 
 std::string MachineId()
 {
@@ -46,10 +46,8 @@ std::string MachineId()
 
 void SetEnv(const char *name, const char *value)
 {
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
 }
 
 // The library on the test's bus, with text events on.
@@ -72,7 +70,7 @@ TEST(IBusAddressFile, NamedAfterMachineHostAndDisplay)
         ASSERT_EQ(id.size(), 32u);
         struct Case {
             const char *display, *session_type, *config, *home, *ibus_address;
-            std::string expected; // "" for none
+            std::string expected;  // "" for none
         } cases[] = {
             {":1", nullptr, "/cfg", "/home/u", nullptr, "/cfg/ibus/bus/" + id + "-unix-1"},
             {"host:0.1", nullptr, "/cfg", nullptr, nullptr, "/cfg/ibus/bus/" + id + "-host-0"},
@@ -175,7 +173,7 @@ TEST_F(FakeIME, TheEnvironmentChoosesTheBackEnd)
 {
     struct Case {
         const char *im_module, *xmodifiers;
-        const char *created; // the service whose input context was made
+        const char *created;  // the service whose input context was made
     } cases[] = {
         {nullptr, nullptr, "org.freedesktop.IBus.Portal.CreateInputContext HUX2_Application"},
         {"ibus", "@im=fcitx", "org.freedesktop.IBus.Portal.CreateInputContext HUX2_Application"},
@@ -192,10 +190,11 @@ TEST_F(FakeIME, TheEnvironmentChoosesTheBackEnd)
             EXPECT_TRUE(HUX_IME_Init());
             // Creating waits for the reply, so it is logged by now.
             const Lines created = fakes.Calls("org.freedesktop.IBus.Portal.CreateInputContext") +
-                                  fakes.Calls("org.fcitx.Fcitx.InputMethod1.CreateInputContext");
+                fakes.Calls("org.fcitx.Fcitx.InputMethod1.CreateInputContext");
             EXPECT_EQ(created.size(), index);
-            EXPECT_EQ(std::count(created.begin(), created.end(), c.created), (long)std::count_if(
-                          cases, cases + index, [&](const Case &o) { return std::string(o.created) == c.created; }));
+            EXPECT_EQ(std::count(created.begin(), created.end(), c.created),
+                      (long)std::count_if(cases, cases + index,
+                                          [&](const Case &o) { return std::string(o.created) == c.created; }));
             HUX_IME_Quit();
             HUX_Quit();
         });
@@ -213,13 +212,12 @@ TEST_F(FakeIME, CallsOfEachBackEnd)
         {"ibus",
          {"org.freedesktop.IBus.Portal.CreateInputContext HUX2_Application", ibus + "SetCapabilities 9",
           ibus + "FocusOut", ibus + "FocusIn", ibus + "ProcessKeyEvent 0x61 30 0x0",
-          ibus + "ProcessKeyEvent 0x61 30 0x40000000", ibus + "Reset", ibus + "SetCapabilities 8",
-          ibus + "FocusOut"}},
+          ibus + "ProcessKeyEvent 0x61 30 0x40000000", ibus + "Reset", ibus + "SetCapabilities 8", ibus + "FocusOut"}},
         {"fcitx",
          {"org.fcitx.Fcitx.InputMethod1.CreateInputContext program=test_ime", fcitx + "SetCapability 18",
           fcitx + "FocusIn", fcitx + "ProcessKeyEvent 0x61 38 0x0 False 0",
-          fcitx + "ProcessKeyEvent 0x61 38 0x0 True 0", fcitx + "Reset", fcitx + "CloseIC",
-          fcitx + "SetCapability 0", fcitx + "FocusOut", fcitx + "DestroyIC"}},
+          fcitx + "ProcessKeyEvent 0x61 38 0x0 True 0", fcitx + "Reset", fcitx + "CloseIC", fcitx + "SetCapability 0",
+          fcitx + "FocusOut", fcitx + "DestroyIC"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.im_module);
@@ -250,7 +248,7 @@ TEST_F(FakeIME, ModifiersOfEachBackEnd)
 {
     struct Case {
         HUX_Keymod mod;
-        const char *ibus, *fcitx; // the state sent with a press
+        const char *ibus, *fcitx;  // the state sent with a press
     } cases[] = {
         {HUX_KMOD_LSHIFT | HUX_KMOD_CAPS | HUX_KMOD_NUM | HUX_KMOD_MODE | HUX_KMOD_LGUI, "0x4000093", "0xd3"},
         {HUX_KMOD_RSHIFT | HUX_KMOD_RCTRL | HUX_KMOD_RALT, "0x0", "0xd"},
@@ -283,7 +281,7 @@ TEST_F(FakeIME, ModifiersOfEachBackEnd)
 TEST_F(FakeIME, FcitxNamesAProgramWithoutExecutableLink)
 {
     RunInChild([&] {
-        HUX_SetFileRoot(home.path().c_str()); // holds no /proc
+        HUX_SetFileRoot(home.path().c_str());  // holds no /proc
         Start("fcitx");
         ASSERT_TRUE(HUX_IME_Init());
         const Lines log = Log();
@@ -339,8 +337,8 @@ TEST(IME, AFailedStartLeavesNoBlock)
         const char *module;
         std::string ibus_address;
     } cases[] = {
-        {"ibus", home.File("missing")}, // no address file
-        {"ibus", dead},                 // an address where no daemon listens
+        {"ibus", home.File("missing")},  // no address file
+        {"ibus", dead},                  // an address where no daemon listens
         {"fcitx", dead},
     };
     for (const Case &c : cases) {
@@ -381,8 +379,8 @@ bool WaitForService(const char *name)
     if (!WaitForName(name)) return false;
     HUX_DBusContext *dbus = HUX_DBus_GetContext();
     DBusMessage *ping = dbus->message_new_method_call(name, "/", "org.freedesktop.DBus.Peer", "Ping");
-    DBusMessage *reply = ping ? dbus->connection_send_with_reply_and_block(dbus->session_conn, ping, 30000, nullptr)
-                              : nullptr;
+    DBusMessage *reply =
+        ping ? dbus->connection_send_with_reply_and_block(dbus->session_conn, ping, 30000, nullptr) : nullptr;
     if (ping) dbus->message_unref(ping);
     if (reply) dbus->message_unref(reply);
     return reply != nullptr;
@@ -426,8 +424,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(session.ok());
-        env = {"DBUS_SESSION_BUS_ADDRESS=" + session.address(), "HOME=" + home.path(), "DISPLAY=:5",
-               "XDG_CONFIG_HOME", "XDG_SESSION_TYPE", "IBUS_ADDRESS"};
+        env = {"DBUS_SESSION_BUS_ADDRESS=" + session.address(),
+               "HOME=" + home.path(),
+               "DISPLAY=:5",
+               "XDG_CONFIG_HOME",
+               "XDG_SESSION_TYPE",
+               "IBUS_ADDRESS"};
         ASSERT_TRUE(StartDaemon(daemon));
     }
 
@@ -544,8 +546,8 @@ TEST(RealFcitx, Composes)
     hux_test::TempDir home;
     ASSERT_TRUE(session.ok());
     hux_test::Child fcitx({"fcitx5", "--keep", "--disable=all", "--enable=keyboard,dbus,dbusfrontend"},
-                          {"DBUS_SESSION_BUS_ADDRESS=" + session.address(), "HOME=" + home.path(),
-                           "XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "LANG=C.UTF-8"});
+                          {"DBUS_SESSION_BUS_ADDRESS=" + session.address(), "HOME=" + home.path(), "XDG_CONFIG_HOME",
+                           "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "LANG=C.UTF-8"});
     RunInChild([&] {
         SetEnv("HUX_IM_MODULE", "fcitx");
         StartLibrary(session.address());

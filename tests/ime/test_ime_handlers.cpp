@@ -131,7 +131,7 @@ struct Case {
     bool extended = false;
     const char *sender = service_owner;
     const char *path = ctx_path;
-    const char *interface = nullptr; // the back end's
+    const char *interface = nullptr;  // the back end's
     bool handled = true;
 };
 
@@ -165,86 +165,139 @@ TEST_F(Handlers, IBusSignals)
     const std::string seventy(70, 'x');
     const std::string thirty_and_e = std::string(30, 'a') + "\xC3\xA9";
     const std::vector<Case> cases = {
-        {"a 70-byte commit", "CommitText", [&](DBusMessageIter *i) { AppendIBusText(i, seventy.c_str()); },
+        {"a 70-byte commit",
+         "CommitText",
+         [&](DBusMessageIter *i) { AppendIBusText(i, seventy.c_str()); },
          {"input " + std::string(31, 'x'), "input " + std::string(31, 'x'), "input " + std::string(8, 'x')}},
-        {"a commit cut before a character", "CommitText",
+        {"a commit cut before a character",
+         "CommitText",
          [&](DBusMessageIter *i) { AppendIBusText(i, thirty_and_e.c_str()); },
          {"input " + std::string(30, 'a'), "input \xC3\xA9"}},
-        {"a wrong struct name", "CommitText",
-         [](DBusMessageIter *i) { AppendIBusText(i, "lost", {}, "IBusTexts"); }, {}},
+        {"a wrong struct name",
+         "CommitText",
+         [](DBusMessageIter *i) { AppendIBusText(i, "lost", {}, "IBusTexts"); },
+         {}},
         {"an empty commit", "CommitText", [](DBusMessageIter *i) { AppendIBusText(i, ""); }, {}},
-        {"not a variant", "CommitText",
+        {"not a variant",
+         "CommitText",
          [](DBusMessageIter *i) {
              const char *s = "plain";
              dbus_message_iter_append_basic(i, DBUS_TYPE_STRING, &s);
          },
          {}},
-        {"a pre-edit", "UpdatePreeditText",
+        {"a pre-edit",
+         "UpdatePreeditText",
          [](DBusMessageIter *i) {
              AppendIBusText(i, "\xC2\xB4");
              AppendUInt32(i, 1);
              AppendBool(i, TRUE);
          },
          {"edit \xC2\xB4 0 1"}},
-        {"an empty pre-edit", "UpdatePreeditText",
+        {"an empty pre-edit",
+         "UpdatePreeditText",
          [](DBusMessageIter *i) {
              AppendIBusText(i, "");
              AppendUInt32(i, 0);
              AppendBool(i, FALSE);
          },
          {"edit  0 0"}},
-        {"a long pre-edit in pieces", "UpdatePreeditText",
+        {"a long pre-edit in pieces",
+         "UpdatePreeditText",
          [&](DBusMessageIter *i) { AppendIBusText(i, thirty_and_e.c_str()); },
          {"edit " + std::string(30, 'a') + " 0 30", "edit \xC3\xA9 30 1"}},
-        {"the highlighted range", "UpdatePreeditText",
+        {"the highlighted range",
+         "UpdatePreeditText",
          [](DBusMessageIter *i) {
              AppendIBusText(i, "abcdef", {{1, 5, 0, 6}, {3, 1, 2, 5}, {3, 1, 0, 1}});
              AppendUInt32(i, 6);
          },
-         {"edit abcdef 2 3"}, true},
-        {"the cursor without a highlight", "UpdatePreeditText",
+         {"edit abcdef 2 3"},
+         true},
+        {"the cursor without a highlight",
+         "UpdatePreeditText",
          [](DBusMessageIter *i) {
              AppendIBusText(i, "abc", {{1, 5, 0, 3}});
              AppendUInt32(i, 2);
          },
-         {"edit abc 2 -1"}, true},
-        {"neither highlight nor cursor", "UpdatePreeditText", [](DBusMessageIter *i) { AppendIBusText(i, "abc"); },
-         {"edit abc -1 -1"}, true},
-        {"highlights outside the text give way to one inside", "UpdatePreeditText",
+         {"edit abc 2 -1"},
+         true},
+        {"neither highlight nor cursor",
+         "UpdatePreeditText",
+         [](DBusMessageIter *i) { AppendIBusText(i, "abc"); },
+         {"edit abc -1 -1"},
+         true},
+        {"highlights outside the text give way to one inside",
+         "UpdatePreeditText",
          [](DBusMessageIter *i) {
-             AppendIBusText(i, "ab\xC3\xA9", {{3, 1, 2, 1}, {3, 1, 1, 4}, {3, 1, 0xFFFFFFFF, 0xFFFFFFFF},
-                                              {3, 1, 0x80000000, 0x80000001}, {3, 1, 1, 3}});
+             AppendIBusText(i, "ab\xC3\xA9",
+                            {{3, 1, 2, 1},
+                             {3, 1, 1, 4},
+                             {3, 1, 0xFFFFFFFF, 0xFFFFFFFF},
+                             {3, 1, 0x80000000, 0x80000001},
+                             {3, 1, 1, 3}});
              AppendUInt32(i, 0);
          },
-         {"edit ab\xC3\xA9 1 2"}, true},
-        {"a highlight that ends before it starts, and a cursor", "UpdatePreeditText",
+         {"edit ab\xC3\xA9 1 2"},
+         true},
+        {"a highlight that ends before it starts, and a cursor",
+         "UpdatePreeditText",
          [](DBusMessageIter *i) {
              AppendIBusText(i, "abc", {{3, 1, 2, 1}});
              AppendUInt32(i, 3);
          },
-         {"edit abc 3 -1"}, true},
-        {"a cursor past the text", "UpdatePreeditText",
+         {"edit abc 3 -1"},
+         true},
+        {"a cursor past the text",
+         "UpdatePreeditText",
          [](DBusMessageIter *i) {
              AppendIBusText(i, "abc");
              AppendUInt32(i, 4);
          },
-         {"edit abc -1 -1"}, true},
-        {"a cursor beyond the int range", "UpdatePreeditText",
+         {"edit abc -1 -1"},
+         true},
+        {"a cursor beyond the int range",
+         "UpdatePreeditText",
          [](DBusMessageIter *i) {
              AppendIBusText(i, "abc");
              AppendUInt32(i, 0x80000000);
          },
-         {"edit abc -1 -1"}, true},
+         {"edit abc -1 -1"},
+         true},
         {"a pre-edit without text", "UpdatePreeditText", [](DBusMessageIter *i) { AppendUInt32(i, 2); }, {}},
         {"hidden", "HidePreeditText", nullptr, {"edit  0 0"}},
-        {"the service's name as sender", "CommitText", [](DBusMessageIter *i) { AppendIBusText(i, "ok"); },
-         {"input ok"}, false, "org.freedesktop.IBus"},
-        {"a foreign sender", "CommitText", [](DBusMessageIter *i) { AppendIBusText(i, "forged"); }, {}, false,
-         ":1.99", ctx_path, nullptr, false},
-        {"another input context", "CommitText", [](DBusMessageIter *i) { AppendIBusText(i, "elsewhere"); }, {},
-         false, service_owner, "/org/freedesktop/IBus/InputContext_4", nullptr, false},
-        {"another interface", "CommitText", [](DBusMessageIter *i) { AppendIBusText(i, "other"); }, {}, false,
-         service_owner, ctx_path, "org.example.Other", false},
+        {"the service's name as sender",
+         "CommitText",
+         [](DBusMessageIter *i) { AppendIBusText(i, "ok"); },
+         {"input ok"},
+         false,
+         "org.freedesktop.IBus"},
+        {"a foreign sender",
+         "CommitText",
+         [](DBusMessageIter *i) { AppendIBusText(i, "forged"); },
+         {},
+         false,
+         ":1.99",
+         ctx_path,
+         nullptr,
+         false},
+        {"another input context",
+         "CommitText",
+         [](DBusMessageIter *i) { AppendIBusText(i, "elsewhere"); },
+         {},
+         false,
+         service_owner,
+         "/org/freedesktop/IBus/InputContext_4",
+         nullptr,
+         false},
+        {"another interface",
+         "CommitText",
+         [](DBusMessageIter *i) { AppendIBusText(i, "other"); },
+         {},
+         false,
+         service_owner,
+         ctx_path,
+         "org.example.Other",
+         false},
         {"another member", "UpdateLookupTable", nullptr, {}, false, service_owner, ctx_path, nullptr, false},
     };
     RunCases(dbus, cases, ibus_ic, "org.freedesktop.IBus", HUX_IBus_HandleMessage);
@@ -258,25 +311,46 @@ TEST_F(Handlers, FcitxSignals)
     const std::string seventy(70, 'y');
     const std::vector<Case> cases = {
         {"a commit", "CommitString", commit("hello"), {"input hello"}},
-        {"a 70-byte commit", "CommitString", commit(seventy.c_str()),
+        {"a 70-byte commit",
+         "CommitString",
+         commit(seventy.c_str()),
          {"input " + std::string(31, 'y'), "input " + std::string(31, 'y'), "input " + std::string(8, 'y')}},
         {"an empty commit", "CommitString", commit(""), {}},
         {"a commit without text", "CommitString", nullptr, {}},
-        {"parts joined", "UpdateFormattedPreedit", FcitxPreedit({{"ab", 0}, {"cd", 0x10}, {"e", 0}}, 5),
+        {"parts joined",
+         "UpdateFormattedPreedit",
+         FcitxPreedit({{"ab", 0}, {"cd", 0x10}, {"e", 0}}, 5),
          {"edit abcde 0 5"}},
-        {"the highlight from 2 to 4", "UpdateFormattedPreedit", FcitxPreedit({{"ab", 0}, {"cd", 0x10}, {"e", 0}}, 5),
-         {"edit abcde 2 2"}, true},
-        {"a highlight at the end", "UpdateFormattedPreedit", FcitxPreedit({{"ab", 0}, {"cd", 0x18}}, 4),
-         {"edit abcd 2 2"}, true},
+        {"the highlight from 2 to 4",
+         "UpdateFormattedPreedit",
+         FcitxPreedit({{"ab", 0}, {"cd", 0x10}, {"e", 0}}, 5),
+         {"edit abcde 2 2"},
+         true},
+        {"a highlight at the end",
+         "UpdateFormattedPreedit",
+         FcitxPreedit({{"ab", 0}, {"cd", 0x18}}, 4),
+         {"edit abcd 2 2"},
+         true},
         {"a dead key", "UpdateFormattedPreedit", FcitxPreedit({{"\xC2\xB4", 0x10}}, 2), {"edit \xC2\xB4 0 1"}, true},
-        {"the cursor in characters", "UpdateFormattedPreedit",
-         FcitxPreedit({{"a\xC3\xA9", 0}, {"b", 0}}, 3), {"edit a\xC3\xA9" "b 2 -1"}, true},
+        {"the cursor in characters",
+         "UpdateFormattedPreedit",
+         FcitxPreedit({{"a\xC3\xA9", 0}, {"b", 0}}, 3),
+         {"edit a\xC3\xA9"
+          "b 2 -1"},
+         true},
         {"no cursor", "UpdateFormattedPreedit", FcitxPreedit({{"ab", 0}}, -1), {"edit ab -1 -1"}, true},
         {"only empty parts", "UpdateFormattedPreedit", FcitxPreedit({{"", 0}, {"", 0x10}}, 0), {"edit  0 0"}},
         {"not an array", "UpdateFormattedPreedit", commit("abc"), {"edit  0 0"}},
         {"a foreign sender", "CommitString", commit("forged"), {}, false, ":1.7", ctx_path, nullptr, false},
         {"no sender", "CommitString", commit("forged"), {}, false, nullptr, ctx_path, nullptr, false},
-        {"another input context", "CommitString", commit("elsewhere"), {}, false, service_owner, "/other", nullptr,
+        {"another input context",
+         "CommitString",
+         commit("elsewhere"),
+         {},
+         false,
+         service_owner,
+         "/other",
+         nullptr,
          false},
     };
     RunCases(dbus, cases, fcitx_ic, "org.freedesktop.portal.Fcitx", HUX_Fcitx_HandleMessage);

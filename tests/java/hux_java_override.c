@@ -31,8 +31,8 @@ static const struct {
     size_t slot;
     void *function;
 } replacements[] = {
-    { HUX_PRODUCT_VERSION_SLOT, (void *)ProductVersion },
-    { HUX_SENSOR_DATA_SLOT, (void *)SensorData },
+    {HUX_PRODUCT_VERSION_SLOT, (void *)ProductVersion},
+    {HUX_SENSOR_DATA_SLOT, (void *)SensorData},
 };
 
 __attribute__((visibility("default"))) int HUX_DYNAPI_entry(uint32_t version, void *table, uint32_t size)

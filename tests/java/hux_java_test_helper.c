@@ -15,7 +15,7 @@
 /* What the last rumble, trigger rumble and light requests asked for, and
    what the requests answer. */
 enum { RUMBLE, RUMBLE_TRIGGERS, LED, REQUESTS };
-static jint last_request[REQUESTS] = { -1, -1, -1 };
+static jint last_request[REQUESTS] = {-1, -1, -1};
 static int request_result;
 
 static int Rumble(void *userdata, uint16_t low, uint16_t high)
@@ -64,9 +64,8 @@ static jbyteArray NewBytes(JNIEnv *env, const char *text, size_t length)
     return bytes;
 }
 
-JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_attachVirtual(JNIEnv *env, jclass cls, jint type,
-                                                                          jint naxes, jint nbuttons, jint nhats,
-                                                                          jbyteArray name)
+JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_attachVirtual(JNIEnv *env, jclass cls, jint type, jint naxes,
+                                                                        jint nbuttons, jint nhats, jbyteArray name)
 {
     (void)cls;
     HUX_VirtualJoystickDesc desc;
@@ -87,7 +86,7 @@ JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_attachVirtual(JNIEnv *
 }
 
 JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_setVirtualAxis(JNIEnv *env, jclass cls, jlong joystick,
-                                                                           jint axis, jint value)
+                                                                         jint axis, jint value)
 {
     (void)env;
     (void)cls;
@@ -95,7 +94,7 @@ JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_setVirtualAxis(JNIEnv 
 }
 
 JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_setVirtualButton(JNIEnv *env, jclass cls, jlong joystick,
-                                                                             jint button, jint value)
+                                                                           jint button, jint value)
 {
     (void)env;
     (void)cls;
@@ -103,7 +102,7 @@ JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_setVirtualButton(JNIEn
 }
 
 JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_setVirtualHat(JNIEnv *env, jclass cls, jlong joystick,
-                                                                          jint hat, jint value)
+                                                                        jint hat, jint value)
 {
     (void)env;
     (void)cls;
@@ -135,8 +134,7 @@ JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_pushQuit(JNIEnv *env, 
 }
 
 /* A drop or extended text-editing event; the queue owns its text. */
-JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_pushText(JNIEnv *env, jclass cls, jint type,
-                                                                     jbyteArray bytes)
+JNIEXPORT jint JNICALL Java_org_zedoru_test_HUXTestHelper_pushText(JNIEnv *env, jclass cls, jint type, jbyteArray bytes)
 {
     (void)cls;
     HUX_Event event;

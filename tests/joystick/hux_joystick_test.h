@@ -40,7 +40,7 @@ struct RecordingPad {
     std::vector<std::string> effects;
     std::vector<int> player_indices;
     int updates = 0;
-    int result = 0;               // what the request callbacks answer
+    int result = 0;  // what the request callbacks answer
     std::function<void()> on_update;
 
     HUX_VirtualJoystickDesc Desc(int type = HUX_JOYSTICK_TYPE_GAMECONTROLLER, int naxes = 6, int nbuttons = 15,
@@ -115,7 +115,8 @@ inline void ForgetAxes(HUX_Joystick *joystick)
 // Puts a driver into the table for the lifetime of the object.
 class ScopedJoystickDriver {
 public:
-    ScopedJoystickDriver(int slot, HUX_JoystickDriver *driver) : slot_(slot)
+    ScopedJoystickDriver(int slot, HUX_JoystickDriver *driver)
+        : slot_(slot)
     {
         saved_ = HUX_joystick_drivers[slot];
         HUX_joystick_drivers[slot] = driver;

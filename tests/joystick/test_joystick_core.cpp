@@ -186,7 +186,8 @@ TEST_F(JoystickTest, InstanceIdsAreNeverHandedOutTwice)
 {
     const int first = HUX_JoystickAttachVirtual(HUX_JOYSTICK_TYPE_WHEEL, 1, 1, 0);
     const HUX_JoystickID a = HUX_JoystickGetDeviceInstanceID(first);
-    const HUX_JoystickID b = HUX_JoystickGetDeviceInstanceID(HUX_JoystickAttachVirtual(HUX_JOYSTICK_TYPE_WHEEL, 1, 1, 0));
+    const HUX_JoystickID b =
+        HUX_JoystickGetDeviceInstanceID(HUX_JoystickAttachVirtual(HUX_JOYSTICK_TYPE_WHEEL, 1, 1, 0));
     EXPECT_EQ(b, a + 1);
 
     ASSERT_EQ(HUX_JoystickDetachVirtual(first), 0);
@@ -264,11 +265,11 @@ TEST_F(JoystickTest, StateQueriesCheckTheirIndices)
         const char *error;
         int failure;
     } cases[] = {
-        { [&](int i) { return HUX_JoystickGetAxis(joystick, i); }, "Joystick only has 3 axes", 0 },
-        { [&](int i) { return HUX_JoystickGetAxisInitialState(joystick, i, nullptr); }, "Joystick only has 3 axes", 0 },
-        { [&](int i) { return HUX_JoystickGetButton(joystick, i); }, "Joystick only has 2 buttons", 0 },
-        { [&](int i) { return HUX_JoystickGetHat(joystick, i); }, "Joystick only has 1 hats", 0 },
-        { [&](int i) { return HUX_JoystickGetBall(joystick, i, nullptr, nullptr); }, "Joystick only has 0 balls", -1 },
+        {[&](int i) { return HUX_JoystickGetAxis(joystick, i); }, "Joystick only has 3 axes", 0},
+        {[&](int i) { return HUX_JoystickGetAxisInitialState(joystick, i, nullptr); }, "Joystick only has 3 axes", 0},
+        {[&](int i) { return HUX_JoystickGetButton(joystick, i); }, "Joystick only has 2 buttons", 0},
+        {[&](int i) { return HUX_JoystickGetHat(joystick, i); }, "Joystick only has 1 hats", 0},
+        {[&](int i) { return HUX_JoystickGetBall(joystick, i, nullptr, nullptr); }, "Joystick only has 0 balls", -1},
     };
     for (const Case &c : cases) {
         for (int index : {-1, 3, 1000}) {

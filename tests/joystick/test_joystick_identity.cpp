@@ -46,8 +46,8 @@ TEST(JoystickGUID, IdFormBytesAndDecoding)
 {
     const uint16_t crc = Crc("Wireless Controller");
     const HUX_JoystickGUID guid = HUX_CreateJoystickGUID(0x03, 0x054C, 0x09CC, 0x0100, "Wireless Controller", 'h', 0);
-    EXPECT_EQ(BytesOf(guid), (Bytes{0x03, 0x00, crc & 0xFF, crc >> 8, 0x4C, 0x05, 0, 0, 0xCC, 0x09, 0, 0, 0x00, 0x01,
-                                    0x68, 0x00}));
+    EXPECT_EQ(BytesOf(guid),
+              (Bytes{0x03, 0x00, crc & 0xFF, crc >> 8, 0x4C, 0x05, 0, 0, 0xCC, 0x09, 0, 0, 0x00, 0x01, 0x68, 0x00}));
     EXPECT_EQ(Decode(guid), (Decoded{0x054C, 0x09CC, 0x0100, crc}));
     HUX_GetJoystickGUIDInfo(guid, NULL, NULL, NULL, NULL);  // every output may be missing
 
@@ -74,8 +74,8 @@ TEST(JoystickGUID, NameFormBytes)
     signed_form.insert(signed_form.end(), {0, 'v', 9});
     EXPECT_EQ(BytesOf(HUX_CreateJoystickGUID(0xFF, 0, 0, 0, name, 'v', 9)), signed_form);
 
-    EXPECT_EQ(BytesOf(HUX_CreateJoystickGUID(5, 0, 0, 0, NULL, 0, 0)), (Bytes{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                               0, 0, 0}))
+    EXPECT_EQ(BytesOf(HUX_CreateJoystickGUID(5, 0, 0, 0, NULL, 0, 0)),
+              (Bytes{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
         << "no name: no CRC";
 }
 
@@ -143,25 +143,25 @@ TEST(JoystickName, CleanedNames)
         const char *vendor_name, *product_name;
         const char *expected;
     } cases[] = {
-        { 0x045E, 0x028E, "Whoever", "Whatever", "Xbox 360 Controller" },  // the table's name wins
-        { 0x1234, 0x5678, "  Mad Catz Inc.", "Fightpad  Pro ", "Mad Catz Fightpad Pro" },
-        { 0x1234, 0x5678, "NVIDIA Corporation", "NVIDIA Controller v01.04", "NVIDIA Controller v01.04" },
-        { 0x1234, 0x5678, "Logitech", "Logitech Dual Action", "Logitech Dual Action" },
-        { 0x1234, 0x5678, "HORI CO.,LTD.", "Fighting Stick", "HORI Fighting Stick" },
-        { 0x1234, 0x5678, "hori co.,ltd", "Pad", "HORI Pad" },
-        { 0x1234, 0x5678, "Unknown", "Gamepad", "Gamepad" },
-        { 0x1234, 0x5678, "ACME", NULL, "0x1234/0x5678" },  // a vendor name alone is not used
-        { 0x1234, 0x5678, NULL, "   Pad   Two   ", "Pad Two" },
-        { 0x045E, 0x0B00, NULL, NULL, "Xbox One Elite 2 Controller" },
-        { 0x045E, 0x02FF, NULL, NULL, "Xbox One Controller" },  // an Xbox One kind without a name
-        { 0x054C, 0x05C4, NULL, NULL, "PS4 Controller" },
-        { 0x054C, 0x0268, NULL, NULL, "PS3 Controller" },
-        { 0x057E, 0x2009, NULL, NULL, "Nintendo Switch Pro Controller" },
-        { 0x054C, 0x0CE6, "", "", "PS5 Controller" },
-        { 0x0079, 0x18D4, NULL, NULL, "Xbox 360 Controller" },
-        { 0x28DE, 0x1102, NULL, NULL, "0x28de/0x1102" },
-        { 0, 0, NULL, NULL, "Controller" },
-        { 0, 0, "", "  ", "Controller" },
+        {0x045E, 0x028E, "Whoever", "Whatever", "Xbox 360 Controller"},  // the table's name wins
+        {0x1234, 0x5678, "  Mad Catz Inc.", "Fightpad  Pro ", "Mad Catz Fightpad Pro"},
+        {0x1234, 0x5678, "NVIDIA Corporation", "NVIDIA Controller v01.04", "NVIDIA Controller v01.04"},
+        {0x1234, 0x5678, "Logitech", "Logitech Dual Action", "Logitech Dual Action"},
+        {0x1234, 0x5678, "HORI CO.,LTD.", "Fighting Stick", "HORI Fighting Stick"},
+        {0x1234, 0x5678, "hori co.,ltd", "Pad", "HORI Pad"},
+        {0x1234, 0x5678, "Unknown", "Gamepad", "Gamepad"},
+        {0x1234, 0x5678, "ACME", NULL, "0x1234/0x5678"},  // a vendor name alone is not used
+        {0x1234, 0x5678, NULL, "   Pad   Two   ", "Pad Two"},
+        {0x045E, 0x0B00, NULL, NULL, "Xbox One Elite 2 Controller"},
+        {0x045E, 0x02FF, NULL, NULL, "Xbox One Controller"},  // an Xbox One kind without a name
+        {0x054C, 0x05C4, NULL, NULL, "PS4 Controller"},
+        {0x054C, 0x0268, NULL, NULL, "PS3 Controller"},
+        {0x057E, 0x2009, NULL, NULL, "Nintendo Switch Pro Controller"},
+        {0x054C, 0x0CE6, "", "", "PS5 Controller"},
+        {0x0079, 0x18D4, NULL, NULL, "Xbox 360 Controller"},
+        {0x28DE, 0x1102, NULL, NULL, "0x28de/0x1102"},
+        {0, 0, NULL, NULL, "Controller"},
+        {0, 0, "", "  ", "Controller"},
     };
     for (const Case &c : cases) {
         char *name = HUX_CreateJoystickName(c.vendor, c.product, c.vendor_name, c.product_name);
@@ -178,30 +178,30 @@ TEST(JoystickKinds, KnownControllerTable)
         EControllerType kind;
         const char *name;
     } cases[] = {
-        { 0x054C, 0x05C4, k_eControllerType_PS4, NULL },
-        { 0x045E, 0x028E, k_eControllerType_Xbox360, "Xbox 360 Controller" },
-        { 0x0F0D, 0x00ED, k_eControllerType_XInputPS4, NULL },  // never its later Xbox One row
-        { 0x0E6F, 0x02A1, k_eControllerType_XboxOne, "PDP Xbox One Verdant Green" },
-        { 0x146B, 0x0D10, k_eControllerType_PS4, NULL },
-        { 0x28DE, 0x1101, k_eControllerType_Steam, NULL },
-        { 0x28DE, 0x1202, k_eControllerType_Steam2, NULL },
-        { 0x0079, 0x0006, k_eControllerType_Unknown, NULL },
-        { 0x054C, 0x0268, k_eControllerType_PS3, NULL },
-        { 0x05AC, 0x0001, k_eControllerType_Apple, NULL },
-        { 0x057E, 0x2009, k_eControllerType_SwitchPro, NULL },
-        { 0x057E, 0x2006, k_eControllerType_JoyConLeft, NULL },
-        { 0x057E, 0x2007, k_eControllerType_JoyConRight, NULL },
-        { 0x057E, 0x2008, k_eControllerType_JoyConPair, NULL },
-        { 0x20D6, 0xA711, k_eControllerType_SwitchInputOnly, NULL },
-        { 0x0000, 0x11FB, k_eControllerType_Other, NULL },
-        { 0x0F0D, 0x00DC, k_eControllerType_XInputSwitch, NULL },
-        { 0x054C, 0x0CE6, k_eControllerType_PS5, NULL },
-        { 0x0F0D, 0x0184, k_eControllerType_PS5, NULL },
-        { 0x0000, 0x0000, k_eControllerType_Xbox360, NULL },
-        { 0x0955, 0x7210, k_eControllerType_Xbox360, NULL },
-        { 0x1949, 0x041A, k_eControllerType_Xbox360, "Amazon Luna Controller" },
-        { 0x0E6F, 0xF501, k_eControllerType_XboxOne, NULL },  // the last row
-        { 0x1234, 0x5678, k_eControllerType_Unknown, NULL },  // not in the table
+        {0x054C, 0x05C4, k_eControllerType_PS4, NULL},
+        {0x045E, 0x028E, k_eControllerType_Xbox360, "Xbox 360 Controller"},
+        {0x0F0D, 0x00ED, k_eControllerType_XInputPS4, NULL},  // never its later Xbox One row
+        {0x0E6F, 0x02A1, k_eControllerType_XboxOne, "PDP Xbox One Verdant Green"},
+        {0x146B, 0x0D10, k_eControllerType_PS4, NULL},
+        {0x28DE, 0x1101, k_eControllerType_Steam, NULL},
+        {0x28DE, 0x1202, k_eControllerType_Steam2, NULL},
+        {0x0079, 0x0006, k_eControllerType_Unknown, NULL},
+        {0x054C, 0x0268, k_eControllerType_PS3, NULL},
+        {0x05AC, 0x0001, k_eControllerType_Apple, NULL},
+        {0x057E, 0x2009, k_eControllerType_SwitchPro, NULL},
+        {0x057E, 0x2006, k_eControllerType_JoyConLeft, NULL},
+        {0x057E, 0x2007, k_eControllerType_JoyConRight, NULL},
+        {0x057E, 0x2008, k_eControllerType_JoyConPair, NULL},
+        {0x20D6, 0xA711, k_eControllerType_SwitchInputOnly, NULL},
+        {0x0000, 0x11FB, k_eControllerType_Other, NULL},
+        {0x0F0D, 0x00DC, k_eControllerType_XInputSwitch, NULL},
+        {0x054C, 0x0CE6, k_eControllerType_PS5, NULL},
+        {0x0F0D, 0x0184, k_eControllerType_PS5, NULL},
+        {0x0000, 0x0000, k_eControllerType_Xbox360, NULL},
+        {0x0955, 0x7210, k_eControllerType_Xbox360, NULL},
+        {0x1949, 0x041A, k_eControllerType_Xbox360, "Amazon Luna Controller"},
+        {0x0E6F, 0xF501, k_eControllerType_XboxOne, NULL},  // the last row
+        {0x1234, 0x5678, k_eControllerType_Unknown, NULL},  // not in the table
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.vendor << ":" << c.product);
@@ -217,14 +217,14 @@ TEST(JoystickKinds, TheOverrideHint)
         uint16_t vendor, product;
         EControllerType kind;
     } cases[] = {
-        { "0x045e/0x028e=PS4,0x054c/0x05c4=k_eControllerType_Xbox360", 0x045E, 0x028E, k_eControllerType_PS4 },
-        { "0x045e/0x028e=PS4,0x054c/0x05c4=k_eControllerType_Xbox360", 0x054C, 0x05C4, k_eControllerType_Xbox360 },
-        { "0x045E/0x028E=ps5", 0x045E, 0x028E, k_eControllerType_PS5 },       // upper-case digits, any case word
-        { "0x045E/0x028e=PS5", 0x045E, 0x028E, k_eControllerType_Xbox360 },   // mixed digits match neither
-        { "0x054c/0x05c4=Gamepad", 0x054C, 0x05C4, k_eControllerType_Unknown },
-        { "x 0x1234/0x5678=SwitchPro;", 0x1234, 0x5678, k_eControllerType_SwitchPro },
-        { "0x1234/0x5678=Steam", 0x1234, 0x5678, k_eControllerType_Steam },
-        { "0x1234/0x5678=XboxOneS", 0x1234, 0x5678, k_eControllerType_XboxOne },  // a prefix is enough
+        {"0x045e/0x028e=PS4,0x054c/0x05c4=k_eControllerType_Xbox360", 0x045E, 0x028E, k_eControllerType_PS4},
+        {"0x045e/0x028e=PS4,0x054c/0x05c4=k_eControllerType_Xbox360", 0x054C, 0x05C4, k_eControllerType_Xbox360},
+        {"0x045E/0x028E=ps5", 0x045E, 0x028E, k_eControllerType_PS5},      // upper-case digits, any case word
+        {"0x045E/0x028e=PS5", 0x045E, 0x028E, k_eControllerType_Xbox360},  // mixed digits match neither
+        {"0x054c/0x05c4=Gamepad", 0x054C, 0x05C4, k_eControllerType_Unknown},
+        {"x 0x1234/0x5678=SwitchPro;", 0x1234, 0x5678, k_eControllerType_SwitchPro},
+        {"0x1234/0x5678=Steam", 0x1234, 0x5678, k_eControllerType_Steam},
+        {"0x1234/0x5678=XboxOneS", 0x1234, 0x5678, k_eControllerType_XboxOne},  // a prefix is enough
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hint);
@@ -245,35 +245,35 @@ TEST(JoystickKinds, GameControllerTypes)
         bool for_ui;
         HUX_GameControllerType type;
     } cases[] = {
-        { 0, 0, "Lic Pro Controller", false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO },
-        { 0, 0, "Wireless Gamepad", false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO },
-        { 0, 0, "wireless gamepad", false, HUX_CONTROLLER_TYPE_UNKNOWN },
-        { 0, 0, NULL, true, HUX_CONTROLLER_TYPE_UNKNOWN },
-        { 0x0001, 0x0001, NULL, true, HUX_CONTROLLER_TYPE_UNKNOWN },
-        { 0x045E, 0x02FE, NULL, false, HUX_CONTROLLER_TYPE_XBOXONE },
-        { 0x1949, 0x0419, NULL, false, HUX_CONTROLLER_TYPE_AMAZON_LUNA },
-        { 0x0171, 0x0419, NULL, false, HUX_CONTROLLER_TYPE_AMAZON_LUNA },
-        { 0x18D1, 0x9400, NULL, false, HUX_CONTROLLER_TYPE_GOOGLE_STADIA },
-        { 0x057E, 0x2006, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT },
-        { 0x057E, 0x2007, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT },
-        { 0x057E, 0x2007, "NES Controller (R)", false, HUX_CONTROLLER_TYPE_UNKNOWN },
-        { 0x057E, 0x200E, "Joy-Con (L)", false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT },
-        { 0x057E, 0x200E, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT },
-        { 0x057E, 0x2008, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR },
-        { 0x0955, 0x7210, NULL, false, HUX_CONTROLLER_TYPE_NVIDIA_SHIELD },
-        { 0x0955, 0x7214, NULL, false, HUX_CONTROLLER_TYPE_NVIDIA_SHIELD },
-        { 0x045E, 0x028E, NULL, false, HUX_CONTROLLER_TYPE_XBOX360 },
-        { 0x045E, 0x02EA, NULL, false, HUX_CONTROLLER_TYPE_XBOXONE },
-        { 0x054C, 0x0268, NULL, false, HUX_CONTROLLER_TYPE_PS3 },
-        { 0x054C, 0x09CC, NULL, false, HUX_CONTROLLER_TYPE_PS4 },
-        { 0x057E, 0x2009, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO },
-        { 0x0F0D, 0x00C1, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO },
-        { 0x054C, 0x0DF2, NULL, false, HUX_CONTROLLER_TYPE_PS5 },
-        { 0x0F0D, 0x00DC, NULL, false, HUX_CONTROLLER_TYPE_UNKNOWN },
-        { 0x0F0D, 0x00DC, NULL, true, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO },
-        { 0x0F0D, 0x00ED, NULL, false, HUX_CONTROLLER_TYPE_UNKNOWN },
-        { 0x0F0D, 0x00ED, NULL, true, HUX_CONTROLLER_TYPE_PS4 },
-        { 0x28DE, 0x1102, NULL, true, HUX_CONTROLLER_TYPE_UNKNOWN },
+        {0, 0, "Lic Pro Controller", false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO},
+        {0, 0, "Wireless Gamepad", false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO},
+        {0, 0, "wireless gamepad", false, HUX_CONTROLLER_TYPE_UNKNOWN},
+        {0, 0, NULL, true, HUX_CONTROLLER_TYPE_UNKNOWN},
+        {0x0001, 0x0001, NULL, true, HUX_CONTROLLER_TYPE_UNKNOWN},
+        {0x045E, 0x02FE, NULL, false, HUX_CONTROLLER_TYPE_XBOXONE},
+        {0x1949, 0x0419, NULL, false, HUX_CONTROLLER_TYPE_AMAZON_LUNA},
+        {0x0171, 0x0419, NULL, false, HUX_CONTROLLER_TYPE_AMAZON_LUNA},
+        {0x18D1, 0x9400, NULL, false, HUX_CONTROLLER_TYPE_GOOGLE_STADIA},
+        {0x057E, 0x2006, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT},
+        {0x057E, 0x2007, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT},
+        {0x057E, 0x2007, "NES Controller (R)", false, HUX_CONTROLLER_TYPE_UNKNOWN},
+        {0x057E, 0x200E, "Joy-Con (L)", false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT},
+        {0x057E, 0x200E, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT},
+        {0x057E, 0x2008, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR},
+        {0x0955, 0x7210, NULL, false, HUX_CONTROLLER_TYPE_NVIDIA_SHIELD},
+        {0x0955, 0x7214, NULL, false, HUX_CONTROLLER_TYPE_NVIDIA_SHIELD},
+        {0x045E, 0x028E, NULL, false, HUX_CONTROLLER_TYPE_XBOX360},
+        {0x045E, 0x02EA, NULL, false, HUX_CONTROLLER_TYPE_XBOXONE},
+        {0x054C, 0x0268, NULL, false, HUX_CONTROLLER_TYPE_PS3},
+        {0x054C, 0x09CC, NULL, false, HUX_CONTROLLER_TYPE_PS4},
+        {0x057E, 0x2009, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO},
+        {0x0F0D, 0x00C1, NULL, false, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO},
+        {0x054C, 0x0DF2, NULL, false, HUX_CONTROLLER_TYPE_PS5},
+        {0x0F0D, 0x00DC, NULL, false, HUX_CONTROLLER_TYPE_UNKNOWN},
+        {0x0F0D, 0x00DC, NULL, true, HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO},
+        {0x0F0D, 0x00ED, NULL, false, HUX_CONTROLLER_TYPE_UNKNOWN},
+        {0x0F0D, 0x00ED, NULL, true, HUX_CONTROLLER_TYPE_PS4},
+        {0x28DE, 0x1102, NULL, true, HUX_CONTROLLER_TYPE_UNKNOWN},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.vendor << ":" << c.product << " " << (c.name ? c.name : ""));
@@ -288,7 +288,8 @@ TEST(JoystickKinds, GameControllerTypes)
     EXPECT_EQ(HUX_GetJoystickGameControllerTypeFromGUID(HUX_CreateJoystickGUID(0xFF, 0, 0, 0, "v", 'v', 1), NULL),
               HUX_CONTROLLER_TYPE_VIRTUAL);
     EXPECT_EQ(HUX_GetJoystickGameControllerTypeFromGUID(HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "", 'h', 0), NULL),
-              HUX_CONTROLLER_TYPE_UNKNOWN) << "no HIDAPI device has it";
+              HUX_CONTROLLER_TYPE_UNKNOWN)
+        << "no HIDAPI device has it";
 }
 
 TEST(JoystickKinds, JoystickTypesFromGUIDs)
@@ -297,22 +298,22 @@ TEST(JoystickKinds, JoystickTypesFromGUIDs)
         HUX_JoystickGUID guid;
         HUX_JoystickType type;
     } cases[] = {
-        { HUX_CreateJoystickGUID(0xFF, 0x045E, 0x028E, 0, "v", 'v', 9), HUX_JOYSTICK_TYPE_THROTTLE },
-        { HUX_CreateJoystickGUID(3, 0x045E, 0x028E, 0, "w", 'w', 2), HUX_JOYSTICK_TYPE_WHEEL },
-        { HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 1), HUX_JOYSTICK_TYPE_GAMECONTROLLER },
-        { HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 7), HUX_JOYSTICK_TYPE_GUITAR },
-        { HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 11), HUX_JOYSTICK_TYPE_GUITAR },
-        { HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 8), HUX_JOYSTICK_TYPE_DRUM_KIT },
-        { HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 19), HUX_JOYSTICK_TYPE_ARCADE_PAD },
-        { HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 20), HUX_JOYSTICK_TYPE_UNKNOWN },
-        { HUX_CreateJoystickGUID(3, 0x046D, 0xC294, 0, "", 0, 0), HUX_JOYSTICK_TYPE_WHEEL },
-        { HUX_CreateJoystickGUID(3, 0x0F0D, 0x00ED, 0, "", 0, 0), HUX_JOYSTICK_TYPE_ARCADE_STICK },
-        { HUX_CreateJoystickGUID(3, 0x231D, 0x0127, 0, "", 0, 0), HUX_JOYSTICK_TYPE_FLIGHT_STICK },
-        { HUX_CreateJoystickGUID(3, 0x0738, 0xA221, 0, "", 0, 0), HUX_JOYSTICK_TYPE_THROTTLE },
-        { HUX_CreateJoystickGUID(3, 0x054C, 0x05C4, 0, "", 0, 0), HUX_JOYSTICK_TYPE_GAMECONTROLLER },
-        { HUX_CreateJoystickGUID(3, 0x054C, 0x05C4, 0, "", 'h', 0), HUX_JOYSTICK_TYPE_UNKNOWN },
-        { HUX_CreateJoystickGUID(3, 0x0079, 0x0006, 0, "", 0, 0), HUX_JOYSTICK_TYPE_UNKNOWN },
-        { HUX_CreateJoystickGUID(3, 0x1234, 0x5678, 0, "", 0, 0), HUX_JOYSTICK_TYPE_UNKNOWN },
+        {HUX_CreateJoystickGUID(0xFF, 0x045E, 0x028E, 0, "v", 'v', 9), HUX_JOYSTICK_TYPE_THROTTLE},
+        {HUX_CreateJoystickGUID(3, 0x045E, 0x028E, 0, "w", 'w', 2), HUX_JOYSTICK_TYPE_WHEEL},
+        {HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 1), HUX_JOYSTICK_TYPE_GAMECONTROLLER},
+        {HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 7), HUX_JOYSTICK_TYPE_GUITAR},
+        {HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 11), HUX_JOYSTICK_TYPE_GUITAR},
+        {HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 8), HUX_JOYSTICK_TYPE_DRUM_KIT},
+        {HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 19), HUX_JOYSTICK_TYPE_ARCADE_PAD},
+        {HUX_CreateJoystickGUID(3, 0x1234, 1, 0, "x", 'x', 20), HUX_JOYSTICK_TYPE_UNKNOWN},
+        {HUX_CreateJoystickGUID(3, 0x046D, 0xC294, 0, "", 0, 0), HUX_JOYSTICK_TYPE_WHEEL},
+        {HUX_CreateJoystickGUID(3, 0x0F0D, 0x00ED, 0, "", 0, 0), HUX_JOYSTICK_TYPE_ARCADE_STICK},
+        {HUX_CreateJoystickGUID(3, 0x231D, 0x0127, 0, "", 0, 0), HUX_JOYSTICK_TYPE_FLIGHT_STICK},
+        {HUX_CreateJoystickGUID(3, 0x0738, 0xA221, 0, "", 0, 0), HUX_JOYSTICK_TYPE_THROTTLE},
+        {HUX_CreateJoystickGUID(3, 0x054C, 0x05C4, 0, "", 0, 0), HUX_JOYSTICK_TYPE_GAMECONTROLLER},
+        {HUX_CreateJoystickGUID(3, 0x054C, 0x05C4, 0, "", 'h', 0), HUX_JOYSTICK_TYPE_UNKNOWN},
+        {HUX_CreateJoystickGUID(3, 0x0079, 0x0006, 0, "", 0, 0), HUX_JOYSTICK_TYPE_UNKNOWN},
+        {HUX_CreateJoystickGUID(3, 0x1234, 0x5678, 0, "", 0, 0), HUX_JOYSTICK_TYPE_UNKNOWN},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HUX_GetJoystickGUIDType(c.guid), c.type) << testing::PrintToString(BytesOf(c.guid));
@@ -328,39 +329,39 @@ TEST(JoystickKinds, Predicates)
         uint16_t vendor, product;
         bool expected;
     } cases[] = {
-        { HUX_IsJoystickXboxOne, "XboxOne", 0x045E, 0x02EA, true },
-        { HUX_IsJoystickXboxOne, "XboxOne", 0x045E, 0x028E, false },
-        { HUX_IsJoystickXboxOneElite, "Elite", 0x045E, 0x0B05, true },
-        { HUX_IsJoystickXboxOneElite, "Elite", 0x045E, 0x0B12, false },
-        { HUX_IsJoystickXboxSeriesX, "SeriesX", 0x045E, 0x0B13, true },
-        { HUX_IsJoystickXboxSeriesX, "SeriesX", 0x20D6, 0x2001, true },
-        { HUX_IsJoystickXboxSeriesX, "SeriesX", 0x20D6, 0x201A, true },
-        { HUX_IsJoystickXboxSeriesX, "SeriesX", 0x20D6, 0x201B, false },
-        { HUX_IsJoystickXboxSeriesX, "SeriesX", 0x20D6, 0x4002, true },
-        { HUX_IsJoystickXboxSeriesX, "SeriesX", 0x0E6F, 0x02D9, true },
-        { HUX_IsJoystickXboxSeriesX, "SeriesX", 0x0F0D, 0x0150, true },
-        { HUX_IsJoystickXboxSeriesX, "SeriesX", 0x2DC8, 0x2002, true },
-        { HUX_IsJoystickXboxSeriesX, "SeriesX", 0x2DC8, 0x2003, false },
-        { HUX_IsJoystickBluetoothXboxOne, "Bluetooth", 0x045E, 0x0B22, true },
-        { HUX_IsJoystickBluetoothXboxOne, "Bluetooth", 0x045E, 0x02EA, false },
-        { HUX_IsJoystickPS4, "PS4", 0x054C, 0x09CC, true },
-        { HUX_IsJoystickPS4, "PS4", 0x054C, 0x0CE6, false },
-        { HUX_IsJoystickPS5, "PS5", 0x054C, 0x0CE6, true },
-        { HUX_IsJoystickNintendoSwitchPro, "SwitchPro", 0x057E, 0x2009, true },
-        { HUX_IsJoystickNintendoSwitchPro, "SwitchPro", 0x20D6, 0xA716, true },
-        { HUX_IsJoystickNintendoSwitchProInputOnly, "InputOnly", 0x20D6, 0xA716, true },
-        { HUX_IsJoystickNintendoSwitchProInputOnly, "InputOnly", 0x057E, 0x2009, false },
-        { HUX_IsJoystickNintendoSwitchJoyCon, "JoyCon", 0x057E, 0x2006, true },
-        { HUX_IsJoystickNintendoSwitchJoyCon, "JoyCon", 0x057E, 0x2008, false },
-        { HUX_IsJoystickNintendoSwitchJoyConLeft, "Left", 0x057E, 0x2006, true },
-        { HUX_IsJoystickNintendoSwitchJoyConLeft, "Left", 0x057E, 0x2007, false },
-        { HUX_IsJoystickNintendoSwitchJoyConRight, "Right", 0x057E, 0x2007, true },
-        { HUX_IsJoystickNintendoSwitchJoyConGrip, "Grip", 0x057E, 0x200E, true },
-        { HUX_IsJoystickNintendoSwitchJoyConGrip, "Grip", 0x057E, 0x2008, false },
-        { HUX_IsJoystickNintendoSwitchJoyConPair, "Pair", 0x057E, 0x2008, true },
-        { HUX_IsJoystickSteamController, "Steam", 0x28DE, 0x1142, true },
-        { HUX_IsJoystickSteamController, "Steam", 0x28DE, 0x1201, true },
-        { HUX_IsJoystickSteamController, "Steam", 0x28DE, 0x1000, false },
+        {HUX_IsJoystickXboxOne, "XboxOne", 0x045E, 0x02EA, true},
+        {HUX_IsJoystickXboxOne, "XboxOne", 0x045E, 0x028E, false},
+        {HUX_IsJoystickXboxOneElite, "Elite", 0x045E, 0x0B05, true},
+        {HUX_IsJoystickXboxOneElite, "Elite", 0x045E, 0x0B12, false},
+        {HUX_IsJoystickXboxSeriesX, "SeriesX", 0x045E, 0x0B13, true},
+        {HUX_IsJoystickXboxSeriesX, "SeriesX", 0x20D6, 0x2001, true},
+        {HUX_IsJoystickXboxSeriesX, "SeriesX", 0x20D6, 0x201A, true},
+        {HUX_IsJoystickXboxSeriesX, "SeriesX", 0x20D6, 0x201B, false},
+        {HUX_IsJoystickXboxSeriesX, "SeriesX", 0x20D6, 0x4002, true},
+        {HUX_IsJoystickXboxSeriesX, "SeriesX", 0x0E6F, 0x02D9, true},
+        {HUX_IsJoystickXboxSeriesX, "SeriesX", 0x0F0D, 0x0150, true},
+        {HUX_IsJoystickXboxSeriesX, "SeriesX", 0x2DC8, 0x2002, true},
+        {HUX_IsJoystickXboxSeriesX, "SeriesX", 0x2DC8, 0x2003, false},
+        {HUX_IsJoystickBluetoothXboxOne, "Bluetooth", 0x045E, 0x0B22, true},
+        {HUX_IsJoystickBluetoothXboxOne, "Bluetooth", 0x045E, 0x02EA, false},
+        {HUX_IsJoystickPS4, "PS4", 0x054C, 0x09CC, true},
+        {HUX_IsJoystickPS4, "PS4", 0x054C, 0x0CE6, false},
+        {HUX_IsJoystickPS5, "PS5", 0x054C, 0x0CE6, true},
+        {HUX_IsJoystickNintendoSwitchPro, "SwitchPro", 0x057E, 0x2009, true},
+        {HUX_IsJoystickNintendoSwitchPro, "SwitchPro", 0x20D6, 0xA716, true},
+        {HUX_IsJoystickNintendoSwitchProInputOnly, "InputOnly", 0x20D6, 0xA716, true},
+        {HUX_IsJoystickNintendoSwitchProInputOnly, "InputOnly", 0x057E, 0x2009, false},
+        {HUX_IsJoystickNintendoSwitchJoyCon, "JoyCon", 0x057E, 0x2006, true},
+        {HUX_IsJoystickNintendoSwitchJoyCon, "JoyCon", 0x057E, 0x2008, false},
+        {HUX_IsJoystickNintendoSwitchJoyConLeft, "Left", 0x057E, 0x2006, true},
+        {HUX_IsJoystickNintendoSwitchJoyConLeft, "Left", 0x057E, 0x2007, false},
+        {HUX_IsJoystickNintendoSwitchJoyConRight, "Right", 0x057E, 0x2007, true},
+        {HUX_IsJoystickNintendoSwitchJoyConGrip, "Grip", 0x057E, 0x200E, true},
+        {HUX_IsJoystickNintendoSwitchJoyConGrip, "Grip", 0x057E, 0x2008, false},
+        {HUX_IsJoystickNintendoSwitchJoyConPair, "Pair", 0x057E, 0x2008, true},
+        {HUX_IsJoystickSteamController, "Steam", 0x28DE, 0x1142, true},
+        {HUX_IsJoystickSteamController, "Steam", 0x28DE, 0x1201, true},
+        {HUX_IsJoystickSteamController, "Steam", 0x28DE, 0x1000, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ((bool)c.predicate(c.vendor, c.product), c.expected)

@@ -55,19 +55,19 @@ TEST_F(ReportTest, AxisNoiseAndFirstMoves)
 {
     struct Case {
         const char *name;
-        bool device; // false: the virtual joystick, exempt from the noise filter
+        bool device;  // false: the virtual joystick, exempt from the noise filter
         std::vector<int> reports;
         std::vector<int> posted;
     } cases[] = {
-        { "jitter within 409 of the first reading", true, {1000, 1200, 1400}, {} },
-        { "the first real move posts the resting value first", true, {1000, 1200, 1400, 1500}, {1000, 1500} },
-        { "a first reading at an extreme is replaced near the centre", true, {-32768, 120}, {} },
-        { "after the replacement", true, {-32768, 120, -32768}, {120, -32768} },
-        { "32767 counts as an extreme too", true, {32767, -8190, 32767}, {-8190, 32767} },
-        { "a reading beyond the centre range keeps the extreme", true, {-32768, 8191}, {-32768, 8191} },
-        { "unchanged values post nothing", true, {0, 5000, 5000, 5000}, {0, 5000} },
-        { "a virtual axis posts its first report twice", false, {0}, {0, 0} },
-        { "and then each change", false, {0, 0, 7, 7}, {0, 0, 7} },
+        {"jitter within 409 of the first reading", true, {1000, 1200, 1400}, {}},
+        {"the first real move posts the resting value first", true, {1000, 1200, 1400, 1500}, {1000, 1500}},
+        {"a first reading at an extreme is replaced near the centre", true, {-32768, 120}, {}},
+        {"after the replacement", true, {-32768, 120, -32768}, {120, -32768}},
+        {"32767 counts as an extreme too", true, {32767, -8190, 32767}, {-8190, 32767}},
+        {"a reading beyond the centre range keeps the extreme", true, {-32768, 8191}, {-32768, 8191}},
+        {"unchanged values post nothing", true, {0, 5000, 5000, 5000}, {0, 5000}},
+        {"a virtual axis posts its first report twice", false, {0}, {0, 0}},
+        {"and then each change", false, {0, 0, 7, 7}, {0, 0, 7}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +183,9 @@ TEST_F(ReportTest, TouchpadFingers)
     EXPECT_EQ(Locked([&] { return HUX_PrivateJoystickTouchpad(joystick_, 1, 0, 1, 0.5f, 0.5f, 1.0f); }), 0);
 
     const std::vector<HUX_Event> events = TakeAll();
-    ASSERT_EQ(Types(events), (std::vector<uint32_t>{HUX_CONTROLLERTOUCHPADDOWN, HUX_CONTROLLERTOUCHPADMOTION,
-                                                     HUX_CONTROLLERTOUCHPADUP}));
+    ASSERT_EQ(
+        Types(events),
+        (std::vector<uint32_t>{HUX_CONTROLLERTOUCHPADDOWN, HUX_CONTROLLERTOUCHPADMOTION, HUX_CONTROLLERTOUCHPADUP}));
     EXPECT_EQ(events[1].controllertouchpad.x, 1.0f) << "clamped";
     EXPECT_EQ(events[1].controllertouchpad.y, 0.0f);
     EXPECT_EQ(events[2].controllertouchpad.x, 1.0f);
@@ -219,9 +220,11 @@ TEST_F(ReportTest, SensorSamplesOfEnabledSensors)
               (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(events[0].controllersensor.timestamp_us, 777u);
     EXPECT_EQ(std::vector<float>(events[1].controllersensor.data, events[1].controllersensor.data + 3),
-              (std::vector<float>{1, 0, 0})) << "missing values post as 0";
+              (std::vector<float>{1, 0, 0}))
+        << "missing values post as 0";
     EXPECT_EQ(std::vector<float>(joystick_->sensors[1].data, joystick_->sensors[1].data + 3),
-              (std::vector<float>{1, 2, 3})) << "values past the count keep their old contents";
+              (std::vector<float>{1, 2, 3}))
+        << "values past the count keep their old contents";
 }
 
 TEST_F(ReportTest, TheJoystickEventSwitch)
@@ -260,8 +263,8 @@ TEST_F(JoystickTest, ARemovalRecentresTheOpenJoystick)
     ASSERT_EQ(HUX_JoystickDetachVirtual(0), 0);
     EXPECT_FALSE(HUX_JoystickGetAttached(joystick));
     const std::vector<HUX_Event> events = TakeAll();
-    ASSERT_EQ(Types(events), (std::vector<uint32_t>{HUX_JOYAXISMOTION, HUX_JOYBUTTONUP, HUX_JOYHATMOTION,
-                                                     HUX_JOYDEVICEREMOVED}));
+    ASSERT_EQ(Types(events),
+              (std::vector<uint32_t>{HUX_JOYAXISMOTION, HUX_JOYBUTTONUP, HUX_JOYHATMOTION, HUX_JOYDEVICEREMOVED}));
     EXPECT_EQ(events[0].joyaxis.axis, 1);
     EXPECT_EQ(events[0].joyaxis.value, 0);
     EXPECT_EQ(events[2].joyhat.value, HUX_HAT_CENTERED);

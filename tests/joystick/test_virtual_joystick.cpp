@@ -18,10 +18,32 @@ std::string Error()
 // The automatic description as "name:kind target" entries, mapped ones only.
 std::vector<std::string> Mapping(int device_index)
 {
-    static const char *const names[] = { "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick",
-                                         "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright",
-                                         "misc1", "paddle1", "paddle2", "paddle3", "paddle4", "leftx", "lefty",
-                                         "rightx", "righty", "lefttrigger", "righttrigger" };
+    static const char *const names[] = {"a",
+                                        "b",
+                                        "x",
+                                        "y",
+                                        "back",
+                                        "guide",
+                                        "start",
+                                        "leftstick",
+                                        "rightstick",
+                                        "leftshoulder",
+                                        "rightshoulder",
+                                        "dpup",
+                                        "dpdown",
+                                        "dpleft",
+                                        "dpright",
+                                        "misc1",
+                                        "paddle1",
+                                        "paddle2",
+                                        "paddle3",
+                                        "paddle4",
+                                        "leftx",
+                                        "lefty",
+                                        "rightx",
+                                        "righty",
+                                        "lefttrigger",
+                                        "righttrigger"};
     HUX_GamepadMapping mapping;
     HUX_zero(mapping);
     std::vector<std::string> out;
@@ -31,7 +53,9 @@ std::vector<std::string> Mapping(int device_index)
     const HUX_InputMapping *entries = &mapping.a;
     for (int i = 0; i < 26; ++i) {
         if (entries[i].kind == EMappingKind_None) continue;
-        const char kind = entries[i].kind == EMappingKind_Button ? 'b' : entries[i].kind == EMappingKind_Axis ? 'a' : 'h';
+        const char kind = entries[i].kind == EMappingKind_Button ? 'b'
+            : entries[i].kind == EMappingKind_Axis               ? 'a'
+                                                                 : 'h';
         out.push_back(std::string(names[i]) + ":" + kind + std::to_string(entries[i].target));
     }
     return out;
@@ -61,9 +85,22 @@ TEST_F(JoystickTest, AGamepadOfSixAxesFifteenButtonsAndAHat)
     EXPECT_STREQ(HUX_JoystickNameForIndex(index), "Virtual Controller");
     EXPECT_EQ(HUX_JoystickGetDeviceType(index), HUX_JOYSTICK_TYPE_GAMECONTROLLER);
 
-    static const char *const buttons[] = { "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick",
-                                           "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright" };
-    static const char *const axes[] = { "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger" };
+    static const char *const buttons[] = {"a",
+                                          "b",
+                                          "x",
+                                          "y",
+                                          "back",
+                                          "guide",
+                                          "start",
+                                          "leftstick",
+                                          "rightstick",
+                                          "leftshoulder",
+                                          "rightshoulder",
+                                          "dpup",
+                                          "dpdown",
+                                          "dpleft",
+                                          "dpright"};
+    static const char *const axes[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
     std::vector<std::string> expected = Range(buttons, 'b', 0, 15);
     for (const std::string &a : Range(axes, 'a', 0, 6)) expected.push_back(a);
     EXPECT_EQ(Mapping(index), expected) << "the hat is not mapped";
@@ -86,12 +123,12 @@ TEST_F(JoystickTest, GamepadMasksFromTheCounts)
         std::vector<std::string> mapping;
         std::vector<int> axes;
     } cases[] = {
-        { 3, 2, 0, 0, {"a:b0", "b:b1", "leftx:a0", "lefty:a1"}, {0, 0, 0} },
-        { 2, 0, 0, 0x30, {"lefttrigger:a0", "righttrigger:a1"}, {-32768, -32768} },
-        { 5, 0, 0, 0, {"leftx:a0", "lefty:a1", "rightx:a2", "righty:a3"}, {0, 0, 0, 0, 0} },
-        { 1, 3, 0x5, 0x10, {"a:b0", "x:b1", "lefttrigger:a0"}, {-32768} },
-        { 1, 1, 0x3, 0x3, {"a:b0", "leftx:a0"}, {0} },  // masks with more bits than controls
-        { 0, 2, 0x100000 | 0x80000, 0, {"paddle4:b0"}, {} },  // the touchpad bit is not mapped
+        {3, 2, 0, 0, {"a:b0", "b:b1", "leftx:a0", "lefty:a1"}, {0, 0, 0}},
+        {2, 0, 0, 0x30, {"lefttrigger:a0", "righttrigger:a1"}, {-32768, -32768}},
+        {5, 0, 0, 0, {"leftx:a0", "lefty:a1", "rightx:a2", "righty:a3"}, {0, 0, 0, 0, 0}},
+        {1, 3, 0x5, 0x10, {"a:b0", "x:b1", "lefttrigger:a0"}, {-32768}},
+        {1, 1, 0x3, 0x3, {"a:b0", "leftx:a0"}, {0}},        // masks with more bits than controls
+        {0, 2, 0x100000 | 0x80000, 0, {"paddle4:b0"}, {}},  // the touchpad bit is not mapped
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.naxes << " axes, " << c.nbuttons << " buttons");
@@ -113,10 +150,9 @@ TEST_F(JoystickTest, GamepadMasksFromTheCounts)
 TEST_F(JoystickTest, NamesFromTheDescriptionOrTheType)
 {
     const std::pair<int, const char *> cases[] = {
-        { 0, "Virtual Joystick" },        { 1, "Virtual Controller" }, { 2, "Virtual Wheel" },
-        { 3, "Virtual Arcade Stick" },    { 4, "Virtual Flight Stick" }, { 5, "Virtual Dance Pad" },
-        { 6, "Virtual Guitar" },          { 7, "Virtual Drum Kit" },    { 8, "Virtual Arcade Pad" },
-        { 9, "Virtual Throttle" },        { 12, "Virtual Joystick" },
+        {0, "Virtual Joystick"},     {1, "Virtual Controller"}, {2, "Virtual Wheel"},     {3, "Virtual Arcade Stick"},
+        {4, "Virtual Flight Stick"}, {5, "Virtual Dance Pad"},  {6, "Virtual Guitar"},    {7, "Virtual Drum Kit"},
+        {8, "Virtual Arcade Pad"},   {9, "Virtual Throttle"},   {12, "Virtual Joystick"},
     };
     for (const auto &[type, name] : cases) {
         const int index = HUX_JoystickAttachVirtual(type, 1, 1, 0);
@@ -229,10 +265,10 @@ TEST_F(JoystickTest, VirtualErrors)
     RecordingPad pad;
     HUX_Joystick *joystick = pad.Open(pad.Desc(HUX_JOYSTICK_TYPE_UNKNOWN, 2, 3, 1));
     const std::pair<std::function<int()>, const char *> cases[] = {
-        { [&] { return HUX_JoystickSetVirtualAxis(joystick, 2, 1); }, "Invalid axis index" },
-        { [&] { return HUX_JoystickSetVirtualAxis(joystick, -1, 1); }, "Invalid axis index" },
-        { [&] { return HUX_JoystickSetVirtualButton(joystick, 3, 1); }, "Invalid button index" },
-        { [&] { return HUX_JoystickSetVirtualHat(joystick, 1, 1); }, "Invalid hat index" },
+        {[&] { return HUX_JoystickSetVirtualAxis(joystick, 2, 1); }, "Invalid axis index"},
+        {[&] { return HUX_JoystickSetVirtualAxis(joystick, -1, 1); }, "Invalid axis index"},
+        {[&] { return HUX_JoystickSetVirtualButton(joystick, 3, 1); }, "Invalid button index"},
+        {[&] { return HUX_JoystickSetVirtualHat(joystick, 1, 1); }, "Invalid hat index"},
     };
     for (const auto &[set, error] : cases) {
         EXPECT_EQ(set(), -1);

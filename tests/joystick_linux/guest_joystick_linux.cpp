@@ -31,7 +31,7 @@ struct Mode {
 
 std::string Name(const Mode &m)
 {
-    const char *methods[] = { "Udev", "Inotify", "Rescan" };
+    const char *methods[] = {"Udev", "Inotify", "Rescan"};
     return std::string(methods[(int)m.method]) + (m.classic ? "Joydev" : "Event");
 }
 
@@ -134,7 +134,8 @@ TEST_P(GuestJoystick, ArrivalStateAndRemovalWhileOpen)
     bool removed = false;
     EXPECT_TRUE(WaitFor(
         [&] {
-            for (const HUX_Event &e : TakeAll()) removed = removed || (e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == id);
+            for (const HUX_Event &e : TakeAll())
+                removed = removed || (e.type == HUX_JOYDEVICEREMOVED && e.joydevice.which == id);
             return removed;
         },
         Pump));
@@ -144,9 +145,9 @@ TEST_P(GuestJoystick, ArrivalStateAndRemovalWhileOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystick,
-                         ::testing::Values(Mode{ Method::Udev, false }, Mode{ Method::Inotify, false },
-                                           Mode{ Method::Rescan, false }, Mode{ Method::Udev, true },
-                                           Mode{ Method::Inotify, true }, Mode{ Method::Rescan, true }),
+                         ::testing::Values(Mode{Method::Udev, false}, Mode{Method::Inotify, false},
+                                           Mode{Method::Rescan, false}, Mode{Method::Udev, true},
+                                           Mode{Method::Inotify, true}, Mode{Method::Rescan, true}),
                          [](const ::testing::TestParamInfo<Mode> &info) { return Name(info.param); });
 
 // The state at open and after lost events is the device's own: a pad whose
@@ -158,7 +159,7 @@ struct RestCase {
     int x_at_open, y_at_open;  // 128 and 0 raw, after the driver's or joydev's scaling
 };
 
-class GuestJoystickRest : public ::testing::TestWithParam<RestCase> {};
+class GuestJoystickRest : public ::testing::TestWithParam<RestCase> { };
 
 TEST_P(GuestJoystickRest, StateAtOpenAndAfterLostEvents)
 {
@@ -167,11 +168,11 @@ TEST_P(GuestJoystickRest, StateAtOpenAndAfterLostEvents)
     HUX_SetHint("HUX_LINUX_JOYSTICK_CLASSIC", c.classic ? "1" : "0");
     UinputDesc desc;
     desc.name = "HUX Resting Pad";
-    desc.keys = { BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL };
-    desc.axes = { { .code = ABS_X, .minimum = 0, .maximum = 255, .value = 128 },
-                  { .code = ABS_Y, .minimum = -512, .maximum = 511 },
-                  { .code = ABS_HAT0X, .minimum = -1, .maximum = 1 },
-                  { .code = ABS_HAT0Y, .minimum = -1, .maximum = 1 } };
+    desc.keys = {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL};
+    desc.axes = {{.code = ABS_X, .minimum = 0, .maximum = 255, .value = 128},
+                 {.code = ABS_Y, .minimum = -512, .maximum = 511},
+                 {.code = ABS_HAT0X, .minimum = -1, .maximum = 1},
+                 {.code = ABS_HAT0Y, .minimum = -1, .maximum = 1}};
     UinputDevice pad(desc);
     ASSERT_TRUE(pad.ok()) << strerror(errno);
     pad.Emit(EV_KEY, BTN_EAST, 1);
@@ -229,8 +230,7 @@ TEST_P(GuestJoystickRest, StateAtOpenAndAfterLostEvents)
 }
 
 /* joydev scales 0..255 itself: 128 is 258 there. */
-INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystickRest,
-                         ::testing::Values(RestCase{ false, 128, 32 }, RestCase{ true, 258, 0 }),
+INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystickRest, ::testing::Values(RestCase{false, 128, 32}, RestCase{true, 258, 0}),
                          [](const ::testing::TestParamInfo<RestCase> &info) {
                              return std::string(info.param.classic ? "Joydev" : "Event");
                          });
@@ -263,7 +263,8 @@ TEST(GuestJoystickMapping, FromTheCodesOfRealPads)
     ASSERT_TRUE(plain_pad.ok() && sony_pad.ok());
     ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
     int ip = -1, is = -1;
-    ASSERT_TRUE(WaitFor([&] { return (ip = IndexOf(plain_pad.EventNode())) >= 0 && (is = IndexOf(sony_pad.EventNode())) >= 0; }, Pump));
+    ASSERT_TRUE(WaitFor(
+        [&] { return (ip = IndexOf(plain_pad.EventNode())) >= 0 && (is = IndexOf(sony_pad.EventNode())) >= 0; }, Pump));
 
     /* Buttons in code order: south 0, east 1, north 2, west 3, ... */
     HUX_GamepadMapping p, s;
@@ -275,7 +276,7 @@ TEST(GuestJoystickMapping, FromTheCodesOfRealPads)
     EXPECT_EQ(p.y.target, 3);
     EXPECT_EQ(s.x.target, 3) << "west and north the other way round";
     EXPECT_EQ(s.y.target, 2);
-    for (const HUX_GamepadMapping *m : { &p, &s }) {
+    for (const HUX_GamepadMapping *m : {&p, &s}) {
         EXPECT_EQ(m->a.kind, EMappingKind_Button);
         EXPECT_EQ(m->dpup.kind, EMappingKind_Hat);
         EXPECT_EQ(m->dpup.target, 0x01);
@@ -289,7 +290,7 @@ TEST(GuestJoystickMapping, FromTheCodesOfRealPads)
 TEST(GuestJoystickRumble, AsTheDeviceSeesIt)
 {
     UinputDesc desc = UinputDesc::Gamepad();
-    desc.ff = { FF_RUMBLE };
+    desc.ff = {FF_RUMBLE};
     UinputDevice pad(desc);
     ASSERT_TRUE(pad.ok());
     ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);

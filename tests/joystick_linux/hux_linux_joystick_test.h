@@ -20,7 +20,7 @@ protected:
         for (auto &h : hints) HUX_SetHint(h.first.c_str(), h.second.c_str());
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError();
     }
-    void StartWithoutUdev() { Start({ { "HUX_JOYSTICK_DISABLE_UDEV", "1" } }); }
+    void StartWithoutUdev() { Start({{"HUX_JOYSTICK_DISABLE_UDEV", "1"}}); }
 
     // The device paths in device-index order.
     static std::vector<std::string> Paths()

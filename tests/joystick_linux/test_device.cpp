@@ -42,25 +42,37 @@ TEST(AxisCorrect, LinearAndDeadZones)
         bool deadzones;
         int raw, expected;
     };
-    const input_absinfo byte{ 0, 0, 255, 0, 0, 0 }, full{ 0, -32768, 32767, 0, 16, 0 }, flat{ 0, 0, 0, 0, 0, 0 };
-    const input_absinfo wide{ 0, INT32_MIN, INT32_MAX, 0, 0, 0 }, quarter{ 0, -1000, 1000, 0, 600, 0 };
+    const input_absinfo byte{0, 0, 255, 0, 0, 0}, full{0, -32768, 32767, 0, 16, 0}, flat{0, 0, 0, 0, 0, 0};
+    const input_absinfo wide{0, INT32_MIN, INT32_MAX, 0, 0, 0}, quarter{0, -1000, 1000, 0, 600, 0};
     const Case cases[] = {
-        { byte, false, 0, -32768 },     { byte, false, 127, -129 },     { byte, false, 128, 128 },
-        { byte, false, 255, 32767 },    { byte, false, 1000, 32767 },   { byte, false, -50, -32768 },
-        { full, true, -16, 0 },         { full, true, 15, 0 },          { full, true, 16, 0 },
-        { full, true, 17, 1 },          { full, true, -17, -1 },        { full, true, -32768, -32768 },
-        { full, true, 32767, 32767 },   { flat, false, 1234, 1234 },    { flat, true, -40000, -32768 },
-        { wide, false, INT32_MIN, -32768 }, { wide, false, INT32_MAX, 32767 },
+        {byte, false, 0, -32768},
+        {byte, false, 127, -129},
+        {byte, false, 128, 128},
+        {byte, false, 255, 32767},
+        {byte, false, 1000, 32767},
+        {byte, false, -50, -32768},
+        {full, true, -16, 0},
+        {full, true, 15, 0},
+        {full, true, 16, 0},
+        {full, true, 17, 1},
+        {full, true, -17, -1},
+        {full, true, -32768, -32768},
+        {full, true, 32767, 32767},
+        {flat, false, 1234, 1234},
+        {flat, true, -40000, -32768},
+        {wide, false, INT32_MIN, -32768},
+        {wide, false, INT32_MAX, 32767},
         /* A flat of more than a quarter of the range: the product is kept
            in 64 bits and clamped. */
-        { quarter, true, 1000, -32768 }, { quarter, true, 599, 0 },
+        {quarter, true, 1000, -32768},
+        {quarter, true, 599, 0},
     };
     for (const Case &c : cases) {
         LINUX_AxisCorrection correction{};
         LINUX_SetAxisCorrection(&correction, &c.range, c.deadzones);
         EXPECT_EQ(LINUX_AxisCorrect(&correction, c.raw), c.expected)
-            << c.range.minimum << ".." << c.range.maximum << " flat " << c.range.flat << " dead zones "
-            << c.deadzones << ": " << c.raw;
+            << c.range.minimum << ".." << c.range.maximum << " flat " << c.range.flat << " dead zones " << c.deadzones
+            << ": " << c.raw;
     }
     LINUX_AxisCorrection correction{};
     LINUX_SetAxisCorrection(&correction, &full, true);
@@ -72,13 +84,13 @@ TEST(AxisCorrect, LinearAndDeadZones)
 TEST_F(Device, NumberingOfButtonsAxesHatsAndBall)
 {
     FakeNode &n = kernel.Add("event0");
-    n.id = input_id{ BUS_USB, 0x1234, 0x0001, 1 };
+    n.id = input_id{BUS_USB, 0x1234, 0x0001, 1};
     n.name = "Mixed";
     n.Key(KEY_A).Key(BTN_TRIGGER).Key(BTN_THUMB).Key(BTN_TRIGGER_HAPPY1).Key(KEY_ESC);
     n.Abs(ABS_X, -100, 100, 2, 8).Abs(ABS_Y, -100, 100, 2, 8);
-    n.Abs(ABS_HAT0X, -1, 1).Abs(ABS_HAT0Y, -1, 1);            /* a hat */
-    n.Abs(ABS_HAT1X, -127, 127).Abs(ABS_HAT1Y, -127, 127);    /* digital: a hat */
-    n.Abs(ABS_HAT2X, -127, 127, 0, 10);                        /* with a flat: an axis */
+    n.Abs(ABS_HAT0X, -1, 1).Abs(ABS_HAT0Y, -1, 1);         /* a hat */
+    n.Abs(ABS_HAT1X, -127, 127).Abs(ABS_HAT1Y, -127, 127); /* digital: a hat */
+    n.Abs(ABS_HAT2X, -127, 127, 0, 10);                    /* with a flat: an axis */
     n.Abs(ABS_THROTTLE, 0, 255);
     n.Abs(ABS_RUDDER, 0, 255);
     n.failing.insert(EVIOCGABS(ABS_RUDDER)); /* its range read fails: dropped */
@@ -111,7 +123,7 @@ TEST_F(Device, NumberingOfButtonsAxesHatsAndBall)
 TEST_F(Device, DigitalHatsHintMakesHatsOfEveryPair)
 {
     kernel.AddGamepad("event0").Abs(ABS_HAT1X, -127, 127, 0, 10).Abs(ABS_HAT1Y, -127, 127, 0, 10);
-    HUX_Joystick *joystick = OpenOnly({ { "HUX_LINUX_DIGITAL_HATS", "1" } });
+    HUX_Joystick *joystick = OpenOnly({{"HUX_LINUX_DIGITAL_HATS", "1"}});
     ASSERT_TRUE(joystick);
     EXPECT_EQ(HUX_JoystickNumHats(joystick), 2);
     EXPECT_EQ(HUX_JoystickNumAxes(joystick), 6);
@@ -121,7 +133,7 @@ TEST_F(Device, DigitalHatsHintMakesHatsOfEveryPair)
 TEST_F(Device, ButtonsBeyondAByteAreNotNumbered)
 {
     FakeNode &n = kernel.Add("event0");
-    n.id = input_id{ BUS_USB, 0x1234, 0x0002, 1 };
+    n.id = input_id{BUS_USB, 0x1234, 0x0002, 1};
     n.name = "Many Keys";
     n.Abs(ABS_X, 0, 255).Abs(ABS_Y, 0, 255).Key(BTN_TRIGGER);
     for (int code = 1; code < 300; ++code) n.Key(code);
@@ -202,19 +214,19 @@ TEST_F(Device, HatPositionsWithAndWithoutDeadZones)
     };
     const Case cases[] = {
         /* -10000 is not below -32768 / 3; -40000 widens the range. */
-        { "1", { -10000, -20000, -40000, -20000, 0, 5000, 20000 }, { HUX_HAT_UP, HUX_HAT_CENTERED, HUX_HAT_DOWN } },
-        { "0", { -10000, 0, 1 }, { HUX_HAT_UP, HUX_HAT_CENTERED, HUX_HAT_DOWN } },
+        {"1", {-10000, -20000, -40000, -20000, 0, 5000, 20000}, {HUX_HAT_UP, HUX_HAT_CENTERED, HUX_HAT_DOWN}},
+        {"0", {-10000, 0, 1}, {HUX_HAT_UP, HUX_HAT_CENTERED, HUX_HAT_DOWN}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dead_zones);
         hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{ kernel };
+        hux_test::FakeUdev udev{kernel};
         FakeNode &n = kernel.Add("event0");
-        n.id = input_id{ BUS_USB, 0x1234, 0x0003, 1 };
+        n.id = input_id{BUS_USB, 0x1234, 0x0003, 1};
         n.name = "Hat";
         n.Key(BTN_TRIGGER).Abs(ABS_X, 0, 255).Abs(ABS_Y, 0, 255);
         n.Abs(ABS_HAT0X, -32768, 32767).Abs(ABS_HAT0Y, -32768, 32767);
-        HUX_Joystick *joystick = OpenOnly({ { "HUX_LINUX_HAT_DEADZONES", c.dead_zones } });
+        HUX_Joystick *joystick = OpenOnly({{"HUX_LINUX_HAT_DEADZONES", c.dead_zones}});
         ASSERT_TRUE(joystick);
         ASSERT_EQ(HUX_JoystickNumHats(joystick), 1);
         for (int y : c.y_values) n.Push(EV_ABS, ABS_HAT0Y, y);
@@ -241,12 +253,12 @@ struct FailOneSize {
 
 TEST_F(Device, HatsAndBallWithoutStateReportNothing)
 {
-    for (bool ball : { false, true }) {
+    for (bool ball : {false, true}) {
         SCOPED_TRACE(ball ? "ball" : "hat");
         hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{ kernel };
+        hux_test::FakeUdev udev{kernel};
         FakeNode &n = kernel.Add("event0");
-        n.id = input_id{ BUS_USB, 0x1234, 0x0004, 1 };
+        n.id = input_id{BUS_USB, 0x1234, 0x0004, 1};
         n.name = "Sparse";
         n.Key(BTN_TRIGGER).Abs(ABS_X, 0, 255).Abs(ABS_Y, 0, 255);
         if (ball) n.Rel(REL_X);
@@ -306,8 +318,8 @@ TEST_F(Device, LostEventsAreIgnoredUntilTheNextReportThenEverythingIsRead)
 
 TEST_F(Device, JoydevRecordsAndMaps)
 {
-    FakeNode &js = kernel.AddJoydev("js0", { ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y }, { BTN_A, BTN_B });
-    HUX_Joystick *joystick = OpenOnly({ { "HUX_LINUX_JOYSTICK_CLASSIC", "1" } });
+    FakeNode &js = kernel.AddJoydev("js0", {ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y}, {BTN_A, BTN_B});
+    HUX_Joystick *joystick = OpenOnly({{"HUX_LINUX_JOYSTICK_CLASSIC", "1"}});
     ASSERT_TRUE(joystick);
     EXPECT_EQ(HUX_JoystickNumAxes(joystick), 2);
     EXPECT_EQ(HUX_JoystickNumHats(joystick), 1);
@@ -329,11 +341,11 @@ TEST_F(Device, JoydevRecordsAndMaps)
 
 TEST_F(Device, JoydevStateAtOpenIsWhereTheAxesRest)
 {
-    FakeNode &js = kernel.AddJoydev("js0", { ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y }, { BTN_A, BTN_B });
+    FakeNode &js = kernel.AddJoydev("js0", {ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y}, {BTN_A, BTN_B});
     js.PushJs(JS_EVENT_BUTTON | JS_EVENT_INIT, 1, 1);
     js.PushJs(JS_EVENT_AXIS | JS_EVENT_INIT, 0, 300);
     js.PushJs(JS_EVENT_AXIS | JS_EVENT_INIT, 2, 32767);
-    HUX_Joystick *joystick = OpenOnly({ { "HUX_LINUX_JOYSTICK_CLASSIC", "1" } });
+    HUX_Joystick *joystick = OpenOnly({{"HUX_LINUX_JOYSTICK_CLASSIC", "1"}});
     ASSERT_TRUE(joystick);
     int16_t initial = 0;
     EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 300) << "two axes, yet not taken for jitter around 0";
@@ -352,15 +364,15 @@ TEST_F(Device, JoydevStateAtOpenIsWhereTheAxesRest)
     for (const HUX_Event &e : TakeAll()) {
         if (e.type == HUX_JOYAXISMOTION) posted.push_back(e.joyaxis.value);
     }
-    EXPECT_EQ(posted, (std::vector<int>{ 300, 900 }));
+    EXPECT_EQ(posted, (std::vector<int>{300, 900}));
     HUX_JoystickClose(joystick);
 }
 
 TEST_F(Device, JoydevMapFailureDropsThatKind)
 {
-    FakeNode &js = kernel.AddJoydev("js0", { ABS_X, ABS_Y }, { BTN_A, BTN_B });
+    FakeNode &js = kernel.AddJoydev("js0", {ABS_X, ABS_Y}, {BTN_A, BTN_B});
     js.failing.insert(JSIOCGBTNMAP);
-    HUX_Joystick *joystick = OpenOnly({ { "HUX_LINUX_JOYSTICK_CLASSIC", "1" } });
+    HUX_Joystick *joystick = OpenOnly({{"HUX_LINUX_JOYSTICK_CLASSIC", "1"}});
     ASSERT_TRUE(joystick);
     EXPECT_EQ(HUX_JoystickNumButtons(joystick), 0);
     EXPECT_EQ(HUX_JoystickNumAxes(joystick), 2);
@@ -405,13 +417,13 @@ TEST_F(Device, RumbleEffects)
         Uploaded expected;
     };
     const Case cases[] = {
-        { { FF_RUMBLE }, 0x1234, 0x5678, { FF_RUMBLE, 0x1234, 0x5678, 0 } },
-        { { FF_RUMBLE, FF_PERIODIC, FF_SINE }, 0x1234, 0x5678, { FF_RUMBLE, 0x1234, 0x5678, 0 } },
-        { { FF_PERIODIC, FF_SINE }, 0xFFFF, 0, { FF_PERIODIC, 0, 0, 0x3FFF } },
+        {{FF_RUMBLE}, 0x1234, 0x5678, {FF_RUMBLE, 0x1234, 0x5678, 0}},
+        {{FF_RUMBLE, FF_PERIODIC, FF_SINE}, 0x1234, 0x5678, {FF_RUMBLE, 0x1234, 0x5678, 0}},
+        {{FF_PERIODIC, FF_SINE}, 0xFFFF, 0, {FF_PERIODIC, 0, 0, 0x3FFF}},
     };
     for (const Case &c : cases) {
         hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{ kernel };
+        hux_test::FakeUdev udev{kernel};
         FakeNode &n = kernel.AddGamepad("event0");
         for (int bit : c.ff) n.FF(bit);
         HUX_Joystick *joystick = OpenOnly();
@@ -429,7 +441,7 @@ TEST_F(Device, RumbleEffects)
             EXPECT_EQ(e.u.periodic.waveform, FF_SINE);
             EXPECT_EQ(e.u.periodic.magnitude, c.expected.magnitude);
         }
-        EXPECT_EQ(n.FFWrites(e.id), std::vector<int>{ 1 });
+        EXPECT_EQ(n.FFWrites(e.id), std::vector<int>{1});
 
         /* The kernel lost the effect: it goes up again as a new one. */
         n.effects.clear();
@@ -437,7 +449,7 @@ TEST_F(Device, RumbleEffects)
         EXPECT_EQ(n.uploads.size(), 2u);
         const int id = n.uploads.back().id;
         HUX_JoystickClose(joystick);
-        EXPECT_EQ(n.erased, std::vector<int>{ id });
+        EXPECT_EQ(n.erased, std::vector<int>{id});
         HUX_Quit();
     }
 }

@@ -17,7 +17,7 @@ using hux_test::FakeNode;
 using hux_test::TakeAll;
 using PathList = std::vector<std::string>;
 
-class Discovery : public hux_test::LinuxJoystickTest {};
+class Discovery : public hux_test::LinuxJoystickTest { };
 
 TEST_F(Discovery, FirstRescanPutsJoydevNodesFirstInTheirOrder)
 {
@@ -30,7 +30,7 @@ TEST_F(Discovery, FirstRescanPutsJoydevNodesFirstInTheirOrder)
     kernel.Add("mouse0");
 
     StartWithoutUdev();
-    EXPECT_EQ(Paths(), (PathList{ "/dev/input/event5", "/dev/input/event3", "/dev/input/event0", "/dev/input/event1" }));
+    EXPECT_EQ(Paths(), (PathList{"/dev/input/event5", "/dev/input/event3", "/dev/input/event0", "/dev/input/event1"}));
     EXPECT_STREQ(HUX_JoystickNameForIndex(0), "Test Pad");
     uint16_t vendor, product, version;
     HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(0), &vendor, &product, &version, NULL);
@@ -46,19 +46,19 @@ TEST_F(Discovery, DeviceHintComesFirst)
     kernel.AddGamepad("event0");
     kernel.AddGamepad("event8");
     kernel.AddGamepad("event9");
-    Start({ { "HUX_JOYSTICK_DEVICE", "/dev/input/event9::/dev/input/event8:/nowhere" } });
-    EXPECT_EQ(Paths(), (PathList{ "/dev/input/event9", "/dev/input/event8", "/dev/input/event0" }));
+    Start({{"HUX_JOYSTICK_DEVICE", "/dev/input/event9::/dev/input/event8:/nowhere"}});
+    EXPECT_EQ(Paths(), (PathList{"/dev/input/event9", "/dev/input/event8", "/dev/input/event0"}));
 }
 
 TEST_F(Discovery, ClassicModeListsJoydevNodes)
 {
     kernel.AddGamepad("event0");
-    FakeNode &js = kernel.AddJoydev("js0", { ABS_X }, { BTN_A });
-    js.properties = { { "ID_INPUT_JOYSTICK", "1" }, { "ID_VENDOR_ID", "054c" }, { "ID_MODEL_ID", "0268" } };
+    FakeNode &js = kernel.AddJoydev("js0", {ABS_X}, {BTN_A});
+    js.properties = {{"ID_INPUT_JOYSTICK", "1"}, {"ID_VENDOR_ID", "054c"}, {"ID_MODEL_ID", "0268"}};
     /* udev runs already, as the HID layer starts it before this driver. */
     ASSERT_EQ(HUX_UDEV_Init(), 0);
-    Start({ { "HUX_LINUX_JOYSTICK_CLASSIC", "1" } });
-    EXPECT_EQ(Paths(), (PathList{ "/dev/input/js0" }));
+    Start({{"HUX_LINUX_JOYSTICK_CLASSIC", "1"}});
+    EXPECT_EQ(Paths(), (PathList{"/dev/input/js0"}));
     uint16_t vendor, product;
     HUX_GetJoystickGUIDInfo(HUX_JoystickGetDeviceGUID(0), &vendor, &product, NULL, NULL);
     EXPECT_EQ(vendor, 0x054C) << "a joydev node's ids come from udev";
@@ -76,22 +76,22 @@ TEST_F(Discovery, UdevArrivalsAndDepartures)
 
     /* udev has classed it: no capability guess in this mode. */
     FakeNode &odd = kernel.Add("event1");
-    odd.id = input_id{ BUS_USB, 0x1111, 0x2222, 1 };
+    odd.id = input_id{BUS_USB, 0x1111, 0x2222, 1};
     odd.name = "Odd Stick";
     odd.properties["ID_INPUT_JOYSTICK"] = "1";
     /* A joystick-class node with another name than event<N>. */
     FakeNode &other = kernel.AddGamepad("pad7");
     /* js nodes are not for evdev mode; a known node comes once. */
     FakeNode &js = kernel.AddGamepad("js0");
-    for (FakeNode *n : { &odd, &other, &js, &first }) udev.Notify("add", *n);
+    for (FakeNode *n : {&odd, &other, &js, &first}) udev.Notify("add", *n);
     HUX_JoystickUpdate();
-    EXPECT_EQ(Paths(), (PathList{ "/dev/input/event0", "/dev/input/event1", "/dev/input/pad7" }));
+    EXPECT_EQ(Paths(), (PathList{"/dev/input/event0", "/dev/input/event1", "/dev/input/pad7"}));
     EXPECT_EQ(Count(TakeAll(), HUX_JOYDEVICEADDED), 2);
 
     kernel.Unplug(first);
     udev.Notify("remove", first);
     HUX_JoystickUpdate();
-    EXPECT_EQ(Paths(), (PathList{ "/dev/input/event1", "/dev/input/pad7" }));
+    EXPECT_EQ(Paths(), (PathList{"/dev/input/event1", "/dev/input/pad7"}));
     const std::vector<HUX_Event> events = TakeAll();
     ASSERT_EQ(Count(events, HUX_JOYDEVICEREMOVED), 1);
     EXPECT_EQ(events[0].joydevice.which, first_id);
@@ -107,7 +107,7 @@ TEST_F(Discovery, InotifyArrivalsAndDepartures)
     kernel.Inotify(IN_CREATE, "js3");
     kernel.Inotify(IN_ATTRIB, "event7");
     HUX_JoystickUpdate();
-    EXPECT_EQ(Paths(), (PathList{ "/dev/input/event7" }));
+    EXPECT_EQ(Paths(), (PathList{"/dev/input/event7"}));
 
     kernel.Unplug(pad);
     kernel.Inotify(IN_DELETE, "event7");
@@ -127,7 +127,7 @@ TEST_F(Discovery, RescansEveryThreeSecondsWhenTheDirectoryChanged)
 
     HUX_Delay(3100);
     HUX_JoystickUpdate();
-    EXPECT_EQ(Paths(), (PathList{ "/dev/input/event2" }));
+    EXPECT_EQ(Paths(), (PathList{"/dev/input/event2"}));
 
     /* A node made within the same second is found only when the time moves. */
     const time_t mtime = kernel.input_dir_mtime;

@@ -28,17 +28,17 @@ protected:
 
 HUX_InputMapping Button(int n)
 {
-    return { EMappingKind_Button, (uint8_t)n };
+    return {EMappingKind_Button, (uint8_t)n};
 }
 HUX_InputMapping Axis(int n)
 {
-    return { EMappingKind_Axis, (uint8_t)n };
+    return {EMappingKind_Axis, (uint8_t)n};
 }
 HUX_InputMapping Hat(int hat, int mask)
 {
-    return { EMappingKind_Hat, (uint8_t)(hat << 4 | mask) };
+    return {EMappingKind_Hat, (uint8_t)(hat << 4 | mask)};
 }
-const HUX_InputMapping None{ EMappingKind_None, 0 };
+const HUX_InputMapping None{EMappingKind_None, 0};
 
 TEST_F(Mapping, FullPad)
 {
@@ -100,53 +100,53 @@ TEST_F(Mapping, ShouldersTriggersAndDpadFallBacks)
         HUX_InputMapping expected[4];
     };
     auto base = [](FakeNode &n) {
-        n.id = input_id{ BUS_USB, 0x1234, 0x0099, 1 };
+        n.id = input_id{BUS_USB, 0x1234, 0x0099, 1};
         n.name = "Pad";
         n.Key(BTN_SOUTH).Abs(ABS_X, -32768, 32767).Abs(ABS_Y, -32768, 32767);
     };
     const Case cases[] = {
-        { "one shoulder button and hat 1: both from the hat",
-          [](FakeNode &n) { n.Key(BTN_TL).Abs(ABS_HAT1X, -1, 1).Abs(ABS_HAT1Y, -1, 1); },
-          { &HUX_GamepadMapping::leftshoulder, &HUX_GamepadMapping::rightshoulder },
-          { Hat(0, 4), Hat(0, 2) } },
-        { "hat 1 codes as axes when they are no hat",
-          [](FakeNode &n) { n.Abs(ABS_HAT1X, -100, 100, 0, 5).Abs(ABS_HAT1Y, -100, 100, 0, 5); },
-          { &HUX_GamepadMapping::leftshoulder, &HUX_GamepadMapping::rightshoulder },
-          { Axis(3), Axis(2) } },
-        { "triggers from hat 2",
-          [](FakeNode &n) { n.Abs(ABS_HAT2X, -1, 1).Abs(ABS_HAT2Y, -1, 1); },
-          { &HUX_GamepadMapping::lefttrigger, &HUX_GamepadMapping::righttrigger },
-          { Hat(0, 4), Hat(0, 2) } },
-        { "triggers from buttons",
-          [](FakeNode &n) { n.Key(BTN_TL2).Key(BTN_TR2); },
-          { &HUX_GamepadMapping::lefttrigger, &HUX_GamepadMapping::righttrigger },
-          { Button(1), Button(2) } },
-        { "four d-pad buttons win over hat 0",
-          [](FakeNode &n) {
-              n.Key(BTN_DPAD_UP).Key(BTN_DPAD_DOWN).Key(BTN_DPAD_LEFT).Key(BTN_DPAD_RIGHT);
-              n.Abs(ABS_HAT0X, -1, 1).Abs(ABS_HAT0Y, -1, 1);
-          },
-          { &HUX_GamepadMapping::dpup, &HUX_GamepadMapping::dpdown, &HUX_GamepadMapping::dpleft,
-            &HUX_GamepadMapping::dpright },
-          { Button(1), Button(2), Button(3), Button(4) } },
-        { "three d-pad buttons: hat 0 for all four",
-          [](FakeNode &n) {
-              n.Key(BTN_DPAD_UP).Key(BTN_DPAD_DOWN).Key(BTN_DPAD_LEFT);
-              n.Abs(ABS_HAT0X, -1, 1).Abs(ABS_HAT0Y, -1, 1);
-          },
-          { &HUX_GamepadMapping::dpup, &HUX_GamepadMapping::dpdown, &HUX_GamepadMapping::dpleft,
-            &HUX_GamepadMapping::dpright },
-          { Hat(0, 1), Hat(0, 4), Hat(0, 8), Hat(0, 2) } },
-        { "d-pad from hat 0 codes as axes",
-          [](FakeNode &n) { n.Abs(ABS_HAT0X, -100, 100, 0, 5).Abs(ABS_HAT0Y, -100, 100, 0, 5); },
-          { &HUX_GamepadMapping::dpleft, &HUX_GamepadMapping::dpright, &HUX_GamepadMapping::dpup,
-            &HUX_GamepadMapping::dpdown },
-          { Axis(2), Axis(2), Axis(3), Axis(3) } },
+        {"one shoulder button and hat 1: both from the hat",
+         [](FakeNode &n) { n.Key(BTN_TL).Abs(ABS_HAT1X, -1, 1).Abs(ABS_HAT1Y, -1, 1); },
+         {&HUX_GamepadMapping::leftshoulder, &HUX_GamepadMapping::rightshoulder},
+         {Hat(0, 4), Hat(0, 2)}},
+        {"hat 1 codes as axes when they are no hat",
+         [](FakeNode &n) { n.Abs(ABS_HAT1X, -100, 100, 0, 5).Abs(ABS_HAT1Y, -100, 100, 0, 5); },
+         {&HUX_GamepadMapping::leftshoulder, &HUX_GamepadMapping::rightshoulder},
+         {Axis(3), Axis(2)}},
+        {"triggers from hat 2",
+         [](FakeNode &n) { n.Abs(ABS_HAT2X, -1, 1).Abs(ABS_HAT2Y, -1, 1); },
+         {&HUX_GamepadMapping::lefttrigger, &HUX_GamepadMapping::righttrigger},
+         {Hat(0, 4), Hat(0, 2)}},
+        {"triggers from buttons",
+         [](FakeNode &n) { n.Key(BTN_TL2).Key(BTN_TR2); },
+         {&HUX_GamepadMapping::lefttrigger, &HUX_GamepadMapping::righttrigger},
+         {Button(1), Button(2)}},
+        {"four d-pad buttons win over hat 0",
+         [](FakeNode &n) {
+             n.Key(BTN_DPAD_UP).Key(BTN_DPAD_DOWN).Key(BTN_DPAD_LEFT).Key(BTN_DPAD_RIGHT);
+             n.Abs(ABS_HAT0X, -1, 1).Abs(ABS_HAT0Y, -1, 1);
+         },
+         {&HUX_GamepadMapping::dpup, &HUX_GamepadMapping::dpdown, &HUX_GamepadMapping::dpleft,
+          &HUX_GamepadMapping::dpright},
+         {Button(1), Button(2), Button(3), Button(4)}},
+        {"three d-pad buttons: hat 0 for all four",
+         [](FakeNode &n) {
+             n.Key(BTN_DPAD_UP).Key(BTN_DPAD_DOWN).Key(BTN_DPAD_LEFT);
+             n.Abs(ABS_HAT0X, -1, 1).Abs(ABS_HAT0Y, -1, 1);
+         },
+         {&HUX_GamepadMapping::dpup, &HUX_GamepadMapping::dpdown, &HUX_GamepadMapping::dpleft,
+          &HUX_GamepadMapping::dpright},
+         {Hat(0, 1), Hat(0, 4), Hat(0, 8), Hat(0, 2)}},
+        {"d-pad from hat 0 codes as axes",
+         [](FakeNode &n) { n.Abs(ABS_HAT0X, -100, 100, 0, 5).Abs(ABS_HAT0Y, -100, 100, 0, 5); },
+         {&HUX_GamepadMapping::dpleft, &HUX_GamepadMapping::dpright, &HUX_GamepadMapping::dpup,
+          &HUX_GamepadMapping::dpdown},
+         {Axis(2), Axis(2), Axis(3), Axis(3)}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{ kernel };
+        hux_test::FakeUdev udev{kernel};
         FakeNode &n = kernel.Add("event0");
         base(n);
         c.build(n);
@@ -161,7 +161,7 @@ TEST_F(Mapping, ShouldersTriggersAndDpadFallBacks)
 TEST_F(Mapping, NoSouthButtonNoMapping)
 {
     FakeNode &stick = kernel.Add("event0");
-    stick.id = input_id{ BUS_USB, 0x1234, 0x0077, 1 };
+    stick.id = input_id{BUS_USB, 0x1234, 0x0077, 1};
     stick.name = "Flight Stick";
     stick.Key(BTN_TRIGGER).Abs(ABS_X, 0, 1023).Abs(ABS_Y, 0, 1023).Abs(ABS_THROTTLE, 0, 255);
     StartWithoutUdev();
@@ -204,14 +204,15 @@ TEST_F(Mapping, UnopenableNodeAnswersNoMappingForGood)
 TEST_F(Mapping, GameControllerFromTheAutomaticMapping)
 {
     FakeNode &pad = kernel.AddGamepad("event0");
-    Start({ { "HUX_JOYSTICK_DISABLE_UDEV", "1" } });
+    Start({{"HUX_JOYSTICK_DISABLE_UDEV", "1"}});
     ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_GAMECONTROLLER), 0) << HUX_GetError();
     ASSERT_TRUE(HUX_IsGameController(0));
     char *mapping = HUX_GameControllerMappingForDeviceIndex(0);
     ASSERT_TRUE(mapping);
     const std::string text = mapping;
     HUX_free(mapping);
-    for (const char *part : { ",a:b0,", ",b:b1,", ",x:b2,", ",y:b3,", ",dpup:h0.1,", ",leftx:a0,", ",righttrigger:a5," }) {
+    for (const char *part :
+         {",a:b0,", ",b:b1,", ",x:b2,", ",y:b3,", ",dpup:h0.1,", ",leftx:a0,", ",righttrigger:a5,"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
     }
 

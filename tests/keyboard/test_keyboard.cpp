@@ -41,7 +41,7 @@ std::vector<Key> TakeKeys()
     std::vector<Key> keys;
     for (const HUX_Event &e : TakeAll()) {
         EXPECT_TRUE(e.type == HUX_KEYDOWN || e.type == HUX_KEYUP) << std::hex << e.type;
-        keys.push_back({ e.type, e.keyboard.keysym.scancode, e.keyboard.keysym.keycode, e.keyboard.repeat });
+        keys.push_back({e.type, e.keyboard.keysym.scancode, e.keyboard.keysym.keycode, e.keyboard.repeat});
     }
     return keys;
 }
@@ -58,7 +58,7 @@ const uint8_t *State()
     return HUX_GetKeyboardState(nullptr);
 }
 
-class KeyboardTest : public InputTest {};
+class KeyboardTest : public InputTest { };
 
 TEST_F(KeyboardTest, PressesRepeatsAndReleases)
 {
@@ -69,19 +69,18 @@ TEST_F(KeyboardTest, PressesRepeatsAndReleases)
     EXPECT_EQ(HUX_SendKeyboardKey(HUX_RELEASED, A), 1);
     EXPECT_EQ(HUX_SendKeyboardKey(HUX_RELEASED, A), 0) << "not pressed";
     HUX_PumpEvents();
-    EXPECT_EQ(TakeKeys(), (std::vector<Key>{ { HUX_KEYDOWN, A, 'a', 0 },
-                                             { HUX_KEYDOWN, A, 'a', 1 },
-                                             { HUX_KEYUP, A, 'a', 0 } }))
+    EXPECT_EQ(TakeKeys(),
+              (std::vector<Key>{{HUX_KEYDOWN, A, 'a', 0}, {HUX_KEYDOWN, A, 'a', 1}, {HUX_KEYUP, A, 'a', 0}}))
         << "the release cleared both sources: the pump releases nothing";
 
     EXPECT_EQ(HUX_SendKeyboardKeyAndKeycode(HUX_PRESSED, B, 'q'), 1);
     EXPECT_EQ(HUX_SendKeyboardKeyAndKeycode(HUX_RELEASED, B, 0), 1);
-    EXPECT_EQ(TakeKeys(), (std::vector<Key>{ { HUX_KEYDOWN, B, 'q', 0 }, { HUX_KEYUP, B, 'b', 0 } }));
+    EXPECT_EQ(TakeKeys(), (std::vector<Key>{{HUX_KEYDOWN, B, 'q', 0}, {HUX_KEYUP, B, 'b', 0}}));
 
     int numkeys = 0;
     const uint8_t *state = HUX_GetKeyboardState(&numkeys);
     EXPECT_EQ(numkeys, 512);
-    for (HUX_Scancode bad : { 0, 512, -3 }) {
+    for (HUX_Scancode bad : {0, 512, -3}) {
         EXPECT_EQ(HUX_SendKeyboardKey(HUX_PRESSED, bad), 0) << bad;
     }
     EXPECT_EQ(HUX_SendKeyboardKey(2, A), 0) << "neither pressed nor released";
@@ -98,9 +97,8 @@ TEST_F(KeyboardTest, AutoReleasedKeysGoUpAtTheNextPump)
     EXPECT_EQ(HUX_SendKeyboardKeyAutoRelease(B), 0);
     EXPECT_TRUE(HUX_HardwareKeyboardKeyPressed());
     HUX_PumpEvents();
-    EXPECT_EQ(TakeKeys(), (std::vector<Key>{ { HUX_KEYDOWN, A, 'a', 0 },
-                                             { HUX_KEYDOWN, B, 'b', 0 },
-                                             { HUX_KEYUP, A, 'a', 0 } }))
+    EXPECT_EQ(TakeKeys(),
+              (std::vector<Key>{{HUX_KEYDOWN, A, 'a', 0}, {HUX_KEYDOWN, B, 'b', 0}, {HUX_KEYUP, A, 'a', 0}}))
         << "a key the hardware holds too stays down";
     EXPECT_EQ(State()[B], HUX_PRESSED);
 }
@@ -112,19 +110,19 @@ TEST_F(KeyboardTest, ModifierBits)
         HUX_Scancode scancode;
         HUX_Keymod after;
     } steps[] = {
-        { HUX_PRESSED, LSHIFT, HUX_KMOD_LSHIFT },
-        { HUX_RELEASED, RSHIFT, HUX_KMOD_LSHIFT },  // not pressed: nothing changes
-        { HUX_PRESSED, RSHIFT, HUX_KMOD_SHIFT },
-        { HUX_RELEASED, LSHIFT, HUX_KMOD_RSHIFT },
-        { HUX_RELEASED, RSHIFT, 0 },
-        { HUX_PRESSED, CAPS, HUX_KMOD_CAPS },
-        { HUX_RELEASED, CAPS, HUX_KMOD_CAPS },
-        { HUX_PRESSED, CAPS, 0 },
-        { HUX_PRESSED, CAPS, HUX_KMOD_CAPS },  // a repeat toggles again
-        { HUX_RELEASED, CAPS, HUX_KMOD_CAPS },
-        { HUX_PRESSED, NUMLOCK, HUX_KMOD_CAPS | HUX_KMOD_NUM },
-        { HUX_PRESSED, SCROLL, HUX_KMOD_CAPS | HUX_KMOD_NUM | HUX_KMOD_SCROLL },
-        { HUX_RELEASED, NUMLOCK, HUX_KMOD_CAPS | HUX_KMOD_NUM | HUX_KMOD_SCROLL },
+        {HUX_PRESSED, LSHIFT, HUX_KMOD_LSHIFT},
+        {HUX_RELEASED, RSHIFT, HUX_KMOD_LSHIFT},  // not pressed: nothing changes
+        {HUX_PRESSED, RSHIFT, HUX_KMOD_SHIFT},
+        {HUX_RELEASED, LSHIFT, HUX_KMOD_RSHIFT},
+        {HUX_RELEASED, RSHIFT, 0},
+        {HUX_PRESSED, CAPS, HUX_KMOD_CAPS},
+        {HUX_RELEASED, CAPS, HUX_KMOD_CAPS},
+        {HUX_PRESSED, CAPS, 0},
+        {HUX_PRESSED, CAPS, HUX_KMOD_CAPS},  // a repeat toggles again
+        {HUX_RELEASED, CAPS, HUX_KMOD_CAPS},
+        {HUX_PRESSED, NUMLOCK, HUX_KMOD_CAPS | HUX_KMOD_NUM},
+        {HUX_PRESSED, SCROLL, HUX_KMOD_CAPS | HUX_KMOD_NUM | HUX_KMOD_SCROLL},
+        {HUX_RELEASED, NUMLOCK, HUX_KMOD_CAPS | HUX_KMOD_NUM | HUX_KMOD_SCROLL},
     };
     for (const Step &s : steps) {
         HUX_SendKeyboardKey(s.state, s.scancode);
@@ -139,9 +137,11 @@ TEST_F(KeyboardTest, ModifierBits)
         HUX_Scancode scancode;
         HUX_Keymod bit;
     } modifiers[] = {
-        { LCTRL, HUX_KMOD_LCTRL }, { LSHIFT, HUX_KMOD_LSHIFT }, { LALT, HUX_KMOD_LALT }, { LGUI, HUX_KMOD_LGUI },
-        { RCTRL, HUX_KMOD_RCTRL }, { RSHIFT, HUX_KMOD_RSHIFT }, { RALT, HUX_KMOD_RALT }, { RGUI, HUX_KMOD_RGUI },
-        { MODE, HUX_KMOD_MODE },   { A, 0 },
+        {LCTRL, HUX_KMOD_LCTRL}, {LSHIFT, HUX_KMOD_LSHIFT},
+        {LALT, HUX_KMOD_LALT},   {LGUI, HUX_KMOD_LGUI},
+        {RCTRL, HUX_KMOD_RCTRL}, {RSHIFT, HUX_KMOD_RSHIFT},
+        {RALT, HUX_KMOD_RALT},   {RGUI, HUX_KMOD_RGUI},
+        {MODE, HUX_KMOD_MODE},   {A, 0},
     };
     HUX_SetModState(0);
     for (const auto &m : modifiers) {
@@ -172,17 +172,18 @@ TEST_F(KeyboardTest, DisabledKeyEventsStillChangeTheState)
     EXPECT_EQ(State()[LSHIFT], HUX_PRESSED);
     EXPECT_EQ(HUX_GetModState(), HUX_KMOD_LSHIFT);
     EXPECT_EQ(HUX_SendKeyboardKey(HUX_RELEASED, LSHIFT), 1);
-    EXPECT_EQ(TakeKeys(), (std::vector<Key>{ { HUX_KEYUP, LSHIFT, HUX_SCANCODE_TO_KEYCODE(LSHIFT), 0 } }));
+    EXPECT_EQ(TakeKeys(), (std::vector<Key>{{HUX_KEYUP, LSHIFT, HUX_SCANCODE_TO_KEYCODE(LSHIFT), 0}}));
 }
 
 TEST_F(KeyboardTest, ResetReleasesEveryKeyInScancodeOrder)
 {
-    for (HUX_Scancode s : { LSHIFT, ONE, A }) HUX_SendKeyboardKey(HUX_PRESSED, s);
+    for (HUX_Scancode s : {LSHIFT, ONE, A}) HUX_SendKeyboardKey(HUX_PRESSED, s);
     TakeAll();
     HUX_ResetKeyboard();
-    EXPECT_EQ(TakeKeys(), (std::vector<Key>{ { HUX_KEYUP, A, 'a', 0 },
-                                             { HUX_KEYUP, ONE, '1', 0 },
-                                             { HUX_KEYUP, LSHIFT, HUX_SCANCODE_TO_KEYCODE(LSHIFT), 0 } }));
+    EXPECT_EQ(TakeKeys(),
+              (std::vector<Key>{{HUX_KEYUP, A, 'a', 0},
+                                {HUX_KEYUP, ONE, '1', 0},
+                                {HUX_KEYUP, LSHIFT, HUX_SCANCODE_TO_KEYCODE(LSHIFT), 0}}));
     EXPECT_EQ(HUX_GetModState(), 0);
 }
 
@@ -191,7 +192,7 @@ TEST_F(KeyboardTest, Keymaps)
     HUX_Keycode keys[HUX_NUM_SCANCODES];
     for (HUX_Keycode &k : keys) k = 'x';
     HUX_SetKeymap(0, keys, HUX_NUM_SCANCODES, HUX_TRUE);
-    EXPECT_EQ(Types(TakeAll()), std::vector<uint32_t>{ HUX_KEYMAPCHANGED });
+    EXPECT_EQ(Types(TakeAll()), std::vector<uint32_t>{HUX_KEYMAPCHANGED});
     for (HUX_Scancode s = 30; s <= 38; ++s) EXPECT_EQ(HUX_GetKeyFromScancode(s), '1' + (s - 30));
     EXPECT_EQ(HUX_GetKeyFromScancode(39), '0') << "the number row keeps its digits";
     EXPECT_EQ(HUX_GetKeyFromScancode(A), 'x');
@@ -239,7 +240,7 @@ TEST_F(KeyboardTest, TextArrivesInWholeCharacters)
         lengths.push_back(std::strlen(e.textinput.text));
         EXPECT_EQ(e.textinput.windowid, window(1)->id);
     }
-    EXPECT_EQ(lengths, (std::vector<size_t>{ 31, 31, 8 }));
+    EXPECT_EQ(lengths, (std::vector<size_t>{31, 31, 8}));
 
     std::string emoji;
     for (int i = 0; i < 10; ++i) emoji += "\xF0\x9F\x98\x80";
@@ -250,16 +251,19 @@ TEST_F(KeyboardTest, TextArrivesInWholeCharacters)
     EXPECT_EQ(pieces[1].size(), 12u);
     EXPECT_EQ(pieces[0] + pieces[1], emoji);
 
-    for (const char *dropped : { "\tab", "", "\x7F" "ab", "\x1B" }) {
+    for (const char *dropped : {"\tab", "",
+                                "\x7F"
+                                "ab",
+                                "\x1B"}) {
         EXPECT_EQ(HUX_SendKeyboardText(dropped), 0) << dropped;
     }
     EXPECT_EQ(HUX_SendKeyboardText(nullptr), 0);
     EXPECT_EQ(HUX_SendKeyboardText("a\tb"), 1);
-    EXPECT_EQ(TakeTexts(), std::vector<std::string>{ "a\tb" });
+    EXPECT_EQ(TakeTexts(), std::vector<std::string>{"a\tb"});
 
     // A cut lead byte at the end ends the text.
     EXPECT_EQ(HUX_SendKeyboardText("ab\xC3"), 1);
-    EXPECT_EQ(TakeTexts(), std::vector<std::string>{ "ab" });
+    EXPECT_EQ(TakeTexts(), std::vector<std::string>{"ab"});
 
     HUX_EventState(HUX_TEXTINPUT, HUX_DISABLE);
     EXPECT_EQ(HUX_SendKeyboardText("ab"), 0);
@@ -329,14 +333,15 @@ TEST_F(KeyboardTest, FocusMovesWithWindowEventsAndTextInput)
 
     std::vector<std::pair<uint32_t, uint32_t>> seen;  // (type or window event id, window id)
     for (const HUX_Event &e : TakeAll()) {
-        if (e.type == HUX_WINDOWEVENT) seen.push_back({ e.window.event, e.window.windowid });
-        else seen.push_back({ e.type, e.keyboard.windowid });
+        if (e.type == HUX_WINDOWEVENT) seen.push_back({e.window.event, e.window.windowid});
+        else seen.push_back({e.type, e.keyboard.windowid});
     }
-    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uint32_t>>{ { HUX_WINDOWEVENT_FOCUS_GAINED, a->id },
-                                                                 { HUX_KEYDOWN, a->id },
-                                                                 { HUX_WINDOWEVENT_FOCUS_LOST, a->id },
-                                                                 { HUX_WINDOWEVENT_FOCUS_GAINED, b->id },
-                                                                 { HUX_KEYUP, b->id } }));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{HUX_WINDOWEVENT_FOCUS_GAINED, a->id},
+                                                          {HUX_KEYDOWN, a->id},
+                                                          {HUX_WINDOWEVENT_FOCUS_LOST, a->id},
+                                                          {HUX_WINDOWEVENT_FOCUS_GAINED, b->id},
+                                                          {HUX_KEYUP, b->id}}));
     EXPECT_EQ(a->flags & HUX_WINDOW_INPUT_FOCUS, 0u);
     EXPECT_NE(b->flags & HUX_WINDOW_INPUT_FOCUS, 0u);
 
@@ -362,23 +367,23 @@ TEST_F(KeyboardTest, CharactersAsKeysOfAUSKeyboard)
         HUX_Scancode scancode;
         bool shift;
     } cases[] = {
-        { 'a', 4, false }, { 'Z', 29, true },  { '1', 30, false }, { '0', 39, false }, { '!', 30, true },
-        { '@', 31, true }, { ')', 39, true },  { '-', 45, false }, { '_', 45, true },  { '/', 56, false },
-        { '?', 56, true }, { '~', 53, true },  { '`', 53, true },  { ' ', 44, false }, { '\n', 40, false },
-        { '\r', 40, false }, { '\b', 42, false }, { 127, 42, true }, { '"', 52, true }, { '|', 49, true },
+        {'a', 4, false},   {'Z', 29, true},   {'1', 30, false}, {'0', 39, false}, {'!', 30, true},
+        {'@', 31, true},   {')', 39, true},   {'-', 45, false}, {'_', 45, true},  {'/', 56, false},
+        {'?', 56, true},   {'~', 53, true},   {'`', 53, true},  {' ', 44, false}, {'\n', 40, false},
+        {'\r', 40, false}, {'\b', 42, false}, {127, 42, true},  {'"', 52, true},  {'|', 49, true},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HUX_SendKeyboardUnicodeKey(c.ch), 0);
         std::vector<std::pair<uint32_t, HUX_Scancode>> keys;
-        for (const Key &k : TakeKeys()) keys.push_back({ k.type, k.scancode });
+        for (const Key &k : TakeKeys()) keys.push_back({k.type, k.scancode});
         std::vector<std::pair<uint32_t, HUX_Scancode>> expected;
-        if (c.shift) expected.push_back({ HUX_KEYDOWN, LSHIFT });
-        expected.push_back({ HUX_KEYDOWN, c.scancode });
-        expected.push_back({ HUX_KEYUP, c.scancode });
-        if (c.shift) expected.push_back({ HUX_KEYUP, LSHIFT });
+        if (c.shift) expected.push_back({HUX_KEYDOWN, LSHIFT});
+        expected.push_back({HUX_KEYDOWN, c.scancode});
+        expected.push_back({HUX_KEYUP, c.scancode});
+        if (c.shift) expected.push_back({HUX_KEYUP, LSHIFT});
         EXPECT_EQ(keys, expected) << c.ch;
     }
-    for (uint32_t none : { (uint32_t)'\t', 0u, 31u, 200u, 0x20ACu }) {
+    for (uint32_t none : {(uint32_t)'\t', 0u, 31u, 200u, 0x20ACu}) {
         EXPECT_EQ(HUX_SendKeyboardUnicodeKey(none), 0);
         EXPECT_TRUE(TakeAll().empty()) << none;
     }

@@ -75,16 +75,18 @@ struct FakeCard {
 
     FakeCrtc *Crtc(uint32_t id)
     {
-        for (auto &c : crtcs) if (c.id == id) return &c;
+        for (auto &c : crtcs)
+            if (c.id == id) return &c;
         return nullptr;
     }
 };
 
 // A card with one monitor: connector 30 on encoder 20 on CRTC 10, showing
 // its first mode with framebuffer 7.
-inline FakeCard Monitor(const std::string &name, std::vector<drmModeModeInfo> modes = {
-                            Mode(1920, 1080, 60, DRM_MODE_TYPE_DRIVER | DRM_MODE_TYPE_PREFERRED),
-                            Mode(1024, 768, 60), Mode(1280, 720, 60)})
+inline FakeCard Monitor(const std::string &name,
+                        std::vector<drmModeModeInfo> modes = {
+                            Mode(1920, 1080, 60, DRM_MODE_TYPE_DRIVER | DRM_MODE_TYPE_PREFERRED), Mode(1024, 768, 60),
+                            Mode(1280, 720, 60)})
 {
     FakeCard card;
     card.name = name;
@@ -143,14 +145,14 @@ public:
     std::vector<PropertySet> property_sets;
     std::vector<CursorCall> cursors;
     std::vector<std::pair<int, int>> moves;
-    std::vector<FakeSurface *> surfaces_made;  // live surfaces, newest last
+    std::vector<FakeSurface *> surfaces_made;                  // live surfaces, newest last
     std::vector<std::pair<uint32_t, uint32_t>> surface_sizes;  // of every surface made
     std::vector<FakeBo *> cursor_bos;
     int framebuffers = 0;  // added and not yet removed
     int gbm_devices = 0;
     int set_master_calls = 0;
 
-    bool hold_flips = false;  // completions wait for DeliverFlips
+    bool hold_flips = false;     // completions wait for DeliverFlips
     uint32_t cursor_stride = 0;  // of cursor buffers; 0: width x 4
 
     FakeKMS()
@@ -496,7 +498,8 @@ private:
             return crtc ? &crtc->props : nullptr;
         }
         if (type == DRM_MODE_OBJECT_CONNECTOR) {
-            for (auto &c : card.connectors) if (c.id == object) return &c.props;
+            for (auto &c : card.connectors)
+                if (c.id == object) return &c.props;
         }
         return nullptr;
     }
@@ -534,8 +537,10 @@ private:
             if (object) *object = obj;
             return &it->first;
         };
-        for (auto &c : card.crtcs) if (auto *n = find(c.id, c.props)) return n;
-        for (auto &c : card.connectors) if (auto *n = find(c.id, c.props)) return n;
+        for (auto &c : card.crtcs)
+            if (auto *n = find(c.id, c.props)) return n;
+        for (auto &c : card.connectors)
+            if (auto *n = find(c.id, c.props)) return n;
         return nullptr;
     }
     static drmModePropertyPtr GetProperty(int fd, uint32_t id)

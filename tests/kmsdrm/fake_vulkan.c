@@ -25,18 +25,18 @@ EXPORT FakeVkScript *fake_vk_reset(void)
 }
 
 /* The two-call pattern. */
-#define ANSWER(count, out, n, fill)                              \
-    do {                                                         \
-        if (!(out)) {                                            \
-            *(count) = (uint32_t)(n);                            \
-            return VK_SUCCESS;                                   \
-        }                                                        \
+#define ANSWER(count, out, n, fill)                                           \
+    do {                                                                      \
+        if (!(out)) {                                                         \
+            *(count) = (uint32_t)(n);                                         \
+            return VK_SUCCESS;                                                \
+        }                                                                     \
         uint32_t limit = *(count) < (uint32_t)(n) ? *(count) : (uint32_t)(n); \
-        for (uint32_t i = 0; i < limit; ++i) {                   \
-            fill;                                                \
-        }                                                        \
-        *(count) = limit;                                        \
-        return limit < (uint32_t)(n) ? VK_INCOMPLETE : VK_SUCCESS; \
+        for (uint32_t i = 0; i < limit; ++i) {                                \
+            fill;                                                             \
+        }                                                                     \
+        *(count) = limit;                                                     \
+        return limit < (uint32_t)(n) ? VK_INCOMPLETE : VK_SUCCESS;            \
     } while (0)
 
 static VkResult VKAPI_CALL EnumerateExtensions(const char *layer, uint32_t *count, VkExtensionProperties *out)

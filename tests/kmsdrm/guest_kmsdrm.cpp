@@ -52,7 +52,8 @@ std::vector<Card> ListCards()
         if (drmModeRes *res = drmModeGetResources(card.fd)) {
             for (int i = 0; i < res->count_connectors; ++i) {
                 drmModeConnector *c = drmModeGetConnector(card.fd, res->connectors[i]);
-                if (c && c->connection == DRM_MODE_CONNECTED && c->count_modes > 0) card.connected.push_back(c->connector_id);
+                if (c && c->connection == DRM_MODE_CONNECTED && c->count_modes > 0)
+                    card.connected.push_back(c->connector_id);
                 drmModeFreeConnector(c);
             }
             drmModeFreeResources(res);
@@ -203,8 +204,8 @@ TEST_F(GuestKMSDRM, DisplaysAndModesOfEachCard)
             for (int m = 0; m < c->count_modes; ++m) {
                 bool seen = false;
                 for (int k = 0; k < m; ++k) {
-                    seen |= c->modes[k].hdisplay == c->modes[m].hdisplay && c->modes[k].vdisplay == c->modes[m].vdisplay &&
-                            c->modes[k].vrefresh == c->modes[m].vrefresh;
+                    seen |= c->modes[k].hdisplay == c->modes[m].hdisplay &&
+                        c->modes[k].vdisplay == c->modes[m].vdisplay && c->modes[k].vrefresh == c->modes[m].vrefresh;
                 }
                 distinct += !seen;
             }
@@ -249,7 +250,7 @@ TEST_F(GuestKMSDRM, DisplaysAndModesOfEachCard)
     EXPECT_EQ(((KMSDRM_VideoData *)HUX_GetVideoDevice()->driverdata)->devindex, expected);
 }
 
-class GuestKMSDRMFrames : public GuestKMSDRM, public ::testing::WithParamInterface<const char *> {};
+class GuestKMSDRMFrames : public GuestKMSDRM, public ::testing::WithParamInterface<const char *> { };
 
 // Every frame is read back from the CRTC, the first one included.
 TEST_P(GuestKMSDRMFrames, FramesReachTheCrtc)

@@ -74,16 +74,31 @@ TEST(KMSDRMCardChoice, Verdicts)
     const Case cases[] = {
         {"one monitor", [](FakeKMS &k) { k.cards = {Monitor("card0")}; }, 0},
         {"a later card without a monitor gives its own verdict",
-         [](FakeKMS &k) { k.cards = {Monitor("card0"), Unplugged("card1")}; }, -2},
-        {"an earlier one is overruled", [](FakeKMS &k) { k.cards = {Unplugged("card1"), Monitor("card0")}; }, 0},
+         [](FakeKMS &k) {
+             k.cards = {Monitor("card0"), Unplugged("card1")};
+         },
+         -2},
+        {"an earlier one is overruled",
+         [](FakeKMS &k) {
+             k.cards = {Unplugged("card1"), Monitor("card0")};
+         },
+         0},
         {"a later card without CRTCs gives none",
          [](FakeKMS &k) {
              k.cards = {Monitor("card0"), Monitor("card1")};
              k.cards[1].crtcs.clear();
          },
          0},
-        {"the last card with a monitor wins", [](FakeKMS &k) { k.cards = {Monitor("card0"), Monitor("card1")}; }, 1},
-        {"directory order, not numbers", [](FakeKMS &k) { k.cards = {Monitor("card3"), Monitor("card1")}; }, 1},
+        {"the last card with a monitor wins",
+         [](FakeKMS &k) {
+             k.cards = {Monitor("card0"), Monitor("card1")};
+         },
+         1},
+        {"directory order, not numbers",
+         [](FakeKMS &k) {
+             k.cards = {Monitor("card3"), Monitor("card1")};
+         },
+         1},
         {"none connected", [](FakeKMS &k) { k.cards = {Unplugged("card0")}; }, -2},
         {"connected without modes",
          [](FakeKMS &k) {
@@ -144,7 +159,7 @@ TEST(KMSDRMCardChoice, IndexHint)
         int expected;
         bool probes;
     };
-    const Case cases[] = {{"1", 1, false}, {"12", 12, false}, {"1x", 0, true}, {"-1", 0, true},
+    const Case cases[] = {{"1", 1, false}, {"12", 12, false}, {"1x", 0, true},         {"-1", 0, true},
                           {"", 0, true},   {" 1", 0, true},   {"99999999999", 0, true}};
     for (const Case &c : cases) {
         FakeKMS kms;
@@ -245,14 +260,23 @@ TEST_F(KMSDRMDisplayTest, ModeFoundOnTheCrtc)
     };
     const drmModeModeInfo preferred = Mode(1280, 1024, 60, DRM_MODE_TYPE_DRIVER | DRM_MODE_TYPE_PREFERRED);
     const Case cases[] = {
-        {"the CRTC's mode, byte for byte", {Mode(1920, 1080, 60), Mode(1024, 768, 60)},
-         [](FakeCard &c) { c.crtcs[0].mode = Mode(1024, 768, 60); }, 1024, 768},
-        {"a CRTC mode not listed gives the preferred one", {Mode(1920, 1080, 60), preferred},
-         [](FakeCard &c) { c.crtcs[0].mode.clock += 1; }, 1280, 1024},
+        {"the CRTC's mode, byte for byte",
+         {Mode(1920, 1080, 60), Mode(1024, 768, 60)},
+         [](FakeCard &c) { c.crtcs[0].mode = Mode(1024, 768, 60); },
+         1024,
+         768},
+        {"a CRTC mode not listed gives the preferred one",
+         {Mode(1920, 1080, 60), preferred},
+         [](FakeCard &c) { c.crtcs[0].mode.clock += 1; },
+         1280,
+         1024},
         {"without a preferred mode the largest, never an empty one",
          {Mode(0, 0, 60), Mode(1024, 768, 60), Mode(1600, 900, 60), Mode(1440, 1000, 60)},
-         [](FakeCard &c) { c.crtcs[0].mode_valid = false; }, 1600, 900},
-        {"CRTC id 0 takes the first the encoder allows", {Mode(1920, 1080, 60)},
+         [](FakeCard &c) { c.crtcs[0].mode_valid = false; },
+         1600,
+         900},
+        {"CRTC id 0 takes the first the encoder allows",
+         {Mode(1920, 1080, 60)},
          [](FakeCard &c) {
              c.encoders[0].crtc_id = 0;
              c.encoders[0].possible_crtcs = 0x2;
@@ -261,9 +285,13 @@ TEST_F(KMSDRMDisplayTest, ModeFoundOnTheCrtc)
              other.mode_valid = false;
              c.crtcs.push_back(other);
          },
-         1920, 1080},
-        {"no current encoder takes a possible one", {Mode(1920, 1080, 60)},
-         [](FakeCard &c) { c.connectors[0].encoder_id = 0; }, 1920, 1080},
+         1920,
+         1080},
+        {"no current encoder takes a possible one",
+         {Mode(1920, 1080, 60)},
+         [](FakeCard &c) { c.connectors[0].encoder_id = 0; },
+         1920,
+         1080},
     };
     for (const Case &c : cases) {
         kms.cards = {Monitor("card0", c.modes)};
@@ -296,7 +324,11 @@ TEST_F(KMSDRMDisplayTest, DisplaysThatCannotBeSetUp)
              c.connectors[0].possible_encoders.clear();
          },
          "No connected encoder found for connector."},
-        {"no CRTC", [](FakeCard &c) { c.encoders[0].possible_crtcs = 0; c.encoders[0].crtc_id = 99; },
+        {"no CRTC",
+         [](FakeCard &c) {
+             c.encoders[0].possible_crtcs = 0;
+             c.encoders[0].crtc_id = 99;
+         },
          "No CRTC found for connector."},
         {"async capability unknown", [](FakeCard &c) { c.async_query_fails = true; }, nullptr},
     };

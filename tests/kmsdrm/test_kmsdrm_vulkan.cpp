@@ -118,7 +118,8 @@ TEST_F(KMSDRMVulkanTest, PlaneChoice)
     vk->planes[0] = {1, 2, {0, 1}, VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR};  // busy on the other display
     vk->planes[1] = {-1, 1, {1}, VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR};    // cannot show display 0
     vk->planes[2] = {0, 1, {0}, VK_DISPLAY_PLANE_ALPHA_GLOBAL_BIT_KHR};     // not opaque
-    vk->planes[3] = {0, 1, {0}, VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR | VK_DISPLAY_PLANE_ALPHA_PER_PIXEL_PREMULTIPLIED_BIT_KHR};
+    vk->planes[3] = {
+        0, 1, {0}, VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR | VK_DISPLAY_PLANE_ALPHA_PER_PIXEL_PREMULTIPLIED_BIT_KHR};
     ASSERT_TRUE(Surface(window)) << HUX_GetError();
     EXPECT_EQ(vk->surface_info.planeIndex, 3u);
 

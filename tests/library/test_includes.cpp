@@ -18,8 +18,8 @@ constexpr const char *WINDOW_SYSTEM_DRIVERS[] = {"video/x11", "video/wayland", "
 
 // The runtime under everything else: the files at the top of src/ (but the
 // start-up, which starts every subsystem) and these folders.
-constexpr const char *RUNTIME[] = {"stdlib", "atomic", "thread", "timer", "cpuinfo", "locale",
-                                "stream", "sharedobject", "filesystem", "core/unix"};
+constexpr const char *RUNTIME[] = {"stdlib", "atomic", "thread",       "timer",      "cpuinfo",
+                                   "locale", "stream", "sharedobject", "filesystem", "core/unix"};
 
 // What the runtime may include from elsewhere, and why.
 constexpr const char *RUNTIME_MAY_INCLUDE[] = {
@@ -94,7 +94,8 @@ TEST(Includes, RulesTellTheDirections)
         {"timer/HUX_timer.cpp", "../HUX_error_c.h", "climbs with ../"},
         {"stdlib/HUX_string.cpp", "HUX.h", ""},
     };
-    for (const auto &c : cases) EXPECT_EQ(Violation(c.file, c.written, exists), c.verdict) << c.file << ": " << c.written;
+    for (const auto &c : cases)
+        EXPECT_EQ(Violation(c.file, c.written, exists), c.verdict) << c.file << ": " << c.written;
 }
 
 TEST(Includes, TheLibraryFollowsThem)

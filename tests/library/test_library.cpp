@@ -162,8 +162,8 @@ TEST(Library, LinksNoWindowSystemOrGraphicsLibrary)
 // per-thread error record.
 TEST(Library, HeapGoesThroughTheAllocator)
 {
-    const std::set<std::string> heap = {"malloc", "calloc", "realloc", "free", "strdup", "strndup",
-                                        "aligned_alloc", "posix_memalign", "memalign", "valloc"};
+    const std::set<std::string> heap = {"malloc",  "calloc",        "realloc",        "free",     "strdup",
+                                        "strndup", "aligned_alloc", "posix_memalign", "memalign", "valloc"};
     const std::regex allowed(R"((stdlib/HUX_malloc|HUX_error)\.cpp\.o$)");
     std::ifstream in(HUX_OBJECT_LIST);
     std::string obj;

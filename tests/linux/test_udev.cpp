@@ -57,7 +57,7 @@ protected:
     }
 
     FakeKernel kernel;
-    FakeUdev udev{ kernel };
+    FakeUdev udev{kernel};
 };
 
 TEST_F(UdevTest, ReferenceCountAndFunctionsFromTheProcess)
@@ -83,27 +83,27 @@ TEST_F(UdevTest, ReferenceCountAndFunctionsFromTheProcess)
 
 TEST_F(UdevTest, ClassesFromProperties)
 {
-    Node("event0", { { "ID_INPUT_KEY", "1" }, { "ID_INPUT_KEYBOARD", "1" } });
-    Node("event1", { { "ID_INPUT_JOYSTICK", "1" }, { "ID_INPUT_MOUSE", "0" } });
-    Node("event2", { { "ID_INPUT_MOUSE", "1" }, { "ID_INPUT_TOUCHSCREEN", "1" } });
-    Node("event3", { { "ID_INPUT_ACCELEROMETER", "1" } });
-    Node("event4", { { "ID_CLASS", "joystick" } });
-    Node("event5", { { "ID_CLASS", "kbd" } });
-    Node("event6", { { "ID_CLASS", "mouse" } });
-    Node("event7", { { "ID_CLASS", "speaker" } });
+    Node("event0", {{"ID_INPUT_KEY", "1"}, {"ID_INPUT_KEYBOARD", "1"}});
+    Node("event1", {{"ID_INPUT_JOYSTICK", "1"}, {"ID_INPUT_MOUSE", "0"}});
+    Node("event2", {{"ID_INPUT_MOUSE", "1"}, {"ID_INPUT_TOUCHSCREEN", "1"}});
+    Node("event3", {{"ID_INPUT_ACCELEROMETER", "1"}});
+    Node("event4", {{"ID_CLASS", "joystick"}});
+    Node("event5", {{"ID_CLASS", "kbd"}});
+    Node("event6", {{"ID_CLASS", "mouse"}});
+    Node("event7", {{"ID_CLASS", "speaker"}});
     FakeNode &sound = Node("controlC0", {});
     sound.subsystem = "sound";
     sound.path = "/dev/snd/controlC0";
 
     const std::vector<Notice> expected = {
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_KEYBOARD, "/dev/input/event0" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event1" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_MOUSE | HUX_UDEV_DEVICE_TOUCHSCREEN, "/dev/input/event2" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event3" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event4" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_KEYBOARD, "/dev/input/event5" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_MOUSE, "/dev/input/event6" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_SOUND, "/dev/snd/controlC0" },
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_KEYBOARD, "/dev/input/event0"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event1"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_MOUSE | HUX_UDEV_DEVICE_TOUCHSCREEN, "/dev/input/event2"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event3"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event4"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_KEYBOARD, "/dev/input/event5"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_MOUSE, "/dev/input/event6"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_SOUND, "/dev/snd/controlC0"},
     };
     EXPECT_EQ(Scan(), expected);
 }
@@ -112,29 +112,29 @@ TEST_F(UdevTest, ClassesFromCapabilitiesOfTheNearestInputParent)
 {
     /* Touchscreen: BTN_TOUCH is bit 10 of key word 5, the sixth from the right. */
     FakeNode &parent = udev.AddParent("/sys/devices/virtual/input/input100");
-    parent.sysattrs = { { "capabilities/ev", "b" },
-                        { "capabilities/abs", "3" },
-                        { "capabilities/key", "400 0 0 0 0 0" },
-                        { "capabilities/rel", "0" } };
+    parent.sysattrs = {{"capabilities/ev", "b"},
+                       {"capabilities/abs", "3"},
+                       {"capabilities/key", "400 0 0 0 0 0"},
+                       {"capabilities/rel", "0"}};
     Node("event0", {}).parent_syspath = parent.syspath;
 
     /* Keyboard: the usual event-type word, keys in word 0 of three. */
     FakeNode &keyboard = Node("event1", {});
-    keyboard.sysattrs = { { "capabilities/ev", "120013" }, { "capabilities/key", "1 0 fffffffe" } };
+    keyboard.sysattrs = {{"capabilities/ev", "120013"}, {"capabilities/key", "1 0 fffffffe"}};
 
     /* An accelerometer told not to be a joystick falls through to the guess. */
-    FakeNode &accel = Node("event2", { { "ID_INPUT_ACCELEROMETER", "1" } });
-    accel.sysattrs = { { "capabilities/ev", "9" }, { "capabilities/abs", "7" } };
+    FakeNode &accel = Node("event2", {{"ID_INPUT_ACCELEROMETER", "1"}});
+    accel.sysattrs = {{"capabilities/ev", "9"}, {"capabilities/abs", "7"}};
 
     /* Nothing known anywhere: reported with class 0. */
     Node("event3", {});
 
     HUX_SetHint("HUX_ACCELEROMETER_AS_JOYSTICK", "0");
     const std::vector<Notice> expected = {
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_TOUCHSCREEN, "/dev/input/event0" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_KEYBOARD, "/dev/input/event1" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_ACCELEROMETER, "/dev/input/event2" },
-        { HUX_UDEV_DEVICEADDED, 0, "/dev/input/event3" },
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_TOUCHSCREEN, "/dev/input/event0"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_KEYBOARD, "/dev/input/event1"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_ACCELEROMETER, "/dev/input/event2"},
+        {HUX_UDEV_DEVICEADDED, 0, "/dev/input/event3"},
     };
     EXPECT_EQ(Scan(), expected);
 }
@@ -150,8 +150,8 @@ TEST_F(UdevTest, HotPlugNotices)
     udev.Notify("add", pad);
     HUX_UDEV_Poll();
     const std::vector<Notice> expected = {
-        { HUX_UDEV_DEVICEREMOVED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event4" },
-        { HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event4" },
+        {HUX_UDEV_DEVICEREMOVED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event4"},
+        {HUX_UDEV_DEVICEADDED, HUX_UDEV_DEVICE_JOYSTICK, "/dev/input/event4"},
     };
     EXPECT_EQ(notices, expected);
     notices.clear();
@@ -171,14 +171,14 @@ TEST_F(UdevTest, SubscribersInOrderAndRemovedByFunction)
     ASSERT_EQ(HUX_UDEV_AddCallback(second), 1);
     ASSERT_EQ(HUX_UDEV_AddCallback(first), 1);
     HUX_UDEV_Scan();
-    EXPECT_EQ(calls, (std::vector<int>{ 1, 2, 1 }));
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 1}));
 
     calls.clear();
     HUX_UDEV_DelCallback(first); /* only the first of the two */
     HUX_UDEV_DelCallback(first); /* now the last one: the tail moves back */
     ASSERT_EQ(HUX_UDEV_AddCallback(first), 1);
     HUX_UDEV_Scan();
-    EXPECT_EQ(calls, (std::vector<int>{ 2, 1 }));
+    EXPECT_EQ(calls, (std::vector<int>{2, 1}));
 }
 
 TEST_F(UdevTest, FailedEnumerationLeavesTheLayerRunning)
@@ -208,8 +208,8 @@ TEST_F(UdevTest, StartFailuresUndoTheStart)
         bool FakeUdev::*flag;
         const char *text;
     };
-    for (const Failure &f : { Failure{ &FakeUdev::fail_new, "udev_new() failed" },
-                              Failure{ &FakeUdev::fail_monitor, "udev_monitor_new_from_netlink() failed" } }) {
+    for (const Failure &f : {Failure{&FakeUdev::fail_new, "udev_new() failed"},
+                             Failure{&FakeUdev::fail_monitor, "udev_monitor_new_from_netlink() failed"}}) {
         udev.*f.flag = true;
         EXPECT_LT(HUX_UDEV_Init(), 0);
         EXPECT_STREQ(HUX_GetError(), f.text);
@@ -224,8 +224,8 @@ TEST_F(UdevTest, StartFailuresUndoTheStart)
 
 TEST_F(UdevTest, ProductInfo)
 {
-    Node("event0", { { "ID_VENDOR_ID", "045e" }, { "ID_MODEL_ID", "028E" }, { "ID_REVISION", "0114" } });
-    Node("js0", { { "ID_VENDOR_ID", "054c" } });
+    Node("event0", {{"ID_VENDOR_ID", "045e"}, {"ID_MODEL_ID", "028E"}, {"ID_REVISION", "0114"}});
+    Node("js0", {{"ID_VENDOR_ID", "054c"}});
     uint16_t vendor = 1, product = 2, version = 3;
     EXPECT_FALSE(HUX_UDEV_GetProductInfo("/dev/input/event0", &vendor, &product, &version)) << "stopped";
 

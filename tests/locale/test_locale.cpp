@@ -35,18 +35,14 @@ protected:
     {
         HUX_ClearHints();
         for (auto &[name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
         }
     }
     static void SetEnv(const char *name, const char *value)
     {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
     }
     // Asks for the list, checks it and the error text, and frees it.
     static void Expect(const std::vector<Entry> &expected, const char *error, const std::string &what)
@@ -83,7 +79,8 @@ TEST_F(LocaleTest, FromTheEnvironment)
         SetEnv("LANG", c.lang);
         SetEnv("LANGUAGE", c.language);
         Expect(c.expected, c.error,
-               std::string("LANG=") + (c.lang ? c.lang : "(unset)") + " LANGUAGE=" + (c.language ? c.language : "(unset)"));
+               std::string("LANG=") + (c.lang ? c.lang : "(unset)") +
+                   " LANGUAGE=" + (c.language ? c.language : "(unset)"));
     }
 }
 

@@ -17,7 +17,7 @@ static void *LogLines(void *arg)
 
 static int Threads(void)
 {
-    static const char letters[8] = { 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h' };
+    static const char letters[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
     pthread_t threads[8];
     for (int i = 0; i < 8; i++) {
         if (pthread_create(&threads[i], NULL, LogLines, (void *)&letters[i]) != 0) {

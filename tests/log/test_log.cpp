@@ -59,10 +59,14 @@ TEST_F(LogTest, DefaultThresholds)
         int category;
         HUX_LogPriority threshold;
     } cases[] = {
-        {HUX_LOG_CATEGORY_APPLICATION, HUX_LOG_PRIORITY_INFO}, {HUX_LOG_CATEGORY_ERROR, HUX_LOG_PRIORITY_CRITICAL},
-        {HUX_LOG_CATEGORY_ASSERT, HUX_LOG_PRIORITY_WARN},      {HUX_LOG_CATEGORY_VIDEO, HUX_LOG_PRIORITY_CRITICAL},
-        {HUX_LOG_CATEGORY_INPUT, HUX_LOG_PRIORITY_CRITICAL},   {HUX_LOG_CATEGORY_TEST, HUX_LOG_PRIORITY_VERBOSE},
-        {-1, HUX_LOG_PRIORITY_CRITICAL},                       {1000, HUX_LOG_PRIORITY_CRITICAL},
+        {HUX_LOG_CATEGORY_APPLICATION, HUX_LOG_PRIORITY_INFO},
+        {HUX_LOG_CATEGORY_ERROR, HUX_LOG_PRIORITY_CRITICAL},
+        {HUX_LOG_CATEGORY_ASSERT, HUX_LOG_PRIORITY_WARN},
+        {HUX_LOG_CATEGORY_VIDEO, HUX_LOG_PRIORITY_CRITICAL},
+        {HUX_LOG_CATEGORY_INPUT, HUX_LOG_PRIORITY_CRITICAL},
+        {HUX_LOG_CATEGORY_TEST, HUX_LOG_PRIORITY_VERBOSE},
+        {-1, HUX_LOG_PRIORITY_CRITICAL},
+        {1000, HUX_LOG_PRIORITY_CRITICAL},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HUX_LogGetPriority(c.category), c.threshold) << c.category;
@@ -99,9 +103,16 @@ TEST_F(LogTest, OneLineEndIsStripped)
     struct Case {
         const char *message, *logged;
     } cases[] = {
-        {"text\n", "text"},     {"text\r\n", "text"},     {"text\n\n", "text\n"}, {"text\r", "text\r"},
-        {"text\n\r", "text\n\r"}, {"text\r\r\n", "text\r"}, {"\n", ""},            {"\r\n", ""},
-        {"", ""},               {"a\nb", "a\nb"},
+        {"text\n", "text"},
+        {"text\r\n", "text"},
+        {"text\n\n", "text\n"},
+        {"text\r", "text\r"},
+        {"text\n\r", "text\n\r"},
+        {"text\r\r\n", "text\r"},
+        {"\n", ""},
+        {"\r\n", ""},
+        {"", ""},
+        {"a\nb", "a\nb"},
     };
     for (const Case &c : cases) {
         capture_.lines.clear();
@@ -259,8 +270,10 @@ TEST(LogOutput, DefaultLinesOnStandardError)
                                  "CRITICAL: error text\n"
                                  "WARN: assert warn\n\n"
                                  "VERBOSE: test verbose\r\n"
-                                 "ERROR: " + std::string(300, 'L') + "\n"
-                                 "DEBUG: after lowering\n";
+                                 "ERROR: " +
+        std::string(300, 'L') +
+        "\n"
+        "DEBUG: after lowering\n";
     EXPECT_EQ(r.err, expected);
     EXPECT_EQ(r.out, "");
 }

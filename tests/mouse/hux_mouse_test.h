@@ -69,7 +69,7 @@ public:
 private:
     static HUX_Cursor *CreateCursor(HUX_Surface *surface, int hot_x, int hot_y)
     {
-        TestCursor *c = new TestCursor{ {}, surface->w, surface->h, hot_x, hot_y, -1, {} };
+        TestCursor *c = new TestCursor{{}, surface->w, surface->h, hot_x, hot_y, -1, {}};
         self_->surface_format = surface->format->format;
         for (int y = 0; y < surface->h; ++y) {
             const uint32_t *row = (const uint32_t *)((const uint8_t *)surface->pixels + y * surface->pitch);
@@ -81,7 +81,7 @@ private:
     static HUX_Cursor *CreateSystemCursor(HUX_SystemCursor id)
     {
         ++self_->live_cursors;
-        return &(new TestCursor{ {}, 0, 0, 0, 0, (int)id, {} })->cursor;
+        return &(new TestCursor{{}, 0, 0, 0, 0, (int)id, {}})->cursor;
     }
     static int ShowCursor(HUX_Cursor *cursor)
     {
@@ -94,10 +94,10 @@ private:
         --self_->live_cursors;
         delete Of(cursor);
     }
-    static void WarpMouse(HUX_Window *window, int x, int y) { self_->warps.push_back({ window, x, y }); }
+    static void WarpMouse(HUX_Window *window, int x, int y) { self_->warps.push_back({window, x, y}); }
     static int WarpMouseGlobal(int x, int y)
     {
-        self_->global_warps.push_back({ x, y });
+        self_->global_warps.push_back({x, y});
         return 0;
     }
     static int SetRelativeMouseMode(HUX_bool enabled)
@@ -161,8 +161,8 @@ struct Motion {
 
 inline std::ostream &operator<<(std::ostream &os, const Motion &m)
 {
-    return os << "{" << m.which << ", " << m.x << ", " << m.y << ", " << m.xrel << ", " << m.yrel << ", "
-              << m.state << "}";
+    return os << "{" << m.which << ", " << m.x << ", " << m.y << ", " << m.xrel << ", " << m.yrel << ", " << m.state
+              << "}";
 }
 
 inline std::vector<Motion> TakeMotions()
@@ -170,7 +170,7 @@ inline std::vector<Motion> TakeMotions()
     std::vector<Motion> out;
     for (const HUX_Event &e : TakeEvents(HUX_MOUSEMOTION)) {
         const HUX_MouseMotionEvent &m = e.mousemotion;
-        out.push_back({ m.which, m.x, m.y, m.xrel, m.yrel, m.state });
+        out.push_back({m.which, m.x, m.y, m.xrel, m.yrel, m.state});
     }
     return out;
 }

@@ -17,14 +17,14 @@ using hux_test::TestMouseDriver;
 
 constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kClear = 0x00000000;
 
-class CursorTest : public MouseTest {};
+class CursorTest : public MouseTest { };
 
 TEST_F(CursorTest, BitmapsBecomeARGBPixels)
 {
     driver.Install(kAllMouseOps);
     // 10 x 2: two bytes a row; data 1 is black, mask alone is white.
-    const uint8_t data[] = { 0xC0, 0x40, 0x00, 0xFF };
-    const uint8_t mask[] = { 0xA0, 0xC0, 0xFF, 0x00 };
+    const uint8_t data[] = {0xC0, 0x40, 0x00, 0xFF};
+    const uint8_t mask[] = {0xA0, 0xC0, 0xFF, 0x00};
     HUX_Cursor *cursor = HUX_CreateCursor(data, mask, 10, 2, 9, 1);
     ASSERT_NE(cursor, nullptr) << Error();
     const TestCursor *c = TestMouseDriver::Of(cursor);
@@ -33,10 +33,10 @@ TEST_F(CursorTest, BitmapsBecomeARGBPixels)
     EXPECT_EQ(c->hot_x, 9);
     EXPECT_EQ(c->hot_y, 1);
     EXPECT_EQ(driver.surface_format, (uint32_t)HUX_PIXELFORMAT_ARGB8888);
-    const std::vector<uint32_t> row0 = { kBlack, kBlack, kWhite, kClear, kClear, kClear, kClear, kClear,
-                                         kWhite, kBlack, kClear, kClear, kClear, kClear, kClear, kClear };
-    const std::vector<uint32_t> row1 = { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite,
-                                         kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack };
+    const std::vector<uint32_t> row0 = {kBlack, kBlack, kWhite, kClear, kClear, kClear, kClear, kClear,
+                                        kWhite, kBlack, kClear, kClear, kClear, kClear, kClear, kClear};
+    const std::vector<uint32_t> row1 = {kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite,
+                                        kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack};
     ASSERT_EQ(c->pixels.size(), 32u);
     EXPECT_EQ(std::vector<uint32_t>(c->pixels.begin(), c->pixels.begin() + 16), row0);
     EXPECT_EQ(std::vector<uint32_t>(c->pixels.begin() + 16, c->pixels.end()), row1);
@@ -101,7 +101,7 @@ TEST_F(CursorTest, CurrentAndDefaultCursors)
     driver.shown.clear();
     HUX_SetCursor(a);
     EXPECT_EQ(HUX_GetCursor(), a);
-    EXPECT_EQ(driver.shown, std::vector<HUX_Cursor *>{ a });
+    EXPECT_EQ(driver.shown, std::vector<HUX_Cursor *>{a});
 
     TestCursor stranger{};
     HUX_SetCursor(&stranger.cursor);
@@ -112,7 +112,7 @@ TEST_F(CursorTest, CurrentAndDefaultCursors)
     driver.shown.clear();
     HUX_SetCursor(nullptr);
     HUX_SetMouseFocus(window(0));
-    EXPECT_EQ(driver.shown, (std::vector<HUX_Cursor *>{ def, a }));
+    EXPECT_EQ(driver.shown, (std::vector<HUX_Cursor *>{def, a}));
 
     HUX_FreeCursor(def);
     EXPECT_EQ(HUX_GetDefaultCursor(), def) << "the default cursor stays";
@@ -134,7 +134,7 @@ TEST_F(CursorTest, FreeingTheCurrentCursorWithoutADefault)
     driver.shown.clear();
     HUX_FreeCursor(a);
     EXPECT_EQ(HUX_GetCursor(), nullptr) << "nothing points at the freed cursor";
-    EXPECT_EQ(driver.shown, std::vector<HUX_Cursor *>{ nullptr });
+    EXPECT_EQ(driver.shown, std::vector<HUX_Cursor *>{nullptr});
     HUX_SetCursor(nullptr);
     EXPECT_EQ(driver.shown.back(), nullptr);
     HUX_SetMouseFocus(nullptr);
@@ -150,7 +150,7 @@ TEST_F(CursorTest, ShowingAndHiding)
     EXPECT_EQ(HUX_ShowCursor(0), 1);
     EXPECT_EQ(HUX_ShowCursor(0), 0);
     EXPECT_EQ(HUX_ShowCursor(-1), 0);
-    EXPECT_EQ(driver.shown, std::vector<HUX_Cursor *>{ nullptr }) << "one change, one call";
+    EXPECT_EQ(driver.shown, std::vector<HUX_Cursor *>{nullptr}) << "one change, one call";
     HUX_SetCursor(nullptr);
     EXPECT_EQ(driver.shown.back(), nullptr) << "hidden stays hidden";
     EXPECT_EQ(HUX_ShowCursor(5), 0);

@@ -21,8 +21,7 @@ struct Button {
     int button, clicks, x, y;
     bool operator==(const Button &o) const
     {
-        return type == o.type && which == o.which && button == o.button && clicks == o.clicks && x == o.x &&
-               y == o.y;
+        return type == o.type && which == o.which && button == o.button && clicks == o.clicks && x == o.x && y == o.y;
     }
 };
 
@@ -39,7 +38,7 @@ std::vector<Button> TakeButtons()
         if (e.type != HUX_MOUSEBUTTONDOWN && e.type != HUX_MOUSEBUTTONUP) continue;
         const HUX_MouseButtonEvent &b = e.mousebutton;
         EXPECT_EQ(b.state, e.type == HUX_MOUSEBUTTONDOWN ? HUX_PRESSED : HUX_RELEASED);
-        out.push_back({ e.type, b.which, b.button, b.clicks, b.x, b.y });
+        out.push_back({e.type, b.which, b.button, b.clicks, b.x, b.y});
     }
     return out;
 }
@@ -50,7 +49,7 @@ void Age(uint8_t button, uint32_t ms)
     HUX_GetMouse()->clickstate[button].last_timestamp -= ms;
 }
 
-class MouseButtonTest : public MouseTest {};
+class MouseButtonTest : public MouseTest { };
 
 TEST_F(MouseButtonTest, ClicksCountOverTimeAndDistance)
 {
@@ -62,9 +61,8 @@ TEST_F(MouseButtonTest, ClicksCountOverTimeAndDistance)
         int x, y;
         int clicks;
     } presses[] = {
-        { 0, 100, 100, 1 },     { 300, 100, 100, 2 }, { 600, 100, 100, 1 }, { 499, 100, 100, 2 },
-        { 500, 100, 100, 1 },   { 0, 140, 100, 1 },   { 0, 140, 132, 2 },   { 0, 108, 132, 3 },
-        { 0, 108, 165, 1 },
+        {0, 100, 100, 1}, {300, 100, 100, 2}, {600, 100, 100, 1}, {499, 100, 100, 2}, {500, 100, 100, 1},
+        {0, 140, 100, 1}, {0, 140, 132, 2},   {0, 108, 132, 3},   {0, 108, 165, 1},
     };
     bool first = true;
     for (const auto &p : presses) {
@@ -74,8 +72,9 @@ TEST_F(MouseButtonTest, ClicksCountOverTimeAndDistance)
         EXPECT_EQ(HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_LEFT), 1);
         EXPECT_EQ(HUX_SendMouseButton(w, 1, HUX_RELEASED, HUX_BUTTON_LEFT), 1);
         const std::vector<Button> got = TakeButtons();
-        EXPECT_EQ(got, (std::vector<Button>{ { HUX_MOUSEBUTTONDOWN, 1, 1, p.clicks, p.x, p.y },
-                                             { HUX_MOUSEBUTTONUP, 1, 1, p.clicks, p.x, p.y } }))
+        EXPECT_EQ(got,
+                  (std::vector<Button>{{HUX_MOUSEBUTTONDOWN, 1, 1, p.clicks, p.x, p.y},
+                                       {HUX_MOUSEBUTTONUP, 1, 1, p.clicks, p.x, p.y}}))
             << p.age_ms << " ms at " << p.x << ", " << p.y;
     }
 
@@ -91,7 +90,7 @@ TEST_F(MouseButtonTest, ClicksCountOverTimeAndDistance)
     HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_X2);
     std::vector<int> clicks;
     for (const Button &b : TakeButtons()) clicks.push_back(b.clicks);
-    EXPECT_EQ(clicks, (std::vector<int>{ 1, 1, 1, 1, 1 }));
+    EXPECT_EQ(clicks, (std::vector<int>{1, 1, 1, 1, 1}));
     EXPECT_EQ(HUX_GetMouse()->num_clickstates, HUX_BUTTON_X2 + 1);
 }
 
@@ -111,7 +110,7 @@ TEST_F(MouseButtonTest, ClickCountsStopAt255)
     EXPECT_EQ(HUX_SendMouseButtonClicks(w, 1, HUX_PRESSED, HUX_BUTTON_RIGHT, 1000), 1);
     std::vector<int> clicks;
     for (const Button &b : TakeButtons()) clicks.push_back(b.clicks);
-    EXPECT_EQ(clicks, (std::vector<int>{ 7, 0, 255 })) << "the driver's count, within 0 to 255";
+    EXPECT_EQ(clicks, (std::vector<int>{7, 0, 255})) << "the driver's count, within 0 to 255";
 }
 
 TEST_F(MouseButtonTest, EachMouseKeepsItsButtons)
@@ -123,7 +122,7 @@ TEST_F(MouseButtonTest, EachMouseKeepsItsButtons)
     EXPECT_EQ(HUX_SendMouseButton(w, 2, HUX_PRESSED, HUX_BUTTON_MIDDLE), 1);
     EXPECT_EQ(HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_LEFT), 0) << "held";
     EXPECT_EQ(HUX_SendMouseButton(w, 1, HUX_RELEASED, HUX_BUTTON_RIGHT), 0) << "not held";
-    for (int bad : { 0, 33, 255 }) EXPECT_EQ(HUX_SendMouseButton(w, 1, HUX_PRESSED, (uint8_t)bad), 0) << bad;
+    for (int bad : {0, 33, 255}) EXPECT_EQ(HUX_SendMouseButton(w, 1, HUX_PRESSED, (uint8_t)bad), 0) << bad;
     EXPECT_EQ(HUX_SendMouseButton(w, 1, 7, HUX_BUTTON_RIGHT), 0) << "neither pressed nor released";
     EXPECT_EQ(HUX_GetMouseState(nullptr, nullptr), HUX_BUTTON_LMASK | HUX_BUTTON_MMASK);
 
@@ -132,7 +131,7 @@ TEST_F(MouseButtonTest, EachMouseKeepsItsButtons)
     HUX_SendMouseMotion(w, 3, 0, 7, 5);
     EXPECT_EQ(HUX_SendMouseButton(w, 1, HUX_RELEASED, HUX_BUTTON_LEFT), 1);
     const std::vector<Button> up = TakeButtons();
-    EXPECT_EQ(up, (std::vector<Button>{ { HUX_MOUSEBUTTONUP, 1, 1, 2, 7, 5 } })) << "clicks count per button";
+    EXPECT_EQ(up, (std::vector<Button>{{HUX_MOUSEBUTTONUP, 1, 1, 2, 7, 5}})) << "clicks count per button";
     EXPECT_EQ(HUX_GetMouseState(nullptr, nullptr), HUX_BUTTON_LMASK | HUX_BUTTON_MMASK) << "mouse 2 holds left";
     HUX_SendMouseButton(w, 2, HUX_RELEASED, HUX_BUTTON_LEFT);
     HUX_SendMouseMotion(w, 1, 0, 8, 5);
@@ -152,8 +151,9 @@ TEST_F(MouseButtonTest, ButtonsMoveTheFocus)
     EXPECT_EQ(HUX_GetMouseFocus(), b);
     std::vector<uint32_t> types;
     for (const HUX_Event &e : TakeAll()) types.push_back(e.type == HUX_WINDOWEVENT ? e.window.event : e.type);
-    EXPECT_EQ(types, (std::vector<uint32_t>{ HUX_WINDOWEVENT_LEAVE, HUX_WINDOWEVENT_ENTER, HUX_MOUSEMOTION,
-                                             HUX_MOUSEBUTTONDOWN }));
+    EXPECT_EQ(
+        types,
+        (std::vector<uint32_t>{HUX_WINDOWEVENT_LEAVE, HUX_WINDOWEVENT_ENTER, HUX_MOUSEMOTION, HUX_MOUSEBUTTONDOWN}));
 
     // A release outside ends the focus after the event.
     HUX_GetMouse()->x = 900;
@@ -175,11 +175,11 @@ TEST_F(MouseButtonTest, WheelCarriesFractions)
         int result;
         int whole_x, whole_y;
     } steps[] = {
-        { 0.0f, 0.4f, 1, 0, 0 }, { 0.0f, 0.4f, 1, 0, 0 }, { 0.0f, 0.4f, 1, 0, 1 },  // 1.2
-        { 0.0f, -0.4f, 1, 0, 0 },                                                  // the remainder resets
-        { 0.0f, -0.7f, 1, 0, -1 },                                                 // -1.1
-        { 2.5f, 0.0f, 1, 2, 0 },  { 0.0f, 0.0f, 0, 0, 0 },                         // nothing to report
-        { 1e20f, 0.0f, 1, 2147483647, 0 },
+        {0.0f, 0.4f, 1, 0, 0},           {0.0f, 0.4f, 1, 0, 0}, {0.0f, 0.4f, 1, 0, 1},  // 1.2
+        {0.0f, -0.4f, 1, 0, 0},                                                         // the remainder resets
+        {0.0f, -0.7f, 1, 0, -1},                                                        // -1.1
+        {2.5f, 0.0f, 1, 2, 0},           {0.0f, 0.0f, 0, 0, 0},                         // nothing to report
+        {1e20f, 0.0f, 1, 2147483647, 0},
     };
     for (const auto &s : steps) {
         EXPECT_EQ(HUX_SendMouseWheel(w, 1, s.x, s.y, HUX_MOUSEWHEEL_FLIPPED), s.result) << s.x << " " << s.y;
@@ -217,13 +217,13 @@ TEST_F(MouseButtonTest, HeldButtonsCaptureTheFocusWindow)
     HUX_Window *w = window(0);
     Focus(w);
     HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_LEFT);
-    EXPECT_EQ(driver.captures, std::vector<HUX_Window *>{ w });
+    EXPECT_EQ(driver.captures, std::vector<HUX_Window *>{w});
     EXPECT_NE(w->flags & HUX_WINDOW_MOUSE_CAPTURE, 0u);
     HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_RIGHT);
     HUX_SendMouseButton(w, 1, HUX_RELEASED, HUX_BUTTON_LEFT);
     EXPECT_EQ(driver.captures.size(), 1u) << "held until the last button";
     HUX_SendMouseButton(w, 1, HUX_RELEASED, HUX_BUTTON_RIGHT);
-    EXPECT_EQ(driver.captures, (std::vector<HUX_Window *>{ w, nullptr }));
+    EXPECT_EQ(driver.captures, (std::vector<HUX_Window *>{w, nullptr}));
     EXPECT_EQ(w->flags & HUX_WINDOW_MOUSE_CAPTURE, 0u);
 
     // Buttons made from touch, and buttons in relative mode, take no capture.
@@ -265,7 +265,7 @@ TEST_F(MouseButtonTest, CaptureOnRequest)
     EXPECT_EQ(HUX_CaptureMouse(HUX_TRUE), 0);
     driver.captures.clear();
     HUX_SetKeyboardFocus(b);
-    EXPECT_EQ(driver.captures, std::vector<HUX_Window *>{ nullptr }) << "a focus change ends the capture";
+    EXPECT_EQ(driver.captures, std::vector<HUX_Window *>{nullptr}) << "a focus change ends the capture";
     EXPECT_EQ(a->flags & HUX_WINDOW_MOUSE_CAPTURE, 0u);
     EXPECT_EQ(HUX_UpdateMouseCapture(HUX_FALSE), 0);
     EXPECT_EQ(driver.captures.size(), 1u) << "and the request with it";
@@ -288,7 +288,7 @@ TEST_F(MouseButtonTest, FocusLeavesACapturedWindow)
         const char *name;
         unsigned ops;
         int capture_result;
-        int next_focus; // -1: none, as at quit
+        int next_focus;  // -1: none, as at quit
     } cases[] = {
         {"driver's own flag, focus to none", 0, 0, -1},
         {"driver's own flag, focus moves", 0, 0, 1},
@@ -309,7 +309,7 @@ TEST_F(MouseButtonTest, FocusLeavesACapturedWindow)
         HUX_Window *w = window(0);
         Focus(w);
         HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_LEFT);
-        if (!c.ops) w->flags |= HUX_WINDOW_MOUSE_CAPTURE; // as the driver sets it
+        if (!c.ops) w->flags |= HUX_WINDOW_MOUSE_CAPTURE;  // as the driver sets it
         ASSERT_NE(w->flags & HUX_WINDOW_MOUSE_CAPTURE, 0u);
         driver.capture_result = c.capture_result;
         HUX_SetKeyboardFocus(c.next_focus < 0 ? nullptr : window(c.next_focus));

@@ -32,8 +32,8 @@ TEST_F(MouseTest, FocusFollowsThePointer)
     HUX_Window *w = window(0);
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 100, 50), 0) << "the focus update reports this position";
     EXPECT_EQ(HUX_GetMouseFocus(), w);
-    EXPECT_EQ(TakeWindowEventIDs(), std::vector<uint8_t>{ HUX_WINDOWEVENT_ENTER });
-    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{ { 0, 100, 50, 0, 0, 0 } }));
+    EXPECT_EQ(TakeWindowEventIDs(), std::vector<uint8_t>{HUX_WINDOWEVENT_ENTER});
+    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{{0, 100, 50, 0, 0, 0}}));
 
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 110, 45), 1);
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 110, 45), 0) << "no motion";
@@ -45,9 +45,8 @@ TEST_F(MouseTest, FocusFollowsThePointer)
 
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 700, 45), 0) << "outside the window";
     EXPECT_EQ(HUX_GetMouseFocus(), nullptr);
-    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{ { 0, kWidth - 1, 45, 590, 0, 0 } }))
-        << "a last motion to the edge";
-    EXPECT_EQ(TakeWindowEventIDs(), std::vector<uint8_t>{ HUX_WINDOWEVENT_LEAVE });
+    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{{0, kWidth - 1, 45, 590, 0, 0}})) << "a last motion to the edge";
+    EXPECT_EQ(TakeWindowEventIDs(), std::vector<uint8_t>{HUX_WINDOWEVENT_LEAVE});
 
     w->flags |= HUX_WINDOW_MOUSE_CAPTURE;
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, -20, 900), 0);
@@ -67,13 +66,13 @@ TEST_F(MouseTest, PositionsStayInsideTheWindowAndItsConfinement)
         int relative, x, y;
         int to_x, to_y;
     } cases[] = {
-        { { 0, 0, 0, 0 }, 1, 1000, 1000, kWidth - 1, kHeight - 1 },
-        { { 0, 0, 0, 0 }, 1, -2000, -2000, 0, 0 },
-        { { 100, 100, 50, 50 }, 0, 10, 300, 100, 149 },
-        { { 100, 100, 50, 50 }, 1, 500, -500, 149, 100 },
-        { { 600, 400, 100, 100 }, 1, 1000, 1000, kWidth - 1, kHeight - 1 },  // cut by the window
-        { { 2000, 2000, 50, 50 }, 1, 1000, 1000, kWidth - 1, kHeight - 1 },  // outside: ignored
-        { { 100, 100, 0, 50 }, 1, -2000, 10, 0, 250 },                       // empty: none
+        {{0, 0, 0, 0}, 1, 1000, 1000, kWidth - 1, kHeight - 1},
+        {{0, 0, 0, 0}, 1, -2000, -2000, 0, 0},
+        {{100, 100, 50, 50}, 0, 10, 300, 100, 149},
+        {{100, 100, 50, 50}, 1, 500, -500, 149, 100},
+        {{600, 400, 100, 100}, 1, 1000, 1000, kWidth - 1, kHeight - 1},  // cut by the window
+        {{2000, 2000, 50, 50}, 1, 1000, 1000, kWidth - 1, kHeight - 1},  // outside: ignored
+        {{100, 100, 0, 50}, 1, -2000, 10, 0, 250},                       // empty: none
     };
     HUX_Window *w = window(0);
     for (const auto &c : cases) {
@@ -98,14 +97,14 @@ TEST_F(MouseTest, SpeedScales)
         int relative;  // the kind of motion sent
         std::vector<int> deltas, reported;
     } cases[] = {
-        { HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, "0.5", true, 1, { 1, 1, 1, -1, -1, -1 }, { 0, 1, 0, 0, -1, 0 } },
-        { HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, "2.5", true, 1, { 1, 1, 3 }, { 2, 3, 7 } },
-        { HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, "1.0", true, 1, { 3, -2 }, { 3, -2 } },
-        { HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, "0.5", false, 1, { 1, 1 }, { 1, 1 } },  // only in relative mode
-        { HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, "3", false, 1, { 1, -2 }, { 3, -6 } },
-        { HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, "3", true, 1, { 1 }, { 1 } },  // not in relative mode
-        { HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, "3", false, 0, { 5, 7 }, { 5, 2 } },  // absolute: never
-        { HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, "", false, 1, { 1, 2 }, { 1, 2 } },  // empty: off
+        {HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, "0.5", true, 1, {1, 1, 1, -1, -1, -1}, {0, 1, 0, 0, -1, 0}},
+        {HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, "2.5", true, 1, {1, 1, 3}, {2, 3, 7}},
+        {HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, "1.0", true, 1, {3, -2}, {3, -2}},
+        {HUX_HINT_MOUSE_RELATIVE_SPEED_SCALE, "0.5", false, 1, {1, 1}, {1, 1}},  // only in relative mode
+        {HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, "3", false, 1, {1, -2}, {3, -6}},
+        {HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, "3", true, 1, {1}, {1}},         // not in relative mode
+        {HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, "3", false, 0, {5, 7}, {5, 2}},  // absolute: never
+        {HUX_HINT_MOUSE_NORMAL_SPEED_SCALE, "", false, 1, {1, 2}, {1, 2}},   // empty: off
     };
     driver.Install(kSetRelativeMouseMode);
     HUX_Window *w = window(0);
@@ -175,7 +174,7 @@ TEST_F(MouseTest, NativeRelativeMode)
     EXPECT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
     EXPECT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
     EXPECT_TRUE(HUX_GetRelativeMouseMode());
-    EXPECT_EQ(driver.relative_calls, std::vector<HUX_bool>{ HUX_TRUE }) << "asked once";
+    EXPECT_EQ(driver.relative_calls, std::vector<HUX_bool>{HUX_TRUE}) << "asked once";
     EXPECT_EQ(HUX_GetMouseFocus(), w) << "the keyboard focus takes the mouse";
     ASSERT_FALSE(driver.shown.empty());
     EXPECT_EQ(driver.shown.back(), nullptr) << "the cursor hides";
@@ -185,7 +184,7 @@ TEST_F(MouseTest, NativeRelativeMode)
     ASSERT_EQ(HUX_PeepEvents(nullptr, 0, HUX_PEEKEVENT, HUX_MOUSEMOTION, HUX_MOUSEMOTION), 2);
 
     EXPECT_EQ(HUX_SetRelativeMouseMode(HUX_FALSE), 0);
-    EXPECT_EQ(driver.relative_calls, (std::vector<HUX_bool>{ HUX_TRUE, HUX_FALSE }));
+    EXPECT_EQ(driver.relative_calls, (std::vector<HUX_bool>{HUX_TRUE, HUX_FALSE}));
     EXPECT_EQ(HUX_PeepEvents(nullptr, 0, HUX_PEEKEVENT, HUX_MOUSEMOTION, HUX_MOUSEMOTION), 0)
         << "queued motion is dropped; the warp back sends none (the focus window has no position)";
     TakeAll();
@@ -209,12 +208,12 @@ TEST_F(MouseTest, RelativeModeByWarping)
     ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
     EXPECT_TRUE(HUX_GetMouse()->relative_mode_warp) << "no native mode: warping";
     using Warp = std::tuple<HUX_Window *, int, int>;
-    EXPECT_EQ(driver.warps, std::vector<Warp>{ Warp(w, 320, 240) });
+    EXPECT_EQ(driver.warps, std::vector<Warp>{Warp(w, 320, 240)});
 
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 330, 240), 1) << "places the pointer";
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 320, 240), 0) << "the echo of the warp";
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 330, 245), 1);
-    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{ { 1, 330, 240, 0, 0, 0 }, { 1, 340, 245, 10, 5, 0 } }));
+    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{{1, 330, 240, 0, 0, 0}, {1, 340, 245, 10, 5, 0}}));
     EXPECT_EQ(driver.warps.size(), 3u) << "each motion away from the centre warps back";
 
     // With warp motion on, a warp in relative mode moves the pointer too.
@@ -243,14 +242,14 @@ TEST_F(MouseTest, Warps)
 {
     HUX_Window *w = window(0);
     HUX_WarpMouseInWindow(w, 30, 40);
-    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{ { 0, 30, 40, 0, 0, 0 } })) << "without the driver: a motion";
+    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{{0, 30, 40, 0, 0, 0}})) << "without the driver: a motion";
     EXPECT_EQ(HUX_GetMouseFocus(), nullptr) << "a warp does not move the focus";
 
     driver.Install(kWarpMouse | kSetRelativeMouseMode | kWarpMouseGlobal);
     HUX_SetMouseFocus(w);
     HUX_WarpMouseInWindow(nullptr, 50, 60);
     using Warp = std::tuple<HUX_Window *, int, int>;
-    EXPECT_EQ(driver.warps, std::vector<Warp>{ Warp(w, 50, 60) }) << "no window: the mouse focus";
+    EXPECT_EQ(driver.warps, std::vector<Warp>{Warp(w, 50, 60)}) << "no window: the mouse focus";
 
     ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
     HUX_WarpMouseInWindow(w, 70, 80);
@@ -268,7 +267,7 @@ TEST_F(MouseTest, Warps)
     w->flags &= ~HUX_WINDOW_MINIMIZED;
 
     EXPECT_EQ(HUX_WarpMouseGlobal(5, 6), 0);
-    EXPECT_EQ(driver.global_warps, (std::vector<std::pair<int, int>>{ { 5, 6 } }));
+    EXPECT_EQ(driver.global_warps, (std::vector<std::pair<int, int>>{{5, 6}}));
     driver.Install(0);
     EXPECT_EQ(HUX_WarpMouseGlobal(5, 6), -1);
     EXPECT_EQ(Error(), "That operation is not supported");
@@ -284,12 +283,12 @@ TEST_F(MouseTest, SystemScaleCurve)
         int result;
         const char *error;
     } installs[] = {
-        { {}, 0, "" },  // none installed, none given
-        { { 1.0f, 2.0f, 3.0f }, -1, "You must pass a set of {speed, scale} values" },
-        { { 1.0f, 2.0f }, -1, "You must pass a set of {speed, scale} values" },
-        { { 1.0f, 2.0f, 1.0f, 3.0f }, -1, "Speed values must be in ascending order" },
-        { { 0.0f, 1.0f, 10.0f, 3.0f }, 0, "" },
-        { { 0.0f, 1.0f, 10.0f, 3.0f }, 0, "" },  // the same again
+        {{}, 0, ""},  // none installed, none given
+        {{1.0f, 2.0f, 3.0f}, -1, "You must pass a set of {speed, scale} values"},
+        {{1.0f, 2.0f}, -1, "You must pass a set of {speed, scale} values"},
+        {{1.0f, 2.0f, 1.0f, 3.0f}, -1, "Speed values must be in ascending order"},
+        {{0.0f, 1.0f, 10.0f, 3.0f}, 0, ""},
+        {{0.0f, 1.0f, 10.0f, 3.0f}, 0, ""},  // the same again
     };
     for (const auto &c : installs) {
         HUX_ClearError();
@@ -301,8 +300,8 @@ TEST_F(MouseTest, SystemScaleCurve)
     EXPECT_EQ(HUX_GetMouse()->num_system_scale_values, 4) << "a refused curve keeps the installed one";
 
     log_lines.clear();
-    HUX_LogSetOutputFunction(
-        [](void *, int, HUX_LogPriority, const char *message) { log_lines.push_back(message); }, nullptr);
+    HUX_LogSetOutputFunction([](void *, int, HUX_LogPriority, const char *message) { log_lines.push_back(message); },
+                             nullptr);
 
     driver.Install(kSetRelativeMouseMode);
     HUX_Window *w = window(0);
@@ -313,9 +312,9 @@ TEST_F(MouseTest, SystemScaleCurve)
     const struct {
         int dx, dy, xrel, yrel;
     } motions[] = {
-        { 6, 8, 18, 24 },     // speed 10: the last pair's scale
-        { 3, 4, 6, 8 },       // speed 5: between the pairs, 2
-        { 30, 40, 90, 120 },  // beyond the last speed: its scale
+        {6, 8, 18, 24},     // speed 10: the last pair's scale
+        {3, 4, 6, 8},       // speed 5: between the pairs, 2
+        {30, 40, 90, 120},  // beyond the last speed: its scale
     };
     TakeAll();
     for (const auto &m : motions) {
@@ -328,7 +327,7 @@ TEST_F(MouseTest, SystemScaleCurve)
     EXPECT_TRUE(log_lines.empty()) << "the curve is logged only at the verbose level";
     HUX_LogSetPriority(HUX_LOG_CATEGORY_INPUT, HUX_LOG_PRIORITY_VERBOSE);
     HUX_SendMouseMotion(w, 1, 1, 3, 4);
-    EXPECT_EQ(log_lines, std::vector<std::string>{ "speed = 5.00, scale = 2.00" });
+    EXPECT_EQ(log_lines, std::vector<std::string>{"speed = 5.00, scale = 2.00"});
     HUX_LogResetPriorities();
     HUX_LogSetOutputFunction(nullptr, nullptr);
     TakeAll();
@@ -360,7 +359,7 @@ TEST_F(MouseTest, MoveCursorFollowsTheShownCursor)
     HUX_SendMouseMotion(w, 1, 0, 20, 10);
     HUX_ShowCursor(1);
     HUX_SendMouseMotion(w, 1, 0, 30, 10);
-    EXPECT_EQ(driver.moved, (std::vector<HUX_Cursor *>{ c, c })) << "not while hidden";
+    EXPECT_EQ(driver.moved, (std::vector<HUX_Cursor *>{c, c})) << "not while hidden";
     TakeAll();
 }
 
@@ -372,7 +371,7 @@ TEST_F(MouseTest, StopReleasesEverything)
     HUX_Cursor *def = HandOverDefaultCursor();
     HUX_SetCursor(HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_IBEAM));
     HUX_CreateSystemCursor(HUX_SYSTEM_CURSOR_WAIT);
-    const float curve[] = { 0.0f, 1.0f, 10.0f, 2.0f };
+    const float curve[] = {0.0f, 1.0f, 10.0f, 2.0f};
     ASSERT_EQ(HUX_SetMouseSystemScale(4, curve), 0);
     HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_LEFT);
     ASSERT_EQ(HUX_CaptureMouse(HUX_TRUE), 0);

@@ -66,7 +66,9 @@ std::atomic<int> signals_seen{0};
 // pipe after the first few when asked.
 class Interrupter {
 public:
-    Interrupter(pthread_t target, int write_fd) : target_(target), write_fd_(write_fd)
+    Interrupter(pthread_t target, int write_fd)
+        : target_(target)
+        , write_fd_(write_fd)
     {
         struct sigaction sa = {};
         sa.sa_handler = [](int) { signals_seen++; };

@@ -45,7 +45,8 @@ void MakeTree(const hux_test::TempDir &root, const Files &files)
 Files Battery(const std::string &name, const Files &attributes)
 {
     Files files = {{"sys/class/power_supply/" + name + "/type", "Battery\n"}};
-    for (const auto &[file, content] : attributes) files.push_back({"sys/class/power_supply/" + name + "/" + file, content});
+    for (const auto &[file, content] : attributes)
+        files.push_back({"sys/class/power_supply/" + name + "/" + file, content});
     return files;
 }
 
@@ -89,9 +90,11 @@ TEST(Power, SysfsBatteries)
 {
     const Files discharging40 = Battery("BAT0", {{"status", "Discharging\n"}, {"capacity", "40\n"}});
     RunTreeCases({
-        {"only a mains supply", Files{{"sys/class/power_supply/AC/type", "Mains\n"}} + acpi_on_battery,
+        {"only a mains supply",
+         Files{{"sys/class/power_supply/AC/type", "Mains\n"}} + acpi_on_battery,
          {HUX_POWERSTATE_NO_BATTERY, -1, -1}},
-        {"40 % and 70 % without times", discharging40 + Battery("BAT1", {{"status", "Charging\n"}, {"capacity", "70\n"}}),
+        {"40 % and 70 % without times",
+         discharging40 + Battery("BAT1", {{"status", "Charging\n"}, {"capacity", "70\n"}}),
          {HUX_POWERSTATE_CHARGING, -1, 70}},
         {"3600 seconds beat 80 %",
          Battery("BAT0", {{"status", "Discharging\n"}, {"capacity", "80\n"}}) +
@@ -103,19 +106,24 @@ TEST(Power, SysfsBatteries)
         {"energy is used only while discharging",
          Battery("BAT0", {{"status", "Charging\n"}, {"energy_now", "20000000\n"}, {"power_now", "10000000\n"}}),
          {HUX_POWERSTATE_CHARGING, -1, -1}},
-        {"no power draw", Battery("BAT0", {{"status", "Discharging\n"}, {"energy_now", "5\n"}, {"power_now", "0\n"}}),
+        {"no power draw",
+         Battery("BAT0", {{"status", "Discharging\n"}, {"energy_now", "5\n"}, {"power_now", "0\n"}}),
          {HUX_POWERSTATE_ON_BATTERY, -1, -1}},
-        {"a peripheral's battery", Battery("hid-pad", {{"scope", "device\n"}, {"status", "Discharging\n"}}),
+        {"a peripheral's battery",
+         Battery("hid-pad", {{"scope", "device\n"}, {"status", "Discharging\n"}}),
          {HUX_POWERSTATE_NO_BATTERY, -1, -1}},
-        {"an empty slot", Battery("BAT0", {{"present", "0\n"}, {"status", "Discharging\n"}, {"capacity", "10\n"}}),
+        {"an empty slot",
+         Battery("BAT0", {{"present", "0\n"}, {"status", "Discharging\n"}, {"capacity", "10\n"}}),
          {HUX_POWERSTATE_NO_BATTERY, -1, 10}},
         {"full", Battery("BAT0", {{"status", "Full\n"}, {"capacity", "100\n"}}), {HUX_POWERSTATE_CHARGED, -1, 100}},
-        {"not charging", Battery("BAT0", {{"status", "Not charging\n"}, {"capacity", "150\n"}}),
+        {"not charging",
+         Battery("BAT0", {{"status", "Not charging\n"}, {"capacity", "150\n"}}),
          {HUX_POWERSTATE_CHARGED, -1, 100}},
-        {"an unknown status", Battery("BAT0", {{"status", "Bogus\n"}, {"time_to_empty_now", "0\n"}}),
+        {"an unknown status",
+         Battery("BAT0", {{"status", "Bogus\n"}, {"time_to_empty_now", "0\n"}}),
          {HUX_POWERSTATE_UNKNOWN, -1, -1}},
-        {"texts must match whole", Battery("BAT0", {{"status", "Charging"}}) +
-                                       Files{{"sys/class/power_supply/X/type", "Battery"}},
+        {"texts must match whole",
+         Battery("BAT0", {{"status", "Charging"}}) + Files{{"sys/class/power_supply/X/type", "Battery"}},
          {HUX_POWERSTATE_UNKNOWN, -1, -1}},
         {"an empty folder", Files{{"sys/class/power_supply/.keep", ""}}, {HUX_POWERSTATE_NO_BATTERY, -1, -1}},
     });
@@ -134,7 +142,8 @@ Files AcpiAdapter(const std::string &state)
 TEST(Power, ProcAcpi)
 {
     const std::string info = "design capacity: 4000 mAh\nlast full capacity: 3900 mAh\n";
-    const Files half = AcpiBattery("BAT0", "present: yes\ncharging state: discharging\nremaining capacity: 2000 mAh\n", info);
+    const Files half =
+        AcpiBattery("BAT0", "present: yes\ncharging state: discharging\nremaining capacity: 2000 mAh\n", info);
     RunTreeCases({
         {"mains on, not charging", half + AcpiAdapter("state: on-line\n"), {HUX_POWERSTATE_CHARGED, -1, 50}},
         {"mains off", half + AcpiAdapter("state:      off-line\n"), {HUX_POWERSTATE_ON_BATTERY, -1, 50}},
@@ -147,20 +156,22 @@ TEST(Power, ProcAcpi)
          half + AcpiBattery("BAT1", "present: yes\ncharging state: charging\nremaining capacity: 3000 mAh\n", info) +
              AcpiAdapter("state: off-line\n"),
          {HUX_POWERSTATE_CHARGING, -1, 75}},
-        {"no battery present", AcpiBattery("BAT0", "present: no\n", info) + AcpiAdapter("state: on-line\n"),
+        {"no battery present",
+         AcpiBattery("BAT0", "present: no\n", info) + AcpiAdapter("state: on-line\n"),
          {HUX_POWERSTATE_NO_BATTERY, -1, -1}},
-        {"amounts need a unit", AcpiBattery("BAT0", "present: yes\nremaining capacity: 2000\n", info) +
-                                    AcpiAdapter("state: off-line\n"),
+        {"amounts need a unit",
+         AcpiBattery("BAT0", "present: yes\nremaining capacity: 2000\n", info) + AcpiAdapter("state: off-line\n"),
          {HUX_POWERSTATE_ON_BATTERY, -1, -1}},
         {"a line without a value ends the list",
          AcpiBattery("BAT0", "present: yes\nnote:\nremaining capacity: 2000 mAh\n", info) +
              AcpiAdapter("state: off-line\n"),
          {HUX_POWERSTATE_ON_BATTERY, -1, -1}},
-        {"a design capacity of 0", AcpiBattery("BAT0", "present: yes\nremaining capacity: 20 mAh\n", "design capacity: 0 mAh\n") +
-                                       AcpiAdapter("state: off-line\n"),
+        {"a design capacity of 0",
+         AcpiBattery("BAT0", "present: yes\nremaining capacity: 20 mAh\n", "design capacity: 0 mAh\n") +
+             AcpiAdapter("state: off-line\n"),
          {HUX_POWERSTATE_ON_BATTERY, -1, 0}},
-        {"more left than designed", AcpiBattery("BAT0", "present: yes\nremaining capacity: 5000 mAh\n", info) +
-                                        AcpiAdapter("state: off-line\n"),
+        {"more left than designed",
+         AcpiBattery("BAT0", "present: yes\nremaining capacity: 5000 mAh\n", info) + AcpiAdapter("state: off-line\n"),
          {HUX_POWERSTATE_ON_BATTERY, -1, 100}},
         {"far more left than designed",
          AcpiBattery("BAT0", "present: yes\nremaining capacity: 2000000000 mAh\n", "design capacity: 1 mAh\n") +
@@ -193,7 +204,7 @@ TEST(Power, ProcApm)
 // UPower devices as the fake serves them: property name -> [type, value].
 struct UPowerCase {
     const char *name;
-    const char *devices; // JSON
+    const char *devices;  // JSON
     Expected expected;
     int refreshes;
 };
@@ -204,36 +215,51 @@ TEST(Power, UPowerDevices)
         {"one battery",
          R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",2],
               "Percentage":["d",55.7],"TimeToEmpty":["x",1800]}])",
-         {HUX_POWERSTATE_ON_BATTERY, 1800, 55}, 1},
-        {"line power only", R"([{"Type":["u",1],"PowerSupply":["b",true],"IsPresent":["b",true]}])",
-         {HUX_POWERSTATE_NO_BATTERY, -1, -1}, 0},
-        {"a peripheral's battery", R"([{"Type":["u",2],"PowerSupply":["b",false],"IsPresent":["b",true]}])",
-         {HUX_POWERSTATE_NO_BATTERY, -1, -1}, 0},
-        {"not present", R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",false],"Percentage":["d",0]}])",
-         {HUX_POWERSTATE_NO_BATTERY, -1, 0}, 0},
+         {HUX_POWERSTATE_ON_BATTERY, 1800, 55},
+         1},
+        {"line power only",
+         R"([{"Type":["u",1],"PowerSupply":["b",true],"IsPresent":["b",true]}])",
+         {HUX_POWERSTATE_NO_BATTERY, -1, -1},
+         0},
+        {"a peripheral's battery",
+         R"([{"Type":["u",2],"PowerSupply":["b",false],"IsPresent":["b",true]}])",
+         {HUX_POWERSTATE_NO_BATTERY, -1, -1},
+         0},
+        {"not present",
+         R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",false],"Percentage":["d",0]}])",
+         {HUX_POWERSTATE_NO_BATTERY, -1, 0},
+         0},
         {"charging, capped",
          R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",1],"Percentage":["d",120]}])",
-         {HUX_POWERSTATE_CHARGING, -1, 100}, 1},
+         {HUX_POWERSTATE_CHARGING, -1, 100},
+         1},
         {"a time beyond the int range",
          R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",2],
               "TimeToEmpty":["x",4294967301]}])",
-         {HUX_POWERSTATE_ON_BATTERY, 2147483647, -1}, 1},
+         {HUX_POWERSTATE_ON_BATTERY, 2147483647, -1},
+         1},
         {"charged, no time",
          R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",4],"TimeToEmpty":["x",0]}])",
-         {HUX_POWERSTATE_CHARGED, -1, -1}, 1},
+         {HUX_POWERSTATE_CHARGED, -1, -1},
+         1},
         {"an unknown state and a mistyped percentage",
          R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",6],"Percentage":["i",50]}])",
-         {HUX_POWERSTATE_UNKNOWN, -1, -1}, 1},
+         {HUX_POWERSTATE_UNKNOWN, -1, -1},
+         1},
         {"a percentage that is not a number",
          R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",2],"Percentage":["d",NaN]}])",
-         {HUX_POWERSTATE_ON_BATTERY, -1, -1}, 1},
-        {"no type", R"([{"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",2]}])",
-         {HUX_POWERSTATE_NO_BATTERY, -1, -1}, 0},
+         {HUX_POWERSTATE_ON_BATTERY, -1, -1},
+         1},
+        {"no type",
+         R"([{"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",2]}])",
+         {HUX_POWERSTATE_NO_BATTERY, -1, -1},
+         0},
         {"the battery with the most time",
          R"([{"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",2],"Percentage":["d",90]},
              {"Type":["u",2],"PowerSupply":["b",true],"IsPresent":["b",true],"State":["u",3],"Percentage":["d",30],
               "TimeToEmpty":["x",600]}])",
-         {HUX_POWERSTATE_ON_BATTERY, 600, 30}, 2},
+         {HUX_POWERSTATE_ON_BATTERY, 600, 30},
+         2},
     };
     // Source 2 would answer otherwise: UPower has to decide.
     hux_test::TempDir root;

@@ -37,11 +37,13 @@ bool Ended(pid_t pid)
 
 bool AllEnd(const std::vector<pid_t> &pids)
 {
-    return hux_test::WaitFor([&] {
-        for (pid_t p : pids)
-            if (!Ended(p)) return false;
-        return true;
-    }, [] {}, 30000);
+    return hux_test::WaitFor(
+        [&] {
+            for (pid_t p : pids)
+                if (!Ended(p)) return false;
+            return true;
+        },
+        [] {}, 30000);
 }
 
 // A tree under the program: a child, a child in a session of its own and
@@ -144,9 +146,12 @@ TEST(Process, GraceTime)
     for (const int grace : {30000, 0}) {
         SCOPED_TRACE(grace);
         const std::string marker = dir.File("marker-" + std::to_string(grace));
-        Spawn spawn{{"/bin/sh", "-c",
-                     "trap 'echo > " + marker + "; exit 5' TERM\necho ready\nwhile :; do sleep 0.1; done\n"},
-                    {}, "", false, true};
+        Spawn spawn{
+            {"/bin/sh", "-c", "trap 'echo > " + marker + "; exit 5' TERM\necho ready\nwhile :; do sleep 0.1; done\n"},
+            {},
+            "",
+            false,
+            true};
         spawn.term_ms = grace;
         Process process(spawn);
         ASSERT_TRUE(process.WaitForLine("ready", nullptr, 30000));
@@ -159,8 +164,8 @@ TEST(Process, RunProcessGathersOutputAndLeavesNothing)
 {
     // The background sleep holds standard output open past the end of its
     // shell: it ends with the run.
-    const hux_test::ProcessResult r = hux_test::RunProcess(
-        {"/bin/sh", "-c", "cat; echo err >&2; sleep 1000 & echo $!; exit 4"}, {}, "in\n");
+    const hux_test::ProcessResult r =
+        hux_test::RunProcess({"/bin/sh", "-c", "cat; echo err >&2; sleep 1000 & echo $!; exit 4"}, {}, "in\n");
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "err\n");
     ASSERT_EQ(r.out.compare(0, 3, "in\n"), 0) << r.out;

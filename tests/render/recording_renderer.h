@@ -39,11 +39,11 @@ struct Options {
     bool gl_bind = false;
     bool metal = false;
 
-    bool software = false;     // HUX_RENDERER_SOFTWARE
-    bool target_flag = true;   // HUX_RENDERER_TARGETTEXTURE
+    bool software = false;    // HUX_RENDERER_SOFTWARE
+    bool target_flag = true;  // HUX_RENDERER_TARGETTEXTURE
     bool batching = true;
     int line_method = HUX_RENDERLINE_LINES;
-    std::vector<uint32_t> formats = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888 };
+    std::vector<uint32_t> formats = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888};
     int max_w = 0, max_h = 0;
 };
 
@@ -57,9 +57,9 @@ struct GeoVertex {
 // A command as the back-end ran it.
 struct Command {
     uint32_t type = HUX_RENDERCMD_NO_OP;
-    HUX_Rect rect{};     // viewport, clip
+    HUX_Rect rect{};       // viewport, clip
     bool enabled = false;  // clip
-    HUX_Color color{};   // colour, clear, draw colour
+    HUX_Color color{};     // colour, clear, draw colour
     HUX_BlendMode blend = 0;
     HUX_Texture *texture = nullptr;
     std::vector<float> data;  // points and lines: x, y; fills: x, y, w, h; copies: see the queue operations
@@ -76,7 +76,8 @@ struct TextureMemory {
 inline int Index(const void *indices, int size, int i)
 {
     return size == 4 ? ((const int32_t *)indices)[i]
-                     : size == 2 ? ((const uint16_t *)indices)[i] : ((const uint8_t *)indices)[i];
+        : size == 2  ? ((const uint16_t *)indices)[i]
+                     : ((const uint8_t *)indices)[i];
 }
 
 inline std::string Hex(uint32_t v)
@@ -93,7 +94,8 @@ inline int BytesPerPixel(uint32_t format)
 
 class RecordingRenderer {
 public:
-    RecordingRenderer(HUX_Window *window, Options options = {}) : options_(std::move(options))
+    RecordingRenderer(HUX_Window *window, Options options = {})
+        : options_(std::move(options))
     {
         auto *record = (Record *)HUX_calloc(1, sizeof(Record));
         record->self = this;
@@ -210,14 +212,14 @@ private:
         r->window = window;
         r->info.name = "recording";
         r->info.flags = (o.software ? HUX_RENDERER_SOFTWARE : HUX_RENDERER_ACCELERATED) |
-                        (o.target_flag ? HUX_RENDERER_TARGETTEXTURE : 0);
+            (o.target_flag ? HUX_RENDERER_TARGETTEXTURE : 0);
         r->info.num_texture_formats = (uint32_t)o.formats.size();
         for (size_t i = 0; i < o.formats.size(); ++i) r->info.texture_formats[i] = o.formats[i];
         r->info.max_texture_width = o.max_w;
         r->info.max_texture_height = o.max_h;
         r->batching = o.batching;
         r->line_method = o.line_method;
-        const int order[6] = { 0, 1, 2, 0, 2, 3 };
+        const int order[6] = {0, 1, 2, 0, 2, 3};
         memcpy(r->rect_index_order, order, sizeof(order));
         r->relative_scaling = HUX_TRUE;
 
@@ -300,8 +302,7 @@ private:
         (void)cmd;
         return Self(r)->Result("QueueSetDrawColor");
     }
-    static int QueuePoints(HUX_Renderer *r, HUX_RenderCommand *cmd, const HUX_FPoint *points, int count,
-                           const char *op)
+    static int QueuePoints(HUX_Renderer *r, HUX_RenderCommand *cmd, const HUX_FPoint *points, int count, const char *op)
     {
         if (Self(r)->Result(op) < 0) return -1;
         std::vector<float> values;
@@ -323,7 +324,7 @@ private:
     {
         if (Self(r)->Result("QueueFillRects") < 0) return -1;
         std::vector<float> values;
-        for (int i = 0; i < count; ++i) values.insert(values.end(), { rects[i].x, rects[i].y, rects[i].w, rects[i].h });
+        for (int i = 0; i < count; ++i) values.insert(values.end(), {rects[i].x, rects[i].y, rects[i].w, rects[i].h});
         return Put(r, cmd, values, (size_t)count);
     }
     static int QueueCopy(HUX_Renderer *r, HUX_RenderCommand *cmd, HUX_Texture *t, const HUX_Rect *src,
@@ -331,8 +332,7 @@ private:
     {
         (void)t;
         if (Self(r)->Result("QueueCopy") < 0) return -1;
-        return Put(r, cmd,
-                   { (float)src->x, (float)src->y, (float)src->w, (float)src->h, dst->x, dst->y, dst->w, dst->h },
+        return Put(r, cmd, {(float)src->x, (float)src->y, (float)src->w, (float)src->h, dst->x, dst->y, dst->w, dst->h},
                    1);
     }
     static int QueueCopyEx(HUX_Renderer *r, HUX_RenderCommand *cmd, HUX_Texture *t, const HUX_Rect *src,
@@ -342,19 +342,18 @@ private:
         (void)t;
         if (Self(r)->Result("QueueCopyEx") < 0) return -1;
         return Put(r, cmd,
-                   { (float)src->x, (float)src->y, (float)src->w, (float)src->h, dst->x, dst->y, dst->w, dst->h,
-                     (float)angle, center->x, center->y, (float)flip, scale_x, scale_y },
+                   {(float)src->x, (float)src->y, (float)src->w, (float)src->h, dst->x, dst->y, dst->w, dst->h,
+                    (float)angle, center->x, center->y, (float)flip, scale_x, scale_y},
                    1);
     }
     // Geometry: the vertex and index counts, 8 floats per vertex, then the
     // indices.
-    static int QueueGeometry(HUX_Renderer *r, HUX_RenderCommand *cmd, HUX_Texture *t, const float *xy,
-                             int xy_stride, const HUX_Color *color, int color_stride, const float *uv, int uv_stride,
-                             int num_vertices, const void *indices, int num_indices, int size_indices, float scale_x,
-                             float scale_y)
+    static int QueueGeometry(HUX_Renderer *r, HUX_RenderCommand *cmd, HUX_Texture *t, const float *xy, int xy_stride,
+                             const HUX_Color *color, int color_stride, const float *uv, int uv_stride, int num_vertices,
+                             const void *indices, int num_indices, int size_indices, float scale_x, float scale_y)
     {
         if (Self(r)->Result("QueueGeometry") < 0) return -1;
-        std::vector<float> values = { (float)num_vertices, (float)(indices ? num_indices : 0) };
+        std::vector<float> values = {(float)num_vertices, (float)(indices ? num_indices : 0)};
         for (int i = 0; i < num_vertices; ++i) {
             const float *p = (const float *)((const uint8_t *)xy + (ptrdiff_t)i * xy_stride);
             const HUX_Color c = *(const HUX_Color *)((const uint8_t *)color + (ptrdiff_t)i * color_stride);
@@ -364,8 +363,8 @@ private:
                 u = q[0];
                 v = q[1];
             }
-            values.insert(values.end(), { p[0] * scale_x, p[1] * scale_y, (float)c.r, (float)c.g, (float)c.b,
-                                          (float)c.a, u, v });
+            values.insert(values.end(),
+                          {p[0] * scale_x, p[1] * scale_y, (float)c.r, (float)c.g, (float)c.b, (float)c.a, u, v});
         }
         for (int i = 0; indices && i < num_indices; ++i) {
             values.push_back((float)Index(indices, size_indices, i));
@@ -380,47 +379,36 @@ private:
             Command c;
             c.type = cmd->command;
             switch (cmd->command) {
-            case HUX_RENDERCMD_SET_VIEWPORT:
-                c.rect = cmd->data.viewport.rect;
-                break;
+            case HUX_RENDERCMD_SET_VIEWPORT: c.rect = cmd->data.viewport.rect; break;
             case HUX_RENDERCMD_SET_CLIP_RECT:
                 c.rect = cmd->data.cliprect.rect;
                 c.enabled = cmd->data.cliprect.enabled;
                 break;
             case HUX_RENDERCMD_SET_DRAW_COLOR:
             case HUX_RENDERCMD_CLEAR:
-                c.color = { cmd->data.color.r, cmd->data.color.g, cmd->data.color.b, cmd->data.color.a };
+                c.color = {cmd->data.color.r, cmd->data.color.g, cmd->data.color.b, cmd->data.color.a};
                 break;
-            case HUX_RENDERCMD_NO_OP:
-                break;
+            case HUX_RENDERCMD_NO_OP: break;
             default: {
                 const auto &d = cmd->data.draw;
-                c.color = { d.r, d.g, d.b, d.a };
+                c.color = {d.r, d.g, d.b, d.a};
                 c.blend = d.blend;
                 c.texture = d.texture;
                 const float *f = (const float *)((const uint8_t *)vertices + d.first);
                 size_t floats = 0;
                 switch (cmd->command) {
                 case HUX_RENDERCMD_DRAW_POINTS:
-                case HUX_RENDERCMD_DRAW_LINES:
-                    floats = 2 * d.count;
-                    break;
-                case HUX_RENDERCMD_FILL_RECTS:
-                    floats = 4 * d.count;
-                    break;
-                case HUX_RENDERCMD_COPY:
-                    floats = 8;
-                    break;
-                case HUX_RENDERCMD_COPY_EX:
-                    floats = 14;
-                    break;
+                case HUX_RENDERCMD_DRAW_LINES: floats = 2 * d.count; break;
+                case HUX_RENDERCMD_FILL_RECTS: floats = 4 * d.count; break;
+                case HUX_RENDERCMD_COPY: floats = 8; break;
+                case HUX_RENDERCMD_COPY_EX: floats = 14; break;
                 case HUX_RENDERCMD_GEOMETRY: {
                     const int nv = (int)f[0], ni = (int)f[1];
                     floats = 2 + 8 * (size_t)nv + (size_t)ni;
                     for (int i = 0; i < nv; ++i) {
                         const float *q = f + 2 + 8 * i;
-                        c.vertices.push_back({ q[0], q[1], { (uint8_t)q[2], (uint8_t)q[3], (uint8_t)q[4], (uint8_t)q[5] },
-                                               q[6], q[7] });
+                        c.vertices.push_back(
+                            {q[0], q[1], {(uint8_t)q[2], (uint8_t)q[3], (uint8_t)q[4], (uint8_t)q[5]}, q[6], q[7]});
                     }
                     for (int i = 0; i < ni; ++i) c.indices.push_back((int)f[2 + 8 * nv + i]);
                     break;

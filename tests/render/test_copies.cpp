@@ -18,7 +18,7 @@ TEST_F(Copies, ThroughTheBackEndsCopy)
     HUX_SetTextureColorMod(t, 1, 2, 3);
     HUX_SetTextureBlendMode(t, HUX_BLENDMODE_ADD);
     HUX_RenderSetScale(r, 2, 2);
-    const HUX_Rect src = { 15, 5, 10, 10 }, dst = { 1, 2, 3, 4 };
+    const HUX_Rect src = {15, 5, 10, 10}, dst = {1, 2, 3, 4};
     ASSERT_EQ(HUX_RenderCopy(r, t, &src, &dst), 0);
     std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
@@ -26,12 +26,12 @@ TEST_F(Copies, ThroughTheBackEndsCopy)
     EXPECT_EQ(draws[0].texture, t);
     EXPECT_EQ(draws[0].blend, HUX_BLENDMODE_ADD);
     EXPECT_EQ(draws[0].color.g, 2);
-    EXPECT_EQ(draws[0].data, (std::vector<float>{ 15, 5, 5, 5, 2, 4, 6, 8 })) << "source cut to the texture";
+    EXPECT_EQ(draws[0].data, (std::vector<float>{15, 5, 5, 5, 2, 4, 6, 8})) << "source cut to the texture";
     EXPECT_EQ(t->last_command_generation, r->render_command_generation - 1);
 
     // Nothing to copy: the source or the destination lies outside.
-    const HUX_Rect src_outside = { 20, 0, 5, 5 };
-    const HUX_FRect dst_outside = { 400, 0, 10, 10 };  // the viewport is 320 units wide
+    const HUX_Rect src_outside = {20, 0, 5, 5};
+    const HUX_FRect dst_outside = {400, 0, 10, 10};  // the viewport is 320 units wide
     EXPECT_EQ(HUX_RenderCopy(r, t, &src_outside, NULL), 0);
     EXPECT_EQ(HUX_RenderCopyF(r, t, NULL, &dst_outside), 0);
     EXPECT_TRUE(rec.TakeDraws().empty());
@@ -42,7 +42,7 @@ TEST_F(Copies, ThroughTheBackEndsCopy)
     draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].texture, child_of->native);
-    EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 4, 4, 0, 0, 640, 480 }));
+    EXPECT_EQ(draws[0].data, (std::vector<float>{0, 0, 4, 4, 0, 0, 640, 480}));
 
     RecordingRenderer &other = Make();
     HUX_Texture *foreign = HUX_CreateTexture(other.get(), 0, HUX_TEXTUREACCESS_STATIC, 4, 4);
@@ -59,16 +59,16 @@ TEST_F(Copies, AsGeometryWithoutCopy)
     HUX_Texture *t = HUX_CreateTexture(r, 0, HUX_TEXTUREACCESS_STATIC, 20, 10);
     HUX_SetTextureAlphaMod(t, 77);
     HUX_RenderSetScale(r, 2, 2);
-    const HUX_Rect src = { 5, 0, 10, 5 };
-    const HUX_FRect dst = { 1, 2, 3, 4 };
+    const HUX_Rect src = {5, 0, 10, 5};
+    const HUX_FRect dst = {1, 2, 3, 4};
     ASSERT_EQ(HUX_RenderCopyF(r, t, &src, &dst), 0);
     const std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     const Command &g = draws[0];
     EXPECT_EQ(g.type, (uint32_t)HUX_RENDERCMD_GEOMETRY);
     ASSERT_EQ(g.vertices.size(), 4u);
-    EXPECT_EQ(g.indices, (std::vector<int>{ 0, 1, 2, 0, 2, 3 }));
-    const float want[4][4] = { { 2, 4, 0.25f, 0 }, { 8, 4, 0.75f, 0 }, { 8, 12, 0.75f, 0.5f }, { 2, 12, 0.25f, 0.5f } };
+    EXPECT_EQ(g.indices, (std::vector<int>{0, 1, 2, 0, 2, 3}));
+    const float want[4][4] = {{2, 4, 0.25f, 0}, {8, 4, 0.75f, 0}, {8, 12, 0.75f, 0.5f}, {2, 12, 0.25f, 0.5f}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(g.vertices[i].x, want[i][0]) << i;
         EXPECT_EQ(g.vertices[i].y, want[i][1]) << i;
@@ -83,16 +83,16 @@ TEST_F(Copies, RotatedCopies)
     RecordingRenderer &rec = Make();
     HUX_Renderer *r = rec.get();
     HUX_Texture *t = HUX_CreateTexture(r, 0, HUX_TEXTUREACCESS_STATIC, 10, 10);
-    const HUX_Rect dst = { 0, 0, 10, 10 };
+    const HUX_Rect dst = {0, 0, 10, 10};
 
     // Whole turns without a flip are plain copies.
-    for (double angle : { 0.0, 720.0, -360.0 }) {
+    for (double angle : {0.0, 720.0, -360.0}) {
         ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, angle, NULL, HUX_FLIP_NONE), 0);
         const std::vector<Command> draws = rec.TakeDraws();
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_COPY) << angle;
     }
-    for (double angle : { 360.5, 1e300, (double)NAN }) {
+    for (double angle : {360.5, 1e300, (double)NAN}) {
         ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, angle, NULL, HUX_FLIP_NONE), 0);
         EXPECT_EQ(rec.TakeDraws()[0].type, (uint32_t)HUX_RENDERCMD_COPY_EX) << angle;
     }
@@ -100,12 +100,12 @@ TEST_F(Copies, RotatedCopies)
     // The centre is the destination's middle unless given; the destination
     // stays unscaled and the scale goes along.
     HUX_RenderSetScale(r, 2, 3);
-    const HUX_Point centre = { 1, 2 };
+    const HUX_Point centre = {1, 2};
     ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, 30, NULL, HUX_FLIP_VERTICAL), 0);
     ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, 30, &centre, HUX_FLIP_NONE), 0);
     const std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].data, (std::vector<float>{ 0, 0, 10, 10, 0, 0, 10, 10, 30, 5, 5, HUX_FLIP_VERTICAL, 2, 3 }));
+    EXPECT_EQ(draws[0].data, (std::vector<float>{0, 0, 10, 10, 0, 0, 10, 10, 30, 5, 5, HUX_FLIP_VERTICAL, 2, 3}));
     EXPECT_EQ(draws[1].data[9], 1.0f);
     EXPECT_EQ(draws[1].data[10], 2.0f);
 
@@ -126,26 +126,26 @@ TEST_F(Copies, RotatedCopiesAsGeometry)
     RecordingRenderer &rec = Make(options);
     HUX_Renderer *r = rec.get();
     HUX_Texture *t = HUX_CreateTexture(r, 0, HUX_TEXTUREACCESS_STATIC, 10, 10);
-    const HUX_Rect dst = { 0, 0, 10, 10 };
+    const HUX_Rect dst = {0, 0, 10, 10};
 
     // A quarter turn about the middle takes the top-left corner to (10, 0).
     ASSERT_EQ(HUX_RenderCopyEx(r, t, NULL, &dst, 90, NULL, HUX_FLIP_NONE), 0);
     std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     ASSERT_EQ(draws[0].vertices.size(), 4u);
-    const float corners[4][2] = { { 10, 0 }, { 10, 10 }, { 0, 10 }, { 0, 0 } };
+    const float corners[4][2] = {{10, 0}, {10, 10}, {0, 10}, {0, 0}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(draws[0].vertices[i].x, corners[i][0], 1e-4) << i;
         EXPECT_NEAR(draws[0].vertices[i].y, corners[i][1], 1e-4) << i;
     }
 
     // A horizontal flip keeps the texture coordinates and swaps the x values.
-    const HUX_Rect src = { 0, 0, 5, 10 };
-    const HUX_Rect wide = { 10, 20, 30, 40 };
+    const HUX_Rect src = {0, 0, 5, 10};
+    const HUX_Rect wide = {10, 20, 30, 40};
     ASSERT_EQ(HUX_RenderCopyEx(r, t, &src, &wide, 0, NULL, HUX_FLIP_HORIZONTAL), 0);
     draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
-    const float want[4][4] = { { 40, 20, 0, 0 }, { 10, 20, 0.5f, 0 }, { 10, 60, 0.5f, 1 }, { 40, 60, 0, 1 } };
+    const float want[4][4] = {{40, 20, 0, 0}, {10, 20, 0.5f, 0}, {10, 60, 0.5f, 1}, {40, 60, 0, 1}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(draws[0].vertices[i].x, want[i][0], 1e-4) << i;
         EXPECT_NEAR(draws[0].vertices[i].y, want[i][1], 1e-4) << i;
@@ -159,12 +159,12 @@ TEST_F(Copies, TriangleListChecks)
     RecordingRenderer &rec = Make();
     HUX_Renderer *r = rec.get();
     HUX_Texture *t = HUX_CreateTexture(r, 0, HUX_TEXTUREACCESS_STATIC, 4, 4);
-    const float xy[12] = { 0, 0, 1, 0, 0, 1, 1, 1, 2, 2, 3, 3 };
-    float uv[12] = { 0, 0, 1, 0, 0, 1, 1, 1, 0.5f, 0.5f, 0.25f, 0.25f };
-    const HUX_Color color = { 9, 9, 9, 9 };
-    const int i4[6] = { 0, 1, 2, 1, 2, 3 }, bad4[3] = { 0, 1, 6 }, neg4[3] = { 0, -1, 2 };
-    const uint16_t i2[3] = { 0, 1, 65535 };
-    const uint8_t i1[3] = { 0, 1, 5 };
+    const float xy[12] = {0, 0, 1, 0, 0, 1, 1, 1, 2, 2, 3, 3};
+    float uv[12] = {0, 0, 1, 0, 0, 1, 1, 1, 0.5f, 0.5f, 0.25f, 0.25f};
+    const HUX_Color color = {9, 9, 9, 9};
+    const int i4[6] = {0, 1, 2, 1, 2, 3}, bad4[3] = {0, 1, 6}, neg4[3] = {0, -1, 2};
+    const uint16_t i2[3] = {0, 1, 65535};
+    const uint8_t i1[3] = {0, 1, 5};
     struct Case {
         const char *name;
         HUX_Texture *texture;
@@ -178,19 +178,19 @@ TEST_F(Copies, TriangleListChecks)
         const char *error;
     };
     const Case cases[] = {
-        { "no xy", NULL, NULL, &color, NULL, 3, NULL, 0, 0, -1, "Parameter 'xy' is invalid" },
-        { "no color", NULL, xy, NULL, NULL, 3, NULL, 0, 0, -1, "Parameter 'color' is invalid" },
-        { "no uv", t, xy, &color, NULL, 3, NULL, 0, 0, -1, "Parameter 'uv' is invalid" },
-        { "vertices", NULL, xy, &color, NULL, 4, NULL, 0, 0, -1, "Parameter 'num_vertices' is invalid" },
-        { "indices", NULL, xy, &color, NULL, 6, i4, 4, 4, -1, "Parameter 'num_indices' is invalid" },
-        { "negative indices", NULL, xy, &color, NULL, 6, i4, -3, 4, -1, "Parameter 'num_indices' is invalid" },
-        { "index size", NULL, xy, &color, NULL, 6, i4, 3, 3, -1, "Parameter 'size_indices' is invalid" },
-        { "too few vertices", NULL, xy, &color, NULL, 2, i4, 3, 4, 0, "" },
-        { "index at the end", NULL, xy, &color, NULL, 6, bad4, 3, 4, -1, "Values of 'indices' out of bounds" },
-        { "negative index", NULL, xy, &color, NULL, 6, neg4, 3, 4, -1, "Values of 'indices' out of bounds" },
-        { "16-bit index", NULL, xy, &color, NULL, 6, i2, 3, 2, -1, "Values of 'indices' out of bounds" },
-        { "8-bit indices", NULL, xy, &color, NULL, 6, i1, 3, 1, 0, "" },
-        { "indexed", t, xy, &color, uv, 6, i4, 6, 4, 0, "" },
+        {"no xy", NULL, NULL, &color, NULL, 3, NULL, 0, 0, -1, "Parameter 'xy' is invalid"},
+        {"no color", NULL, xy, NULL, NULL, 3, NULL, 0, 0, -1, "Parameter 'color' is invalid"},
+        {"no uv", t, xy, &color, NULL, 3, NULL, 0, 0, -1, "Parameter 'uv' is invalid"},
+        {"vertices", NULL, xy, &color, NULL, 4, NULL, 0, 0, -1, "Parameter 'num_vertices' is invalid"},
+        {"indices", NULL, xy, &color, NULL, 6, i4, 4, 4, -1, "Parameter 'num_indices' is invalid"},
+        {"negative indices", NULL, xy, &color, NULL, 6, i4, -3, 4, -1, "Parameter 'num_indices' is invalid"},
+        {"index size", NULL, xy, &color, NULL, 6, i4, 3, 3, -1, "Parameter 'size_indices' is invalid"},
+        {"too few vertices", NULL, xy, &color, NULL, 2, i4, 3, 4, 0, ""},
+        {"index at the end", NULL, xy, &color, NULL, 6, bad4, 3, 4, -1, "Values of 'indices' out of bounds"},
+        {"negative index", NULL, xy, &color, NULL, 6, neg4, 3, 4, -1, "Values of 'indices' out of bounds"},
+        {"16-bit index", NULL, xy, &color, NULL, 6, i2, 3, 2, -1, "Values of 'indices' out of bounds"},
+        {"8-bit indices", NULL, xy, &color, NULL, 6, i1, 3, 1, 0, ""},
+        {"indexed", t, xy, &color, uv, 6, i4, 6, 4, 0, ""},
     };
     for (const Case &c : cases) {
         HUX_ClearError();
@@ -202,8 +202,8 @@ TEST_F(Copies, TriangleListChecks)
     }
     std::vector<Command> draws = rec.TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].indices, (std::vector<int>{ 0, 1, 5 }));
-    EXPECT_EQ(draws[1].indices, (std::vector<int>{ 0, 1, 2, 1, 2, 3 }));
+    EXPECT_EQ(draws[0].indices, (std::vector<int>{0, 1, 5}));
+    EXPECT_EQ(draws[1].indices, (std::vector<int>{0, 1, 2, 1, 2, 3}));
     EXPECT_EQ(draws[1].texture, t);
 
     // Texture coordinates outside 0 to 1; a NaN passes.
@@ -225,9 +225,9 @@ TEST_F(Copies, VertexRecords)
     RecordingRenderer &rec = Make();
     HUX_Renderer *r = rec.get();
     const HUX_Vertex vertices[3] = {
-        { { 1, 2 }, { 10, 20, 30, 40 }, { 0, 0 } },
-        { { 3, 4 }, { 11, 21, 31, 41 }, { 1, 0 } },
-        { { 5, 6 }, { 12, 22, 32, 42 }, { 0, 1 } },
+        {{1, 2}, {10, 20, 30, 40}, {0, 0}},
+        {{3, 4}, {11, 21, 31, 41}, {1, 0}},
+        {{5, 6}, {12, 22, 32, 42}, {0, 1}},
     };
     HUX_RenderSetScale(r, 2, 2);
     ASSERT_EQ(HUX_RenderGeometry(r, NULL, vertices, 3, NULL, 0), 0);
@@ -253,9 +253,9 @@ struct Quad {
 
 Quad MakeQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, HUX_Color c)
 {
-    Quad q = { { x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1 },
-               { u0, v0, u1, v0, u1, v1, u0, v0, u1, v1, u0, v1 },
-               { c, c, c, c, c, c } };
+    Quad q = {{x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1},
+              {u0, v0, u1, v0, u1, v1, u0, v0, u1, v1, u0, v1},
+              {c, c, c, c, c, c}};
     return q;
 }
 
@@ -274,8 +274,8 @@ protected:
     }
     int Draw(const Quad &q, HUX_Texture *texture, const int *indices = NULL, int num_indices = 0)
     {
-        return HUX_RenderGeometryRaw(r_, texture, q.xy, 8, q.color, sizeof(HUX_Color), q.uv, 8, 6, indices,
-                                     num_indices, 4);
+        return HUX_RenderGeometryRaw(r_, texture, q.xy, 8, q.color, sizeof(HUX_Color), q.uv, 8, 6, indices, num_indices,
+                                     4);
     }
     void ExpectDrawStateRestored()
     {
@@ -294,32 +294,32 @@ protected:
 
 TEST_F(SoftwareGeometry, TexturedQuadIsOneModulatedCopy)
 {
-    const HUX_Color c = { 50, 60, 70, 80 };
+    const HUX_Color c = {50, 60, 70, 80};
     ASSERT_EQ(Draw(MakeQuad(10, 20, 30, 40, 0.25f, 0, 0.75f, 1, c), t_), 0);
     const std::vector<Command> draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_COPY);
-    EXPECT_EQ(draws[0].data, (std::vector<float>{ 5, 0, 10, 10, 10, 20, 20, 20 }));
+    EXPECT_EQ(draws[0].data, (std::vector<float>{5, 0, 10, 10, 10, 20, 20, 20}));
     EXPECT_EQ(draws[0].color.r, 50);
     EXPECT_EQ(draws[0].color.a, 80);
     EXPECT_EQ(t_->color.g, 60) << "the modulation stays on the texture";
     ExpectDrawStateRestored();
 
     // The same with indices over four corners.
-    const float xy[8] = { 10, 20, 30, 20, 30, 40, 10, 40 };
-    const float uv[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
-    const HUX_Color colors[4] = { c, c, c, c };
-    const int indices[6] = { 0, 1, 2, 0, 2, 3 };
+    const float xy[8] = {10, 20, 30, 20, 30, 40, 10, 40};
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const HUX_Color colors[4] = {c, c, c, c};
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
     ASSERT_EQ(HUX_RenderGeometryRaw(r_, t_, xy, 8, colors, 4, uv, 8, 4, indices, 6, 4), 0);
     const std::vector<Command> indexed = rec_->TakeDraws();
     ASSERT_EQ(indexed.size(), 1u);
     EXPECT_EQ(indexed[0].type, (uint32_t)HUX_RENDERCMD_COPY);
-    EXPECT_EQ(indexed[0].data, (std::vector<float>{ 0, 0, 20, 10, 10, 20, 20, 20 }));
+    EXPECT_EQ(indexed[0].data, (std::vector<float>{0, 0, 20, 10, 10, 20, 20, 20}));
 }
 
 TEST_F(SoftwareGeometry, MirroredTextureCoordinatesFlip)
 {
-    const HUX_Color c = { 255, 255, 255, 255 };
+    const HUX_Color c = {255, 255, 255, 255};
     ASSERT_EQ(Draw(MakeQuad(0, 0, 8, 8, 1, 0, 0, 1, c), t_), 0);
     const std::vector<Command> draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
@@ -331,12 +331,12 @@ TEST_F(SoftwareGeometry, MirroredTextureCoordinatesFlip)
 
 TEST_F(SoftwareGeometry, UntexturedQuadIsABlendedFill)
 {
-    const HUX_Color c = { 5, 6, 7, 8 };
+    const HUX_Color c = {5, 6, 7, 8};
     ASSERT_EQ(Draw(MakeQuad(1, 2, 5, 9, 0, 0, 0, 0, c), NULL), 0);
     const std::vector<Command> draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].type, (uint32_t)HUX_RENDERCMD_FILL_RECTS);
-    EXPECT_EQ(draws[0].data, (std::vector<float>{ 1, 2, 4, 7 }));
+    EXPECT_EQ(draws[0].data, (std::vector<float>{1, 2, 4, 7}));
     EXPECT_EQ(draws[0].color.b, 7);
     EXPECT_EQ(draws[0].blend, HUX_BLENDMODE_BLEND);
     ExpectDrawStateRestored();
@@ -345,8 +345,8 @@ TEST_F(SoftwareGeometry, UntexturedQuadIsABlendedFill)
 TEST_F(SoftwareGeometry, OtherTrianglesStayTriangles)
 {
     // A colour difference between the halves.
-    Quad q = MakeQuad(10, 20, 30, 40, 0, 0, 1, 1, { 1, 1, 1, 255 });
-    q.color[4] = { 2, 2, 2, 255 };
+    Quad q = MakeQuad(10, 20, 30, 40, 0, 0, 1, 1, {1, 1, 1, 255});
+    q.color[4] = {2, 2, 2, 255};
     ASSERT_EQ(Draw(q, t_), 0);
     std::vector<Command> draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
@@ -354,20 +354,20 @@ TEST_F(SoftwareGeometry, OtherTrianglesStayTriangles)
         EXPECT_EQ(d.type, (uint32_t)HUX_RENDERCMD_GEOMETRY);
         EXPECT_EQ(d.indices.size(), 3u);
     }
-    EXPECT_EQ(draws[0].indices, (std::vector<int>{ 0, 1, 2 }));
-    EXPECT_EQ(draws[1].indices, (std::vector<int>{ 0, 4, 5 })) << "a shared corner takes the first triangle's number";
+    EXPECT_EQ(draws[0].indices, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(draws[1].indices, (std::vector<int>{0, 4, 5})) << "a shared corner takes the first triangle's number";
 
     // With indices, a corner of another colour.
-    const float xy[8] = { 10, 20, 30, 20, 30, 40, 10, 40 };
-    const HUX_Color colors[4] = { { 1, 1, 1, 255 }, { 1, 1, 1, 255 }, { 1, 1, 1, 255 }, { 1, 1, 1, 254 } };
-    const int indices[6] = { 0, 1, 2, 0, 2, 3 };
+    const float xy[8] = {10, 20, 30, 20, 30, 40, 10, 40};
+    const HUX_Color colors[4] = {{1, 1, 1, 255}, {1, 1, 1, 255}, {1, 1, 1, 255}, {1, 1, 1, 254}};
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
     ASSERT_EQ(HUX_RenderGeometryRaw(r_, NULL, xy, 8, colors, 4, NULL, 0, 4, indices, 6, 4), 0);
     draws = rec_->TakeDraws();
     ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[1].indices, (std::vector<int>{ 0, 2, 3 }));
+    EXPECT_EQ(draws[1].indices, (std::vector<int>{0, 2, 3}));
 
     // Not axis-aligned.
-    q = MakeQuad(0, 0, 10, 10, 0, 0, 1, 1, { 1, 1, 1, 255 });
+    q = MakeQuad(0, 0, 10, 10, 0, 0, 1, 1, {1, 1, 1, 255});
     q.xy[8] = 12;
     ASSERT_EQ(Draw(q, NULL), 0);
     draws = rec_->TakeDraws();

@@ -21,7 +21,7 @@ TEST_F(Queue, StateCommandsOncePerFlush)
     RecordingRenderer &rec = Make();
     HUX_Renderer *r = rec.get();
     ASSERT_EQ(HUX_SetRenderDrawColor(r, 10, 20, 30, 40), 0);
-    const HUX_Rect a = { 1, 2, 3, 4 }, b = { 5, 6, 7, 8 };
+    const HUX_Rect a = {1, 2, 3, 4}, b = {5, 6, 7, 8};
     ASSERT_EQ(HUX_RenderFillRect(r, &a), 0);
     ASSERT_EQ(HUX_RenderFillRect(r, &b), 0);
     EXPECT_TRUE(rec.runs.empty()) << "a batching renderer ran before the flush";
@@ -36,18 +36,18 @@ TEST_F(Queue, StateCommandsOncePerFlush)
     EXPECT_EQ(first[0].color.r, 10);
     EXPECT_EQ(first[0].color.a, 40);
     EXPECT_EQ(first[1].type, kViewport);
-    EXPECT_TRUE(SameRect(first[1].rect, HUX_Rect{ 0, 0, 640, 480 }));
+    EXPECT_TRUE(SameRect(first[1].rect, HUX_Rect{0, 0, 640, 480}));
     EXPECT_EQ(first[2].type, kClip);
     EXPECT_FALSE(first[2].enabled);
     EXPECT_EQ(first[3].type, kFill);
-    EXPECT_EQ(first[3].data, (std::vector<float>{ 1, 2, 3, 4 }));
+    EXPECT_EQ(first[3].data, (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(first[4].type, kFill);
-    EXPECT_EQ(first[4].data, (std::vector<float>{ 5, 6, 7, 8 }));
+    EXPECT_EQ(first[4].data, (std::vector<float>{5, 6, 7, 8}));
     EXPECT_EQ(first[4].color.g, 20);
     EXPECT_EQ(first[4].blend, HUX_BLENDMODE_NONE);
 
     // The flush forgot the state: all three come again.
-    const std::vector<uint32_t> second = { kColor, kViewport, kClip, kFill };
+    const std::vector<uint32_t> second = {kColor, kViewport, kClip, kFill};
     std::vector<uint32_t> types;
     for (const Command &c : rec.runs[1]) types.push_back(c.type);
     EXPECT_EQ(types, second);
@@ -57,7 +57,7 @@ TEST_F(Queue, StateChangesQueueAnew)
 {
     RecordingRenderer &rec = Make();
     HUX_Renderer *r = rec.get();
-    const HUX_Rect clip = { 2, 2, 10, 10 };
+    const HUX_Rect clip = {2, 2, 10, 10};
     HUX_SetRenderDrawColor(r, 255, 0, 0, 255);
     HUX_RenderFillRect(r, NULL);
     HUX_SetRenderDrawColor(r, 255, 0, 0, 254);  // one bit of alpha
@@ -68,7 +68,7 @@ TEST_F(Queue, StateChangesQueueAnew)
     HUX_RenderSetClipRect(r, &clip);
     HUX_RenderFlush(r);
 
-    const std::vector<uint32_t> expected = { kColor, kViewport, kClip, kFill, kColor, kFill, kClip, kClip, kClip };
+    const std::vector<uint32_t> expected = {kColor, kViewport, kClip, kFill, kColor, kFill, kClip, kClip, kClip};
     EXPECT_EQ(rec.Types(), expected);
     const std::vector<Command> cmds = rec.AllCommands();
     EXPECT_EQ(cmds[4].color.a, 254);
@@ -85,17 +85,17 @@ TEST_F(Queue, FillsBecomeGeometryWithoutFillOperation)
     RecordingRenderer &rec = Make(options);
     HUX_Renderer *r = rec.get();
     HUX_SetRenderDrawColor(r, 9, 8, 7, 6);
-    const HUX_Rect rects[2] = { { 0, 0, 2, 3 }, { 10, 20, 4, 5 } };
+    const HUX_Rect rects[2] = {{0, 0, 2, 3}, {10, 20, 4, 5}};
     ASSERT_EQ(HUX_RenderFillRects(r, rects, 2), 0);
     HUX_RenderFlush(r);
 
     // Geometry carries its colour per vertex: no colour command.
-    const std::vector<uint32_t> expected = { kViewport, kClip, kGeometry };
+    const std::vector<uint32_t> expected = {kViewport, kClip, kGeometry};
     ASSERT_EQ(rec.Types(), expected);
     const Command g = rec.AllCommands()[2];
     ASSERT_EQ(g.vertices.size(), 8u);
-    EXPECT_EQ(g.indices, (std::vector<int>{ 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7 }));
-    const float corners[8][2] = { { 0, 0 }, { 2, 0 }, { 2, 3 }, { 0, 3 }, { 10, 20 }, { 14, 20 }, { 14, 25 }, { 10, 25 } };
+    EXPECT_EQ(g.indices, (std::vector<int>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    const float corners[8][2] = {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {10, 20}, {14, 20}, {14, 25}, {10, 25}};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(g.vertices[i].x, corners[i][0]) << i;
         EXPECT_EQ(g.vertices[i].y, corners[i][1]) << i;
@@ -142,7 +142,7 @@ TEST_F(Queue, WithoutBatchingEveryCallFlushes)
     EXPECT_EQ(rec.runs.size(), 1u);
     ASSERT_EQ(HUX_RenderDrawPoint(r, 1, 1), 0);
     EXPECT_EQ(rec.runs.size(), 2u);
-    const HUX_Rect viewport = { 0, 0, 10, 10 };
+    const HUX_Rect viewport = {0, 0, 10, 10};
     ASSERT_EQ(HUX_RenderSetViewport(r, &viewport), 0);
     EXPECT_EQ(rec.runs.size(), 3u);
     EXPECT_EQ(r->render_command_generation, 3u);
@@ -154,7 +154,7 @@ TEST_F(Queue, WithoutBatchingEveryCallFlushes)
     EXPECT_EQ(rec.runs.size(), 3u);
     rec.results.clear();
     HUX_RenderFlush(r);
-    const std::vector<uint32_t> expected = { kColor, kViewport, kClip, kNoOp };
+    const std::vector<uint32_t> expected = {kColor, kViewport, kClip, kNoOp};
     std::vector<uint32_t> types;
     for (const Command &c : rec.runs.back()) types.push_back(c.type);
     EXPECT_EQ(types, expected);
@@ -173,7 +173,7 @@ TEST_F(Queue, ClearTakesTheColourWithoutState)
     HUX_SetRenderDrawColor(r, 1, 2, 3, 4);
     ASSERT_EQ(HUX_RenderClear(r), 0);
     HUX_RenderFlush(r);
-    const std::vector<uint32_t> expected = { HUX_RENDERCMD_CLEAR };
+    const std::vector<uint32_t> expected = {HUX_RENDERCMD_CLEAR};
     ASSERT_EQ(rec.Types(), expected);
     EXPECT_EQ(rec.AllCommands()[0].color.b, 3);
 
@@ -189,12 +189,12 @@ TEST_F(Queue, DrawBlendMode)
 {
     Options options;
     options.supports_blend = true;
-    options.custom_modes = { 0x05050505 };
+    options.custom_modes = {0x05050505};
     RecordingRenderer &rec = Make(options);
     HUX_Renderer *r = rec.get();
     HUX_BlendMode mode = -1;
-    for (HUX_BlendMode m : std::vector<HUX_BlendMode>{ HUX_BLENDMODE_NONE, HUX_BLENDMODE_BLEND, HUX_BLENDMODE_ADD, HUX_BLENDMODE_MOD,
-                             HUX_BLENDMODE_MUL, 0x05050505 }) {
+    for (HUX_BlendMode m : std::vector<HUX_BlendMode>{HUX_BLENDMODE_NONE, HUX_BLENDMODE_BLEND, HUX_BLENDMODE_ADD,
+                                                      HUX_BLENDMODE_MOD, HUX_BLENDMODE_MUL, 0x05050505}) {
         EXPECT_EQ(HUX_SetRenderDrawBlendMode(r, m), 0);
         EXPECT_EQ(HUX_GetRenderDrawBlendMode(r, &mode), 0);
         EXPECT_EQ(mode, m);
@@ -226,7 +226,7 @@ protected:
             const uint32_t v = (uint32_t)i;
             memcpy(&m.pixels[i * 4], &v, 4);
         }
-        const HUX_Rect viewport = { 20, 30, 100, 50 };
+        const HUX_Rect viewport = {20, 30, 100, 50};
         HUX_RenderSetViewport(r_, &viewport);
         HUX_RenderFlush(r_);
         rec_->Clear();
@@ -240,9 +240,9 @@ TEST_F(ReadBack, RectangleBeforeTheViewportKeepsTheCallersLayout)
     // 10 pixels left of and 5 above the viewport.
     const int pitch = 40 * 4;
     std::vector<uint32_t> buffer(40 * 20, 0xDEADBEEF);
-    const HUX_Rect rect = { 10, 25, 40, 20 };
+    const HUX_Rect rect = {10, 25, 40, 20};
     ASSERT_EQ(HUX_RenderReadPixels(r_, &rect, HUX_PIXELFORMAT_ARGB8888, buffer.data(), pitch), 0);
-    EXPECT_EQ(rec_->Calls("RenderReadPixels"), (std::vector<std::string>{ "RenderReadPixels 20 30 30 15 16362004 160" }));
+    EXPECT_EQ(rec_->Calls("RenderReadPixels"), (std::vector<std::string>{"RenderReadPixels 20 30 30 15 16362004 160"}));
     EXPECT_EQ(rec_->read_pixels_at, (uint8_t *)buffer.data() + 5 * pitch + 10 * 4);
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 40; ++x) {
@@ -253,7 +253,7 @@ TEST_F(ReadBack, RectangleBeforeTheViewportKeepsTheCallersLayout)
     }
 
     // No overlap: nothing is read.
-    const HUX_Rect outside = { 0, 0, 10, 10 };
+    const HUX_Rect outside = {0, 0, 10, 10};
     EXPECT_EQ(HUX_RenderReadPixels(r_, &outside, HUX_PIXELFORMAT_ARGB8888, buffer.data(), pitch), 0);
     EXPECT_EQ(rec_->Calls("RenderReadPixels").size(), 1u);
 }
@@ -266,7 +266,7 @@ TEST_F(ReadBack, WholeViewportInTheTargetsFormat)
     const uint32_t window_format = HUX_GetWindowPixelFormat(window);
     char expected[64];
     snprintf(expected, sizeof(expected), "RenderReadPixels 20 30 100 50 %x 400", window_format);
-    EXPECT_EQ(rec_->Calls("RenderReadPixels"), (std::vector<std::string>{ expected }));
+    EXPECT_EQ(rec_->Calls("RenderReadPixels"), (std::vector<std::string>{expected}));
 
     // The queue is flushed first.
     HUX_RenderDrawPoint(r_, 1, 1);

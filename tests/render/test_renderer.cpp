@@ -87,7 +87,7 @@ TEST_F(Renderer, PresentFlushesAndShows)
     HUX_RenderFillRect(rec.get(), NULL);
     HUX_RenderPresent(rec.get());
     ASSERT_EQ(rec.runs.size(), 1u);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{ "RenderPresent" }));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"RenderPresent"}));
     HUX_RenderPresent(rec.get());
     EXPECT_EQ(rec.runs.size(), 1u) << "an empty queue does not run";
 }
@@ -101,11 +101,10 @@ TEST_F(Renderer, VSyncChoice)
         int wanted, simulated;
     };
     const Case cases[] = {
-        { true, 0, 1, 1, 0 },   // the back-end syncs
-        { true, -1, 1, 1, 1 },  // it refuses: simulated
-        { false, 0, 1, 1, 1 },  // no slot: simulated
-        { false, 0, 0, 0, 0 },
-        { true, -1, 0, 0, 0 },
+        {true, 0, 1, 1, 0},   // the back-end syncs
+        {true, -1, 1, 1, 1},  // it refuses: simulated
+        {false, 0, 1, 1, 1},  // no slot: simulated
+        {false, 0, 0, 0, 0}, {true, -1, 0, 0, 0},
     };
     for (const Case &c : cases) {
         Options options;
@@ -213,9 +212,9 @@ TEST(BlendModes, Words)
         HUX_BlendMode code;
         uint32_t word;
     };
-    for (const Mode &m : { Mode{ HUX_BLENDMODE_NONE, 0x01210121 }, Mode{ HUX_BLENDMODE_BLEND, 0x06210651 },
-                           Mode{ HUX_BLENDMODE_ADD, 0x02110251 }, Mode{ HUX_BLENDMODE_MOD, 0x02110311 },
-                           Mode{ HUX_BLENDMODE_MUL, 0x06910671 } }) {
+    for (const Mode &m : {Mode{HUX_BLENDMODE_NONE, 0x01210121}, Mode{HUX_BLENDMODE_BLEND, 0x06210651},
+                          Mode{HUX_BLENDMODE_ADD, 0x02110251}, Mode{HUX_BLENDMODE_MOD, 0x02110311},
+                          Mode{HUX_BLENDMODE_MUL, 0x06910671}}) {
         EXPECT_EQ((uint32_t)HUX_GetLongBlendMode(m.code), m.word);
         EXPECT_EQ(HUX_GetShortBlendMode((HUX_BlendMode)m.word), m.code);
     }

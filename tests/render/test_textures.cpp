@@ -32,7 +32,7 @@ TEST_F(Textures, NativeChildStandsAfterItsParent)
     EXPECT_EQ(a->native, nullptr);
     ASSERT_NE(b->native, nullptr);
     ASSERT_NE(c->native, nullptr);
-    EXPECT_EQ(TextureList(r), (std::vector<HUX_Texture *>{ c, c->native, b, b->native, a }));
+    EXPECT_EQ(TextureList(r), (std::vector<HUX_Texture *>{c, c->native, b, b->native, a}));
 
     // The application sees its format; the child has the closest listed one.
     uint32_t format = 0;
@@ -48,15 +48,15 @@ TEST_F(Textures, NativeChildStandsAfterItsParent)
     EXPECT_EQ(b->pixels, nullptr) << "a static texture has no staging pixels";
 
     // The back-end made the listed textures only.
-    EXPECT_EQ(rec.Calls("CreateTexture"), (std::vector<std::string>{ "CreateTexture 16362004 0 4 4",
-                                                                      "CreateTexture 16161804 0 5 6",
-                                                                      "CreateTexture 16362004 0 2 2" }));
+    EXPECT_EQ(rec.Calls("CreateTexture"),
+              (std::vector<std::string>{"CreateTexture 16362004 0 4 4", "CreateTexture 16161804 0 5 6",
+                                        "CreateTexture 16362004 0 2 2"}));
 
     // Destroying a parent takes its child; the list stays linked.
     HUX_DestroyTexture(b);
-    EXPECT_EQ(TextureList(r), (std::vector<HUX_Texture *>{ c, c->native, a }));
+    EXPECT_EQ(TextureList(r), (std::vector<HUX_Texture *>{c, c->native, a}));
     HUX_DestroyTexture(a);
-    EXPECT_EQ(TextureList(r), (std::vector<HUX_Texture *>{ c, c->native }));
+    EXPECT_EQ(TextureList(r), (std::vector<HUX_Texture *>{c, c->native}));
 }
 
 TEST_F(Textures, StagingPixelsOfStreamingChildren)
@@ -89,14 +89,14 @@ TEST_F(Textures, CreationFailuresLeaveNothing)
         const char *error;
     };
     const Case cases[] = {
-        { 0x10000000, 4, 4, "Invalid texture format" },
-        { HUX_PIXELFORMAT_INDEX8, 4, 4, "Palettized textures are not supported" },
-        { HUX_PIXELFORMAT_INDEX1MSB, 4, 4, "Invalid texture format" },  // 0 bytes per pixel, tested first
-        { 0, 0, 4, "Texture dimensions can't be 0" },
-        { 0, 4, -1, "Texture dimensions can't be 0" },
-        { 0, 65, 4, "Texture dimensions are limited to 64x32" },
-        { 0, 64, 33, "Texture dimensions are limited to 64x32" },
-        { HUX_PIXELFORMAT_YV12, 4, 4, NULL },  // fine: 4 x 4 fits
+        {0x10000000, 4, 4, "Invalid texture format"},
+        {HUX_PIXELFORMAT_INDEX8, 4, 4, "Palettized textures are not supported"},
+        {HUX_PIXELFORMAT_INDEX1MSB, 4, 4, "Invalid texture format"},  // 0 bytes per pixel, tested first
+        {0, 0, 4, "Texture dimensions can't be 0"},
+        {0, 4, -1, "Texture dimensions can't be 0"},
+        {0, 65, 4, "Texture dimensions are limited to 64x32"},
+        {0, 64, 33, "Texture dimensions are limited to 64x32"},
+        {HUX_PIXELFORMAT_YV12, 4, 4, NULL},  // fine: 4 x 4 fits
     };
     for (const Case &c : cases) {
         HUX_Texture *t = HUX_CreateTexture(r, c.format, HUX_TEXTUREACCESS_STATIC, c.w, c.h);
@@ -173,8 +173,8 @@ TEST_F(Textures, ScaleModeFromTheHint)
         const char *hint;
         HUX_ScaleMode mode;
     };
-    for (const Case &c : { Case{ NULL, 0 }, Case{ "NEAREST", 0 }, Case{ "LINEAR", 1 }, Case{ "Best", 2 },
-                           Case{ "7", 7 }, Case{ "words", 0 } }) {
+    for (const Case &c :
+         {Case{NULL, 0}, Case{"NEAREST", 0}, Case{"LINEAR", 1}, Case{"Best", 2}, Case{"7", 7}, Case{"words", 0}}) {
         HUX_SetHint("HUX_RENDER_SCALE_QUALITY", c.hint);
         HUX_Texture *t = HUX_CreateTexture(rec.get(), 0, HUX_TEXTUREACCESS_STATIC, 1, 1);
         HUX_ScaleMode mode = -1;
@@ -189,7 +189,7 @@ TEST_F(Textures, ScaleModeFromTheHint)
     rec.Clear();
     EXPECT_EQ(HUX_SetTextureScaleMode(t, HUX_ScaleModeBest), 0);
     EXPECT_EQ(t->native->scaleMode, HUX_ScaleModeBest);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{ "SetTextureScaleMode 2" }));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"SetTextureScaleMode 2"}));
 }
 
 struct WindowState {
@@ -231,7 +231,7 @@ TEST_F(Textures, TargetsSwapTheWindowState)
     HUX_Renderer *r = rec.get();
     ASSERT_TRUE(HUX_RenderTargetSupported(r));
     HUX_RenderSetLogicalSize(r, 320, 240);  // scale 2
-    const HUX_Rect clip = { 10, 10, 20, 20 };
+    const HUX_Rect clip = {10, 10, 20, 20};
     HUX_RenderSetClipRect(r, &clip);
     const WindowState window_state = State(r);
 
@@ -239,12 +239,12 @@ TEST_F(Textures, TargetsSwapTheWindowState)
     HUX_Texture *b = HUX_CreateTexture(r, HUX_PIXELFORMAT_RGB565, HUX_TEXTUREACCESS_TARGET, 50, 40);
     ASSERT_EQ(HUX_SetRenderTarget(r, a), 0);
     EXPECT_EQ(HUX_GetRenderTarget(r), a);
-    ExpectState(State(r), WindowState{ { 0, 0, 30, 20 }, { 0, 0, 0, 0 }, false, 1.0f, 30, 20 });
+    ExpectState(State(r), WindowState{{0, 0, 30, 20}, {0, 0, 0, 0}, false, 1.0f, 30, 20});
 
     // A texture with a native child targets through the child.
     ASSERT_EQ(HUX_SetRenderTarget(r, b), 0);
     EXPECT_EQ(HUX_GetRenderTarget(r), b->native);
-    ExpectState(State(r), WindowState{ { 0, 0, 50, 40 }, { 0, 0, 0, 0 }, false, 1.0f, 50, 40 });
+    ExpectState(State(r), WindowState{{0, 0, 50, 40}, {0, 0, 0, 0}, false, 1.0f, 50, 40});
 
     // The same target again does nothing at all.
     HUX_RenderDrawPoint(r, 1, 1);
@@ -258,9 +258,9 @@ TEST_F(Textures, TargetsSwapTheWindowState)
     ASSERT_EQ(HUX_SetRenderTarget(r, NULL), 0);
     EXPECT_EQ(HUX_GetRenderTarget(r), nullptr);
     ExpectState(State(r), window_state);
-    EXPECT_EQ(rec.Calls("SetRenderTarget"), (std::vector<std::string>{ "SetRenderTarget texture",
-                                                                        "SetRenderTarget texture",
-                                                                        "SetRenderTarget window" }));
+    EXPECT_EQ(
+        rec.Calls("SetRenderTarget"),
+        (std::vector<std::string>{"SetRenderTarget texture", "SetRenderTarget texture", "SetRenderTarget window"}));
 
     // Each switch flushed what was queued and queued the new state.
     HUX_RenderFlush(r);
@@ -316,7 +316,7 @@ TEST_F(Textures, DestroyingTheTargetReturnsToTheWindow)
 {
     RecordingRenderer &rec = Make();
     HUX_Renderer *r = rec.get();
-    const HUX_Rect viewport = { 5, 5, 100, 100 };
+    const HUX_Rect viewport = {5, 5, 100, 100};
     HUX_RenderSetViewport(r, &viewport);
     HUX_Texture *t = HUX_CreateTexture(r, HUX_PIXELFORMAT_RGB565, HUX_TEXTUREACCESS_TARGET, 30, 20);
     ASSERT_EQ(HUX_SetRenderTarget(r, t), 0);
@@ -341,7 +341,7 @@ TEST_F(Textures, YUVTargetsTakeThePreferredFormat)
 
     // A listed YUV format is the back-end's own, unless it is a target.
     Options options;
-    options.formats = { HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_YV12 };
+    options.formats = {HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_YV12};
     RecordingRenderer &yuv = Make(options);
     HUX_Texture *direct = HUX_CreateTexture(yuv.get(), HUX_PIXELFORMAT_YV12, HUX_TEXTUREACCESS_STREAMING, 8, 8);
     EXPECT_EQ(direct->native, nullptr);
@@ -389,7 +389,7 @@ TEST_F(Textures, QueuedUseFlushesBeforeChange)
     EXPECT_EQ(bound.runs.size(), before + 1);
     EXPECT_EQ(tw, 1.0f);
     EXPECT_EQ(HUX_GL_UnbindTexture(u), 0);
-    EXPECT_EQ(bound.Calls("GL_BindTexture"), (std::vector<std::string>{ "GL_BindTexture 16161804" }))
+    EXPECT_EQ(bound.Calls("GL_BindTexture"), (std::vector<std::string>{"GL_BindTexture 16161804"}))
         << "the child is bound";
 
     before = use(rec, t);

@@ -40,16 +40,16 @@ TEST_F(Uploads, IntoTheBackEnd)
     RecordingRenderer &rec = Make();
     HUX_Texture *t = HUX_CreateTexture(rec.get(), HUX_PIXELFORMAT_ARGB8888, HUX_TEXTUREACCESS_STATIC, 4, 4);
     const std::vector<uint8_t> src = Pattern(64);
-    const HUX_Rect rect = { 2, 1, 4, 4 };  // cut to 2 x 3
+    const HUX_Rect rect = {2, 1, 4, 4};  // cut to 2 x 3
     ASSERT_EQ(HUX_UpdateTexture(t, &rect, src.data(), 16), 0);
-    EXPECT_EQ(rec.Calls("UpdateTexture"), (std::vector<std::string>{ "UpdateTexture 2 1 2 3 16" }));
+    EXPECT_EQ(rec.Calls("UpdateTexture"), (std::vector<std::string>{"UpdateTexture 2 1 2 3 16"}));
     for (int y = 1; y < 4; ++y) {
         EXPECT_EQ(memcmp(&Pixels(t)[y * 16 + 8], &src[(y - 1) * 16], 8), 0) << y;
     }
 
     // Nothing to upload, and the argument checks in their order.
     rec.Clear();
-    const HUX_Rect outside = { 10, 10, 2, 2 }, empty = { 1, 1, 0, 2 };
+    const HUX_Rect outside = {10, 10, 2, 2}, empty = {1, 1, 0, 2};
     EXPECT_EQ(HUX_UpdateTexture(t, &outside, src.data(), 16), 0);
     EXPECT_EQ(HUX_UpdateTexture(t, &empty, src.data(), 16), 0);
     EXPECT_TRUE(rec.calls.empty());
@@ -62,20 +62,22 @@ TEST_F(Uploads, IntoTheBackEnd)
 TEST_F(Uploads, ConvertedIntoTheChild)
 {
     RecordingRenderer &rec = Make();
-    for (int access : { HUX_TEXTUREACCESS_STATIC, HUX_TEXTUREACCESS_STREAMING }) {
+    for (int access : {HUX_TEXTUREACCESS_STATIC, HUX_TEXTUREACCESS_STREAMING}) {
         HUX_Texture *t = HUX_CreateTexture(rec.get(), HUX_PIXELFORMAT_RGB565, access, 5, 4);
         ASSERT_NE(t->native, nullptr);
         const std::vector<uint8_t> src = Pattern(3 * 2 * 2, 40);
-        const HUX_Rect rect = { 1, 2, 3, 2 };
+        const HUX_Rect rect = {1, 2, 3, 2};
         ASSERT_EQ(HUX_UpdateTexture(t, &rect, src.data(), 6), 0);
-        const std::vector<uint8_t> want = Converted(3, 2, HUX_PIXELFORMAT_RGB565, src.data(), 6, HUX_PIXELFORMAT_RGB888);
+        const std::vector<uint8_t> want =
+            Converted(3, 2, HUX_PIXELFORMAT_RGB565, src.data(), 6, HUX_PIXELFORMAT_RGB888);
         const std::vector<uint8_t> &child = Pixels(t->native);
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 5; ++x) {
                 const bool inside = x >= 1 && x < 4 && y >= 2;
                 for (int b = 0; b < 4; ++b) {
                     const uint8_t got = child[(size_t)y * 20 + x * 4 + b];
-                    ASSERT_EQ(got, inside ? want[((y - 2) * 3 + x - 1) * 4 + b] : 0) << access << ": " << x << ", " << y;
+                    ASSERT_EQ(got, inside ? want[((y - 2) * 3 + x - 1) * 4 + b] : 0)
+                        << access << ": " << x << ", " << y;
                 }
             }
         }
@@ -88,16 +90,15 @@ struct YUVCase {
 };
 
 const YUVCase kYUVCases[] = {
-    { HUX_PIXELFORMAT_YV12, 36 }, { HUX_PIXELFORMAT_IYUV, 36 }, { HUX_PIXELFORMAT_NV12, 36 },
-    { HUX_PIXELFORMAT_NV21, 36 }, { HUX_PIXELFORMAT_YUY2, 48 }, { HUX_PIXELFORMAT_UYVY, 48 },
-    { HUX_PIXELFORMAT_YVYU, 48 },
+    {HUX_PIXELFORMAT_YV12, 36}, {HUX_PIXELFORMAT_IYUV, 36}, {HUX_PIXELFORMAT_NV12, 36}, {HUX_PIXELFORMAT_NV21, 36},
+    {HUX_PIXELFORMAT_YUY2, 48}, {HUX_PIXELFORMAT_UYVY, 48}, {HUX_PIXELFORMAT_YVYU, 48},
 };
 
 TEST_F(Uploads, YUVIntoTheChildAsConverted)
 {
     RecordingRenderer &rec = Make();
     for (const YUVCase &c : kYUVCases) {
-        for (int access : { HUX_TEXTUREACCESS_STATIC, HUX_TEXTUREACCESS_STREAMING }) {
+        for (int access : {HUX_TEXTUREACCESS_STATIC, HUX_TEXTUREACCESS_STREAMING}) {
             SCOPED_TRACE(Hex(c.format) + (access ? " streaming" : " static"));
             HUX_Texture *t = HUX_CreateTexture(rec.get(), c.format, access, 6, 4);
             ASSERT_NE(t, nullptr) << HUX_GetError();
@@ -141,13 +142,13 @@ TEST_F(Uploads, PlanesIntoTheYUVRecord)
         const char *error;
     };
     const Case cases[] = {
-        { NULL, 6, u.data(), 3, v.data(), 3, "Parameter 'Yplane' is invalid" },
-        { y.data(), 0, u.data(), 3, v.data(), 3, "Parameter 'Ypitch' is invalid" },
-        { y.data(), 6, NULL, 3, v.data(), 3, "Parameter 'Uplane' is invalid" },
-        { y.data(), 6, u.data(), 0, v.data(), 3, "Parameter 'Upitch' is invalid" },
-        { y.data(), 6, u.data(), 3, NULL, 3, "Parameter 'Vplane' is invalid" },
-        { y.data(), 6, u.data(), 3, v.data(), 0, "Parameter 'Vpitch' is invalid" },
-        { y.data(), 6, u.data(), 3, v.data(), 3, "Texture format must by YV12 or IYUV" },
+        {NULL, 6, u.data(), 3, v.data(), 3, "Parameter 'Yplane' is invalid"},
+        {y.data(), 0, u.data(), 3, v.data(), 3, "Parameter 'Ypitch' is invalid"},
+        {y.data(), 6, NULL, 3, v.data(), 3, "Parameter 'Uplane' is invalid"},
+        {y.data(), 6, u.data(), 0, v.data(), 3, "Parameter 'Upitch' is invalid"},
+        {y.data(), 6, u.data(), 3, NULL, 3, "Parameter 'Vplane' is invalid"},
+        {y.data(), 6, u.data(), 3, v.data(), 0, "Parameter 'Vpitch' is invalid"},
+        {y.data(), 6, u.data(), 3, v.data(), 3, "Texture format must by YV12 or IYUV"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HUX_UpdateYUVTexture(rgb, NULL, c.yp, c.ypitch, c.up, c.upitch, c.vp, c.vpitch), -1);
@@ -164,16 +165,16 @@ TEST_F(Uploads, PlanesIntoTheYUVRecord)
 TEST_F(Uploads, PlanesIntoABackEndThatTakesYUV)
 {
     Options options;
-    options.formats = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_IYUV, HUX_PIXELFORMAT_NV21 };
+    options.formats = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_IYUV, HUX_PIXELFORMAT_NV21};
     RecordingRenderer &rec = Make(options);
     const std::vector<uint8_t> plane = Pattern(64);
     HUX_Texture *iyuv = HUX_CreateTexture(rec.get(), HUX_PIXELFORMAT_IYUV, HUX_TEXTUREACCESS_STATIC, 8, 8);
     HUX_Texture *nv21 = HUX_CreateTexture(rec.get(), HUX_PIXELFORMAT_NV21, HUX_TEXTUREACCESS_STATIC, 8, 8);
-    const HUX_Rect rect = { 4, 4, 8, 8 };
+    const HUX_Rect rect = {4, 4, 8, 8};
     ASSERT_EQ(HUX_UpdateYUVTexture(iyuv, &rect, plane.data(), 8, plane.data(), 4, plane.data(), 4), 0);
     ASSERT_EQ(HUX_UpdateNVTexture(nv21, &rect, plane.data(), 8, plane.data(), 8), 0);
-    EXPECT_EQ(rec.Calls("UpdateTextureYUV"), (std::vector<std::string>{ "UpdateTextureYUV 4 4 4 4 8 4 4" }));
-    EXPECT_EQ(rec.Calls("UpdateTextureNV"), (std::vector<std::string>{ "UpdateTextureNV 4 4 4 4 8 8" }));
+    EXPECT_EQ(rec.Calls("UpdateTextureYUV"), (std::vector<std::string>{"UpdateTextureYUV 4 4 4 4 8 4 4"}));
+    EXPECT_EQ(rec.Calls("UpdateTextureNV"), (std::vector<std::string>{"UpdateTextureNV 4 4 4 4 8 8"}));
 
     // A back-end listing a planar format without the plane upload: not
     // supported (after the internal check that it should have one).
@@ -195,7 +196,7 @@ TEST_F(Uploads, StagedLocks)
     EXPECT_EQ(t->native->format, (uint32_t)HUX_PIXELFORMAT_ARGB8888);
     void *pixels = nullptr;
     int pitch = 0;
-    const HUX_Rect rect = { 2, 3, 3, 2 };
+    const HUX_Rect rect = {2, 3, 3, 2};
     ASSERT_EQ(HUX_LockTexture(t, &rect, &pixels, &pitch), 0);
     EXPECT_EQ(pixels, (uint8_t *)t->pixels + 3 * t->pitch + 8);
     EXPECT_EQ(pitch, 24);
@@ -204,7 +205,7 @@ TEST_F(Uploads, StagedLocks)
     const std::vector<uint8_t> src = Pattern(24);
     for (int y = 0; y < 2; ++y) memcpy((uint8_t *)pixels + y * pitch, &src[y * 12], 12);
     HUX_UnlockTexture(t);
-    EXPECT_EQ(rec.Calls("LockTexture"), (std::vector<std::string>{ "LockTexture 2 3 3 2" }));
+    EXPECT_EQ(rec.Calls("LockTexture"), (std::vector<std::string>{"LockTexture 2 3 3 2"}));
     const std::vector<uint8_t> want = Converted(3, 2, HUX_PIXELFORMAT_BGRA8888, src.data(), 12);
     const std::vector<uint8_t> &child = Pixels(t->native);
     for (int y = 0; y < 5; ++y) {
@@ -235,9 +236,8 @@ TEST_F(Uploads, LockRules)
 
     // A rectangle reaching outside the texture is refused, whatever holds
     // the pixels.
-    const HUX_Rect outside[] = { { 3, 0, 2, 1 }, { 0, 3, 1, 2 }, { -1, 0, 1, 1 }, { 0, 0, -1, 1 },
-                                 { 1, 1, 0x7FFFFFFF, 1 } };
-    for (HUX_Texture *t : { streaming, staged, yuv }) {
+    const HUX_Rect outside[] = {{3, 0, 2, 1}, {0, 3, 1, 2}, {-1, 0, 1, 1}, {0, 0, -1, 1}, {1, 1, 0x7FFFFFFF, 1}};
+    for (HUX_Texture *t : {streaming, staged, yuv}) {
         for (const HUX_Rect &r : outside) {
             EXPECT_EQ(HUX_LockTexture(t, &r, &pixels, &pitch), -1);
             EXPECT_STREQ(HUX_GetError(), "Parameter 'rect' is invalid");
@@ -266,7 +266,7 @@ TEST_F(Uploads, LocksAsSurfaces)
     RecordingRenderer &rec = Make();
     HUX_Texture *t = HUX_CreateTexture(rec.get(), 0, HUX_TEXTUREACCESS_STREAMING, 8, 6);
     HUX_Surface *surface = nullptr;
-    const HUX_Rect rect = { 6, 4, 5, 5 };  // cut to 2 x 2
+    const HUX_Rect rect = {6, 4, 5, 5};  // cut to 2 x 2
     ASSERT_EQ(HUX_LockTextureToSurface(t, &rect, &surface), 0);
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->w, 2);
@@ -283,7 +283,7 @@ TEST_F(Uploads, LocksAsSurfaces)
     ASSERT_EQ(HUX_LockTextureToSurface(t, NULL, &surface), 0);
     HUX_UnlockTexture(t);
 
-    const HUX_Rect outside = { 8, 0, 2, 2 };
+    const HUX_Rect outside = {8, 0, 2, 2};
     EXPECT_EQ(HUX_LockTextureToSurface(t, &outside, &surface), -1);
     EXPECT_STREQ(HUX_GetError(), "Parameter 'rect' is invalid");
     HUX_ClearError();
@@ -343,7 +343,7 @@ TEST_F(Uploads, TexturesFromSurfaces)
 
     // A palette with a transparent colour asks for alpha.
     HUX_Surface *indexed = HUX_CreateRGBSurfaceWithFormat(0, 2, 2, 8, HUX_PIXELFORMAT_INDEX8);
-    HUX_Color colors[2] = { { 255, 0, 0, 255 }, { 0, 0, 255, 0 } };
+    HUX_Color colors[2] = {{255, 0, 0, 255}, {0, 0, 255, 0}};
     HUX_SetPaletteColors(indexed->format->palette, colors, 0, 2);
     t = HUX_CreateTextureFromSurface(rec.get(), indexed);
     ASSERT_NE(t, nullptr);

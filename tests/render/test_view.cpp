@@ -45,14 +45,14 @@ TEST_F(View, LogicalSizeFits)
         DRectValues viewport;
     };
     const Case cases[] = {
-        { "letterbox", 1920, 1080, 640, 480, false, NULL, 2.25f, { 240, 0, 1440, 1080 } },
-        { "overscan", 1920, 1080, 640, 480, false, "overscan", 3.0f, { 0, -180, 1920, 1440 } },
-        { "overscan by 1", 1920, 1080, 640, 480, false, "1", 3.0f, { 0, -180, 1920, 1440 } },
-        { "integer", 1920, 1080, 640, 480, true, "overscan", 2.0f, { 320, 60, 1280, 960 } },
-        { "equal aspect", 640, 480, 320, 240, false, NULL, 2.0f, { 0, 0, 640, 480 } },
-        { "wider letterbox", 640, 480, 1920, 1080, false, "letterbox", 1.0f / 3, { 0, 60, 640, 360 } },
-        { "wider overscan", 640, 480, 1920, 1080, false, "OverScan", 480.0f / 1080, { -106, 0, 853, 480 } },
-        { "integer larger than the output", 640, 480, 1000, 1000, true, NULL, 1.0f, { -180, -260, 1000, 1000 } },
+        {"letterbox", 1920, 1080, 640, 480, false, NULL, 2.25f, {240, 0, 1440, 1080}},
+        {"overscan", 1920, 1080, 640, 480, false, "overscan", 3.0f, {0, -180, 1920, 1440}},
+        {"overscan by 1", 1920, 1080, 640, 480, false, "1", 3.0f, {0, -180, 1920, 1440}},
+        {"integer", 1920, 1080, 640, 480, true, "overscan", 2.0f, {320, 60, 1280, 960}},
+        {"equal aspect", 640, 480, 320, 240, false, NULL, 2.0f, {0, 0, 640, 480}},
+        {"wider letterbox", 640, 480, 1920, 1080, false, "letterbox", 1.0f / 3, {0, 60, 640, 360}},
+        {"wider overscan", 640, 480, 1920, 1080, false, "OverScan", 480.0f / 1080, {-106, 0, 853, 480}},
+        {"integer larger than the output", 640, 480, 1000, 1000, true, NULL, 1.0f, {-180, -260, 1000, 1000}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,11 +94,11 @@ TEST_F(View, ClearingTheLogicalSize)
     HUX_RenderGetLogicalSize(r, &lw, &lh);
     EXPECT_EQ(lw, 0);
     EXPECT_EQ(lh, 0);
-    ExpectViewport(r, { 0, 0, 1920, 1080 });
+    ExpectViewport(r, {0, 0, 1920, 1080});
     EXPECT_EQ(r->scale.x, 1.0f);
     // Without a logical size the integer setting changes nothing else.
     EXPECT_EQ(HUX_RenderSetIntegerScale(r, HUX_TRUE), 0);
-    ExpectViewport(r, { 0, 0, 1920, 1080 });
+    ExpectViewport(r, {0, 0, 1920, 1080});
 }
 
 TEST_F(View, ViewportAndClipUnderScale)
@@ -106,15 +106,15 @@ TEST_F(View, ViewportAndClipUnderScale)
     RecordingRenderer &rec = Make();
     HUX_Renderer *r = rec.get();
     ASSERT_EQ(HUX_RenderSetScale(r, 2, 2), 0);
-    const HUX_Rect rect = { 10, 10, 100, 100 };
+    const HUX_Rect rect = {10, 10, 100, 100};
     ASSERT_EQ(HUX_RenderSetViewport(r, &rect), 0);
-    ExpectViewport(r, { 20, 20, 200, 200 });
+    ExpectViewport(r, {20, 20, 200, 200});
     HUX_Rect got;
     HUX_RenderGetViewport(r, &got);
     EXPECT_EQ(got.x, 10);
     EXPECT_EQ(got.w, 100);
 
-    const HUX_Rect clip = { 3, 4, 5, 6 };
+    const HUX_Rect clip = {3, 4, 5, 6};
     ASSERT_EQ(HUX_RenderSetClipRect(r, &clip), 0);
     EXPECT_TRUE(HUX_RenderIsClipEnabled(r));
     EXPECT_DOUBLE_EQ(r->clip_rect.x, 6);
@@ -129,7 +129,7 @@ TEST_F(View, ViewportAndClipUnderScale)
 
     // A NULL viewport is the whole output, in output pixels.
     ASSERT_EQ(HUX_RenderSetViewport(r, NULL), 0);
-    ExpectViewport(r, { 0, 0, 640, 480 });
+    ExpectViewport(r, {0, 0, 640, 480});
     HUX_RenderGetViewport(r, &got);
     EXPECT_EQ(got.w, 320);
 
@@ -187,7 +187,7 @@ TEST_F(View, MouseInLogicalUnits)
     // scale 2.25, viewport from x 240.
     RecordingRenderer &rec = Make(Output(1920, 1080));
     HUX_Renderer *r = rec.get();
-    r->dpi_scale = HUX_FPoint{ 1.0f, 1.0f };
+    r->dpi_scale = HUX_FPoint{1.0f, 1.0f};
     ASSERT_EQ(HUX_RenderSetLogicalSize(r, 640, 480), 0);
 
     HUX_Event e = Through(Motion(window, 240 + 225, 450, 0, 0));
@@ -195,7 +195,7 @@ TEST_F(View, MouseInLogicalUnits)
     EXPECT_EQ(e.mousemotion.y, 200);
 
     // Relative motion of 1 three times: remainders 0.444, 0.888, then 1.333.
-    const int want[3] = { 0, 0, 1 };
+    const int want[3] = {0, 0, 1};
     for (int i = 0; i < 3; ++i) {
         e = Through(Motion(window, 300, 300, 1, -1));
         EXPECT_EQ(e.mousemotion.xrel, want[i]) << i;
@@ -230,7 +230,7 @@ TEST_F(View, MouseWhileATextureIsTheTarget)
 {
     RecordingRenderer &rec = Make(Output(1920, 1080));
     HUX_Renderer *r = rec.get();
-    r->dpi_scale = HUX_FPoint{ 1.0f, 1.0f };
+    r->dpi_scale = HUX_FPoint{1.0f, 1.0f};
     ASSERT_EQ(HUX_RenderSetLogicalSize(r, 640, 480), 0);
     HUX_Texture *target = HUX_CreateTexture(r, 0, HUX_TEXTUREACCESS_TARGET, 16, 16);
     ASSERT_EQ(HUX_SetRenderTarget(r, target), 0);
@@ -243,10 +243,10 @@ TEST_F(View, EventsOnAnotherThreadSeeWholeTargetSwaps)
 {
     RecordingRenderer &rec = Make(Output(1920, 1080));
     HUX_Renderer *r = rec.get();
-    r->dpi_scale = HUX_FPoint{ 1.0f, 1.0f };
+    r->dpi_scale = HUX_FPoint{1.0f, 1.0f};
     ASSERT_EQ(HUX_RenderSetLogicalSize(r, 640, 480), 0);
     HUX_Texture *target = HUX_CreateTexture(r, 0, HUX_TEXTUREACCESS_TARGET, 16, 16);
-    std::atomic<int> wrong{ 0 };
+    std::atomic<int> wrong{0};
     hux_test::RunOnThreads(2, [&](int index) {
         for (int i = 0; i < 2000; ++i) {
             if (index == 0) {
@@ -284,8 +284,8 @@ TEST_F(View, FingersAcrossTheViewport)
     struct Case {
         float x, y, want_x, want_y;
     };
-    for (const Case &c : { Case{ 0.1f, 0.3f, 0.0f, 0.3f }, Case{ 0.5f, 0.0f, 0.5f, 0.0f }, Case{ 0.9f, 1.0f, 1.0f, 1.0f },
-                           Case{ 0.3125f, 0.5f, 0.25f, 0.5f } }) {
+    for (const Case &c : {Case{0.1f, 0.3f, 0.0f, 0.3f}, Case{0.5f, 0.0f, 0.5f, 0.0f}, Case{0.9f, 1.0f, 1.0f, 1.0f},
+                          Case{0.3125f, 0.5f, 0.25f, 0.5f}}) {
         const HUX_Event e = Through(Finger(c.x, c.y));
         EXPECT_FLOAT_EQ(e.touchfinger.x, c.want_x) << c.x;
         EXPECT_FLOAT_EQ(e.touchfinger.y, c.want_y) << c.y;
@@ -316,8 +316,8 @@ TEST_F(View, WindowResizeRefits)
     rec.Clear();
 
     HUX_SetWindowSize(window, 1280, 480);
-    EXPECT_EQ(rec.Calls("WindowEvent"), (std::vector<std::string>{ "WindowEvent 6 1280 480" }));
-    ExpectViewport(r, { 320, 0, 640, 480 });
+    EXPECT_EQ(rec.Calls("WindowEvent"), (std::vector<std::string>{"WindowEvent 6 1280 480"}));
+    ExpectViewport(r, {320, 0, 640, 480});
     EXPECT_EQ(r->scale.x, 2.0f);
     HUX_RenderFlush(r);
     ASSERT_EQ(rec.runs.size(), 1u);
@@ -327,7 +327,7 @@ TEST_F(View, WindowResizeRefits)
     // Without a logical size the viewport covers the new size.
     HUX_RenderSetLogicalSize(r, 0, 0);
     HUX_SetWindowSize(window, 300, 200);
-    ExpectViewport(r, { 0, 0, 300, 200 });
+    ExpectViewport(r, {0, 0, 300, 200});
 
     // While a texture is the target, the window's saved state is refitted
     // and the texture stays the target.
@@ -335,7 +335,7 @@ TEST_F(View, WindowResizeRefits)
     ASSERT_EQ(HUX_SetRenderTarget(r, target), 0);
     HUX_SetWindowSize(window, 400, 100);
     EXPECT_EQ(HUX_GetRenderTarget(r), target);
-    ExpectViewport(r, { 0, 0, 16, 16 });
+    ExpectViewport(r, {0, 0, 16, 16});
     EXPECT_DOUBLE_EQ(r->viewport_backup.w, 400);
     EXPECT_DOUBLE_EQ(r->viewport_backup.h, 100);
 }
@@ -347,7 +347,7 @@ TEST_F(View, OutputUnitsFollowTheWindow)
     HUX_SetWindowSize(window, 320, 240);
     EXPECT_FLOAT_EQ(r->dpi_scale.x, 0.25f);
     EXPECT_FLOAT_EQ(r->dpi_scale.y, 0.25f);
-    ExpectViewport(r, { 0, 0, 1280, 960 });
+    ExpectViewport(r, {0, 0, 1280, 960});
 }
 
 TEST_F(View, HiddenFollowsTheWindow)
@@ -362,14 +362,14 @@ TEST_F(View, HiddenFollowsTheWindow)
         bool hidden;
     };
     const Step steps[] = {
-        { HUX_WINDOW_HIDDEN, HUX_WINDOWEVENT_HIDDEN, true },
-        { HUX_WINDOW_SHOWN, HUX_WINDOWEVENT_SHOWN, false },
-        { HUX_WINDOW_MINIMIZED, HUX_WINDOWEVENT_MINIMIZED, true },
-        { HUX_WINDOW_SHOWN | HUX_WINDOW_MINIMIZED, HUX_WINDOWEVENT_SHOWN, true },
-        { HUX_WINDOW_SHOWN, HUX_WINDOWEVENT_RESTORED, false },
-        { HUX_WINDOW_MINIMIZED, HUX_WINDOWEVENT_MINIMIZED, true },
-        { HUX_WINDOW_HIDDEN | HUX_WINDOW_MAXIMIZED, HUX_WINDOWEVENT_MAXIMIZED, true },
-        { HUX_WINDOW_SHOWN | HUX_WINDOW_MAXIMIZED, HUX_WINDOWEVENT_MAXIMIZED, false },
+        {HUX_WINDOW_HIDDEN, HUX_WINDOWEVENT_HIDDEN, true},
+        {HUX_WINDOW_SHOWN, HUX_WINDOWEVENT_SHOWN, false},
+        {HUX_WINDOW_MINIMIZED, HUX_WINDOWEVENT_MINIMIZED, true},
+        {HUX_WINDOW_SHOWN | HUX_WINDOW_MINIMIZED, HUX_WINDOWEVENT_SHOWN, true},
+        {HUX_WINDOW_SHOWN, HUX_WINDOWEVENT_RESTORED, false},
+        {HUX_WINDOW_MINIMIZED, HUX_WINDOWEVENT_MINIMIZED, true},
+        {HUX_WINDOW_HIDDEN | HUX_WINDOW_MAXIMIZED, HUX_WINDOWEVENT_MAXIMIZED, true},
+        {HUX_WINDOW_SHOWN | HUX_WINDOW_MAXIMIZED, HUX_WINDOWEVENT_MAXIMIZED, false},
     };
     const uint32_t saved_flags = window->flags;
     for (const Step &s : steps) {

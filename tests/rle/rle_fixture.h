@@ -144,9 +144,9 @@ namespace model {
 
 inline uint32_t Channel(const HUX_PixelFormat *f, uint32_t raw, int i)
 {
-    const uint32_t masks[4] = { f->Rmask, f->Gmask, f->Bmask, f->Amask };
-    const uint8_t shifts[4] = { f->Rshift, f->Gshift, f->Bshift, f->Ashift };
-    const uint8_t losses[4] = { f->Rloss, f->Gloss, f->Bloss, f->Aloss };
+    const uint32_t masks[4] = {f->Rmask, f->Gmask, f->Bmask, f->Amask};
+    const uint8_t shifts[4] = {f->Rshift, f->Gshift, f->Bshift, f->Ashift};
+    const uint8_t losses[4] = {f->Rloss, f->Gloss, f->Bloss, f->Aloss};
     return HUX_expand_byte[losses[i]][(raw & masks[i]) >> shifts[i]];
 }
 

@@ -23,16 +23,17 @@ Placement RandomPlacement(int w, int h, int dw, int dh, std::mt19937 &rng)
     p.src.y = (int)(rng() % (unsigned)h);
     p.src.w = 1 + (int)(rng() % (unsigned)(w - p.src.x));
     p.src.h = 1 + (int)(rng() % (unsigned)(h - p.src.y));
-    if (rng() % 4 == 0) p.src = { 0, p.src.y, w, p.src.h };  // whole lines
-    p.dst = { (int)(rng() % (unsigned)(dw - p.src.w + 1)), (int)(rng() % (unsigned)(dh - p.src.h + 1)), p.src.w,
-              p.src.h };
+    if (rng() % 4 == 0) p.src = {0, p.src.y, w, p.src.h};  // whole lines
+    p.dst = {(int)(rng() % (unsigned)(dw - p.src.w + 1)), (int)(rng() % (unsigned)(dh - p.src.h + 1)), p.src.w,
+             p.src.h};
     return p;
 }
 
 void Randomise(HUX_Surface *s, std::mt19937 &rng)
 {
     for (int y = 0; y < s->h; ++y) {
-        for (int x = 0; x < s->w * s->format->BytesPerPixel; ++x) ((uint8_t *)s->pixels)[y * s->pitch + x] = (uint8_t)rng();
+        for (int x = 0; x < s->w * s->format->BytesPerPixel; ++x)
+            ((uint8_t *)s->pixels)[y * s->pitch + x] = (uint8_t)rng();
     }
 }
 
@@ -43,8 +44,8 @@ bool IsKey(const HUX_PixelFormat *f, uint32_t v, uint32_t key)
 
 // The destination after a blit by a per-pixel rule.
 template <class Rule>
-std::vector<uint32_t> Expected(HUX_Surface *dst, const std::vector<uint32_t> &src_pixels, int src_w,
-                               const Placement &p, Rule rule)
+std::vector<uint32_t> Expected(HUX_Surface *dst, const std::vector<uint32_t> &src_pixels, int src_w, const Placement &p,
+                               Rule rule)
 {
     std::vector<uint32_t> want = Pixels(dst);
     for (int y = 0; y < p.src.h; ++y) {
@@ -69,10 +70,9 @@ struct KeyedFormat {
 };
 
 const KeyedFormat kKeyedFormats[] = {
-    { HUX_PIXELFORMAT_INDEX8, 300, 9 },   { HUX_PIXELFORMAT_RGB332, 41, 7 }, { HUX_PIXELFORMAT_RGB565, 300, 6 },
-    { HUX_PIXELFORMAT_ARGB1555, 33, 8 },  { HUX_PIXELFORMAT_RGB24, 290, 5 }, { HUX_PIXELFORMAT_BGR24, 17, 9 },
-    { HUX_PIXELFORMAT_RGB888, 300, 6 },   { HUX_PIXELFORMAT_ARGB8888, 45, 7 },
-    { HUX_PIXELFORMAT_BGRX8888, 23, 5 },
+    {HUX_PIXELFORMAT_INDEX8, 300, 9},  {HUX_PIXELFORMAT_RGB332, 41, 7},   {HUX_PIXELFORMAT_RGB565, 300, 6},
+    {HUX_PIXELFORMAT_ARGB1555, 33, 8}, {HUX_PIXELFORMAT_RGB24, 290, 5},   {HUX_PIXELFORMAT_BGR24, 17, 9},
+    {HUX_PIXELFORMAT_RGB888, 300, 6},  {HUX_PIXELFORMAT_ARGB8888, 45, 7}, {HUX_PIXELFORMAT_BGRX8888, 23, 5},
 };
 
 TEST(Blits, KeyedEqualsPlainBlit)
@@ -83,26 +83,30 @@ TEST(Blits, KeyedEqualsPlainBlit)
         SurfacePtr plain = Make(kf.w, kf.h, kf.format), rle = Make(kf.w, kf.h, kf.format);
         SurfacePtr dst_plain = Make(kf.w + 9, kf.h + 5, kf.format), dst_rle = Make(kf.w + 9, kf.h + 5, kf.format);
         if (plain->format->palette) {
-            for (HUX_Surface *s : { rle.get(), dst_plain.get(), dst_rle.get() }) HUX_SetSurfacePalette(s, plain->format->palette);
+            for (HUX_Surface *s : {rle.get(), dst_plain.get(), dst_rle.get()})
+                HUX_SetSurfacePalette(s, plain->format->palette);
         }
         const uint32_t key = plain->format->palette ? 3 : 0x00C0FFEE & ((1ull << plain->format->BitsPerPixel) - 1);
         FillRuns(plain.get(), key, 300, rng);
-        for (int y = 0; y < kf.h; ++y) memcpy(At(rle.get(), 0, y), At(plain.get(), 0, y), (size_t)kf.w * plain->format->BytesPerPixel);
+        for (int y = 0; y < kf.h; ++y)
+            memcpy(At(rle.get(), 0, y), At(plain.get(), 0, y), (size_t)kf.w * plain->format->BytesPerPixel);
         const std::vector<uint32_t> original = Pixels(plain.get());
-        for (HUX_Surface *s : { plain.get(), rle.get() }) {
+        for (HUX_Surface *s : {plain.get(), rle.get()}) {
             HUX_SetSurfaceBlendMode(s, HUX_BLENDMODE_NONE);
             HUX_SetColorKey(s, 1, key);
         }
         HUX_SetSurfaceRLE(rle.get(), 1);
         Randomise(dst_plain.get(), rng);
-        for (int y = 0; y < dst_plain->h; ++y) memcpy(At(dst_rle.get(), 0, y), At(dst_plain.get(), 0, y), (size_t)dst_plain->pitch);
+        for (int y = 0; y < dst_plain->h; ++y)
+            memcpy(At(dst_rle.get(), 0, y), At(dst_plain.get(), 0, y), (size_t)dst_plain->pitch);
 
         for (int i = 0; i < 40; ++i) {
             // Upper blits with rectangles partly outside and a clip rectangle.
-            HUX_Rect sr = { (int)(rng() % (unsigned)(kf.w + 10)) - 5, (int)(rng() % (unsigned)(kf.h + 4)) - 2,
-                            (int)(rng() % (unsigned)(kf.w + 5)), (int)(rng() % (unsigned)(kf.h + 3)) };
-            const HUX_Rect clip = { (int)(rng() % 6), (int)(rng() % 3), kf.w + 2 - (int)(rng() % 8), kf.h + 3 - (int)(rng() % 4) };
-            HUX_Rect dr1 = { (int)(rng() % 20) - 6, (int)(rng() % 10) - 3, 0, 0 }, dr2 = dr1;
+            HUX_Rect sr = {(int)(rng() % (unsigned)(kf.w + 10)) - 5, (int)(rng() % (unsigned)(kf.h + 4)) - 2,
+                           (int)(rng() % (unsigned)(kf.w + 5)), (int)(rng() % (unsigned)(kf.h + 3))};
+            const HUX_Rect clip = {(int)(rng() % 6), (int)(rng() % 3), kf.w + 2 - (int)(rng() % 8),
+                                   kf.h + 3 - (int)(rng() % 4)};
+            HUX_Rect dr1 = {(int)(rng() % 20) - 6, (int)(rng() % 10) - 3, 0, 0}, dr2 = dr1;
             HUX_SetClipRect(dst_plain.get(), &clip);
             HUX_SetClipRect(dst_rle.get(), &clip);
             const HUX_Rect *srp = i % 5 == 0 ? NULL : &sr;
@@ -127,11 +131,11 @@ TEST(Blits, KeyedEqualsPlainBlit)
 
 TEST(Blits, SurfaceAlphaOverKeyedRuns)
 {
-    const uint32_t formats[] = { HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_BGR565, HUX_PIXELFORMAT_RGB555,
-                                 HUX_PIXELFORMAT_BGR555,   HUX_PIXELFORMAT_RGB444, HUX_PIXELFORMAT_RGB24,
-                                 HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_BGR888, HUX_PIXELFORMAT_RGBX8888,
-                                 HUX_PIXELFORMAT_RGB332, HUX_PIXELFORMAT_INDEX8 };
-    const uint32_t alphas[] = { 128, 100, 0, 1, 254 };
+    const uint32_t formats[] = {HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_BGR565, HUX_PIXELFORMAT_RGB555,
+                                HUX_PIXELFORMAT_BGR555, HUX_PIXELFORMAT_RGB444, HUX_PIXELFORMAT_RGB24,
+                                HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_BGR888, HUX_PIXELFORMAT_RGBX8888,
+                                HUX_PIXELFORMAT_RGB332, HUX_PIXELFORMAT_INDEX8};
+    const uint32_t alphas[] = {128, 100, 0, 1, 254};
     std::mt19937 rng(11);
     for (uint32_t format : formats) {
         for (uint32_t alpha : alphas) {
@@ -168,11 +172,11 @@ TEST(Blits, SurfaceAlphaOverKeyedRuns)
 
 TEST(Blits, PerPixelAlpha)
 {
-    const uint32_t sources[] = { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, HUX_PIXELFORMAT_RGBA8888,
-                                 HUX_PIXELFORMAT_BGRA8888 };
-    const uint32_t dests[] = { HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_BGR565, HUX_PIXELFORMAT_RGB555,
-                               HUX_PIXELFORMAT_ARGB1555, HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ARGB8888,
-                               HUX_PIXELFORMAT_BGR888 };
+    const uint32_t sources[] = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_ABGR8888, HUX_PIXELFORMAT_RGBA8888,
+                                HUX_PIXELFORMAT_BGRA8888};
+    const uint32_t dests[] = {HUX_PIXELFORMAT_RGB565,   HUX_PIXELFORMAT_BGR565, HUX_PIXELFORMAT_RGB555,
+                              HUX_PIXELFORMAT_ARGB1555, HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ARGB8888,
+                              HUX_PIXELFORMAT_BGR888};
     std::mt19937 rng(5);
     for (uint32_t sf : sources) {
         for (uint32_t df : dests) {
@@ -217,9 +221,9 @@ TEST(Blits, ClippingInsideRuns)
         int second_from, second_to;
         std::vector<int> written;  // source columns that reach the destination
     } cases[] = {
-        { "a run across the rectangle", 8, 20, -1, -1, { 10, 11, 12, 13, 14 } },
-        { "runs ending at left and starting at right", 0, 9, 15, 20, {} },
-        { "a run inside", 11, 12, -1, -1, { 11, 12 } },
+        {"a run across the rectangle", 8, 20, -1, -1, {10, 11, 12, 13, 14}},
+        {"runs ending at left and starting at right", 0, 9, 15, 20, {}},
+        {"a run inside", 11, 12, -1, -1, {11, 12}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,7 +236,7 @@ TEST(Blits, ClippingInsideRuns)
         }
         HUX_SetColorKey(src.get(), HUX_RLEACCEL, 0);
         HUX_FillRect(dst.get(), NULL, 0xAAAA);
-        HUX_Rect sr = { 10, 1, 5, 1 }, dr = { 3, 1, 0, 0 };
+        HUX_Rect sr = {10, 1, 5, 1}, dr = {3, 1, 0, 0};
         ASSERT_EQ(HUX_UpperBlit(src.get(), &sr, dst.get(), &dr), 0);
         ASSERT_TRUE(Encoded(src.get()));
         for (int x = 0; x < 16; ++x) {
@@ -247,17 +251,17 @@ TEST(Blits, ClippingInsideRuns)
 
 TEST(Blits, BelowTheLastStoredLine)
 {
-    for (uint32_t format : { HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ARGB8888 }) {
+    for (uint32_t format : {HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ARGB8888}) {
         SurfacePtr src = Make(5, 6, format), dst = Make(5, 6, HUX_PIXELFORMAT_RGB888);
         Put(src.get(), 2, 1, 0xFF00FF00);  // rows 2 to 5 hold nothing that shows
         if (!src->format->Amask) HUX_SetColorKey(src.get(), 1, 0);
         HUX_SetSurfaceRLE(src.get(), 1);
         HUX_FillRect(dst.get(), NULL, 0x123456);
-        HUX_Rect sr = { 0, 3, 5, 3 }, dr = { 0, 0, 0, 0 };
+        HUX_Rect sr = {0, 3, 5, 3}, dr = {0, 0, 0, 0};
         EXPECT_EQ(HUX_UpperBlit(src.get(), &sr, dst.get(), &dr), 0);
         EXPECT_TRUE(Encoded(src.get()));
         for (uint32_t v : Pixels(dst.get())) ASSERT_EQ(v, 0x123456u);
-        sr = { 1, 1, 3, 2 };
+        sr = {1, 1, 3, 2};
         EXPECT_EQ(HUX_UpperBlit(src.get(), &sr, dst.get(), &dr), 0);
         EXPECT_EQ(Get(dst.get(), 1, 0), 0xFF00FF00u);  // copied as stored, or opaque with alpha bits set
     }

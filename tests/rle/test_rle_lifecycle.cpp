@@ -31,9 +31,9 @@ TEST(Decoding, ColorkeyGivesBackEveryPixel)
         uint32_t format, key;
         int alpha;
     } cases[] = {
-        { "surface alpha 100", HUX_PIXELFORMAT_RGB565, 0x07E0, 100 },
-        { "key with alpha bits", HUX_PIXELFORMAT_ARGB8888, 0x80112233, 255 },
-        { "three bytes", HUX_PIXELFORMAT_BGR24, 0x445566, 255 },
+        {"surface alpha 100", HUX_PIXELFORMAT_RGB565, 0x07E0, 100},
+        {"key with alpha bits", HUX_PIXELFORMAT_ARGB8888, 0x80112233, 255},
+        {"three bytes", HUX_PIXELFORMAT_BGR24, 0x445566, 255},
     };
     std::mt19937 rng(3);
     for (const Case &c : cases) {
@@ -70,9 +70,9 @@ TEST(Decoding, AlphaStreams)
         uint32_t want[5];
     } cases[] = {
         // Colours through 8 bits and alpha kept, or colours through 5/6/5 bits and alpha in steps of 8.
-        { HUX_PIXELFORMAT_RGB888, { 0xFF123456, 0xCB123456, 0x07123456, 0, 0 } },
-        { HUX_PIXELFORMAT_RGB565, { 0xFF103452, 0xC8103452, 0x00103452, 0, 0 } },
-        { HUX_PIXELFORMAT_RGB555, { 0xFF103152, 0xC8103152, 0x00103152, 0, 0 } },
+        {HUX_PIXELFORMAT_RGB888, {0xFF123456, 0xCB123456, 0x07123456, 0, 0}},
+        {HUX_PIXELFORMAT_RGB565, {0xFF103452, 0xC8103452, 0x00103452, 0, 0}},
+        {HUX_PIXELFORMAT_RGB555, {0xFF103152, 0xC8103152, 0x00103152, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(HUX_GetPixelFormatName(c.dst_format));
@@ -98,14 +98,14 @@ TEST(Lifecycle, EncodedDestinationIsDecodedForTheBlit)
     SurfacePtr target = EncodedKeyed(canvas.get());  // the destination below
     SurfacePtr plain = Make(2, 2, HUX_PIXELFORMAT_RGB565);
     HUX_FillRect(plain.get(), NULL, 0xF800);
-    HUX_Rect at = { 1, 0, 0, 0 };
+    HUX_Rect at = {1, 0, 0, 0};
     ASSERT_EQ(HUX_UpperBlit(plain.get(), NULL, target.get(), &at), 0) << HUX_GetError();
     EXPECT_TRUE(Encoded(target.get()));
 
     std::vector<uint32_t> pixels;
     SurfacePtr keyed = EncodedKeyed(target.get(), &pixels);
-    at = { 0, 3, 0, 0 };
-    HUX_Rect from = { 0, 0, 9, 2 };
+    at = {0, 3, 0, 0};
+    HUX_Rect from = {0, 0, 9, 2};
     ASSERT_EQ(HUX_UpperBlit(keyed.get(), &from, target.get(), &at), 0) << HUX_GetError();
     EXPECT_TRUE(Encoded(target.get()));
     EXPECT_TRUE(Encoded(keyed.get()));
@@ -142,7 +142,7 @@ TEST(Lifecycle, DecodingFillsOutsideTheClipRectangle)
 {
     SurfacePtr dst = Make(9, 5, HUX_PIXELFORMAT_RGB565);
     SurfacePtr s = Make(9, 5, HUX_PIXELFORMAT_RGB565);
-    const HUX_Rect clip = { 2, 1, 3, 2 };
+    const HUX_Rect clip = {2, 1, 3, 2};
     HUX_SetClipRect(s.get(), &clip);
     HUX_SetColorKey(s.get(), HUX_RLEACCEL, 0x1234);
     Put(s.get(), 4, 4, 0x00FF);
@@ -181,13 +181,13 @@ TEST(Lifecycle, NewKeyOnAnEncodedSurface)
 
 TEST(Lifecycle, BlitOntoItself)
 {
-    for (uint32_t format : { HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_ARGB8888 }) {
+    for (uint32_t format : {HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_ARGB8888}) {
         SCOPED_TRACE(HUX_GetPixelFormatName(format));
         SurfacePtr s = Make(6, 6, format);
         Put(s.get(), 0, 0, 0xFF00FF00);
         if (!s->format->Amask) HUX_SetColorKey(s.get(), 1, 0);
         HUX_SetSurfaceRLE(s.get(), 1);
-        HUX_Rect from = { 0, 0, 3, 3 }, to = { 3, 3, 0, 0 };
+        HUX_Rect from = {0, 0, 3, 3}, to = {3, 3, 0, 0};
         HUX_ClearError();
         EXPECT_EQ(HUX_UpperBlit(s.get(), &from, s.get(), &to), -1);
         EXPECT_STREQ(HUX_GetError(), "Blit combination not supported");
@@ -205,7 +205,7 @@ TEST(Lifecycle, LockedSurfaceIsNotEncoded)
     SurfacePtr s = EncodedKeyed(first.get(), &pixels);
     ASSERT_EQ(HUX_LockSurface(s.get()), 0);
     void *const plain = s->pixels;
-    HUX_Rect r = { 0, 0, 9, 5 }, d = r;
+    HUX_Rect r = {0, 0, 9, 5}, d = r;
     ASSERT_EQ(HUX_LowerBlit(s.get(), &r, second.get(), &d), 0) << HUX_GetError();  // maps anew while locked
     EXPECT_EQ(s->pixels, plain);
     EXPECT_FALSE(Encoded(s.get()));

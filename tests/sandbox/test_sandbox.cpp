@@ -39,14 +39,17 @@ TEST_F(Sandbox, FirstMarkerDecides)
     struct Case {
         const char *name;
         bool flatpak_info, container_manager;
-        std::vector<const char *> snap_vars; // set to ""
+        std::vector<const char *> snap_vars;  // set to ""
         HUX_Sandbox expected;
     } cases[] = {
         {"nothing", false, false, {}, HUX_SANDBOX_NONE},
         {"flatpak wins over snap", true, true, {"SNAP", "SNAP_NAME", "SNAP_REVISION"}, HUX_SANDBOX_FLATPAK},
         {"snap, empty values count", false, true, {"SNAP", "SNAP_NAME", "SNAP_REVISION"}, HUX_SANDBOX_SNAP},
         {"two snap variables", false, false, {"SNAP", "SNAP_NAME"}, HUX_SANDBOX_NONE},
-        {"two snap variables in a container", false, true, {"SNAP_NAME", "SNAP_REVISION"},
+        {"two snap variables in a container",
+         false,
+         true,
+         {"SNAP_NAME", "SNAP_REVISION"},
          HUX_SANDBOX_UNKNOWN_CONTAINER},
     };
     for (const Case &c : cases) {

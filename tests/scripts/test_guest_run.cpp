@@ -27,7 +27,7 @@ const Case kCases[] = {
     {"NoKernelPackage", true, "linux-image-amd64\n", "no kernel package found"},
 };
 
-class GuestRun : public ::testing::TestWithParam<Case> {};
+class GuestRun : public ::testing::TestWithParam<Case> { };
 
 TEST_P(GuestRun, SaysWhyTheGuestCannotRun)
 {
@@ -38,14 +38,13 @@ TEST_P(GuestRun, SaysWhyTheGuestCannotRun)
     // Only the tools the script needs before it boots, from the fakes' folder.
     for (const char *tool : {"sh", "dirname", "cat", "sed", "head", "mkdir", "env", "grep"})
         ASSERT_EQ(symlink((std::string("/bin/") + tool).c_str(), dir.File(std::string("bin/") + tool).c_str()), 0);
-    ASSERT_EQ(chmod(dir.Write("bin/apt-cache", std::string("#!/bin/sh\nprintf '") + c.apt + "'\n").c_str(), 0755),
-              0);
+    ASSERT_EQ(chmod(dir.Write("bin/apt-cache", std::string("#!/bin/sh\nprintf '") + c.apt + "'\n").c_str(), 0755), 0);
     if (c.qemu) ASSERT_EQ(chmod(dir.Write("bin/qemu-system-x86_64", "#!/bin/sh\nexit 0\n").c_str(), 0755), 0);
     const std::string batch = dir.Write("batch.list", "one 10 /bin/true\n");
 
-    const hux_test::ProcessResult r = hux_test::RunProcess(
-        {"/bin/sh", HUX_TEST_SOURCE_DIR "/scripts/guest-run.sh", batch, dir.File("work")},
-        {"PATH=" + dir.File("bin"), "HUX_GUEST_CACHE=" + dir.File("cache")});
+    const hux_test::ProcessResult r =
+        hux_test::RunProcess({"/bin/sh", HUX_TEST_SOURCE_DIR "/scripts/guest-run.sh", batch, dir.File("work")},
+                             {"PATH=" + dir.File("bin"), "HUX_GUEST_CACHE=" + dir.File("cache")});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
 }

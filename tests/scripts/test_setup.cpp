@@ -92,7 +92,7 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-class SetupScript : public ::testing::TestWithParam<Case> {};
+class SetupScript : public ::testing::TestWithParam<Case> { };
 
 TEST_P(SetupScript, AsksForExactlyTheMissingPackages)
 {
@@ -103,19 +103,16 @@ TEST_P(SetupScript, AsksForExactlyTheMissingPackages)
              {"dpkg-query", kFakeDpkgQuery}, {"apt-get", kFakeAptGet}, {"id", kFakeId}})
         ASSERT_EQ(chmod(bin.Write(name, text).c_str(), 0755), 0);
     const std::string log = bin.File("apt.log");
-    std::vector<std::string> env = {"PATH=" + bin.path() + ":/usr/bin:/bin", "FAKE_LOG=" + log,
-                                    std::string("FAKE_UNKNOWN=") + c.unknown,
-                                    std::string("FAKE_REMOVED=") + c.removed, std::string("FAKE_UID=") + c.uid,
-                                    "HUX_EXTRA_PACKAGES"};
+    std::vector<std::string> env = {"PATH=" + bin.path() + ":/usr/bin:/bin",  "FAKE_LOG=" + log,
+                                    std::string("FAKE_UNKNOWN=") + c.unknown, std::string("FAKE_REMOVED=") + c.removed,
+                                    std::string("FAKE_UID=") + c.uid,         "HUX_EXTRA_PACKAGES"};
     if (c.apt_fails) env.push_back("FAKE_APT_FAIL=1");
 
     const hux_test::ProcessResult r = hux_test::RunProcess({"/bin/sh", kScript, c.set}, env);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_EQ(hux_test::ReadFile(log), c.apt_calls);
-    if (*c.out)
-        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
-    else
-        EXPECT_EQ(r.out, "");
+    if (*c.out) EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    else EXPECT_EQ(r.out, "");
     if (*c.err) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
 }
 

@@ -15,9 +15,9 @@ namespace hux_test {
 struct Seen {
     int calls = 0;
     size_t size = 0, nmemb = 0;
-    std::vector<size_t> sizes;         // every size asked for, in order
-    bool fail_realloc = false;         // the resize hook returns NULL
-    bool realloc_zero_keeps = false;   // a resize to 0 returns a fresh block
+    std::vector<size_t> sizes;        // every size asked for, in order
+    bool fail_realloc = false;        // the resize hook returns NULL
+    bool realloc_zero_keeps = false;  // a resize to 0 returns a fresh block
 };
 inline Seen seen;
 

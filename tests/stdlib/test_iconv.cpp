@@ -31,7 +31,10 @@ TEST(IconvString, ConvertsWholeBuffers)
          std::string("h\0\0\0e\0\0\0l\0\0\0l\0\0\0o\0\0\0 \0\0\0w\0\0\0o\0\0\0r\0\0\0l\0\0\0d\0\0\0", 44)},
         {"a NULL name means UTF-8", nullptr, "ISO-8859-1", "\xE9", "\xC3\xA9"},
         {"NULL names mean UTF-8", nullptr, nullptr, "\xE2\x82\xAC", "\xE2\x82\xAC"},
-        {"an invalid byte is dropped", "UTF-16LE", "UTF-8", "a\xFF" "b", std::string("a\0b\0", 4)},
+        {"an invalid byte is dropped", "UTF-16LE", "UTF-8",
+         "a\xFF"
+         "b",
+         std::string("a\0b\0", 4)},
         {"a cut sequence at the end ends the text", "UTF-16LE", "UTF-8", "ab\xE2\x82", std::string("a\0b\0", 4)},
         {"empty input", "UTF-8", "UTF-8", "", ""},
     };

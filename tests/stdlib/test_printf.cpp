@@ -55,11 +55,7 @@ TEST_F(AsprintfHeap, GrowsFromOneHundredBytesToTheNeededLength)
         size_t length;
         std::vector<size_t> sizes;
     } cases[] = {
-        {0, {100}},
-        {99, {100}},
-        {100, {100, 101}},
-        {150, {100, 151}},
-        {5000, {100, 5001}},
+        {0, {100}}, {99, {100}}, {100, {100, 101}}, {150, {100, 151}}, {5000, {100, 5001}},
     };
     for (const Case &c : cases) {
         std::string want(c.length, 'q');

@@ -20,7 +20,7 @@ TEST(Strlcpy, CopiesWhatFitsAndReturnsTheWantedLength)
         size_t size;
         const char *dst;  // NULL: nothing written
     } cases[] = {
-        {"hello", 4, "hel"}, {"hello", 0, nullptr}, {"hello", 1, ""},     {"hello", 5, "hell"},
+        {"hello", 4, "hel"},   {"hello", 0, nullptr},  {"hello", 1, ""}, {"hello", 5, "hell"},
         {"hello", 6, "hello"}, {"hello", 16, "hello"}, {"", 4, ""},
     };
     for (const Case &c : cases) {
@@ -30,7 +30,8 @@ TEST(Strlcpy, CopiesWhatFitsAndReturnsTheWantedLength)
         if (c.dst) {
             EXPECT_STREQ(buf, c.dst) << "size " << c.size;
             size_t end = strlen(c.dst) + 1;
-            for (size_t i = end; i < sizeof(buf); i++) ASSERT_EQ(buf[i], FILL) << "wrote past the copy, size " << c.size;
+            for (size_t i = end; i < sizeof(buf); i++)
+                ASSERT_EQ(buf[i], FILL) << "wrote past the copy, size " << c.size;
         } else {
             for (char ch : buf) ASSERT_EQ(ch, FILL) << "size 0 wrote";
         }
@@ -45,12 +46,9 @@ TEST(Strlcat, AppendsWithinTheSizeOnly)
         const char *result;
         size_t ret;
     } cases[] = {
-        {"ab", "cdef", 16, "abcdef", 6},
-        {"ab", "cdef", 5, "abcd", 6},
-        {"ab", "cdef", 3, "ab", 6},
-        {"hello", "xy", 5, "hello", 7},  // dst already reaches the size
-        {"hello", "xy", 2, "hello", 7},
-        {"", "xy", 0, "", 2},
+        {"ab", "cdef", 16, "abcdef", 6}, {"ab", "cdef", 5, "abcd", 6},
+        {"ab", "cdef", 3, "ab", 6},      {"hello", "xy", 5, "hello", 7},  // dst already reaches the size
+        {"hello", "xy", 2, "hello", 7},  {"", "xy", 0, "", 2},
     };
     for (const Case &c : cases) {
         char buf[16];
@@ -119,7 +117,10 @@ TEST(Utf8, BoundedCopyDropsACutSequence)
         {"size 1", "abc", 1, 0},
         {"size 0", "abc", 0, 0},
         {"byte F5 to FF is kept", "ab\xF8", 4, 3},
-        {"byte FF is kept", "ab\xFF" "cd", 4, 3},
+        {"byte FF is kept",
+         "ab\xFF"
+         "cd",
+         4, 3},
         {"stray continuations", "ab\x80\x80", 5, 4},
         {"too many continuations", "a\xC3\xA9\xA9", 5, 1},
         {"ascii cut", "abcdef", 4, 3},
@@ -220,7 +221,8 @@ TEST(Forwarders, SearchCompareAndTokens)
     strcpy(buf, s);
     char *save = nullptr;
     std::string tokens;
-    for (char *t = HUX_strtokr(buf, ",;", &save); t; t = HUX_strtokr(nullptr, ",;", &save)) tokens += std::string(t) + "|";
+    for (char *t = HUX_strtokr(buf, ",;", &save); t; t = HUX_strtokr(nullptr, ",;", &save))
+        tokens += std::string(t) + "|";
     EXPECT_EQ(tokens, "one|two|three|");
 
     const wchar_t *w = L"Alpha Beta";

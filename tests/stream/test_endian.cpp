@@ -15,8 +15,8 @@ struct Reader {
     const char *name;
     uint64_t (*read)(HUX_RWops *);
     size_t width;
-    uint64_t expected;      // from kBytes
-    uint64_t short_value;   // from all but the last byte of the width
+    uint64_t expected;     // from kBytes
+    uint64_t short_value;  // from all but the last byte of the width
 };
 
 const Reader kReaders[] = {
@@ -25,10 +25,8 @@ const Reader kReaders[] = {
     {"BE16", [](HUX_RWops *s) -> uint64_t { return HUX_ReadBE16(s); }, 2, 0x0102, 0x0100},
     {"LE32", [](HUX_RWops *s) -> uint64_t { return HUX_ReadLE32(s); }, 4, 0x04030201, 0x030201},
     {"BE32", [](HUX_RWops *s) -> uint64_t { return HUX_ReadBE32(s); }, 4, 0x01020304, 0x01020300},
-    {"LE64", [](HUX_RWops *s) -> uint64_t { return HUX_ReadLE64(s); }, 8, 0x0807060504030201ull,
-     0x07060504030201ull},
-    {"BE64", [](HUX_RWops *s) -> uint64_t { return HUX_ReadBE64(s); }, 8, 0x0102030405060708ull,
-     0x0102030405060700ull},
+    {"LE64", [](HUX_RWops *s) -> uint64_t { return HUX_ReadLE64(s); }, 8, 0x0807060504030201ull, 0x07060504030201ull},
+    {"BE64", [](HUX_RWops *s) -> uint64_t { return HUX_ReadBE64(s); }, 8, 0x0102030405060708ull, 0x0102030405060700ull},
 };
 
 TEST(Endian, ReadersTakeTheNamedByteOrder)
@@ -53,8 +51,7 @@ TEST(Endian, ShortReadKeepsTheBytesReadAndCanBeTold)
         HUX_RWseek(src, 0, r.width > 1 ? HUX_RW_SEEK_SET : HUX_RW_SEEK_END);
         HUX_ClearError();
         EXPECT_EQ(r.read(src), r.short_value) << r.name;
-        EXPECT_EQ(HUX_GetError(),
-                  "Short read of a " + std::to_string(r.width) + "-byte value from datastream")
+        EXPECT_EQ(HUX_GetError(), "Short read of a " + std::to_string(r.width) + "-byte value from datastream")
             << r.name;
         EXPECT_EQ(HUX_RWtell(src), HUX_RWsize(src)) << r.name << ": the bytes are consumed";
         HUX_RWclose(src);
@@ -71,20 +68,43 @@ struct Writer {
 };
 
 const Writer kWriters[] = {
-    {"U8", [](HUX_RWops *d, uint64_t v) { return HUX_WriteU8(d, (uint8_t)v); }, 1, 0xA1, {0xA1},
-     kReaders[0].read},
-    {"LE16", [](HUX_RWops *d, uint64_t v) { return HUX_WriteLE16(d, (uint16_t)v); }, 2, 0xA1B2, {0xB2, 0xA1},
+    {"U8", [](HUX_RWops *d, uint64_t v) { return HUX_WriteU8(d, (uint8_t)v); }, 1, 0xA1, {0xA1}, kReaders[0].read},
+    {"LE16",
+     [](HUX_RWops *d, uint64_t v) { return HUX_WriteLE16(d, (uint16_t)v); },
+     2,
+     0xA1B2,
+     {0xB2, 0xA1},
      kReaders[1].read},
-    {"BE16", [](HUX_RWops *d, uint64_t v) { return HUX_WriteBE16(d, (uint16_t)v); }, 2, 0xA1B2, {0xA1, 0xB2},
+    {"BE16",
+     [](HUX_RWops *d, uint64_t v) { return HUX_WriteBE16(d, (uint16_t)v); },
+     2,
+     0xA1B2,
+     {0xA1, 0xB2},
      kReaders[2].read},
-    {"LE32", [](HUX_RWops *d, uint64_t v) { return HUX_WriteLE32(d, (uint32_t)v); }, 4, 0xA1B2C3D4,
-     {0xD4, 0xC3, 0xB2, 0xA1}, kReaders[3].read},
-    {"BE32", [](HUX_RWops *d, uint64_t v) { return HUX_WriteBE32(d, (uint32_t)v); }, 4, 0xA1B2C3D4,
-     {0xA1, 0xB2, 0xC3, 0xD4}, kReaders[4].read},
-    {"LE64", [](HUX_RWops *d, uint64_t v) { return HUX_WriteLE64(d, v); }, 8, 0xA1B2C3D4E5F60718ull,
-     {0x18, 0x07, 0xF6, 0xE5, 0xD4, 0xC3, 0xB2, 0xA1}, kReaders[5].read},
-    {"BE64", [](HUX_RWops *d, uint64_t v) { return HUX_WriteBE64(d, v); }, 8, 0xA1B2C3D4E5F60718ull,
-     {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18}, kReaders[6].read},
+    {"LE32",
+     [](HUX_RWops *d, uint64_t v) { return HUX_WriteLE32(d, (uint32_t)v); },
+     4,
+     0xA1B2C3D4,
+     {0xD4, 0xC3, 0xB2, 0xA1},
+     kReaders[3].read},
+    {"BE32",
+     [](HUX_RWops *d, uint64_t v) { return HUX_WriteBE32(d, (uint32_t)v); },
+     4,
+     0xA1B2C3D4,
+     {0xA1, 0xB2, 0xC3, 0xD4},
+     kReaders[4].read},
+    {"LE64",
+     [](HUX_RWops *d, uint64_t v) { return HUX_WriteLE64(d, v); },
+     8,
+     0xA1B2C3D4E5F60718ull,
+     {0x18, 0x07, 0xF6, 0xE5, 0xD4, 0xC3, 0xB2, 0xA1},
+     kReaders[5].read},
+    {"BE64",
+     [](HUX_RWops *d, uint64_t v) { return HUX_WriteBE64(d, v); },
+     8,
+     0xA1B2C3D4E5F60718ull,
+     {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18},
+     kReaders[6].read},
 };
 
 TEST(Endian, WritersPutTheNamedByteOrder)

@@ -27,15 +27,10 @@ TEST_F(MemoryStreamTest, SeekStaysInsideTheBlock)
         int whence;
         int64_t expected;
     } cases[] = {
-        {3, HUX_RW_SEEK_SET, 3},
-        {2, HUX_RW_SEEK_CUR, 5},
-        {-1, HUX_RW_SEEK_END, 9},
-        {-5, HUX_RW_SEEK_SET, 0},
-        {20, HUX_RW_SEEK_END, 10},
-        {-20, HUX_RW_SEEK_CUR, 0},
+        {3, HUX_RW_SEEK_SET, 3},          {2, HUX_RW_SEEK_CUR, 5},          {-1, HUX_RW_SEEK_END, 9},
+        {-5, HUX_RW_SEEK_SET, 0},         {20, HUX_RW_SEEK_END, 10},        {-20, HUX_RW_SEEK_CUR, 0},
         {INT64_MAX, HUX_RW_SEEK_END, 10},  // the sum would overflow
-        {INT64_MIN, HUX_RW_SEEK_END, 0},
-        {INT64_MAX, HUX_RW_SEEK_SET, 10},
+        {INT64_MIN, HUX_RW_SEEK_END, 0},  {INT64_MAX, HUX_RW_SEEK_SET, 10},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HUX_RWseek(rw, c.offset, c.whence), c.expected) << c.offset << " from " << c.whence;
@@ -136,8 +131,7 @@ TEST_F(MemoryStreamTest, ConstructorsRefuseBadBlocks)
         int size;
         const char *param;
     } cases[] = {
-        {nullptr, 0, "mem"},  {nullptr, 10, "mem"}, {block, 0, "size"},
-        {block, -1, "size"},  {block, INT_MIN, "size"},
+        {nullptr, 0, "mem"}, {nullptr, 10, "mem"}, {block, 0, "size"}, {block, -1, "size"}, {block, INT_MIN, "size"},
     };
     for (const Case &c : cases) {
         const std::string expected = std::string("Parameter '") + c.param + "' is invalid";

@@ -34,8 +34,8 @@ struct Progress {
 
 Progress *SharedProgress()
 {
-    static Progress *progress = (Progress *)mmap(NULL, sizeof(Progress), PROT_READ | PROT_WRITE,
-                                                 MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    static Progress *progress =
+        (Progress *)mmap(NULL, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     return progress;
 }
 
@@ -53,8 +53,7 @@ bool SetUp(State state)
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("HUX_VIDEODRIVER", state == State::Offscreen ? "offscreen" : "dummy", 1);
     switch (state) {
-    case State::BeforeInit:
-        return true;
+    case State::BeforeInit: return true;
     case State::Offscreen:
     case State::Dummy:
         // Device index 0 is a game controller, as on a desk with one.
@@ -153,14 +152,10 @@ Ending Spawn(State state, int timeout_ms, const std::function<int()> &body)
 const char *StateName(State state)
 {
     switch (state) {
-    case State::BeforeInit:
-        return "before init";
-    case State::Offscreen:
-        return "after init (offscreen)";
-    case State::Dummy:
-        return "after init (dummy)";
-    case State::AfterQuit:
-        return "after quit";
+    case State::BeforeInit: return "before init";
+    case State::Offscreen: return "after init (offscreen)";
+    case State::Dummy: return "after init (dummy)";
+    case State::AfterQuit: return "after quit";
     }
     return "?";
 }

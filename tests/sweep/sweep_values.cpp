@@ -66,43 +66,32 @@ void Bad(Kind kind, int64_t past_last, std::vector<Value> &out)
     static const unsigned char ones[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     switch (kind) {
-    case Kind::Pointer:
-        AddInts(out, {{0, "NULL"}});
-        break;
-    case Kind::Iconv:
-        AddInts(out, {{0, "NULL"}, {-1, "-1"}});
-        break;
-    case Kind::Int32:
-        AddInts(out, {{0, "0"}, {-1, "-1"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}});
-        break;
+    case Kind::Pointer: AddInts(out, {{0, "NULL"}}); break;
+    case Kind::Iconv: AddInts(out, {{0, "NULL"}, {-1, "-1"}}); break;
+    case Kind::Int32: AddInts(out, {{0, "0"}, {-1, "-1"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}}); break;
     case Kind::Uint32:
         AddInts(out, {{0, "0"}, {UINT32_MAX, "-1"}, {0x80000000u, "INT_MIN"}, {INT_MAX, "INT_MAX"}});
         break;
     case Kind::Int64:
-        AddInts(out, {{0, "0"}, {-1, "-1"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}, {INT64_MIN, "INT64_MIN"},
-                      {INT64_MAX, "INT64_MAX"}});
+        AddInts(out,
+                {{0, "0"},
+                 {-1, "-1"},
+                 {INT_MIN, "INT_MIN"},
+                 {INT_MAX, "INT_MAX"},
+                 {INT64_MIN, "INT64_MIN"},
+                 {INT64_MAX, "INT64_MAX"}});
         break;
-    case Kind::Uint64:
-        AddInts(out, {{0, "0"}, {-1, "SIZE_MAX"}, {INT_MIN, "INT_MIN"},
-                      {INT_MAX, "INT_MAX"}});
-        break;
-    case Kind::Int16:
-        AddInts(out, {{0, "0"}, {-1, "-1"}, {INT16_MIN, "INT16_MIN"}, {INT16_MAX, "INT16_MAX"}});
-        break;
-    case Kind::Uint16:
-        AddInts(out, {{0, "0"}, {UINT16_MAX, "-1"}});
-        break;
-    case Kind::Uint8:
-        AddInts(out, {{0, "0"}, {UINT8_MAX, "-1"}});
-        break;
+    case Kind::Uint64: AddInts(out, {{0, "0"}, {-1, "SIZE_MAX"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}}); break;
+    case Kind::Int16: AddInts(out, {{0, "0"}, {-1, "-1"}, {INT16_MIN, "INT16_MIN"}, {INT16_MAX, "INT16_MAX"}}); break;
+    case Kind::Uint16: AddInts(out, {{0, "0"}, {UINT16_MAX, "-1"}}); break;
+    case Kind::Uint8: AddInts(out, {{0, "0"}, {UINT8_MAX, "-1"}}); break;
     case Kind::Enum:
         AddInts(out, {{0, "0"}, {-1, "-1"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}});
         if (past_last != 0 && past_last != INT_MAX) out.push_back({Int(past_last), "past-last"});
         break;
     case Kind::Real:
         for (const auto &[d, text] : std::initializer_list<std::pair<double, const char *>>{
-                 {0.0, "0"}, {-1.0, "-1"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}, {NAN, "NaN"},
-                 {INFINITY, "inf"}})
+                 {0.0, "0"}, {-1.0, "-1"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}, {NAN, "NaN"}, {INFINITY, "inf"}})
             out.push_back({Real(d), text});
         break;
     case Kind::Record:
@@ -114,19 +103,49 @@ void Bad(Kind kind, int64_t past_last, std::vector<Value> &out)
 
 // Valid objects.
 
-int ReturnZero(void *) { return 0; }
-uint32_t TimerAgain(uint32_t interval, void *) { return interval; }
-int KeepEvent(void *, HUX_Event *) { return 1; }
-void HintSeen(void *, const char *, const char *, const char *) {}
-void LogNothing(void *, int, HUX_LogPriority, const char *) {}
-int Compare(const void *a, const void *b) { return memcmp(a, b, 1); }
-HUX_HitTestResult HitNormal(HUX_Window *, const HUX_Point *, void *) { return HUX_HITTEST_NORMAL; }
-void DestroyNothing(void *) {}
-HUX_AssertState AnswerIgnore(const HUX_AssertData *, void *) { return HUX_ASSERTION_IGNORE; }
-void *Malloc(size_t size) { return malloc(size); }
-void *Calloc(size_t n, size_t size) { return calloc(n, size); }
-void *Realloc(void *p, size_t size) { return realloc(p, size); }
-void Free(void *p) { free(p); }
+int ReturnZero(void *)
+{
+    return 0;
+}
+uint32_t TimerAgain(uint32_t interval, void *)
+{
+    return interval;
+}
+int KeepEvent(void *, HUX_Event *)
+{
+    return 1;
+}
+void HintSeen(void *, const char *, const char *, const char *) { }
+void LogNothing(void *, int, HUX_LogPriority, const char *) { }
+int Compare(const void *a, const void *b)
+{
+    return memcmp(a, b, 1);
+}
+HUX_HitTestResult HitNormal(HUX_Window *, const HUX_Point *, void *)
+{
+    return HUX_HITTEST_NORMAL;
+}
+void DestroyNothing(void *) { }
+HUX_AssertState AnswerIgnore(const HUX_AssertData *, void *)
+{
+    return HUX_ASSERTION_IGNORE;
+}
+void *Malloc(size_t size)
+{
+    return malloc(size);
+}
+void *Calloc(size_t n, size_t size)
+{
+    return calloc(n, size);
+}
+void *Realloc(void *p, size_t size)
+{
+    return realloc(p, size);
+}
+void Free(void *p)
+{
+    free(p);
+}
 
 template <typename F>
 hux_sweep_word Fn(F *fn)
@@ -146,8 +165,14 @@ HUX_GameController *VirtualController()
     return index < 0 ? NULL : HUX_GameControllerOpen(index);
 }
 
-hux_sweep_word Window() { return Ptr(HUX_CreateWindow("sweep", 0, 0, 8, 8, HUX_WINDOW_HIDDEN)); }
-hux_sweep_word Surface() { return Ptr(HUX_CreateRGBSurfaceWithFormat(0, 8, 8, 32, HUX_PIXELFORMAT_ARGB8888)); }
+hux_sweep_word Window()
+{
+    return Ptr(HUX_CreateWindow("sweep", 0, 0, 8, 8, HUX_WINDOW_HIDDEN));
+}
+hux_sweep_word Surface()
+{
+    return Ptr(HUX_CreateRGBSurfaceWithFormat(0, 8, 8, 32, HUX_PIXELFORMAT_ARGB8888));
+}
 
 hux_sweep_word Cursor()
 {
@@ -301,8 +326,7 @@ const std::map<std::string, TypeRow> &Types()
         {"VkInstance", {Kind::Pointer, [] { return Ptr(NULL); }}},
         {"HUX_Cursor *", {Kind::Pointer, Cursor}},
         {"HUX_AudioStream *",
-         {Kind::Pointer,
-          [] { return Ptr(HUX_NewAudioStream(HUX_AUDIO_S16, 2, 44100, HUX_AUDIO_F32, 2, 48000)); }}},
+         {Kind::Pointer, [] { return Ptr(HUX_NewAudioStream(HUX_AUDIO_S16, 2, 44100, HUX_AUDIO_F32, 2, 48000)); }}},
         {"HUX_Thread *", {Kind::Pointer, [] { return Ptr(HUX_CreateThread(ReturnZero, "sweep", NULL)); }}},
         {"HUX_Mutex *", {Kind::Pointer, [] { return Ptr(HUX_CreateMutex()); }}},
         {"HUX_Semaphore *", {Kind::Pointer, [] { return Ptr(HUX_CreateSemaphore(1)); }}},
@@ -349,23 +373,56 @@ const std::map<std::string, int64_t> &NamedNumbers()
 {
     static const std::map<std::string, int64_t> rows = {
         // An 8x8 image of 4-byte pixels.
-        {"int w", 8}, {"int h", 8}, {"int width", 8}, {"int height", 8}, {"int depth", 32}, {"int bpp", 32},
-        {"int pitch", 32}, {"int src_pitch", 32}, {"int dst_pitch", 32},
-        {"uint32_t format", HUX_PIXELFORMAT_ARGB8888}, {"uint32_t pixel_format", HUX_PIXELFORMAT_ARGB8888},
-        {"uint32_t src_format", HUX_PIXELFORMAT_ARGB8888}, {"uint32_t dst_format", HUX_PIXELFORMAT_ARGB8888},
+        {"int w", 8},
+        {"int h", 8},
+        {"int width", 8},
+        {"int height", 8},
+        {"int depth", 32},
+        {"int bpp", 32},
+        {"int pitch", 32},
+        {"int src_pitch", 32},
+        {"int dst_pitch", 32},
+        {"uint32_t format", HUX_PIXELFORMAT_ARGB8888},
+        {"uint32_t pixel_format", HUX_PIXELFORMAT_ARGB8888},
+        {"uint32_t src_format", HUX_PIXELFORMAT_ARGB8888},
+        {"uint32_t dst_format", HUX_PIXELFORMAT_ARGB8888},
         // Flags, positions, indices and waits from 0.
-        {"uint32_t flags", 0}, {"int x", 0}, {"int y", 0}, {"int device_index", 0}, {"int joystick_index", 0},
-        {"int displayIndex", 0}, {"int index", 0}, {"int modeIndex", 0}, {"int mapping_index", 0},
-        {"int category", 0}, {"int iscapture", 0}, {"int whence", HUX_RW_SEEK_SET}, {"int timeout", 0},
-        {"uint32_t timeout", 0}, {"uint32_t ms", 0},
+        {"uint32_t flags", 0},
+        {"int x", 0},
+        {"int y", 0},
+        {"int device_index", 0},
+        {"int joystick_index", 0},
+        {"int displayIndex", 0},
+        {"int index", 0},
+        {"int modeIndex", 0},
+        {"int mapping_index", 0},
+        {"int category", 0},
+        {"int iscapture", 0},
+        {"int whence", HUX_RW_SEEK_SET},
+        {"int timeout", 0},
+        {"uint32_t timeout", 0},
+        {"uint32_t ms", 0},
         // Numbers of their own kind.
-        {"int radix", 10}, {"int base", 10}, {"int volume", HUX_MIX_MAXVOLUME}, {"int src_rate", 44100},
-        {"int dst_rate", 48000}, {"uint8_t src_channels", 2}, {"uint8_t dst_channels", 2},
-        {"uint16_t src_format", HUX_AUDIO_S16}, {"uint16_t dst_format", HUX_AUDIO_F32},
-        {"uint32_t type", HUX_USEREVENT}, {"uint32_t maxType", UINT32_MAX},
+        {"int radix", 10},
+        {"int base", 10},
+        {"int volume", HUX_MIX_MAXVOLUME},
+        {"int src_rate", 44100},
+        {"int dst_rate", 48000},
+        {"uint8_t src_channels", 2},
+        {"uint8_t dst_channels", 2},
+        {"uint16_t src_format", HUX_AUDIO_S16},
+        {"uint16_t dst_format", HUX_AUDIO_F32},
+        {"uint32_t type", HUX_USEREVENT},
+        {"uint32_t maxType", UINT32_MAX},
         // Counts within the valid records and texts.
-        {"int ncolors", 16}, {"int cbGUID", 33}, {"int size", 16}, {"int len", 16}, {"uint32_t len", 16},
-        {"int maxlen", 16}, {"int num_values", 3}, {"size_t inbytesleft", 1},
+        {"int ncolors", 16},
+        {"int cbGUID", 33},
+        {"int size", 16},
+        {"int len", 16},
+        {"uint32_t len", 16},
+        {"int maxlen", 16},
+        {"int num_values", 3},
+        {"size_t inbytesleft", 1},
     };
     return rows;
 }
@@ -373,7 +430,7 @@ const std::map<std::string, int64_t> &NamedNumbers()
 const std::map<std::string, const char *> &NamedTexts()
 {
     static const std::map<std::string, const char *> rows = {
-        {"const char * mode", "rb"},       {"const char * tocode", "UTF-8"}, {"const char * fromcode", "UTF-8"},
+        {"const char * mode", "rb"},        {"const char * tocode", "UTF-8"},   {"const char * fromcode", "UTF-8"},
         {"const char * name", "HUX_SWEEP"}, {"const char * file", "/dev/null"}, {"const char * sofile", "libm.so.6"},
     };
     return rows;

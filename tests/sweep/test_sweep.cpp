@@ -51,10 +51,15 @@ TEST(SweepFactory, MakesRealObjectsAfterInit)
         const Ending ending = RunInState(state, kTimeoutMs, [] {
             // Not here: cursors, which neither driver makes.
             static const char *const types[] = {
-                "HUX_Window *", "HUX_Surface *", "HUX_RWops *", "HUX_Joystick *", "HUX_GameController *",
-                "HUX_AudioStream *", "HUX_Thread *", "HUX_Mutex *", "HUX_Semaphore *", "HUX_Cond *",
-                "HUX_PixelFormat *", "const HUX_PixelFormat *", "HUX_Palette *", "FILE *", "HUX_iconv_t",
-                "HUX_TLSID", "HUX_TimerID",
+                "HUX_Window *",         "HUX_Surface *",
+                "HUX_RWops *",          "HUX_Joystick *",
+                "HUX_GameController *", "HUX_AudioStream *",
+                "HUX_Thread *",         "HUX_Mutex *",
+                "HUX_Semaphore *",      "HUX_Cond *",
+                "HUX_PixelFormat *",    "const HUX_PixelFormat *",
+                "HUX_Palette *",        "FILE *",
+                "HUX_iconv_t",          "HUX_TLSID",
+                "HUX_TimerID",
             };
             int missing = 0;
             for (const char *type : types) {
@@ -71,7 +76,7 @@ TEST(SweepFactory, MakesRealObjectsAfterInit)
     }
 }
 
-class Sweep : public ::testing::TestWithParam<std::tuple<State, int>> {};
+class Sweep : public ::testing::TestWithParam<std::tuple<State, int>> { };
 
 // "HUX_SWEEP_FUNCTIONS", when set, names the only functions to call, to look
 // into a report.
@@ -97,8 +102,7 @@ TEST_P(Sweep, NoCallCrashesHangsOrLeaks)
         const GroupResult result = RunGroup(state, f, PlanCalls(f), kTimeoutMs);
         calls += result.calls;
         for (const Failure &failure : result.failures) {
-            ADD_FAILURE() << StateName(state) << ": " << failure.call << ": " << failure.what << "\n"
-                          << failure.output;
+            ADD_FAILURE() << StateName(state) << ": " << failure.call << ": " << failure.what << "\n" << failure.output;
         }
     }
     const auto ms =
@@ -122,4 +126,7 @@ INSTANTIATE_TEST_SUITE_P(States, Sweep,
 
 // Under AddressSanitizer an allocation too large to make returns NULL, as the
 // system's allocator does, instead of ending the process.
-extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}

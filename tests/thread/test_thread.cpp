@@ -143,8 +143,8 @@ TEST(Thread, NullFunctionIsRefused)
 TEST(Thread, WaitGivesTheStatus)
 {
     int input = 41;
-    HUX_Thread *thread = HUX_CreateThread([](void *data) -> int { return *static_cast<int *>(data) + 1; },
-                                          "status", &input);
+    HUX_Thread *thread =
+        HUX_CreateThread([](void *data) -> int { return *static_cast<int *>(data) + 1; }, "status", &input);
     ASSERT_NE(thread, nullptr);
     int status = 0;
     HUX_WaitThread(thread, &status);
@@ -246,10 +246,8 @@ TEST_F(PolicyHints, ChooseTheSchedulingPolicy)
     };
     for (const Case &c : cases) {
         auto set = [](const char *name, const char *value) {
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
+            if (value) setenv(name, value, 1);
+            else unsetenv(name);
         };
         set("HUX_THREAD_PRIORITY_POLICY", c.policy_hint);
         set("HUX_THREAD_FORCE_REALTIME_TIME_CRITICAL", c.realtime_hint);

@@ -42,8 +42,7 @@ TEST(TLS, IdsAreConsecutiveAcrossThreads)
 
 TEST(TLS, TableGrowsWithSpareEntries)
 {
-    while (HUX_TLSCreate() < 10) {
-    }
+    while (HUX_TLSCreate() < 10) { }
     OnNewThread([] {
         EXPECT_EQ(HUX_SYS_GetTLSData(), nullptr);
         EXPECT_EQ(HUX_TLSGet(5), nullptr);
@@ -199,14 +198,14 @@ TEST(TLS, ValuesOfForeignThreadsEndWithTheThread)
     constexpr int kThreads = 100;
     std::vector<pthread_t> threads(kThreads);
     for (pthread_t &t : threads) {
-        ASSERT_EQ(pthread_create(&t, nullptr,
-                                 [](void *arg) -> void * {
-                                     HUX_SetError("set on a foreign thread");
-                                     HUX_TLSSet(*static_cast<HUX_TLSID *>(arg), "value",
-                                                [](void *) { foreign_destroyed++; });
-                                     return nullptr;
-                                 },
-                                 const_cast<HUX_TLSID *>(&id)),
+        ASSERT_EQ(pthread_create(
+                      &t, nullptr,
+                      [](void *arg) -> void * {
+                          HUX_SetError("set on a foreign thread");
+                          HUX_TLSSet(*static_cast<HUX_TLSID *>(arg), "value", [](void *) { foreign_destroyed++; });
+                          return nullptr;
+                      },
+                      const_cast<HUX_TLSID *>(&id)),
                   0);
     }
     for (pthread_t t : threads) pthread_join(t, nullptr);

@@ -16,13 +16,10 @@ TEST(Ticks, PassedIsWrapSafe)
         uint32_t now, deadline;
         bool passed;
     } cases[] = {
-        {100, 100, true},
-        {101, 100, true},
-        {99, 100, false},
-        {5, 0xFFFFFFF0u, true},  // now has wrapped past the deadline
-        {0xFFFFFFF0u, 5, false},  // the deadline lies past the wrap
-        {0x7FFFFFFFu, 0, true},
-        {0x80000001u, 0, false},  // more than 2^31 apart reads as the future
+        {100, 100, true},        {101, 100, true},
+        {99, 100, false},        {5, 0xFFFFFFF0u, true},   // now has wrapped past the deadline
+        {0xFFFFFFF0u, 5, false},                           // the deadline lies past the wrap
+        {0x7FFFFFFFu, 0, true},  {0x80000001u, 0, false},  // more than 2^31 apart reads as the future
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HUX_TICKS_PASSED(c.now, c.deadline), c.passed) << c.now << " " << c.deadline;

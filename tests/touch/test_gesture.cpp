@@ -27,15 +27,15 @@ std::vector<Point> Line(Point from, Point to, int n = 100)
     std::vector<Point> points;
     for (int i = 0; i <= n; ++i) {
         const float t = (float)i / n;
-        points.push_back({ from.x + t * (to.x - from.x), from.y + t * (to.y - from.y) });
+        points.push_back({from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)});
     }
     return points;
 }
 
 std::vector<Point> Ell(float size, Point at)
 {
-    std::vector<Point> points = Line(at, { at.x, at.y + size });
-    const std::vector<Point> foot = Line({ at.x, at.y + size }, { at.x + size / 2, at.y + size });
+    std::vector<Point> points = Line(at, {at.x, at.y + size});
+    const std::vector<Point> foot = Line({at.x, at.y + size}, {at.x + size / 2, at.y + size});
     points.insert(points.end(), foot.begin() + 1, foot.end());
     return points;
 }
@@ -45,7 +45,7 @@ std::vector<Point> Circle(float radius, Point center)
     std::vector<Point> points;
     for (int i = 0; i <= 200; ++i) {
         const double a = 2 * kPi * i / 200;
-        points.push_back({ center.x + radius * (float)std::cos(a), center.y + radius * (float)std::sin(a) });
+        points.push_back({center.x + radius * (float)std::cos(a), center.y + radius * (float)std::sin(a)});
     }
     return points;
 }
@@ -110,7 +110,7 @@ protected:
 
 TEST_F(GestureTest, OneFingerMakesNoMultiGesture)
 {
-    Draw(1, Ell(0.3f, { 0.2f, 0.2f }));
+    Draw(1, Ell(0.3f, {0.2f, 0.2f}));
     EXPECT_TRUE(TakeEvents(HUX_MULTIGESTURE).empty());
     EXPECT_TRUE(TakeEvents(HUX_DOLLARGESTURE).empty()) << "no templates";
 }
@@ -121,12 +121,12 @@ TEST_F(GestureTest, TwoFingersRotateAndPinch)
     const float r = 0.2f;
     auto at = [&](double a, int finger) {
         const double b = a + (finger == 2 ? kPi : 0.0);
-        return Point{ 0.5f + r * (float)std::cos(b), 0.5f + r * (float)std::sin(b) };
+        return Point{0.5f + r * (float)std::cos(b), 0.5f + r * (float)std::sin(b)};
     };
     HUX_SendTouch(1, 1, nullptr, HUX_TRUE, at(0, 1).x, at(0, 1).y, 1.0f);
     HUX_SendTouch(1, 2, nullptr, HUX_TRUE, at(0, 2).x, at(0, 2).y, 1.0f);
     for (int step = 1; step <= 10; ++step) {
-        for (int finger : { 1, 2 }) {
+        for (int finger : {1, 2}) {
             const Point p = at(0.05 * step, finger);
             HUX_SendTouchMotion(1, finger, nullptr, p.x, p.y, 1.0f);
         }
@@ -156,7 +156,7 @@ TEST_F(GestureTest, TwoFingersRotateAndPinch)
 
 TEST_F(GestureTest, RecordedStrokesAreSavedLoadedAndRecognised)
 {
-    const HUX_GestureID ell = Record(1, Ell(0.4f, { 0.1f, 0.1f }));
+    const HUX_GestureID ell = Record(1, Ell(0.4f, {0.1f, 0.1f}));
     ASSERT_NE(ell, -1) << Error();
     const std::string saved = SavedTemplate(ell);
     ASSERT_EQ(saved.size(), 512u) << "64 points of two floats";
@@ -170,7 +170,7 @@ TEST_F(GestureTest, RecordedStrokesAreSavedLoadedAndRecognised)
     HUX_RWclose(rw);
     EXPECT_EQ(std::string(buf + 512, 512), saved);
 
-    const HUX_GestureID circle = Record(2, Circle(0.2f, { 0.5f, 0.5f }));
+    const HUX_GestureID circle = Record(2, Circle(0.2f, {0.5f, 0.5f}));
     ASSERT_NE(circle, -1);
     EXPECT_NE(circle, ell);
     EXPECT_TRUE(SavedTemplate(circle).size() == 512u);
@@ -181,10 +181,10 @@ TEST_F(GestureTest, RecordedStrokesAreSavedLoadedAndRecognised)
         std::vector<Point> stroke;
         HUX_GestureID expected;
     } strokes[] = {
-        { Ell(0.2f, { 0.6f, 0.5f }), ell },
-        { Circle(0.1f, { 0.3f, 0.7f }), circle },
+        {Ell(0.2f, {0.6f, 0.5f}), ell},
+        {Circle(0.1f, {0.3f, 0.7f}), circle},
     };
-    for (HUX_TouchID touch : { 1, 2 }) {
+    for (HUX_TouchID touch : {1, 2}) {
         for (const auto &s : strokes) {
             Draw(touch, s.stroke);
             const std::vector<HUX_DollarGestureEvent> found = TakeDollar(HUX_DOLLARGESTURE);
@@ -206,10 +206,10 @@ TEST_F(GestureTest, StraightStrokesMakeUsableTemplates)
     const struct {
         std::vector<Point> stroke, again;
     } lines[] = {
-        { Line({ 0.1f, 0.0f }, { 0.9f, 0.0f }), Line({ 0.2f, 0.0f }, { 0.6f, 0.0f }) },
-        { Line({ 0.9f, 0.0f }, { 0.1f, 0.0f }), Line({ 0.7f, 0.0f }, { 0.3f, 0.0f }) },
-        { Line({ 0.0f, 0.1f }, { 0.0f, 0.9f }), Line({ 0.0f, 0.2f }, { 0.0f, 0.7f }) },
-        { Line({ 0.1f, 0.1f }, { 0.9f, 0.9f }), Line({ 0.3f, 0.3f }, { 0.6f, 0.6f }) },
+        {Line({0.1f, 0.0f}, {0.9f, 0.0f}), Line({0.2f, 0.0f}, {0.6f, 0.0f})},
+        {Line({0.9f, 0.0f}, {0.1f, 0.0f}), Line({0.7f, 0.0f}, {0.3f, 0.0f})},
+        {Line({0.0f, 0.1f}, {0.0f, 0.9f}), Line({0.0f, 0.2f}, {0.0f, 0.7f})},
+        {Line({0.1f, 0.1f}, {0.9f, 0.9f}), Line({0.3f, 0.3f}, {0.6f, 0.6f})},
     };
     std::vector<HUX_GestureID> ids;
     for (const auto &l : lines) {
@@ -220,7 +220,7 @@ TEST_F(GestureTest, StraightStrokesMakeUsableTemplates)
         ASSERT_EQ(bytes.size(), 512u);
         float values[128];
         std::memcpy(values, bytes.data(), sizeof(values));
-        float extent[2] = { 0.0f, 0.0f };
+        float extent[2] = {0.0f, 0.0f};
         for (int i = 0; i < 128; ++i) {
             ASSERT_TRUE(std::isfinite(values[i])) << i;
             extent[i % 2] = std::max(extent[i % 2], std::fabs(values[i]));
@@ -261,7 +261,7 @@ TEST_F(GestureTest, RecordingEveryDevice)
     ASSERT_EQ(Load(2, two), 2);
 
     EXPECT_EQ(HUX_RecordGesture(-1), 1);
-    Draw(1, Ell(0.3f, { 0.2f, 0.2f }));
+    Draw(1, Ell(0.3f, {0.2f, 0.2f}));
     const std::vector<HUX_DollarGestureEvent> records = TakeDollar(HUX_DOLLARRECORD);
     TakeAll();
     ASSERT_EQ(records.size(), 1u);
@@ -276,7 +276,7 @@ TEST_F(GestureTest, RecordingEveryDevice)
 
     // The request is used up; a single device's recording stays its own.
     EXPECT_EQ(HUX_RecordGesture(2), 1);
-    Draw(2, Circle(0.2f, { 0.5f, 0.5f }));
+    Draw(2, Circle(0.2f, {0.5f, 0.5f}));
     TakeAll();
     rw = HUX_RWFromMem(buf, sizeof(buf));
     EXPECT_EQ(HUX_SaveAllDollarTemplates(rw), 5);
@@ -303,15 +303,8 @@ TEST_F(GestureTest, TemplateIdsHashTheirPoints)
         float v;
         uint64_t as_integer;
     } cases[] = {
-        { 0.0f, 0 },
-        { 1.75f, 1 },
-        { -1.75f, ~0ull },
-        { 1e19f, (uint64_t)1e19f },
-        { 1e30f, 0 },
-        { inf, 0 },
-        { -1e30f, 1ull << 63 },
-        { -inf, 1ull << 63 },
-        { nan, 1ull << 63 },
+        {0.0f, 0}, {1.75f, 1},           {-1.75f, ~0ull},    {1e19f, (uint64_t)1e19f}, {1e30f, 0},
+        {inf, 0},  {-1e30f, 1ull << 63}, {-inf, 1ull << 63}, {nan, 1ull << 63},
     };
     for (const auto &c : cases) {
         std::string bytes(512, '\0');

@@ -21,15 +21,15 @@ struct Finger {
     uint32_t windowid;
     bool operator==(const Finger &o) const
     {
-        return type == o.type && touchid == o.touchid && fingerid == o.fingerid && x == o.x && y == o.y &&
-               dx == o.dx && dy == o.dy && pressure == o.pressure && windowid == o.windowid;
+        return type == o.type && touchid == o.touchid && fingerid == o.fingerid && x == o.x && y == o.y && dx == o.dx &&
+            dy == o.dy && pressure == o.pressure && windowid == o.windowid;
     }
 };
 
 std::ostream &operator<<(std::ostream &os, const Finger &f)
 {
-    return os << "{" << std::hex << f.type << std::dec << ", " << f.touchid << ", " << f.fingerid << ", " << f.x
-              << ", " << f.y << ", " << f.dx << ", " << f.dy << ", " << f.pressure << ", " << f.windowid << "}";
+    return os << "{" << std::hex << f.type << std::dec << ", " << f.touchid << ", " << f.fingerid << ", " << f.x << ", "
+              << f.y << ", " << f.dx << ", " << f.dy << ", " << f.pressure << ", " << f.windowid << "}";
 }
 
 std::vector<Finger> TakeFingers()
@@ -38,7 +38,7 @@ std::vector<Finger> TakeFingers()
     for (const HUX_Event &e : TakeAll()) {
         if (e.type < HUX_FINGERDOWN || e.type > HUX_FINGERMOTION) continue;
         const HUX_TouchFingerEvent &f = e.touchfinger;
-        out.push_back({ e.type, f.touchid, f.fingerid, f.x, f.y, f.dx, f.dy, f.pressure, f.windowid });
+        out.push_back({e.type, f.touchid, f.fingerid, f.x, f.y, f.dx, f.dy, f.pressure, f.windowid});
     }
     return out;
 }
@@ -61,17 +61,17 @@ std::vector<MouseReport> TakeTouchMouse()
     for (const HUX_Event &e : TakeAll()) {
         if (e.type == HUX_MOUSEMOTION) {
             EXPECT_EQ(e.mousemotion.which, HUX_TOUCH_MOUSEID);
-            out.push_back({ e.type, e.mousemotion.x, e.mousemotion.y });
+            out.push_back({e.type, e.mousemotion.x, e.mousemotion.y});
         } else if (e.type == HUX_MOUSEBUTTONDOWN || e.type == HUX_MOUSEBUTTONUP) {
             EXPECT_EQ(e.mousebutton.which, HUX_TOUCH_MOUSEID);
             EXPECT_EQ(e.mousebutton.button, HUX_BUTTON_LEFT);
-            out.push_back({ e.type, e.mousebutton.x, e.mousebutton.y });
+            out.push_back({e.type, e.mousebutton.x, e.mousebutton.y});
         }
     }
     return out;
 }
 
-class TouchTest : public InputTest {};
+class TouchTest : public InputTest { };
 
 TEST_F(TouchTest, Registry)
 {
@@ -133,15 +133,16 @@ TEST_F(TouchTest, FingersDownMovingAndUp)
     EXPECT_EQ(HUX_SendTouch(7, 1, w, HUX_TRUE, 0.75f, 0.75f, 0.25f), 1) << "down again: up first";
     EXPECT_EQ(HUX_SendTouch(7, 3, w, HUX_FALSE, 0.0f, 0.0f, 0.0f), 0) << "not down";
     EXPECT_EQ(HUX_SendTouch(7, 2, w, HUX_FALSE, 0.9f, 0.9f, 0.0f), 1);
-    EXPECT_EQ(TakeFingers(), (std::vector<Finger>{
-                                 { HUX_FINGERDOWN, 7, 1, 0.25f, 0.5f, 0, 0, 0.75f, id },
-                                 { HUX_FINGERMOTION, 7, 1, 0.5f, 0.25f, 0.25f, -0.25f, 0.75f, id },
-                                 { HUX_FINGERMOTION, 7, 1, 0.5f, 0.25f, 0, 0, 0.5f, 0 },
-                                 { HUX_FINGERDOWN, 7, 2, 0.125f, 0.125f, 0, 0, 1.0f, id },
-                                 { HUX_FINGERUP, 7, 1, 0.5f, 0.25f, 0, 0, 0.25f, id },
-                                 { HUX_FINGERDOWN, 7, 1, 0.75f, 0.75f, 0, 0, 0.25f, id },
-                                 { HUX_FINGERUP, 7, 2, 0.125f, 0.125f, 0, 0, 0.0f, id },
-                             }));
+    EXPECT_EQ(TakeFingers(),
+              (std::vector<Finger>{
+                  {HUX_FINGERDOWN, 7, 1, 0.25f, 0.5f, 0, 0, 0.75f, id},
+                  {HUX_FINGERMOTION, 7, 1, 0.5f, 0.25f, 0.25f, -0.25f, 0.75f, id},
+                  {HUX_FINGERMOTION, 7, 1, 0.5f, 0.25f, 0, 0, 0.5f, 0},
+                  {HUX_FINGERDOWN, 7, 2, 0.125f, 0.125f, 0, 0, 1.0f, id},
+                  {HUX_FINGERUP, 7, 1, 0.5f, 0.25f, 0, 0, 0.25f, id},
+                  {HUX_FINGERDOWN, 7, 1, 0.75f, 0.75f, 0, 0, 0.25f, id},
+                  {HUX_FINGERUP, 7, 2, 0.125f, 0.125f, 0, 0, 0.0f, id},
+              }));
 
     ASSERT_EQ(HUX_GetNumTouchFingers(7), 1);
     const HUX_Finger *f = HUX_GetTouchFinger(7, 0);
@@ -167,10 +168,11 @@ TEST_F(TouchTest, AFingerDrivesTheMouse)
     HUX_SendTouch(1, 11, w, HUX_FALSE, 0.2f, 0.1f, 1.0f);
     HUX_SendTouchMotion(1, 10, w, 1.0f, 1.0f, 1.0f);
     HUX_SendTouch(1, 10, w, HUX_FALSE, 1.0f, 1.0f, 1.0f);
-    EXPECT_EQ(TakeTouchMouse(), (std::vector<MouseReport>{ { HUX_MOUSEMOTION, 320, 120 },
-                                                           { HUX_MOUSEBUTTONDOWN, 320, 120 },
-                                                           { HUX_MOUSEMOTION, kWidth - 1, kHeight - 1 },
-                                                           { HUX_MOUSEBUTTONUP, kWidth - 1, kHeight - 1 } }))
+    EXPECT_EQ(TakeTouchMouse(),
+              (std::vector<MouseReport>{{HUX_MOUSEMOTION, 320, 120},
+                                        {HUX_MOUSEBUTTONDOWN, 320, 120},
+                                        {HUX_MOUSEMOTION, kWidth - 1, kHeight - 1},
+                                        {HUX_MOUSEBUTTONUP, kWidth - 1, kHeight - 1}}))
         << "only the first finger; 1.0 is the last pixel";
     EXPECT_EQ(HUX_GetMouseState(nullptr, nullptr), 0u);
 
@@ -218,11 +220,12 @@ TEST_F(TouchTest, TheMouseDrivesAFinger)
     HUX_SendMouseButton(w, 1, HUX_PRESSED, HUX_BUTTON_RIGHT);  // only the left button
     HUX_SendMouseButton(w, 1, HUX_RELEASED, HUX_BUTTON_LEFT);
     const uint32_t id = w->id;
-    EXPECT_EQ(TakeFingers(), (std::vector<Finger>{
-                                 { HUX_FINGERDOWN, HUX_MOUSE_TOUCHID, 0, 0.5f, 0.25f, 0, 0, 1.0f, id },
-                                 { HUX_FINGERMOTION, HUX_MOUSE_TOUCHID, 0, 0.75f, 0.75f, 0.25f, 0.5f, 1.0f, id },
-                                 { HUX_FINGERUP, HUX_MOUSE_TOUCHID, 0, 0.75f, 0.75f, 0, 0, 1.0f, id },
-                             }));
+    EXPECT_EQ(TakeFingers(),
+              (std::vector<Finger>{
+                  {HUX_FINGERDOWN, HUX_MOUSE_TOUCHID, 0, 0.5f, 0.25f, 0, 0, 1.0f, id},
+                  {HUX_FINGERMOTION, HUX_MOUSE_TOUCHID, 0, 0.75f, 0.75f, 0.25f, 0.5f, 1.0f, id},
+                  {HUX_FINGERUP, HUX_MOUSE_TOUCHID, 0, 0.75f, 0.75f, 0, 0, 1.0f, id},
+              }));
     HUX_SendMouseButton(w, 1, HUX_RELEASED, HUX_BUTTON_RIGHT);
 
     // The device stays, but reports for it make no fingers once the hint is off.

@@ -19,11 +19,10 @@ using hux_test::ReadFile;
 
 // Records its arguments, one per line in brackets, and whether LD_PRELOAD
 // reached it; the record appears whole through a rename.
-const char kOpener[] =
-    "#!/bin/sh\n"
-    "out=\"$(dirname \"$0\")/record\"\n"
-    "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
-    "  echo \"LD_PRELOAD=${LD_PRELOAD-unset}\"; } > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n";
+const char kOpener[] = "#!/bin/sh\n"
+                       "out=\"$(dirname \"$0\")/record\"\n"
+                       "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+                       "  echo \"LD_PRELOAD=${LD_PRELOAD-unset}\"; } > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n";
 
 class OpenURLTest : public ::testing::Test {
 protected:

@@ -16,8 +16,10 @@ struct FormatRow {
     uint32_t from_masks;  // what the masks give back
 };
 
-#define ROW(X, bits, bytes, r, g, b, a, back) \
-    { HUX_PIXELFORMAT_##X, "HUX_PIXELFORMAT_" #X, bits, bytes, r, g, b, a, HUX_PIXELFORMAT_##back }
+#define ROW(X, bits, bytes, r, g, b, a, back)                                                       \
+    {                                                                                               \
+        HUX_PIXELFORMAT_##X, "HUX_PIXELFORMAT_" #X, bits, bytes, r, g, b, a, HUX_PIXELFORMAT_##back \
+    }
 const FormatRow kFormats[] = {
     ROW(INDEX1LSB, 1, 1, 0, 0, 0, 0, INDEX1MSB),
     ROW(INDEX1MSB, 1, 1, 0, 0, 0, 0, INDEX1MSB),
@@ -57,10 +59,10 @@ const struct {
     uint32_t code;
     const char *name;
 } kFourccs[] = {
-    { HUX_PIXELFORMAT_YV12, "HUX_PIXELFORMAT_YV12" },  { HUX_PIXELFORMAT_IYUV, "HUX_PIXELFORMAT_IYUV" },
-    { HUX_PIXELFORMAT_YUY2, "HUX_PIXELFORMAT_YUY2" },  { HUX_PIXELFORMAT_UYVY, "HUX_PIXELFORMAT_UYVY" },
-    { HUX_PIXELFORMAT_YVYU, "HUX_PIXELFORMAT_YVYU" },  { HUX_PIXELFORMAT_NV12, "HUX_PIXELFORMAT_NV12" },
-    { HUX_PIXELFORMAT_NV21, "HUX_PIXELFORMAT_NV21" },  { HUX_PIXELFORMAT_EXTERNAL_OES, "HUX_PIXELFORMAT_EXTERNAL_OES" },
+    {HUX_PIXELFORMAT_YV12, "HUX_PIXELFORMAT_YV12"}, {HUX_PIXELFORMAT_IYUV, "HUX_PIXELFORMAT_IYUV"},
+    {HUX_PIXELFORMAT_YUY2, "HUX_PIXELFORMAT_YUY2"}, {HUX_PIXELFORMAT_UYVY, "HUX_PIXELFORMAT_UYVY"},
+    {HUX_PIXELFORMAT_YVYU, "HUX_PIXELFORMAT_YVYU"}, {HUX_PIXELFORMAT_NV12, "HUX_PIXELFORMAT_NV12"},
+    {HUX_PIXELFORMAT_NV21, "HUX_PIXELFORMAT_NV21"}, {HUX_PIXELFORMAT_EXTERNAL_OES, "HUX_PIXELFORMAT_EXTERNAL_OES"},
 };
 
 TEST(PixelFormats, TableOfNamedFormats)
@@ -110,9 +112,9 @@ TEST(PixelFormats, EnumToMasksSpecialCodes)
     EXPECT_EQ(r | g | b | a, 0u);
 
     // A packed code with no layout, and one with order 9: bits written, masks 0.
-    const uint32_t bad[] = { HUX_DEFINE_PIXELFORMAT(HUX_PIXELTYPE_PACKED16, 1, 0, 16, 2),
-                             HUX_DEFINE_PIXELFORMAT(HUX_PIXELTYPE_PACKED32, 9, 6, 32, 4),
-                             HUX_DEFINE_PIXELFORMAT(HUX_PIXELTYPE_PACKED16, 0, 5, 16, 2) };
+    const uint32_t bad[] = {HUX_DEFINE_PIXELFORMAT(HUX_PIXELTYPE_PACKED16, 1, 0, 16, 2),
+                            HUX_DEFINE_PIXELFORMAT(HUX_PIXELTYPE_PACKED32, 9, 6, 32, 4),
+                            HUX_DEFINE_PIXELFORMAT(HUX_PIXELTYPE_PACKED16, 0, 5, 16, 2)};
     for (uint32_t code : bad) {
         bpp = -1;
         r = g = b = a = 7;
@@ -130,22 +132,22 @@ TEST(PixelFormats, MasksToEnumSpecialRules)
         int bpp;
         uint32_t r, g, b, a, expected;
     } cases[] = {
-        { 15, 0x7C00, 0x3E0, 0x1F, 0x8000, HUX_PIXELFORMAT_ARGB1555 },
-        { 15, 0, 0, 0, 0, HUX_PIXELFORMAT_RGB555 },
-        { 24, 0, 0x12, 0x34, 0x56, HUX_PIXELFORMAT_BGR24 },
-        { 24, 0xFF0000, 0, 0, 0, HUX_PIXELFORMAT_BGR24 },
-        { 32, 0, 0, 0, 0xFF000000, HUX_PIXELFORMAT_RGB888 },
-        { 8, 0, 0x1C, 0x3, 0, HUX_PIXELFORMAT_INDEX8 },
-        { 12, 0, 5, 6, 7, HUX_PIXELFORMAT_RGB444 },
-        { 16, 0, 1, 2, 3, HUX_PIXELFORMAT_RGB565 },
-        { 16, 0x3F, 0x7C0, 0xF800, 0, HUX_PIXELFORMAT_RGB565 },
-        { 1, 1, 2, 3, 4, HUX_PIXELFORMAT_INDEX1MSB },
-        { 4, 1, 2, 3, 4, HUX_PIXELFORMAT_INDEX4MSB },
-        { 16, 1, 2, 3, 4, HUX_PIXELFORMAT_UNKNOWN },
-        { 8, 0xE0, 0x1C, 0x3, 0x1, HUX_PIXELFORMAT_UNKNOWN },
-        { 32, 0xFF0000, 0xFF00, 0xFF, 0xFF, HUX_PIXELFORMAT_UNKNOWN },
-        { -1, 0, 0, 0, 0, HUX_PIXELFORMAT_UNKNOWN },
-        { 2, 0, 0, 0, 0, HUX_PIXELFORMAT_UNKNOWN },
+        {15, 0x7C00, 0x3E0, 0x1F, 0x8000, HUX_PIXELFORMAT_ARGB1555},
+        {15, 0, 0, 0, 0, HUX_PIXELFORMAT_RGB555},
+        {24, 0, 0x12, 0x34, 0x56, HUX_PIXELFORMAT_BGR24},
+        {24, 0xFF0000, 0, 0, 0, HUX_PIXELFORMAT_BGR24},
+        {32, 0, 0, 0, 0xFF000000, HUX_PIXELFORMAT_RGB888},
+        {8, 0, 0x1C, 0x3, 0, HUX_PIXELFORMAT_INDEX8},
+        {12, 0, 5, 6, 7, HUX_PIXELFORMAT_RGB444},
+        {16, 0, 1, 2, 3, HUX_PIXELFORMAT_RGB565},
+        {16, 0x3F, 0x7C0, 0xF800, 0, HUX_PIXELFORMAT_RGB565},
+        {1, 1, 2, 3, 4, HUX_PIXELFORMAT_INDEX1MSB},
+        {4, 1, 2, 3, 4, HUX_PIXELFORMAT_INDEX4MSB},
+        {16, 1, 2, 3, 4, HUX_PIXELFORMAT_UNKNOWN},
+        {8, 0xE0, 0x1C, 0x3, 0x1, HUX_PIXELFORMAT_UNKNOWN},
+        {32, 0xFF0000, 0xFF00, 0xFF, 0xFF, HUX_PIXELFORMAT_UNKNOWN},
+        {-1, 0, 0, 0, 0, HUX_PIXELFORMAT_UNKNOWN},
+        {2, 0, 0, 0, 0, HUX_PIXELFORMAT_UNKNOWN},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HUX_MasksToPixelFormatEnum(c.bpp, c.r, c.g, c.b, c.a), c.expected)
@@ -159,17 +161,17 @@ TEST(PixelFormats, ShiftsAndLosses)
         uint32_t code;
         uint8_t loss[4], shift[4];
     } cases[] = {
-        { HUX_PIXELFORMAT_ARGB2101010, { 254, 254, 254, 6 }, { 20, 10, 0, 30 } },
-        { HUX_PIXELFORMAT_RGB565, { 3, 2, 3, 8 }, { 11, 5, 0, 0 } },
-        { HUX_PIXELFORMAT_RGBA5551, { 3, 3, 3, 7 }, { 11, 6, 1, 0 } },
-        { HUX_PIXELFORMAT_BGRA8888, { 0, 0, 0, 0 }, { 8, 16, 24, 0 } },
-        { HUX_PIXELFORMAT_INDEX8, { 8, 8, 8, 8 }, { 0, 0, 0, 0 } },
+        {HUX_PIXELFORMAT_ARGB2101010, {254, 254, 254, 6}, {20, 10, 0, 30}},
+        {HUX_PIXELFORMAT_RGB565, {3, 2, 3, 8}, {11, 5, 0, 0}},
+        {HUX_PIXELFORMAT_RGBA5551, {3, 3, 3, 7}, {11, 6, 1, 0}},
+        {HUX_PIXELFORMAT_BGRA8888, {0, 0, 0, 0}, {8, 16, 24, 0}},
+        {HUX_PIXELFORMAT_INDEX8, {8, 8, 8, 8}, {0, 0, 0, 0}},
     };
     for (const auto &c : cases) {
         HUX_PixelFormat f;
         ASSERT_EQ(HUX_InitFormat(&f, c.code), 0);
-        const uint8_t loss[4] = { f.Rloss, f.Gloss, f.Bloss, f.Aloss };
-        const uint8_t shift[4] = { f.Rshift, f.Gshift, f.Bshift, f.Ashift };
+        const uint8_t loss[4] = {f.Rloss, f.Gloss, f.Bloss, f.Aloss};
+        const uint8_t shift[4] = {f.Rshift, f.Gshift, f.Bshift, f.Ashift};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(loss[i], c.loss[i]) << HUX_GetPixelFormatName(c.code) << " channel " << i;
             EXPECT_EQ(shift[i], c.shift[i]) << HUX_GetPixelFormatName(c.code) << " channel " << i;
@@ -215,7 +217,7 @@ TEST(PixelFormats, CacheSharesNonIndexedRecords)
 
 TEST(PixelFormats, AllocAndFreeErrors)
 {
-    const uint32_t bad[] = { HUX_PIXELFORMAT_YUY2, HUX_DEFINE_PIXELFORMAT(HUX_PIXELTYPE_PACKED16, 1, 0, 16, 2) };
+    const uint32_t bad[] = {HUX_PIXELFORMAT_YUY2, HUX_DEFINE_PIXELFORMAT(HUX_PIXELTYPE_PACKED16, 1, 0, 16, 2)};
     for (uint32_t code : bad) {
         for (int twice = 0; twice < 2; ++twice) {  // a failure is not cached
             HUX_ClearError();
@@ -230,7 +232,7 @@ TEST(PixelFormats, AllocAndFreeErrors)
 
 TEST(PixelFormats, CacheUnderConcurrentUse)
 {
-    const uint32_t codes[] = { HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_ABGR8888, HUX_PIXELFORMAT_BGR24 };
+    const uint32_t codes[] = {HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_ABGR8888, HUX_PIXELFORMAT_BGR24};
     HUX_PixelFormat *held[3];
     for (int i = 0; i < 3; ++i) held[i] = HUX_AllocFormat(codes[i]);
 
@@ -308,7 +310,8 @@ TEST(ColourMapping, PixelRoundTripsInEveryFormat)
         const uint32_t used = f->Rmask | f->Gmask | f->Bmask | f->Amask;
         const uint32_t count = f->BytesPerPixel <= 2 ? (1u << (8 * f->BytesPerPixel)) : 100000;
         for (uint32_t n = 0; n < count; ++n) {
-            const uint32_t pixel = f->BytesPerPixel <= 2 ? n : (uint32_t)rng() & (f->BytesPerPixel == 3 ? 0xFFFFFF : ~0u);
+            const uint32_t pixel =
+                f->BytesPerPixel <= 2 ? n : (uint32_t)rng() & (f->BytesPerPixel == 3 ? 0xFFFFFF : ~0u);
             uint8_t r, g, b, a;
             HUX_GetRGBA(pixel, f, &r, &g, &b, &a);
             const uint32_t back = HUX_MapRGBA(f, r, g, b, a);
@@ -343,7 +346,7 @@ TEST(ColourMapping, IndexedFormatsUseThePalette)
 {
     HUX_PixelFormat *f = HUX_AllocFormat(HUX_PIXELFORMAT_INDEX4MSB);
     HUX_Palette *pal = HUX_AllocPalette(4);
-    const HUX_Color colors[4] = { { 0, 0, 0, 255 }, { 255, 0, 0, 255 }, { 0, 255, 0, 128 }, { 10, 10, 10, 255 } };
+    const HUX_Color colors[4] = {{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 128}, {10, 10, 10, 255}};
     HUX_SetPaletteColors(pal, colors, 0, 4);
     ASSERT_EQ(HUX_SetPixelFormatPalette(f, pal), 0);
     EXPECT_EQ(pal->refcount, 2);
@@ -417,7 +420,7 @@ TEST(Palettes, VersionsAndRanges)
 {
     HUX_Palette *pal = HUX_AllocPalette(16);
     HUX_Color red[10];
-    for (HUX_Color &c : red) c = { 255, 0, 0, 255 };
+    for (HUX_Color &c : red) c = {255, 0, 0, 255};
 
     EXPECT_EQ(HUX_SetPaletteColors(pal, red, 0, 2), 0);
     EXPECT_EQ(pal->version, 2u);
@@ -457,7 +460,8 @@ TEST(Palettes, AttachingToFormats)
     HUX_Palette *two = HUX_AllocPalette(2);
     HUX_Palette *three = HUX_AllocPalette(3);
 
-    EXPECT_FAILS_WITH(HUX_SetPixelFormatPalette(NULL, two), "Parameter 'HUX_SetPixelFormatPalette(): format' is invalid");
+    EXPECT_FAILS_WITH(HUX_SetPixelFormatPalette(NULL, two),
+                      "Parameter 'HUX_SetPixelFormatPalette(): format' is invalid");
     EXPECT_FAILS_WITH(HUX_SetPixelFormatPalette(f, three),
                       "HUX_SetPixelFormatPalette() passed a palette that doesn't match the format");
     EXPECT_EQ(f->palette, nullptr);
@@ -490,18 +494,24 @@ HUX_Palette *PaletteOf(std::initializer_list<HUX_Color> colors)
 
 TEST(Palettes, NearestColour)
 {
-    HUX_Palette *pal = PaletteOf({ { 0, 0, 0, 255 }, { 9, 9, 9, 255 }, { 100, 0, 0, 255 }, { 50, 50, 50, 255 },
-                                   { 200, 200, 200, 255 }, { 1, 1, 1, 255 }, { 7, 7, 7, 255 }, { 50, 50, 50, 255 } });
+    HUX_Palette *pal = PaletteOf({{0, 0, 0, 255},
+                                  {9, 9, 9, 255},
+                                  {100, 0, 0, 255},
+                                  {50, 50, 50, 255},
+                                  {200, 200, 200, 255},
+                                  {1, 1, 1, 255},
+                                  {7, 7, 7, 255},
+                                  {50, 50, 50, 255}});
     EXPECT_EQ(HUX_FindColor(pal, 50, 50, 50, 255), 3);  // first of two equal entries
     EXPECT_EQ(HUX_FindColor(pal, 8, 8, 8, 255), 1);     // ties go to the earlier index (1 and 6 both 3 away)
     EXPECT_EQ(HUX_FindColor(pal, 90, 0, 0, 255), 2);
-    EXPECT_EQ(HUX_FindColor(pal, 0, 0, 0, 0), 0);       // alpha counts as a channel
+    EXPECT_EQ(HUX_FindColor(pal, 0, 0, 0, 0), 0);  // alpha counts as a channel
     HUX_FreePalette(pal);
 
     // Indices are cut to 8 bits.
     HUX_Palette *big = HUX_AllocPalette(300);
-    for (int i = 0; i < 300; ++i) big->colors[i] = { 0, 0, 0, 255 };
-    big->colors[260] = { 200, 10, 10, 255 };
+    for (int i = 0; i < 300; ++i) big->colors[i] = {0, 0, 0, 255};
+    big->colors[260] = {200, 10, 10, 255};
     EXPECT_EQ(HUX_FindColor(big, 200, 10, 10, 255), 4);
     HUX_FreePalette(big);
 }
@@ -513,8 +523,11 @@ TEST(Palettes, DitherPaletteAndAlphaDetection)
     const struct {
         int index;
         HUX_Color c;
-    } cases[] = { { 0x6D, { 109, 109, 85, 255 } }, { 0x1C, { 0, 255, 0, 255 } }, { 0xE0, { 255, 0, 0, 255 } },
-                  { 0x00, { 0, 0, 0, 255 } },      { 0xFF, { 255, 255, 255, 255 } } };
+    } cases[] = {{0x6D, {109, 109, 85, 255}},
+                 {0x1C, {0, 255, 0, 255}},
+                 {0xE0, {255, 0, 0, 255}},
+                 {0x00, {0, 0, 0, 255}},
+                 {0xFF, {255, 255, 255, 255}}};
     for (const auto &c : cases) {
         EXPECT_EQ(colors[c.index].r, c.c.r) << c.index;
         EXPECT_EQ(colors[c.index].g, c.c.g) << c.index;
@@ -530,10 +543,10 @@ TEST(Palettes, DitherPaletteAndAlphaDetection)
         std::initializer_list<HUX_Color> colors;
         HUX_bool opaque, alpha;
     } palettes[] = {
-        { { { 1, 2, 3, 255 }, { 4, 5, 6, 255 } }, 1, 1 },
-        { { { 1, 2, 3, 0 }, { 4, 5, 6, 0 } }, 1, 0 },
-        { { { 1, 2, 3, 0 }, { 4, 5, 6, 255 } }, 0, 1 },
-        { { { 1, 2, 3, 128 } }, 0, 1 },
+        {{{1, 2, 3, 255}, {4, 5, 6, 255}}, 1, 1},
+        {{{1, 2, 3, 0}, {4, 5, 6, 0}}, 1, 0},
+        {{{1, 2, 3, 0}, {4, 5, 6, 255}}, 0, 1},
+        {{{1, 2, 3, 128}}, 0, 1},
     };
     for (const auto &p : palettes) {
         HUX_Palette *pal = PaletteOf(p.colors);
@@ -549,14 +562,14 @@ TEST(Palettes, TranslationTables)
 {
     HUX_Palette *small = HUX_AllocPalette(16);
     HUX_Palette *large = HUX_AllocPalette(256);
-    for (int i = 0; i < 256; ++i) large->colors[i] = { (uint8_t)i, (uint8_t)(255 - i), 0, 255 };
+    for (int i = 0; i < 256; ++i) large->colors[i] = {(uint8_t)i, (uint8_t)(255 - i), 0, 255};
     HUX_SetPaletteColors(small, large->colors, 0, 16);
 
     int identical = -1;
     EXPECT_EQ(Map1to1(small, large, &identical), nullptr);
     EXPECT_EQ(identical, 1);
 
-    large->colors[3] = { 1, 1, 1, 255 };
+    large->colors[3] = {1, 1, 1, 255};
     uint8_t *table = Map1to1(small, large, &identical);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(identical, 0);
@@ -566,7 +579,7 @@ TEST(Palettes, TranslationTables)
 
     // Palette onto packed pixels, with modulation.
     HUX_PixelFormat *src = HUX_AllocFormat(HUX_PIXELFORMAT_INDEX8);
-    HUX_Palette *two = PaletteOf({ { 255, 128, 0, 255 }, { 10, 20, 30, 40 } });
+    HUX_Palette *two = PaletteOf({{255, 128, 0, 255}, {10, 20, 30, 40}});
     HUX_SetPixelFormatPalette(src, two);
     HUX_PixelFormat *argb = HUX_AllocFormat(HUX_PIXELFORMAT_ARGB8888);
     table = Map1toN(src, 255, 255, 255, 255, argb);
@@ -608,13 +621,13 @@ TEST(Palettes, TranslationTables)
     EXPECT_EQ(identical, 0);
     HUX_free(table);
 
-    for (HUX_PixelFormat *f : { src, argb, rgb565, bgr24, dst8 }) HUX_FreeFormat(f);
-    for (HUX_Palette *p : { small, large, two, dither }) HUX_FreePalette(p);
+    for (HUX_PixelFormat *f : {src, argb, rgb565, bgr24, dst8}) HUX_FreeFormat(f);
+    for (HUX_Palette *p : {small, large, two, dither}) HUX_FreePalette(p);
 }
 
 TEST(Palettes, ExpansionTables)
 {
-    const uint8_t loss3[] = { 0, 8, 16, 24, 32, 41, 49, 57 };
+    const uint8_t loss3[] = {0, 8, 16, 24, 32, 41, 49, 57};
     for (int v = 0; v < 8; ++v) EXPECT_EQ(HUX_expand_byte[3][v], loss3[v]);
     for (int loss = 0; loss < 8; ++loss) {
         const int top = (1 << (8 - loss)) - 1;
@@ -660,11 +673,11 @@ TEST(Pitch, ByFormatAndWidth)
         uint32_t code;
         size_t width, minimal, rounded;
     } cases[] = {
-        { HUX_PIXELFORMAT_RGB24, 5, 15, 16 },     { HUX_PIXELFORMAT_INDEX1MSB, 9, 2, 4 },
-        { HUX_PIXELFORMAT_INDEX4LSB, 3, 2, 4 },   { HUX_PIXELFORMAT_ARGB8888, 3, 12, 12 },
-        { HUX_PIXELFORMAT_RGB565, 3, 6, 8 },      { HUX_PIXELFORMAT_YUY2, 3, 6, 8 },
-        { HUX_PIXELFORMAT_NV12, 5, 5, 8 },        { 0, 7, 0, 0 },
-        { HUX_PIXELFORMAT_INDEX8, 0, 0, 0 },
+        {HUX_PIXELFORMAT_RGB24, 5, 15, 16},   {HUX_PIXELFORMAT_INDEX1MSB, 9, 2, 4},
+        {HUX_PIXELFORMAT_INDEX4LSB, 3, 2, 4}, {HUX_PIXELFORMAT_ARGB8888, 3, 12, 12},
+        {HUX_PIXELFORMAT_RGB565, 3, 6, 8},    {HUX_PIXELFORMAT_YUY2, 3, 6, 8},
+        {HUX_PIXELFORMAT_NV12, 5, 5, 8},      {0, 7, 0, 0},
+        {HUX_PIXELFORMAT_INDEX8, 0, 0, 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HUX_CalculatePitch(c.code, c.width, HUX_TRUE), c.minimal) << HUX_GetPixelFormatName(c.code);

@@ -21,7 +21,8 @@ SurfacePtr Image(int w, int h, const std::vector<uint32_t> &px, uint32_t format 
 std::vector<uint32_t> Pixels(HUX_Surface *s)
 {
     std::vector<uint32_t> out((size_t)s->w * s->h);
-    for (int y = 0; y < s->h; ++y) memcpy(&out[(size_t)y * s->w], (uint8_t *)s->pixels + y * s->pitch, (size_t)s->w * 4);
+    for (int y = 0; y < s->h; ++y)
+        memcpy(&out[(size_t)y * s->w], (uint8_t *)s->pixels + y * s->pitch, (size_t)s->w * 4);
     return out;
 }
 
@@ -40,12 +41,14 @@ TEST(Stretch, HandWorkedRows)
         std::vector<uint32_t> nearest, linear;
     } cases[] = {
         // 0 and 128 in every channel, to 4 pixels.
-        { { 0x00000000, 0x80808080 }, 4, { 0, 0, 0x80808080, 0x80808080 }, { 0, 0x20202020, 0x60606060, 0x80808080 } },
+        {{0x00000000, 0x80808080}, 4, {0, 0, 0x80808080, 0x80808080}, {0, 0x20202020, 0x60606060, 0x80808080}},
         // Halving 0, 64, 128, 192: nearest takes columns 1 and 3.
-        { { 0x00000000, 0x40404040, 0x80808080, 0xC0C0C0C0 }, 2, { 0x40404040, 0xC0C0C0C0 }, { 0x20202020, 0xA0A0A0A0 } },
+        {{0x00000000, 0x40404040, 0x80808080, 0xC0C0C0C0}, 2, {0x40404040, 0xC0C0C0C0}, {0x20202020, 0xA0A0A0A0}},
         // Channels are independent bytes.
-        { { 0x00FF0010, 0xFF00FF30 }, 4, { 0x00FF0010, 0x00FF0010, 0xFF00FF30, 0xFF00FF30 },
-          { 0x00FF0010, 0x3FBF3F18, 0xBF3FBF28, 0xFF00FF30 } },
+        {{0x00FF0010, 0xFF00FF30},
+         4,
+         {0x00FF0010, 0x00FF0010, 0xFF00FF30, 0xFF00FF30},
+         {0x00FF0010, 0x3FBF3F18, 0xBF3FBF28, 0xFF00FF30}},
     };
     for (int path : kPaths) {
         SimdChoice choice(path);
@@ -63,12 +66,12 @@ TEST(Stretch, HandWorkedRows)
 TEST(Stretch, HandWorkedSquare)
 {
     // 2 x 2 to 4 x 4: corners copy, the inner ring mixes.
-    const std::vector<uint32_t> src = { 0x00, 0x80, 0x40, 0xC0 };  // low channel only
+    const std::vector<uint32_t> src = {0x00, 0x80, 0x40, 0xC0};  // low channel only
     SurfacePtr s = Image(2, 2, src);
     SurfacePtr d = MakeSurface(4, 4, HUX_PIXELFORMAT_ARGB8888);
     // Row weights 0 (pad), 32, 96, 0 (pad); columns likewise.
-    const std::vector<uint32_t> linear = { 0x00, 0x20, 0x60, 0x80, 0x10, 0x30, 0x70, 0x90,
-                                           0x30, 0x50, 0x90, 0xB0, 0x40, 0x60, 0xA0, 0xC0 };
+    const std::vector<uint32_t> linear = {0x00, 0x20, 0x60, 0x80, 0x10, 0x30, 0x70, 0x90,
+                                          0x30, 0x50, 0x90, 0xB0, 0x40, 0x60, 0xA0, 0xC0};
     for (int path : kPaths) {
         SimdChoice choice(path);
         ASSERT_EQ(HUX_SoftStretchLinear(s.get(), NULL, d.get(), NULL), 0);
@@ -84,8 +87,8 @@ TEST(Stretch, ScalerSetUp)
         uint32_t step;
         int left, right;
     } cases[] = {
-        { 2, 4, -16384, 32768, 1, 1 },  { 4, 2, 32768, 131072, 0, 0 }, { 100, 100, 0, 65536, 0, 1 },
-        { 1, 5, -26214, 13107, 2, 3 },  { 3, 1, 65536, 196608, 0, 0 }, { 1, 1, 0, 65536, 0, 1 },
+        {2, 4, -16384, 32768, 1, 1}, {4, 2, 32768, 131072, 0, 0}, {100, 100, 0, 65536, 0, 1},
+        {1, 5, -26214, 13107, 2, 3}, {3, 1, 65536, 196608, 0, 0}, {1, 1, 0, 65536, 0, 1},
     };
     for (const auto &c : cases) {
         int64_t start;
@@ -107,20 +110,20 @@ void NearestModel(const uint8_t *src, int sw, int sh, int spitch, uint8_t *dst, 
     for (int y = 0; y < dh; ++y, posy += incy) {
         uint32_t posx = incx / 2;
         for (int x = 0; x < dw; ++x, posx += incx) {
-            memcpy(dst + (size_t)y * dpitch + (size_t)x * bpp, src + (size_t)(posy >> 16) * spitch + (size_t)(posx >> 16) * bpp,
-                   (size_t)bpp);
+            memcpy(dst + (size_t)y * dpitch + (size_t)x * bpp,
+                   src + (size_t)(posy >> 16) * spitch + (size_t)(posx >> 16) * bpp, (size_t)bpp);
         }
     }
 }
 
 TEST(Stretch, NearestMatchesTheRuleForEveryPixelSize)
 {
-    const uint32_t formats[] = { HUX_PIXELFORMAT_INDEX8, HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_BGR24,
-                                 HUX_PIXELFORMAT_ARGB8888 };
+    const uint32_t formats[] = {HUX_PIXELFORMAT_INDEX8, HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_BGR24,
+                                HUX_PIXELFORMAT_ARGB8888};
     const struct {
         int sw, sh, dw, dh;
-    } sizes[] = { { 5, 4, 13, 11 }, { 13, 11, 5, 4 }, { 7, 7, 7, 7 }, { 1, 1, 9, 3 }, { 640, 3, 1920, 9 },
-                  { 1920, 9, 640, 3 }, { 3, 17, 40, 2 } };
+    } sizes[] = {{5, 4, 13, 11},    {13, 11, 5, 4},    {7, 7, 7, 7},  {1, 1, 9, 3},
+                 {640, 3, 1920, 9}, {1920, 9, 640, 3}, {3, 17, 40, 2}};
     for (uint32_t format : formats) {
         for (const auto &z : sizes) {
             SurfacePtr src = MakeSurface(z.sw, z.sh, format);
@@ -129,7 +132,8 @@ TEST(Stretch, NearestMatchesTheRuleForEveryPixelSize)
             Randomise(src.get(), z.sw * 31 + z.dh);
             const int bpp = src->format->BytesPerPixel;
             ASSERT_EQ(HUX_SoftStretch(src.get(), NULL, dst.get(), NULL), 0) << HUX_GetError();
-            NearestModel((uint8_t *)src->pixels, z.sw, z.sh, src->pitch, (uint8_t *)model->pixels, z.dw, z.dh, model->pitch, bpp);
+            NearestModel((uint8_t *)src->pixels, z.sw, z.sh, src->pitch, (uint8_t *)model->pixels, z.dw, z.dh,
+                         model->pitch, bpp);
             for (int y = 0; y < z.dh; ++y) {
                 ASSERT_EQ(memcmp((uint8_t *)dst->pixels + y * dst->pitch, (uint8_t *)model->pixels + y * model->pitch,
                                  (size_t)z.dw * bpp),
@@ -156,11 +160,11 @@ std::vector<Tap> Taps(int src_n, int dst_n)
     std::vector<Tap> taps;
     for (int i = 0; i < dst_n; ++i, pos += step) {
         if (pos < 0) {
-            taps.push_back({ 0, 1, 0, -1 });
+            taps.push_back({0, 1, 0, -1});
         } else if ((pos >> 16) >= src_n - 1) {
-            taps.push_back({ src_n - 2, src_n - 1, 128, 1 });
+            taps.push_back({src_n - 2, src_n - 1, 128, 1});
         } else {
-            taps.push_back({ (int)(pos >> 16), (int)(pos >> 16) + 1, (int)((pos >> 9) & 127), 0 });
+            taps.push_back({(int)(pos >> 16), (int)(pos >> 16) + 1, (int)((pos >> 9) & 127), 0});
         }
     }
     return taps;
@@ -178,7 +182,7 @@ void LinearModel(HUX_Surface *src, HUX_Surface *dst, bool sse)
         Tap r = rows[y];
         if (r.pad) {  // padding rows read one row twice
             const int row = r.pad < 0 ? 0 : src->h - 1;
-            r = { row, row, 0, 0 };
+            r = {row, row, 0, 0};
         }
         const int fh = r.f, gh = 128 - fh;
         for (int x = 0; x < dst->w; ++x) {
@@ -202,8 +206,8 @@ TEST(Stretch, LinearMatchesTheRuleOnBothPaths)
 {
     const struct {
         int sw, sh, dw, dh;
-    } sizes[] = { { 5, 4, 13, 11 }, { 13, 11, 5, 4 }, { 2, 2, 3, 7 }, { 64, 36, 192, 108 }, { 192, 108, 64, 36 },
-                  { 7, 9, 8, 9 }, { 300, 2, 301, 5 } };
+    } sizes[] = {{5, 4, 13, 11},     {13, 11, 5, 4}, {2, 2, 3, 7},    {64, 36, 192, 108},
+                 {192, 108, 64, 36}, {7, 9, 8, 9},   {300, 2, 301, 5}};
     for (const auto &z : sizes) {
         SurfacePtr src = MakeSurface(z.sw, z.sh, HUX_PIXELFORMAT_RGBA8888);
         Randomise(src.get(), z.sw + z.dw * 7);
@@ -235,20 +239,22 @@ TEST(Stretch, SameSizeCopiesExactly)
 {
     for (int path : kPaths) {
         SimdChoice choice(path);
-        for (uint32_t format : { HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB24, HUX_PIXELFORMAT_RGB565 }) {
+        for (uint32_t format : {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB24, HUX_PIXELFORMAT_RGB565}) {
             SurfacePtr src = MakeSurface(33, 17, format);
             SurfacePtr dst = MakeSurface(33, 17, format);
             Randomise(src.get(), 5);
             const size_t row = (size_t)33 * src->format->BytesPerPixel;
             ASSERT_EQ(HUX_SoftStretch(src.get(), NULL, dst.get(), NULL), 0);
             for (int y = 0; y < 17; ++y) {
-                ASSERT_EQ(memcmp((uint8_t *)src->pixels + y * src->pitch, (uint8_t *)dst->pixels + y * dst->pitch, row), 0);
+                ASSERT_EQ(memcmp((uint8_t *)src->pixels + y * src->pitch, (uint8_t *)dst->pixels + y * dst->pitch, row),
+                          0);
             }
             if (src->format->BytesPerPixel != 4) continue;
             HUX_FillRect(dst.get(), NULL, 0);
             ASSERT_EQ(HUX_SoftStretchLinear(src.get(), NULL, dst.get(), NULL), 0);
             for (int y = 0; y < 17; ++y) {
-                ASSERT_EQ(memcmp((uint8_t *)src->pixels + y * src->pitch, (uint8_t *)dst->pixels + y * dst->pitch, row), 0)
+                ASSERT_EQ(memcmp((uint8_t *)src->pixels + y * src->pitch, (uint8_t *)dst->pixels + y * dst->pitch, row),
+                          0)
                     << PathName(path) << " row " << y;
             }
         }
@@ -262,7 +268,7 @@ TEST(Stretch, RectanglesInsideLargerSurfaces)
         SurfacePtr src = MakeSurface(6, 5, HUX_PIXELFORMAT_ARGB8888);
         SurfacePtr dst = MakeSurface(9, 8, HUX_PIXELFORMAT_ARGB8888);
         Randomise(src.get(), 9);
-        const HUX_Rect sr = { 1, 1, 3, 2 }, dr = { 2, 3, 6, 4 };
+        const HUX_Rect sr = {1, 1, 3, 2}, dr = {2, 3, 6, 4};
         for (int linear = 0; linear < 2; ++linear) {
             HUX_FillRect(dst.get(), NULL, 0x5A5A5A5A);
             ASSERT_EQ(linear ? HUX_SoftStretchLinear(src.get(), &sr, dst.get(), &dr)
@@ -271,7 +277,9 @@ TEST(Stretch, RectanglesInsideLargerSurfaces)
             // Against the same stretch between surfaces of exactly the rectangles.
             SurfacePtr part = MakeSurface(3, 2, HUX_PIXELFORMAT_ARGB8888);
             SurfacePtr out = MakeSurface(6, 4, HUX_PIXELFORMAT_ARGB8888);
-            for (int y = 0; y < 2; ++y) memcpy((uint8_t *)part->pixels + y * part->pitch, (uint8_t *)src->pixels + (y + 1) * src->pitch + 4, 12);
+            for (int y = 0; y < 2; ++y)
+                memcpy((uint8_t *)part->pixels + y * part->pitch, (uint8_t *)src->pixels + (y + 1) * src->pitch + 4,
+                       12);
             ASSERT_EQ(linear ? HUX_SoftStretchLinear(part.get(), NULL, out.get(), NULL)
                              : HUX_SoftStretch(part.get(), NULL, out.get(), NULL),
                       0);
@@ -293,16 +301,17 @@ TEST(Stretch, ThinSourcesReadOnlyThemselves)
     // before inaccessible memory: a read outside them faults.
     const struct {
         int sw, sh, dw, dh;
-    } sizes[] = { { 1, 1, 5, 5 }, { 1, 6, 7, 12 }, { 6, 1, 12, 7 }, { 1, 40, 1, 13 }, { 2, 2, 9, 9 }, { 17, 3, 100, 1 },
-                  { 5, 5, 2, 2 } };
+    } sizes[] = {{1, 1, 5, 5}, {1, 6, 7, 12},   {6, 1, 12, 7}, {1, 40, 1, 13},
+                 {2, 2, 9, 9}, {17, 3, 100, 1}, {5, 5, 2, 2}};
     for (int path : kPaths) {
         SimdChoice choice(path);
         for (const auto &z : sizes) {
             const int pitch = z.sw * 4;
             GuardedBuffer buffer((size_t)pitch * z.sh);
-            for (uint8_t *at : { buffer.AtStart(), buffer.AtEnd() }) {
+            for (uint8_t *at : {buffer.AtStart(), buffer.AtEnd()}) {
                 for (int i = 0; i < pitch * z.sh; ++i) at[i] = (uint8_t)(i * 13);
-                HUX_Surface *src = HUX_CreateRGBSurfaceWithFormatFrom(at, z.sw, z.sh, 0, pitch, HUX_PIXELFORMAT_ARGB8888);
+                HUX_Surface *src =
+                    HUX_CreateRGBSurfaceWithFormatFrom(at, z.sw, z.sh, 0, pitch, HUX_PIXELFORMAT_ARGB8888);
                 SurfacePtr dst = MakeSurface(z.dw, z.dh, HUX_PIXELFORMAT_ARGB8888);
                 ASSERT_EQ(HUX_SoftStretchLinear(src, NULL, dst.get(), NULL), 0);
                 ASSERT_EQ(HUX_SoftStretch(src, NULL, dst.get(), NULL), 0);
@@ -318,15 +327,16 @@ TEST(Stretch, ThinSourcesReadOnlyThemselves)
     }
 
     // A column: every destination pixel of a row is that row's vertical mix.
-    SurfacePtr column = Image(1, 2, { 0x00000000, 0x80808080 });
+    SurfacePtr column = Image(1, 2, {0x00000000, 0x80808080});
     SurfacePtr wide = MakeSurface(3, 4, HUX_PIXELFORMAT_ARGB8888);
     for (int path : kPaths) {
         SimdChoice choice(path);
         ASSERT_EQ(HUX_SoftStretchLinear(column.get(), NULL, wide.get(), NULL), 0);
         const std::vector<uint32_t> got = Pixels(wide.get());
-        const uint32_t rows[] = { 0, 0x20202020, 0x60606060, 0x80808080 };
+        const uint32_t rows[] = {0, 0x20202020, 0x60606060, 0x80808080};
         for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 3; ++x) EXPECT_EQ(got[(size_t)y * 3 + x], rows[y]) << PathName(path) << " " << x << "," << y;
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(got[(size_t)y * 3 + x], rows[y]) << PathName(path) << " " << x << "," << y;
         }
     }
 }
@@ -381,28 +391,29 @@ TEST(Stretch, Errors)
     SurfacePtr c = MakeSurface(8, 8, HUX_PIXELFORMAT_RGBA8888);
     EXPECT_FAILS_WITH(HUX_SoftStretch(a.get(), NULL, b.get(), NULL), "Only works with same format surfaces");
     EXPECT_FAILS_WITH(HUX_SoftStretchLinear(a.get(), NULL, b.get(), NULL), "Only works with same format surfaces");
-    for (uint32_t format : { HUX_PIXELFORMAT_RGB24, HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_ARGB2101010, HUX_PIXELFORMAT_INDEX8 }) {
+    for (uint32_t format :
+         {HUX_PIXELFORMAT_RGB24, HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_ARGB2101010, HUX_PIXELFORMAT_INDEX8}) {
         SurfacePtr s = MakeSurface(4, 4, format), d = MakeSurface(4, 4, format);
         EXPECT_FAILS_WITH(HUX_SoftStretchLinear(s.get(), NULL, d.get(), NULL), "Wrong format");
     }
-    for (uint32_t format : { HUX_PIXELFORMAT_INDEX1MSB, HUX_PIXELFORMAT_INDEX4LSB }) {
+    for (uint32_t format : {HUX_PIXELFORMAT_INDEX1MSB, HUX_PIXELFORMAT_INDEX4LSB}) {
         SurfacePtr s = MakeSurface(4, 4, format), d = MakeSurface(8, 8, format);
         EXPECT_FAILS_WITH(HUX_SoftStretch(s.get(), NULL, d.get(), NULL), "Wrong format");
     }
 
-    const HUX_Rect bad_src[] = { { -1, 0, 2, 2 }, { 0, -1, 2, 2 }, { 7, 0, 2, 2 }, { 0, 7, 2, 2 }, { 0, 0, 9, 1 },
-                                 { 0x7FFFFFFF, 0, 0x7FFFFFFF, 1 } };
+    const HUX_Rect bad_src[] = {{-1, 0, 2, 2}, {0, -1, 2, 2}, {7, 0, 2, 2},
+                                {0, 7, 2, 2},  {0, 0, 9, 1},  {0x7FFFFFFF, 0, 0x7FFFFFFF, 1}};
     for (const HUX_Rect &r : bad_src) {
         EXPECT_FAILS_WITH(HUX_SoftStretch(a.get(), &r, c.get(), NULL), "Invalid source blit rectangle");
         EXPECT_FAILS_WITH(HUX_SoftStretch(a.get(), NULL, c.get(), &r), "Invalid destination blit rectangle");
     }
     // Nothing to sample from an empty source rectangle.
-    const HUX_Rect empty = { 3, 3, 0, 2 }, flat = { 8, 0, 0, 8 };
+    const HUX_Rect empty = {3, 3, 0, 2}, flat = {8, 0, 0, 8};
     EXPECT_FAILS_WITH(HUX_SoftStretch(a.get(), &empty, c.get(), NULL), "Invalid source blit rectangle");
     EXPECT_FAILS_WITH(HUX_SoftStretchLinear(a.get(), &flat, c.get(), NULL), "Invalid source blit rectangle");
 
     // An empty destination rectangle draws nothing and succeeds.
-    const HUX_Rect nothing = { 2, 2, 0, 4 };
+    const HUX_Rect nothing = {2, 2, 0, 4};
     HUX_ClearError();
     EXPECT_EQ(HUX_SoftStretch(a.get(), &empty, c.get(), &nothing), 0);
     EXPECT_EQ(HUX_SoftStretchLinear(a.get(), NULL, c.get(), &nothing), 0);
@@ -410,7 +421,7 @@ TEST(Stretch, Errors)
 
     // Sides above 65535, on surfaces without pixels: refused before any access.
     HUX_Surface *huge = HUX_CreateRGBSurfaceWithFormatFrom(NULL, 65536, 1, 0, 0, HUX_PIXELFORMAT_RGBA8888);
-    const HUX_Rect wide = { 0, 0, 65536, 1 };
+    const HUX_Rect wide = {0, 0, 65536, 1};
     EXPECT_FAILS_WITH(HUX_SoftStretch(huge, &wide, c.get(), NULL), "Size too large for scaling");
     EXPECT_FAILS_WITH(HUX_SoftStretch(c.get(), NULL, huge, &wide), "Size too large for scaling");
     HUX_FreeSurface(huge);

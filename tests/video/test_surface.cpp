@@ -24,10 +24,10 @@ bool Mapped(HUX_Surface *src)
 
 TEST(Surfaces, CreationInEveryFormat)
 {
-    const uint32_t codes[] = { HUX_PIXELFORMAT_INDEX1LSB, HUX_PIXELFORMAT_INDEX4MSB, HUX_PIXELFORMAT_INDEX8,
-                               HUX_PIXELFORMAT_RGB332,    HUX_PIXELFORMAT_RGB444,    HUX_PIXELFORMAT_ARGB1555,
-                               HUX_PIXELFORMAT_RGB565,    HUX_PIXELFORMAT_RGB24,     HUX_PIXELFORMAT_BGR24,
-                               HUX_PIXELFORMAT_RGB888,    HUX_PIXELFORMAT_ARGB8888,  HUX_PIXELFORMAT_ARGB2101010 };
+    const uint32_t codes[] = {HUX_PIXELFORMAT_INDEX1LSB, HUX_PIXELFORMAT_INDEX4MSB, HUX_PIXELFORMAT_INDEX8,
+                              HUX_PIXELFORMAT_RGB332,    HUX_PIXELFORMAT_RGB444,    HUX_PIXELFORMAT_ARGB1555,
+                              HUX_PIXELFORMAT_RGB565,    HUX_PIXELFORMAT_RGB24,     HUX_PIXELFORMAT_BGR24,
+                              HUX_PIXELFORMAT_RGB888,    HUX_PIXELFORMAT_ARGB8888,  HUX_PIXELFORMAT_ARGB2101010};
     for (uint32_t code : codes) {
         SCOPED_TRACE(HUX_GetPixelFormatName(code));
         SurfacePtr s = MakeSurface(7, 3, code);
@@ -41,7 +41,7 @@ TEST(Surfaces, CreationInEveryFormat)
         EXPECT_EQ(s->refcount, 1);
         EXPECT_EQ(s->locked, 0);
         EXPECT_EQ(s->userdata, nullptr);
-        const HUX_Rect whole = { 0, 0, 7, 3 };
+        const HUX_Rect whole = {0, 0, 7, 3};
         EXPECT_EQ(memcmp(&s->clip_rect, &whole, sizeof(whole)), 0);
         const std::vector<uint8_t> zeros((size_t)s->pitch * 3, 0);
         EXPECT_EQ(memcmp(s->pixels, zeros.data(), zeros.size()), 0);
@@ -61,7 +61,7 @@ TEST(Surfaces, SizesAndPalettes)
     SurfacePtr rgb24 = MakeSurface(3, 2, HUX_PIXELFORMAT_RGB24);
     EXPECT_EQ(rgb24->pitch, 12);
 
-    for (int w : { 0, 10 }) {
+    for (int w : {0, 10}) {
         SurfacePtr empty = MakeSurface(w, 0, HUX_PIXELFORMAT_RGB888);
         ASSERT_NE(empty, nullptr);
         EXPECT_EQ(empty->pixels, nullptr);
@@ -104,21 +104,29 @@ TEST(Surfaces, CreationErrors)
         std::function<HUX_Surface *()> call;
         const char *error;
     } cases[] = {
-        { [] { return HUX_CreateRGBSurfaceWithFormat(0, -1, 5, 32, HUX_PIXELFORMAT_RGB888); }, "Parameter 'width' is invalid" },
-        { [] { return HUX_CreateRGBSurfaceWithFormat(0, 5, -1, 32, HUX_PIXELFORMAT_RGB888); }, "Parameter 'height' is invalid" },
-        { [] { return HUX_CreateRGBSurface(0, -1, 5, 32, 0, 0, 0, 0); }, "Parameter 'width' is invalid" },
-        { [] { return HUX_CreateRGBSurface(0, 5, 5, 16, 1, 2, 3, 4); }, "Unknown pixel format" },
-        { [] { return HUX_CreateRGBSurfaceWithFormat(0, 5, 5, 0, HUX_PIXELFORMAT_YUY2); }, "Parameter 'format' is invalid" },
-        { [] { return HUX_CreateRGBSurfaceWithFormat(0, 0x20000000, 1, 0, HUX_PIXELFORMAT_ARGB8888); }, "Out of memory" },
-        { [&] { return HUX_CreateRGBSurfaceFrom(px, -1, 5, 32, 0, 0, 0, 0, 0); }, "Parameter 'width' is invalid" },
-        { [&] { return HUX_CreateRGBSurfaceFrom(px, 5, -1, 32, 0, 0, 0, 0, 0); }, "Parameter 'height' is invalid" },
-        { [&] { return HUX_CreateRGBSurfaceFrom(px, 5, 5, 17, 20, 0, 0, 0, 0); }, "Unknown pixel format" },
-        { [&] { return HUX_CreateRGBSurfaceFrom(px, 5, 5, 32, 19, 0, 0, 0, 0); }, "Parameter 'pitch' is invalid" },
-        { [&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 5, 5, 0, -4, HUX_PIXELFORMAT_RGB24); }, "Parameter 'pitch' is invalid" },
-        { [&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 5, 5, 0, 14, HUX_PIXELFORMAT_RGB24); }, "Parameter 'pitch' is invalid" },
-        { [&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 9, 5, 0, 1, HUX_PIXELFORMAT_INDEX1MSB); }, "Parameter 'pitch' is invalid" },
-        { [&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 5, 5, 0, 16, HUX_PIXELFORMAT_NV12); }, "Parameter 'format' is invalid" },
-        { [&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 0x7FFFFFFF, 1, 0, 0x7FFFFFFF, HUX_PIXELFORMAT_ARGB8888); }, "Parameter 'pitch' is invalid" },
+        {[] { return HUX_CreateRGBSurfaceWithFormat(0, -1, 5, 32, HUX_PIXELFORMAT_RGB888); },
+         "Parameter 'width' is invalid"},
+        {[] { return HUX_CreateRGBSurfaceWithFormat(0, 5, -1, 32, HUX_PIXELFORMAT_RGB888); },
+         "Parameter 'height' is invalid"},
+        {[] { return HUX_CreateRGBSurface(0, -1, 5, 32, 0, 0, 0, 0); }, "Parameter 'width' is invalid"},
+        {[] { return HUX_CreateRGBSurface(0, 5, 5, 16, 1, 2, 3, 4); }, "Unknown pixel format"},
+        {[] { return HUX_CreateRGBSurfaceWithFormat(0, 5, 5, 0, HUX_PIXELFORMAT_YUY2); },
+         "Parameter 'format' is invalid"},
+        {[] { return HUX_CreateRGBSurfaceWithFormat(0, 0x20000000, 1, 0, HUX_PIXELFORMAT_ARGB8888); }, "Out of memory"},
+        {[&] { return HUX_CreateRGBSurfaceFrom(px, -1, 5, 32, 0, 0, 0, 0, 0); }, "Parameter 'width' is invalid"},
+        {[&] { return HUX_CreateRGBSurfaceFrom(px, 5, -1, 32, 0, 0, 0, 0, 0); }, "Parameter 'height' is invalid"},
+        {[&] { return HUX_CreateRGBSurfaceFrom(px, 5, 5, 17, 20, 0, 0, 0, 0); }, "Unknown pixel format"},
+        {[&] { return HUX_CreateRGBSurfaceFrom(px, 5, 5, 32, 19, 0, 0, 0, 0); }, "Parameter 'pitch' is invalid"},
+        {[&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 5, 5, 0, -4, HUX_PIXELFORMAT_RGB24); },
+         "Parameter 'pitch' is invalid"},
+        {[&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 5, 5, 0, 14, HUX_PIXELFORMAT_RGB24); },
+         "Parameter 'pitch' is invalid"},
+        {[&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 9, 5, 0, 1, HUX_PIXELFORMAT_INDEX1MSB); },
+         "Parameter 'pitch' is invalid"},
+        {[&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 5, 5, 0, 16, HUX_PIXELFORMAT_NV12); },
+         "Parameter 'format' is invalid"},
+        {[&] { return HUX_CreateRGBSurfaceWithFormatFrom(px, 0x7FFFFFFF, 1, 0, 0x7FFFFFFF, HUX_PIXELFORMAT_ARGB8888); },
+         "Parameter 'pitch' is invalid"},
     };
     for (const auto &c : cases) {
         HUX_ClearError();
@@ -298,11 +306,11 @@ TEST(Surfaces, BlendModes)
     const struct {
         HUX_BlendMode mode;
         int bit;
-    } modes[] = { { HUX_BLENDMODE_NONE, 0 },
-                  { HUX_BLENDMODE_ADD, HUX_COPY_ADD },
-                  { HUX_BLENDMODE_MOD, HUX_COPY_MOD },
-                  { HUX_BLENDMODE_MUL, HUX_COPY_MUL },
-                  { HUX_BLENDMODE_BLEND, HUX_COPY_BLEND } };
+    } modes[] = {{HUX_BLENDMODE_NONE, 0},
+                 {HUX_BLENDMODE_ADD, HUX_COPY_ADD},
+                 {HUX_BLENDMODE_MOD, HUX_COPY_MOD},
+                 {HUX_BLENDMODE_MUL, HUX_COPY_MUL},
+                 {HUX_BLENDMODE_BLEND, HUX_COPY_BLEND}};
     for (const auto &m : modes) {
         EXPECT_EQ(HUX_SetSurfaceBlendMode(s.get(), m.mode), 0);
         EXPECT_EQ(s->map->info.flags & HUX_COPY_BLEND_MASK, m.bit);
@@ -315,7 +323,7 @@ TEST(Surfaces, BlendModes)
     EXPECT_TRUE(Mapped(s.get()));
 
     // An unknown mode fails and leaves the surface without blending.
-    for (HUX_BlendMode bad : { 3, 5, 16, -1, 0x06210651 }) {
+    for (HUX_BlendMode bad : {3, 5, 16, -1, 0x06210651}) {
         HUX_SetSurfaceBlendMode(s.get(), HUX_BLENDMODE_ADD);
         EXPECT_FAILS_WITH(HUX_SetSurfaceBlendMode(s.get(), bad), "That operation is not supported");
         HUX_BlendMode back = -1;
@@ -343,10 +351,10 @@ TEST(Surfaces, ClipRectangle)
         HUX_bool result;
         HUX_Rect clip;
     } cases[] = {
-        { { -10, -10, 20, 20 }, 1, { 0, 0, 10, 10 } },
-        { { 90, 95, 20, 20 }, 1, { 90, 95, 10, 5 } },
-        { { 5, 6, 7, 8 }, 1, { 5, 6, 7, 8 } },
-        { { 200, 0, 5, 5 }, 0, { 200, 0, -100, 5 } },
+        {{-10, -10, 20, 20}, 1, {0, 0, 10, 10}},
+        {{90, 95, 20, 20}, 1, {90, 95, 10, 5}},
+        {{5, 6, 7, 8}, 1, {5, 6, 7, 8}},
+        {{200, 0, 5, 5}, 0, {200, 0, -100, 5}},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HUX_SetClipRect(s.get(), &c.in), c.result);

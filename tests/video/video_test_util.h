@@ -28,7 +28,7 @@ public:
 
 // The plain routines, the SSE ones and the AVX2 ones (the SSE ones again
 // where the processor has no AVX2).
-const int kPaths[] = { HUX_PIXEL_SIMD_PLAIN, HUX_PIXEL_SIMD_SSE, HUX_PIXEL_SIMD_AVX2 };
+const int kPaths[] = {HUX_PIXEL_SIMD_PLAIN, HUX_PIXEL_SIMD_SSE, HUX_PIXEL_SIMD_AVX2};
 
 inline const char *PathName(int choice)
 {
@@ -36,11 +36,11 @@ inline const char *PathName(int choice)
 }
 
 // Expects a failure result with exactly this error text.
-#define EXPECT_FAILS_WITH(call, text)            \
-    do {                                        \
-        HUX_ClearError();                       \
-        EXPECT_EQ((call), -1) << #call;         \
-        EXPECT_STREQ(HUX_GetError(), (text));   \
+#define EXPECT_FAILS_WITH(call, text)         \
+    do {                                      \
+        HUX_ClearError();                     \
+        EXPECT_EQ((call), -1) << #call;       \
+        EXPECT_STREQ(HUX_GetError(), (text)); \
     } while (0)
 
 // The thread's error record holds its own memory; make it exist before
@@ -54,7 +54,9 @@ inline void PrepareErrorStorage()
 // first); the real functions come back at destruction.
 class FailingAllocations {
 public:
-    explicit FailingAllocations(int allowed) : allocator_((PrepareErrorStorage(), allowed)) {}
+    explicit FailingAllocations(int allowed)
+        : allocator_((PrepareErrorStorage(), allowed))
+    { }
 
 private:
     hux_test::CountingAllocator allocator_;
@@ -64,12 +66,12 @@ private:
 // just outside it faults.
 class GuardedBuffer {
 public:
-    explicit GuardedBuffer(size_t size) : size_(size)
+    explicit GuardedBuffer(size_t size)
+        : size_(size)
     {
         page_ = (size_t)sysconf(_SC_PAGESIZE);
         span_ = (size + page_ - 1) / page_ * page_;
-        base_ = (uint8_t *)mmap(NULL, span_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                                -1, 0);
+        base_ = (uint8_t *)mmap(NULL, span_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         mprotect(base_, page_, PROT_NONE);
         mprotect(base_ + page_ + span_, page_, PROT_NONE);
     }

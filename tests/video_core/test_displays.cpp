@@ -10,7 +10,7 @@ namespace {
 std::string Text(const HUX_DisplayMode &m)
 {
     return std::to_string(m.w) + "x" + std::to_string(m.h) + "@" + std::to_string(m.refresh_rate) + " " +
-           std::to_string(HUX_BITSPERPIXEL(m.format));
+        std::to_string(HUX_BITSPERPIXEL(m.format));
 }
 
 std::vector<std::string> ModeList(int display)
@@ -32,7 +32,7 @@ std::string Bounds(int display)
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
 }
 
-class DisplayTest : public RecordingTest {};
+class DisplayTest : public RecordingTest { };
 
 TEST_F(DisplayTest, ModesAreSortedAndUnique)
 {
@@ -40,8 +40,8 @@ TEST_F(DisplayTest, ModesAreSortedAndUnique)
     video.displays[0].modes = {Mode(1920, 1080, 60), Mode(1280, 720, 60), Mode(1920, 1080, 144),
                                Mode(1280, 720, 60, HUX_PIXELFORMAT_RGB565)};
     Start();
-    EXPECT_EQ(ModeList(0), (std::vector<std::string>{"1920x1080@144 24", "1920x1080@60 24", "1280x720@60 24",
-                                                     "1280x720@60 16"}));
+    EXPECT_EQ(ModeList(0),
+              (std::vector<std::string>{"1920x1080@144 24", "1920x1080@60 24", "1280x720@60 24", "1280x720@60 16"}));
 
     const HUX_DisplayMode other_order = Mode(1920, 1080, 60, HUX_PIXELFORMAT_BGR888);
     EXPECT_FALSE(HUX_AddDisplayMode(HUX_GetDisplay(0), &other_order)) << "channel order makes no other mode";
@@ -149,11 +149,8 @@ TEST_F(DisplayTest, UsableBounds)
         int display;
         HUX_Rect expected;
     } cases[] = {
-        {nullptr, 0, {0, 0, 1024, 768}},
-        {nullptr, 1, {1024, 30, 1024, 700}},
-        {"5,6,7,8", 0, {5, 6, 7, 8}},
-        {"5,6,7", 0, {0, 0, 1024, 768}},
-        {"5,6,7,8", 1, {1024, 30, 1024, 700}},
+        {nullptr, 0, {0, 0, 1024, 768}}, {nullptr, 1, {1024, 30, 1024, 700}},   {"5,6,7,8", 0, {5, 6, 7, 8}},
+        {"5,6,7", 0, {0, 0, 1024, 768}}, {"5,6,7,8", 1, {1024, 30, 1024, 700}},
     };
     for (const Case &c : cases) {
         if (c.hint) {
@@ -243,9 +240,8 @@ TEST_F(DisplayTest, RectanglesAndPointsFindTheirDisplay)
         HUX_Rect rect;
         int display;
     } cases[] = {
-        {{0, 0, 100, 100}, 0},      {{1000, 0, 100, 100}, 1},  {{1000, 0, 40, 10}, 0},
-        {{-500, 300, 100, 100}, 0}, {{3000, 2000, 10, 10}, 1}, {{2047, 767, 1, 1}, 1},
-        {{2048, 0, 1, 1}, 1},
+        {{0, 0, 100, 100}, 0},     {{1000, 0, 100, 100}, 1}, {{1000, 0, 40, 10}, 0}, {{-500, 300, 100, 100}, 0},
+        {{3000, 2000, 10, 10}, 1}, {{2047, 767, 1, 1}, 1},   {{2048, 0, 1, 1}, 1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HUX_GetRectDisplayIndex(&c.rect), c.display) << c.rect.x << "," << c.rect.y;
@@ -285,8 +281,7 @@ TEST_F(DisplayTest, RectanglesAndPointsFindTheirDisplay)
     EXPECT_EQ(HUX_GetWindowDisplayMode(window, &mode), -1);
     EXPECT_EQ(HUX_SetWindowFullscreen(window, 0), -1);
     HUX_SetWindowPosition(window, (int)HUX_WINDOWPOS_CENTERED, 3);
-    EXPECT_NE(HUX_CreateWindow("no display", (int)HUX_WINDOWPOS_UNDEFINED, 0, 10, 10, HUX_WINDOW_FULLSCREEN),
-              nullptr);
+    EXPECT_NE(HUX_CreateWindow("no display", (int)HUX_WINDOWPOS_UNDEFINED, 0, 10, 10, HUX_WINDOW_FULLSCREEN), nullptr);
 }
 
 TEST_F(DisplayTest, WindowDisplayIndex)
@@ -396,8 +391,9 @@ TEST_F(DisplayTest, FullscreenWindowTakesItsModeAtOnce)
     ASSERT_EQ(HUX_SetWindowDisplayMode(window, &wanted), 0);
     EXPECT_EQ(video.Calls("SetDisplayMode"), std::vector<std::string>{"SetDisplayMode 0 1024x768@60"});
     EXPECT_EQ(window->w, 1024);
-    EXPECT_EQ(TakeWindowEvents(window), (std::vector<WindowEvent>{{HUX_WINDOWEVENT_SIZE_CHANGED, 1024, 768},
-                                                                   {HUX_WINDOWEVENT_RESIZED, 1024, 768}}));
+    EXPECT_EQ(
+        TakeWindowEvents(window),
+        (std::vector<WindowEvent>{{HUX_WINDOWEVENT_SIZE_CHANGED, 1024, 768}, {HUX_WINDOWEVENT_RESIZED, 1024, 768}}));
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST_F(VideoCoreTest, StopDestroysWindowsAndInvalidatesHandles)
         EXPECT_EQ(HUX_GetWindowID(b), 2u);
         video.Take();
         HUX_VideoQuit();
-        EXPECT_EQ(video.calls(), (std::vector<std::string>{"SuspendScreenSaver 0", "DestroyWindow 2",
-                                                           "DestroyWindow 1", "VideoQuit"}))
+        EXPECT_EQ(video.calls(),
+                  (std::vector<std::string>{"SuspendScreenSaver 0", "DestroyWindow 2", "DestroyWindow 1", "VideoQuit"}))
             << "the screensaver comes back, the newest window goes first, then the driver stops";
         EXPECT_TRUE(video.deleted());
         EXPECT_EQ(HUX_GetVideoDevice(), nullptr);

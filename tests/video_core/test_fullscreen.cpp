@@ -70,8 +70,9 @@ TEST_F(FullscreenTest, SwitchingToDesktopFullscreenKeepsTheOwner)
     ASSERT_EQ(HUX_SetWindowFullscreen(window, HUX_WINDOW_FULLSCREEN_DESKTOP), 0);
     EXPECT_EQ(video.Take(), (std::vector<std::string>{"SetDisplayMode 0 1024x768@60", "SetWindowFullscreen 1 0 1"}));
     EXPECT_EQ(HUX_GetDisplay(0)->fullscreen_window, window);
-    EXPECT_EQ(TakeWindowEvents(window), (std::vector<WindowEvent>{{HUX_WINDOWEVENT_SIZE_CHANGED, 1024, 768},
-                                                                   {HUX_WINDOWEVENT_RESIZED, 1024, 768}}));
+    EXPECT_EQ(
+        TakeWindowEvents(window),
+        (std::vector<WindowEvent>{{HUX_WINDOWEVENT_SIZE_CHANGED, 1024, 768}, {HUX_WINDOWEVENT_RESIZED, 1024, 768}}));
 
     EXPECT_EQ(HUX_SetWindowFullscreen(window, HUX_WINDOW_FULLSCREEN_DESKTOP | HUX_WINDOW_RESIZABLE), 0);
     EXPECT_TRUE(video.Take().empty()) << "only the fullscreen bits count";
@@ -95,12 +96,12 @@ TEST_F(FullscreenTest, HidingAndShowingGiveUpAndRetakeTheDisplay)
     video.Take();
     HUX_HideWindow(window);
     EXPECT_EQ(HUX_GetDisplay(0)->fullscreen_window, nullptr);
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"SetDisplayMode 0 1024x768@60", "SetWindowFullscreen 1 0 0",
-                                                      "HideWindow 1"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"SetDisplayMode 0 1024x768@60", "SetWindowFullscreen 1 0 0", "HideWindow 1"}));
     HUX_ShowWindow(window);
     EXPECT_EQ(HUX_GetDisplay(0)->fullscreen_window, window);
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"ShowWindow 1", "SetDisplayMode 0 800x600@60",
-                                                      "SetWindowFullscreen 1 0 1"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"ShowWindow 1", "SetDisplayMode 0 800x600@60", "SetWindowFullscreen 1 0 1"}));
 }
 
 TEST_F(FullscreenTest, GrabsFollowFocus)
@@ -119,8 +120,8 @@ TEST_F(FullscreenTest, GrabsFollowFocus)
     EXPECT_TRUE(HUX_GetWindowMouseGrab(a));
     EXPECT_TRUE(HUX_GetWindowGrab(a));
     EXPECT_FALSE(HUX_GetWindowKeyboardGrab(a));
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"SetWindowMouseGrab 1 1", "SetWindowKeyboardGrab 1 0",
-                                                      "StartTextInput"}))
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"SetWindowMouseGrab 1 1", "SetWindowKeyboardGrab 1 0", "StartTextInput"}))
         << "text input, on since video start, follows the focus";
 
     // Another window that the driver reports focused takes the grab.
@@ -128,8 +129,9 @@ TEST_F(FullscreenTest, GrabsFollowFocus)
     HUX_SendWindowEvent(b, HUX_WINDOWEVENT_FOCUS_GAINED, 0, 0);
     video.Take();
     HUX_SetWindowKeyboardGrab(b, HUX_TRUE);
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"SetWindowMouseGrab 1 0", "SetWindowKeyboardGrab 1 0",
-                                                      "SetWindowMouseGrab 2 0", "SetWindowKeyboardGrab 2 1"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"SetWindowMouseGrab 1 0", "SetWindowKeyboardGrab 1 0", "SetWindowMouseGrab 2 0",
+                                        "SetWindowKeyboardGrab 2 1"}));
     EXPECT_FALSE(HUX_GetWindowFlags(a) & HUX_WINDOW_MOUSE_GRABBED);
     EXPECT_EQ(HUX_GetGrabbedWindow(), b);
     EXPECT_TRUE(HUX_GetWindowKeyboardGrab(b));
@@ -341,10 +343,11 @@ TEST_F(FullscreenTest, HooksFollowTheDisplayAndThePointer)
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     HUX_SendWindowEvent(window, HUX_WINDOWEVENT_MOVED, 1500, 10);
     HUX_SendWindowEvent(window, HUX_WINDOWEVENT_RESIZED, 300, 200);
-    EXPECT_EQ(TakeWindowEvents(window), (std::vector<WindowEvent>{{HUX_WINDOWEVENT_DISPLAY_CHANGED, 1, 0},
-                                                                   {HUX_WINDOWEVENT_MOVED, 1500, 10},
-                                                                   {HUX_WINDOWEVENT_SIZE_CHANGED, 300, 200},
-                                                                   {HUX_WINDOWEVENT_RESIZED, 300, 200}}));
+    EXPECT_EQ(TakeWindowEvents(window),
+              (std::vector<WindowEvent>{{HUX_WINDOWEVENT_DISPLAY_CHANGED, 1, 0},
+                                        {HUX_WINDOWEVENT_MOVED, 1500, 10},
+                                        {HUX_WINDOWEVENT_SIZE_CHANGED, 300, 200},
+                                        {HUX_WINDOWEVENT_RESIZED, 300, 200}}));
     EXPECT_EQ(window->display_index, 1);
     video.Take();
     HUX_SendWindowEvent(window, HUX_WINDOWEVENT_ENTER, 0, 0);
@@ -360,14 +363,15 @@ TEST_F(FullscreenTest, ApplicationNotices)
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
 
     HUX_OnApplicationWillResignActive();
-    EXPECT_EQ(TakeWindowEvents(b), (std::vector<WindowEvent>{{HUX_WINDOWEVENT_FOCUS_LOST, 0, 0},
-                                                              {HUX_WINDOWEVENT_MINIMIZED, 0, 0}}));
+    EXPECT_EQ(TakeWindowEvents(b),
+              (std::vector<WindowEvent>{{HUX_WINDOWEVENT_FOCUS_LOST, 0, 0}, {HUX_WINDOWEVENT_MINIMIZED, 0, 0}}));
     EXPECT_EQ(TakeWindowEvents(a), (std::vector<WindowEvent>{{HUX_WINDOWEVENT_MINIMIZED, 0, 0}}));
     EXPECT_EQ(TakeEventTypes(), std::vector<uint32_t>{HUX_APP_WILLENTERBACKGROUND});
 
     HUX_OnApplicationDidBecomeActive();
-    EXPECT_EQ(TakeEventTypes(), (std::vector<uint32_t>{HUX_APP_DIDENTERFOREGROUND, HUX_WINDOWEVENT, HUX_WINDOWEVENT,
-                                                       HUX_WINDOWEVENT, HUX_WINDOWEVENT}));
+    EXPECT_EQ(TakeEventTypes(),
+              (std::vector<uint32_t>{HUX_APP_DIDENTERFOREGROUND, HUX_WINDOWEVENT, HUX_WINDOWEVENT, HUX_WINDOWEVENT,
+                                     HUX_WINDOWEVENT}));
     EXPECT_TRUE(HUX_GetWindowFlags(a) & HUX_WINDOW_INPUT_FOCUS);
     EXPECT_FALSE(HUX_GetWindowFlags(a) & HUX_WINDOW_MINIMIZED);
 
@@ -375,8 +379,9 @@ TEST_F(FullscreenTest, ApplicationNotices)
     HUX_OnApplicationDidReceiveMemoryWarning();
     HUX_OnApplicationDidEnterBackground();
     HUX_OnApplicationWillEnterForeground();
-    EXPECT_EQ(TakeEventTypes(), (std::vector<uint32_t>{HUX_APP_TERMINATING, HUX_APP_LOWMEMORY,
-                                                       HUX_APP_DIDENTERBACKGROUND, HUX_APP_WILLENTERFOREGROUND}));
+    EXPECT_EQ(TakeEventTypes(),
+              (std::vector<uint32_t>{HUX_APP_TERMINATING, HUX_APP_LOWMEMORY, HUX_APP_DIDENTERBACKGROUND,
+                                     HUX_APP_WILLENTERFOREGROUND}));
 }
 
 }  // namespace

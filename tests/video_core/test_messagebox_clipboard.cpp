@@ -6,7 +6,7 @@
 namespace hux_video_core_test {
 namespace {
 
-class MessageBoxTest : public RecordingTest {};
+class MessageBoxTest : public RecordingTest { };
 
 constexpr HUX_Scancode kScancodeA = 4;  // the USB usage of the A key
 
@@ -39,8 +39,8 @@ TEST_F(MessageBoxTest, TheDriversBoxComesFirst)
     EXPECT_EQ(HUX_ShowMessageBox(&no_buttons, nullptr), 0) << "zero buttons and no answer wanted";
 
     EXPECT_EQ(HUX_ShowSimpleMessageBox(HUX_MESSAGEBOX_WARNING, "Simple", "text", nullptr), 0);
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"ShowMessageBox  m 0", "ShowMessageBox Simple text 1",
-                                                      "button 3 0 OK"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"ShowMessageBox  m 0", "ShowMessageBox Simple text 1", "button 3 0 OK"}));
 }
 
 TEST_F(MessageBoxTest, AFailedBoxKeepsItsText)

@@ -89,8 +89,7 @@ const std::vector<Row> &WindowRows()
         {"MaximizeWindow", [](HUX_Window *w) { return HUX_MaximizeWindow(w), true; }},
         {"MinimizeWindow", [](HUX_Window *w) { return HUX_MinimizeWindow(w), true; }},
         {"RestoreWindow", [](HUX_Window *w) { return HUX_RestoreWindow(w), true; }},
-        {"SetWindowFullscreen",
-         [](HUX_Window *w) { return HUX_SetWindowFullscreen(w, HUX_WINDOW_FULLSCREEN) == -1; }},
+        {"SetWindowFullscreen", [](HUX_Window *w) { return HUX_SetWindowFullscreen(w, HUX_WINDOW_FULLSCREEN) == -1; }},
         {"SetWindowOpacity", [](HUX_Window *w) { return HUX_SetWindowOpacity(w, 0.5f) == -1; }},
         {"GetWindowOpacity",
          [](HUX_Window *w) {

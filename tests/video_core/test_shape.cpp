@@ -5,7 +5,7 @@
 namespace hux_video_core_test {
 namespace {
 
-class ShapeTest : public RecordingTest {};
+class ShapeTest : public RecordingTest { };
 
 HUX_Surface *Shape(int w, int h)
 {
@@ -18,8 +18,9 @@ TEST_F(ShapeTest, ShapedWindowsAndTheirModes)
     HUX_Window *window = HUX_CreateShapedWindow("shaped", 100, 100, 64, 32,
                                                 HUX_WINDOW_RESIZABLE | HUX_WINDOW_FULLSCREEN | HUX_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << HUX_GetError();
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"CreateWindow 1 -1000 -1000 64 32", "SetWindowTitle 1 shaped",
-                                                      "AcceptDragAndDrop 1 1", "CreateShaper 1"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"CreateWindow 1 -1000 -1000 64 32", "SetWindowTitle 1 shaped",
+                                        "AcceptDragAndDrop 1 1", "CreateShaper 1"}));
     EXPECT_EQ(HUX_GetWindowFlags(window) & (HUX_WINDOW_BORDERLESS | HUX_WINDOW_RESIZABLE | HUX_WINDOW_FULLSCREEN),
               (uint32_t)HUX_WINDOW_BORDERLESS);
     EXPECT_TRUE(HUX_IsShapedWindow(window));
@@ -157,8 +158,8 @@ TEST(ShapeMask, ModesAndPixelSizes)
     for (const Format &f : formats) {
         HUX_Surface *surface = PatternSurface(f.format);
         ASSERT_NE(surface, nullptr) << HUX_GetError();
-        for (int mode : {HUX_SHAPE_MODE_DEFAULT, HUX_SHAPE_MODE_BINARIZE_ALPHA,
-                         HUX_SHAPE_MODE_REVERSE_BINARIZE_ALPHA, HUX_SHAPE_MODE_COLOR_KEY}) {
+        for (int mode : {HUX_SHAPE_MODE_DEFAULT, HUX_SHAPE_MODE_BINARIZE_ALPHA, HUX_SHAPE_MODE_REVERSE_BINARIZE_ALPHA,
+                         HUX_SHAPE_MODE_COLOR_KEY}) {
             HUX_WindowShapeMode shape_mode;
             HUX_zero(shape_mode);
             shape_mode.mode = mode;
@@ -203,9 +204,9 @@ TEST(ShapeMask, BitLayout)
 void CollectLeaf(HUX_ShapeTree *leaf, void *closure)
 {
     const HUX_Rect &r = leaf->data.shape;
-    ((std::vector<std::string> *)closure)->push_back(
-        std::string(leaf->kind == HUX_SHAPE_TREE_OPAQUE ? "opaque " : "clear ") + std::to_string(r.x) + "," +
-        std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h));
+    ((std::vector<std::string> *)closure)
+        ->push_back(std::string(leaf->kind == HUX_SHAPE_TREE_OPAQUE ? "opaque " : "clear ") + std::to_string(r.x) +
+                    "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h));
 }
 
 TEST(ShapeTree, QuartersUntilEachLeafAgrees)
@@ -222,8 +223,7 @@ TEST(ShapeTree, QuartersUntilEachLeafAgrees)
     EXPECT_EQ(tree->kind, HUX_SHAPE_TREE_BRANCH);
     std::vector<std::string> leaves;
     HUX_TraverseShapeTree(tree, CollectLeaf, &leaves);
-    EXPECT_EQ(leaves, (std::vector<std::string>{"opaque 0,0,2,1", "clear 2,0,2,1", "opaque 0,1,2,2",
-                                                "clear 2,1,2,2"}));
+    EXPECT_EQ(leaves, (std::vector<std::string>{"opaque 0,0,2,1", "clear 2,0,2,1", "opaque 0,1,2,2", "clear 2,1,2,2"}));
     HUX_FreeShapeTree(&tree);
     EXPECT_EQ(tree, nullptr);
 

@@ -14,7 +14,7 @@ namespace {
 
 const char *kInvalidSurface = "Window surface is invalid, please call HUX_GetWindowSurface() to get a new surface";
 
-class SurfaceTest : public RecordingTest {};
+class SurfaceTest : public RecordingTest { };
 
 TEST_F(SurfaceTest, SurfaceOverTheDriversFramebuffer)
 {
@@ -65,7 +65,8 @@ TEST_F(SurfaceTest, SurfaceOverTheDriversFramebuffer)
 
     video.Take();
     HUX_DestroyWindow(window);
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"HideWindow 1", "DestroyWindowFramebuffer 1", "DestroyWindow 1"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"HideWindow 1", "DestroyWindowFramebuffer 1", "DestroyWindow 1"}));
 }
 
 TEST_F(SurfaceTest, RendererChoiceFollowsTheHint)

@@ -57,9 +57,8 @@ TEST_F(VideoCoreTest, VideoStartHoldsTheScreensaverAndStartsTextInput)
         EXPECT_EQ(HUX_IsScreenSaverEnabled(), c.allow_screensaver && *c.allow_screensaver == '1');
         EXPECT_EQ(HUX_IsTextInputActive(), !c.screen_keyboard);
         HUX_VideoQuit();
-        EXPECT_EQ(video.Calls("SuspendScreenSaver"), c.allow_screensaver && *c.allow_screensaver == '1'
-                                                          ? Calls{}
-                                                          : Calls{"SuspendScreenSaver 0"})
+        EXPECT_EQ(video.Calls("SuspendScreenSaver"),
+                  c.allow_screensaver && *c.allow_screensaver == '1' ? Calls{} : Calls{"SuspendScreenSaver 0"})
             << "video stop lets the screensaver run again";
     }
 }

@@ -7,7 +7,7 @@
 namespace hux_video_core_test {
 namespace {
 
-class WindowStateTest : public RecordingTest {};
+class WindowStateTest : public RecordingTest { };
 
 std::vector<int> Geometry(HUX_Window *window)
 {
@@ -78,9 +78,9 @@ TEST_F(WindowStateTest, Position)
         HUX_SetWindowPosition(window, c.x, c.y);
         EXPECT_EQ(Geometry(window), std::vector<int>({c.expect_x, c.expect_y, 200, 100}))
             << std::hex << c.x << " " << c.y;
-        EXPECT_EQ(video.Calls("SetWindowPosition"), std::vector<std::string>{"SetWindowPosition 1 " +
-                                                                             std::to_string(c.expect_x) + " " +
-                                                                             std::to_string(c.expect_y)});
+        EXPECT_EQ(video.Calls("SetWindowPosition"),
+                  std::vector<std::string>{"SetWindowPosition 1 " + std::to_string(c.expect_x) + " " +
+                                           std::to_string(c.expect_y)});
     }
 
     HUX_Window *full = Window(1024, 768, HUX_WINDOW_FULLSCREEN, 0, 0);
@@ -240,9 +240,9 @@ TEST_F(WindowStateTest, VisibilityAndStacking)
     HUX_RestoreWindow(window);
     HUX_HideWindow(window);
     HUX_HideWindow(window);
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"ShowWindow 1", "RaiseWindow 1", "MaximizeWindow 1",
-                                                      "RestoreWindow 1", "MinimizeWindow 1", "RestoreWindow 1",
-                                                      "HideWindow 1"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"ShowWindow 1", "RaiseWindow 1", "MaximizeWindow 1", "RestoreWindow 1",
+                                        "MinimizeWindow 1", "RestoreWindow 1", "HideWindow 1"}));
     EXPECT_EQ(TakeWindowEvents(window),
               (std::vector<WindowEvent>{{HUX_WINDOWEVENT_SHOWN, 0, 0},
                                         {HUX_WINDOWEVENT_MAXIMIZED, 0, 0},
@@ -282,8 +282,8 @@ TEST_F(WindowStateTest, Opacity)
     EXPECT_EQ(HUX_SetWindowOpacity(window, 1.5f), 0);
     EXPECT_EQ(HUX_SetWindowOpacity(window, -1.0f), 0);
     EXPECT_EQ(HUX_SetWindowOpacity(window, 0.25f), 0);
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"SetWindowOpacity 1 1", "SetWindowOpacity 1 0",
-                                                      "SetWindowOpacity 1 0.25"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"SetWindowOpacity 1 1", "SetWindowOpacity 1 0", "SetWindowOpacity 1 0.25"}));
     video.results["SetWindowOpacity"] = -1;
     EXPECT_EQ(HUX_SetWindowOpacity(window, 0.5f), -1);
     HUX_GetWindowOpacity(window, &opacity);

@@ -7,7 +7,7 @@
 namespace hux_video_core_test {
 namespace {
 
-class WindowTest : public RecordingTest {};
+class WindowTest : public RecordingTest { };
 
 bool Has(const std::vector<std::string> &calls, const std::string &call)
 {
@@ -85,13 +85,13 @@ TEST_F(WindowTest, CreationOrderAndAskedState)
 {
     Start();
     HUX_Window *window = Window(200, 100, HUX_WINDOW_MINIMIZED | HUX_WINDOW_RESIZABLE | HUX_WINDOW_INPUT_FOCUS);
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"CreateWindow 1 10 20 200 100", "SetWindowTitle 1 test",
-                                                      "AcceptDragAndDrop 1 1", "MinimizeWindow 1",
-                                                      "ShowWindow 1"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"CreateWindow 1 10 20 200 100", "SetWindowTitle 1 test",
+                                        "AcceptDragAndDrop 1 1", "MinimizeWindow 1", "ShowWindow 1"}));
     EXPECT_EQ(window->flags & (HUX_WINDOW_RESIZABLE | HUX_WINDOW_INPUT_FOCUS), (uint32_t)HUX_WINDOW_RESIZABLE)
         << "state flags are not taken from the request";
-    EXPECT_EQ(TakeWindowEvents(window), (std::vector<WindowEvent>{{HUX_WINDOWEVENT_MINIMIZED, 0, 0},
-                                                                   {HUX_WINDOWEVENT_SHOWN, 0, 0}}));
+    EXPECT_EQ(TakeWindowEvents(window),
+              (std::vector<WindowEvent>{{HUX_WINDOWEVENT_MINIMIZED, 0, 0}, {HUX_WINDOWEVENT_SHOWN, 0, 0}}));
 
     HUX_Window *maximized = Window(200, 100, HUX_WINDOW_MAXIMIZED);
     EXPECT_TRUE(HUX_GetWindowFlags(maximized) & HUX_WINDOW_MAXIMIZED);
@@ -303,15 +303,15 @@ TEST_F(WindowTest, RecreationKeepsTheWindow)
 {
     Start();
     HUX_Window *window = Window(200, 100, HUX_WINDOW_RESIZABLE);
-    HUX_SetWindowHitTest(window, [](HUX_Window *, const HUX_Point *, void *) { return HUX_HITTEST_NORMAL; },
-                         nullptr);
+    HUX_SetWindowHitTest(
+        window, [](HUX_Window *, const HUX_Point *, void *) { return HUX_HITTEST_NORMAL; }, nullptr);
     HUX_GetWindowSurface(window);
     video.Take();
     ASSERT_EQ(HUX_RecreateWindow(window, HUX_WINDOW_BORDERLESS), 0);
-    EXPECT_EQ(video.Take(), (std::vector<std::string>{"HideWindow 1", "DestroyWindowFramebuffer 1", "DestroyWindow 1",
-                                                      "CreateWindow 1 10 20 200 100", "SetWindowTitle 1 test",
-                                                      "SetWindowHitTest 1 1", "AcceptDragAndDrop 1 1",
-                                                      "ShowWindow 1"}));
+    EXPECT_EQ(video.Take(),
+              (std::vector<std::string>{"HideWindow 1", "DestroyWindowFramebuffer 1", "DestroyWindow 1",
+                                        "CreateWindow 1 10 20 200 100", "SetWindowTitle 1 test", "SetWindowHitTest 1 1",
+                                        "AcceptDragAndDrop 1 1", "ShowWindow 1"}));
     EXPECT_EQ(HUX_GetWindowFlags(window) & (HUX_WINDOW_BORDERLESS | HUX_WINDOW_RESIZABLE),
               (uint32_t)HUX_WINDOW_BORDERLESS);
     EXPECT_EQ(HUX_GetWindowID(window), 1u);

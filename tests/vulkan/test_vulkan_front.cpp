@@ -122,8 +122,9 @@ TEST_F(VulkanFrontTest, InstanceExtensionsAndSurfaces)
 
     video.device()->Vulkan_GetInstanceExtensions = nullptr;
     EXPECT_FALSE(HUX_Vulkan_GetInstanceExtensions(nullptr, &count, nullptr)) << "no empty slot is called";
-    EXPECT_STREQ(HUX_GetError(), "Vulkan support is either not configured in HUX or not available in current HUX "
-                                 "video driver (recording) or platform");
+    EXPECT_STREQ(HUX_GetError(),
+                 "Vulkan support is either not configured in HUX or not available in current HUX "
+                 "video driver (recording) or platform");
 }
 
 TEST_F(VulkanFrontTest, MetalIsNotSupported)

@@ -43,7 +43,8 @@ TEST(VulkanResults, Names)
 // loaded after it goes.
 class Loader {
 public:
-    Loader() : handle_(dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL))
+    Loader()
+        : handle_(dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL))
     {
         if (handle_) get_proc_ = (PFN_vkGetInstanceProcAddr)dlsym(handle_, "vkGetInstanceProcAddr");
     }
@@ -68,8 +69,8 @@ TEST(VulkanExtensions, LavapipeListEqualsADirectEnumeration)
 {
     Loader loader;
     ASSERT_NE(loader.get_proc(), nullptr) << dlerror();
-    auto enumerate = loader.Get<PFN_vkEnumerateInstanceExtensionProperties>(
-        nullptr, "vkEnumerateInstanceExtensionProperties");
+    auto enumerate =
+        loader.Get<PFN_vkEnumerateInstanceExtensionProperties>(nullptr, "vkEnumerateInstanceExtensionProperties");
     ASSERT_NE(enumerate, nullptr);
 
     uint32_t count = 0;
@@ -120,13 +121,16 @@ TEST(VulkanExtensions, ScriptedLoaders)
         ScriptedEnumeration script;
         const char *error;  // nullptr: a list
     } cases[] = {
-        {"no working driver", {VK_ERROR_INCOMPATIBLE_DRIVER, VK_SUCCESS, 0, 0},
+        {"no working driver",
+         {VK_ERROR_INCOMPATIBLE_DRIVER, VK_SUCCESS, 0, 0},
          "You probably don't have a working Vulkan driver installed. Getting Vulkan extensions failed: "
          "vkEnumerateInstanceExtensionProperties returned VK_ERROR_INCOMPATIBLE_DRIVER(-9)"},
-        {"the count fails", {VK_ERROR_INITIALIZATION_FAILED, VK_SUCCESS, 0, 0},
+        {"the count fails",
+         {VK_ERROR_INITIALIZATION_FAILED, VK_SUCCESS, 0, 0},
          "Getting Vulkan extensions failed: vkEnumerateInstanceExtensionProperties returned "
          "VK_ERROR_INITIALIZATION_FAILED(-3)"},
-        {"more extensions than the array", {VK_SUCCESS, VK_INCOMPLETE, 2, 0},
+        {"more extensions than the array",
+         {VK_SUCCESS, VK_INCOMPLETE, 2, 0},
          "Getting Vulkan extensions failed: vkEnumerateInstanceExtensionProperties returned VK_INCOMPLETE(5)"},
         {"no extensions", {VK_SUCCESS, VK_SUCCESS, 0, 0}, nullptr},
         {"two extensions", {VK_SUCCESS, VK_SUCCESS, 2, 0}, nullptr},
@@ -265,8 +269,7 @@ VKAPI_ATTR VkResult VKAPI_CALL EnumeratePhysicalDevices(VkInstance, uint32_t *co
     return Answer(devices, count, out);
 }
 
-VKAPI_ATTR VkResult VKAPI_CALL DisplayProperties(VkPhysicalDevice device, uint32_t *count,
-                                                 VkDisplayPropertiesKHR *out)
+VKAPI_ATTR VkResult VKAPI_CALL DisplayProperties(VkPhysicalDevice device, uint32_t *count, VkDisplayPropertiesKHR *out)
 {
     const int gpu = Gpu(device);
     std::vector<VkDisplayPropertiesKHR> props;
@@ -357,8 +360,7 @@ FakeGPU OneDisplay()
         {-1, 1, {0}, k720, k1080, VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR},  // not in use
         {0, 2, {}, k720, k1080, VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR},    // shows no display
         {0, 3, {0}, k720, k720, VK_DISPLAY_PLANE_ALPHA_OPAQUE_BIT_KHR},    // too small
-        {0, 4, {0}, k720, k1080,
-         VK_DISPLAY_PLANE_ALPHA_PER_PIXEL_BIT_KHR | VK_DISPLAY_PLANE_ALPHA_GLOBAL_BIT_KHR},
+        {0, 4, {0}, k720, k1080, VK_DISPLAY_PLANE_ALPHA_PER_PIXEL_BIT_KHR | VK_DISPLAY_PLANE_ALPHA_GLOBAL_BIT_KHR},
     };
     return gpu;
 }
@@ -432,9 +434,15 @@ TEST_F(VulkanDisplayTest, Failures)
         {"an entry point missing", [](FakeWorld &w) { w.missing = "vkGetDisplayPlaneCapabilitiesKHR"; },
          "VK_KHR_display extension is not enabled in the Vulkan instance."},
         {"no GPU", [](FakeWorld &w) { w.gpus.clear(); }, "No Vulkan physical devices"},
-        {"no mode of the native size", [](FakeWorld &w) { w.gpus[0].displays[0].modes = {{k720, 60000}}; },
+        {"no mode of the native size",
+         [](FakeWorld &w) {
+             w.gpus[0].displays[0].modes = {{k720, 60000}};
+         },
          "Found no matching display mode"},
-        {"a rate of 0 is no mode", [](FakeWorld &w) { w.gpus[0].displays[0].modes = {{k1080, 0}}; },
+        {"a rate of 0 is no mode",
+         [](FakeWorld &w) {
+             w.gpus[0].displays[0].modes = {{k1080, 0}};
+         },
          "Found no matching display mode"},
         {"no modes at all", [](FakeWorld &w) { w.gpus[0].displays[0].modes.clear(); },
          "Error enumerating display modes"},

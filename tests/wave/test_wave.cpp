@@ -116,30 +116,69 @@ TEST_F(WaveTest, EveryEncoding)
         uint8_t channels;
         std::vector<int32_t> samples;
     } cases[] = {
-        {"PCM 8", Riff({Chunk("fmt ", Fmt(1, 1, 8000, 1, 8)), Chunk("data", {0x00, 0x80, 0xFF})}), 0x0008, 0x80, 1,
+        {"PCM 8",
+         Riff({Chunk("fmt ", Fmt(1, 1, 8000, 1, 8)), Chunk("data", {0x00, 0x80, 0xFF})}),
+         0x0008,
+         0x80,
+         1,
          {0x00, 0x80, 0xFF}},
-        {"PCM 16", Riff({Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)), Chunk("data", Pcm16Data({-2, 300}))}), 0x8010, 0, 1,
+        {"PCM 16",
+         Riff({Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)), Chunk("data", Pcm16Data({-2, 300}))}),
+         0x8010,
+         0,
+         1,
          {-2, 300}},
         // 24 bits widen to 32: each sample shifted up by 8.
-        {"PCM 24", Riff({Chunk("fmt ", Fmt(1, 1, 8000, 3, 24)), Chunk("data", {0x01, 0x02, 0x03, 0xFF, 0xFF, 0x80})}),
-         0x8020, 0, 1, {0x03020100, int32_t(0x80FFFF00)}},
-        {"PCM 32", Riff({Chunk("fmt ", Fmt(1, 1, 8000, 4, 32)), Chunk("data", {0x78, 0x56, 0x34, 0x12})}), 0x8020, 0,
-         1, {0x12345678}},
-        {"IEEE float", Riff({Chunk("fmt ", Fmt(3, 1, 8000, 4, 32)), Chunk("data", one_float)}), 0x8120, 0, 1,
+        {"PCM 24",
+         Riff({Chunk("fmt ", Fmt(1, 1, 8000, 3, 24)), Chunk("data", {0x01, 0x02, 0x03, 0xFF, 0xFF, 0x80})}),
+         0x8020,
+         0,
+         1,
+         {0x03020100, int32_t(0x80FFFF00)}},
+        {"PCM 32",
+         Riff({Chunk("fmt ", Fmt(1, 1, 8000, 4, 32)), Chunk("data", {0x78, 0x56, 0x34, 0x12})}),
+         0x8020,
+         0,
+         1,
+         {0x12345678}},
+        {"IEEE float",
+         Riff({Chunk("fmt ", Fmt(3, 1, 8000, 4, 32)), Chunk("data", one_float)}),
+         0x8120,
+         0,
+         1,
          {0x3F800000}},
         // G.711: A-law 0xD5 is +8, 0x55 -8, 0xAA and 0x2A the extremes.
-        {"A-law", Riff({Chunk("fmt ", Fmt(6, 2, 8000, 2, 8)), Chunk("data", {0xD5, 0x55, 0xAA, 0x2A})}), 0x8010, 0, 2,
+        {"A-law",
+         Riff({Chunk("fmt ", Fmt(6, 2, 8000, 2, 8)), Chunk("data", {0xD5, 0x55, 0xAA, 0x2A})}),
+         0x8010,
+         0,
+         2,
          {8, -8, 32256, -32256}},
         // mu-law 0xFF and 0x7F are 0, 0x80 and 0x00 the extremes.
-        {"mu-law", Riff({Chunk("fmt ", Fmt(7, 1, 8000, 1, 8)), Chunk("data", {0xFF, 0x7F, 0x80, 0x00})}), 0x8010, 0, 1,
+        {"mu-law",
+         Riff({Chunk("fmt ", Fmt(7, 1, 8000, 1, 8)), Chunk("data", {0xFF, 0x7F, 0x80, 0x00})}),
+         0x8010,
+         0,
+         1,
          {0, 0, 32124, -32124}},
-        {"extensible PCM 24", Riff({Chunk("fmt ", Fmt(0xFFFE, 1, 8000, 3, 24, &pcm24_extra)),
-                                    Chunk("data", {0x10, 0x20, 0x30})}),
-         0x8020, 0, 1, {0x30201000}},
-        {"extensible float", Riff({Chunk("fmt ", Fmt(0xFFFE, 1, 8000, 4, 32, &float_extra)), Chunk("data", one_float)}),
-         0x8120, 0, 1, {0x3F800000}},
-        {"extensible mu-law", Riff({Chunk("fmt ", Fmt(0xFFFE, 1, 8000, 1, 8, &mulaw_extra)), Chunk("data", {0x80})}),
-         0x8010, 0, 1, {32124}},
+        {"extensible PCM 24",
+         Riff({Chunk("fmt ", Fmt(0xFFFE, 1, 8000, 3, 24, &pcm24_extra)), Chunk("data", {0x10, 0x20, 0x30})}),
+         0x8020,
+         0,
+         1,
+         {0x30201000}},
+        {"extensible float",
+         Riff({Chunk("fmt ", Fmt(0xFFFE, 1, 8000, 4, 32, &float_extra)), Chunk("data", one_float)}),
+         0x8120,
+         0,
+         1,
+         {0x3F800000}},
+        {"extensible mu-law",
+         Riff({Chunk("fmt ", Fmt(0xFFFE, 1, 8000, 1, 8, &mulaw_extra)), Chunk("data", {0x80})}),
+         0x8010,
+         0,
+         1,
+         {32124}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,12 +238,15 @@ TEST_F(WaveTest, MsAdpcm)
         Bytes file;
         std::vector<int32_t> samples;
     } cases[] = {
-        {"mono", Riff({Chunk("fmt ", Fmt(2, 1, 8000, 9, 4, &extra6)), Chunk("data", mono_block)}),
+        {"mono",
+         Riff({Chunk("fmt ", Fmt(2, 1, 8000, 9, 4, &extra6)), Chunk("data", mono_block)}),
          {50, 100, 150, 184, 330, 172}},
         // The second channel's predictor -192 / 256 truncates toward zero.
-        {"stereo", Riff({Chunk("fmt ", Fmt(2, 2, 8000, 15, 4, &extra_stereo)), Chunk("data", stereo_block)}),
+        {"stereo",
+         Riff({Chunk("fmt ", Fmt(2, 2, 8000, 15, 4, &extra_stereo)), Chunk("data", stereo_block)}),
          {900, 0, 1000, -1, 1060, 0}},
-        {"custom coefficients", Riff({Chunk("fmt ", Fmt(2, 1, 8000, 8, 4, &extra_custom)), Chunk("data", custom_block)}),
+        {"custom coefficients",
+         Riff({Chunk("fmt ", Fmt(2, 1, 8000, 8, 4, &extra_custom)), Chunk("data", custom_block)}),
          {-32768, -32768, 32767, 128}},
     };
     for (const Case &c : cases) {
@@ -240,7 +282,8 @@ TEST_F(WaveTest, ImaAdpcm)
     ASSERT_TRUE(r.ok) << r.error;
     std::vector<int32_t> s = Samples(r);
     ASSERT_EQ(s.size(), 18u);
-    EXPECT_EQ(std::vector<int32_t>(s.begin(), s.begin() + 6), (std::vector<int32_t>{100, -100, 107, 12186, 108, 32767}));
+    EXPECT_EQ(std::vector<int32_t>(s.begin(), s.begin() + 6),
+              (std::vector<int32_t>{100, -100, 107, 12186, 108, 32767}));
 }
 
 TEST_F(WaveTest, ImaSamplesPerBlock)
@@ -389,8 +432,8 @@ TEST_F(WaveTest, ArgumentsAndStreamPosition)
     EXPECT_EQ(HUX_LoadWAV_RW(nullptr, 0, &spec, &buf, &len), nullptr);
     EXPECT_STREQ(HUX_GetError(), "");
 
-    const Bytes file = Cat({Riff({Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)), Chunk("data", Pcm16Data({1, 2}))}),
-                            Bytes{0xEE, 0xEE, 0xEE}});
+    const Bytes file =
+        Cat({Riff({Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)), Chunk("data", Pcm16Data({1, 2}))}), Bytes{0xEE, 0xEE, 0xEE}});
     HUX_RWops *rw = HUX_RWFromConstMem(file.data(), int(file.size()));
     ASSERT_NE(rw, nullptr);
     EXPECT_EQ(HUX_LoadWAV_RW(rw, 0, nullptr, &buf, &len), nullptr);
@@ -407,7 +450,6 @@ TEST_F(WaveTest, ArgumentsAndStreamPosition)
     EXPECT_EQ(HUX_RWtell(rw), int64_t(file.size() - 3));
     HUX_FreeWAV(buf);
     HUX_RWclose(rw);
-
 }
 
 TEST_F(WaveTest, StreamHandedOverIsClosedOnEveryFailure)
@@ -461,8 +503,8 @@ TEST_F(WaveTest, TruncationModes)
 {
     const Bytes stereo_fmt = Chunk("fmt ", Fmt(1, 2, 8000, 4, 16));
     const Bytes partial_frame = Riff({stereo_fmt, Chunk("data", {1, 2, 3, 4, 5})});
-    const Bytes short_data = Cat({Riff({stereo_fmt}, 4 + 24 + 8 + 16), Bytes{'d', 'a', 't', 'a'}, U32(16),
-                                  Bytes{1, 2, 3, 4, 5, 6, 7, 8}});
+    const Bytes short_data =
+        Cat({Riff({stereo_fmt}, 4 + 24 + 8 + 16), Bytes{'d', 'a', 't', 'a'}, U32(16), Bytes{1, 2, 3, 4, 5, 6, 7, 8}});
     const Bytes riff_too_long = Mono16({Chunk("data", Pcm16Data({1, 2}))}, 100);
     RunModeCases({
         {"partial frame, default", {}, partial_frame, nullptr, 4},
@@ -523,7 +565,10 @@ TEST_F(WaveTest, FactChunkModes)
         {"default ignores the fact", {}, fact2, nullptr, 8},
         {"truncate", {{kFact, "truncate"}}, fact2, nullptr, 4},
         {"strict", {{kFact, "strict"}}, fact2, nullptr, 4},
-        {"strict, too many", {{kFact, "strict"}}, fact6, "Invalid number of sample frames in WAVE fact chunk (too many)"},
+        {"strict, too many",
+         {{kFact, "strict"}},
+         fact6,
+         "Invalid number of sample frames in WAVE fact chunk (too many)"},
         {"truncate, larger fact", {{kFact, "truncate"}}, fact6, nullptr, 8},
         {"ignorezero, zero", {{kFact, "ignorezero"}}, fact0, nullptr, 8},
         {"ignorezero, two", {{kFact, "ignorezero"}}, fact2, nullptr, 4},

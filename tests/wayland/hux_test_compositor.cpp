@@ -104,8 +104,7 @@ void ReportCommit(Surface *s)
     if (s->viewport && s->viewport->dst_w > 0)
         line += Format(" viewport=%dx%d->%dx%d", s->viewport->src_w, s->viewport->src_h, s->viewport->dst_w,
                        s->viewport->dst_h);
-    else
-        line += " viewport=none";
+    else line += " viewport=none";
     if (s->opaque.set) line += Format(" opaque=%dx%d", s->opaque.w, s->opaque.h);
     else line += " opaque=none";
     Report(line);
@@ -128,7 +127,7 @@ void surface_attach(struct wl_client *, struct wl_resource *r, struct wl_resourc
     s->attached = true;
 }
 
-void surface_damage(struct wl_client *, struct wl_resource *, int32_t, int32_t, int32_t, int32_t) {}
+void surface_damage(struct wl_client *, struct wl_resource *, int32_t, int32_t, int32_t, int32_t) { }
 
 void surface_frame(struct wl_client *client, struct wl_resource *r, uint32_t id)
 {
@@ -144,7 +143,7 @@ void surface_set_opaque_region(struct wl_client *, struct wl_resource *r, struct
     s->opaque_changed = true;
 }
 
-void surface_set_input_region(struct wl_client *, struct wl_resource *, struct wl_resource *) {}
+void surface_set_input_region(struct wl_client *, struct wl_resource *, struct wl_resource *) { }
 
 void surface_commit(struct wl_client *client, struct wl_resource *r)
 {
@@ -194,21 +193,29 @@ void surface_commit(struct wl_client *client, struct wl_resource *r)
     }
 }
 
-void surface_set_buffer_transform(struct wl_client *, struct wl_resource *, int32_t) {}
+void surface_set_buffer_transform(struct wl_client *, struct wl_resource *, int32_t) { }
 
 void surface_set_buffer_scale(struct wl_client *, struct wl_resource *r, int32_t scale)
 {
     FromResource(r)->pending_scale = scale;
 }
 
-void surface_damage_buffer(struct wl_client *, struct wl_resource *, int32_t, int32_t, int32_t, int32_t) {}
+void surface_damage_buffer(struct wl_client *, struct wl_resource *, int32_t, int32_t, int32_t, int32_t) { }
 
-void surface_offset(struct wl_client *, struct wl_resource *, int32_t, int32_t) {}
+void surface_offset(struct wl_client *, struct wl_resource *, int32_t, int32_t) { }
 
 const struct wl_surface_interface surface_impl = {
-    DestroyRequest,     surface_attach,          surface_damage,        surface_frame,
-    surface_set_opaque_region, surface_set_input_region, surface_commit, surface_set_buffer_transform,
-    surface_set_buffer_scale, surface_damage_buffer, surface_offset,
+    DestroyRequest,
+    surface_attach,
+    surface_damage,
+    surface_frame,
+    surface_set_opaque_region,
+    surface_set_input_region,
+    surface_commit,
+    surface_set_buffer_transform,
+    surface_set_buffer_scale,
+    surface_damage_buffer,
+    surface_offset,
 };
 
 void surface_destroyed(struct wl_resource *r)
@@ -228,7 +235,7 @@ void region_add(struct wl_client *, struct wl_resource *r, int32_t x, int32_t y,
     *rect = Rect{x, y, w, h, true};
 }
 
-void region_subtract(struct wl_client *, struct wl_resource *, int32_t, int32_t, int32_t, int32_t) {}
+void region_subtract(struct wl_client *, struct wl_resource *, int32_t, int32_t, int32_t, int32_t) { }
 
 const struct wl_region_interface region_impl = {DestroyRequest, region_add, region_subtract};
 
@@ -245,9 +252,8 @@ void compositor_create_surface(struct wl_client *client, struct wl_resource *r, 
 void compositor_create_region(struct wl_client *client, struct wl_resource *r, uint32_t id)
 {
     struct wl_resource *region = wl_resource_create(client, &wl_region_interface, wl_resource_get_version(r), id);
-    wl_resource_set_implementation(region, &region_impl, new Rect, [](struct wl_resource *res) {
-        delete (Rect *)wl_resource_get_user_data(res);
-    });
+    wl_resource_set_implementation(region, &region_impl, new Rect,
+                                   [](struct wl_resource *res) { delete (Rect *)wl_resource_get_user_data(res); });
 }
 
 const struct wl_compositor_interface compositor_impl = {compositor_create_surface, compositor_create_region};
@@ -351,23 +357,29 @@ void positioner_set_anchor_rect(struct wl_client *, struct wl_resource *r, int32
     p->aw = w;
     p->ah = h;
 }
-void positioner_set_anchor(struct wl_client *, struct wl_resource *, uint32_t) {}
-void positioner_set_gravity(struct wl_client *, struct wl_resource *, uint32_t) {}
-void positioner_set_constraint_adjustment(struct wl_client *, struct wl_resource *, uint32_t) {}
+void positioner_set_anchor(struct wl_client *, struct wl_resource *, uint32_t) { }
+void positioner_set_gravity(struct wl_client *, struct wl_resource *, uint32_t) { }
+void positioner_set_constraint_adjustment(struct wl_client *, struct wl_resource *, uint32_t) { }
 void positioner_set_offset(struct wl_client *, struct wl_resource *r, int32_t x, int32_t y)
 {
     auto *p = (Positioner *)wl_resource_get_user_data(r);
     p->ox = x;
     p->oy = y;
 }
-void positioner_set_reactive(struct wl_client *, struct wl_resource *) {}
-void positioner_set_parent_size(struct wl_client *, struct wl_resource *, int32_t, int32_t) {}
-void positioner_set_parent_configure(struct wl_client *, struct wl_resource *, uint32_t) {}
+void positioner_set_reactive(struct wl_client *, struct wl_resource *) { }
+void positioner_set_parent_size(struct wl_client *, struct wl_resource *, int32_t, int32_t) { }
+void positioner_set_parent_configure(struct wl_client *, struct wl_resource *, uint32_t) { }
 
 const struct xdg_positioner_interface positioner_impl = {
-    DestroyRequest,          positioner_set_size,    positioner_set_anchor_rect,
-    positioner_set_anchor,   positioner_set_gravity, positioner_set_constraint_adjustment,
-    positioner_set_offset,   positioner_set_reactive, positioner_set_parent_size,
+    DestroyRequest,
+    positioner_set_size,
+    positioner_set_anchor_rect,
+    positioner_set_anchor,
+    positioner_set_gravity,
+    positioner_set_constraint_adjustment,
+    positioner_set_offset,
+    positioner_set_reactive,
+    positioner_set_parent_size,
     positioner_set_parent_configure,
 };
 
@@ -390,7 +402,8 @@ void toplevel_set_app_id(struct wl_client *, struct wl_resource *r, const char *
     Report(Format("app_id surface=%d %s", SurfaceOfXdg(r)->id, app_id));
 }
 void toplevel_show_window_menu(struct wl_client *, struct wl_resource *, struct wl_resource *, uint32_t, int32_t,
-                               int32_t) {}
+                               int32_t)
+{ }
 void toplevel_move(struct wl_client *, struct wl_resource *r, struct wl_resource *, uint32_t serial)
 {
     Report(Format("move surface=%d serial=%u", SurfaceOfXdg(r)->id, serial));
@@ -430,13 +443,23 @@ void toplevel_set_minimized(struct wl_client *, struct wl_resource *r)
 }
 
 const struct xdg_toplevel_interface toplevel_impl = {
-    DestroyRequest,          toplevel_set_parent,    toplevel_set_title,      toplevel_set_app_id,
-    toplevel_show_window_menu, toplevel_move,        toplevel_resize,         toplevel_set_max_size,
-    toplevel_set_min_size,   toplevel_set_maximized, toplevel_unset_maximized, toplevel_set_fullscreen,
-    toplevel_unset_fullscreen, toplevel_set_minimized,
+    DestroyRequest,
+    toplevel_set_parent,
+    toplevel_set_title,
+    toplevel_set_app_id,
+    toplevel_show_window_menu,
+    toplevel_move,
+    toplevel_resize,
+    toplevel_set_max_size,
+    toplevel_set_min_size,
+    toplevel_set_maximized,
+    toplevel_unset_maximized,
+    toplevel_set_fullscreen,
+    toplevel_unset_fullscreen,
+    toplevel_set_minimized,
 };
 
-void popup_grab(struct wl_client *, struct wl_resource *, struct wl_resource *, uint32_t) {}
+void popup_grab(struct wl_client *, struct wl_resource *, struct wl_resource *, uint32_t) { }
 void popup_reposition(struct wl_client *, struct wl_resource *r, struct wl_resource *positioner, uint32_t token)
 {
     auto *p = (Positioner *)wl_resource_get_user_data(positioner);
@@ -483,11 +506,11 @@ void xdg_surface_get_popup(struct wl_client *client, struct wl_resource *r, uint
         surface->popup = nullptr;
     });
     Surface *ps = parent ? SurfaceOfXdg(parent) : nullptr;
-    Report(Format("popup surface=%d parent=%d offset=%d,%d size=%dx%d", s->id, ps ? ps->id : 0, p->ox, p->oy, p->w,
-                  p->h));
+    Report(
+        Format("popup surface=%d parent=%d offset=%d,%d size=%dx%d", s->id, ps ? ps->id : 0, p->ox, p->oy, p->w, p->h));
 }
 
-void xdg_surface_set_window_geometry(struct wl_client *, struct wl_resource *, int32_t, int32_t, int32_t, int32_t) {}
+void xdg_surface_set_window_geometry(struct wl_client *, struct wl_resource *, int32_t, int32_t, int32_t, int32_t) { }
 
 void xdg_surface_ack_configure(struct wl_client *, struct wl_resource *r, uint32_t serial)
 {
@@ -495,7 +518,10 @@ void xdg_surface_ack_configure(struct wl_client *, struct wl_resource *r, uint32
 }
 
 const struct xdg_surface_interface xdg_surface_impl = {
-    DestroyRequest, xdg_surface_get_toplevel, xdg_surface_get_popup, xdg_surface_set_window_geometry,
+    DestroyRequest,
+    xdg_surface_get_toplevel,
+    xdg_surface_get_popup,
+    xdg_surface_set_window_geometry,
     xdg_surface_ack_configure,
 };
 
@@ -507,23 +533,21 @@ void wm_base_create_positioner(struct wl_client *client, struct wl_resource *r, 
     });
 }
 
-void wm_base_get_xdg_surface(struct wl_client *client, struct wl_resource *r, uint32_t id,
-                             struct wl_resource *surface)
+void wm_base_get_xdg_surface(struct wl_client *client, struct wl_resource *r, uint32_t id, struct wl_resource *surface)
 {
     Surface *s = FromResource(surface);
     s->xdg_surface = wl_resource_create(client, &xdg_surface_interface, wl_resource_get_version(r), id);
     wl_resource_set_implementation(s->xdg_surface, &xdg_surface_impl, s, xdg_surface_destroyed);
 }
 
-void wm_base_pong(struct wl_client *, struct wl_resource *, uint32_t) {}
+void wm_base_pong(struct wl_client *, struct wl_resource *, uint32_t) { }
 
-const struct xdg_wm_base_interface wm_base_impl = {DestroyRequest, wm_base_create_positioner,
-                                                   wm_base_get_xdg_surface, wm_base_pong};
+const struct xdg_wm_base_interface wm_base_impl = {DestroyRequest, wm_base_create_positioner, wm_base_get_xdg_surface,
+                                                   wm_base_pong};
 
 // ---- smaller protocols ----------------------------------------------------
 
-void viewport_set_source(struct wl_client *, struct wl_resource *r, wl_fixed_t, wl_fixed_t, wl_fixed_t w,
-                         wl_fixed_t h)
+void viewport_set_source(struct wl_client *, struct wl_resource *r, wl_fixed_t, wl_fixed_t, wl_fixed_t w, wl_fixed_t h)
 {
     auto *v = (Viewport *)wl_resource_get_user_data(r);
     v->src_w = wl_fixed_to_int(w);
@@ -537,8 +561,7 @@ void viewport_set_destination(struct wl_client *, struct wl_resource *r, int32_t
 }
 const struct wp_viewport_interface viewport_impl = {DestroyRequest, viewport_set_source, viewport_set_destination};
 
-void viewporter_get_viewport(struct wl_client *client, struct wl_resource *r, uint32_t id,
-                             struct wl_resource *surface)
+void viewporter_get_viewport(struct wl_client *client, struct wl_resource *r, uint32_t id, struct wl_resource *surface)
 {
     auto *v = new Viewport;
     v->surface = FromResource(surface);
@@ -557,9 +580,9 @@ void decoration_set_mode(struct wl_client *, struct wl_resource *r, uint32_t mod
     Report(Format("decoration_mode %u", mode));
     zxdg_toplevel_decoration_v1_send_configure(r, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
 }
-void decoration_unset_mode(struct wl_client *, struct wl_resource *) {}
+void decoration_unset_mode(struct wl_client *, struct wl_resource *) { }
 const struct zxdg_toplevel_decoration_v1_interface decoration_impl = {DestroyRequest, decoration_set_mode,
-                                                                       decoration_unset_mode};
+                                                                      decoration_unset_mode};
 void decoration_get(struct wl_client *client, struct wl_resource *r, uint32_t id, struct wl_resource *)
 {
     struct wl_resource *d =
@@ -572,8 +595,8 @@ const struct zxdg_decoration_manager_v1_interface decoration_manager_impl = {Des
 struct Token {
     int surface = 0;
 };
-void token_set_serial(struct wl_client *, struct wl_resource *, uint32_t, struct wl_resource *) {}
-void token_set_app_id(struct wl_client *, struct wl_resource *, const char *) {}
+void token_set_serial(struct wl_client *, struct wl_resource *, uint32_t, struct wl_resource *) { }
+void token_set_app_id(struct wl_client *, struct wl_resource *, const char *) { }
 void token_set_surface(struct wl_client *, struct wl_resource *r, struct wl_resource *surface)
 {
     ((Token *)wl_resource_get_user_data(r))->surface = FromResource(surface)->id;
@@ -588,17 +611,16 @@ const struct xdg_activation_token_v1_interface token_impl = {token_set_serial, t
                                                              token_commit, DestroyRequest};
 void activation_get_token(struct wl_client *client, struct wl_resource *r, uint32_t id)
 {
-    struct wl_resource *t = wl_resource_create(client, &xdg_activation_token_v1_interface, wl_resource_get_version(r), id);
-    wl_resource_set_implementation(t, &token_impl, new Token, [](struct wl_resource *res) {
-        delete (Token *)wl_resource_get_user_data(res);
-    });
+    struct wl_resource *t =
+        wl_resource_create(client, &xdg_activation_token_v1_interface, wl_resource_get_version(r), id);
+    wl_resource_set_implementation(t, &token_impl, new Token,
+                                   [](struct wl_resource *res) { delete (Token *)wl_resource_get_user_data(res); });
 }
 void activation_activate(struct wl_client *, struct wl_resource *, const char *token, struct wl_resource *surface)
 {
     Report(Format("activate %s surface=%d", token, FromResource(surface)->id));
 }
-const struct xdg_activation_v1_interface activation_impl = {DestroyRequest, activation_get_token,
-                                                            activation_activate};
+const struct xdg_activation_v1_interface activation_impl = {DestroyRequest, activation_get_token, activation_activate};
 
 void inhibitor_destroy(struct wl_client *, struct wl_resource *r)
 {
@@ -608,14 +630,15 @@ void inhibitor_destroy(struct wl_client *, struct wl_resource *r)
 const struct zwp_idle_inhibitor_v1_interface inhibitor_impl = {inhibitor_destroy};
 void idle_create_inhibitor(struct wl_client *client, struct wl_resource *r, uint32_t id, struct wl_resource *surface)
 {
-    struct wl_resource *i = wl_resource_create(client, &zwp_idle_inhibitor_v1_interface, wl_resource_get_version(r), id);
+    struct wl_resource *i =
+        wl_resource_create(client, &zwp_idle_inhibitor_v1_interface, wl_resource_get_version(r), id);
     const int sid = FromResource(surface)->id;
     wl_resource_set_implementation(i, &inhibitor_impl, (void *)(intptr_t)sid, nullptr);
     Report(Format("inhibit surface=%d", sid));
 }
 const struct zwp_idle_inhibit_manager_v1_interface idle_impl = {DestroyRequest, idle_create_inhibitor};
 
-void qt_update_generic_property(struct wl_client *, struct wl_resource *, const char *, struct wl_array *) {}
+void qt_update_generic_property(struct wl_client *, struct wl_resource *, const char *, struct wl_array *) { }
 void qt_set_content_orientation(struct wl_client *, struct wl_resource *r, int32_t orientation)
 {
     Report(Format("qt_orientation surface=%d %d", ((Surface *)wl_resource_get_user_data(r))->id, orientation));
@@ -624,8 +647,8 @@ void qt_set_window_flags(struct wl_client *, struct wl_resource *r, int32_t flag
 {
     Report(Format("qt_flags surface=%d %d", ((Surface *)wl_resource_get_user_data(r))->id, flags));
 }
-const struct qt_extended_surface_interface qt_extended_impl = {qt_update_generic_property,
-                                                               qt_set_content_orientation, qt_set_window_flags};
+const struct qt_extended_surface_interface qt_extended_impl = {qt_update_generic_property, qt_set_content_orientation,
+                                                               qt_set_window_flags};
 std::vector<struct wl_resource *> qt_extended_surfaces;
 void qt_get_extended_surface(struct wl_client *client, struct wl_resource *, uint32_t id, struct wl_resource *surface)
 {
@@ -718,8 +741,8 @@ bool AddGlobal(const std::string &spec)
 std::vector<uint32_t> ParseStates(const std::string &text)
 {
     static const std::map<std::string, uint32_t> names = {
-        {"maximized", XDG_TOPLEVEL_STATE_MAXIMIZED}, {"fullscreen", XDG_TOPLEVEL_STATE_FULLSCREEN},
-        {"resizing", XDG_TOPLEVEL_STATE_RESIZING},   {"activated", XDG_TOPLEVEL_STATE_ACTIVATED},
+        {"maximized", XDG_TOPLEVEL_STATE_MAXIMIZED},   {"fullscreen", XDG_TOPLEVEL_STATE_FULLSCREEN},
+        {"resizing", XDG_TOPLEVEL_STATE_RESIZING},     {"activated", XDG_TOPLEVEL_STATE_ACTIVATED},
         {"tiled_left", XDG_TOPLEVEL_STATE_TILED_LEFT}, {"tiled_right", XDG_TOPLEVEL_STATE_TILED_RIGHT},
     };
     std::vector<uint32_t> out;
@@ -887,7 +910,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s SOCKET [--global NAME:VERSION]...\n", argv[0]);
         return 2;
     }
-    signal(SIGPIPE, SIG_IGN); // a client that stops reading a transfer is no reason to end
+    signal(SIGPIPE, SIG_IGN);  // a client that stops reading a transfer is no reason to end
     display = wl_display_create();
     if (wl_display_add_socket(display, argv[1]) != 0) {
         fprintf(stderr, "cannot add socket %s\n", argv[1]);

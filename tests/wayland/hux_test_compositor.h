@@ -31,7 +31,7 @@ struct Surface {
     int pending_scale = 1, scale = 1;
     struct wl_resource *pending_buffer = nullptr;
     bool attached = false;
-    std::string buffer = "none"; // size of the committed buffer
+    std::string buffer = "none";  // size of the committed buffer
     Rect pending_opaque, opaque;
     bool opaque_changed = false;
     std::vector<struct wl_resource *> pending_frames, frames;

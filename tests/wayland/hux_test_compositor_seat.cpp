@@ -46,8 +46,8 @@
 namespace testcomp {
 namespace {
 
-std::vector<struct wl_resource *> seats, pointers, keyboards, touches, relative_pointers, text_inputs,
-    data_devices, primary_devices, tablet_seats, qt_touches;
+std::vector<struct wl_resource *> seats, pointers, keyboards, touches, relative_pointers, text_inputs, data_devices,
+    primary_devices, tablet_seats, qt_touches;
 struct wl_resource *pointer_focus = nullptr;  // surface
 struct wl_resource *tablet = nullptr, *tool = nullptr;
 uint32_t input_time = 1;
@@ -238,8 +238,8 @@ std::string KeyboardCommand(std::stringstream &in)
             names.layout = layout.c_str();
             names.variant = variant.c_str();
             struct xkb_context *ctx = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-            struct xkb_keymap *keymap = ctx ? xkb_keymap_new_from_names(ctx, &names, XKB_KEYMAP_COMPILE_NO_FLAGS)
-                                            : nullptr;
+            struct xkb_keymap *keymap =
+                ctx ? xkb_keymap_new_from_names(ctx, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
             char *str = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
             if (str) text = str;
             free(str);
@@ -353,8 +353,8 @@ std::string RegionText(struct wl_resource *region)
     return Format("%d,%d,%d,%d", rect->x, rect->y, rect->w, rect->h);
 }
 
-void constraint_set_region(struct wl_client *, struct wl_resource *, struct wl_resource *) {}
-void constraint_set_hint(struct wl_client *, struct wl_resource *, wl_fixed_t, wl_fixed_t) {}
+void constraint_set_region(struct wl_client *, struct wl_resource *, struct wl_resource *) { }
+void constraint_set_hint(struct wl_client *, struct wl_resource *, wl_fixed_t, wl_fixed_t) { }
 void constraint_destroy(struct wl_client *, struct wl_resource *r)
 {
     Report(Format("%s destroyed surface=%d", wl_resource_get_class(r), (int)(intptr_t)wl_resource_get_user_data(r)));
@@ -369,8 +369,8 @@ void constraints_lock(struct wl_client *client, struct wl_resource *r, uint32_t 
 {
     const int sid = SurfaceId(surface);
     Report(Format("lock_pointer surface=%d region=%s lifetime=%u", sid, RegionText(region).c_str(), lifetime));
-    struct wl_resource *l = Make(client, &zwp_locked_pointer_v1_interface, wl_resource_get_version(r), id,
-                                 &locked_impl, nullptr, (void *)(intptr_t)sid);
+    struct wl_resource *l = Make(client, &zwp_locked_pointer_v1_interface, wl_resource_get_version(r), id, &locked_impl,
+                                 nullptr, (void *)(intptr_t)sid);
     zwp_locked_pointer_v1_send_locked(l);
 }
 void constraints_confine(struct wl_client *client, struct wl_resource *r, uint32_t id, struct wl_resource *surface,
@@ -404,7 +404,7 @@ void source_offer(struct wl_client *, struct wl_resource *r, const char *mime)
     t->mimes.push_back(mime);
     Report(Format("source %d offer %s", t->id, mime));
 }
-void source_set_actions(struct wl_client *, struct wl_resource *, uint32_t) {}
+void source_set_actions(struct wl_client *, struct wl_resource *, uint32_t) { }
 const struct wl_data_source_interface data_source_impl = {source_offer, DestroyRequest, source_set_actions};
 const struct zwp_primary_selection_source_v1_interface primary_source_impl = {source_offer, DestroyRequest};
 
@@ -439,7 +439,8 @@ void SetSelection(struct wl_resource *source, uint32_t serial, bool primary)
 }
 
 void device_start_drag(struct wl_client *, struct wl_resource *, struct wl_resource *, struct wl_resource *,
-                       struct wl_resource *, uint32_t) {}
+                       struct wl_resource *, uint32_t)
+{ }
 void device_set_selection(struct wl_client *, struct wl_resource *, struct wl_resource *source, uint32_t serial)
 {
     SetSelection(source, serial, false);
@@ -461,8 +462,7 @@ void manager_get_device(struct wl_client *client, struct wl_resource *r, uint32_
 }
 const struct wl_data_device_manager_interface data_manager_impl = {manager_create_source, manager_get_device};
 
-void primary_device_set_selection(struct wl_client *, struct wl_resource *, struct wl_resource *source,
-                                  uint32_t serial)
+void primary_device_set_selection(struct wl_client *, struct wl_resource *, struct wl_resource *source, uint32_t serial)
 {
     SetSelection(source, serial, true);
 }
@@ -470,8 +470,8 @@ const struct zwp_primary_selection_device_v1_interface primary_device_impl = {pr
                                                                               DestroyRequest};
 void primary_create_source(struct wl_client *client, struct wl_resource *r, uint32_t id)
 {
-    NewSource(client, &zwp_primary_selection_source_v1_interface, wl_resource_get_version(r), id,
-              &primary_source_impl, true);
+    NewSource(client, &zwp_primary_selection_source_v1_interface, wl_resource_get_version(r), id, &primary_source_impl,
+              true);
 }
 void primary_get_device(struct wl_client *client, struct wl_resource *r, uint32_t id, struct wl_resource *)
 {
@@ -584,10 +584,9 @@ struct wl_resource *MakeOffer(bool primary, const std::string &mimes, const std:
     t->primary = primary;
     t->mimes = SplitMimes(mimes);
     t->text = text;
-    struct wl_resource *offer =
-        wl_resource_create(wl_resource_get_client(device),
-                           primary ? &zwp_primary_selection_offer_v1_interface : &wl_data_offer_interface,
-                           wl_resource_get_version(device), 0);
+    struct wl_resource *offer = wl_resource_create(
+        wl_resource_get_client(device), primary ? &zwp_primary_selection_offer_v1_interface : &wl_data_offer_interface,
+        wl_resource_get_version(device), 0);
     wl_resource_set_implementation(offer, primary ? (const void *)&primary_offer_impl : (const void *)&data_offer_impl,
                                    t, offer_destroyed);
     if (primary) {
@@ -714,8 +713,8 @@ void ti_disable(struct wl_client *, struct wl_resource *)
 {
     Report("ti disable");
 }
-void ti_surrounding(struct wl_client *, struct wl_resource *, const char *, int32_t, int32_t) {}
-void ti_change_cause(struct wl_client *, struct wl_resource *, uint32_t) {}
+void ti_surrounding(struct wl_client *, struct wl_resource *, const char *, int32_t, int32_t) { }
+void ti_change_cause(struct wl_client *, struct wl_resource *, uint32_t) { }
 void ti_content_type(struct wl_client *, struct wl_resource *, uint32_t hint, uint32_t purpose)
 {
     Report(Format("ti content_type %u %u", hint, purpose));
@@ -728,8 +727,8 @@ void ti_commit(struct wl_client *, struct wl_resource *)
 {
     Report("ti commit");
 }
-const struct zwp_text_input_v3_interface text_input_impl = {DestroyRequest, ti_enable,        ti_disable,
-                                                            ti_surrounding, ti_change_cause,  ti_content_type,
+const struct zwp_text_input_v3_interface text_input_impl = {DestroyRequest,      ti_enable,       ti_disable,
+                                                            ti_surrounding,      ti_change_cause, ti_content_type,
                                                             ti_cursor_rectangle, ti_commit};
 void ti_get(struct wl_client *client, struct wl_resource *r, uint32_t id, struct wl_resource *)
 {
@@ -767,7 +766,7 @@ std::string TextInputCommand(std::stringstream &in)
 
 // ---- tablet -----------------------------------------------------------------------
 
-void tool_set_cursor(struct wl_client *, struct wl_resource *, uint32_t, struct wl_resource *, int32_t, int32_t) {}
+void tool_set_cursor(struct wl_client *, struct wl_resource *, uint32_t, struct wl_resource *, int32_t, int32_t) { }
 const struct zwp_tablet_tool_v2_interface tool_impl = {tool_set_cursor, DestroyRequest};
 const struct zwp_tablet_v2_interface tablet_impl = {DestroyRequest};
 const struct zwp_tablet_seat_v2_interface tablet_seat_impl = {DestroyRequest};
@@ -825,7 +824,6 @@ std::string TabletCommand(std::stringstream &in)
 }
 
 // ---- Qt touch -----------------------------------------------------------------------
-
 
 std::string QtTouchCommand(std::stringstream &in)
 {

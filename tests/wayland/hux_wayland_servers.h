@@ -92,10 +92,7 @@ public:
         setenv("HUX_VIDEODRIVER", "wayland", 1);
     }
 
-    std::vector<std::string> Env() const
-    {
-        return {"XDG_RUNTIME_DIR=" + runtime_dir(), "WAYLAND_DISPLAY=" + socket_};
-    }
+    std::vector<std::string> Env() const { return {"XDG_RUNTIME_DIR=" + runtime_dir(), "WAYLAND_DISPLAY=" + socket_}; }
 
     std::string Log() const
     {
@@ -104,8 +101,8 @@ public:
     }
 
 protected:
-    WaylandServer(const std::string &kind) : socket_("hux-" + kind + "-" + std::to_string(getpid()) + "-" +
-                                                     std::to_string(SocketCounter()))
+    WaylandServer(const std::string &kind)
+        : socket_("hux-" + kind + "-" + std::to_string(getpid()) + "-" + std::to_string(SocketCounter()))
     {
         chmod(dir_.path().c_str(), 0700);
     }
@@ -154,13 +151,14 @@ public:
         }
         argv.insert(argv.end(), options.begin(), options.end());
         ok_ = program_.Start(argv, {"XDG_RUNTIME_DIR=" + runtime_dir()}, dir_.File("server.log")) &&
-              program_.WaitForLine("ready");
+            program_.WaitForLine("ready");
     }
 
     // The globals of a desktop compositor at the versions the driver binds.
     static std::vector<std::string> Desktop()
     {
-        return {"wl_compositor:4", "xdg_wm_base:3", "wp_viewporter:1", "zxdg_decoration_manager_v1:1",
+        return {"wl_compositor:4",     "xdg_wm_base:3",
+                "wp_viewporter:1",     "zxdg_decoration_manager_v1:1",
                 "xdg_activation_v1:1", "zwp_idle_inhibit_manager_v1:1"};
     }
 
@@ -169,7 +167,7 @@ public:
     {
         program_.Write(line);
         std::string answer;
-        if (!program_.WaitForLine("", &answer) ) return false;
+        if (!program_.WaitForLine("", &answer)) return false;
         while (answer != "ok" && answer.rfind("error", 0) != 0) {
             if (!program_.WaitForLine("", &answer)) return false;
         }
@@ -197,25 +195,32 @@ public:
 // weston on its headless back end, drawing with pixman.
 class Weston : public WaylandServer {
 public:
-    explicit Weston(const std::vector<std::string> &options = {}) : WaylandServer("weston")
+    explicit Weston(const std::vector<std::string> &options = {})
+        : WaylandServer("weston")
     {
-        std::vector<std::string> argv = {"weston", "--backend=headless-backend.so", "--socket=" + socket_,
-                                         "--use-pixman", "--idle-time=0", "--width=1280", "--height=720"};
+        std::vector<std::string> argv = {"weston",
+                                         "--backend=headless-backend.so",
+                                         "--socket=" + socket_,
+                                         "--use-pixman",
+                                         "--idle-time=0",
+                                         "--width=1280",
+                                         "--height=720"};
         argv.insert(argv.end(), options.begin(), options.end());
         ok_ = program_.Start(argv, {"XDG_RUNTIME_DIR=" + runtime_dir(), "WAYLAND_DISPLAY", "DISPLAY"},
                              dir_.File("server.log")) &&
-              WaitForSocket();
+            WaitForSocket();
     }
 
     // weston on its X11 back end, one window of 800x600 on the X display:
     // a seat with pointer and keyboard that X input drives.
-    Weston(const std::string &x_display, int) : WaylandServer("weston")
+    Weston(const std::string &x_display, int)
+        : WaylandServer("weston")
     {
         ok_ = program_.Start({"weston", "--backend=x11-backend.so", "--socket=" + socket_, "--use-pixman",
                               "--idle-time=0", "--width=800", "--height=600"},
                              {"XDG_RUNTIME_DIR=" + runtime_dir(), "WAYLAND_DISPLAY", "DISPLAY=" + x_display},
                              dir_.File("server.log")) &&
-              WaitForSocket();
+            WaitForSocket();
     }
 };
 
@@ -225,21 +230,23 @@ class Sway : public WaylandServer {
 public:
     static constexpr uid_t kUid = 65534;
 
-    explicit Sway(const std::string &extra_config = "") : WaylandServer("sway")
+    explicit Sway(const std::string &extra_config = "")
+        : WaylandServer("sway")
     {
         chown(dir_.path().c_str(), kUid, kUid);
-        const std::string config = dir_.Write("sway.conf", "xwayland disable\n"
-                                                           "output HEADLESS-1 resolution 1920x1080 scale 1.5\n"
-                                                           "for_window [title=\".*\"] floating enable\n"
-                                                           "default_border none\n" +
-                                                               extra_config);
+        const std::string config = dir_.Write("sway.conf",
+                                              "xwayland disable\n"
+                                              "output HEADLESS-1 resolution 1920x1080 scale 1.5\n"
+                                              "for_window [title=\".*\"] floating enable\n"
+                                              "default_border none\n" +
+                                                  extra_config);
         chown(config.c_str(), kUid, kUid);
         ok_ = program_.Start({"sway", "-c", config},
                              {"XDG_RUNTIME_DIR=" + runtime_dir(), "WAYLAND_DISPLAY=" + socket_, "WLR_BACKENDS=headless",
-                              "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "DISPLAY",
-                              "DBUS_SESSION_BUS_ADDRESS", "HOME=" + runtime_dir()},
+                              "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                              "HOME=" + runtime_dir()},
                              dir_.File("server.log"), kUid) &&
-              FindSocket() && WaitForIpc();
+            FindSocket() && WaitForIpc();
     }
 
     // swaymsg with the arguments; its output.
@@ -251,10 +258,7 @@ public:
     }
 
     // A frame of the output as a binary PPM.
-    std::string Grab()
-    {
-        return RunProcess({"/usr/bin/grim", "-t", "ppm", "-"}, Env()).out;
-    }
+    std::string Grab() { return RunProcess({"/usr/bin/grim", "-t", "ppm", "-"}, Env()).out; }
 
 private:
     // sway names its socket itself.

@@ -79,19 +79,18 @@ private:
 std::map<std::string, std::string> SwayView(Sway &sway, const std::string &app_id)
 {
     const std::string tree = sway.Msg({"-t", "get_tree"});
-    const std::string script =
-        "import json, sys\n"
-        "def walk(n):\n"
-        "    yield n\n"
-        "    for c in n.get('nodes', []) + n.get('floating_nodes', []):\n"
-        "        yield from walk(c)\n"
-        "for n in walk(json.load(sys.stdin)):\n"
-        "    if n.get('app_id') == sys.argv[1]:\n"
-        "        r = n['rect']\n"
-        "        print('name=%s' % n.get('name'))\n"
-        "        print('size=%dx%d' % (r['width'], r['height']))\n"
-        "        print('fullscreen_mode=%d' % n.get('fullscreen_mode', 0))\n"
-        "        print('inhibit_idle=%s' % n.get('inhibit_idle'))\n";
+    const std::string script = "import json, sys\n"
+                               "def walk(n):\n"
+                               "    yield n\n"
+                               "    for c in n.get('nodes', []) + n.get('floating_nodes', []):\n"
+                               "        yield from walk(c)\n"
+                               "for n in walk(json.load(sys.stdin)):\n"
+                               "    if n.get('app_id') == sys.argv[1]:\n"
+                               "        r = n['rect']\n"
+                               "        print('name=%s' % n.get('name'))\n"
+                               "        print('size=%dx%d' % (r['width'], r['height']))\n"
+                               "        print('fullscreen_mode=%d' % n.get('fullscreen_mode', 0))\n"
+                               "        print('inhibit_idle=%s' % n.get('inhibit_idle'))\n";
     const hux_test::ProcessResult r = hux_test::RunProcess({"/usr/bin/python3", "-c", script, app_id}, {}, tree);
     std::map<std::string, std::string> fields;
     std::istringstream in(r.out);
@@ -102,14 +101,13 @@ std::map<std::string, std::string> SwayView(Sway &sway, const std::string &app_i
     return fields;
 }
 
-
 TEST_F(DesktopTest, WestonScaleAndTransform)
 {
     struct Case {
         std::vector<std::string> options;
         ModeSize desktop;
         HUX_DisplayOrientation orientation;
-        std::pair<int, int> pixels; // of a high-DPI window of 300x200
+        std::pair<int, int> pixels;  // of a high-DPI window of 300x200
     } cases[] = {
         {{"--scale=2"}, {1280, 720}, HUX_ORIENTATION_LANDSCAPE, {600, 400}},
         {{"--transform=rotate-90"}, {720, 1280}, HUX_ORIENTATION_PORTRAIT, {300, 200}},
@@ -134,8 +132,7 @@ TEST_F(DesktopTest, WestonScaleAndTransform)
 class SwayTest : public DesktopTest {
 protected:
     // Pumps until sway's view has the field's value.
-    static bool WaitForView(Sway &sway, const std::string &app_id, const std::string &field,
-                            const std::string &value)
+    static bool WaitForView(Sway &sway, const std::string &app_id, const std::string &field, const std::string &value)
     {
         return PumpUntil([&] { return SwayView(sway, app_id)[field] == value; });
     }
@@ -185,9 +182,8 @@ TEST_F(SwayTest, FullscreenByRequestAndBySway)
     // Made fullscreen by sway: the window takes the desktop flags, and the
     // driver sends nothing back.
     sway.Msg({"[app_id=hux.sway.test]", "fullscreen", "enable"});
-    EXPECT_TRUE(PumpUntil([&] {
-        return (HUX_GetWindowFlags(window) & HUX_WINDOW_FULLSCREEN_DESKTOP) == HUX_WINDOW_FULLSCREEN_DESKTOP;
-    }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return (HUX_GetWindowFlags(window) & HUX_WINDOW_FULLSCREEN_DESKTOP) == HUX_WINDOW_FULLSCREEN_DESKTOP; }));
     EXPECT_EQ(Data(window)->fullscreen_requested, 1);
     sway.Msg({"[app_id=hux.sway.test]", "fullscreen", "disable"});
     EXPECT_TRUE(PumpUntil([&] { return !(HUX_GetWindowFlags(window) & HUX_WINDOW_FULLSCREEN); }));
@@ -225,7 +221,6 @@ TEST_F(SwayTest, IdleInhibitionFollowsTheScreensaverWithoutASessionBus)
     HUX_DisableScreenSaver();
     EXPECT_TRUE(WaitForView(sway, "hux.sway.test", "inhibit_idle", "True"));
 }
-
 
 // Runs a peer program while the client pumps, so that it can serve what the
 // peer asks of it; the peer's output.
@@ -310,7 +305,7 @@ protected:
             ADD_FAILURE() << "the window never reached the output's size";
             return false;
         }
-        Paint(window, 0xFF202020); // at the fullscreen size, so that it covers the output
+        Paint(window, 0xFF202020);  // at the fullscreen size, so that it covers the output
         return true;
     }
 
@@ -335,10 +330,12 @@ protected:
         while (std::make_pair(mx, my) != std::make_pair(x, y) && std::chrono::steady_clock::now() < deadline) {
             Xdotool({"mousemove", "--sync", "1200", "700", "mousemove", "--sync", "--window", x_window,
                      std::to_string(origin.first + x), std::to_string(origin.second + y)});
-            PumpUntil([&] {
-                HUX_GetMouseState(&mx, &my);
-                return std::make_pair(mx, my) == std::make_pair(x, y);
-            }, 3000);
+            PumpUntil(
+                [&] {
+                    HUX_GetMouseState(&mx, &my);
+                    return std::make_pair(mx, my) == std::make_pair(x, y);
+                },
+                3000);
         }
         EXPECT_EQ(std::make_pair(mx, my), std::make_pair(x, y));
     }
@@ -356,21 +353,27 @@ protected:
         auto take = [&] {
             HUX_Event e;
             while (!released && HUX_PeepEvents(&e, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT) == 1) {
-                const bool shift = (e.type == HUX_KEYDOWN || e.type == HUX_KEYUP) &&
-                                   e.keyboard.keysym.scancode == kLeftShift;
+                const bool shift =
+                    (e.type == HUX_KEYDOWN || e.type == HUX_KEYUP) && e.keyboard.keysym.scancode == kLeftShift;
                 released = shift && e.type == HUX_KEYUP;
                 if (!shift && e.type >= first && e.type <= last) out.push_back(e);
             }
         };
-        EXPECT_TRUE(PumpUntil([&] {
-            take();
-            return done(out);
-        }, 30000)) << "the events of " << command[0] << " never came";
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                take();
+                return done(out);
+            },
+            30000))
+            << "the events of " << command[0] << " never came";
         Xdotool({"key", "shift"});
-        EXPECT_TRUE(PumpUntil([&] {
-            take();
-            return released;
-        }, 30000)) << "the shift after " << command[0] << " never came";
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                take();
+                return released;
+            },
+            30000))
+            << "the shift after " << command[0] << " never came";
         return out;
     }
 
@@ -409,7 +412,8 @@ protected:
         Screen screen;
         if (!x_display && (x_display = XOpenDisplay(xvfb.display().c_str()))) {
             // A lost server fails the capture, not the whole program.
-            XSetIOErrorExitHandler(x_display, [](Display *, void *lost) { *(bool *)lost = true; }, &x_lost);
+            XSetIOErrorExitHandler(
+                x_display, [](Display *, void *lost) { *(bool *)lost = true; }, &x_lost);
         }
         if (!x_display || x_lost) return screen;
         const Window id = (Window)std::stoul(x_window);
@@ -464,15 +468,15 @@ TEST_F(WestonInputTest, PointerButtonsWheelAndRelativeMotion)
     for (int b : {1, 2, 3}) {
         SCOPED_TRACE(b);
         std::vector<HUX_Event> downs =
-            EventsOf({"click", std::to_string(b)}, HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONUP,
-                     Until(HUX_MOUSEBUTTONUP, b));
+            EventsOf({"click", std::to_string(b)}, HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONUP, Until(HUX_MOUSEBUTTONUP, b));
         downs.erase(std::remove_if(downs.begin(), downs.end(),
                                    [](const HUX_Event &e) { return e.type != HUX_MOUSEBUTTONDOWN; }),
                     downs.end());
         ASSERT_EQ(downs.size(), 1u);
         EXPECT_EQ(downs[0].mousebutton.button, b);
     }
-    const std::vector<HUX_Event> wheels = EventsOf({"click", "4"}, HUX_MOUSEWHEEL, HUX_MOUSEWHEEL, Until(HUX_MOUSEWHEEL));
+    const std::vector<HUX_Event> wheels =
+        EventsOf({"click", "4"}, HUX_MOUSEWHEEL, HUX_MOUSEWHEEL, Until(HUX_MOUSEWHEEL));
     ASSERT_EQ(wheels.size(), 1u);
     EXPECT_EQ(wheels[0].mousewheel.y, 1);
 
@@ -495,7 +499,8 @@ TEST_F(WestonInputTest, PointerButtonsWheelAndRelativeMotion)
         }
         return std::make_pair(x, y) == std::make_pair(15, -7);
     };
-    for (const HUX_Event &e : EventsOf({"mousemove_relative", "--", "15", "-7"}, HUX_MOUSEMOTION, HUX_MOUSEMOTION, moved)) {
+    for (const HUX_Event &e :
+         EventsOf({"mousemove_relative", "--", "15", "-7"}, HUX_MOUSEMOTION, HUX_MOUSEMOTION, moved)) {
         dx += e.mousemotion.xrel;
         dy += e.mousemotion.yrel;
     }
@@ -511,7 +516,8 @@ TEST_F(WestonInputTest, KeysTextRepeatAndControl)
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     std::string text;
     std::vector<HUX_Keycode> keys;
-    for (const HUX_Event &e : EventsOf({"type", "--delay", "50", "ab"}, HUX_KEYDOWN, HUX_TEXTINPUT, Until(HUX_KEYUP, 'b'))) {
+    for (const HUX_Event &e :
+         EventsOf({"type", "--delay", "50", "ab"}, HUX_KEYDOWN, HUX_TEXTINPUT, Until(HUX_KEYUP, 'b'))) {
         if (e.type == HUX_KEYDOWN) keys.push_back(e.keyboard.keysym.keycode);
         if (e.type == HUX_TEXTINPUT) text += e.textinput.text;
     }
@@ -571,18 +577,19 @@ TEST_F(WestonInputTest, WestonDrawsLibdecorFramesAndMaximizes)
             screen = Capture();
             content = screen.Find(0x204080);
             return content[2] - content[0] + 1 == w && content[3] - content[1] + 1 == h &&
-                   screen.TitleBar(content) == kActiveTitle;
+                screen.TitleBar(content) == kActiveTitle;
         });
     };
-    EXPECT_TRUE(framed(400, 300)) << "content at " << content[0] << "," << content[1] << " to " << content[2]
-                                  << "," << content[3] << ", title bar " << std::hex << screen.TitleBar(content);
+    EXPECT_TRUE(framed(400, 300)) << "content at " << content[0] << "," << content[1] << " to " << content[2] << ","
+                                  << content[3] << ", title bar " << std::hex << screen.TitleBar(content);
 
     HUX_MaximizeWindow(window);
     EXPECT_TRUE(PumpUntil([&] { return Size(window).first > 400; })) << "maximized by weston";
     EXPECT_NE(HUX_GetWindowFlags(window) & HUX_WINDOW_MAXIMIZED, 0u);
     EXPECT_LE(Size(window).first, 1280);
-    Paint(window, 0xFF204080); // the maximized frame, as the next swap gives it
-    EXPECT_TRUE(framed(Size(window).first, Size(window).second)) << "title bar " << std::hex << screen.TitleBar(content);
+    Paint(window, 0xFF204080);  // the maximized frame, as the next swap gives it
+    EXPECT_TRUE(framed(Size(window).first, Size(window).second))
+        << "title bar " << std::hex << screen.TitleBar(content);
     EXPECT_EQ(content[0], 0) << "across the output";
 
     HUX_RestoreWindow(window);
@@ -616,7 +623,7 @@ TEST_F(WestonInputTest, LibdecorFramesOfAnIdleWindowFollowItsState)
     const auto clear_color = (void (*)(float, float, float, float))HUX_GL_GetProcAddress("glClearColor");
     const auto clear = (void (*)(unsigned))HUX_GL_GetProcAddress("glClear");
     clear_color(1, 0, 0, 1);
-    clear(0x4000); // GL_COLOR_BUFFER_BIT
+    clear(0x4000);  // GL_COLOR_BUFFER_BIT
     HUX_GL_SwapWindow(idle);
 
     Screen screen;
@@ -626,10 +633,10 @@ TEST_F(WestonInputTest, LibdecorFramesOfAnIdleWindowFollowItsState)
             screen = Capture();
             content = screen.Find(0xFF0000);
             return content[2] - content[0] + 1 == 300 && content[3] - content[1] + 1 == 200 &&
-                   screen.TitleBar(content) == kActiveTitle;
+                screen.TitleBar(content) == kActiveTitle;
         });
-        EXPECT_TRUE(ok) << when << ": content at " << content[0] << "," << content[1] << " to " << content[2]
-                        << "," << content[3] << ", title bar " << std::hex << screen.TitleBar(content)
+        EXPECT_TRUE(ok) << when << ": content at " << content[0] << "," << content[1] << " to " << content[2] << ","
+                        << content[3] << ", title bar " << std::hex << screen.TitleBar(content)
                         << (screen.TitleBar(content) == kInactiveTitle ? " (inactive)" : "");
         return ok;
     };

@@ -9,7 +9,7 @@ using hux_test::Sway;
 using hux_test::TestCompositor;
 using hux_test::Weston;
 
-class DeviceTest : public WaylandTest {};
+class DeviceTest : public WaylandTest { };
 
 TEST_F(DeviceTest, GlobalsAreBoundAtClampedVersions)
 {
@@ -20,8 +20,7 @@ TEST_F(DeviceTest, GlobalsAreBoundAtClampedVersions)
         {{"wl_compositor:5", "xdg_wm_base:5", "wl_seat:8", "zxdg_output_manager_v1:3", "zxdg_decoration_manager_v1:1",
           "qt_surface_extension:1", "qt_windowmanager:1", "qt_touch_extension:1"},
          {"bind wl_compositor 4", "bind xdg_wm_base 3", "bind wl_seat 5", "bind zxdg_output_manager_v1 3",
-          "bind qt_surface_extension 1", "bind qt_windowmanager 1", "bind qt_touch_extension 1",
-          "bind wl_output 2 A"}},
+          "bind qt_surface_extension 1", "bind qt_windowmanager 1", "bind qt_touch_extension 1", "bind wl_output 2 A"}},
         {{"wl_compositor:3", "xdg_wm_base:2", "wl_seat:4", "zxdg_output_manager_v1:2", "zxdg_decoration_manager_v1:1"},
          {"bind wl_compositor 3", "bind xdg_wm_base 2", "bind wl_seat 4", "bind zxdg_output_manager_v1 2"}},
     };

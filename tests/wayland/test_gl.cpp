@@ -137,7 +137,7 @@ TEST_F(GLTest, WithheldFramesBoundTheWait)
     EXPECT_EQ(result, 0) << HUX_GetError();
 
     ASSERT_EQ(HUX_GL_SetSwapInterval(1), 0);
-    TimedSwap(window, &result); // takes the callback of the frame before, if any
+    TimedSwap(window, &result);  // takes the callback of the frame before, if any
     const double waited = TimedSwap(window, &result);
     EXPECT_EQ(result, 0) << HUX_GetError();
     EXPECT_GE(waited, 160.0) << "10000 / 60 ms";
@@ -150,7 +150,7 @@ TEST_F(GLTest, WithheldFramesBoundTheWait)
     // A hidden window's swap shows nothing and does not wait.
     ASSERT_TRUE(compositor.Command("frames off"));
     HUX_HideWindow(window);
-    Settle(compositor); // the hide's own commits are read
+    Settle(compositor);  // the hide's own commits are read
     compositor.ClearReports();
     EXPECT_LT(TimedSwap(window, &result), 20.0);
     EXPECT_EQ(result, 0);

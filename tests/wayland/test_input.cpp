@@ -79,8 +79,8 @@ protected:
 
     void Focus()
     {
-        Commands({"pointer enter 1 10 10", "keyboard keymap names us", "keyboard repeat 0 0",
-                  "keyboard enter 1", "keyboard modifiers 0 0 0 0"});
+        Commands({"pointer enter 1 10 10", "keyboard keymap names us", "keyboard repeat 0 0", "keyboard enter 1",
+                  "keyboard modifiers 0 0 0 0"});
         HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     }
 
@@ -142,10 +142,18 @@ TEST_F(InputTest, ScrollFrames)
     const ScrollCase cases[] = {
         {"continuous", 5, {"pointer axis 0 15", "pointer frame"}, true, 0, -1.5f},
         {"horizontal", 5, {"pointer axis 1 20", "pointer frame"}, true, 2.0f, 0},
-        {"discrete replaces continuous", 5, {"pointer axis 0 10", "pointer discrete 0 1", "pointer frame"}, true, 0,
+        {"discrete replaces continuous",
+         5,
+         {"pointer axis 0 10", "pointer discrete 0 1", "pointer frame"},
+         true,
+         0,
          -1.0f},
         {"first discrete wins", 5, {"pointer discrete 0 1", "pointer discrete 0 2", "pointer frame"}, true, 0, -1.0f},
-        {"continuous after discrete", 5, {"pointer discrete 0 2", "pointer axis 0 50", "pointer frame"}, true, 0,
+        {"continuous after discrete",
+         5,
+         {"pointer discrete 0 2", "pointer axis 0 50", "pointer frame"},
+         true,
+         0,
          -2.0f},
         {"value120 adds up", 5, {"pointer value120 0 60", "pointer value120 0 60", "pointer frame"}, true, 0, -1.0f},
         {"empty frame", 5, {"pointer frame"}, false, 0, 0},
@@ -173,7 +181,7 @@ TEST_F(InputTest, ButtonCodes)
 {
     const struct {
         uint32_t code;
-        int button; // 0: none
+        int button;  // 0: none
     } cases[] = {{0x110, 1}, {0x111, 3}, {0x112, 2}, {0x113, 4}, {0x114, 5}, {0x115, 0}, {0x120, 0}};
     ASSERT_TRUE(Start());
     Compositor("pointer enter 1 5 5");
@@ -306,7 +314,7 @@ TEST_F(InputTest, KeysAndText)
     Commands({"keyboard key 30 1 100", "keyboard key 30 0 110", "keyboard key 48 1 120", "keyboard key 48 0 130"});
     const std::vector<HUX_Event> downs = Take(HUX_KEYDOWN);
     ASSERT_EQ(downs.size(), 2u);
-    EXPECT_EQ(downs[0].keyboard.keysym.scancode, 4);   // A
+    EXPECT_EQ(downs[0].keyboard.keysym.scancode, 4);  // A
     EXPECT_EQ(downs[0].keyboard.keysym.keycode, (HUX_Keycode)'a');
     EXPECT_EQ(downs[1].keyboard.keysym.keycode, (HUX_Keycode)'b');
     EXPECT_EQ(Texts(), "ab");
@@ -322,8 +330,7 @@ TEST_F(InputTest, CtrlGivesKeysButNoTextAndNoSerial)
     EXPECT_EQ(Take(HUX_KEYDOWN).size(), 2u);
     EXPECT_EQ(Texts(), "");
     EXPECT_TRUE(Reports("set_selection").empty());
-    Commands({"keyboard key 46 0 120", "keyboard key 29 0 130", "keyboard modifiers 0 0 0 0",
-              "keyboard key 30 1 140"});
+    Commands({"keyboard key 46 0 120", "keyboard key 29 0 130", "keyboard modifiers 0 0 0 0", "keyboard key 30 1 140"});
     EXPECT_EQ(Texts(), "a");
     const std::vector<std::string> keys = Reports("key serial=");
     ASSERT_FALSE(keys.empty());
@@ -422,15 +429,13 @@ TEST_F(InputTest, RepeatTimings)
     struct RepeatCase {
         const char *name;
         int rate, delay;
-        uint32_t pump_at;    // ms after the press, 0: none
-        uint32_t release_at; // compositor ms after the press
+        uint32_t pump_at;     // ms after the press, 0: none
+        uint32_t release_at;  // compositor ms after the press
         size_t repeats;
     };
     const RepeatCase cases[] = {
-        {"three due at one pump", 25, 600, 700, 0, 3},
-        {"release delivers what is due", 25, 600, 0, 650, 2},
-        {"rate 33 is every 30 ms", 33, 100, 190, 0, 4},
-        {"rate above 1000 is clamped", 2000, 10, 14, 0, 5},
+        {"three due at one pump", 25, 600, 700, 0, 3},  {"release delivers what is due", 25, 600, 0, 650, 2},
+        {"rate 33 is every 30 ms", 33, 100, 190, 0, 4}, {"rate above 1000 is clamped", 2000, 10, 14, 0, 5},
         {"rate 0 never repeats", 0, 10, 500, 0, 0},
     };
     for (const RepeatCase &c : cases) {
@@ -752,7 +757,7 @@ TEST_F(InputTest, DropsGiveLocalPathsAndOneCompletion)
     // A drag without files accepts nothing and leaves the clipboard alone.
     Compositor("clip offer text/plain;charset=utf-8 kept");
     Commands({"dnd enter 1 text/plain hello", "dnd leave"});
-    EXPECT_TRUE(Reported("dnd accept serial=" ));
+    EXPECT_TRUE(Reported("dnd accept serial="));
     EXPECT_TRUE(Reported("dnd actions 0 0"));
     char *text = HUX_GetClipboardText();
     EXPECT_STREQ(text, "kept");
@@ -787,8 +792,8 @@ TEST_F(InputTest, TransfersStopAtSixtyFourMebibytes)
     const long long limit = 64ll << 20;
     const struct {
         const char *what;
-        const char *kind;  // clip, primary or dnd
-        std::string bytes; // as the flood command takes it
+        const char *kind;   // clip, primary or dnd
+        std::string bytes;  // as the flood command takes it
         bool whole;
     } cases[] = {
         {"a clipboard text of the limit", "clip", std::to_string(limit), true},
@@ -845,9 +850,9 @@ TEST_F(InputTest, TextInputEnableAndRectangle)
     compositor->ClearReports();
     HUX_StartTextInput();
     HUX_StartTextInput();
-    EXPECT_EQ(Reports("ti "), (std::vector<std::string>{"ti enable", "ti commit", "ti enable", "ti commit",
-                                                        "ti content_type 0 0", "ti cursor_rectangle 5 6 7 8",
-                                                        "ti commit"}));
+    EXPECT_EQ(Reports("ti "),
+              (std::vector<std::string>{"ti enable", "ti commit", "ti enable", "ti commit", "ti content_type 0 0",
+                                        "ti cursor_rectangle 5 6 7 8", "ti commit"}));
     EXPECT_FALSE(HUX_HasScreenKeyboardSupport());
 }
 
@@ -861,7 +866,8 @@ TEST_F(InputTest, PreeditPiecesCommitAndDone)
     for (const HUX_Event &e : Take(HUX_TEXTEDITING)) pieces.push_back({e.textediting.start, e.textediting.length});
     EXPECT_EQ(pieces, (std::vector<std::pair<int, int>>{{0, 31}, {31, 31}, {62, 8}}));
     HUX_SetHint("HUX_IME_SUPPORT_EXTENDED_TEXT", "1");
-    Compositor("ti preedit 3 3 a\xc3\xa9" "bcd");
+    Compositor("ti preedit 3 3 a\xc3\xa9"
+               "bcd");
     std::vector<HUX_Event> edits = Take(HUX_TEXTEDITING);
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0].textediting.start, 2);
@@ -967,7 +973,8 @@ TEST_F(InputTest, PenButtons)
         SCOPED_TRACE(c.name);
         Commands(c.commands);
         std::vector<std::pair<uint32_t, int>> got;
-        for (const HUX_Event &e : TakeAll(HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONUP)) got.push_back({e.type, e.mousebutton.button});
+        for (const HUX_Event &e : TakeAll(HUX_MOUSEBUTTONDOWN, HUX_MOUSEBUTTONUP))
+            got.push_back({e.type, e.mousebutton.button});
         EXPECT_EQ(got, c.buttons);
     }
     Compositor("tablet out");
@@ -979,8 +986,8 @@ TEST_F(InputTest, QtTouchPoints)
     ASSERT_TRUE(Start(5, {"qt_touch_extension:1"}));
     Compositor("pointer enter 1 5 5");
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
-    Commands({"qt_touch 5 10001 5000 2500 255", "qt_touch 5 2 10000 0 0", "qt_touch 5 4 0 0 0",
-              "qt_touch 5 8 0 10000 51"});
+    Commands(
+        {"qt_touch 5 10001 5000 2500 255", "qt_touch 5 2 10000 0 0", "qt_touch 5 4 0 0 0", "qt_touch 5 8 0 10000 51"});
     const std::vector<HUX_Event> events = TakeAll(HUX_FINGERDOWN, HUX_FINGERMOTION);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].type, (uint32_t)HUX_FINGERDOWN);

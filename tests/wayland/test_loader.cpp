@@ -29,7 +29,7 @@ TEST(WaylandLoader, NestedLoadsKeepTheNamesUntilTheLastUnload)
     EXPECT_EQ(HUX_WAYLAND_HAVE_WAYLAND_CLIENT, 0);
     EXPECT_EQ(wl_surface_interface.name, nullptr);
 
-    HUX_WAYLAND_UnloadSymbols(); // nothing left to undo
+    HUX_WAYLAND_UnloadSymbols();  // nothing left to undo
     ASSERT_EQ(HUX_WAYLAND_LoadSymbols(), 1) << "the count did not go below zero";
     EXPECT_NE(WAYLAND_wl_display_connect, nullptr);
     HUX_WAYLAND_UnloadSymbols();
@@ -38,7 +38,7 @@ TEST(WaylandLoader, NestedLoadsKeepTheNamesUntilTheLastUnload)
 
 struct LoaderCase {
     const char *name;
-    const char *stub_dir; // on the search path; NULL for the system's libraries
+    const char *stub_dir;  // on the search path; NULL for the system's libraries
     const char *videodriver;
     std::vector<std::string> expected;
 };
@@ -48,11 +48,17 @@ TEST(WaylandLoader, SearchPaths)
     hux_test::Weston weston;
     ASSERT_TRUE(weston.ok()) << weston.Log();
     const LoaderCase cases[] = {
-        {"the system's libraries", nullptr, "wayland",
+        {"the system's libraries",
+         nullptr,
+         "wayland",
          {"load=1 client=1 egl=1 cursor=1 xkb=1 libdecor=1 error=[]", "driver=wayland", "libdecor_context=1"}},
-        {"no libdecor", "nodecor", "wayland",
+        {"no libdecor",
+         "nodecor",
+         "wayland",
          {"load=1 client=1 egl=1 cursor=1 xkb=1 libdecor=0 error=[]", "driver=wayland", "libdecor_context=0"}},
-        {"libdecor without a name", "partialdecor", "wayland",
+        {"libdecor without a name",
+         "partialdecor",
+         "wayland",
          {"load=1 client=1 egl=1 cursor=1 xkb=1 libdecor=0 error=[]", "driver=wayland", "libdecor_context=0"}},
         {"no libwayland-client", "noclient", nullptr, {"load=0 client=0", "driver=offscreen"}},
     };
@@ -65,7 +71,8 @@ TEST(WaylandLoader, SearchPaths)
         env.push_back("DISPLAY");
         const hux_test::ProcessResult r = hux_test::RunProcess({HUX_WAYLAND_LOADER_CHILD}, env);
         EXPECT_EQ(r.status, 0) << r.err;
-        for (const std::string &line : c.expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+        for (const std::string &line : c.expected)
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
     }
 }
 

@@ -22,17 +22,18 @@ class FakeZenity {
 public:
     FakeZenity()
     {
-        const std::string script = dir_.Write("zenity", "#!/bin/sh\n"
-                                                        "printf '%s\\n' \"$@\" > \"$FAKE_ZENITY_ARGS\"\n"
-                                                        "printf '%s' \"$FAKE_ZENITY_ANSWER\"\n"
-                                                        "[ -n \"$FAKE_ZENITY_SIGNAL\" ] && kill -9 $$\n"
-                                                        "exit ${FAKE_ZENITY_STATUS:-0}\n");
+        const std::string script = dir_.Write("zenity",
+                                              "#!/bin/sh\n"
+                                              "printf '%s\\n' \"$@\" > \"$FAKE_ZENITY_ARGS\"\n"
+                                              "printf '%s' \"$FAKE_ZENITY_ANSWER\"\n"
+                                              "[ -n \"$FAKE_ZENITY_SIGNAL\" ] && kill -9 $$\n"
+                                              "exit ${FAKE_ZENITY_STATUS:-0}\n");
         chmod(script.c_str(), 0755);
         old_path_ = getenv("PATH") ? getenv("PATH") : "";
         setenv("PATH", (dir_.path() + ":" + old_path_).c_str(), 1);
         setenv("FAKE_ZENITY_ARGS", dir_.File("args").c_str(), 1);
         unlink(dir_.File("args").c_str());
-        setenv("WAYLAND_DISPLAY", "hux-fake-zenity-display", 1); // zenity needs a display
+        setenv("WAYLAND_DISPLAY", "hux-fake-zenity-display", 1);  // zenity needs a display
         Answer("", 0);
         unsetenv("FAKE_ZENITY_SIGNAL");
     }
@@ -88,16 +89,27 @@ TEST(WaylandMessageBox, CommandLine)
         std::vector<HUX_MessageBoxButtonData> buttons;
         std::vector<std::string> args;
     } cases[] = {
-        {"error icon", HUX_MESSAGEBOX_ERROR, "T", "M", {{0, 1, "OK"}},
+        {"error icon",
+         HUX_MESSAGEBOX_ERROR,
+         "T",
+         "M",
+         {{0, 1, "OK"}},
          {"--question", "--switch", "--no-wrap", "--no-markup", "--icon-name", "dialog-error", "--title", "T", "--text",
           "M", "--extra-button", "OK"}},
         {"warning icon", HUX_MESSAGEBOX_WARNING, "T", "M", {}, {"--icon-name", "dialog-warning", "--title", "T"}},
-        {"mixed flags give information", HUX_MESSAGEBOX_ERROR | HUX_MESSAGEBOX_WARNING, "T", "M", {},
+        {"mixed flags give information",
+         HUX_MESSAGEBOX_ERROR | HUX_MESSAGEBOX_WARNING,
+         "T",
+         "M",
+         {},
          {"--icon-name", "dialog-information"}},
         {"no flags", 0, "T", "M", {}, {"--icon-name", "dialog-information"}},
-        {"empty texts stay empty", 0, "", nullptr, {{0, 3, ""}, {0, 4, nullptr}, {0, 5, "Go"}},
-         {"dialog-information", "--title=", "--text=", "--extra-button=", "--extra-button=", "--extra-button",
-          "Go"}},
+        {"empty texts stay empty",
+         0,
+         "",
+         nullptr,
+         {{0, 3, ""}, {0, 4, nullptr}, {0, 5, "Go"}},
+         {"dialog-information", "--title=", "--text=", "--extra-button=", "--extra-button=", "--extra-button", "Go"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,12 +137,12 @@ TEST(WaylandMessageBox, Answers)
         int id;
     } cases[] = {
         {"Retry\n", 1, 11},
-        {"Cancel\n", 1, 10},                    // the first of equal labels
-        {"A much longer label\n", 1, 13},       // the longest label fits
-        {"A much longer label!\n", 1, -1},      // longer than any: no match
-        {"retry\n", 1, -1},                     // exact case
-        {"\n", 1, -1},                          // closed without a button
-        {"Retry", 0, 11},                       // no newline
+        {"Cancel\n", 1, 10},                // the first of equal labels
+        {"A much longer label\n", 1, 13},   // the longest label fits
+        {"A much longer label!\n", 1, -1},  // longer than any: no match
+        {"retry\n", 1, -1},                 // exact case
+        {"\n", 1, -1},                      // closed without a button
+        {"Retry", 0, 11},                   // no newline
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.printed);

@@ -10,15 +10,15 @@ namespace {
 
 using hux_test::TestCompositor;
 
-class OutputTest : public WaylandTest {};
+class OutputTest : public WaylandTest { };
 
 struct OutputCase {
     const char *name;
-    const char *output;        // arguments of "output add"
-    bool xdg_output;           // the compositor offers zxdg_output_manager_v1
-    const char *emulation;     // HUX_VIDEO_WAYLAND_MODE_EMULATION, or NULL
+    const char *output;     // arguments of "output add"
+    bool xdg_output;        // the compositor offers zxdg_output_manager_v1
+    const char *emulation;  // HUX_VIDEO_WAYLAND_MODE_EMULATION, or NULL
     ModeSize desktop;
-    ModeSize first;            // the largest listed mode
+    ModeSize first;  // the largest listed mode
     int mode_count;
     float scale;
     HUX_DisplayOrientation orientation;
@@ -36,22 +36,102 @@ void CaptureLog(void *, int, HUX_LogPriority, const char *message)
 TEST_F(OutputTest, DescriptionsBecomeModes)
 {
     const OutputCase cases[] = {
-        {"scale 2 without xdg-output", "out 3840x2160 scale=2", false, nullptr, {1920, 1080}, {3840, 2160}, 27, 2.0f,
-         HUX_ORIENTATION_LANDSCAPE, {{1920, 1080}, {640, 480}, {2560, 1600}}, {{4096, 2304}}, false},
-        {"xdg logical size gives the scale", "out 3840x2160 scale=2 xdg=2560x1440", true, nullptr, {2560, 1440},
-         {3840, 2160}, 27, 1.5f, HUX_ORIENTATION_LANDSCAPE, {{2560, 1440}, {1920, 1080}}, {}, false},
-        {"xdg size of the mode contradicts the scale", "out 3840x2160 scale=2 xdg=3840x2160", true, nullptr,
-         {1920, 1080}, {3840, 2160}, 27, 2.0f, HUX_ORIENTATION_LANDSCAPE, {{1920, 1080}}, {}, true},
-        {"transform 1 turns a landscape panel", "out 1920x1080 transform=1", false, nullptr, {1080, 1920},
-         {1080, 1920}, 0, 1.0f, HUX_ORIENTATION_PORTRAIT, {{720, 1280}, {480, 640}}, {{1920, 1080}}, false},
-        {"emulation off", "out 3840x2160 scale=2", false, "0", {1920, 1080}, {3840, 2160}, 2, 2.0f,
-         HUX_ORIENTATION_LANDSCAPE, {{1920, 1080}}, {{1280, 720}}, false},
-        {"scale 1, emulation off", "out 1280x720", false, "0", {1280, 720}, {1280, 720}, 1, 1.0f,
-         HUX_ORIENTATION_LANDSCAPE, {}, {}, false},
-        {"a scale of 0 is not taken", "out 1280x720 scale=0", false, "0", {1280, 720}, {1280, 720}, 1, 1.0f,
-         HUX_ORIENTATION_LANDSCAPE, {}, {}, false},
-        {"an empty xdg size is not taken", "out 3840x2160 scale=2 xdg=0x0", true, "0", {1920, 1080}, {3840, 2160}, 2,
-         2.0f, HUX_ORIENTATION_LANDSCAPE, {{1920, 1080}}, {}, false},
+        {"scale 2 without xdg-output",
+         "out 3840x2160 scale=2",
+         false,
+         nullptr,
+         {1920, 1080},
+         {3840, 2160},
+         27,
+         2.0f,
+         HUX_ORIENTATION_LANDSCAPE,
+         {{1920, 1080}, {640, 480}, {2560, 1600}},
+         {{4096, 2304}},
+         false},
+        {"xdg logical size gives the scale",
+         "out 3840x2160 scale=2 xdg=2560x1440",
+         true,
+         nullptr,
+         {2560, 1440},
+         {3840, 2160},
+         27,
+         1.5f,
+         HUX_ORIENTATION_LANDSCAPE,
+         {{2560, 1440}, {1920, 1080}},
+         {},
+         false},
+        {"xdg size of the mode contradicts the scale",
+         "out 3840x2160 scale=2 xdg=3840x2160",
+         true,
+         nullptr,
+         {1920, 1080},
+         {3840, 2160},
+         27,
+         2.0f,
+         HUX_ORIENTATION_LANDSCAPE,
+         {{1920, 1080}},
+         {},
+         true},
+        {"transform 1 turns a landscape panel",
+         "out 1920x1080 transform=1",
+         false,
+         nullptr,
+         {1080, 1920},
+         {1080, 1920},
+         0,
+         1.0f,
+         HUX_ORIENTATION_PORTRAIT,
+         {{720, 1280}, {480, 640}},
+         {{1920, 1080}},
+         false},
+        {"emulation off",
+         "out 3840x2160 scale=2",
+         false,
+         "0",
+         {1920, 1080},
+         {3840, 2160},
+         2,
+         2.0f,
+         HUX_ORIENTATION_LANDSCAPE,
+         {{1920, 1080}},
+         {{1280, 720}},
+         false},
+        {"scale 1, emulation off",
+         "out 1280x720",
+         false,
+         "0",
+         {1280, 720},
+         {1280, 720},
+         1,
+         1.0f,
+         HUX_ORIENTATION_LANDSCAPE,
+         {},
+         {},
+         false},
+        {"a scale of 0 is not taken",
+         "out 1280x720 scale=0",
+         false,
+         "0",
+         {1280, 720},
+         {1280, 720},
+         1,
+         1.0f,
+         HUX_ORIENTATION_LANDSCAPE,
+         {},
+         {},
+         false},
+        {"an empty xdg size is not taken",
+         "out 3840x2160 scale=2 xdg=0x0",
+         true,
+         "0",
+         {1920, 1080},
+         {3840, 2160},
+         2,
+         2.0f,
+         HUX_ORIENTATION_LANDSCAPE,
+         {{1920, 1080}},
+         {},
+         false},
     };
     for (const OutputCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +161,9 @@ TEST_F(OutputTest, DescriptionsBecomeModes)
         EXPECT_EQ(HUX_GetDisplayOrientation(0), c.orientation);
         const Wayland_OutputData *output = (const Wayland_OutputData *)HUX_GetDisplayDriverData(0);
         EXPECT_FLOAT_EQ(output->scale, c.scale);
-        const bool warned = std::find(log_lines.begin(), log_lines.end(),
-                                      "xdg_output scale did not match, overriding with wl_output scale") !=
-                            log_lines.end();
+        const bool warned =
+            std::find(log_lines.begin(), log_lines.end(),
+                      "xdg_output scale did not match, overriding with wl_output scale") != log_lines.end();
         EXPECT_EQ(warned, c.warning);
 
         HUX_LogSetOutputFunction(nullptr, nullptr);

@@ -53,8 +53,7 @@ protected:
     std::string LastCommit(int surface)
     {
         Settle(*compositor);
-        const std::vector<std::string> lines =
-            compositor->Reports("commit surface=" + std::to_string(surface) + " ");
+        const std::vector<std::string> lines = compositor->Reports("commit surface=" + std::to_string(surface) + " ");
         return lines.empty() ? "" : lines.back();
     }
 
@@ -99,7 +98,7 @@ TEST_F(WindowTest, ToplevelConfigureSizes)
 {
     ASSERT_TRUE(Start());
     struct Step {
-        const char *configure; // "W H states"
+        const char *configure;  // "W H states"
         std::pair<int, int> size;
         bool maximized;
     };
@@ -110,15 +109,28 @@ TEST_F(WindowTest, ToplevelConfigureSizes)
         std::vector<Step> steps;
     } cases[] = {
         {"resizable: the compositor's size, then 0x0 takes the last floating size",
-         HUX_WINDOW_RESIZABLE, 0, 0, 0, 0,
+         HUX_WINDOW_RESIZABLE,
+         0,
+         0,
+         0,
+         0,
          {{"500 400 activated", {500, 400}, false},
           {"1920 1080 maximized", {1920, 1080}, true},
           {"0 0 -", {500, 400}, false}}},
-        {"resizable: clamped to the limits", HUX_WINDOW_RESIZABLE, 200, 150, 600, 500,
+        {"resizable: clamped to the limits",
+         HUX_WINDOW_RESIZABLE,
+         200,
+         150,
+         600,
+         500,
          {{"800 700 -", {600, 500}, false}, {"100 100 -", {200, 150}, false}}},
-        {"fixed size: floating keeps it, maximized takes the compositor's", 0, 0, 0, 0, 0,
-         {{"500 400 -", {320, 240}, false},
-          {"1920 1080 maximized", {1920, 1080}, true}}},
+        {"fixed size: floating keeps it, maximized takes the compositor's",
+         0,
+         0,
+         0,
+         0,
+         0,
+         {{"500 400 -", {320, 240}, false}, {"1920 1080 maximized", {1920, 1080}, true}}},
         {"fixed size: a tiled size is used as given", 0, 0, 0, 0, 0, {{"800 600 tiled_left", {800, 600}, false}}},
     };
     int surface = 0;
@@ -160,21 +172,49 @@ struct BufferCase {
     uint32_t flags;
     int w, h;
     std::pair<int, int> pixels;
-    const char *commit; // "scale=S ... viewport=..."
+    const char *commit;  // "scale=S ... viewport=..."
     float scale;
 };
 
 TEST_F(WindowTest, BufferScaleAndViewport)
 {
     const BufferCase cases[] = {
-        {"1.5 through a viewport", "A 2880x1620 xdg=1920x1080", true, HUX_WINDOW_ALLOW_HIGHDPI, 800, 600,
-         {1200, 900}, "scale=1 buffer=none viewport=1200x900->800x600", 1.5f},
-        {"1.5 without viewporter rounds up", "A 2880x1620 xdg=1920x1080", false, HUX_WINDOW_ALLOW_HIGHDPI, 800, 600,
-         {1600, 1200}, "scale=2 buffer=none viewport=none", 1.5f},
-        {"scale 2 needs no viewport", "A 3840x2160 scale=2", true, HUX_WINDOW_ALLOW_HIGHDPI, 800, 600, {1600, 1200},
-         "scale=2 buffer=none viewport=none", 2.0f},
-        {"without high-DPI the scale stays 1", "A 3840x2160 scale=2", true, 0, 800, 600, {800, 600},
-         "scale=1 buffer=none viewport=none", 1.0f},
+        {"1.5 through a viewport",
+         "A 2880x1620 xdg=1920x1080",
+         true,
+         HUX_WINDOW_ALLOW_HIGHDPI,
+         800,
+         600,
+         {1200, 900},
+         "scale=1 buffer=none viewport=1200x900->800x600",
+         1.5f},
+        {"1.5 without viewporter rounds up",
+         "A 2880x1620 xdg=1920x1080",
+         false,
+         HUX_WINDOW_ALLOW_HIGHDPI,
+         800,
+         600,
+         {1600, 1200},
+         "scale=2 buffer=none viewport=none",
+         1.5f},
+        {"scale 2 needs no viewport",
+         "A 3840x2160 scale=2",
+         true,
+         HUX_WINDOW_ALLOW_HIGHDPI,
+         800,
+         600,
+         {1600, 1200},
+         "scale=2 buffer=none viewport=none",
+         2.0f},
+        {"without high-DPI the scale stays 1",
+         "A 3840x2160 scale=2",
+         true,
+         0,
+         800,
+         600,
+         {800, 600},
+         "scale=1 buffer=none viewport=none",
+         1.0f},
     };
     for (const BufferCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +253,7 @@ TEST_F(WindowTest, ExclusiveFullscreenModeIsScaledToTheOutput)
     EXPECT_EQ(Data(window)->applied_width, 1920);
     EXPECT_FLOAT_EQ(Data(window)->input_scale_x, 1280.0f / 1920.0f);
     EXPECT_FLOAT_EQ(Data(window)->input_scale_y, 720.0f / 1080.0f);
-    wl_surface_commit(Data(window)->surface); // as the next buffer swap does
+    wl_surface_commit(Data(window)->surface);  // as the next buffer swap does
     EXPECT_NE(LastCommit(1).find("viewport=1280x720->1920x1080"), std::string::npos) << LastCommit(1);
 
     ASSERT_EQ(HUX_SetWindowFullscreen(window, 0), 0);
@@ -428,7 +468,7 @@ TEST_F(WindowTest, IdleInhibitorsWithoutTheDesktopService)
     HUX_Window *a = Show(100, 100);
     HUX_DisableScreenSaver();
     EXPECT_TRUE(Reported("inhibit surface=1"));
-    Show(100, 100); // a new window is inhibited at creation
+    Show(100, 100);  // a new window is inhibited at creation
     EXPECT_TRUE(Reported("inhibit surface=2"));
     HUX_EnableScreenSaver();
     Settle(*compositor);
@@ -523,8 +563,7 @@ TEST_F(WindowTest, AnEventPushedFromAnotherThreadEndsTheWait)
     const auto start = std::chrono::steady_clock::now();
     HUX_Event event;
     int got = 0;
-    while (HUX_WaitEventTimeout(&event, 5000) == 1 && event.type != HUX_USEREVENT) {
-    }
+    while (HUX_WaitEventTimeout(&event, 5000) == 1 && event.type != HUX_USEREVENT) { }
     got = event.type == HUX_USEREVENT;
     const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     pusher.join();

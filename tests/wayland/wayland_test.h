@@ -107,8 +107,7 @@ protected:
         HUX_Event e;
         HUX_zero(e);
         const auto start = std::chrono::steady_clock::now();
-        while (e.type != HUX_USEREVENT && HUX_WaitEventTimeout(&e, 5000) == 1) {
-        }
+        while (e.type != HUX_USEREVENT && HUX_WaitEventTimeout(&e, 5000) == 1) { }
         const auto waited = std::chrono::steady_clock::now() - start;
         waker.join();
         EXPECT_EQ(e.type, (uint32_t)HUX_USEREVENT);

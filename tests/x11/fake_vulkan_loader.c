@@ -56,8 +56,7 @@ static VkResult CreateXcbSurfaceKHR(VkInstance instance, const VkXcbSurfaceCreat
     return VK_SUCCESS;
 }
 
-__attribute__((visibility("default"))) PFN_vkVoidFunction vkGetInstanceProcAddr(VkInstance instance,
-                                                                               const char *name)
+__attribute__((visibility("default"))) PFN_vkVoidFunction vkGetInstanceProcAddr(VkInstance instance, const char *name)
 {
     if (strcmp(name, "vkEnumerateInstanceExtensionProperties") == 0) {
         return (PFN_vkVoidFunction)EnumerateInstanceExtensionProperties;

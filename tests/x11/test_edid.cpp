@@ -105,7 +105,7 @@ TEST(Edid, DigitalAndAnalogInputs)
         {0xA5, 8, EDID_INTERFACE_DISPLAY_PORT},
         {0x92, 6, EDID_INTERFACE_HDMI_A},
         {0x8F, -1, EDID_INTERFACE_UNDEFINED},  // bits 0, interface 15
-        {0xF1, -1, EDID_INTERFACE_DVI},         // bits 7
+        {0xF1, -1, EDID_INTERFACE_DVI},        // bits 7
     };
     for (const auto &c : digital) {
         Info info = Decode(MakeBlock([&](Block &b) {
@@ -214,7 +214,7 @@ TEST(Edid, EstablishedAndStandardTimings)
         EXPECT_EQ(info->established[i].height, established[i].height) << i;
         EXPECT_EQ(info->established[i].frequency, established[i].frequency) << i;
     }
-    const Timing standard[] = {{0, 0, 0},       {1920, 1080, 60}, {1280, 800, 60}, {1280, 960, 60},
+    const Timing standard[] = {{0, 0, 0},        {1920, 1080, 60}, {1280, 800, 60}, {1280, 960, 60},
                                {1280, 1024, 60}, {0, 0, 0},        {1600, 900, 75}, {248, 150, 60}};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(info->standard[i].width, standard[i].width) << i;
@@ -315,8 +315,7 @@ TEST(Edid, PropertiesAreDecodedOnlyWhenTheyHoldAWholeBlock)
         int format;
         unsigned long items;
         bool decoded;
-    } cases[] = {{8, 128, true}, {8, 256, true}, {8, 127, false}, {8, 20, false}, {32, 128, false},
-                 {16, 128, false}};
+    } cases[] = {{8, 128, true}, {8, 256, true}, {8, 127, false}, {8, 20, false}, {32, 128, false}, {16, 128, false}};
     for (const auto &c : cases) {
         Info info(decode_edid_property(b.data(), c.format, c.items));
         EXPECT_EQ(info != nullptr, c.decoded) << c.format << " " << c.items;
@@ -333,9 +332,9 @@ TEST(Edid, TheDumpLabelsEveryField)
     testing::internal::CaptureStdout();
     dump_monitor_info(info.get());
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char *label : {"Checksum: 0 (correct)\n", "Manufacturer Code: @@@\n", "Interface: DisplayPort\n",
-                              "Width: undefined\n", "Gamma: 1.000000\n", "  Pixel Clock: 10000\n",
-                              "  Product Name: \n"})
+    for (const char *label :
+         {"Checksum: 0 (correct)\n", "Manufacturer Code: @@@\n", "Interface: DisplayPort\n", "Width: undefined\n",
+          "Gamma: 1.000000\n", "  Pixel Clock: 10000\n", "  Product Name: \n"})
         EXPECT_NE(out.find(label), std::string::npos) << label;
 }
 

@@ -12,7 +12,8 @@ namespace {
 // Another program's side of a selection.
 class Peer {
 public:
-    explicit Peer(const std::string &display) : dpy_(XOpenDisplay(display.c_str()))
+    explicit Peer(const std::string &display)
+        : dpy_(XOpenDisplay(display.c_str()))
     {
         window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
         XSelectInput(dpy_, window_, PropertyChangeMask);
@@ -93,8 +94,8 @@ public:
         if (answer.property != None) {
             unsigned char *data = nullptr;
             unsigned long n = 0, left = 0;
-            XGetWindowProperty(dpy_, window_, prop, 0, 1 << 20, True, AnyPropertyType, &answer.type, &answer.format,
-                               &n, &left, &data);
+            XGetWindowProperty(dpy_, window_, prop, 0, 1 << 20, True, AnyPropertyType, &answer.type, &answer.format, &n,
+                               &left, &data);
             if (data) {
                 if (answer.format == 8) answer.bytes.assign((char *)data, n);
                 if (answer.format == 32) answer.atoms.assign((Atom *)data, (Atom *)data + n);
@@ -142,8 +143,8 @@ TEST_F(X11Clipboard, OfferedTextIsServedFromTheLibrary)
     ASSERT_TRUE(targets.answered);
     std::vector<std::string> names;
     for (Atom a : targets.atoms) names.push_back(peer.Name(a));
-    EXPECT_EQ(names, (std::vector<std::string>{"TARGETS", "UTF8_STRING", "text/plain", "text/plain;charset=utf-8",
-                                               "TEXT"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"TARGETS", "UTF8_STRING", "text/plain", "text/plain;charset=utf-8", "TEXT"}));
 
     for (const char *target : {"UTF8_STRING", "text/plain", "text/plain;charset=utf-8", "TEXT"}) {
         SCOPED_TRACE(target);

@@ -44,8 +44,7 @@ TEST(X11Library, LoadsAreCountedAndTheLastUnloadClearsEverything)
 // module is off.
 TEST(X11Library, AMissingOptionalLibraryTurnsOffOnlyItsModule)
 {
-    const hux_test::ProcessResult r =
-        hux_test::RunProcess({X11_MODULE_PROBE}, {"LD_LIBRARY_PATH=" X11_EMPTY_XSS_DIR});
+    const hux_test::ProcessResult r = hux_test::RunProcess({X11_MODULE_PROBE}, {"LD_LIBRARY_PATH=" X11_EMPTY_XSS_DIR});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "loaded 1 error '' BASEXLIB 1 XFIXES 1 UTF8 1 SHM 1 IO_32BIT 1 XCURSOR 1 XDBE 1 XINPUT2 1 XRANDR 1 "
@@ -65,7 +64,7 @@ TEST(X11Library, NoServerGivesNoDeviceAndNoErrorText)
     EXPECT_EQ(HUX_X11_HAVE_BASEXLIB, 0) << "the libraries are unloaded again";
 }
 
-class X11Device : public X11Test {};
+class X11Device : public X11Test { };
 
 TEST_F(X11Device, StartsOnXvfbWithTheDriversOperations)
 {
@@ -163,10 +162,8 @@ TEST_F(X11Device, WindowsCarryTheClassName)
     };
     for (const ClassCase &c : cases) {
         SCOPED_TRACE(c.env ? c.env : "(unset)");
-        if (c.env)
-            setenv("HUX_VIDEO_X11_WMCLASS", c.env, 1);
-        else
-            unsetenv("HUX_VIDEO_X11_WMCLASS");
+        if (c.env) setenv("HUX_VIDEO_X11_WMCLASS", c.env, 1);
+        else unsetenv("HUX_VIDEO_X11_WMCLASS");
         StartVideo();
         HUX_Window *window = CreateWindow(0, 0, 64, 64);
         ASSERT_NE(window, nullptr);
@@ -193,10 +190,8 @@ TEST_F(X11Device, DirectColorIsTriedFirstUnlessSwitchedOff)
     const VisualCase cases[] = {{nullptr, DirectColor}, {"0", TrueColor}, {"", TrueColor}};
     for (const VisualCase &c : cases) {
         SCOPED_TRACE(c.env ? c.env : "(unset)");
-        if (c.env)
-            setenv("HUX_VIDEO_X11_NODIRECTCOLOR", c.env, 1);
-        else
-            unsetenv("HUX_VIDEO_X11_NODIRECTCOLOR");
+        if (c.env) setenv("HUX_VIDEO_X11_NODIRECTCOLOR", c.env, 1);
+        else unsetenv("HUX_VIDEO_X11_NODIRECTCOLOR");
         EXPECT_EQ(X11_UseDirectColorVisuals(), c.env == nullptr);
         StartVideo();
         HUX_Window *window = CreateWindow(0, 0, 64, 64);
@@ -241,7 +236,8 @@ unsigned CrtcWidth(Client &client, RRCrtc crtc)
 
 int ProbeHandler(Display *, XErrorEvent *e)
 {
-    if (e->error_code == BadWindow && probe.calls < 2) probe.seen_width[probe.calls] = CrtcWidth(*probe.client, probe.crtc);
+    if (e->error_code == BadWindow && probe.calls < 2)
+        probe.seen_width[probe.calls] = CrtcWidth(*probe.client, probe.crtc);
     probe.calls++;
     return 0;
 }

@@ -20,13 +20,13 @@ TEST(X11Uri, LocalPathsOfDroppedUris)
     const std::string host = HostName();
     const struct {
         std::string uri;
-        const char *path; // nullptr: none
+        const char *path;  // nullptr: none
     } cases[] = {
         {"file:///home/u/a%20b.txt", "/home/u/a b.txt"},
         {"file:/tmp/x", "/tmp/x"},
         {"file://" + host + "/tmp/x", "/tmp/x"},
-        {"file://" + host + "x/tmp/x", nullptr},         // longer than the host name
-        {"file://" + host.substr(0, 1) + "/tmp/x", nullptr}, // only its start
+        {"file://" + host + "x/tmp/x", nullptr},              // longer than the host name
+        {"file://" + host.substr(0, 1) + "/tmp/x", nullptr},  // only its start
         {"file://elsewhere.invalid/tmp/x", nullptr},
         {"http://host/x", nullptr},
         {"//tmp/y", "/tmp/y"},
@@ -54,8 +54,8 @@ TEST(X11Uri, PercentDecoding)
     const struct {
         const char *in;
         const char *out;
-    } cases[] = {{"abc%4", "abc"}, {"abc%", "abc"}, {"%zz", "%zz"}, {"%4z", "%4z"}, {"%41", "A"},
-                 {"a%2fb%2F", "a/b/"}, {"plain", "plain"}};
+    } cases[] = {{"abc%4", "abc"}, {"abc%", "abc"},      {"%zz", "%zz"},    {"%4z", "%4z"},
+                 {"%41", "A"},     {"a%2fb%2F", "a/b/"}, {"plain", "plain"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
         char buf[32];
@@ -100,16 +100,18 @@ protected:
     bool Reply(const char *type, XClientMessageEvent *out)
     {
         const Atom want = client().Intern(type);
-        return WaitFor([&] {
-            XEvent e;
-            while (XCheckTypedWindowEvent(dpy(), source_, ClientMessage, &e))
-                if (e.xclient.message_type == want) {
-                    *out = e.xclient;
-                    return true;
-                }
-            HUX_PumpEvents();
-            return false;
-        }, 2000);
+        return WaitFor(
+            [&] {
+                XEvent e;
+                while (XCheckTypedWindowEvent(dpy(), source_, ClientMessage, &e))
+                    if (e.xclient.message_type == want) {
+                        *out = e.xclient;
+                        return true;
+                    }
+                HUX_PumpEvents();
+                return false;
+            },
+            2000);
     }
 
     // Offers the types, drops at time 1234 and serves the data; the
@@ -122,17 +124,20 @@ protected:
         long t[3] = {0, 0, 0};
         for (size_t i = 0; i < types.size() && i < 3; ++i) t[i] = (long)client().Intern(types[i]);
         Message("XdndEnter", (long)source_, (long)version << 24, t[0], t[1], t[2]);
-        Message("XdndPosition", (long)source_, 0, (10 << 16) | 10, CurrentTime, (long)client().Intern("XdndActionCopy"));
+        Message("XdndPosition", (long)source_, 0, (10 << 16) | 10, CurrentTime,
+                (long)client().Intern("XdndActionCopy"));
         XClientMessageEvent status;
         EXPECT_TRUE(Reply("XdndStatus", &status));
         EXPECT_EQ(status.data.l[0], (long)XWindow(window_));
         EXPECT_EQ(status.data.l[1], 1);
         Message("XdndDrop", (long)source_, 0, 1234);
         XEvent e;
-        const bool asked = WaitFor([&] {
-            HUX_PumpEvents();
-            return XCheckTypedWindowEvent(dpy(), source_, SelectionRequest, &e) == True;
-        }, 2000);
+        const bool asked = WaitFor(
+            [&] {
+                HUX_PumpEvents();
+                return XCheckTypedWindowEvent(dpy(), source_, SelectionRequest, &e) == True;
+            },
+            2000);
         EXPECT_TRUE(asked);
         if (!asked) return events;
         if (request) *request = e.xselectionrequest;
@@ -154,7 +159,8 @@ protected:
         EXPECT_EQ(finished.data.l[1], 1);
         for (const HUX_Event &ev : Drain(50)) {
             events.push_back(ev);
-            if (ev.type == HUX_DROPFILE || ev.type == HUX_DROPTEXT) dropped_.push_back(ev.drop.file ? ev.drop.file : "");
+            if (ev.type == HUX_DROPFILE || ev.type == HUX_DROPTEXT)
+                dropped_.push_back(ev.drop.file ? ev.drop.file : "");
             if (ev.type == HUX_DROPFILE || ev.type == HUX_DROPTEXT) HUX_free(ev.drop.file);
         }
         return events;
@@ -178,8 +184,8 @@ TEST_F(X11Drop, AUriListGivesItsFilesAndOneCompletion)
 {
     SetUpDrop();
     XSelectionRequestEvent req;
-    const std::vector<HUX_Event> events = Drop(5, {"text/uri-list"},
-                                               "file:///tmp/a%20b\r\nhttp://x/y\r\nfile:/tmp/c\r\n", &req);
+    const std::vector<HUX_Event> events =
+        Drop(5, {"text/uri-list"}, "file:///tmp/a%20b\r\nhttp://x/y\r\nfile:/tmp/c\r\n", &req);
     EXPECT_EQ(Only(events, HUX_DROPFILE).size(), 2u);
     EXPECT_EQ(Only(events, HUX_DROPCOMPLETE).size(), 1u);
     EXPECT_EQ(dropped_, (std::vector<std::string>{"/tmp/a b", "/tmp/c"}));

@@ -12,7 +12,7 @@
 namespace hux_x11_test {
 namespace {
 
-class X11Events : public X11Test {};
+class X11Events : public X11Test { };
 
 TEST_F(X11Events, WaitsEndOnTimeoutAtOnceForZero)
 {
@@ -105,7 +105,8 @@ int SaverState(Display *dpy)
 TEST_F(X11Events, ASuspendedScreensaverStaysOff)
 {
     StartXvfb();
-    const hux_test::ProcessResult xset = hux_test::RunProcess({"/usr/bin/xset", "s", "1"}, {"DISPLAY=" + server_->name()});
+    const hux_test::ProcessResult xset =
+        hux_test::RunProcess({"/usr/bin/xset", "s", "1"}, {"DISPLAY=" + server_->name()});
     ASSERT_EQ(xset.status, 0) << xset.err;
     StartVideo();
     ASSERT_TRUE(WaitFor([&] { return SaverState(dpy()) == ScreenSaverOn; }, 5000)) << "the saver comes on by itself";

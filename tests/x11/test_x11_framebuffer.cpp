@@ -57,10 +57,8 @@ protected:
     bool shm() const { return GetParam(); }
     void Start()
     {
-        if (shm())
-            StartXvfb();
-        else
-            StartXvfb({"-extension", "MIT-SHM"});
+        if (shm()) StartXvfb();
+        else StartXvfb({"-extension", "MIT-SHM"});
         StartVideo();
     }
 
@@ -75,8 +73,8 @@ protected:
     // The window's pixels as the server has them.
     std::vector<uint32_t> Read(HUX_Window *window)
     {
-        XImage *image = XGetImage(dpy(), XWindow(window), 0, 0, (unsigned)window->w, (unsigned)window->h, AllPlanes,
-                                  ZPixmap);
+        XImage *image =
+            XGetImage(dpy(), XWindow(window), 0, 0, (unsigned)window->w, (unsigned)window->h, AllPlanes, ZPixmap);
         std::vector<uint32_t> pixels;
         if (!image) return pixels;
         for (int y = 0; y < image->height; ++y)
@@ -109,8 +107,8 @@ TEST_P(X11Framebuffer, UpdatesCopyOnlyTheirPartOfTheWindow)
         int wrong = 0;
         for (int y = 0; y < 100; ++y) {
             for (int x = 0; x < 100; ++x) {
-                const bool inside = c.copied && x >= c.clipped.x && x < c.clipped.x + c.clipped.w &&
-                                    y >= c.clipped.y && y < c.clipped.y + c.clipped.h;
+                const bool inside = c.copied && x >= c.clipped.x && x < c.clipped.x + c.clipped.w && y >= c.clipped.y &&
+                    y < c.clipped.y + c.clipped.h;
                 wrong += pixels[(size_t)(y * 100 + x)] != (inside ? kAfter : kBefore);
             }
         }

@@ -208,7 +208,8 @@ TEST_F(X11Geometry, HiddenWindowsWriteTheirStateThemselves)
     ASSERT_NE(window, nullptr);
     HUX_MaximizeWindow(window);
     SyncLibrary();
-    EXPECT_EQ(State(window), (std::vector<std::string>{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
+    EXPECT_EQ(State(window),
+              (std::vector<std::string>{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
 
     window->flags |= HUX_WINDOW_ALWAYS_ON_TOP;
     X11_SetWindowAlwaysOnTop(device_, window, HUX_TRUE);

@@ -69,33 +69,108 @@ void AnyRating(HUX_VideoDevice *device, X11_GLData *gl)
 }
 
 const AttributeCase kAttributeCases[] = {
-    {"defaults, visual", Defaults, false,
-     {GLX_RGBA, GLX_RED_SIZE, 3, GLX_GREEN_SIZE, 3, GLX_BLUE_SIZE, 2, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, None}, false},
-    {"defaults, config", Defaults, true,
+    {"defaults, visual",
+     Defaults,
+     false,
+     {GLX_RGBA, GLX_RED_SIZE, 3, GLX_GREEN_SIZE, 3, GLX_BLUE_SIZE, 2, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, None},
+     false},
+    {"defaults, config",
+     Defaults,
+     true,
      {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 3, GLX_GREEN_SIZE, 3, GLX_BLUE_SIZE, 2, GLX_DOUBLEBUFFER, True,
       GLX_DEPTH_SIZE, 16, None},
      false},
-    {"everything, visual", Everything, false,
-     {GLX_RGBA, GLX_RED_SIZE, 3, GLX_GREEN_SIZE, 3, GLX_BLUE_SIZE, 2, GLX_ALPHA_SIZE, 8, GLX_DOUBLEBUFFER,
-      GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 8, GLX_ACCUM_RED_SIZE, 1, GLX_ACCUM_GREEN_SIZE, 2, GLX_ACCUM_BLUE_SIZE, 3,
-      GLX_ACCUM_ALPHA_SIZE, 4, GLX_STEREO, GLX_SAMPLE_BUFFERS_ARB, 1, GLX_SAMPLES_ARB, 4, GLX_RGBA_FLOAT_TYPE_ARB,
-      GLX_FRAMEBUFFER_SRGB_CAPABLE_ARB, True, GLX_VISUAL_CAVEAT_EXT, GLX_NONE_EXT, GLX_X_VISUAL_TYPE,
-      GLX_DIRECT_COLOR, None},
+    {"everything, visual",
+     Everything,
+     false,
+     {GLX_RGBA,
+      GLX_RED_SIZE,
+      3,
+      GLX_GREEN_SIZE,
+      3,
+      GLX_BLUE_SIZE,
+      2,
+      GLX_ALPHA_SIZE,
+      8,
+      GLX_DOUBLEBUFFER,
+      GLX_DEPTH_SIZE,
+      16,
+      GLX_STENCIL_SIZE,
+      8,
+      GLX_ACCUM_RED_SIZE,
+      1,
+      GLX_ACCUM_GREEN_SIZE,
+      2,
+      GLX_ACCUM_BLUE_SIZE,
+      3,
+      GLX_ACCUM_ALPHA_SIZE,
+      4,
+      GLX_STEREO,
+      GLX_SAMPLE_BUFFERS_ARB,
+      1,
+      GLX_SAMPLES_ARB,
+      4,
+      GLX_RGBA_FLOAT_TYPE_ARB,
+      GLX_FRAMEBUFFER_SRGB_CAPABLE_ARB,
+      True,
+      GLX_VISUAL_CAVEAT_EXT,
+      GLX_NONE_EXT,
+      GLX_X_VISUAL_TYPE,
+      GLX_DIRECT_COLOR,
+      None},
      true},
     // The float render type is asked for once, with no lone token that
     // would swallow the next attribute.
-    {"everything, config", Everything, true,
-     {GLX_RENDER_TYPE, GLX_RGBA_FLOAT_BIT_ARB, GLX_RED_SIZE, 3, GLX_GREEN_SIZE, 3, GLX_BLUE_SIZE, 2, GLX_ALPHA_SIZE,
-      8, GLX_DOUBLEBUFFER, True, GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 8, GLX_ACCUM_RED_SIZE, 1, GLX_ACCUM_GREEN_SIZE,
-      2, GLX_ACCUM_BLUE_SIZE, 3, GLX_ACCUM_ALPHA_SIZE, 4, GLX_STEREO, True, GLX_SAMPLE_BUFFERS_ARB, 1,
-      GLX_SAMPLES_ARB, 4, GLX_FRAMEBUFFER_SRGB_CAPABLE_ARB, True, GLX_VISUAL_CAVEAT_EXT, GLX_NONE_EXT,
-      GLX_X_VISUAL_TYPE, GLX_DIRECT_COLOR, None},
+    {"everything, config",
+     Everything,
+     true,
+     {GLX_RENDER_TYPE,
+      GLX_RGBA_FLOAT_BIT_ARB,
+      GLX_RED_SIZE,
+      3,
+      GLX_GREEN_SIZE,
+      3,
+      GLX_BLUE_SIZE,
+      2,
+      GLX_ALPHA_SIZE,
+      8,
+      GLX_DOUBLEBUFFER,
+      True,
+      GLX_DEPTH_SIZE,
+      16,
+      GLX_STENCIL_SIZE,
+      8,
+      GLX_ACCUM_RED_SIZE,
+      1,
+      GLX_ACCUM_GREEN_SIZE,
+      2,
+      GLX_ACCUM_BLUE_SIZE,
+      3,
+      GLX_ACCUM_ALPHA_SIZE,
+      4,
+      GLX_STEREO,
+      True,
+      GLX_SAMPLE_BUFFERS_ARB,
+      1,
+      GLX_SAMPLES_ARB,
+      4,
+      GLX_FRAMEBUFFER_SRGB_CAPABLE_ARB,
+      True,
+      GLX_VISUAL_CAVEAT_EXT,
+      GLX_NONE_EXT,
+      GLX_X_VISUAL_TYPE,
+      GLX_DIRECT_COLOR,
+      None},
      true},
-    {"slow visual, single buffer", Slow, true,
+    {"slow visual, single buffer",
+     Slow,
+     true,
      {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 3, GLX_GREEN_SIZE, 3, GLX_BLUE_SIZE, 2, GLX_DEPTH_SIZE, 16,
       GLX_VISUAL_CAVEAT_EXT, GLX_SLOW_VISUAL_EXT, None},
      false},
-    {"any rating", AnyRating, false,
+    {"any rating",
+     AnyRating,
+     false,
      {GLX_RGBA, GLX_RED_SIZE, 3, GLX_GREEN_SIZE, 3, GLX_BLUE_SIZE, 2, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16,
       GLX_X_VISUAL_TYPE, GLX_DIRECT_COLOR, None},
      true},
@@ -151,7 +226,10 @@ const GLCase kGLCases[] = {
     {"GL 2.1 on EGL by the force hint", 0, 2, 1, "1", nullptr, true},
 };
 
-void PrintTo(const GLCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const GLCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class X11GL : public X11Test, public ::testing::WithParamInterface<GLCase> {
 protected:
@@ -172,13 +250,15 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         HUX_GL_SwapWindow(window);
         glFinish();
-        EXPECT_TRUE(WaitFor([&] {
-            XImage *image = XGetImage(dpy(), XWindow(window), 0, 0, 8, 8, AllPlanes, ZPixmap);
-            if (!image) return false;
-            const uint32_t got = (uint32_t)XGetPixel(image, 4, 4) & 0xFFFFFF;
-            XDestroyImage(image);
-            return got == pixel;
-        }, 15000));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                XImage *image = XGetImage(dpy(), XWindow(window), 0, 0, 8, 8, AllPlanes, ZPixmap);
+                if (!image) return false;
+                const uint32_t got = (uint32_t)XGetPixel(image, 4, 4) & 0xFFFFFF;
+                XDestroyImage(image);
+                return got == pixel;
+            },
+            15000));
     }
 
     std::string Version()
@@ -228,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, X11GL, ::testing::ValuesIn(kGLCases), [](const a
     return name;
 });
 
-class X11GLHandOver : public X11Test {};
+class X11GLHandOver : public X11Test { };
 
 // An ES request goes to EGL and a desktop one after it comes back to GLX.
 TEST_F(X11GLHandOver, DesktopAfterESReturnsToGLX)

@@ -16,12 +16,12 @@
 namespace hux_x11_test {
 namespace {
 
-class X11Dispatch : public X11InputTest {};
+class X11Dispatch : public X11InputTest { };
 
 struct PointerCase {
     const char *button;
     uint32_t type;
-    int value; // the button, or the wheel step
+    int value;  // the button, or the wheel step
     bool horizontal;
 };
 
@@ -32,10 +32,14 @@ TEST_F(X11Dispatch, ButtonsAndWheelSteps)
     HUX_Window *window = FocusedWindow();
     ASSERT_NE(window, nullptr);
     const PointerCase cases[] = {
-        {"1", HUX_MOUSEBUTTONDOWN, HUX_BUTTON_LEFT, false}, {"3", HUX_MOUSEBUTTONDOWN, HUX_BUTTON_RIGHT, false},
-        {"8", HUX_MOUSEBUTTONDOWN, HUX_BUTTON_X1, false},   {"9", HUX_MOUSEBUTTONDOWN, HUX_BUTTON_X2, false},
-        {"4", HUX_MOUSEWHEEL, 1, false},                    {"5", HUX_MOUSEWHEEL, -1, false},
-        {"6", HUX_MOUSEWHEEL, -1, true},                    {"7", HUX_MOUSEWHEEL, 1, true},
+        {"1", HUX_MOUSEBUTTONDOWN, HUX_BUTTON_LEFT, false},
+        {"3", HUX_MOUSEBUTTONDOWN, HUX_BUTTON_RIGHT, false},
+        {"8", HUX_MOUSEBUTTONDOWN, HUX_BUTTON_X1, false},
+        {"9", HUX_MOUSEBUTTONDOWN, HUX_BUTTON_X2, false},
+        {"4", HUX_MOUSEWHEEL, 1, false},
+        {"5", HUX_MOUSEWHEEL, -1, false},
+        {"6", HUX_MOUSEWHEEL, -1, true},
+        {"7", HUX_MOUSEWHEEL, 1, true},
     };
     for (const PointerCase &c : cases) {
         SCOPED_TRACE(std::string("button ") + c.button);
@@ -113,8 +117,8 @@ TEST_F(X11Dispatch, ARepeatedKeyDropsTheReleaseBetweenItsPresses)
     };
     // Press, release and a press 1 ms later: a repeat; a press 2 ms after
     // the next release is a new press.
-    const Step steps[] = {{KeyPress, 1000}, {KeyRelease, 1010}, {KeyPress, 1011},
-                          {KeyRelease, 1020}, {KeyPress, 1022}, {KeyRelease, 1030}};
+    const Step steps[] = {{KeyPress, 1000},   {KeyRelease, 1010}, {KeyPress, 1011},
+                          {KeyRelease, 1020}, {KeyPress, 1022},   {KeyRelease, 1030}};
     for (const Step &s : steps) {
         key.type = s.type;
         key.xkey.time = s.time;
@@ -126,7 +130,10 @@ TEST_F(X11Dispatch, ARepeatedKeyDropsTheReleaseBetweenItsPresses)
         if (e.type == HUX_KEYDOWN) kinds += e.keyboard.repeat ? "r" : "d";
         if (e.type == HUX_KEYUP) kinds += "u";
     }
-    EXPECT_EQ(kinds, "dr" "ud" "u");
+    EXPECT_EQ(kinds,
+              "dr"
+              "ud"
+              "u");
 }
 
 TEST_F(X11Dispatch, AClickRightAfterFocusIsSwallowedUnlessClickThrough)
@@ -183,13 +190,15 @@ TEST_F(X11Dispatch, WindowManagerMessages)
     Send(w, ClientMessage32(w, "WM_PROTOCOLS", (long)ping));
     Drain(50);
     XEvent reply;
-    bool answered = WaitFor([&] {
-        while (XPending(dpy())) {
-            XNextEvent(dpy(), &reply);
-            if (reply.type == ClientMessage && (Atom)reply.xclient.data.l[0] == ping) return true;
-        }
-        return false;
-    }, 15000);
+    bool answered = WaitFor(
+        [&] {
+            while (XPending(dpy())) {
+                XNextEvent(dpy(), &reply);
+                if (reply.type == ClientMessage && (Atom)reply.xclient.data.l[0] == ping) return true;
+            }
+            return false;
+        },
+        15000);
     ASSERT_TRUE(answered);
     EXPECT_EQ(reply.xclient.window, client().root());
 }
@@ -301,7 +310,7 @@ TEST_F(X11Dispatch, FocusDuringAModeSwitchArrivesLater)
     EXPECT_GE(HUX_GetTicks() - sent, 200u);
 }
 
-class X11Keyboard : public X11InputTest {};
+class X11Keyboard : public X11InputTest { };
 
 TEST_F(X11Keyboard, XvfbPicksTheSecondXFree86Table)
 {
@@ -342,8 +351,8 @@ TEST(X11InputMethod, DBusInputMethodsTurnTheXimOff)
         HUX_bool detectable;
         const char *expected;
     } cases[] = {
-        {nullptr, HUX_TRUE, ""},          {"@im=ibus", HUX_TRUE, "@im=none"}, {"@im=fcitx", HUX_TRUE, "@im=none"},
-        {"@im=xim", HUX_TRUE, ""},        {nullptr, HUX_FALSE, "@im=none"},
+        {nullptr, HUX_TRUE, ""},   {"@im=ibus", HUX_TRUE, "@im=none"}, {"@im=fcitx", HUX_TRUE, "@im=none"},
+        {"@im=xim", HUX_TRUE, ""}, {nullptr, HUX_FALSE, "@im=none"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.xmodifiers ? c.xmodifiers : "(unset)");
@@ -384,9 +393,14 @@ TEST_F(X11Keyboard, TextTypedThroughIBusArrivesOnce)
     ASSERT_TRUE(session.ok());
     hux_test::TempDir home;
     StartXvfb();
-    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + session.address(), "HOME=" + home.path(),
-                                          "DISPLAY=" + server_->name(), "LANG=C.UTF-8", "XDG_CONFIG_HOME",
-                                          "XDG_SESSION_TYPE", "IBUS_ADDRESS", "LC_ALL"};
+    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + session.address(),
+                                          "HOME=" + home.path(),
+                                          "DISPLAY=" + server_->name(),
+                                          "LANG=C.UTF-8",
+                                          "XDG_CONFIG_HOME",
+                                          "XDG_SESSION_TYPE",
+                                          "IBUS_ADDRESS",
+                                          "LC_ALL"};
     hux_test::Child daemon(true);
     ASSERT_TRUE(daemon.Start({"ibus-daemon", "--xim", "--panel=disable"}, env));
     const Atom servers = XInternAtom(dpy(), "XIM_SERVERS", False);
@@ -401,7 +415,8 @@ TEST_F(X11Keyboard, TextTypedThroughIBusArrivesOnce)
             unsigned char *data = nullptr;
             bool offered = false;
             if (XGetWindowProperty(dpy(), DefaultRootWindow(dpy()), servers, 0, 64, False, XA_ATOM, &type, &format,
-                                   &count, &after, &data) == Success && data) {
+                                   &count, &after, &data) == Success &&
+                data) {
                 const Atom *atoms = (const Atom *)data;
                 offered = std::find(atoms, atoms + count, ibus_server) != atoms + count;
                 XFree(data);

@@ -86,7 +86,7 @@ TEST_F(X11MessageBox, KeysAndCloseChooseTheButton)
 {
     StartXvfb();
     const struct {
-        const char *key; // nullptr: the window manager's close
+        const char *key;  // nullptr: the window manager's close
         int button;
     } cases[] = {{"Return", 20}, {"Escape", 10}, {"KP_Enter", 20}, {nullptr, -1}};
     for (const auto &c : cases) {

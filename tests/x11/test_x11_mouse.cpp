@@ -81,7 +81,7 @@ TEST_F(X11Mouse, RelativeModeReportsTheRawMotion)
 TEST(X11Valuators, OnlySetBitsTakeValues)
 {
     const double values[] = {5.7, 9.2};
-    const unsigned char mask[1] = {0x05}; // valuators 0 and 2
+    const unsigned char mask[1] = {0x05};  // valuators 0 and 2
     double out[2] = {-1, -1};
     parse_valuators(values, mask, 1, out, 2);
     EXPECT_EQ(out[0], 5.0);
@@ -243,8 +243,9 @@ TEST(X11Barriers, WithoutXFixesConfiningIsUnsupported)
 {
     auto server = XServer::Xvfb();
     ASSERT_TRUE(server->ok());
-    const hux_test::ProcessResult r = hux_test::RunProcess(
-        {X11_BARRIER_PROBE}, {"DISPLAY=" + server->name(), "LD_LIBRARY_PATH=" X11_EMPTY_XFIXES_DIR,
+    const hux_test::ProcessResult r =
+        hux_test::RunProcess({X11_BARRIER_PROBE},
+                             {"DISPLAY=" + server->name(), "LD_LIBRARY_PATH=" X11_EMPTY_XFIXES_DIR,
                               "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/hux-no-bus"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "xfixes 0 confine -1 'That operation is not supported'\n");
@@ -328,8 +329,7 @@ TEST_F(X11Mouse, CaptureFailsAgainstAnotherClientsGrab)
     const Window other = XCreateSimpleWindow(dpy(), client().root(), 400, 400, 10, 10, 0, 0, 0);
     XMapWindow(dpy(), other);
     XSync(dpy(), False);
-    ASSERT_EQ(XGrabPointer(dpy(), other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                           CurrentTime),
+    ASSERT_EQ(XGrabPointer(dpy(), other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
               GrabSuccess);
     XSync(dpy(), False);
     EXPECT_EQ(HUX_CaptureMouse(HUX_TRUE), -1);

@@ -19,8 +19,8 @@ protected:
     }
     void SetText(Window w, const char *name, Atom type, const std::string &text)
     {
-        XChangeProperty(dpy(), w, client().Intern(name), type, 8, PropModeReplace,
-                        (const unsigned char *)text.data(), (int)text.size());
+        XChangeProperty(dpy(), w, client().Intern(name), type, 8, PropModeReplace, (const unsigned char *)text.data(),
+                        (int)text.size());
     }
     // What the client changed has reached the library and been handled.
     void Settle()

@@ -31,8 +31,8 @@ protected:
     // Whether the test's own client can take the pointer, then gives it back.
     bool ClientCanGrabPointer(Window on)
     {
-        const int r = XGrabPointer(dpy(), on, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                                   CurrentTime);
+        const int r =
+            XGrabPointer(dpy(), on, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
         XUngrabPointer(dpy(), CurrentTime);
         XSync(dpy(), False);
         return r == GrabSuccess;
@@ -179,8 +179,8 @@ TEST_F(X11Properties, TheColourProfileIsTheRootsProperty)
     EXPECT_STREQ(HUX_GetError(), "Screen is not calibrated.\n");
 
     const std::string profile = "ICC profile bytes";
-    XChangeProperty(dpy(), client().root(), icc, XA_CARDINAL, 8, PropModeReplace,
-                    (const unsigned char *)profile.data(), (int)profile.size());
+    XChangeProperty(dpy(), client().root(), icc, XA_CARDINAL, 8, PropModeReplace, (const unsigned char *)profile.data(),
+                    (int)profile.size());
     XSync(dpy(), False);
     void *data = HUX_GetWindowICCProfile(window, &size);
     ASSERT_NE(data, nullptr) << HUX_GetError();
@@ -221,8 +221,8 @@ TEST_F(X11Properties, DropAcceptanceIsTheXdndAwareProperty)
     X11_AcceptDragAndDrop(window, HUX_FALSE);
     SyncLibrary();
     EXPECT_FALSE(client().Get(XWindow(window), "XdndAware").exists());
-    EXPECT_EQ(HUX_SetWindowHitTest(window, [](HUX_Window *, const HUX_Point *, void *) { return HUX_HITTEST_NORMAL; },
-                                   nullptr),
+    EXPECT_EQ(HUX_SetWindowHitTest(
+                  window, [](HUX_Window *, const HUX_Point *, void *) { return HUX_HITTEST_NORMAL; }, nullptr),
               0);
 }
 
@@ -240,16 +240,14 @@ TEST_F(X11Properties, FlashingSetsTheUrgencyHintUnlessFocused)
     HUX_Window *window = CreateWindow(0, 0, 64, 64, HUX_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr);
     const FlashCase cases[] = {
-        {HUX_FLASH_BRIEFLY, false, true, true},       {HUX_FLASH_CANCEL, false, false, false},
+        {HUX_FLASH_BRIEFLY, false, true, true},        {HUX_FLASH_CANCEL, false, false, false},
         {HUX_FLASH_UNTIL_FOCUSED, false, true, false}, {HUX_FLASH_BRIEFLY, true, false, false},
         {HUX_FLASH_UNTIL_FOCUSED, true, false, false},
     };
     for (const FlashCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.operation << (c.focused ? " focused" : ""));
-        if (c.focused)
-            window->flags |= HUX_WINDOW_INPUT_FOCUS;
-        else
-            window->flags &= ~HUX_WINDOW_INPUT_FOCUS;
+        if (c.focused) window->flags |= HUX_WINDOW_INPUT_FOCUS;
+        else window->flags &= ~HUX_WINDOW_INPUT_FOCUS;
         ASSERT_EQ(X11_FlashWindow(device_, window, c.operation), 0) << HUX_GetError();
         SyncLibrary();
         EXPECT_EQ(Urgent(window), c.urgent);
@@ -312,16 +310,14 @@ TEST_F(X11Properties, APointerHeldElsewhereIsTriedForFiveSecondsOnce)
     ASSERT_NE(window, nullptr);
     const Window other = XCreateSimpleWindow(dpy(), client().root(), 0, 0, 50, 50, 0, 0, 0);
     XMapRaised(dpy(), other);
-    ASSERT_EQ(XGrabPointer(dpy(), other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                           CurrentTime),
+    ASSERT_EQ(XGrabPointer(dpy(), other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
               GrabSuccess);
     XSync(dpy(), False);
 
     auto timed_grab = [&] {
         const auto start = std::chrono::steady_clock::now();
         X11_SetWindowMouseGrab(device_, window, HUX_TRUE);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     };
     const long first = timed_grab();
     EXPECT_GE(first, 4900);

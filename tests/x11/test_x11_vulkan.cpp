@@ -24,7 +24,8 @@ protected:
     std::vector<std::string> Extensions(HUX_Window *window)
     {
         unsigned count = 0;
-        if (!HUX_Vulkan_GetInstanceExtensions(window, &count, nullptr)) return {"failed: " + std::string(HUX_GetError())};
+        if (!HUX_Vulkan_GetInstanceExtensions(window, &count, nullptr))
+            return {"failed: " + std::string(HUX_GetError())};
         std::vector<const char *> names(count);
         HUX_Vulkan_GetInstanceExtensions(window, &count, names.data());
         return std::vector<std::string>(names.begin(), names.end());
@@ -65,8 +66,8 @@ TEST_F(X11Vulkan, LavapipeGetsAnXlibSurfaceOfTheWindow)
 
     // The surface is the window's: its extent is the window's size.
     auto vkEnumeratePhysicalDevices = (PFN_vkEnumeratePhysicalDevices)getProc(instance, "vkEnumeratePhysicalDevices");
-    auto vkGetCaps = (PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR)getProc(
-        instance, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR");
+    auto vkGetCaps =
+        (PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR)getProc(instance, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR");
     uint32_t count = 1;
     VkPhysicalDevice physical = VK_NULL_HANDLE;
     vkEnumeratePhysicalDevices(instance, &count, &physical);
@@ -136,10 +137,8 @@ TEST_F(X11Vulkan, TestLoadersChooseTheSurfaceExtension)
     for (const LoaderCase &c : kLoaderCases) {
         SCOPED_TRACE(c.what);
         setenv("FAKE_VK_EXTENSIONS", c.extensions, 1);
-        if (c.bridge)
-            setenv("HUX_X11_XCB_LIBRARY", c.bridge, 1);
-        else
-            unsetenv("HUX_X11_XCB_LIBRARY");
+        if (c.bridge) setenv("HUX_X11_XCB_LIBRARY", c.bridge, 1);
+        else unsetenv("HUX_X11_XCB_LIBRARY");
         HUX_ClearError();
         const bool bridge_missing = c.bridge && c.bridge[0] == '/';
         const int result = HUX_Vulkan_LoadLibrary(X11_FAKE_VULKAN_LOADER);
@@ -164,7 +163,7 @@ TEST_F(X11Vulkan, TestLoadersChooseTheSurfaceExtension)
         ASSERT_TRUE(device_->Vulkan_CreateSurface(device_, window, (VkInstance)1, &surface)) << HUX_GetError();
         EXPECT_EQ((uintptr_t)surface, 0x5CBu);
         auto last = (void (*)(void **, uint32_t *))HUX_LoadFunction(device_->vulkan_config.loader_handle,
-                                                                     "fake_vk_last_xcb_surface");
+                                                                    "fake_vk_last_xcb_surface");
         ASSERT_NE(last, nullptr);
         void *connection = nullptr;
         uint32_t xwindow = 0;

@@ -94,7 +94,9 @@ private:
 // The test's own connection, for reading back what the library did.
 class Client {
 public:
-    explicit Client(const std::string &display) : dpy_(XOpenDisplay(display.c_str())) {}
+    explicit Client(const std::string &display)
+        : dpy_(XOpenDisplay(display.c_str()))
+    { }
     ~Client()
     {
         if (dpy_) XCloseDisplay(dpy_);
@@ -111,8 +113,8 @@ public:
     struct Property {
         Atom type = None;
         int format = 0;
-        std::vector<long> items;   // format 32
-        std::string bytes;         // format 8
+        std::vector<long> items;  // format 32
+        std::string bytes;        // format 8
         bool exists() const { return format != 0; }
     };
 
@@ -127,10 +129,8 @@ public:
                                &left, &data) != Success)
             return prop;
         if (data) {
-            if (prop.format == 32)
-                prop.items.assign((long *)data, (long *)data + count);
-            else if (prop.format == 8)
-                prop.bytes.assign((char *)data, count);
+            if (prop.format == 32) prop.items.assign((long *)data, (long *)data + count);
+            else if (prop.format == 8) prop.bytes.assign((char *)data, count);
             XFree(data);
         }
         return prop;
@@ -195,11 +195,13 @@ public:
         for (int tries = 0; tries < 20 && !ready_; ++tries) {
             XUnmapWindow(client.dpy(), probe);
             XMapWindow(client.dpy(), probe);
-            ready_ = WaitFor([&] {
-                XWindowAttributes attr;
-                XGetWindowAttributes(client.dpy(), probe, &attr);
-                return attr.map_state == IsViewable;
-            }, 500);
+            ready_ = WaitFor(
+                [&] {
+                    XWindowAttributes attr;
+                    XGetWindowAttributes(client.dpy(), probe, &attr);
+                    return attr.map_state == IsViewable;
+                },
+                500);
         }
         XDestroyWindow(client.dpy(), probe);
         XSync(client.dpy(), False);
@@ -219,8 +221,8 @@ class X11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *name : {"HUX_VIDEODRIVER", "HUX_VIDEO_X11_WMCLASS", "HUX_VIDEO_X11_NODIRECTCOLOR",
-                                 "HUX_VIDEO_X11_VISUALID"})
+        for (const char *name :
+             {"HUX_VIDEODRIVER", "HUX_VIDEO_X11_WMCLASS", "HUX_VIDEO_X11_NODIRECTCOLOR", "HUX_VIDEO_X11_VISUALID"})
             unsetenv(name);
         // No session bus: libdbus must not start one for this display.
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/hux-no-bus", 1);

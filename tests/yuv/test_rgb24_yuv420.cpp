@@ -25,9 +25,9 @@ const struct {
     int offset;
     int m[3][3];
 } kMatrices[3] = {
-    { 0, { { 19, 38, 7 }, { -11, -21, 32 }, { 32, -27, -5 } } },
-    { 16, { { 16, 32, 6 }, { -9, -19, 28 }, { 28, -24, -5 } } },
-    { 16, { { 12, 39, 4 }, { -6, -22, 28 }, { 28, -26, -3 } } },
+    {0, {{19, 38, 7}, {-11, -21, 32}, {32, -27, -5}}},
+    {16, {{16, 32, 6}, {-9, -19, 28}, {28, -24, -5}}},
+    {16, {{12, 39, 4}, {-6, -22, 28}, {28, -26, -3}}},
 };
 
 int Dot(int matrix, int row, const uint8_t *px)
@@ -64,9 +64,15 @@ struct Case {
     uint32_t rgb_pitch, y_pitch, uv_pitch;
     std::vector<uint8_t> rgb, y, u, v;
     Case(int width, int height, unsigned seed, int pad = 3)
-        : w(width), h(height), rgb_pitch(3 * width + pad), y_pitch(width + pad), uv_pitch((width + 1) / 2 + pad),
-          rgb((size_t)rgb_pitch * height), y(Sentinels((size_t)y_pitch * height)),
-          u(Sentinels((size_t)uv_pitch * ((height + 1) / 2))), v(u)
+        : w(width)
+        , h(height)
+        , rgb_pitch(3 * width + pad)
+        , y_pitch(width + pad)
+        , uv_pitch((width + 1) / 2 + pad)
+        , rgb((size_t)rgb_pitch * height)
+        , y(Sentinels((size_t)y_pitch * height))
+        , u(Sentinels((size_t)uv_pitch * ((height + 1) / 2)))
+        , v(u)
     {
         std::mt19937 rng(seed);
         for (uint8_t &b : rgb) b = (uint8_t)rng();
@@ -82,7 +88,7 @@ struct Case {
     {
         for (int r = 0; r + 1 < rows; r += 2) {
             for (int x = 0; x + 1 < cols; x += 2) {
-                const uint8_t *px[4] = { Pixel(x, r), Pixel(x + 1, r), Pixel(x, r + 1), Pixel(x + 1, r + 1) };
+                const uint8_t *px[4] = {Pixel(x, r), Pixel(x + 1, r), Pixel(x, r + 1), Pixel(x + 1, r + 1)};
                 for (int i = 0; i < 4; ++i) y[(size_t)(r + i / 2) * y_pitch + x + i % 2] = (uint8_t)Luma(matrix, px[i]);
                 u[(size_t)(r / 2) * uv_pitch + x / 2] = (uint8_t)chroma(matrix, 1, px);
                 v[(size_t)(r / 2) * uv_pitch + x / 2] = (uint8_t)chroma(matrix, 2, px);
@@ -91,8 +97,8 @@ struct Case {
     }
 };
 
-const int kWidths[] = { 0, 1, 2, 3, 31, 32, 33, 63, 64, 65, 96, 130 };
-const int kHeights[] = { 0, 1, 2, 3, 5, 6 };
+const int kWidths[] = {0, 1, 2, 3, 31, 32, 33, 63, 64, 65, 96, 130};
+const int kHeights[] = {0, 1, 2, 3, 5, 6};
 
 TEST(RGB24ToYUV420, ScalarKernelConvertsEveryWholeBlock)
 {
@@ -140,26 +146,41 @@ TEST(RGB24ToYUV420, WorkedBlocks)
         uint8_t px[4][3];  // top left, top right, bottom left, bottom right
         uint8_t y[4], scalar_u, scalar_v, sse_u, sse_v;
     } cases[] = {
-        { 0, { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } }, { 0, 0, 0, 0 }, 128, 128, 128, 128 },
-        { 1, { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } }, { 16, 16, 16, 16 }, 128, 128, 128, 128 },
-        { 0, { { 255, 255, 255 }, { 255, 255, 255 }, { 255, 255, 255 }, { 255, 255, 255 } }, { 255, 255, 255, 255 },
-          128, 128, 128, 128 },
-        { 1, { { 255, 255, 255 }, { 255, 255, 255 }, { 255, 255, 255 }, { 255, 255, 255 } }, { 231, 231, 231, 231 },
-          128, 124, 128, 124 },
-        { 2, { { 255, 255, 255 }, { 255, 255, 255 }, { 255, 255, 255 }, { 255, 255, 255 } }, { 235, 235, 235, 235 },
-          128, 124, 128, 124 },
-        { 0, { { 255, 0, 0 }, { 255, 0, 0 }, { 255, 0, 0 }, { 255, 0, 0 } }, { 75, 75, 75, 75 }, 84, 255, 84, 255 },
-        { 1, { { 255, 0, 0 }, { 255, 0, 0 }, { 255, 0, 0 }, { 255, 0, 0 } }, { 79, 79, 79, 79 }, 92, 239, 92, 239 },
-        { 2, { { 255, 0, 0 }, { 255, 0, 0 }, { 255, 0, 0 }, { 255, 0, 0 } }, { 63, 63, 63, 63 }, 104, 239, 104, 239 },
+        {0, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0, 0}, 128, 128, 128, 128},
+        {1, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {16, 16, 16, 16}, 128, 128, 128, 128},
+        {0,
+         {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}},
+         {255, 255, 255, 255},
+         128,
+         128,
+         128,
+         128},
+        {1,
+         {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}},
+         {231, 231, 231, 231},
+         128,
+         124,
+         128,
+         124},
+        {2,
+         {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}},
+         {235, 235, 235, 235},
+         128,
+         124,
+         128,
+         124},
+        {0, {{255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}}, {75, 75, 75, 75}, 84, 255, 84, 255},
+        {1, {{255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}}, {79, 79, 79, 79}, 92, 239, 92, 239},
+        {2, {{255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}}, {63, 63, 63, 63}, 104, 239, 104, 239},
         // A sum of -1 truncates to 0.
-        { 0, { { 3, 0, 1 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } }, { 1, 0, 0, 0 }, 128, 128, 128, 129 },
+        {0, {{3, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {1, 0, 0, 0}, 128, 128, 128, 129},
         // Rows averaged first, rounding up.
-        { 0, { { 0, 0, 0 }, { 0, 0, 2 }, { 0, 0, 0 }, { 0, 0, 6 } }, { 0, 0, 0, 0 }, 129, 127, 129, 128 },
-        { 0, { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 255 } }, { 0, 0, 0, 27 }, 159, 123, 160, 123 },
-        { 0, { { 1, 1, 0 }, { 1, 1, 1 }, { 0, 0, 0 }, { 0, 0, 0 } }, { 0, 1, 0, 0 }, 127, 128, 128, 128 },
+        {0, {{0, 0, 0}, {0, 0, 2}, {0, 0, 0}, {0, 0, 6}}, {0, 0, 0, 0}, 129, 127, 129, 128},
+        {0, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 255}}, {0, 0, 0, 27}, 159, 123, 160, 123},
+        {0, {{1, 1, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}, {0, 1, 0, 0}, 127, 128, 128, 128},
     };
     for (const auto &c : cases) {
-        for (RGB2YUVKernel kernel : { rgb24_yuv420_std, rgb24_yuv420_sseu }) {
+        for (RGB2YUVKernel kernel : {rgb24_yuv420_std, rgb24_yuv420_sseu}) {
             // The block repeated over 32 x 2 pixels.
             Case img(32, 2, 0, 0);
             for (int x = 0; x < 32; ++x) {
@@ -183,7 +204,8 @@ TEST(RGB24ToYUV420, WorkedBlocks)
 struct AlignedPlane {
     std::vector<uint8_t> bytes;
     uint8_t *data;
-    AlignedPlane(const uint8_t *from, size_t size) : bytes(size + 15)
+    AlignedPlane(const uint8_t *from, size_t size)
+        : bytes(size + 15)
     {
         data = bytes.data() + (-(uintptr_t)bytes.data() & 15);
         memcpy(data, from, size);
@@ -193,8 +215,8 @@ struct AlignedPlane {
 TEST(RGB24ToYUV420, AlignedAndUnalignedMembersWriteTheSameBytes)
 {
     for (int matrix = 0; matrix < 3; ++matrix) {
-        for (int w : { 32, 64, 96, 100, 160 }) {
-            for (int h : { 2, 3, 4 }) {
+        for (int w : {32, 64, 96, 100, 160}) {
+            for (int h : {2, 3, 4}) {
                 // Strides that keep every row on 16 bytes.
                 Case c(w, h, (unsigned)(w + h + matrix), 0);
                 const uint32_t rgb_pitch = (3 * w + 15) / 16 * 16, y_pitch = (w + 15) / 16 * 16;
@@ -221,11 +243,11 @@ TEST(RGB24ToYUV420, AlignedAndUnalignedMembersWriteTheSameBytes)
 // inaccessible page.
 TEST(RGB24ToYUV420, KernelsStayInsideExactPlanes)
 {
-    for (RGB2YUVKernel kernel : { rgb24_yuv420_std, rgb24_yuv420_sseu }) {
-        for (int w : { 2, 31, 32, 33, 64, 65, 96 }) {
-            for (int h : { 2, 3, 4, 5 }) {
+    for (RGB2YUVKernel kernel : {rgb24_yuv420_std, rgb24_yuv420_sseu}) {
+        for (int w : {2, 31, 32, 33, 64, 65, 96}) {
+            for (int h : {2, 3, 4, 5}) {
                 Case c(w, h, 9, 0);
-                std::vector<uint8_t> *planes[4] = { &c.rgb, &c.y, &c.u, &c.v };
+                std::vector<uint8_t> *planes[4] = {&c.rgb, &c.y, &c.u, &c.v};
                 std::unique_ptr<GuardedBuffer> guarded[4];
                 for (int i = 0; i < 4; ++i) {
                     guarded[i] = std::make_unique<GuardedBuffer>(planes[i]->size());

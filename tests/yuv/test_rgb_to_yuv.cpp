@@ -11,9 +11,9 @@ const struct {
     int offset;
     float y[3], u[3], v[3];
 } kFactors[3] = {
-    { 0, { 0.299f, 0.587f, 0.114f }, { -0.1687f, -0.3313f, 0.5f }, { 0.5f, -0.4187f, -0.0813f } },
-    { 16, { 0.2568f, 0.5041f, 0.0979f }, { -0.1482f, -0.2910f, 0.4392f }, { 0.4392f, -0.3678f, -0.0714f } },
-    { 16, { 0.1826f, 0.6142f, 0.0620f }, { -0.1006f, -0.3386f, 0.4392f }, { 0.4392f, -0.3989f, -0.0403f } },
+    {0, {0.299f, 0.587f, 0.114f}, {-0.1687f, -0.3313f, 0.5f}, {0.5f, -0.4187f, -0.0813f}},
+    {16, {0.2568f, 0.5041f, 0.0979f}, {-0.1482f, -0.2910f, 0.4392f}, {0.4392f, -0.3678f, -0.0714f}},
+    {16, {0.1826f, 0.6142f, 0.0620f}, {-0.1006f, -0.3386f, 0.4392f}, {0.4392f, -0.3989f, -0.0403f}},
 };
 
 struct Colour {
@@ -37,13 +37,13 @@ uint8_t Row(const float f[3], int offset, Colour c)
 Sample Reference(int matrix, Colour luma, Colour chroma)
 {
     const auto &f = kFactors[matrix];
-    return { Row(f.y, f.offset, luma), Row(f.u, 128, chroma), Row(f.v, 128, chroma) };
+    return {Row(f.y, f.offset, luma), Row(f.u, 128, chroma), Row(f.v, 128, chroma)};
 }
 
 Colour At(const std::vector<uint32_t> &px, int w, int x, int y)
 {
     const uint32_t p = px[(size_t)y * w + x];
-    return { (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF };
+    return {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
 }
 
 // The floored mean of the pixels that share a chroma sample with (x, y).
@@ -62,7 +62,7 @@ Colour ChromaColour(const std::vector<uint32_t> &px, int w, int h, bool packed, 
         }
     }
     const int shift = n == 4 ? 2 : n == 2 ? 1 : 0;
-    return { r >> shift, g >> shift, b >> shift };
+    return {r >> shift, g >> shift, b >> shift};
 }
 
 // The destination after a conversion of the given ARGB8888 pixels.
@@ -106,7 +106,7 @@ TEST(RGBToYUV, EveryLayoutAndMatrixMatchesTheFormula)
         ScopedYUVMode mode(matrix);
         for (uint32_t format : kYUVFormats) {
             for (const auto &size : kSizes) {
-                for (int pad : { 0, 5 }) {
+                for (int pad : {0, 5}) {
                     const std::vector<uint32_t> px = RandomPixels(size.w, size.h, (unsigned)(size.w * 7 + size.h));
                     const std::vector<uint8_t> src = Rows(px, size.w, size.h, size.w * 4 + pad);
                     const int pitch = RowBytes(format, size.w) + pad;
@@ -131,13 +131,21 @@ TEST(RGBToYUV, HandWorkedColours)
         uint32_t argb;
         int y, u, v;
     } cases[] = {
-        { 1, 0xFF000000, 16, 128, 128 }, { 1, 0xFFFFFFFF, 235, 128, 128 }, { 1, 0xFFFF0000, 81, 91, 240 },
-        { 1, 0xFF0000FF, 41, 240, 111 }, { 1, 0xFFFFFF00, 210, 17, 146 },  { 0, 0xFFFF0000, 76, 86, 255 },
-        { 0, 0xFF0000FF, 29, 255, 108 }, { 2, 0xFFFF0000, 63, 103, 240 },  { 0, 0xFF404040, 64, 128, 128 },
-        { 2, 0x00C8C8C8, 188, 128, 128 },
+        {1, 0xFF000000, 16, 128, 128},
+        {1, 0xFFFFFFFF, 235, 128, 128},
+        {1, 0xFFFF0000, 81, 91, 240},
+        {1, 0xFF0000FF, 41, 240, 111},
+        {1, 0xFFFFFF00, 210, 17, 146},
+        {0, 0xFFFF0000, 76, 86, 255},
+        {0, 0xFF0000FF, 29, 255, 108},
+        {2, 0xFFFF0000, 63, 103, 240},
+        {0, 0xFF404040, 64, 128, 128},
+        {2, 0x00C8C8C8, 188, 128, 128},
         // Sums that a fused multiply-add would round across a whole value.
-        { 0, 0xFF042810, 26, 123, 113 }, { 0, 0xFF060505, 5, 128, 128 },  { 1, 0xFF763D19, 79, 105, 156 },
-        { 2, 0xFF0189D6, 114, 175, 66 },
+        {0, 0xFF042810, 26, 123, 113},
+        {0, 0xFF060505, 5, 128, 128},
+        {1, 0xFF763D19, 79, 105, 156},
+        {2, 0xFF0189D6, 114, 175, 66},
     };
     for (const auto &c : cases) {
         ScopedYUVMode mode(c.matrix);
@@ -153,8 +161,8 @@ TEST(RGBToYUV, HandWorkedColours)
 // RGB888 and every alpha play no part.
 TEST(RGBToYUV, OtherSourcesGoThroughARGB8888)
 {
-    const uint32_t sources[] = { HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ABGR8888, HUX_PIXELFORMAT_BGR24,
-                                 HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_ARGB1555 };
+    const uint32_t sources[] = {HUX_PIXELFORMAT_RGB888, HUX_PIXELFORMAT_ABGR8888, HUX_PIXELFORMAT_BGR24,
+                                HUX_PIXELFORMAT_RGB565, HUX_PIXELFORMAT_ARGB1555};
     const int w = 5, h = 3;
     for (uint32_t source : sources) {
         const int pitch = w * (int)HUX_BYTESPERPIXEL(source) + 1;
@@ -167,8 +175,9 @@ TEST(RGBToYUV, OtherSourcesGoThroughARGB8888)
             std::vector<uint8_t> got(ImageSize(format, h, yuv_pitch)), want(got.size());
             ASSERT_EQ(HUX_ConvertPixels(w, h, source, src.data(), pitch, format, got.data(), yuv_pitch), 0)
                 << HUX_GetError();
-            ASSERT_EQ(HUX_ConvertPixels(w, h, HUX_PIXELFORMAT_ARGB8888, argb.data(), w * 4, format, want.data(), yuv_pitch),
-                      0);
+            ASSERT_EQ(
+                HUX_ConvertPixels(w, h, HUX_PIXELFORMAT_ARGB8888, argb.data(), w * 4, format, want.data(), yuv_pitch),
+                0);
             EXPECT_EQ(got, want) << HUX_GetPixelFormatName(source) << " -> " << HUX_GetPixelFormatName(format);
         }
     }
@@ -177,8 +186,8 @@ TEST(RGBToYUV, OtherSourcesGoThroughARGB8888)
 TEST(RGBToYUV, ChromaFromFlooredMeans)
 {
     // R values 10, 11, 11, 11 give a mean of 10: the same chroma as a flat 10.
-    const uint32_t block[4] = { 0xFF0A0000, 0xFF0B0000, 0xFF0B0000, 0xFF0B0000 };
-    const uint32_t flat[4] = { 0xFF0A0000, 0xFF0A0000, 0xFF0A0000, 0xFF0A0000 };
+    const uint32_t block[4] = {0xFF0A0000, 0xFF0B0000, 0xFF0B0000, 0xFF0B0000};
+    const uint32_t flat[4] = {0xFF0A0000, 0xFF0A0000, 0xFF0A0000, 0xFF0A0000};
     uint8_t a[6], b[6];
     ASSERT_EQ(HUX_ConvertPixels(2, 2, HUX_PIXELFORMAT_ARGB8888, block, 8, HUX_PIXELFORMAT_YV12, a, 2), 0);
     ASSERT_EQ(HUX_ConvertPixels(2, 2, HUX_PIXELFORMAT_ARGB8888, flat, 8, HUX_PIXELFORMAT_YV12, b, 2), 0);
@@ -189,10 +198,11 @@ TEST(RGBToYUV, ChromaFromFlooredMeans)
 TEST(RGBToYUV, AutomaticModeByHeight)
 {
     ScopedYUVMode mode(HUX_YUV_CONVERSION_AUTOMATIC);
-    for (int h : { 576, 577 }) {
+    for (int h : {576, 577}) {
         std::vector<uint32_t> red((size_t)h, 0xFFFF0000);
         std::vector<uint8_t> yuy2((size_t)h * 4);
-        ASSERT_EQ(HUX_ConvertPixels(1, h, HUX_PIXELFORMAT_ARGB8888, red.data(), 4, HUX_PIXELFORMAT_YUY2, yuy2.data(), 4), 0);
+        ASSERT_EQ(
+            HUX_ConvertPixels(1, h, HUX_PIXELFORMAT_ARGB8888, red.data(), 4, HUX_PIXELFORMAT_YUY2, yuy2.data(), 4), 0);
         EXPECT_EQ(yuy2[0], h > 576 ? 63 : 81) << h;
     }
 }
@@ -200,7 +210,7 @@ TEST(RGBToYUV, AutomaticModeByHeight)
 TEST(RGBToYUV, NegativeSourcePitchReadsUpwards)
 {
     const std::vector<uint32_t> px = RandomPixels(3, 3, 5);
-    const std::vector<uint32_t> flipped = { px[6], px[7], px[8], px[3], px[4], px[5], px[0], px[1], px[2] };
+    const std::vector<uint32_t> flipped = {px[6], px[7], px[8], px[3], px[4], px[5], px[0], px[1], px[2]};
     uint8_t up[17], down[17];
     ASSERT_EQ(HUX_ConvertPixels(3, 3, HUX_PIXELFORMAT_ARGB8888, &flipped[6], -12, HUX_PIXELFORMAT_NV12, up, 3), 0);
     ASSERT_EQ(HUX_ConvertPixels(3, 3, HUX_PIXELFORMAT_ARGB8888, px.data(), 12, HUX_PIXELFORMAT_NV12, down, 3), 0);
@@ -212,15 +222,19 @@ TEST(RGBToYUV, DestinationPitches)
     const std::vector<uint32_t> px = RandomPixels(5, 2, 9);
     std::vector<uint8_t> dst = Sentinels(64);
     const std::vector<uint8_t> before = dst;
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(5, 2, HUX_PIXELFORMAT_ARGB8888, px.data(), 20, HUX_PIXELFORMAT_YUY2, dst.data(), 11),
-                      "Destination pitch is too small, expected at least 12\n");
+    EXPECT_FAILS_WITH(
+        HUX_ConvertPixels(5, 2, HUX_PIXELFORMAT_ARGB8888, px.data(), 20, HUX_PIXELFORMAT_YUY2, dst.data(), 11),
+        "Destination pitch is too small, expected at least 12\n");
     // Planar rows below the width would make the planes overlap.
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(5, 2, HUX_PIXELFORMAT_ARGB8888, px.data(), 20, HUX_PIXELFORMAT_NV21, dst.data(), 4),
-                      "Destination pitch is too small, expected at least 5\n");
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(5, 2, HUX_PIXELFORMAT_ARGB8888, px.data(), 20, HUX_PIXELFORMAT_YV12, dst.data() + 40, -5),
-                      "Destination pitch is too small, expected at least 5\n");
+    EXPECT_FAILS_WITH(
+        HUX_ConvertPixels(5, 2, HUX_PIXELFORMAT_ARGB8888, px.data(), 20, HUX_PIXELFORMAT_NV21, dst.data(), 4),
+        "Destination pitch is too small, expected at least 5\n");
+    EXPECT_FAILS_WITH(
+        HUX_ConvertPixels(5, 2, HUX_PIXELFORMAT_ARGB8888, px.data(), 20, HUX_PIXELFORMAT_YV12, dst.data() + 40, -5),
+        "Destination pitch is too small, expected at least 5\n");
     EXPECT_EQ(dst, before);
-    EXPECT_EQ(HUX_ConvertPixels(5, 2, HUX_PIXELFORMAT_ARGB8888, px.data(), 20, HUX_PIXELFORMAT_YUY2, dst.data(), 12), 0);
+    EXPECT_EQ(HUX_ConvertPixels(5, 2, HUX_PIXELFORMAT_ARGB8888, px.data(), 20, HUX_PIXELFORMAT_YUY2, dst.data(), 12),
+              0);
 }
 
 TEST(RGBToYUV, ReadsAndWritesStayInsideExactBuffers)
@@ -241,13 +255,14 @@ TEST(RGBToYUV, ReadsAndWritesStayInsideExactBuffers)
 
 TEST(RGBToYUV, Refusals)
 {
-    const uint32_t px[4] = { 0 };
+    const uint32_t px[4] = {0};
     std::vector<uint8_t> dst = Sentinels(32);
     const std::vector<uint8_t> before = dst;
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(2, 2, HUX_PIXELFORMAT_ARGB8888, px, 8, HUX_PIXELFORMAT_EXTERNAL_OES, dst.data(), 8),
-                      "Unsupported YUV destination format: HUX_PIXELFORMAT_EXTERNAL_OES");
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(2, 2, HUX_PIXELFORMAT_ARGB8888, px, 8, HUX_DEFINE_PIXELFOURCC('A', 'B', 'C', 'D'),
-                                        dst.data(), 8),
+    EXPECT_FAILS_WITH(
+        HUX_ConvertPixels(2, 2, HUX_PIXELFORMAT_ARGB8888, px, 8, HUX_PIXELFORMAT_EXTERNAL_OES, dst.data(), 8),
+        "Unsupported YUV destination format: HUX_PIXELFORMAT_EXTERNAL_OES");
+    EXPECT_FAILS_WITH(HUX_ConvertPixels(2, 2, HUX_PIXELFORMAT_ARGB8888, px, 8,
+                                        HUX_DEFINE_PIXELFOURCC('A', 'B', 'C', 'D'), dst.data(), 8),
                       "Unsupported YUV destination format: HUX_PIXELFORMAT_UNKNOWN");
     EXPECT_FAILS_WITH(HUX_ConvertPixels(2, 2, HUX_PIXELFORMAT_INDEX8, px, 2, HUX_PIXELFORMAT_YV12, dst.data(), 2),
                       "Indexed pixel formats not supported");
@@ -266,10 +281,10 @@ TEST(RGBToYUV, Refusals)
 
 TEST(RGBToYUV, EmptyImagesWriteNothing)
 {
-    const uint32_t px[4] = { 0 };
+    const uint32_t px[4] = {0};
     std::vector<uint8_t> dst = Sentinels(32);
     const std::vector<uint8_t> before = dst;
-    for (uint32_t src_format : { (uint32_t)HUX_PIXELFORMAT_ARGB8888, (uint32_t)HUX_PIXELFORMAT_RGB565 }) {
+    for (uint32_t src_format : {(uint32_t)HUX_PIXELFORMAT_ARGB8888, (uint32_t)HUX_PIXELFORMAT_RGB565}) {
         for (uint32_t format : kYUVFormats) {
             EXPECT_EQ(HUX_ConvertPixels(0, 2, src_format, px, 8, format, dst.data(), 8), 0);
             EXPECT_EQ(HUX_ConvertPixels(2, 0, src_format, px, 8, format, dst.data(), 8), 0);

@@ -19,16 +19,16 @@ TEST(YUVMode, ResolutionAndMatrixIndex)
         int mode, w, h;
         int resolved;
     } cases[] = {
-        { HUX_YUV_CONVERSION_AUTOMATIC, 720, 576, HUX_YUV_CONVERSION_BT601 },
-        { HUX_YUV_CONVERSION_AUTOMATIC, 720, 577, HUX_YUV_CONVERSION_BT709 },
-        { HUX_YUV_CONVERSION_AUTOMATIC, 4000, 576, HUX_YUV_CONVERSION_BT601 },
-        { HUX_YUV_CONVERSION_AUTOMATIC, 1, 0, HUX_YUV_CONVERSION_BT601 },
-        { HUX_YUV_CONVERSION_AUTOMATIC, 1, -5, HUX_YUV_CONVERSION_BT601 },
-        { HUX_YUV_CONVERSION_JPEG, 1920, 1080, HUX_YUV_CONVERSION_JPEG },
-        { HUX_YUV_CONVERSION_BT601, 1920, 1080, HUX_YUV_CONVERSION_BT601 },
-        { HUX_YUV_CONVERSION_BT709, 16, 16, HUX_YUV_CONVERSION_BT709 },
-        { 7, 16, 16, 7 },
-        { -1, 16, 16, -1 },
+        {HUX_YUV_CONVERSION_AUTOMATIC, 720, 576, HUX_YUV_CONVERSION_BT601},
+        {HUX_YUV_CONVERSION_AUTOMATIC, 720, 577, HUX_YUV_CONVERSION_BT709},
+        {HUX_YUV_CONVERSION_AUTOMATIC, 4000, 576, HUX_YUV_CONVERSION_BT601},
+        {HUX_YUV_CONVERSION_AUTOMATIC, 1, 0, HUX_YUV_CONVERSION_BT601},
+        {HUX_YUV_CONVERSION_AUTOMATIC, 1, -5, HUX_YUV_CONVERSION_BT601},
+        {HUX_YUV_CONVERSION_JPEG, 1920, 1080, HUX_YUV_CONVERSION_JPEG},
+        {HUX_YUV_CONVERSION_BT601, 1920, 1080, HUX_YUV_CONVERSION_BT601},
+        {HUX_YUV_CONVERSION_BT709, 16, 16, HUX_YUV_CONVERSION_BT709},
+        {7, 16, 16, 7},
+        {-1, 16, 16, -1},
     };
     for (const auto &c : cases) {
         ScopedYUVMode mode(c.mode);
@@ -53,7 +53,7 @@ TEST(YUVLayout, Families)
         EXPECT_EQ(IsPacked4Format(f), IsPacked(f) ? 1 : 0) << HUX_GetPixelFormatName(f);
         EXPECT_EQ(IsPlanar2x2Format(f), IsPacked(f) ? 0 : 1) << HUX_GetPixelFormatName(f);
     }
-    for (uint32_t f : { (uint32_t)HUX_PIXELFORMAT_ARGB8888, (uint32_t)HUX_PIXELFORMAT_EXTERNAL_OES, 0u }) {
+    for (uint32_t f : {(uint32_t)HUX_PIXELFORMAT_ARGB8888, (uint32_t)HUX_PIXELFORMAT_EXTERNAL_OES, 0u}) {
         EXPECT_EQ(IsPacked4Format(f), 0);
         EXPECT_EQ(IsPlanar2x2Format(f), 0);
     }
@@ -67,16 +67,16 @@ TEST(YUVLayout, PlanePointersAndStrides)
         ptrdiff_t y, u, v;
         uint32_t y_stride, uv_stride;
     } cases[] = {
-        { HUX_PIXELFORMAT_YV12, 64, 48, 64, 0, 3840, 3072, 64, 32 },
-        { HUX_PIXELFORMAT_IYUV, 641, 3, 641, 0, 1923, 1923 + 642, 641, 321 },
-        { HUX_PIXELFORMAT_NV12, 7, 5, 7, 0, 35, 36, 7, 8 },
-        { HUX_PIXELFORMAT_NV21, 7, 5, 7, 0, 36, 35, 7, 8 },
-        { HUX_PIXELFORMAT_YUY2, 10, 3, 40, 0, 1, 3, 40, 40 },
-        { HUX_PIXELFORMAT_UYVY, 10, 3, 40, 1, 0, 2, 40, 40 },
-        { HUX_PIXELFORMAT_YVYU, 10, 3, 40, 0, 3, 1, 40, 40 },
+        {HUX_PIXELFORMAT_YV12, 64, 48, 64, 0, 3840, 3072, 64, 32},
+        {HUX_PIXELFORMAT_IYUV, 641, 3, 641, 0, 1923, 1923 + 642, 641, 321},
+        {HUX_PIXELFORMAT_NV12, 7, 5, 7, 0, 35, 36, 7, 8},
+        {HUX_PIXELFORMAT_NV21, 7, 5, 7, 0, 36, 35, 7, 8},
+        {HUX_PIXELFORMAT_YUY2, 10, 3, 40, 0, 1, 3, 40, 40},
+        {HUX_PIXELFORMAT_UYVY, 10, 3, 40, 1, 0, 2, 40, 40},
+        {HUX_PIXELFORMAT_YVYU, 10, 3, 40, 0, 3, 1, 40, 40},
         // The width plays no part.
-        { HUX_PIXELFORMAT_YV12, 1, 48, 64, 0, 3840, 3072, 64, 32 },
-        { HUX_PIXELFORMAT_YV12, 1000, 48, 64, 0, 3840, 3072, 64, 32 },
+        {HUX_PIXELFORMAT_YV12, 1, 48, 64, 0, 3840, 3072, 64, 32},
+        {HUX_PIXELFORMAT_YV12, 1000, 48, 64, 0, 3840, 3072, 64, 32},
     };
     static uint8_t image[8];
     for (const auto &c : cases) {

@@ -37,8 +37,8 @@ Planes PlanesOf(uint32_t format, int w, int h, const uint8_t *bytes, int pitch)
 }
 
 // Runs a kernel on the planes into a copy of the output.
-std::vector<uint8_t> Convert(YUV2RGBKernel kernel, int w, int h, const Planes &p, std::vector<uint8_t> out,
-                         size_t at, uint32_t pitch, uint32_t matrix)
+std::vector<uint8_t> Convert(YUV2RGBKernel kernel, int w, int h, const Planes &p, std::vector<uint8_t> out, size_t at,
+                             uint32_t pitch, uint32_t matrix)
 {
     kernel(w, h, p.y, p.u, p.v, p.y_stride, p.uv_stride, out.data() + at, pitch, matrix);
     return out;
@@ -54,10 +54,10 @@ struct VectorFamily {
     int choice;
     bool avx2;
 };
-const VectorFamily kSSE2 = { "SSE2", yuv_sse_kernel, HUX_PIXEL_SIMD_SSE, false };
-const VectorFamily kAVX2 = { "AVX2", yuv_avx2_kernel, HUX_PIXEL_SIMD_AVX2, true };
+const VectorFamily kSSE2 = {"SSE2", yuv_sse_kernel, HUX_PIXEL_SIMD_SSE, false};
+const VectorFamily kAVX2 = {"AVX2", yuv_avx2_kernel, HUX_PIXEL_SIMD_AVX2, true};
 
-#define HUX_SKIP_WITHOUT(family)                                        \
+#define HUX_SKIP_WITHOUT(family) \
     if ((family).avx2 && !HUX_HasAVX2()) GTEST_SKIP() << "no AVX2 here"
 
 void EveryKernelGivesItsScalarTwinsBytes(Family family)
@@ -79,7 +79,8 @@ void EveryKernelGivesItsScalarTwinsBytes(Family family)
                     const uint32_t pitch = w * BytesPerPixel(word) + 3;
                     const std::vector<uint8_t> out = Sentinels((size_t)pitch * h + 1);
                     const uint32_t matrix = (uint32_t)(w + h) % 3;
-                    ASSERT_EQ(Convert(sse, w, h, p, out, 1, pitch, matrix), Convert(std, w, h, p, out, 1, pitch, matrix))
+                    ASSERT_EQ(Convert(sse, w, h, p, out, 1, pitch, matrix),
+                              Convert(std, w, h, p, out, 1, pitch, matrix))
                         << HUX_GetPixelFormatName(format) << " word " << word << " " << w << "x" << h << " matrix "
                         << matrix;
                 }
@@ -104,7 +105,7 @@ TEST(YUVAVX2, EveryKernelGivesItsScalarTwinsBytes)
 void EveryYUVUnderEveryMatrixMatchesTheScalarTwin(Family family)
 {
     constexpr int w = 288;
-    for (uint32_t format : { HUX_PIXELFORMAT_IYUV, HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_NV12 }) {
+    for (uint32_t format : {HUX_PIXELFORMAT_IYUV, HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_NV12}) {
         const YUVLayout layout = LayoutOf(format);
         const int rows_per_v = layout == YUV_LAYOUT_422 ? 1 : 2;
         const int h = 256 * rows_per_v + 1;  // the last row goes to the twin
@@ -153,12 +154,10 @@ void WorkedColoursOnTheVectorPath(const VectorFamily &family)
         Sample s;
         uint8_t r, g, b;
     } cases[] = {
-        { 1, { 100, 90, 200 }, 213, 54, 21 },  { 2, { 100, 90, 200 }, 227, 68, 18 },
-        { 0, { 100, 90, 200 }, 201, 61, 32 },  { 1, { 250, 246, 128 }, 255, 228, 255 },
-        { 1, { 255, 255, 128 }, 255, 230, 255 }, { 2, { 255, 255, 128 }, 255, 252, 255 },
-        { 2, { 255, 255, 255 }, 255, 184, 255 }, { 2, { 225, 255, 128 }, 244, 217, 255 },
-        { 1, { 235, 240, 240 }, 255, 121, 255 }, { 0, { 0, 0, 0 }, 0, 136, 0 },
-        { 1, { 16, 16, 16 }, 0, 134, 0 },      { 1, { 235, 128, 128 }, 255, 255, 255 },
+        {1, {100, 90, 200}, 213, 54, 21},    {2, {100, 90, 200}, 227, 68, 18},    {0, {100, 90, 200}, 201, 61, 32},
+        {1, {250, 246, 128}, 255, 228, 255}, {1, {255, 255, 128}, 255, 230, 255}, {2, {255, 255, 128}, 255, 252, 255},
+        {2, {255, 255, 255}, 255, 184, 255}, {2, {225, 255, 128}, 244, 217, 255}, {1, {235, 240, 240}, 255, 121, 255},
+        {0, {0, 0, 0}, 0, 136, 0},           {1, {16, 16, 16}, 0, 134, 0},        {1, {235, 128, 128}, 255, 255, 255},
     };
     SimdChoice choice(family.choice);
     const int w = 70, h = 5;
@@ -175,9 +174,9 @@ void WorkedColoursOnTheVectorPath(const VectorFamily &family)
                 }
             }
             std::vector<uint8_t> rgb((size_t)w * 3 * h);
-            ASSERT_EQ(HUX_ConvertPixels(w, h, format, src.bytes.data(), src.pitch, HUX_PIXELFORMAT_RGB24, rgb.data(),
-                                        w * 3),
-                      0);
+            ASSERT_EQ(
+                HUX_ConvertPixels(w, h, format, src.bytes.data(), src.pitch, HUX_PIXELFORMAT_RGB24, rgb.data(), w * 3),
+                0);
             for (size_t i = 0; i < rgb.size(); i += 3) {
                 ASSERT_EQ(rgb[i], c.r) << HUX_GetPixelFormatName(format) << " pixel " << i / 3;
                 ASSERT_EQ(rgb[i + 1], c.g) << HUX_GetPixelFormatName(format) << " pixel " << i / 3;
@@ -210,10 +209,10 @@ TEST(YUVAVX2, StreamingStoresGiveTheScalarTwinsBytes)
 {
     HUX_SKIP_WITHOUT(kAVX2);
     const StreamingFromOneByte streaming;
-    for (uint32_t format : { HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_UYVY, HUX_PIXELFORMAT_YVYU }) {
-        for (int word : { RGB_WORD_RGBA, RGB_WORD_BGRA, RGB_WORD_ARGB, RGB_WORD_ABGR }) {
-            for (int w : { 64, 65, 130, 200 }) {
-                for (uint32_t extra : { 0u, 16u, 4u }) {  // rows 32- or 16-byte aligned, and rows that are not
+    for (uint32_t format : {HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_UYVY, HUX_PIXELFORMAT_YVYU}) {
+        for (int word : {RGB_WORD_RGBA, RGB_WORD_BGRA, RGB_WORD_ARGB, RGB_WORD_ABGR}) {
+            for (int w : {64, 65, 130, 200}) {
+                for (uint32_t extra : {0u, 16u, 4u}) {  // rows 32- or 16-byte aligned, and rows that are not
                     const int h = 3;
                     Image src(format, w, h);
                     src.Randomise((unsigned)(w + word * 7 + format));
@@ -240,7 +239,8 @@ struct Guarded {
     GuardedBuffer buffer;
     uint8_t *data;
     Guarded(const uint8_t *bytes, size_t size, bool at_end)
-        : buffer(size), data(at_end ? buffer.AtEnd() : buffer.AtStart())
+        : buffer(size)
+        , data(at_end ? buffer.AtEnd() : buffer.AtStart())
     {
         memcpy(data, bytes, size);
     }
@@ -252,8 +252,8 @@ void KernelsStayInsideExactPlanes(Family family)
 {
     for (uint32_t format : kYUVFormats) {
         const YUVLayout layout = LayoutOf(format);
-        for (int w : { 31, 32, 33, 62, 63, 64, 65, 95, 96, 97, 127, 128, 129, 192 }) {
-            for (int h : { 1, 2, 3, 4 }) {
+        for (int w : {31, 32, 33, 62, 63, 64, 65, 95, 96, 97, 127, 128, 129, 192}) {
+            for (int h : {1, 2, 3, 4}) {
                 Image src(format, w, h);
                 src.Randomise((unsigned)(w * h));
                 const Planes p = PlanesOf(format, w, h, src.bytes.data(), src.pitch);
@@ -262,7 +262,7 @@ void KernelsStayInsideExactPlanes(Family family)
                 const size_t luma_size = layout == YUV_LAYOUT_422 ? src.bytes.size() : (size_t)w * h;
                 const size_t chroma_size = layout == YUV_LAYOUT_420 ? (size_t)(w + 1) / 2 * chroma_rows
                                                                     : (size_t)(w + 1) / 2 * 2 * chroma_rows;
-                for (bool at_end : { true, false }) {
+                for (bool at_end : {true, false}) {
                     const uint8_t *luma_plane = layout == YUV_LAYOUT_422 ? src.bytes.data() : p.y;
                     Guarded luma(luma_plane, luma_size, at_end);
                     Planes g = p;
@@ -297,8 +297,8 @@ void KernelsStayInsideExactPlanes(Family family)
                     for (int word = 0; word < RGB_WORD_COUNT; ++word) {
                         const uint32_t pitch = w * BytesPerPixel(word);
                         std::vector<uint8_t> want((size_t)pitch * h);
-                        yuv_std_kernel(layout, (RGBWord)word)(w, h, p.y, p.u, p.v, p.y_stride, p.uv_stride,
-                                                              want.data(), pitch, 1);
+                        yuv_std_kernel(layout, (RGBWord)word)(w, h, p.y, p.u, p.v, p.y_stride, p.uv_stride, want.data(),
+                                                              pitch, 1);
                         GuardedBuffer out(want.size());
                         uint8_t *o = at_end ? out.AtEnd() : out.AtStart();
                         family(layout, (RGBWord)word)(w, h, g.y, g.u, g.v, g.y_stride, g.uv_stride, o, pitch, 1);

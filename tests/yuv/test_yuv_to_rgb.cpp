@@ -14,9 +14,9 @@ using namespace hux_yuv_test;
 const struct {
     int offset, y, vr, ug, vg, ub;
 } kMatrices[3] = {
-    { 0, 64, 90, -22, -46, 113 },
-    { 16, 75, 102, -25, -52, 129 },
-    { 16, 75, 115, -14, -34, 135 },
+    {0, 64, 90, -22, -46, 113},
+    {16, 75, 102, -25, -52, 129},
+    {16, 75, 115, -14, -34, 135},
 };
 
 uint8_t Channel(int sum)
@@ -33,7 +33,7 @@ RGB Reference(int matrix, Sample s)
 {
     const auto &m = kMatrices[matrix];
     const int luma = (s.y - m.offset) * m.y, u = s.u - 128, v = s.v - 128;
-    return { Channel(luma + v * m.vr), Channel(luma + u * m.ug + v * m.vg), Channel(luma + u * m.ub) };
+    return {Channel(luma + v * m.vr), Channel(luma + u * m.ug + v * m.vg), Channel(luma + u * m.ub)};
 }
 
 // The destinations a kernel writes, with their bytes per pixel.
@@ -41,10 +41,10 @@ const struct {
     uint32_t format;
     int bpp;
 } kTargets[] = {
-    { HUX_PIXELFORMAT_RGB565, 2 },   { HUX_PIXELFORMAT_RGB24, 3 },    { HUX_PIXELFORMAT_RGBA8888, 4 },
-    { HUX_PIXELFORMAT_RGBX8888, 4 }, { HUX_PIXELFORMAT_BGRA8888, 4 }, { HUX_PIXELFORMAT_BGRX8888, 4 },
-    { HUX_PIXELFORMAT_ARGB8888, 4 }, { HUX_PIXELFORMAT_RGB888, 4 },   { HUX_PIXELFORMAT_ABGR8888, 4 },
-    { HUX_PIXELFORMAT_BGR888, 4 },
+    {HUX_PIXELFORMAT_RGB565, 2},   {HUX_PIXELFORMAT_RGB24, 3},    {HUX_PIXELFORMAT_RGBA8888, 4},
+    {HUX_PIXELFORMAT_RGBX8888, 4}, {HUX_PIXELFORMAT_BGRA8888, 4}, {HUX_PIXELFORMAT_BGRX8888, 4},
+    {HUX_PIXELFORMAT_ARGB8888, 4}, {HUX_PIXELFORMAT_RGB888, 4},   {HUX_PIXELFORMAT_ABGR8888, 4},
+    {HUX_PIXELFORMAT_BGR888, 4},
 };
 
 // The bytes of one pixel; a byte without a channel holds 0xFF.
@@ -63,17 +63,11 @@ void Put(uint32_t format, uint8_t *p, RGB c)
         p[2] = c.b;
         return;
     case HUX_PIXELFORMAT_RGBA8888:
-    case HUX_PIXELFORMAT_RGBX8888:
-        word = (uint32_t)c.r << 24 | (uint32_t)c.g << 16 | (uint32_t)c.b << 8 | 0xFF;
-        break;
+    case HUX_PIXELFORMAT_RGBX8888: word = (uint32_t)c.r << 24 | (uint32_t)c.g << 16 | (uint32_t)c.b << 8 | 0xFF; break;
     case HUX_PIXELFORMAT_BGRA8888:
-    case HUX_PIXELFORMAT_BGRX8888:
-        word = (uint32_t)c.b << 24 | (uint32_t)c.g << 16 | (uint32_t)c.r << 8 | 0xFF;
-        break;
+    case HUX_PIXELFORMAT_BGRX8888: word = (uint32_t)c.b << 24 | (uint32_t)c.g << 16 | (uint32_t)c.r << 8 | 0xFF; break;
     case HUX_PIXELFORMAT_ARGB8888:
-    case HUX_PIXELFORMAT_RGB888:
-        word = 0xFF000000u | (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
-        break;
+    case HUX_PIXELFORMAT_RGB888: word = 0xFF000000u | (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b; break;
     default:  // ABGR8888, BGR888
         word = 0xFF000000u | (uint32_t)c.b << 16 | (uint32_t)c.g << 8 | c.r;
         break;
@@ -101,7 +95,7 @@ TEST(YUVToRGB, EveryLayoutTargetAndMatrixMatchesTheFormula)
             ScopedYUVMode mode(matrix);
             for (uint32_t format : kYUVFormats) {
                 for (const auto &size : kSizes) {
-                    for (int pad : { 0, 5 }) {
+                    for (int pad : {0, 5}) {
                         Image src(format, size.w, size.h, pad);
                         src.Randomise((unsigned)(size.w * 131 + size.h + pad));
                         for (const auto &t : kTargets) {
@@ -112,10 +106,10 @@ TEST(YUVToRGB, EveryLayoutTargetAndMatrixMatchesTheFormula)
                                                         dst.data(), pitch),
                                       0)
                                 << HUX_GetError();
-                            ASSERT_EQ(dst, want) << PathName(path) << " matrix " << matrix << " "
-                                                 << HUX_GetPixelFormatName(format) << " -> "
-                                                 << HUX_GetPixelFormatName(t.format) << " " << size.w << "x"
-                                                 << size.h << " pad " << pad;
+                            ASSERT_EQ(dst, want)
+                                << PathName(path) << " matrix " << matrix << " " << HUX_GetPixelFormatName(format)
+                                << " -> " << HUX_GetPixelFormatName(t.format) << " " << size.w << "x" << size.h
+                                << " pad " << pad;
                         }
                     }
                 }
@@ -131,16 +125,16 @@ TEST(YUVToRGB, HandWorkedColours)
         Sample s;
         RGB want;
     } cases[] = {
-        { 0, { 128, 128, 128 }, { 128, 128, 128 } }, { 0, { 255, 128, 128 }, { 255, 255, 255 } },
-        { 0, { 0, 128, 128 }, { 0, 0, 0 } },         { 1, { 16, 128, 128 }, { 0, 0, 0 } },
-        { 1, { 235, 128, 128 }, { 255, 255, 255 } }, { 1, { 126, 128, 128 }, { 128, 128, 128 } },
-        { 0, { 0, 128, 0 }, { 0, 92, 0 } },          { 0, { 255, 128, 255 }, { 255, 163, 255 } },
-        { 1, { 16, 16, 16 }, { 0, 134, 0 } },        { 2, { 81, 90, 240 }, { 255, 24, 0 } },
+        {0, {128, 128, 128}, {128, 128, 128}}, {0, {255, 128, 128}, {255, 255, 255}},
+        {0, {0, 128, 128}, {0, 0, 0}},         {1, {16, 128, 128}, {0, 0, 0}},
+        {1, {235, 128, 128}, {255, 255, 255}}, {1, {126, 128, 128}, {128, 128, 128}},
+        {0, {0, 128, 0}, {0, 92, 0}},          {0, {255, 128, 255}, {255, 163, 255}},
+        {1, {16, 16, 16}, {0, 134, 0}},        {2, {81, 90, 240}, {255, 24, 0}},
     };
     for (const auto &c : cases) {
         ScopedYUVMode mode(c.matrix);
-        const uint8_t yv12[3] = { c.s.y, c.s.v, c.s.u };
-        uint8_t rgb[3] = { 0 };
+        const uint8_t yv12[3] = {c.s.y, c.s.v, c.s.u};
+        uint8_t rgb[3] = {0};
         ASSERT_EQ(HUX_ConvertPixels(1, 1, HUX_PIXELFORMAT_YV12, yv12, 1, HUX_PIXELFORMAT_RGB24, rgb, 3), 0);
         EXPECT_EQ(rgb[0], c.want.r) << "matrix " << c.matrix << " Y " << (int)c.s.y;
         EXPECT_EQ(rgb[1], c.want.g) << "matrix " << c.matrix << " Y " << (int)c.s.y;
@@ -152,14 +146,17 @@ TEST(YUVToRGB, WordsInMemory)
 {
     // JPEG mid grey: every channel 0x80.
     ScopedYUVMode mode(HUX_YUV_CONVERSION_JPEG);
-    const uint8_t grey[3] = { 128, 128, 128 };
+    const uint8_t grey[3] = {128, 128, 128};
     const struct {
         uint32_t format;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        { HUX_PIXELFORMAT_RGBA8888, { 0xFF, 0x80, 0x80, 0x80 } }, { HUX_PIXELFORMAT_ARGB8888, { 0x80, 0x80, 0x80, 0xFF } },
-        { HUX_PIXELFORMAT_RGB565, { 0x10, 0x84 } },               { HUX_PIXELFORMAT_RGB24, { 0x80, 0x80, 0x80 } },
-        { HUX_PIXELFORMAT_BGR888, { 0x80, 0x80, 0x80, 0xFF } },   { HUX_PIXELFORMAT_RGBX8888, { 0xFF, 0x80, 0x80, 0x80 } },
+        {HUX_PIXELFORMAT_RGBA8888, {0xFF, 0x80, 0x80, 0x80}},
+        {HUX_PIXELFORMAT_ARGB8888, {0x80, 0x80, 0x80, 0xFF}},
+        {HUX_PIXELFORMAT_RGB565, {0x10, 0x84}},
+        {HUX_PIXELFORMAT_RGB24, {0x80, 0x80, 0x80}},
+        {HUX_PIXELFORMAT_BGR888, {0x80, 0x80, 0x80, 0xFF}},
+        {HUX_PIXELFORMAT_RGBX8888, {0xFF, 0x80, 0x80, 0x80}},
     };
     for (const auto &c : cases) {
         std::vector<uint8_t> out(c.bytes.size());
@@ -172,8 +169,8 @@ TEST(YUVToRGB, WordsInMemory)
 // packs each channel by dropping its low bits.
 TEST(YUVToRGB, OtherDestinationsGoThroughARGB8888)
 {
-    const uint32_t targets[] = { HUX_PIXELFORMAT_BGR24, HUX_PIXELFORMAT_RGB555, HUX_PIXELFORMAT_BGR565,
-                                 HUX_PIXELFORMAT_ARGB4444 };
+    const uint32_t targets[] = {HUX_PIXELFORMAT_BGR24, HUX_PIXELFORMAT_RGB555, HUX_PIXELFORMAT_BGR565,
+                                HUX_PIXELFORMAT_ARGB4444};
     ScopedYUVMode mode(HUX_YUV_CONVERSION_BT709);
     for (uint32_t format : kYUVFormats) {
         for (uint32_t target : targets) {
@@ -206,9 +203,9 @@ TEST(YUVToRGB, ScalarKernelsConvertPartsThatStartOnAChromaSample)
     const struct {
         YUVLayout layout;
         uint32_t format;
-    } layouts[] = { { YUV_LAYOUT_420, HUX_PIXELFORMAT_YV12 },
-                    { YUV_LAYOUT_422, HUX_PIXELFORMAT_UYVY },
-                    { YUV_LAYOUT_NV12, HUX_PIXELFORMAT_NV21 } };
+    } layouts[] = {{YUV_LAYOUT_420, HUX_PIXELFORMAT_YV12},
+                   {YUV_LAYOUT_422, HUX_PIXELFORMAT_UYVY},
+                   {YUV_LAYOUT_NV12, HUX_PIXELFORMAT_NV21}};
     const int w = 37, h = 5, split = 32;
     for (const auto &l : layouts) {
         Image src(l.format, w, h, 3);
@@ -255,9 +252,9 @@ TEST(YUVToRGB, ReadsAndWritesStayInsideExactBuffers)
                 for (const auto &t : kTargets) {
                     const int pitch = size.w * t.bpp;
                     GuardedBuffer out((size_t)pitch * size.h);
-                    EXPECT_EQ(HUX_ConvertPixels(size.w, size.h, format, in.AtEnd(), src.pitch, t.format, out.AtEnd(),
-                                                pitch),
-                              0);
+                    EXPECT_EQ(
+                        HUX_ConvertPixels(size.w, size.h, format, in.AtEnd(), src.pitch, t.format, out.AtEnd(), pitch),
+                        0);
                 }
             }
         }
@@ -277,34 +274,34 @@ TEST(YUVToRGB, RefusalsLeaveTheDestination)
     EXPECT_FAILS_WITH(HUX_ConvertPixels(0, 4, HUX_PIXELFORMAT_EXTERNAL_OES, src.bytes.data(), 4,
                                         HUX_PIXELFORMAT_ARGB8888, dst.data(), 16),
                       "GetYUVPlanes(): Unsupported YUV format: HUX_PIXELFORMAT_EXTERNAL_OES");
-    for (int bad_mode : { 5, 7, -1 }) {
+    for (int bad_mode : {5, 7, -1}) {
         ScopedYUVMode mode(bad_mode);
         EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_YV12, src.bytes.data(), 4, HUX_PIXELFORMAT_ARGB8888,
                                             dst.data(), 16),
                           "Unexpected YUV conversion mode");
     }
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(-1, 4, HUX_PIXELFORMAT_YV12, src.bytes.data(), 4, HUX_PIXELFORMAT_ARGB8888,
-                                        dst.data(), 16),
-                      "Parameter 'width' is invalid");
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(4, -4, HUX_PIXELFORMAT_YV12, src.bytes.data(), 4, HUX_PIXELFORMAT_ARGB8888,
-                                        dst.data(), 16),
-                      "Parameter 'height' is invalid");
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_YV12, src.bytes.data(), -4, HUX_PIXELFORMAT_ARGB8888,
-                                        dst.data(), 16),
-                      "Parameter 'src_pitch' is invalid");
+    EXPECT_FAILS_WITH(
+        HUX_ConvertPixels(-1, 4, HUX_PIXELFORMAT_YV12, src.bytes.data(), 4, HUX_PIXELFORMAT_ARGB8888, dst.data(), 16),
+        "Parameter 'width' is invalid");
+    EXPECT_FAILS_WITH(
+        HUX_ConvertPixels(4, -4, HUX_PIXELFORMAT_YV12, src.bytes.data(), 4, HUX_PIXELFORMAT_ARGB8888, dst.data(), 16),
+        "Parameter 'height' is invalid");
+    EXPECT_FAILS_WITH(
+        HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_YV12, src.bytes.data(), -4, HUX_PIXELFORMAT_ARGB8888, dst.data(), 16),
+        "Parameter 'src_pitch' is invalid");
     EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_YV12, src.bytes.data(), 4, HUX_PIXELFORMAT_ARGB8888,
                                         dst.data() + 48, -16),
                       "Parameter 'dst_pitch' is invalid");
     // Through the temporary image, whose second conversion fails.
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_NV12, src.bytes.data(), 4, HUX_PIXELFORMAT_INDEX8,
-                                        dst.data(), 4),
-                      "Indexed pixel formats not supported");
+    EXPECT_FAILS_WITH(
+        HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_NV12, src.bytes.data(), 4, HUX_PIXELFORMAT_INDEX8, dst.data(), 4),
+        "Indexed pixel formats not supported");
     {
         // The temporary image of a destination without a kernel.
         FailingAllocations fail(0);
-        EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_YV12, src.bytes.data(), 4, HUX_PIXELFORMAT_BGR24,
-                                            dst.data(), 12),
-                          "Out of memory");
+        EXPECT_FAILS_WITH(
+            HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_YV12, src.bytes.data(), 4, HUX_PIXELFORMAT_BGR24, dst.data(), 12),
+            "Out of memory");
     }
     // A temporary image whose pitch cannot be represented.
     EXPECT_FAILS_WITH(HUX_ConvertPixels(0x20000000, 1, HUX_PIXELFORMAT_YUY2, src.bytes.data(), 0x40000000,
@@ -318,7 +315,7 @@ TEST(YUVToRGB, EmptyImagesWriteNothing)
     std::vector<uint8_t> src(16, 0x80), dst = Sentinels(64);
     const std::vector<uint8_t> before = dst;
     for (uint32_t format : kYUVFormats) {
-        for (uint32_t target : { (uint32_t)HUX_PIXELFORMAT_ARGB8888, (uint32_t)HUX_PIXELFORMAT_BGR24 }) {
+        for (uint32_t target : {(uint32_t)HUX_PIXELFORMAT_ARGB8888, (uint32_t)HUX_PIXELFORMAT_BGR24}) {
             EXPECT_EQ(HUX_ConvertPixels(0, 4, format, src.data(), 4, target, dst.data(), 16), 0);
             EXPECT_EQ(HUX_ConvertPixels(4, 0, format, src.data(), 8, target, dst.data(), 16), 0);
         }

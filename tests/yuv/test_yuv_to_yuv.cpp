@@ -46,7 +46,7 @@ std::vector<uint8_t> Samples(const Image &image)
     for (int y = 0; y < image.h; ++y) {
         for (int x = 0; x < image.w; ++x) {
             const Sample s = image.At(x, y);
-            out.insert(out.end(), { s.y, s.u, s.v });
+            out.insert(out.end(), {s.y, s.u, s.v});
         }
     }
     return out;
@@ -60,7 +60,7 @@ int Convert(const Image &src, Image &dst)
 
 const struct {
     int w, h;
-} kMoreSizes[] = { { 30, 1 }, { 32, 2 }, { 33, 3 }, { 64, 2 }, { 130, 3 } };
+} kMoreSizes[] = {{30, 1}, {32, 2}, {33, 3}, {64, 2}, {130, 3}};
 
 TEST(YUVToYUV, EveryPairMatchesTheSamples)
 {
@@ -72,7 +72,7 @@ TEST(YUVToYUV, EveryPairMatchesTheSamples)
         for (uint32_t from : kYUVFormats) {
             for (uint32_t to : kYUVFormats) {
                 for (const auto &[w, h] : sizes) {
-                    for (int pad : { 0, 3 }) {
+                    for (int pad : {0, 3}) {
                         Image src(from, w, h, pad);
                         src.Randomise((unsigned)(w * 17 + h * 3 + pad));
                         const int pitch = RowBytes(to, w) + 5 - pad;
@@ -100,8 +100,9 @@ TEST(YUVToYUV, RoundTripsGiveTheImageBack)
                 a.Randomise(23);
                 ASSERT_EQ(Convert(a, b), 0);
                 ASSERT_EQ(Convert(b, back), 0);
-                EXPECT_EQ(Samples(back), Samples(a)) << HUX_GetPixelFormatName(first) << " via "
-                                                     << HUX_GetPixelFormatName(second) << " " << size.w << "x" << size.h;
+                EXPECT_EQ(Samples(back), Samples(a))
+                    << HUX_GetPixelFormatName(first) << " via " << HUX_GetPixelFormatName(second) << " " << size.w
+                    << "x" << size.h;
             }
         }
     }
@@ -115,9 +116,9 @@ TEST(YUVToYUV, InPlaceEqualsOutOfPlace)
         for (uint32_t from : kYUVFormats) {
             for (uint32_t to : kYUVFormats) {
                 if (IsPacked(from) != IsPacked(to)) continue;
-                for (const auto &size : { std::make_pair(35, 5), std::make_pair(6, 4) }) {
-                    for (int pad_from : { 0, 9 }) {
-                        for (int pad_to : { 0, 4, 9 }) {
+                for (const auto &size : {std::make_pair(35, 5), std::make_pair(6, 4)}) {
+                    for (int pad_from : {0, 9}) {
+                        for (int pad_to : {0, 4, 9}) {
                             Image src(from, size.first, size.second, pad_from);
                             src.Randomise(31);
                             Image separate(to, size.first, size.second, pad_to);
@@ -143,10 +144,10 @@ TEST(YUVToYUV, InPlaceEqualsOutOfPlace)
 TEST(YUVToYUV, HandWorkedChroma)
 {
     // One 2x3 YUY2 image: rows of U 10, 13 and 200; V 0, 255 and 7.
-    const uint8_t yuy2[12] = { 1, 10, 2, 0, 3, 13, 4, 255, 5, 200, 6, 7 };
+    const uint8_t yuy2[12] = {1, 10, 2, 0, 3, 13, 4, 255, 5, 200, 6, 7};
     uint8_t iyuv[10];
     ASSERT_EQ(HUX_ConvertPixels(2, 3, HUX_PIXELFORMAT_YUY2, yuy2, 4, HUX_PIXELFORMAT_IYUV, iyuv, 2), 0);
-    const uint8_t want[10] = { 1, 2, 3, 4, 5, 6, 11, 200, 127, 7 };
+    const uint8_t want[10] = {1, 2, 3, 4, 5, 6, 11, 200, 127, 7};
     EXPECT_EQ(0, memcmp(iyuv, want, sizeof(want)));
 }
 
@@ -180,8 +181,8 @@ TEST(YUVToYUV, Refusals)
     EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_YUY2, packed.bytes.data(), 8, HUX_PIXELFORMAT_NV12,
                                         packed.bytes.data(), 4),
                       "Can't change YUV plane types in-place");
-    EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_EXTERNAL_OES, packed.bytes.data(), 8, HUX_PIXELFORMAT_YV12,
-                                        planar.bytes.data(), 4),
+    EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_EXTERNAL_OES, packed.bytes.data(), 8,
+                                        HUX_PIXELFORMAT_YV12, planar.bytes.data(), 4),
                       "HUX_ConvertPixels_YUV_to_YUV: Unsupported YUV conversion: HUX_PIXELFORMAT_EXTERNAL_OES -> "
                       "HUX_PIXELFORMAT_YV12");
     EXPECT_FAILS_WITH(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_EXTERNAL_OES, packed.bytes.data(), 8,
@@ -204,8 +205,8 @@ TEST(YUVToYUV, Refusals)
                           "Out of memory");
     }
     // Equal formats at one address need nothing, whatever the format.
-    EXPECT_EQ(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_EXTERNAL_OES, packed.bytes.data(), 8, HUX_PIXELFORMAT_EXTERNAL_OES,
-                                packed.bytes.data(), 8),
+    EXPECT_EQ(HUX_ConvertPixels(4, 4, HUX_PIXELFORMAT_EXTERNAL_OES, packed.bytes.data(), 8,
+                                HUX_PIXELFORMAT_EXTERNAL_OES, packed.bytes.data(), 8),
               0);
     EXPECT_EQ(planar.bytes, planar_before.bytes);
     EXPECT_EQ(packed.bytes, packed_before.bytes);
@@ -237,7 +238,8 @@ TEST(YUVToYUV, ReadsAndWritesStayInsideExactBuffers)
                     memcpy(in.AtEnd(), src.bytes.data(), src.bytes.size());
                     const int pitch = RowBytes(to, size.w);
                     GuardedBuffer out(ImageSize(to, size.h, pitch));
-                    EXPECT_EQ(HUX_ConvertPixels(size.w, size.h, from, in.AtEnd(), src.pitch, to, out.AtEnd(), pitch), 0);
+                    EXPECT_EQ(HUX_ConvertPixels(size.w, size.h, from, in.AtEnd(), src.pitch, to, out.AtEnd(), pitch),
+                              0);
                 }
             }
         }

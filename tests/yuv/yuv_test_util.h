@@ -13,9 +13,8 @@ namespace hux_yuv_test {
 
 using namespace hux_video_test;
 
-const uint32_t kYUVFormats[] = { HUX_PIXELFORMAT_YV12, HUX_PIXELFORMAT_IYUV, HUX_PIXELFORMAT_NV12,
-                                 HUX_PIXELFORMAT_NV21, HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_UYVY,
-                                 HUX_PIXELFORMAT_YVYU };
+const uint32_t kYUVFormats[] = {HUX_PIXELFORMAT_YV12, HUX_PIXELFORMAT_IYUV, HUX_PIXELFORMAT_NV12, HUX_PIXELFORMAT_NV21,
+                                HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_UYVY, HUX_PIXELFORMAT_YVYU};
 
 inline bool IsPacked(uint32_t format)
 {
@@ -47,20 +46,14 @@ inline SampleOffsets Offsets(uint32_t format, int h, int pitch, int x, int y)
     const size_t nv = luma + (size_t)(y / 2) * 2 * C + 2 * (size_t)(x / 2);
     const size_t group = row + 4 * (size_t)(x / 2), second = 2 * (size_t)(x & 1);
     switch (format) {
-    case HUX_PIXELFORMAT_YV12:
-        return { row + x, luma + C * H2 + planar, luma + planar };
-    case HUX_PIXELFORMAT_IYUV:
-        return { row + x, luma + planar, luma + C * H2 + planar };
-    case HUX_PIXELFORMAT_NV12:
-        return { row + x, nv, nv + 1 };
-    case HUX_PIXELFORMAT_NV21:
-        return { row + x, nv + 1, nv };
-    case HUX_PIXELFORMAT_YUY2:
-        return { group + second, group + 1, group + 3 };
-    case HUX_PIXELFORMAT_UYVY:
-        return { group + 1 + second, group, group + 2 };
+    case HUX_PIXELFORMAT_YV12: return {row + x, luma + C * H2 + planar, luma + planar};
+    case HUX_PIXELFORMAT_IYUV: return {row + x, luma + planar, luma + C * H2 + planar};
+    case HUX_PIXELFORMAT_NV12: return {row + x, nv, nv + 1};
+    case HUX_PIXELFORMAT_NV21: return {row + x, nv + 1, nv};
+    case HUX_PIXELFORMAT_YUY2: return {group + second, group + 1, group + 3};
+    case HUX_PIXELFORMAT_UYVY: return {group + 1 + second, group, group + 2};
     default:  // YVYU
-        return { group + second, group + 3, group + 1 };
+        return {group + second, group + 3, group + 1};
     }
 }
 
@@ -75,13 +68,16 @@ struct Image {
     std::vector<uint8_t> bytes;
 
     Image(uint32_t f, int width, int height, int pad = 0)
-        : format(f), w(width), h(height), pitch(RowBytes(f, width) + pad), bytes(ImageSize(f, height, pitch))
-    {
-    }
+        : format(f)
+        , w(width)
+        , h(height)
+        , pitch(RowBytes(f, width) + pad)
+        , bytes(ImageSize(f, height, pitch))
+    { }
     Sample At(int x, int y) const
     {
         const SampleOffsets o = Offsets(format, h, pitch, x, y);
-        return { bytes[o.y], bytes[o.u], bytes[o.v] };
+        return {bytes[o.y], bytes[o.u], bytes[o.v]};
     }
     void Randomise(unsigned seed)
     {
@@ -107,6 +103,6 @@ public:
 // Odd and even sizes; the wide ones cross 16- and 32-pixel blocks.
 const struct {
     int w, h;
-} kSizes[] = { { 1, 1 }, { 2, 2 }, { 3, 3 }, { 5, 4 }, { 4, 7 }, { 17, 3 }, { 34, 5 }, { 67, 6 } };
+} kSizes[] = {{1, 1}, {2, 2}, {3, 3}, {5, 4}, {4, 7}, {17, 3}, {34, 5}, {67, 6}};
 
 }  // namespace hux_yuv_test

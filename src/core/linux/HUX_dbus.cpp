@@ -11,8 +11,8 @@ namespace {
 constexpr char DBUS_LIBRARY[] = "libdbus-1.so.3";
 void *dbus_handle = nullptr;
 HUX_DBus_SymbolSource symbol_source = nullptr; /* for tests, in place of the library */
-bool dbus_bound = false;                    /* the context holds every function */
-HUX_bool is_dbus_available = HUX_TRUE; /* cleared for good by a failed start */
+bool dbus_bound = false;                       /* the context holds every function */
+HUX_bool is_dbus_available = HUX_TRUE;         /* cleared for good by a failed start */
 HUX_SpinLock spinlock_dbus_init = 0;
 HUX_DBusContext dbus;
 
@@ -112,26 +112,20 @@ void InitLocked(void)
 size_t BasicStorageSize(int type)
 {
     switch (type) {
-    case DBUS_TYPE_BYTE:
-        return 1;
+    case DBUS_TYPE_BYTE: return 1;
     case DBUS_TYPE_INT16:
-    case DBUS_TYPE_UINT16:
-        return 2;
+    case DBUS_TYPE_UINT16: return 2;
     case DBUS_TYPE_BOOLEAN:
     case DBUS_TYPE_INT32:
     case DBUS_TYPE_UINT32:
-    case DBUS_TYPE_UNIX_FD:
-        return 4;
+    case DBUS_TYPE_UNIX_FD: return 4;
     case DBUS_TYPE_INT64:
     case DBUS_TYPE_UINT64:
-    case DBUS_TYPE_DOUBLE:
-        return 8;
+    case DBUS_TYPE_DOUBLE: return 8;
     case DBUS_TYPE_STRING:
     case DBUS_TYPE_OBJECT_PATH:
-    case DBUS_TYPE_SIGNATURE:
-        return sizeof(char *);
-    default:
-        return 0;
+    case DBUS_TYPE_SIGNATURE: return sizeof(char *);
+    default: return 0;
     }
 }
 
@@ -393,8 +387,7 @@ HUX_bool HUX_DBus_CallVoidMethodOnConnection(DBusConnection *conn, const char *n
     return result;
 }
 
-HUX_bool HUX_DBus_CallVoidMethod(const char *node, const char *path, const char *interface, const char *method,
-                                 ...)
+HUX_bool HUX_DBus_CallVoidMethod(const char *node, const char *path, const char *interface, const char *method, ...)
 {
     va_list ap;
     va_start(ap, method);
@@ -439,8 +432,7 @@ HUX_bool HUX_DBus_CallWithBasicReply(DBusConnection *conn, DBusMessage *msg, int
 }
 
 HUX_bool HUX_DBus_QueryPropertyOnConnection(DBusConnection *conn, const char *node, const char *path,
-                                            const char *interface, const char *property, int expectedtype,
-                                            void *result)
+                                            const char *interface, const char *property, int expectedtype, void *result)
 {
     if (!conn) {
         return HUX_FALSE;
@@ -450,8 +442,7 @@ HUX_bool HUX_DBus_QueryPropertyOnConnection(DBusConnection *conn, const char *no
         return HUX_FALSE;
     }
     HUX_bool retval = HUX_FALSE;
-    if (dbus.message_append_args(msg, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
-                                 DBUS_TYPE_INVALID)) {
+    if (dbus.message_append_args(msg, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID)) {
         retval = HUX_DBus_CallWithBasicReply(conn, msg, expectedtype, result);
     }
     dbus.message_unref(msg);

@@ -10,48 +10,48 @@
 /* libdbus functions, bound in this order; every one is required. The last
    two (the sender and path of a message) serve the signal checks of the
    input-method clients. */
-#define HUX_DBUS_FUNCTIONS(X)              \
-    X(bus_get_private)                     \
-    X(bus_register)                        \
-    X(bus_add_match)                       \
-    X(connection_open_private)             \
-    X(connection_set_exit_on_disconnect)   \
-    X(connection_get_is_connected)         \
-    X(connection_add_filter)               \
-    X(connection_try_register_object_path) \
-    X(connection_send)                     \
+#define HUX_DBUS_FUNCTIONS(X)               \
+    X(bus_get_private)                      \
+    X(bus_register)                         \
+    X(bus_add_match)                        \
+    X(connection_open_private)              \
+    X(connection_set_exit_on_disconnect)    \
+    X(connection_get_is_connected)          \
+    X(connection_add_filter)                \
+    X(connection_try_register_object_path)  \
+    X(connection_send)                      \
     X(connection_send_with_reply_and_block) \
-    X(connection_close)                    \
-    X(connection_ref)                      \
-    X(connection_unref)                    \
-    X(connection_flush)                    \
-    X(connection_read_write)               \
-    X(connection_dispatch)                 \
-    X(message_is_signal)                   \
-    X(message_new_method_call)             \
-    X(message_append_args)                 \
-    X(message_append_args_valist)          \
-    X(message_iter_init_append)            \
-    X(message_iter_open_container)         \
-    X(message_iter_append_basic)           \
-    X(message_iter_close_container)        \
-    X(message_get_args)                    \
-    X(message_get_args_valist)             \
-    X(message_iter_init)                   \
-    X(message_iter_next)                   \
-    X(message_iter_get_basic)              \
-    X(message_iter_get_arg_type)           \
-    X(message_iter_recurse)                \
-    X(message_unref)                       \
-    X(threads_init_default)                \
-    X(error_init)                          \
-    X(error_is_set)                        \
-    X(error_free)                          \
-    X(get_local_machine_id)                \
-    X(free)                                \
-    X(free_string_array)                   \
-    X(shutdown)                            \
-    X(message_get_sender)                  \
+    X(connection_close)                     \
+    X(connection_ref)                       \
+    X(connection_unref)                     \
+    X(connection_flush)                     \
+    X(connection_read_write)                \
+    X(connection_dispatch)                  \
+    X(message_is_signal)                    \
+    X(message_new_method_call)              \
+    X(message_append_args)                  \
+    X(message_append_args_valist)           \
+    X(message_iter_init_append)             \
+    X(message_iter_open_container)          \
+    X(message_iter_append_basic)            \
+    X(message_iter_close_container)         \
+    X(message_get_args)                     \
+    X(message_get_args_valist)              \
+    X(message_iter_init)                    \
+    X(message_iter_next)                    \
+    X(message_iter_get_basic)               \
+    X(message_iter_get_arg_type)            \
+    X(message_iter_recurse)                 \
+    X(message_unref)                        \
+    X(threads_init_default)                 \
+    X(error_init)                           \
+    X(error_is_set)                         \
+    X(error_free)                           \
+    X(get_local_machine_id)                 \
+    X(free)                                 \
+    X(free_string_array)                    \
+    X(shutdown)                             \
+    X(message_get_sender)                   \
     X(message_get_path)
 
 /* Each member holds the libdbus function of its name with "dbus_" in front. */
@@ -95,8 +95,7 @@ HUX_bool HUX_DBus_CallMethodOnConnection(DBusConnection *conn, const char *node,
                                          const char *interface, const char *method, ...);
 
 /* Sends a call without waiting for a reply; in-arguments only. */
-HUX_bool HUX_DBus_CallVoidMethod(const char *node, const char *path, const char *interface, const char *method,
-                                 ...);
+HUX_bool HUX_DBus_CallVoidMethod(const char *node, const char *path, const char *interface, const char *method, ...);
 HUX_bool HUX_DBus_CallVoidMethodOnConnection(DBusConnection *conn, const char *node, const char *path,
                                              const char *interface, const char *method, ...);
 

@@ -8,7 +8,7 @@
 namespace {
 
 uint32_t screensaver_cookie = 0; /* of an active screensaver inhibition */
-char *inhibit_handle = nullptr;     /* request path of an active portal inhibition */
+char *inhibit_handle = nullptr;  /* request path of an active portal inhibition */
 
 constexpr char PORTAL_NODE[] = "org.freedesktop.portal.Desktop";
 constexpr char PORTAL_PATH[] = "/org/freedesktop/portal/desktop";
@@ -42,8 +42,7 @@ HUX_bool PortalInhibit(HUX_DBusContext *dbus)
     const char *parent_window = "";
     const uint32_t flags = PORTAL_INHIBIT_IDLE;
     DBusMessageIter iter;
-    if (dbus->message_append_args(msg, DBUS_TYPE_STRING, &parent_window, DBUS_TYPE_UINT32, &flags,
-                                  DBUS_TYPE_INVALID)) {
+    if (dbus->message_append_args(msg, DBUS_TYPE_STRING, &parent_window, DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID)) {
         dbus->message_iter_init_append(msg, &iter);
         if (HUX_DBus_AppendDictWithKeyValue(&iter, "reason", InhibitReason())) {
             result = HUX_DBus_CallWithBasicReply(dbus->session_conn, msg, DBUS_TYPE_OBJECT_PATH, &inhibit_handle);
@@ -55,8 +54,7 @@ HUX_bool PortalInhibit(HUX_DBusContext *dbus)
 
 HUX_bool PortalRelease(void)
 {
-    if (!HUX_DBus_CallVoidMethod(PORTAL_NODE, inhibit_handle, PORTAL_REQUEST_INTERFACE, "Close",
-                                 DBUS_TYPE_INVALID)) {
+    if (!HUX_DBus_CallVoidMethod(PORTAL_NODE, inhibit_handle, PORTAL_REQUEST_INTERFACE, "Close", DBUS_TYPE_INVALID)) {
         return HUX_FALSE;
     }
     HUX_free(inhibit_handle);
@@ -68,9 +66,9 @@ HUX_bool ScreensaverInhibit(void)
 {
     const char *app = HintOr("HUX_APP_NAME", "My HUX application");
     const char *reason = InhibitReason();
-    if (!HUX_DBus_CallMethod(SCREENSAVER_NODE, SCREENSAVER_PATH, SCREENSAVER_INTERFACE, "Inhibit",
-                             DBUS_TYPE_STRING, &app, DBUS_TYPE_STRING, &reason, DBUS_TYPE_INVALID,
-                             DBUS_TYPE_UINT32, &screensaver_cookie, DBUS_TYPE_INVALID)) {
+    if (!HUX_DBus_CallMethod(SCREENSAVER_NODE, SCREENSAVER_PATH, SCREENSAVER_INTERFACE, "Inhibit", DBUS_TYPE_STRING,
+                             &app, DBUS_TYPE_STRING, &reason, DBUS_TYPE_INVALID, DBUS_TYPE_UINT32, &screensaver_cookie,
+                             DBUS_TYPE_INVALID)) {
         return HUX_FALSE;
     }
     return screensaver_cookie != 0 ? HUX_TRUE : HUX_FALSE;

@@ -38,8 +38,8 @@ constexpr int MAX_TOUCH_SLOTS = (int)(_IOC_SIZEMASK / sizeof(int32_t)) - 1;
 
 /* The buttons of BTN_LEFT to BTN_TASK. */
 constexpr uint8_t MOUSE_BUTTONS[] = {
-    HUX_BUTTON_LEFT,  HUX_BUTTON_RIGHT, HUX_BUTTON_MIDDLE, HUX_BUTTON_X1,
-    HUX_BUTTON_X2,    HUX_BUTTON_X2 + 1, HUX_BUTTON_X2 + 2, HUX_BUTTON_X2 + 3,
+    HUX_BUTTON_LEFT, HUX_BUTTON_RIGHT,  HUX_BUTTON_MIDDLE, HUX_BUTTON_X1,
+    HUX_BUTTON_X2,   HUX_BUTTON_X2 + 1, HUX_BUTTON_X2 + 2, HUX_BUTTON_X2 + 3,
 };
 static_assert(sizeof(MOUSE_BUTTONS) == BTN_TASK - BTN_LEFT + 1);
 static_assert(HUX_BUTTON_RIGHT == 3 && HUX_BUTTON_MIDDLE == 2 && HUX_BUTTON_X1 == 4);
@@ -49,9 +49,9 @@ struct SlotAxis {
     int code;
     int HUX_EVDEV_TouchSlot::*field;
 };
-constexpr SlotAxis SLOT_AXES[] = { { ABS_MT_POSITION_X, &HUX_EVDEV_TouchSlot::x },
-                                   { ABS_MT_POSITION_Y, &HUX_EVDEV_TouchSlot::y },
-                                   { ABS_MT_PRESSURE, &HUX_EVDEV_TouchSlot::pressure } };
+constexpr SlotAxis SLOT_AXES[] = {{ABS_MT_POSITION_X, &HUX_EVDEV_TouchSlot::x},
+                                  {ABS_MT_POSITION_Y, &HUX_EVDEV_TouchSlot::y},
+                                  {ABS_MT_PRESSURE, &HUX_EVDEV_TouchSlot::pressure}};
 
 HUX_EVDEV_State *_this = nullptr;
 
@@ -120,7 +120,7 @@ int InitTouchscreen(Item *item, int udev_class)
     bool ok = GetAbs(item->fd, ABS_MT_SLOT, &slots) && slots.maximum >= 0 && slots.maximum < MAX_TOUCH_SLOTS;
     const bool multitouch = ok && slots.maximum != 0;
     ok = ok && GetAbs(item->fd, multitouch ? ABS_MT_POSITION_X : ABS_X, &x) &&
-         GetAbs(item->fd, multitouch ? ABS_MT_POSITION_Y : ABS_Y, &y) && GetAbs(item->fd, ABS_MT_PRESSURE, &pressure);
+        GetAbs(item->fd, multitouch ? ABS_MT_POSITION_Y : ABS_Y, &y) && GetAbs(item->fd, ABS_MT_PRESSURE, &pressure);
     if (!ok) {
         FreeTouchData(data);
         return HUX_SetError("Failed to get evdev touchscreen limits");
@@ -247,7 +247,7 @@ int DeviceAdded(const char *dev_path, int udev_class)
         return HUX_OutOfMemory();
     }
 
-    uint64_t relbit[1] = { 0 };
+    uint64_t relbit[1] = {0};
     if (HUX_syscalls.ioctl(item->fd, EVIOCGBIT(EV_REL, sizeof(relbit)), relbit) >= 0) {
         item->relative_mouse = HUX_TestBit(relbit, REL_X) && HUX_TestBit(relbit, REL_Y);
         item->high_res_wheel = HUX_TestBit(relbit, REL_WHEEL_HI_RES);
@@ -294,9 +294,7 @@ void UdevCallback(HUX_UDEV_deviceevent udev_event, int udev_class, const char *d
             DeviceAdded(dev_path, udev_class);
         }
         break;
-    case HUX_UDEV_DEVICEREMOVED:
-        DeviceRemoved(dev_path);
-        break;
+    case HUX_UDEV_DEVICEREMOVED: DeviceRemoved(dev_path); break;
     }
 }
 
@@ -391,12 +389,8 @@ void HandleAbs(Item *item, int code, int value)
             }
         }
         break;
-    case ABS_X:
-        SetPosition(item, &HUX_EVDEV_TouchSlot::x, &item->mouse_x, value);
-        break;
-    case ABS_Y:
-        SetPosition(item, &HUX_EVDEV_TouchSlot::y, &item->mouse_y, value);
-        break;
+    case ABS_X: SetPosition(item, &HUX_EVDEV_TouchSlot::x, &item->mouse_x, value); break;
+    case ABS_Y: SetPosition(item, &HUX_EVDEV_TouchSlot::y, &item->mouse_y, value); break;
     }
 }
 
@@ -422,9 +416,7 @@ void HandleRel(Item *item, int code, int value)
         }
         break;
     case REL_WHEEL:
-    case REL_WHEEL_HI_RES:
-        AddWheel(item->mouse_wheel, item->high_res_wheel, code == REL_WHEEL_HI_RES, value);
-        break;
+    case REL_WHEEL_HI_RES: AddWheel(item->mouse_wheel, item->high_res_wheel, code == REL_WHEEL_HI_RES, value); break;
     case REL_HWHEEL:
     case REL_HWHEEL_HI_RES:
         AddWheel(item->mouse_hwheel, item->high_res_hwheel, code == REL_HWHEEL_HI_RES, value);
@@ -455,8 +447,7 @@ void ReportTouches(Item *item)
         case EVDEV_TOUCH_SLOTDELTA_MOVE:
             HUX_SendTouchMotion(item->fd, slot.tracking_id, nullptr, x, y, pressure);
             break;
-        case EVDEV_TOUCH_SLOTDELTA_NONE:
-            break;
+        case EVDEV_TOUCH_SLOTDELTA_NONE: break;
         }
         slot.delta = EVDEV_TOUCH_SLOTDELTA_NONE;
     }
@@ -491,15 +482,9 @@ bool HandleEvent(Item *item, const struct input_event &event)
         return false;
     }
     switch (event.type) {
-    case EV_KEY:
-        HandleKey(item, event.code, event.value);
-        break;
-    case EV_ABS:
-        HandleAbs(item, event.code, event.value);
-        break;
-    case EV_REL:
-        HandleRel(item, event.code, event.value);
-        break;
+    case EV_KEY: HandleKey(item, event.code, event.value); break;
+    case EV_ABS: HandleAbs(item, event.code, event.value); break;
+    case EV_REL: HandleRel(item, event.code, event.value); break;
     case EV_SYN:
         if (event.code == SYN_REPORT) {
             Report(item);
@@ -523,8 +508,7 @@ void ReadDevice(Item *item)
             break;
         }
         const size_t count = (size_t)len / sizeof(events[0]);
-        for (size_t i = 0; i < count && HandleEvent(item, events[i]); ++i) {
-        }
+        for (size_t i = 0; i < count && HandleEvent(item, events[i]); ++i) { }
     }
 }
 

@@ -23,7 +23,7 @@ typedef enum {
 
 typedef struct HUX_EVDEV_TouchSlot {
     HUX_EVDEV_SlotDelta delta;
-    int tracking_id; /* -1 when no finger */
+    int tracking_id;    /* -1 when no finger */
     int x, y, pressure; /* raw axis values */
 } HUX_EVDEV_TouchSlot;
 
@@ -56,7 +56,7 @@ typedef struct HUX_EVDEV_Item {
 typedef struct HUX_EVDEV_State {
     int ref_count;
     HUX_DeviceList<HUX_EVDEV_Item> devices; /* in order of arrival */
-    HUX_EVDEV_ConsoleKeyboard *kbd; /* NULL: no text */
+    HUX_EVDEV_ConsoleKeyboard *kbd;         /* NULL: no text */
 } HUX_EVDEV_State;
 
 /* 0, or -1 with the error set; every call adds a reference. */

@@ -13,8 +13,8 @@ struct KeyBlock {
     unsigned first, end; /* end not included */
 };
 constexpr KeyBlock HIGH_KEY_BLOCKS[] = {
-    { KEY_OK, BTN_DPAD_UP },         /* 0x160 .. 0x21F */
-    { KEY_ALS_TOGGLE, BTN_TRIGGER_HAPPY }, /* 0x230 .. 0x2BF */
+    {KEY_OK, BTN_DPAD_UP},               /* 0x160 .. 0x21F */
+    {KEY_ALS_TOGGLE, BTN_TRIGGER_HAPPY}, /* 0x230 .. 0x2BF */
 };
 static_assert(KEY_OK == 0x160 && BTN_DPAD_UP == 0x220 && KEY_ALS_TOGGLE == 0x230 && BTN_TRIGGER_HAPPY == 0x2C0);
 
@@ -64,8 +64,8 @@ HUX_INTERNAL int HUX_EVDEV_GuessDeviceClass(const uint64_t *ev, const uint64_t *
         } else if (has_key(BTN_TOUCH)) {
             devclass |= HUX_UDEV_DEVICE_TOUCHSCREEN;
         }
-        constexpr unsigned joystick_axes[] = { ABS_RX,       ABS_RY,    ABS_RZ,  ABS_THROTTLE,
-                                               ABS_RUDDER, ABS_WHEEL, ABS_GAS, ABS_BRAKE };
+        constexpr unsigned joystick_axes[] = {ABS_RX,     ABS_RY,    ABS_RZ,  ABS_THROTTLE,
+                                              ABS_RUDDER, ABS_WHEEL, ABS_GAS, ABS_BRAKE};
         bool joystick = has_key(BTN_TRIGGER) || has_key(BTN_A) || has_key(BTN_1);
         for (unsigned axis : joystick_axes) {
             joystick = joystick || has_abs(axis);

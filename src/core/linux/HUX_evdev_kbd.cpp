@@ -33,7 +33,7 @@ constexpr unsigned LOCK_BITS = 8; /* lockstate and slockstate are bytes */
 /* Keypad values 0 to 20, and the dead characters of KT_DEAD 0 to 5. */
 constexpr char PAD_CHARS[] = "0123456789+-*/\r,.?()#";
 static_assert(sizeof(PAD_CHARS) - 1 == 21);
-constexpr uint8_t DEAD_KEY_CHARS[] = { '`', '\'', '^', '~', '"', ',' };
+constexpr uint8_t DEAD_KEY_CHARS[] = {'`', '\'', '^', '~', '"', ','};
 
 typedef HUX_EVDEV_ConsoleKeyboard Kbd;
 
@@ -64,7 +64,7 @@ bool LoadConsoleKeymaps(Kbd *kbd)
     }
     bool ok = true;
     for (int table = 0; ok && table < HUX_EVDEV_KEYMAP_COUNT; ++table) {
-        struct kbentry entry = { (unsigned char)table, 0, 0 };
+        struct kbentry entry = {(unsigned char)table, 0, 0};
         if (ConsoleRequest(kbd, KDGKBENT, &entry) < 0) {
             ok = false;
             break;
@@ -196,13 +196,13 @@ void FnCompose(Kbd *kbd)
 
 typedef void (*FnHandler)(Kbd *kbd);
 constexpr FnHandler FN_HANDLERS[NUM_SPEC_FUNCTIONS] = {
-    nullptr, FnEnter, nullptr, nullptr, nullptr, nullptr, nullptr, FnCapsToggle, FnNum, nullptr,
-    nullptr, nullptr, nullptr, FnCapsOn, FnCompose, nullptr, nullptr, nullptr, nullptr, FnNum,
+    nullptr, FnEnter, nullptr, nullptr,  nullptr,   nullptr, nullptr, FnCapsToggle, FnNum,   nullptr,
+    nullptr, nullptr, nullptr, FnCapsOn, FnCompose, nullptr, nullptr, nullptr,      nullptr, FnNum,
 };
 
 /* Key types; up is true for a release. */
 
-void KeyIgnore(Kbd *, uint8_t, bool) {}
+void KeyIgnore(Kbd *, uint8_t, bool) { }
 
 void KeySelf(Kbd *kbd, uint8_t value, bool up)
 {
@@ -280,7 +280,7 @@ void KeyShift(Kbd *kbd, uint8_t value, bool up)
     if (kbd->shift_down[value]) {
         kbd->shift_state |= (uint8_t)(1u << value);
     } else {
-        kbd->shift_state &= (uint8_t)~(1u << value);
+        kbd->shift_state &= (uint8_t) ~(1u << value);
     }
     /* Releasing Alt after a keypad number types it. */
     if (up && kbd->shift_state != old_state && kbd->npadch != -1) {
@@ -328,7 +328,7 @@ void KeySlock(Kbd *kbd, uint8_t value, bool up)
 typedef void (*KeyHandler)(Kbd *kbd, uint8_t value, bool up);
 /* k_fn, k_cons, k_cur, k_meta, k_lowercase and k_brl produce nothing here. */
 constexpr KeyHandler KEY_HANDLERS[16] = {
-    KeySelf,   KeyIgnore, KeySpec, KeyPad,   KeyDead,   KeyIgnore, KeyIgnore, KeyShift,
+    KeySelf,   KeyIgnore, KeySpec, KeyPad,    KeyDead,  KeyIgnore, KeyIgnore, KeyShift,
     KeyIgnore, KeyAscii,  KeyLock, KeyIgnore, KeySlock, KeyDead2,  KeyIgnore, KeyIgnore,
 };
 static_assert(KT_LATIN == 0 && KT_SPEC == 2 && KT_PAD == 3 && KT_DEAD == 4 && KT_SHIFT == 7 && KT_ASCII == 9 &&
@@ -347,7 +347,7 @@ HUX_INTERNAL HUX_EVDEV_ConsoleKeyboard *HUX_EVDEV_kbd_init(void)
     kbd->accents = &default_accents;
     kbd->fd = HUX_syscalls.open(CONSOLE_PATH, O_RDONLY | O_CLOEXEC);
 
-    char shift_state[1] = { TIOCL_GETSHIFTSTATE };
+    char shift_state[1] = {TIOCL_GETSHIFTSTATE};
     if (ConsoleRequest(kbd, TIOCLINUX, shift_state) == 0) {
         kbd->shift_state = (uint8_t)shift_state[0];
     }

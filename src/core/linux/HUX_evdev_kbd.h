@@ -13,7 +13,7 @@ extern "C" {
 
 struct kbdiacrs;
 
-constexpr int HUX_EVDEV_KEYMAP_SIZE = 256; /* entries per map, by key code */
+constexpr int HUX_EVDEV_KEYMAP_SIZE = 256;  /* entries per map, by key code */
 constexpr int HUX_EVDEV_KEYMAP_COUNT = 256; /* maps, by shift combination */
 constexpr int HUX_EVDEV_SHIFT_KINDS = 9;    /* KG_SHIFT .. KG_CAPSSHIFT */
 constexpr int HUX_EVDEV_TEXT_SIZE = 128;

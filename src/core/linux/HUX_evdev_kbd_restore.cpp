@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr int FATAL_SIGNALS[] = { SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGBUS, SIGSYS };
+constexpr int FATAL_SIGNALS[] = {SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGBUS, SIGSYS};
 static_assert(SIGHUP == 1 && SIGQUIT == 3 && SIGILL == 4 && SIGABRT == 6 && SIGFPE == 8 && SIGSEGV == 11 &&
               SIGPIPE == 13 && SIGBUS == 7 && SIGSYS == 31);
 
 /* The state whose console mode is to come back; read by the handlers. */
-std::atomic<HUX_EVDEV_ConsoleKeyboard *> kbd_cleanup_state{ nullptr };
+std::atomic<HUX_EVDEV_ConsoleKeyboard *> kbd_cleanup_state{nullptr};
 static_assert(std::atomic<HUX_EVDEV_ConsoleKeyboard *>::is_always_lock_free, "usable in a signal handler");
 bool kbd_cleanup_atexit_installed = false;
 bool kbd_cleanup_sigactions_installed = false;

@@ -82,8 +82,8 @@ DBusHandlerResult MessageFilter(DBusConnection *, DBusMessage *msg, void *data)
 bool CreateInputContext(FcitxClient *client)
 {
     HUX_DBusContext *dbus = client->dbus;
-    DBusMessage *msg = dbus->message_new_method_call(FCITX_DBUS_SERVICE, FCITX_IM_DBUS_PATH,
-                                                     FCITX_IM_DBUS_INTERFACE, "CreateInputContext");
+    DBusMessage *msg = dbus->message_new_method_call(FCITX_DBUS_SERVICE, FCITX_IM_DBUS_PATH, FCITX_IM_DBUS_INTERFACE,
+                                                     "CreateInputContext");
     if (!msg) {
         return false;
     }
@@ -93,16 +93,15 @@ bool CreateInputContext(FcitxClient *client)
     DBusMessageIter args, array, sub;
     dbus->message_iter_init_append(msg, &args);
     bool built = dbus->message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(ss)", &array) &&
-                 dbus->message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &sub) &&
-                 dbus->message_iter_append_basic(&sub, DBUS_TYPE_STRING, &program) &&
-                 dbus->message_iter_append_basic(&sub, DBUS_TYPE_STRING, &name) &&
-                 dbus->message_iter_close_container(&array, &sub) &&
-                 dbus->message_iter_close_container(&args, &array);
+        dbus->message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &sub) &&
+        dbus->message_iter_append_basic(&sub, DBUS_TYPE_STRING, &program) &&
+        dbus->message_iter_append_basic(&sub, DBUS_TYPE_STRING, &name) &&
+        dbus->message_iter_close_container(&array, &sub) && dbus->message_iter_close_container(&args, &array);
 
     char *path = nullptr, *owner = nullptr;
-    DBusMessage *reply =
-        built ? dbus->connection_send_with_reply_and_block(dbus->session_conn, msg, HUX_DBUS_TIMEOUT_MS, nullptr)
-              : nullptr;
+    DBusMessage *reply = built
+        ? dbus->connection_send_with_reply_and_block(dbus->session_conn, msg, HUX_DBUS_TIMEOUT_MS, nullptr)
+        : nullptr;
     if (reply) {
         const char *ic_path = nullptr;
         if (dbus->message_get_args(reply, nullptr, DBUS_TYPE_OBJECT_PATH, &ic_path, DBUS_TYPE_INVALID)) {
@@ -320,8 +319,8 @@ void HUX_Fcitx_UpdateTextRect(const HUX_Rect *rect)
     y += cursor->y;
     if (fcitx_client.ic_path) {
         HUX_DBus_CallVoidMethod(FCITX_DBUS_SERVICE, fcitx_client.ic_path, FCITX_IC_DBUS_INTERFACE, "SetCursorRect",
-                                DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INT32, &cursor->w,
-                                DBUS_TYPE_INT32, &cursor->h, DBUS_TYPE_INVALID);
+                                DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INT32, &cursor->w, DBUS_TYPE_INT32,
+                                &cursor->h, DBUS_TYPE_INVALID);
     }
 }
 

@@ -20,7 +20,7 @@ struct Names {
     const char *input_interface;
 };
 constexpr Names PORTAL_NAMES = {"org.freedesktop.portal.IBus", "org.freedesktop.IBus.Portal",
-                            "org.freedesktop.IBus.InputContext"};
+                                "org.freedesktop.IBus.InputContext"};
 constexpr Names BUS_NAMES = {"org.freedesktop.IBus", "org.freedesktop.IBus", "org.freedesktop.IBus.InputContext"};
 constexpr char IBUS_PATH[] = "/org/freedesktop/IBus";
 constexpr char IBUS_INPUT_INTERFACE[] = "org.freedesktop.IBus.InputContext";
@@ -32,9 +32,8 @@ constexpr uint32_t IBUS_RELEASE_MASK = 1u << 30;
 constexpr uint32_t IBUS_ATTR_TYPE_BACKGROUND = 3; /* a highlighted range */
 
 constexpr HUX_IME_ModifierBit MODIFIERS[] = {
-    {HUX_KMOD_LSHIFT, 1u << 0}, {HUX_KMOD_CAPS, 1u << 1},  {HUX_KMOD_LCTRL, 1u << 2},
-    {HUX_KMOD_LALT, 1u << 3},   {HUX_KMOD_NUM, 1u << 4},   {HUX_KMOD_MODE, 1u << 7},
-    {HUX_KMOD_LGUI, 1u << 26},  {HUX_KMOD_RGUI, 1u << 28},
+    {HUX_KMOD_LSHIFT, 1u << 0}, {HUX_KMOD_CAPS, 1u << 1}, {HUX_KMOD_LCTRL, 1u << 2}, {HUX_KMOD_LALT, 1u << 3},
+    {HUX_KMOD_NUM, 1u << 4},    {HUX_KMOD_MODE, 1u << 7}, {HUX_KMOD_LGUI, 1u << 26}, {HUX_KMOD_RGUI, 1u << 28},
 };
 
 DBusConnection *ibus_conn = nullptr;
@@ -107,8 +106,7 @@ const char *GetVariantText(HUX_DBusContext *dbus, DBusMessageIter *iter)
 
 /* The first highlighted range among the text's attributes that lies within
    its chars characters. */
-bool GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t chars, uint32_t *start,
-                                uint32_t *end)
+bool GetDecorationPosition(HUX_DBusContext *dbus, DBusMessageIter *iter, uint32_t chars, uint32_t *start, uint32_t *end)
 {
     DBusMessageIter text, attrs, array;
     if (!EnterVariant(dbus, iter, &text, "IBusText")) {
@@ -318,8 +316,7 @@ void SetCapabilities(void *, const char *, const char *, const char *hint)
 {
     HUX_DBusContext *dbus = HUX_DBus_GetContext();
     if (dbus && input_ctx_path && CheckConnection(dbus)) {
-        const uint32_t caps =
-            (hint && hint[0] == '1') ? IBUS_CAP_FOCUS : (IBUS_CAP_FOCUS | IBUS_CAP_PREEDIT_TEXT);
+        const uint32_t caps = (hint && hint[0] == '1') ? IBUS_CAP_FOCUS : (IBUS_CAP_FOCUS | IBUS_CAP_PREEDIT_TEXT);
         HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, IBUS_INPUT_INTERFACE,
                                             "SetCapabilities", DBUS_TYPE_UINT32, &caps, DBUS_TYPE_INVALID);
     }
@@ -581,8 +578,8 @@ void HUX_IBus_UpdateTextRect(const HUX_Rect *rect)
     if (Ready(&dbus)) {
         HUX_DBus_CallVoidMethodOnConnection(ibus_conn, ibus_names->service, input_ctx_path, IBUS_INPUT_INTERFACE,
                                             "SetCursorLocation", DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y,
-                                            DBUS_TYPE_INT32, &ibus_cursor_rect.w, DBUS_TYPE_INT32,
-                                            &ibus_cursor_rect.h, DBUS_TYPE_INVALID);
+                                            DBUS_TYPE_INT32, &ibus_cursor_rect.w, DBUS_TYPE_INT32, &ibus_cursor_rect.h,
+                                            DBUS_TYPE_INVALID);
     }
 }
 
@@ -591,7 +588,6 @@ void HUX_IBus_PumpEvents(void)
     HUX_DBusContext *dbus;
     if (Ready(&dbus)) {
         dbus->connection_read_write(ibus_conn, 0);
-        while (dbus->connection_dispatch(ibus_conn) == DBUS_DISPATCH_DATA_REMAINS) {
-        }
+        while (dbus->connection_dispatch(ibus_conn) == DBUS_DISPATCH_DATA_REMAINS) { }
     }
 }

@@ -18,12 +18,12 @@ struct Backend {
     void (*PumpEvents)(void);
 };
 
-const Backend ibus_backend = {HUX_IBus_Init,           HUX_IBus_Quit,           HUX_IBus_SetFocus,
-                              HUX_IBus_Reset,          HUX_IBus_ProcessKeyEvent, HUX_IBus_UpdateTextRect,
-                              HUX_IBus_PumpEvents};
-const Backend fcitx_backend = {HUX_Fcitx_Init,           HUX_Fcitx_Quit,           HUX_Fcitx_SetFocus,
-                               HUX_Fcitx_Reset,          HUX_Fcitx_ProcessKeyEvent, HUX_Fcitx_UpdateTextRect,
-                               HUX_Fcitx_PumpEvents};
+const Backend ibus_backend = {
+    HUX_IBus_Init,           HUX_IBus_Quit,      HUX_IBus_SetFocus, HUX_IBus_Reset, HUX_IBus_ProcessKeyEvent,
+    HUX_IBus_UpdateTextRect, HUX_IBus_PumpEvents};
+const Backend fcitx_backend = {
+    HUX_Fcitx_Init,           HUX_Fcitx_Quit,      HUX_Fcitx_SetFocus, HUX_Fcitx_Reset, HUX_Fcitx_ProcessKeyEvent,
+    HUX_Fcitx_UpdateTextRect, HUX_Fcitx_PumpEvents};
 
 /* All empty until the choice, and again after a failed start. */
 Backend ime;
@@ -125,16 +125,16 @@ HUX_bool HUX_IME_FromPeer(HUX_DBusContext *dbus, DBusMessage *msg, const HUX_IME
         return HUX_FALSE;
     }
     return (HUX_strcmp(sender, peer->service) == 0 || (peer->owner && HUX_strcmp(sender, peer->owner) == 0))
-               ? HUX_TRUE
-               : HUX_FALSE;
+        ? HUX_TRUE
+        : HUX_FALSE;
 }
 
 char *HUX_IME_GetNameOwner(DBusConnection *conn, const char *name)
 {
     char *owner = nullptr;
-    if (!HUX_DBus_CallMethodOnConnection(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                         "org.freedesktop.DBus", "GetNameOwner", DBUS_TYPE_STRING, &name,
-                                         DBUS_TYPE_INVALID, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID)) {
+    if (!HUX_DBus_CallMethodOnConnection(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                         "GetNameOwner", DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID, DBUS_TYPE_STRING,
+                                         &owner, DBUS_TYPE_INVALID)) {
         return nullptr;
     }
     return owner;

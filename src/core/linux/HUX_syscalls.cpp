@@ -34,8 +34,8 @@ int SysStat(const char *path, struct stat *buf)
 }  // namespace
 
 const HUX_Syscalls HUX_default_syscalls = {
-    SysOpen, close, read, write, SysIoctl, SysFcntl, SysStat, inotify_init1, inotify_add_watch,
-    opendir, readdir, closedir, poll, fstat, access,
+    SysOpen,           close,   read,    write,    SysIoctl, SysFcntl, SysStat, inotify_init1,
+    inotify_add_watch, opendir, readdir, closedir, poll,     fstat,    access,
 };
 
 HUX_Syscalls HUX_syscalls = HUX_default_syscalls;

@@ -70,8 +70,8 @@ T ReadLimit(DBusConnection *conn, const char *property, int type, T fallback)
 {
     T value = fallback;
     if (conn) {
-        HUX_DBus_QueryPropertyOnConnection(conn, rtkit_dbus_node, rtkit_dbus_path, rtkit_dbus_interface, property,
-                                           type, &value);
+        HUX_DBus_QueryPropertyOnConnection(conn, rtkit_dbus_node, rtkit_dbus_path, rtkit_dbus_interface, property, type,
+                                           &value);
     }
     return value;
 }
@@ -83,8 +83,8 @@ void RtkitInitialize(void)
     rtkit_min_nice_level = ReadLimit<int32_t>(conn, "MinNiceLevel", DBUS_TYPE_INT32, -20);
     rtkit_max_rttime_usec = ReadLimit<int64_t>(conn, "RTTimeUSecMax", DBUS_TYPE_INT64, 200000);
     /* Read without the once-guard by the priority mapping. */
-    __atomic_store_n(&rtkit_max_realtime_priority,
-                     ReadLimit<int32_t>(conn, "MaxRealtimePriority", DBUS_TYPE_INT32, 99), __ATOMIC_RELAXED);
+    __atomic_store_n(&rtkit_max_realtime_priority, ReadLimit<int32_t>(conn, "MaxRealtimePriority", DBUS_TYPE_INT32, 99),
+                     __ATOMIC_RELAXED);
 }
 
 /* A realtime thread must block before it uses up RLIMIT_RTTIME, and its
@@ -123,9 +123,8 @@ HUX_bool RtkitSetPriorityNice(pid_t thread, int nice_level)
         return HUX_FALSE;
     }
     return HUX_DBus_CallMethodOnConnection(conn, rtkit_dbus_node, rtkit_dbus_path, rtkit_dbus_interface,
-                                           "MakeThreadHighPriorityWithPID", DBUS_TYPE_UINT64, &pid,
-                                           DBUS_TYPE_UINT64, &tid, DBUS_TYPE_INT32, &nice, DBUS_TYPE_INVALID,
-                                           DBUS_TYPE_INVALID);
+                                           "MakeThreadHighPriorityWithPID", DBUS_TYPE_UINT64, &pid, DBUS_TYPE_UINT64,
+                                           &tid, DBUS_TYPE_INT32, &nice, DBUS_TYPE_INVALID, DBUS_TYPE_INVALID);
 }
 
 HUX_bool RtkitSetPriorityRealtime(pid_t thread, int rt_priority)
@@ -145,9 +144,8 @@ HUX_bool RtkitSetPriorityRealtime(pid_t thread, int rt_priority)
         return HUX_FALSE;
     }
     return HUX_DBus_CallMethodOnConnection(conn, rtkit_dbus_node, rtkit_dbus_path, rtkit_dbus_interface,
-                                           "MakeThreadRealtimeWithPID", DBUS_TYPE_UINT64, &pid, DBUS_TYPE_UINT64,
-                                           &tid, DBUS_TYPE_UINT32, &priority, DBUS_TYPE_INVALID,
-                                           DBUS_TYPE_INVALID);
+                                           "MakeThreadRealtimeWithPID", DBUS_TYPE_UINT64, &pid, DBUS_TYPE_UINT64, &tid,
+                                           DBUS_TYPE_UINT32, &priority, DBUS_TYPE_INVALID, DBUS_TYPE_INVALID);
 }
 
 int SetPriorityFailed(void)
@@ -198,36 +196,22 @@ int HUX_LinuxSetThreadPriorityAndPolicy(int64_t threadID, HUX_ThreadPriority pri
         const int max = __atomic_load_n(&rtkit_max_realtime_priority, __ATOMIC_RELAXED);
         int rt_priority;
         switch (priority) {
-        case HUX_THREAD_PRIORITY_LOW:
-            rt_priority = 1;
-            break;
+        case HUX_THREAD_PRIORITY_LOW: rt_priority = 1; break;
         case HUX_THREAD_PRIORITY_HIGH:
             rt_priority = (int)((int64_t)max * 3 / 4); /* the service's maximum may be any int */
             break;
-        case HUX_THREAD_PRIORITY_TIME_CRITICAL:
-            rt_priority = max;
-            break;
-        default:
-            rt_priority = max / 2;
-            break;
+        case HUX_THREAD_PRIORITY_TIME_CRITICAL: rt_priority = max; break;
+        default: rt_priority = max / 2; break;
         }
         return RtkitSetPriorityRealtime(thread, rt_priority) ? 0 : SetPriorityFailed();
     }
 
     int nice_level;
     switch (priority) {
-    case HUX_THREAD_PRIORITY_LOW:
-        nice_level = 19;
-        break;
-    case HUX_THREAD_PRIORITY_HIGH:
-        nice_level = -10;
-        break;
-    case HUX_THREAD_PRIORITY_TIME_CRITICAL:
-        nice_level = -20;
-        break;
-    default:
-        nice_level = 0;
-        break;
+    case HUX_THREAD_PRIORITY_LOW: nice_level = 19; break;
+    case HUX_THREAD_PRIORITY_HIGH: nice_level = -10; break;
+    case HUX_THREAD_PRIORITY_TIME_CRITICAL: nice_level = -20; break;
+    default: nice_level = 0; break;
     }
     if (setpriority(PRIO_PROCESS, (id_t)thread, nice_level) == 0) {
         return 0;

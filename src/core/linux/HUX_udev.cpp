@@ -11,15 +11,15 @@
 
 namespace {
 
-constexpr const char *UDEV_LIBRARIES[] = { "libudev.so.1", "libudev.so.0" };
+constexpr const char *UDEV_LIBRARIES[] = {"libudev.so.1", "libudev.so.0"};
 
 /* Each symbol's name and its place in the table. */
 struct SymbolSlot {
     const char *name;
     size_t offset;
 };
-#define HUX_UDEV_SYMBOL_SLOT(ret, name, params) { #name, offsetof(HUX_UDEV_Symbols, name) },
-constexpr SymbolSlot SYMBOL_SLOTS[] = { HUX_UDEV_SYMBOLS(HUX_UDEV_SYMBOL_SLOT) };
+#define HUX_UDEV_SYMBOL_SLOT(ret, name, params) {#name, offsetof(HUX_UDEV_Symbols, name)},
+constexpr SymbolSlot SYMBOL_SLOTS[] = {HUX_UDEV_SYMBOLS(HUX_UDEV_SYMBOL_SLOT)};
 #undef HUX_UDEV_SYMBOL_SLOT
 static_assert(sizeof(SYMBOL_SLOTS) / sizeof(SYMBOL_SLOTS[0]) == 26, "26 libudev functions");
 static_assert(sizeof(HUX_UDEV_Symbols) == 26 * sizeof(void *), "one pointer each");
@@ -100,11 +100,11 @@ bool InputDeviceClass(struct udev_device *dev, int *devclass)
         const char *unless_hint_false; /* NULL: always read */
     };
     static constexpr Property properties[] = {
-        { "ID_INPUT_JOYSTICK", HUX_UDEV_DEVICE_JOYSTICK, nullptr },
-        { "ID_INPUT_ACCELEROMETER", HUX_UDEV_DEVICE_JOYSTICK, "HUX_ACCELEROMETER_AS_JOYSTICK" },
-        { "ID_INPUT_MOUSE", HUX_UDEV_DEVICE_MOUSE, nullptr },
-        { "ID_INPUT_TOUCHSCREEN", HUX_UDEV_DEVICE_TOUCHSCREEN, nullptr },
-        { "ID_INPUT_KEY", HUX_UDEV_DEVICE_KEYBOARD, nullptr },
+        {"ID_INPUT_JOYSTICK", HUX_UDEV_DEVICE_JOYSTICK, nullptr},
+        {"ID_INPUT_ACCELEROMETER", HUX_UDEV_DEVICE_JOYSTICK, "HUX_ACCELEROMETER_AS_JOYSTICK"},
+        {"ID_INPUT_MOUSE", HUX_UDEV_DEVICE_MOUSE, nullptr},
+        {"ID_INPUT_TOUCHSCREEN", HUX_UDEV_DEVICE_TOUCHSCREEN, nullptr},
+        {"ID_INPUT_KEY", HUX_UDEV_DEVICE_KEYBOARD, nullptr},
     };
     *devclass = 0;
     for (const Property &p : properties) {
@@ -125,9 +125,9 @@ bool InputDeviceClass(struct udev_device *dev, int *devclass)
         return true;
     }
     static constexpr Property classes[] = {
-        { "joystick", HUX_UDEV_DEVICE_JOYSTICK, nullptr },
-        { "mouse", HUX_UDEV_DEVICE_MOUSE, nullptr },
-        { "kbd", HUX_UDEV_DEVICE_KEYBOARD, nullptr },
+        {"joystick", HUX_UDEV_DEVICE_JOYSTICK, nullptr},
+        {"mouse", HUX_UDEV_DEVICE_MOUSE, nullptr},
+        {"kbd", HUX_UDEV_DEVICE_KEYBOARD, nullptr},
     };
     for (const Property &c : classes) {
         if (HUX_strcmp(id_class, c.key) == 0) {
@@ -192,7 +192,7 @@ void ForEachDevice(struct udev_enumerate *enumerate, F f)
     _this->syms.udev_enumerate_unref(enumerate);
 }
 
-constexpr const char *WATCHED_SUBSYSTEMS[] = { "input", "sound" };
+constexpr const char *WATCHED_SUBSYSTEMS[] = {"input", "sound"};
 
 }  // namespace
 
@@ -400,7 +400,7 @@ HUX_INTERNAL HUX_bool HUX_UDEV_GetProductInfo(const char *device_path, uint16_t 
         const struct {
             const char *key;
             uint16_t *out;
-        } ids[] = { { "ID_VENDOR_ID", vendor }, { "ID_MODEL_ID", product }, { "ID_REVISION", version } };
+        } ids[] = {{"ID_VENDOR_ID", vendor}, {"ID_MODEL_ID", product}, {"ID_REVISION", version}};
         for (const auto &id : ids) {
             const char *value = _this->syms.udev_device_get_property_value(dev, id.key);
             if (value) {

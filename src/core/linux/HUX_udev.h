@@ -22,34 +22,34 @@ struct udev_monitor;
 
 /* The libudev functions the layer binds, in table order: X(return type,
    name, parameters). The HID layer relies on the order and the names. */
-#define HUX_UDEV_SYMBOLS(X)                                                                                   \
-    X(const char *, udev_device_get_action, (struct udev_device *))                                          \
-    X(const char *, udev_device_get_devnode, (struct udev_device *))                                         \
-    X(const char *, udev_device_get_subsystem, (struct udev_device *))                                       \
-    X(struct udev_device *, udev_device_get_parent_with_subsystem_devtype,                                   \
-      (struct udev_device *, const char *subsystem, const char *devtype))                                    \
-    X(const char *, udev_device_get_property_value, (struct udev_device *, const char *key))                 \
-    X(const char *, udev_device_get_sysattr_value, (struct udev_device *, const char *sysattr))              \
-    X(struct udev_device *, udev_device_new_from_syspath, (struct udev *, const char *syspath))              \
-    X(struct udev_device *, udev_device_unref, (struct udev_device *))                                       \
+#define HUX_UDEV_SYMBOLS(X)                                                                                       \
+    X(const char *, udev_device_get_action, (struct udev_device *))                                               \
+    X(const char *, udev_device_get_devnode, (struct udev_device *))                                              \
+    X(const char *, udev_device_get_subsystem, (struct udev_device *))                                            \
+    X(struct udev_device *, udev_device_get_parent_with_subsystem_devtype,                                        \
+      (struct udev_device *, const char *subsystem, const char *devtype))                                         \
+    X(const char *, udev_device_get_property_value, (struct udev_device *, const char *key))                      \
+    X(const char *, udev_device_get_sysattr_value, (struct udev_device *, const char *sysattr))                   \
+    X(struct udev_device *, udev_device_new_from_syspath, (struct udev *, const char *syspath))                   \
+    X(struct udev_device *, udev_device_unref, (struct udev_device *))                                            \
     X(int, udev_enumerate_add_match_property, (struct udev_enumerate *, const char *property, const char *value)) \
-    X(int, udev_enumerate_add_match_subsystem, (struct udev_enumerate *, const char *subsystem))             \
-    X(struct udev_list_entry *, udev_enumerate_get_list_entry, (struct udev_enumerate *))                    \
-    X(struct udev_enumerate *, udev_enumerate_new, (struct udev *))                                          \
-    X(int, udev_enumerate_scan_devices, (struct udev_enumerate *))                                           \
-    X(struct udev_enumerate *, udev_enumerate_unref, (struct udev_enumerate *))                              \
-    X(const char *, udev_list_entry_get_name, (struct udev_list_entry *))                                    \
-    X(struct udev_list_entry *, udev_list_entry_get_next, (struct udev_list_entry *))                        \
-    X(int, udev_monitor_enable_receiving, (struct udev_monitor *))                                           \
-    X(int, udev_monitor_filter_add_match_subsystem_devtype,                                                  \
-      (struct udev_monitor *, const char *subsystem, const char *devtype))                                   \
-    X(int, udev_monitor_get_fd, (struct udev_monitor *))                                                     \
-    X(struct udev_monitor *, udev_monitor_new_from_netlink, (struct udev *, const char *name))               \
-    X(struct udev_device *, udev_monitor_receive_device, (struct udev_monitor *))                            \
-    X(struct udev_monitor *, udev_monitor_unref, (struct udev_monitor *))                                    \
-    X(struct udev *, udev_new, (void))                                                                       \
-    X(struct udev *, udev_unref, (struct udev *))                                                            \
-    X(struct udev_device *, udev_device_new_from_devnum, (struct udev *, char type, dev_t devnum))           \
+    X(int, udev_enumerate_add_match_subsystem, (struct udev_enumerate *, const char *subsystem))                  \
+    X(struct udev_list_entry *, udev_enumerate_get_list_entry, (struct udev_enumerate *))                         \
+    X(struct udev_enumerate *, udev_enumerate_new, (struct udev *))                                               \
+    X(int, udev_enumerate_scan_devices, (struct udev_enumerate *))                                                \
+    X(struct udev_enumerate *, udev_enumerate_unref, (struct udev_enumerate *))                                   \
+    X(const char *, udev_list_entry_get_name, (struct udev_list_entry *))                                         \
+    X(struct udev_list_entry *, udev_list_entry_get_next, (struct udev_list_entry *))                             \
+    X(int, udev_monitor_enable_receiving, (struct udev_monitor *))                                                \
+    X(int, udev_monitor_filter_add_match_subsystem_devtype,                                                       \
+      (struct udev_monitor *, const char *subsystem, const char *devtype))                                        \
+    X(int, udev_monitor_get_fd, (struct udev_monitor *))                                                          \
+    X(struct udev_monitor *, udev_monitor_new_from_netlink, (struct udev *, const char *name))                    \
+    X(struct udev_device *, udev_monitor_receive_device, (struct udev_monitor *))                                 \
+    X(struct udev_monitor *, udev_monitor_unref, (struct udev_monitor *))                                         \
+    X(struct udev *, udev_new, (void))                                                                            \
+    X(struct udev *, udev_unref, (struct udev *))                                                                 \
+    X(struct udev_device *, udev_device_new_from_devnum, (struct udev *, char type, dev_t devnum))                \
     X(dev_t, udev_device_get_devnum, (struct udev_device *))
 
 #define HUX_UDEV_SYMBOL_FIELD(ret, name, params) ret(*name) params;
@@ -58,10 +58,7 @@ typedef struct HUX_UDEV_Symbols {
 } HUX_UDEV_Symbols;
 #undef HUX_UDEV_SYMBOL_FIELD
 
-typedef enum {
-    HUX_UDEV_DEVICEADDED = 1,
-    HUX_UDEV_DEVICEREMOVED = 2
-} HUX_UDEV_deviceevent;
+typedef enum { HUX_UDEV_DEVICEADDED = 1, HUX_UDEV_DEVICEREMOVED = 2 } HUX_UDEV_deviceevent;
 
 /* A subscriber: the event, the class bits (0 when unknown) and the device
    node, which is valid during the call. */
@@ -87,8 +84,8 @@ typedef struct HUX_UDEV_State {
    unsubscribe, stop. None of these takes a lock. */
 int HUX_UDEV_Init(void); /* 0, or negative with the error set */
 void HUX_UDEV_Quit(void);
-void HUX_UDEV_Scan(void); /* reports every present device as added */
-void HUX_UDEV_Poll(void); /* reports pending changes without waiting */
+void HUX_UDEV_Scan(void);                             /* reports every present device as added */
+void HUX_UDEV_Poll(void);                             /* reports pending changes without waiting */
 int HUX_UDEV_AddCallback(HUX_UDEV_Callback callback); /* 1, or -1 */
 void HUX_UDEV_DelCallback(HUX_UDEV_Callback callback);
 /* Vendor, product and version of the device with this node; each output is

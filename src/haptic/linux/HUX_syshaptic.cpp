@@ -50,13 +50,13 @@ struct Capability {
     uint32_t haptic_bit;
 };
 constexpr Capability CAPABILITIES[] = {
-    { FF_CONSTANT, HUX_HAPTIC_CONSTANT },   { FF_SINE, HUX_HAPTIC_SINE },
-    { FF_TRIANGLE, HUX_HAPTIC_TRIANGLE },   { FF_SAW_UP, HUX_HAPTIC_SAWTOOTHUP },
-    { FF_SAW_DOWN, HUX_HAPTIC_SAWTOOTHDOWN }, { FF_RAMP, HUX_HAPTIC_RAMP },
-    { FF_SPRING, HUX_HAPTIC_SPRING },       { FF_FRICTION, HUX_HAPTIC_FRICTION },
-    { FF_DAMPER, HUX_HAPTIC_DAMPER },       { FF_INERTIA, HUX_HAPTIC_INERTIA },
-    { FF_CUSTOM, HUX_HAPTIC_CUSTOM },       { FF_GAIN, HUX_HAPTIC_GAIN },
-    { FF_AUTOCENTER, HUX_HAPTIC_AUTOCENTER }, { FF_RUMBLE, HUX_HAPTIC_LEFTRIGHT },
+    {FF_CONSTANT, HUX_HAPTIC_CONSTANT},     {FF_SINE, HUX_HAPTIC_SINE},
+    {FF_TRIANGLE, HUX_HAPTIC_TRIANGLE},     {FF_SAW_UP, HUX_HAPTIC_SAWTOOTHUP},
+    {FF_SAW_DOWN, HUX_HAPTIC_SAWTOOTHDOWN}, {FF_RAMP, HUX_HAPTIC_RAMP},
+    {FF_SPRING, HUX_HAPTIC_SPRING},         {FF_FRICTION, HUX_HAPTIC_FRICTION},
+    {FF_DAMPER, HUX_HAPTIC_DAMPER},         {FF_INERTIA, HUX_HAPTIC_INERTIA},
+    {FF_CUSTOM, HUX_HAPTIC_CUSTOM},         {FF_GAIN, HUX_HAPTIC_GAIN},
+    {FF_AUTOCENTER, HUX_HAPTIC_AUTOCENTER}, {FF_RUMBLE, HUX_HAPTIC_LEFTRIGHT},
 };
 
 /* The capability bits, 0 for none, or -1 with the error. */
@@ -142,12 +142,8 @@ void UdevCallback(HUX_UDEV_deviceevent udev_type, int udev_class, const char *de
         return;
     }
     switch (udev_type) {
-    case HUX_UDEV_DEVICEADDED:
-        MaybeAddDevice(devpath);
-        break;
-    case HUX_UDEV_DEVICEREMOVED:
-        MaybeRemoveDevice(devpath);
-        break;
+    case HUX_UDEV_DEVICEADDED: MaybeAddDevice(devpath); break;
+    case HUX_UDEV_DEVICEREMOVED: MaybeRemoveDevice(devpath); break;
     }
 }
 
@@ -232,9 +228,7 @@ uint16_t ToButton(uint16_t button)
 int ToDirection(uint16_t *dest, const HUX_HapticDirection *src)
 {
     switch (src->type) {
-    case HUX_HAPTIC_POLAR:
-        *dest = (uint16_t)(((src->dir[0] % 36000) * 32768) / 18000);
-        return 0;
+    case HUX_HAPTIC_POLAR: *dest = (uint16_t)(((src->dir[0] % 36000) * 32768) / 18000); return 0;
     case HUX_HAPTIC_SPHERICAL: {
         /* Angles from the east; any number of turns either way. */
         const int64_t t = (((int64_t)src->dir[0] + 9000) % 36000 + 36000) % 36000;
@@ -252,11 +246,8 @@ int ToDirection(uint16_t *dest, const HUX_HapticDirection *src)
             *dest = (uint16_t)((t * 32768) / 18000);
         }
         return 0;
-    case HUX_HAPTIC_STEERING_AXIS:
-        *dest = DIRECTION_EAST;
-        return 0;
-    default:
-        return HUX_SetError("Haptic: Unsupported direction type.");
+    case HUX_HAPTIC_STEERING_AXIS: *dest = DIRECTION_EAST; return 0;
+    default: return HUX_SetError("Haptic: Unsupported direction type.");
     }
 }
 
@@ -294,17 +285,17 @@ struct KernelType {
     uint16_t waveform; /* periodic effects */
 };
 constexpr KernelType KERNEL_TYPES[] = {
-    { HUX_HAPTIC_CONSTANT, FF_CONSTANT, 0 },
-    { HUX_HAPTIC_SINE, FF_PERIODIC, FF_SINE },
-    { HUX_HAPTIC_TRIANGLE, FF_PERIODIC, FF_TRIANGLE },
-    { HUX_HAPTIC_SAWTOOTHUP, FF_PERIODIC, FF_SAW_UP },
-    { HUX_HAPTIC_SAWTOOTHDOWN, FF_PERIODIC, FF_SAW_DOWN },
-    { HUX_HAPTIC_SPRING, FF_SPRING, 0 },
-    { HUX_HAPTIC_DAMPER, FF_DAMPER, 0 },
-    { HUX_HAPTIC_INERTIA, FF_INERTIA, 0 },
-    { HUX_HAPTIC_FRICTION, FF_FRICTION, 0 },
-    { HUX_HAPTIC_RAMP, FF_RAMP, 0 },
-    { HUX_HAPTIC_LEFTRIGHT, FF_RUMBLE, 0 },
+    {HUX_HAPTIC_CONSTANT, FF_CONSTANT, 0},
+    {HUX_HAPTIC_SINE, FF_PERIODIC, FF_SINE},
+    {HUX_HAPTIC_TRIANGLE, FF_PERIODIC, FF_TRIANGLE},
+    {HUX_HAPTIC_SAWTOOTHUP, FF_PERIODIC, FF_SAW_UP},
+    {HUX_HAPTIC_SAWTOOTHDOWN, FF_PERIODIC, FF_SAW_DOWN},
+    {HUX_HAPTIC_SPRING, FF_SPRING, 0},
+    {HUX_HAPTIC_DAMPER, FF_DAMPER, 0},
+    {HUX_HAPTIC_INERTIA, FF_INERTIA, 0},
+    {HUX_HAPTIC_FRICTION, FF_FRICTION, 0},
+    {HUX_HAPTIC_RAMP, FF_RAMP, 0},
+    {HUX_HAPTIC_LEFTRIGHT, FF_RUMBLE, 0},
 };
 
 }  // namespace
@@ -452,8 +443,7 @@ int HUX_SYS_HapticOpenFromJoystick(HUX_Haptic *haptic, HUX_Joystick *joystick)
         return -1;
     }
     int index = 0;
-    for (HapticListEntry *item = hapticlist.head; item && HUX_strcmp(item->path, hw->path) != 0;
-         item = item->next) {
+    for (HapticListEntry *item = hapticlist.head; item && HUX_strcmp(item->path, hw->path) != 0; item = item->next) {
         ++index;
     }
     haptic->index = index;

@@ -41,7 +41,7 @@ constexpr int MAX_RETRIES = 50; /* feature sends that meet EPIPE */
 constexpr size_t MAX_IOCTL_LENGTH = _IOC_SIZEMASK;
 
 enum DeviceString { DEVICE_STRING_MANUFACTURER = 0, DEVICE_STRING_PRODUCT = 1, DEVICE_STRING_SERIAL = 2 };
-constexpr const char *DEVICE_STRING_NAMES[] = { "manufacturer", "product", "serial" };
+constexpr const char *DEVICE_STRING_NAMES[] = {"manufacturer", "product", "serial"};
 
 int enumeration_method = HUX_HIDRAW_NOTICE_UDEV;
 const HUX_UDEV_Symbols *udev_ctx = nullptr;
@@ -218,10 +218,8 @@ int GetDeviceString(HidrawDevice *dev, DeviceString key, wchar_t *string, size_t
     }
     if (uevent->bus == HUX_HID_BUS_BLUETOOTH) {
         switch (key) {
-        case DEVICE_STRING_MANUFACTURER:
-            return ConvertInto(string, maxlen, "");
-        case DEVICE_STRING_PRODUCT:
-            return ConvertInto(string, maxlen, uevent->name);
+        case DEVICE_STRING_MANUFACTURER: return ConvertInto(string, maxlen, "");
+        case DEVICE_STRING_PRODUCT: return ConvertInto(string, maxlen, uevent->name);
         case DEVICE_STRING_SERIAL: {
             /* The address without its colons. */
             char serial[256];
@@ -259,7 +257,7 @@ bool IsIgnored(const char *hint, uint16_t vendor_id, uint16_t product_id)
 /* The node of one listed hidraw device: false when it is skipped; *failed
    when memory ran out. */
 bool MakeNode(struct udev_device *raw_dev, const char *hint, uint16_t vendor_id, uint16_t product_id,
-               HUX_hid_device_info **out, bool *failed)
+              HUX_hid_device_info **out, bool *failed)
 {
     *out = nullptr;
     *failed = false;
@@ -273,7 +271,7 @@ bool MakeNode(struct udev_device *raw_dev, const char *hint, uint16_t vendor_id,
     struct Release {
         HUX_hidraw_uevent &uevent;
         ~Release() { HUX_hidraw_FreeUevent(&uevent); }
-    } release{ uevent };
+    } release{uevent};
     if (!parsed) {
         return false;
     }
@@ -310,7 +308,7 @@ bool MakeNode(struct udev_device *raw_dev, const char *hint, uint16_t vendor_id,
     bool ok = node->path && Utf8ToWide(uevent.unique_id, &node->serial_number);
     if (ok && usb_dev) {
         ok = CopyUdevString(usb_dev, DEVICE_STRING_NAMES[DEVICE_STRING_MANUFACTURER], &node->manufacturer_string) &&
-             CopyUdevString(usb_dev, DEVICE_STRING_NAMES[DEVICE_STRING_PRODUCT], &node->product_string);
+            CopyUdevString(usb_dev, DEVICE_STRING_NAMES[DEVICE_STRING_PRODUCT], &node->product_string);
         node->release_number = (uint16_t)HexAttribute(usb_dev, "bcdDevice", 0);
         struct udev_device *intf_dev =
             udev_ctx->udev_device_get_parent_with_subsystem_devtype(raw_dev, "usb", "usb_interface");
@@ -475,8 +473,7 @@ int SendFeatureReport(void *device, const unsigned char *data, size_t length)
         return -1;
     }
     for (int attempt = 0; attempt < MAX_RETRIES; ++attempt) {
-        const int res =
-            HUX_syscalls.ioctl(Device(device)->device_handle, HIDIOCSFEATURE(length), (void *)data);
+        const int res = HUX_syscalls.ioctl(Device(device)->device_handle, HIDIOCSFEATURE(length), (void *)data);
         if (res >= 0) {
             return res;
         }
@@ -607,6 +604,5 @@ void *OpenPath(const char *path, int exclusive)
 }  // namespace
 
 const HUX_hid_platform HUX_hidraw_platform = {
-    Start, Stop, DeviceChangeCount, Enumerate, FreeEnumeration, Open, OpenPath,
-    &BACKEND,
+    Start, Stop, DeviceChangeCount, Enumerate, FreeEnumeration, Open, OpenPath, &BACKEND,
 };

@@ -14,7 +14,7 @@ constexpr uint8_t ITEM_REPORT_ID = 0x85;
 constexpr uint8_t ITEM_LONG = 0xF0; /* this and above: long items */
 constexpr size_t LONG_ITEM_HEADER = 3;
 constexpr size_t SHORT_ITEM_HEADER = 1;
-constexpr size_t SHORT_ITEM_SIZES[4] = { 0, 1, 2, 4 };
+constexpr size_t SHORT_ITEM_SIZES[4] = {0, 1, 2, 4};
 
 static_assert(sizeof(struct inotify_event) == 16, "inotify record head");
 

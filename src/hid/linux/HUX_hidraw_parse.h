@@ -20,8 +20,8 @@ typedef struct HUX_hidraw_uevent {
     unsigned int bus;
     uint16_t vendor_id;
     uint16_t product_id;
-    char *name;       /* HID_NAME */
-    char *unique_id;  /* HID_UNIQ */
+    char *name;      /* HID_NAME */
+    char *unique_id; /* HID_UNIQ */
 } HUX_hidraw_uevent;
 
 /* Reads "HID_ID" (bus:vendor:product in hexadecimal), "HID_NAME" and

@@ -101,9 +101,8 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t low, uint16_t high)
 {
-    return FanOut(device, [&](HUX_HIDAPI_Device *child) {
-        return child->driver->RumbleJoystick(child, joystick, low, high);
-    });
+    return FanOut(device,
+                  [&](HUX_HIDAPI_Device *child) { return child->driver->RumbleJoystick(child, joystick, low, high); });
 }
 
 int RumbleJoystickTriggers(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t left, uint16_t right)

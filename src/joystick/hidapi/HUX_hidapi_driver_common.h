@@ -54,8 +54,8 @@ template <const char *Label>
 struct NoHints {
     static constexpr const char *hint = Label;
 
-    static void Register(HUX_HintCallback, void *) {}
-    static void Unregister(HUX_HintCallback, void *) {}
+    static void Register(HUX_HintCallback, void *) { }
+    static void Unregister(HUX_HintCallback, void *) { }
     static HUX_bool IsEnabled(void) { return HUX_TRUE; }
 };
 
@@ -215,8 +215,8 @@ inline void ReportDpad(HUX_Joystick *joystick, int position)
 
 /* A driver for the devices of one controller type. */
 template <HUX_GameControllerType Type>
-HUX_bool IsSupportedType(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t, uint16_t,
-                         uint16_t, int, int, int, int)
+HUX_bool IsSupportedType(HUX_HIDAPI_Device *, const char *, HUX_GameControllerType type, uint16_t, uint16_t, uint16_t,
+                         int, int, int, int)
 {
     return type == Type;
 }
@@ -226,7 +226,7 @@ inline int NoPlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID)
 {
     return -1;
 }
-inline void IgnorePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID, int) {}
+inline void IgnorePlayerIndex(HUX_HIDAPI_Device *, HUX_JoystickID, int) { }
 inline int UnsupportedRumble(HUX_HIDAPI_Device *, HUX_Joystick *, uint16_t, uint16_t)
 {
     return HUX_Unsupported();
@@ -247,8 +247,8 @@ inline int UnsupportedSensors(HUX_HIDAPI_Device *, HUX_Joystick *, HUX_bool)
 {
     return HUX_Unsupported();
 }
-inline void NoClose(HUX_HIDAPI_Device *, HUX_Joystick *) {}
-inline void NoFree(HUX_HIDAPI_Device *) {}
+inline void NoClose(HUX_HIDAPI_Device *, HUX_Joystick *) { }
+inline void NoFree(HUX_HIDAPI_Device *) { }
 
 /* The slots a driver fills; those left out take the unsupported slot
    above (named in full: a slot's own name would stand for itself). */

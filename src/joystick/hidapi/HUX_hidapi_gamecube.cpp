@@ -66,14 +66,14 @@ struct ButtonBit {
 
 /* The adapter's port block, from its first button byte. */
 constexpr ButtonBit ADAPTER_BUTTONS[BUTTONS] = {
-    { 0, 0, 0 }, { 0, 2, 1 }, { 0, 1, 2 }, { 0, 3, 3 }, { 0, 4, 4 }, { 0, 5, 5 },
-    { 0, 6, 6 }, { 0, 7, 7 }, { 1, 0, 8 }, { 1, 1, 9 }, { 1, 2, 10 }, { 1, 3, 11 },
+    {0, 0, 0}, {0, 2, 1}, {0, 1, 2}, {0, 3, 3}, {0, 4, 4},  {0, 5, 5},
+    {0, 6, 6}, {0, 7, 7}, {1, 0, 8}, {1, 1, 9}, {1, 2, 10}, {1, 3, 11},
 };
 
 /* The PC-mode report, from byte 1. */
 constexpr ButtonBit PC_MODE_BUTTONS[BUTTONS] = {
-    { 0, 1, 0 }, { 0, 2, 1 }, { 0, 0, 2 }, { 0, 3, 3 }, { 1, 7, 4 },  { 1, 5, 5 },
-    { 1, 6, 6 }, { 1, 4, 7 }, { 1, 1, 8 }, { 0, 7, 9 }, { 0, 5, 10 }, { 0, 4, 11 },
+    {0, 1, 0}, {0, 2, 1}, {0, 0, 2}, {0, 3, 3}, {1, 7, 4},  {1, 5, 5},
+    {1, 6, 6}, {1, 4, 7}, {1, 1, 8}, {0, 7, 9}, {0, 5, 10}, {0, 4, 11},
 };
 
 Context *Ctx(HUX_HIDAPI_Device *device)
@@ -222,7 +222,7 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
                            uint16_t product_id, uint16_t, int, int, int, int)
 {
     return (vendor_id == USB_VENDOR_NINTENDO && product_id == USB_PRODUCT_NINTENDO_GAMECUBE_ADAPTER) ||
-           (vendor_id == USB_VENDOR_DRAGONRISE && product_id == USB_PRODUCT_EVORETRO_GAMECUBE_ADAPTER);
+        (vendor_id == USB_VENDOR_DRAGONRISE && product_id == USB_PRODUCT_EVORETRO_GAMECUBE_ADAPTER);
 }
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
@@ -248,7 +248,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     } else {
         /* hidraw takes no report shorter than two bytes: then the command
            goes with one zero byte after it. */
-        const uint8_t start[2] = { START_COMMAND, 0x00 };
+        const uint8_t start[2] = {START_COMMAND, 0x00};
         if (HUX_hid_write(device->dev, start, 1) != 1 && HUX_hid_write(device->dev, start, 2) != 2) {
             HUX_LogDebug(HUX_LOG_CATEGORY_INPUT, "HIDAPI_DriverGameCube_InitDevice(): Couldn't initialize WUP-028");
             return HUX_FALSE;

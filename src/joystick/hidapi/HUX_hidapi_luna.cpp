@@ -43,11 +43,11 @@ int16_t TriggerAxis(const uint8_t *p)
     return (int16_t)HIDAPI_RemapVal(v, -512, 511, INT16_MIN, INT16_MAX);
 }
 
-constexpr BitButton USB_BYTE1[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 9 }, { 5, 10 }, { 6, 4 }, { 7, 6 } };
-constexpr BitButton USB_BYTE2[] = { { 0, 5 }, { 1, 15 }, { 2, 7 }, { 3, 8 } };
-constexpr BitButton BT_BYTE14[] = { { 0, 0 }, { 1, 1 }, { 3, 2 }, { 4, 3 }, { 6, 9 }, { 7, 10 } };
-constexpr BitButton BT_BYTE15[] = { { 3, 6 }, { 5, 7 }, { 6, 8 } };
-constexpr BitButton BT_BYTE16[] = { { 0, 4 }, { 1, 15 } };
+constexpr BitButton USB_BYTE1[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 9}, {5, 10}, {6, 4}, {7, 6}};
+constexpr BitButton USB_BYTE2[] = {{0, 5}, {1, 15}, {2, 7}, {3, 8}};
+constexpr BitButton BT_BYTE14[] = {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {6, 9}, {7, 10}};
+constexpr BitButton BT_BYTE15[] = {{3, 6}, {5, 7}, {6, 8}};
+constexpr BitButton BT_BYTE16[] = {{0, 4}, {1, 15}};
 
 void HandleUSBState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int size)
 {
@@ -72,10 +72,10 @@ void HandleUSBState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, i
 HUX_JoystickPowerLevel BatteryLevel(uint8_t charge)
 {
     const int percent = charge * 100 / 255;
-    return percent == 0    ? HUX_JOYSTICK_POWER_EMPTY
-           : percent <= 20 ? HUX_JOYSTICK_POWER_LOW
-           : percent <= 70 ? HUX_JOYSTICK_POWER_MEDIUM
-                           : HUX_JOYSTICK_POWER_FULL;
+    return percent == 0 ? HUX_JOYSTICK_POWER_EMPTY
+        : percent <= 20 ? HUX_JOYSTICK_POWER_LOW
+        : percent <= 70 ? HUX_JOYSTICK_POWER_MEDIUM
+                        : HUX_JOYSTICK_POWER_FULL;
 }
 
 void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int size)
@@ -131,8 +131,8 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint
     if (device->product_id != PRODUCT_LUNA_RUMBLE) {
         return HUX_Unsupported();
     }
-    const uint8_t report[] = { 0x03, 0x0F, 0x00, 0x00, (uint8_t)(low / RUMBLE_STEP), (uint8_t)(high / RUMBLE_STEP),
-                               0xFF, 0x00, 0xEB };
+    const uint8_t report[] = {0x03, 0x0F, 0x00, 0x00, (uint8_t)(low / RUMBLE_STEP), (uint8_t)(high / RUMBLE_STEP),
+                              0xFF, 0x00, 0xEB};
     return QueueRumble(device, report);
 }
 

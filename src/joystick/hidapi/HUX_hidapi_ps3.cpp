@@ -30,49 +30,84 @@ constexpr int NUM_BUTTONS = 15;
 constexpr int NUM_AXES = 16;
 constexpr float ACCEL_RATE = 100.0f;
 
-constexpr uint8_t FEATURE_SETUP[] = { 0xF4, 0x42, 0x03, 0x00, 0x00 };
+constexpr uint8_t FEATURE_SETUP[] = {0xF4, 0x42, 0x03, 0x00, 0x00};
 constexpr uint8_t FEATURE_F2 = 0xF2, FEATURE_F5 = 0xF5;
 constexpr uint8_t FEATURE_THIRD_PARTY = 0x03;
 constexpr int THIRD_PARTY_FEATURE_SIZE = 8;
 constexpr uint8_t THIRD_PARTY_SIGNATURE = 0x26;
 
 /* Report 0x01. */
-constexpr ButtonBits STATE_BUTTONS2 = { HUX_CONTROLLER_BUTTON_BACK,        HUX_CONTROLLER_BUTTON_LEFTSTICK,
-                                       HUX_CONTROLLER_BUTTON_RIGHTSTICK,  HUX_CONTROLLER_BUTTON_START,
-                                       HUX_CONTROLLER_BUTTON_DPAD_UP,     HUX_CONTROLLER_BUTTON_DPAD_RIGHT,
-                                       HUX_CONTROLLER_BUTTON_DPAD_DOWN,   HUX_CONTROLLER_BUTTON_DPAD_LEFT };
-constexpr ButtonBits STATE_BUTTONS3 = { NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                                       HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_A,
-                                       HUX_CONTROLLER_BUTTON_X };
-constexpr ButtonBits STATE_BUTTONS4 = { HUX_CONTROLLER_BUTTON_GUIDE, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits STATE_BUTTONS2 = {HUX_CONTROLLER_BUTTON_BACK,       HUX_CONTROLLER_BUTTON_LEFTSTICK,
+                                       HUX_CONTROLLER_BUTTON_RIGHTSTICK, HUX_CONTROLLER_BUTTON_START,
+                                       HUX_CONTROLLER_BUTTON_DPAD_UP,    HUX_CONTROLLER_BUTTON_DPAD_RIGHT,
+                                       HUX_CONTROLLER_BUTTON_DPAD_DOWN,  HUX_CONTROLLER_BUTTON_DPAD_LEFT};
+constexpr ButtonBits STATE_BUTTONS3 = {NO_BUTTON,
+                                       NO_BUTTON,
+                                       HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                       HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                       HUX_CONTROLLER_BUTTON_Y,
+                                       HUX_CONTROLLER_BUTTON_B,
+                                       HUX_CONTROLLER_BUTTON_A,
+                                       HUX_CONTROLLER_BUTTON_X};
+constexpr ButtonBits STATE_BUTTONS4 = {
+    HUX_CONTROLLER_BUTTON_GUIDE, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON};
 
 /* The mini report. */
-constexpr ButtonBits MINI_BUTTONS4 = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_B,
-                                      HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_X };
+constexpr ButtonBits MINI_BUTTONS4 = {NO_BUTTON,
+                                      NO_BUTTON,
+                                      NO_BUTTON,
+                                      NO_BUTTON,
+                                      HUX_CONTROLLER_BUTTON_Y,
+                                      HUX_CONTROLLER_BUTTON_B,
+                                      HUX_CONTROLLER_BUTTON_A,
+                                      HUX_CONTROLLER_BUTTON_X};
 /* Byte 5: the shoulders, then the trigger bits, then the rest. */
-constexpr ButtonBits MINI_SHOULDERS5 = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                                        NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
-constexpr ButtonBits MINI_BUTTONS5 = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
-                                      HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK };
+constexpr ButtonBits MINI_SHOULDERS5 = {HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                        HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                        NO_BUTTON,
+                                        NO_BUTTON,
+                                        NO_BUTTON,
+                                        NO_BUTTON,
+                                        NO_BUTTON,
+                                        NO_BUTTON};
+constexpr ButtonBits MINI_BUTTONS5 = {NO_BUTTON,
+                                      NO_BUTTON,
+                                      NO_BUTTON,
+                                      NO_BUTTON,
+                                      HUX_CONTROLLER_BUTTON_BACK,
+                                      HUX_CONTROLLER_BUTTON_START,
+                                      HUX_CONTROLLER_BUTTON_LEFTSTICK,
+                                      HUX_CONTROLLER_BUTTON_RIGHTSTICK};
 
 /* The compatible pads' report. */
-constexpr ButtonBits THIRD_PARTY_BUTTONS0 = { HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B,
-                                             HUX_CONTROLLER_BUTTON_Y, HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
-                                             HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, NO_BUTTON, NO_BUTTON };
-constexpr ButtonBits THIRD_PARTY_BUTTONS1 = { HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START, NO_BUTTON, NO_BUTTON,
-                                             HUX_CONTROLLER_BUTTON_GUIDE, NO_BUTTON, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits THIRD_PARTY_BUTTONS0 = {HUX_CONTROLLER_BUTTON_X,
+                                             HUX_CONTROLLER_BUTTON_A,
+                                             HUX_CONTROLLER_BUTTON_B,
+                                             HUX_CONTROLLER_BUTTON_Y,
+                                             HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                             HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                             NO_BUTTON,
+                                             NO_BUTTON};
+constexpr ButtonBits THIRD_PARTY_BUTTONS1 = {HUX_CONTROLLER_BUTTON_BACK,
+                                             HUX_CONTROLLER_BUTTON_START,
+                                             NO_BUTTON,
+                                             NO_BUTTON,
+                                             HUX_CONTROLLER_BUTTON_GUIDE,
+                                             NO_BUTTON,
+                                             NO_BUTTON,
+                                             NO_BUTTON};
 
 /* Where the sticks and triggers lie: left X, left Y, right X, right Y, left
    trigger, right trigger. */
 using AxisBytes = uint8_t[6];
-constexpr AxisBytes STATE_AXES = { 6, 7, 8, 9, 18, 19 };
-constexpr AxisBytes THIRD_PARTY_AXES = { 3, 4, 5, 6, 17, 18 };
+constexpr AxisBytes STATE_AXES = {6, 7, 8, 9, 18, 19};
+constexpr AxisBytes THIRD_PARTY_AXES = {3, 4, 5, 6, 17, 18};
 
 /* The pressure byte of each gamepad button, 0 for none; the buttons that
    have one are the axes from 6 on, in button order. */
 using PressureBytes = uint8_t[NUM_BUTTONS];
-constexpr PressureBytes STATE_PRESSURE = { 24, 23, 25, 22, 0, 0, 0, 0, 0, 20, 21, 14, 16, 17, 15 };
-constexpr PressureBytes THIRD_PARTY_PRESSURE = { 13, 12, 14, 11, 0, 0, 0, 0, 0, 15, 16, 9, 10, 8, 7 };
+constexpr PressureBytes STATE_PRESSURE = {24, 23, 25, 22, 0, 0, 0, 0, 0, 20, 21, 14, 16, 17, 15};
+constexpr PressureBytes THIRD_PARTY_PRESSURE = {13, 12, 14, 11, 0, 0, 0, 0, 0, 15, 16, 9, 10, 8, 7};
 
 /* Accelerometer: X, then Y and Z negated, each big-endian. */
 constexpr int STATE_ACCEL_X = 41, STATE_ACCEL_Z = 43, STATE_ACCEL_Y = 45;
@@ -81,7 +116,7 @@ constexpr float ACCEL_PER_G = 113.0f;
 
 /* The effects payload. */
 constexpr int EFFECTS_HIGH_MOTOR_ON = 2, EFFECTS_LOW_MOTOR = 4, EFFECTS_LEDS = 9, EFFECTS_LED_TIMINGS = 10;
-constexpr uint8_t LED_TIMING[5] = { 0xFF, 0x27, 0x10, 0x00, 0x32 };
+constexpr uint8_t LED_TIMING[5] = {0xFF, 0x27, 0x10, 0x00, 0x32};
 
 struct Context {
     HUX_HIDAPI_Device *device;
@@ -148,14 +183,14 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
                            uint16_t product_id, uint16_t, int, int, int, int)
 {
     return (vendor_id == USB_VENDOR_SONY && product_id == USB_PRODUCT_SONY_DS3) ||
-           (vendor_id == USB_VENDOR_SHANWAN && product_id == USB_PRODUCT_SHANWAN_DS3);
+        (vendor_id == USB_VENDOR_SHANWAN && product_id == USB_PRODUCT_SHANWAN_DS3);
 }
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
-    const bool is_shanwan = (device->vendor_id == USB_VENDOR_SONY && device->name &&
-                             HUX_strncasecmp(device->name, "ShanWan", 7) == 0) ||
-                            device->vendor_id == USB_VENDOR_SHANWAN;
+    const bool is_shanwan =
+        (device->vendor_id == USB_VENDOR_SONY && device->name && HUX_strncasecmp(device->name, "ShanWan", 7) == 0) ||
+        device->vendor_id == USB_VENDOR_SHANWAN;
     Context *ctx = CreateContext<Context>(device);
     if (!ctx) {
         return HUX_FALSE;
@@ -184,7 +219,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *, const void *data, int size)
 {
-    uint8_t report[OUTPUT_SIZE] = { 0x01 };
+    uint8_t report[OUTPUT_SIZE] = {0x01};
     const int copied = size < 0 ? 0 : (size > OUTPUT_SIZE - 1 ? OUTPUT_SIZE - 1 : size);
     if (copied > 0) {
         HUX_memcpy(report + 1, data, (size_t)copied);
@@ -200,7 +235,7 @@ uint8_t PlayerLEDs(int player_index)
 int SendEffects(HUX_HIDAPI_Device *device)
 {
     Context *ctx = Ctx(device);
-    uint8_t effects[EFFECTS_SIZE] = { 0x01, 0xFF };
+    uint8_t effects[EFFECTS_SIZE] = {0x01, 0xFF};
     effects[EFFECTS_HIGH_MOTOR_ON] = ctx->high_motor ? 1 : 0;
     effects[3] = 0xFF;
     effects[EFFECTS_LOW_MOTOR] = ctx->low_motor;
@@ -239,7 +274,7 @@ void HandleStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *data
         const auto accel = [data](int offset) {
             return (float)((int16_t)(data[offset] << 8 | data[offset + 1]) - ACCEL_ZERO) / ACCEL_PER_G;
         };
-        const float values[3] = { accel(STATE_ACCEL_X), -accel(STATE_ACCEL_Y), -accel(STATE_ACCEL_Z) };
+        const float values[3] = {accel(STATE_ACCEL_X), -accel(STATE_ACCEL_Y), -accel(STATE_ACCEL_Z)};
         HUX_PrivateJoystickSensor(joystick, HUX_SENSOR_ACCEL, 0, values, 3);
     }
     KeepState(ctx, data, size);
@@ -337,7 +372,7 @@ HUX_bool ThirdPartyIsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HU
     }
     uint8_t data[64];
     return GetFeature(device->dev, FEATURE_THIRD_PARTY, data, sizeof(data)) == THIRD_PARTY_FEATURE_SIZE &&
-           data[2] == THIRD_PARTY_SIGNATURE;
+        data[2] == THIRD_PARTY_SIGNATURE;
 }
 
 HUX_bool ThirdPartyInitDevice(HUX_HIDAPI_Device *device)

@@ -50,11 +50,18 @@ constexpr uint8_t NO_PAD_BIT = 0x04;
 constexpr uint8_t BT_REPORT_VALID_BIT = 0x80;
 constexpr uint8_t BATTERY_CABLE_BIT = 0x10;
 
-constexpr ButtonBits BUTTONS2 = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits BUTTONS2 = {HUX_CONTROLLER_BUTTON_GUIDE,
+                                 HUX_CONTROLLER_BUTTON_MISC1,
+                                 NO_BUTTON,
+                                 NO_BUTTON,
+                                 NO_BUTTON,
+                                 NO_BUTTON,
+                                 NO_BUTTON,
+                                 NO_BUTTON};
 
 constexpr PlayerColors PLAYER_COLORS = {
-    { 0x00, 0x00, 0x40 }, { 0x40, 0x00, 0x00 }, { 0x00, 0x40, 0x00 }, { 0x20, 0x00, 0x20 },
-    { 0x02, 0x01, 0x00 }, { 0x00, 0x01, 0x01 }, { 0x01, 0x01, 0x01 },
+    {0x00, 0x00, 0x40}, {0x40, 0x00, 0x00}, {0x00, 0x40, 0x00}, {0x20, 0x00, 0x20},
+    {0x02, 0x01, 0x00}, {0x00, 0x01, 0x01}, {0x01, 0x01, 0x01},
 };
 
 constexpr DeviceKinds DEVICE_KINDS = {
@@ -63,9 +70,9 @@ constexpr DeviceKinds DEVICE_KINDS = {
     HUX_JOYSTICK_TYPE_WHEEL,          HUX_JOYSTICK_TYPE_ARCADE_STICK, HUX_JOYSTICK_TYPE_FLIGHT_STICK,
 };
 
-constexpr uint8_t USB_HEADER[] = { 0x05, 0x07, 0x00, 0x00 };
-constexpr uint8_t BT_HEADER[] = { 0x11, 0xC4, 0x00, 0x03, 0x00, 0x00 };
-constexpr uint8_t KEEP_ALIVE[BLUETOOTH_REPORT_SIZE] = { 0x11, 0xC0 };
+constexpr uint8_t USB_HEADER[] = {0x05, 0x07, 0x00, 0x00};
+constexpr uint8_t BT_HEADER[] = {0x11, 0xC4, 0x00, 0x03, 0x00, 0x00};
+constexpr uint8_t KEEP_ALIVE[BLUETOOTH_REPORT_SIZE] = {0x11, 0xC0};
 
 struct Context {
     HUX_HIDAPI_Device *device;
@@ -169,7 +176,8 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
     uint8_t data[64];
     int size;
-    ctx->is_wireless_adapter = device->vendor_id == USB_VENDOR_SONY && device->product_id == USB_PRODUCT_SONY_DS4_DONGLE;
+    ctx->is_wireless_adapter =
+        device->vendor_id == USB_VENDOR_SONY && device->product_id == USB_PRODUCT_SONY_DS4_DONGLE;
     if (ctx->is_wireless_adapter) {
         ReadAddress(device->dev, data, sizeof(data), &size, serial);
         device->is_bluetooth = HUX_FALSE;
@@ -273,8 +281,8 @@ void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_
 
     if (device->is_bluetooth && ctx->is_sony_pad) {
         const uint8_t battery = state[STATE_BATTERY];
-        HUX_PrivateJoystickBatteryLevel(joystick, (battery & BATTERY_CABLE_BIT) ? HUX_JOYSTICK_POWER_WIRED
-                                                                                 : BatteryLevel(battery & 0x0F));
+        HUX_PrivateJoystickBatteryLevel(
+            joystick, (battery & BATTERY_CABLE_BIT) ? HUX_JOYSTICK_POWER_WIRED : BatteryLevel(battery & 0x0F));
     }
     if (ctx->touchpad_added) {
         ReportTouchPoint(joystick, 0, state + STATE_TOUCH0, TOUCHPAD_SCALEY);
@@ -290,9 +298,8 @@ void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_
 
 bool IsBluetoothState(const uint8_t *data, int size)
 {
-    return data[0] >= REPORT_BT_STATE_FIRST && data[0] <= REPORT_BT_STATE_LAST &&
-           size >= BLUETOOTH_REPORT_SIZE && (data[1] & BT_REPORT_VALID_BIT) &&
-           BluetoothCRCMatches(data, BLUETOOTH_REPORT_SIZE);
+    return data[0] >= REPORT_BT_STATE_FIRST && data[0] <= REPORT_BT_STATE_LAST && size >= BLUETOOTH_REPORT_SIZE &&
+        (data[1] & BT_REPORT_VALID_BIT) && BluetoothCRCMatches(data, BLUETOOTH_REPORT_SIZE);
 }
 
 bool IsUSBState(const uint8_t *data, int size)
@@ -385,10 +392,9 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
     }
     uint8_t report[BLUETOOTH_REPORT_SIZE];
     const bool bluetooth_form = device->is_bluetooth && ctx->is_sony_pad;
-    const int length = bluetooth_form ? BuildOutputReport(report, BT_HEADER, sizeof(BT_HEADER), BLUETOOTH_REPORT_SIZE,
-                                                          data, size, true)
-                                      : BuildOutputReport(report, USB_HEADER, sizeof(USB_HEADER), USB_OUTPUT_SIZE,
-                                                          data, size, device->is_bluetooth);
+    const int length = bluetooth_form
+        ? BuildOutputReport(report, BT_HEADER, sizeof(BT_HEADER), BLUETOOTH_REPORT_SIZE, data, size, true)
+        : BuildOutputReport(report, USB_HEADER, sizeof(USB_HEADER), USB_OUTPUT_SIZE, data, size, device->is_bluetooth);
     return SendReport(device, report, length);
 }
 

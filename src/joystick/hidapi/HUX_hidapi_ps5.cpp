@@ -24,7 +24,7 @@ constexpr uint8_t FEATURE_FIRMWARE = 0x20;
 constexpr uint8_t CAPABILITIES_SIGNATURE = 0x28;
 
 constexpr int USB_STATE_SIZE = 64;
-constexpr int SIMPLE_REPORT_SIZES[] = { 10, 78 };
+constexpr int SIMPLE_REPORT_SIZES[] = {10, 78};
 constexpr int STATE_OFFSET = 1;
 constexpr int BT_STATE_OFFSET = 2;
 constexpr int SIMPLE_STATE_SIZE = 9;
@@ -46,7 +46,7 @@ constexpr uint16_t COMPATIBLE_RUMBLE_FIRMWARE = 0x0223;
 constexpr uint32_t LIGHTS_RESET_TIMESTAMP = 10200000;
 
 constexpr ButtonLayout SIMPLE_LAYOUT = PS4_BUTTON_LAYOUT;
-constexpr ButtonLayout FULL_LAYOUT = { 7, 8, 9, 4, 5 };
+constexpr ButtonLayout FULL_LAYOUT = {7, 8, 9, 4, 5};
 constexpr int FULL_BUTTONS_END = 10;
 
 /* The rest of the full block, each group decoded only when the report
@@ -57,15 +57,28 @@ constexpr int ALTERNATE_TOUCH0 = 31, ALTERNATE_TOUCH1 = 35, ALTERNATE_TOUCH_END 
 constexpr int STATE_BATTERY = 52, BATTERY_END = 53;
 
 /* The microphone button follows the touchpad click. */
-constexpr ButtonBits BUTTONS2_SIMPLE = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
-constexpr ButtonBits BUTTONS2_FULL = { HUX_CONTROLLER_BUTTON_GUIDE, HUX_CONTROLLER_BUTTON_MISC1,
-                                      HUX_CONTROLLER_BUTTON_MISC1 + 1, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON };
+constexpr ButtonBits BUTTONS2_SIMPLE = {HUX_CONTROLLER_BUTTON_GUIDE,
+                                        HUX_CONTROLLER_BUTTON_MISC1,
+                                        NO_BUTTON,
+                                        NO_BUTTON,
+                                        NO_BUTTON,
+                                        NO_BUTTON,
+                                        NO_BUTTON,
+                                        NO_BUTTON};
+constexpr ButtonBits BUTTONS2_FULL = {HUX_CONTROLLER_BUTTON_GUIDE,
+                                      HUX_CONTROLLER_BUTTON_MISC1,
+                                      HUX_CONTROLLER_BUTTON_MISC1 + 1,
+                                      NO_BUTTON,
+                                      NO_BUTTON,
+                                      NO_BUTTON,
+                                      NO_BUTTON,
+                                      NO_BUTTON};
 
 constexpr PlayerColors PLAYER_COLORS = {
-    { 0x00, 0x00, 0x40 }, { 0x40, 0x00, 0x00 }, { 0x00, 0x40, 0x00 }, { 0x20, 0x00, 0x20 },
-    { 0x20, 0x10, 0x00 }, { 0x00, 0x10, 0x10 }, { 0x10, 0x10, 0x10 },
+    {0x00, 0x00, 0x40}, {0x40, 0x00, 0x00}, {0x00, 0x40, 0x00}, {0x20, 0x00, 0x20},
+    {0x20, 0x10, 0x00}, {0x00, 0x10, 0x10}, {0x10, 0x10, 0x10},
 };
-constexpr uint8_t PLAYER_LIGHT_PATTERNS[4] = { 0x04, 0x0A, 0x15, 0x1B };
+constexpr uint8_t PLAYER_LIGHT_PATTERNS[4] = {0x04, 0x0A, 0x15, 0x1B};
 constexpr uint8_t PLAYER_LIGHTS_FADE = 0x20;
 
 /* Kind 0x04 names no type here. */
@@ -75,9 +88,9 @@ constexpr DeviceKinds DEVICE_KINDS = {
     HUX_JOYSTICK_TYPE_WHEEL,          HUX_JOYSTICK_TYPE_ARCADE_STICK, HUX_JOYSTICK_TYPE_FLIGHT_STICK,
 };
 
-constexpr uint8_t USB_HEADER[] = { 0x02 };
-constexpr uint8_t BT_HEADER[] = { 0x31, 0x02 };
-constexpr uint8_t KEEP_ALIVE[BLUETOOTH_REPORT_SIZE] = { 0x31, 0x02 };
+constexpr uint8_t USB_HEADER[] = {0x02};
+constexpr uint8_t BT_HEADER[] = {0x31, 0x02};
+constexpr uint8_t KEEP_ALIVE[BLUETOOTH_REPORT_SIZE] = {0x31, 0x02};
 
 /* What one effects update carries. */
 enum EffectRequest : uint8_t {
@@ -253,8 +266,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     } else {
         /* A pad in its simple mode stays there unless rumble was asked for. */
         device->is_bluetooth = HUX_TRUE;
-        ctx->enhanced_mode =
-            HUX_GetHintBoolean(HINT_PS5_RUMBLE, HUX_GetHintBoolean(HINT_PS4_RUMBLE, HUX_FALSE));
+        ctx->enhanced_mode = HUX_GetHintBoolean(HINT_PS5_RUMBLE, HUX_GetHintBoolean(HINT_PS4_RUMBLE, HUX_FALSE));
     }
 
     if (ctx->enhanced_mode) {
@@ -466,8 +478,8 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
     /* A queued report with the same flags takes the newer state. */
     uint8_t *pending;
     int *pending_size, maximum_size;
-    if (HUX_HIDAPI_GetPendingRumbleLocked(device, &pending, &pending_size, &maximum_size) &&
-        *pending_size == length && pending[offset] == report[offset] && pending[offset + 1] == report[offset + 1]) {
+    if (HUX_HIDAPI_GetPendingRumbleLocked(device, &pending, &pending_size, &maximum_size) && *pending_size == length &&
+        pending[offset] == report[offset] && pending[offset + 1] == report[offset + 1]) {
         HUX_memcpy(pending, report, (size_t)length);
         HUX_HIDAPI_UnlockRumble();
         return 0;

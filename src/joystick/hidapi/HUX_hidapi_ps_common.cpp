@@ -216,8 +216,8 @@ float SensorValue(const Calibration &calibration, int index, int16_t raw)
     return value / ACCEL_RES_PER_G * STANDARD_GRAVITY;
 }
 
-void ReportMotion(HUX_Joystick *joystick, const Calibration &calibration, const uint8_t *gyro,
-                  const uint8_t *accel, uint64_t timestamp_us)
+void ReportMotion(HUX_Joystick *joystick, const Calibration &calibration, const uint8_t *gyro, const uint8_t *accel,
+                  uint64_t timestamp_us)
 {
     float values[3];
     for (int i = 0; i < 3; ++i) {

@@ -49,17 +49,28 @@ inline int16_t ByteAxis(uint8_t value)
 
 /* The PS4 and PS5 button bytes: face buttons above the d-pad nibble, then
    shoulders, back, start and the sticks. */
-constexpr ButtonBits FACE_BUTTONS = { NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_X, HUX_CONTROLLER_BUTTON_A,
-                                      HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_Y };
-constexpr ButtonBits SHOULDER_BUTTONS = { HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                                          NO_BUTTON, NO_BUTTON, HUX_CONTROLLER_BUTTON_BACK, HUX_CONTROLLER_BUTTON_START,
-                                          HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK };
+constexpr ButtonBits FACE_BUTTONS = {NO_BUTTON,
+                                     NO_BUTTON,
+                                     NO_BUTTON,
+                                     NO_BUTTON,
+                                     HUX_CONTROLLER_BUTTON_X,
+                                     HUX_CONTROLLER_BUTTON_A,
+                                     HUX_CONTROLLER_BUTTON_B,
+                                     HUX_CONTROLLER_BUTTON_Y};
+constexpr ButtonBits SHOULDER_BUTTONS = {HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                         HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                         NO_BUTTON,
+                                         NO_BUTTON,
+                                         HUX_CONTROLLER_BUTTON_BACK,
+                                         HUX_CONTROLLER_BUTTON_START,
+                                         HUX_CONTROLLER_BUTTON_LEFTSTICK,
+                                         HUX_CONTROLLER_BUTTON_RIGHTSTICK};
 /* Where the buttons, sticks and triggers of a PS4 or PS5 state block lie;
    the sticks are bytes 0 to 3. */
 struct ButtonLayout {
     int buttons0, buttons1, buttons2, trigger_left, trigger_right;
 };
-constexpr ButtonLayout PS4_BUTTON_LAYOUT = { 4, 5, 6, 7, 8 };
+constexpr ButtonLayout PS4_BUTTON_LAYOUT = {4, 5, 6, 7, 8};
 /* The buttons of the three bytes that changed since previous (the d-pad in
    the low nibble of the first), then all six axes. */
 void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const uint8_t *previous,
@@ -101,8 +112,8 @@ void ComputeCalibration(const uint8_t *report, bool bluetooth_layout, Calibratio
 /* A raw value of entry 0 to 2 in rad/s, of entry 3 to 5 in m/s^2. */
 float SensorValue(const Calibration &calibration, int index, int16_t raw);
 /* One gyroscope and one accelerometer sample from six s16 values. */
-void ReportMotion(HUX_Joystick *joystick, const Calibration &calibration, const uint8_t *gyro,
-                  const uint8_t *accel, uint64_t timestamp_us);
+void ReportMotion(HUX_Joystick *joystick, const Calibration &calibration, const uint8_t *gyro, const uint8_t *accel,
+                  uint64_t timestamp_us);
 
 /* The sensor clock: starts at the first raw stamp and grows by the
    difference of raw stamps, modulo the stamp's width. */
@@ -269,7 +280,7 @@ template <typename Context>
 Color EffectsColor(const Context *ctx, const PlayerColors &colors)
 {
     if (ctx->custom_color) {
-        return { ctx->color_red, ctx->color_green, ctx->color_blue };
+        return {ctx->color_red, ctx->color_green, ctx->color_blue};
     }
     return PlayerColor(colors, ctx->player_index);
 }

@@ -24,7 +24,7 @@ struct RumbleContext {
     HUX_AtomicInt running;     /* the writer keeps going */
     HUX_Thread *thread;
     HUX_Mutex *lock;
-    HUX_Semaphore *request_sem; /* one count per queued request */
+    HUX_Semaphore *request_sem;   /* one count per queued request */
     RumbleRequest *requests_tail; /* newest */
     RumbleRequest *requests_head; /* oldest, written next */
 };
@@ -180,9 +180,8 @@ HUX_INTERNAL int HUX_HIDAPI_SendRumbleAndUnlock(HUX_HIDAPI_Device *device, const
     return HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, data, size, nullptr, nullptr);
 }
 
-HUX_INTERNAL int HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(HUX_HIDAPI_Device *device, const uint8_t *data,
-                                                            int size, HUX_HIDAPI_RumbleSentCallback callback,
-                                                            void *userdata)
+HUX_INTERNAL int HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(HUX_HIDAPI_Device *device, const uint8_t *data, int size,
+                                                            HUX_HIDAPI_RumbleSentCallback callback, void *userdata)
 {
     RumbleContext *ctx = &rumble_context;
     if (size < 0 || size > HUX_HIDAPI_RUMBLE_MAX_SIZE) {

@@ -38,8 +38,8 @@ struct Context {
     HUX_JoystickPowerLevel battery_level;
     bool charging;
     uint32_t last_battery_query_time;
-    bool rumble_report_pending; /* a rumble command is not echoed yet */
-    bool rumble_update_pending; /* amplitudes wait to be sent */
+    bool rumble_report_pending;                          /* a rumble command is not echoed yet */
+    bool rumble_update_pending;                          /* amplitudes wait to be sent */
     uint8_t left_motor_amplitude, right_motor_amplitude; /* 0 to 31 */
     uint32_t last_rumble_time;
     uint8_t last_state[64];
@@ -59,7 +59,7 @@ int SendCommand(HUX_HIDAPI_Device *device, uint8_t command, const void *data, in
     if (HUX_HIDAPI_LockRumble() != 0) {
         return -1;
     }
-    uint8_t report[COMMAND_SIZE] = { REPORT_COMMAND, command, Ctx(device)->sequence++ };
+    uint8_t report[COMMAND_SIZE] = {REPORT_COMMAND, command, Ctx(device)->sequence++};
     if (size > 0) {
         HUX_memcpy(report + 3, data, (size_t)size);
     }
@@ -77,7 +77,7 @@ int SendNextRumble(HUX_HIDAPI_Device *device)
     }
     ctx->rumble_update_pending = false;
     ctx->last_rumble_time = HUX_GetTicks();
-    const uint8_t data[] = { 0x01, ctx->left_motor_amplitude, ctx->right_motor_amplitude };
+    const uint8_t data[] = {0x01, ctx->left_motor_amplitude, ctx->right_motor_amplitude};
     const int result = SendCommand(device, CMD_RUMBLE, data, sizeof(data));
     if (result == 0) {
         ctx->rumble_report_pending = true;
@@ -87,11 +87,11 @@ int SendNextRumble(HUX_HIDAPI_Device *device)
 
 HUX_JoystickPowerLevel BatteryLevel(uint8_t level)
 {
-    return level == 0   ? HUX_JOYSTICK_POWER_EMPTY
-           : level == 1 ? HUX_JOYSTICK_POWER_LOW
-           : level <= 4 ? HUX_JOYSTICK_POWER_MEDIUM
-           : level == 5 ? HUX_JOYSTICK_POWER_FULL
-                        : HUX_JOYSTICK_POWER_UNKNOWN;
+    return level == 0 ? HUX_JOYSTICK_POWER_EMPTY
+        : level == 1  ? HUX_JOYSTICK_POWER_LOW
+        : level <= 4  ? HUX_JOYSTICK_POWER_MEDIUM
+        : level == 5  ? HUX_JOYSTICK_POWER_FULL
+                      : HUX_JOYSTICK_POWER_UNKNOWN;
 }
 
 void ReportBattery(HUX_Joystick *joystick, const Context *ctx)
@@ -107,11 +107,11 @@ int16_t Axis16(const uint8_t *p)
 }
 
 /* The face buttons, shoulders and stick clicks, bits 0 to 7. */
-constexpr BitButton FACE_BUTTONS[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 9 }, { 5, 10 }, { 6, 7 }, { 7, 8 } };
-constexpr BitButton FIRST_BYTE2[] = { { 1, 6 }, { 3, BUTTON_SHIELD_18 }, { 4, BUTTON_SHIELD_17 },
-                                      { 5, 5 }, { 6, 4 },                { 7, BUTTON_SHIELD_15 } };
-constexpr BitButton SECOND_BYTE4[] = { { 0, 6 } };
-constexpr BitButton SECOND_BYTE17[] = { { 0, BUTTON_SHIELD_15 }, { 1, 4 }, { 2, 5 } };
+constexpr BitButton FACE_BUTTONS[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 9}, {5, 10}, {6, 7}, {7, 8}};
+constexpr BitButton FIRST_BYTE2[] = {{1, 6}, {3, BUTTON_SHIELD_18}, {4, BUTTON_SHIELD_17}, {5, 5},
+                                     {6, 4}, {7, BUTTON_SHIELD_15}};
+constexpr BitButton SECOND_BYTE4[] = {{0, 6}};
+constexpr BitButton SECOND_BYTE17[] = {{0, BUTTON_SHIELD_15}, {1, 4}, {2, 5}};
 
 void HandleFirstLayout(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int size)
 {
@@ -165,8 +165,7 @@ void HandleTouchpad(HUX_Joystick *joystick, const uint8_t *data)
     const bool touching = !(data[1] & 0x80);
     const float x = Clamp01((float)(data[2] - 112) / 80.0f);
     const float y = Clamp01((float)(data[4] - 64) / 21.0f);
-    HUX_PrivateJoystickTouchpad(joystick, 0, 0, touching ? HUX_PRESSED : HUX_RELEASED, x, y,
-                                touching ? 1.0f : 0.0f);
+    HUX_PrivateJoystickTouchpad(joystick, 0, 0, touching ? HUX_PRESSED : HUX_RELEASED, x, y, touching ? 1.0f : 0.0f);
 }
 
 /* An answer to a command; one too short for its field is dropped. */
@@ -193,8 +192,7 @@ void HandleAnswer(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8
             ReportBattery(joystick, ctx);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -232,11 +230,8 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
                 HandleTouchpad(joystick, report);
             }
             break;
-        case REPORT_ANSWER:
-            HandleAnswer(device, joystick, report, size);
-            break;
-        default:
-            break;
+        case REPORT_ANSWER: HandleAnswer(device, joystick, report, size); break;
+        default: break;
         }
     };
     return UpdateOneJoystick<64>(device, handle, [&](HUX_Joystick *joystick) { RunTimers(device, joystick); });
@@ -270,7 +265,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
 {
     if (device->product_id == PRODUCT_SHIELD_V103) {
-        const uint8_t report[] = { 0x01, 0x00, (uint8_t)(low >> 8), 0x00, (uint8_t)(high >> 8), 0x00, 0x00 };
+        const uint8_t report[] = {0x01, 0x00, (uint8_t)(low >> 8), 0x00, (uint8_t)(high >> 8), 0x00, 0x00};
         return QueueRumble(device, report);
     }
     Context *ctx = Ctx(device);

@@ -32,8 +32,8 @@ int16_t StickAxis(uint8_t b)
     return (int16_t)(value < INT16_MIN ? INT16_MIN : value);
 }
 
-constexpr BitButton STATE_BYTE2[] = { { 6, 4 }, { 4, 5 }, { 5, 6 }, { 7, 8 }, { 0, 15 }, { 1, 16 } };
-constexpr BitButton STATE_BYTE3[] = { { 6, 0 }, { 5, 1 }, { 4, 2 }, { 3, 3 }, { 2, 9 }, { 1, 10 }, { 0, 7 } };
+constexpr BitButton STATE_BYTE2[] = {{6, 4}, {4, 5}, {5, 6}, {7, 8}, {0, 15}, {1, 16}};
+constexpr BitButton STATE_BYTE3[] = {{6, 0}, {5, 1}, {4, 2}, {3, 3}, {2, 9}, {1, 10}, {0, 7}};
 
 void HandleState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int size)
 {
@@ -69,7 +69,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
 {
-    const uint8_t report[] = { 0x05, (uint8_t)low, (uint8_t)(low >> 8), (uint8_t)high, (uint8_t)(high >> 8) };
+    const uint8_t report[] = {0x05, (uint8_t)low, (uint8_t)(low >> 8), (uint8_t)high, (uint8_t)(high >> 8)};
     return QueueRumble(device, report);
 }
 

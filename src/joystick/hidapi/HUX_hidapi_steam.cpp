@@ -28,10 +28,10 @@ constexpr uint8_t SEGMENT_NUMBER_MASK = 0x07;
 /* Commands, as buffers whose first byte is not sent. */
 constexpr uint8_t ID_GET_ATTRIBUTES_VALUES = 0x83;
 constexpr uint8_t ID_SET_SETTINGS_VALUES = 0x87;
-constexpr uint8_t CMD_GET_ATTRIBUTES[] = { 0, ID_GET_ATTRIBUTES_VALUES };
-constexpr uint8_t CMD_CLEAR_DIGITAL_MAPPINGS[] = { 0, 0x81 };
-constexpr uint8_t CMD_LOAD_DEFAULT_SETTINGS[] = { 0, 0x8E, 0x00 };
-constexpr uint8_t CMD_RESTORE[] = { 0, 0x85 };
+constexpr uint8_t CMD_GET_ATTRIBUTES[] = {0, ID_GET_ATTRIBUTES_VALUES};
+constexpr uint8_t CMD_CLEAR_DIGITAL_MAPPINGS[] = {0, 0x81};
+constexpr uint8_t CMD_LOAD_DEFAULT_SETTINGS[] = {0, 0x8E, 0x00};
+constexpr uint8_t CMD_RESTORE[] = {0, 0x85};
 
 /* Settings. */
 constexpr uint8_t SETTING_LEFT_TRACKPAD_MODE = 0x07;
@@ -161,7 +161,7 @@ void ReadOrientation(const uint8_t *p, float *orientation)
 HUX_bool DecodeBLEState(SteamControllerState *s, const uint8_t *m, int length)
 {
     enum Section { BUTTONS, TRIGGERS, MORE_BUTTONS, LEFT_STICK, LEFT_PAD, RIGHT_PAD, ACCEL, GYRO, ORIENTATION };
-    static constexpr int section_size[] = { 3, 2, 3, 4, 4, 4, 6, 6, 16 };
+    static constexpr int section_size[] = {3, 2, 3, 4, 4, 4, 6, 6, 16};
 
     ++s->packet_number;
     const unsigned flags = (unsigned)(m[0] >> 4) | ((unsigned)m[1] << 4);
@@ -176,9 +176,7 @@ HUX_bool DecodeBLEState(SteamControllerState *s, const uint8_t *m, int length)
         const uint8_t *p = m + at;
         at += section_size[section];
         switch (section) {
-        case BUTTONS:
-            s->buttons = (s->buttons & ~0xFFFFFFull) | p[0] | (p[1] << 8) | ((uint64_t)p[2] << 16);
-            break;
+        case BUTTONS: s->buttons = (s->buttons & ~0xFFFFFFull) | p[0] | (p[1] << 8) | ((uint64_t)p[2] << 16); break;
         case TRIGGERS:
             s->left_trigger = Trigger(p[0]);
             s->right_trigger = Trigger(p[1]);
@@ -200,14 +198,9 @@ HUX_bool DecodeBLEState(SteamControllerState *s, const uint8_t *m, int length)
             s->right_pad_y = S16(p + 2);
             RotateRightPad(s);
             break;
-        case ACCEL:
-            Read3(p, &s->accel_x, &s->accel_y, &s->accel_z);
-            break;
-        case GYRO:
-            Read3(p, &s->gyro_x, &s->gyro_y, &s->gyro_z);
-            break;
-        default: /* orientation: not reported */
-            break;
+        case ACCEL: Read3(p, &s->accel_x, &s->accel_y, &s->accel_z); break;
+        case GYRO: Read3(p, &s->gyro_x, &s->gyro_y, &s->gyro_z); break;
+        default: /* orientation: not reported */ break;
         }
     }
     return HUX_TRUE;
@@ -295,17 +288,10 @@ HUX_bool DecodeHeaderState(SteamControllerState *s, const uint8_t *m, int length
     } else {
         const uint8_t *v = p + KIND_SENSORS_VALUES;
         switch (p[20]) {
-        case 1:
-            ReadOrientation(v, s->orientation);
-            break;
-        case 2:
-            Read3(v, &s->accel_x, &s->accel_y, &s->accel_z);
-            break;
-        case 3:
-            Read3(v, &s->gyro_x, &s->gyro_y, &s->gyro_z);
-            break;
-        default:
-            break;
+        case 1: ReadOrientation(v, s->orientation); break;
+        case 2: Read3(v, &s->accel_x, &s->accel_y, &s->accel_z); break;
+        case 3: Read3(v, &s->gyro_x, &s->gyro_y, &s->gyro_z); break;
+        default: break;
         }
     }
     return HUX_TRUE;
@@ -322,7 +308,7 @@ int WriteMessage(HUX_hid_device *dev, const uint8_t *command, int length)
     int segment = 0;
     for (int at = 1; at < length; at += STEAM_SEGMENT_PAYLOAD, ++segment) {
         const int n = std::min(STEAM_SEGMENT_PAYLOAD, length - at);
-        uint8_t report[STEAM_SEGMENT_SIZE] = { STEAM_REPORT_ID };
+        uint8_t report[STEAM_SEGMENT_SIZE] = {STEAM_REPORT_ID};
         report[1] = (uint8_t)(SEGMENT_VALID | (segment & SEGMENT_NUMBER_MASK) | (at + n >= length ? SEGMENT_LAST : 0));
         HUX_memcpy(report + 2, command + at, (size_t)n);
         result = HUX_hid_send_feature_report(dev, report, sizeof(report));
@@ -339,7 +325,7 @@ int WriteMessage(HUX_hid_device *dev, const uint8_t (&command)[N])
 /* SET_SETTINGS with (id, value) pairs. */
 int WriteSettings(HUX_hid_device *dev, std::initializer_list<std::pair<uint8_t, uint16_t>> settings)
 {
-    uint8_t command[3 + 3 * 8] = { 0, ID_SET_SETTINGS_VALUES, 0 };
+    uint8_t command[3 + 3 * 8] = {0, ID_SET_SETTINGS_VALUES, 0};
     int length = 3;
     for (const auto &[id, value] : settings) {
         command[length++] = id;
@@ -363,7 +349,7 @@ int ReadMessage(HUX_hid_device *dev, uint8_t (&out)[FEATURE_ANSWER_MAX + 1])
             HUX_Log("Could not get a full ble packet after %d retries\n", reads);
             return -1;
         }
-        uint8_t segment[STEAM_SEGMENT_SIZE + 1] = { STEAM_REPORT_ID };
+        uint8_t segment[STEAM_SEGMENT_SIZE + 1] = {STEAM_REPORT_ID};
         const int result = HUX_hid_get_feature_report(dev, segment, STEAM_SEGMENT_SIZE);
         if (result > 2 && (segment[1] & SEGMENT_VALID)) {
             failures = 0;
@@ -419,10 +405,11 @@ bool ResetSteamController(HUX_HIDAPI_Device *device, uint32_t *update_rate_us)
         HUX_Log("LOAD_DEFAULT_SETTINGS failed for controller %p\n", (void *)dev);
         return false;
     }
-    if (WriteSettings(dev, { { SETTING_WIRELESS_PACKET_VERSION, 2 },
-                             { SETTING_LEFT_TRACKPAD_MODE, TRACKPAD_NONE },
-                             { SETTING_RIGHT_TRACKPAD_MODE, TRACKPAD_NONE },
-                             { SETTING_SMOOTH_ABSOLUTE_MOUSE, 0 } }) < 0) {
+    if (WriteSettings(dev,
+                      {{SETTING_WIRELESS_PACKET_VERSION, 2},
+                       {SETTING_LEFT_TRACKPAD_MODE, TRACKPAD_NONE},
+                       {SETTING_RIGHT_TRACKPAD_MODE, TRACKPAD_NONE},
+                       {SETTING_SMOOTH_ABSOLUTE_MOUSE, 0}}) < 0) {
         HUX_Log("SET_SETTINGS failed for controller %p\n", (void *)dev);
         return false;
     }
@@ -434,7 +421,7 @@ void RestoreSteamController(HUX_HIDAPI_Device *device)
 {
     WriteMessage(device->dev, CMD_RESTORE);
     WriteMessage(device->dev, CMD_LOAD_DEFAULT_SETTINGS);
-    WriteSettings(device->dev, { { SETTING_RIGHT_TRACKPAD_MODE, 0 } });
+    WriteSettings(device->dev, {{SETTING_RIGHT_TRACKPAD_MODE, 0}});
 }
 
 struct ButtonBit {
@@ -442,8 +429,7 @@ struct ButtonBit {
     uint8_t bit;
 };
 constexpr ButtonBit BUTTON_BITS[] = {
-    { 0, 7 }, { 1, 5 }, { 2, 6 }, { 3, 4 }, { 4, 12 }, { 5, 13 }, { 6, 14 }, { 7, 22 }, { 9, 3 }, { 10, 2 },
-    { 15, 15 }, { 16, 16 },
+    {0, 7}, {1, 5}, {2, 6}, {3, 4}, {4, 12}, {5, 13}, {6, 14}, {7, 22}, {9, 3}, {10, 2}, {15, 15}, {16, 16},
 };
 
 void ReportState(HUX_Joystick *joystick, Context *ctx)
@@ -469,12 +455,12 @@ void ReportState(HUX_Joystick *joystick, Context *ctx)
     if (ctx->report_sensors) {
         ctx->sensor_timestamp += ctx->update_rate_us;
         constexpr float gyro_scale = 34.906586f; /* 2000 degrees per second in radians */
-        const float gyro[3] = { s.gyro_x / 32768.0f * gyro_scale, s.gyro_z / 32768.0f * gyro_scale,
-                                s.gyro_y / 32768.0f * gyro_scale };
+        const float gyro[3] = {s.gyro_x / 32768.0f * gyro_scale, s.gyro_z / 32768.0f * gyro_scale,
+                               s.gyro_y / 32768.0f * gyro_scale};
         HUX_PrivateJoystickSensor(joystick, HUX_SENSOR_GYRO, ctx->sensor_timestamp, gyro, 3);
         constexpr float accel_scale = 2.0f * HUX_STANDARD_GRAVITY;
-        const float accel[3] = { s.accel_x / 32768.0f * accel_scale, s.accel_z / 32768.0f * accel_scale,
-                                 -s.accel_y / 32768.0f * accel_scale };
+        const float accel[3] = {s.accel_x / 32768.0f * accel_scale, s.accel_z / 32768.0f * accel_scale,
+                                -s.accel_y / 32768.0f * accel_scale};
         HUX_PrivateJoystickSensor(joystick, HUX_SENSOR_ACCEL, ctx->sensor_timestamp, accel, 3);
     }
     ctx->last_state = ctx->state;
@@ -530,7 +516,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 
 int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
-    if (WriteSettings(device->dev, { { SETTING_IMU_MODE, enabled ? IMU_MODE_SENSORS : (uint16_t)0 } }) < 0) {
+    if (WriteSettings(device->dev, {{SETTING_IMU_MODE, enabled ? IMU_MODE_SENSORS : (uint16_t)0}}) < 0) {
         return HUX_SetError("Couldn't write feature report");
     }
     Ctx(device)->report_sensors = enabled != HUX_FALSE;

@@ -104,7 +104,7 @@ constexpr uint32_t FLASH_FACTORY_IMU = 0x6020;
 constexpr uint8_t FLASH_FACTORY_IMU_SIZE = 24;
 constexpr uint32_t FLASH_USER_IMU = 0x8026;
 constexpr uint8_t FLASH_USER_IMU_SIZE = 20;
-constexpr uint8_t USER_IMU_MARKER[2] = { 0xB2, 0xA1 };
+constexpr uint8_t USER_IMU_MARKER[2] = {0xB2, 0xA1};
 
 constexpr float GRAVITY = 9.80665f;
 constexpr float PI = 3.1415927f;
@@ -126,10 +126,10 @@ constexpr uint16_t RUMBLE_AMPLITUDES[101] = {
 };
 constexpr uint16_t RUMBLE_HIGH_FREQUENCY = 0x74;
 constexpr uint8_t RUMBLE_LOW_FREQUENCY = 0x3D;
-constexpr uint8_t NEUTRAL_RUMBLE[4] = { 0x00, 0x01, 0x40, 0x40 };
+constexpr uint8_t NEUTRAL_RUMBLE[4] = {0x00, 0x01, 0x40, 0x40};
 
 /* vendor << 16 | product of the GameCube-shaped pads. */
-constexpr uint32_t GAMECUBE_FORM_FACTOR[] = { 0x0E6F0185, 0x20D6A711 };
+constexpr uint32_t GAMECUBE_FORM_FACTOR[] = {0x0E6F0185, 0x20D6A711};
 
 Context *Ctx(HUX_HIDAPI_Device *device)
 {
@@ -157,17 +157,20 @@ int ReadInput(Context *ctx)
 bool ReadSubcommandReply(Context *ctx, uint8_t id)
 {
     const uint8_t *r = ctx->read_buffer;
-    return hidapi::AwaitReport(REPLY_WINDOW_MS, [&] { return ReadInput(ctx); }, [&](int) {
-               return r[0] == REPORT_SUBCOMMAND_REPLY && r[REPLY_SUBCOMMAND] == id && (r[REPLY_ACK] & 0x80);
-           }) == hidapi::Awaited::Found;
+    return hidapi::AwaitReport(
+               REPLY_WINDOW_MS, [&] { return ReadInput(ctx); },
+               [&](int) {
+                   return r[0] == REPORT_SUBCOMMAND_REPLY && r[REPLY_SUBCOMMAND] == id && (r[REPLY_ACK] & 0x80);
+               }) == hidapi::Awaited::Found;
 }
 
 bool ReadProprietaryReply(Context *ctx, uint8_t command)
 {
     const uint8_t *r = ctx->read_buffer;
-    return hidapi::AwaitReport(REPLY_WINDOW_MS, [&] { return ReadInput(ctx); }, [&](int) {
-               return r[0] == REPORT_USB_REPLY && r[USB_REPLY_COMMAND] == command;
-           }) == hidapi::Awaited::Found;
+    return hidapi::AwaitReport(
+               REPLY_WINDOW_MS, [&] { return ReadInput(ctx); },
+               [&](int) { return r[0] == REPORT_USB_REPLY && r[USB_REPLY_COMMAND] == command; }) ==
+        hidapi::Awaited::Found;
 }
 
 void ConstructSubcommand(Context *ctx, uint8_t id, const uint8_t *payload, int length, SubcommandReport *out)
@@ -231,15 +234,15 @@ bool WriteSubcommandByte(Context *ctx, uint8_t id, uint8_t value)
 int GetMaxWriteAttempts(HUX_HIDAPI_Device *device)
 {
     return device->vendor_id == USB_VENDOR_NINTENDO && device->product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_GRIP
-               ? GRIP_WRITE_ATTEMPTS
-               : WRITE_ATTEMPTS;
+        ? GRIP_WRITE_ATTEMPTS
+        : WRITE_ATTEMPTS;
 }
 
 bool IsGameCubeFormFactor(uint16_t vendor_id, uint16_t product_id)
 {
     const uint32_t id = (uint32_t)vendor_id << 16 | product_id;
     return std::find(std::begin(GAMECUBE_FORM_FACTOR), std::end(GAMECUBE_FORM_FACTOR), id) !=
-           std::end(GAMECUBE_FORM_FACTOR);
+        std::end(GAMECUBE_FORM_FACTOR);
 }
 
 int CalculateControllerType(Context *ctx, int type)
@@ -314,18 +317,18 @@ struct Identity {
 };
 
 constexpr Identity IDENTITIES[] = {
-    { TYPE_JOY_CON_LEFT, "Nintendo Switch Joy-Con (L)", USB_PRODUCT_NINTENDO_SWITCH_JOYCON_LEFT,
-      HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT },
-    { TYPE_JOY_CON_RIGHT, "Nintendo Switch Joy-Con (R)", USB_PRODUCT_NINTENDO_SWITCH_JOYCON_RIGHT,
-      HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT },
-    { TYPE_PRO_CONTROLLER, "Nintendo Switch Pro Controller", USB_PRODUCT_NINTENDO_SWITCH_PRO,
-      HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO },
-    { TYPE_NES_LEFT, "Nintendo NES Controller (L)", 0, HUX_CONTROLLER_TYPE_UNKNOWN },
-    { TYPE_NES_RIGHT, "Nintendo NES Controller (R)", 0, HUX_CONTROLLER_TYPE_UNKNOWN },
-    { TYPE_SNES, "Nintendo SNES Controller", USB_PRODUCT_NINTENDO_SNES_CONTROLLER, HUX_CONTROLLER_TYPE_UNKNOWN },
-    { TYPE_N64, "Nintendo N64 Controller", USB_PRODUCT_NINTENDO_N64_CONTROLLER, HUX_CONTROLLER_TYPE_UNKNOWN },
-    { TYPE_SEGA_GENESIS, "Nintendo SEGA Genesis Controller", USB_PRODUCT_NINTENDO_SEGA_GENESIS_CONTROLLER,
-      HUX_CONTROLLER_TYPE_UNKNOWN },
+    {TYPE_JOY_CON_LEFT, "Nintendo Switch Joy-Con (L)", USB_PRODUCT_NINTENDO_SWITCH_JOYCON_LEFT,
+     HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT},
+    {TYPE_JOY_CON_RIGHT, "Nintendo Switch Joy-Con (R)", USB_PRODUCT_NINTENDO_SWITCH_JOYCON_RIGHT,
+     HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT},
+    {TYPE_PRO_CONTROLLER, "Nintendo Switch Pro Controller", USB_PRODUCT_NINTENDO_SWITCH_PRO,
+     HUX_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO},
+    {TYPE_NES_LEFT, "Nintendo NES Controller (L)", 0, HUX_CONTROLLER_TYPE_UNKNOWN},
+    {TYPE_NES_RIGHT, "Nintendo NES Controller (R)", 0, HUX_CONTROLLER_TYPE_UNKNOWN},
+    {TYPE_SNES, "Nintendo SNES Controller", USB_PRODUCT_NINTENDO_SNES_CONTROLLER, HUX_CONTROLLER_TYPE_UNKNOWN},
+    {TYPE_N64, "Nintendo N64 Controller", USB_PRODUCT_NINTENDO_N64_CONTROLLER, HUX_CONTROLLER_TYPE_UNKNOWN},
+    {TYPE_SEGA_GENESIS, "Nintendo SEGA Genesis Controller", USB_PRODUCT_NINTENDO_SEGA_GENESIS_CONTROLLER,
+     HUX_CONTROLLER_TYPE_UNKNOWN},
 };
 
 void UpdateDeviceIdentity(HUX_HIDAPI_Device *device)
@@ -363,8 +366,8 @@ bool TrySetupUSB(Context *ctx)
 
 bool ReadFlash(Context *ctx, uint32_t address, uint8_t length, const uint8_t **data)
 {
-    const uint8_t payload[5] = { (uint8_t)address, (uint8_t)(address >> 8), (uint8_t)(address >> 16),
-                                 (uint8_t)(address >> 24), length };
+    const uint8_t payload[5] = {(uint8_t)address, (uint8_t)(address >> 8), (uint8_t)(address >> 16),
+                                (uint8_t)(address >> 24), length};
     if (!WriteSubcommand(ctx, SUB_SPI_FLASH_READ, payload, sizeof(payload), nullptr)) {
         return false;
     }
@@ -390,11 +393,11 @@ bool LoadStickCalibration(Context *ctx)
     int q[6];
     StickCalibration(&cal)[2][2] = ctx->stick_calibration;
     Unpack12(data, q);
-    cal[0][0] = { (int16_t)q[2], (int16_t)q[4], (int16_t)q[0] };
-    cal[0][1] = { (int16_t)q[3], (int16_t)q[5], (int16_t)q[1] };
+    cal[0][0] = {(int16_t)q[2], (int16_t)q[4], (int16_t)q[0]};
+    cal[0][1] = {(int16_t)q[3], (int16_t)q[5], (int16_t)q[1]};
     Unpack12(data + 9, q);
-    cal[1][0] = { (int16_t)q[0], (int16_t)q[2], (int16_t)q[4] };
-    cal[1][1] = { (int16_t)q[1], (int16_t)q[3], (int16_t)q[5] };
+    cal[1][0] = {(int16_t)q[0], (int16_t)q[2], (int16_t)q[4]};
+    cal[1][1] = {(int16_t)q[1], (int16_t)q[3], (int16_t)q[5]};
 
     for (int stick = 0; stick < 2; ++stick) {
         for (int axis = 0; axis < 2; ++axis) {
@@ -408,8 +411,8 @@ bool LoadStickCalibration(Context *ctx)
             if (c.below == 0xFFF) {
                 c.below = (int16_t)(0.7f * c.centre);
             }
-            ctx->stick_extents[stick][axis] = { (int16_t)-(int)(0.7f * c.below), (int16_t)(0.7f * c.above) };
-            ctx->simple_stick_extents[stick][axis] = { -16384, 16383 };
+            ctx->stick_extents[stick][axis] = {(int16_t) - (int)(0.7f * c.below), (int16_t)(0.7f * c.above)};
+            ctx->simple_stick_extents[stick][axis] = {-16384, 16383};
         }
     }
     return true;
@@ -586,15 +589,15 @@ void SetHomeLED(Context *ctx, int brightness)
         intensity = (brightness + 5) / 10;
     }
     intensity = std::min(intensity, 15);
-    const uint8_t payload[4] = { 0x01, (uint8_t)(intensity << 4), (uint8_t)(intensity << 4), 0x00 };
+    const uint8_t payload[4] = {0x01, (uint8_t)(intensity << 4), (uint8_t)(intensity << 4), 0x00};
     WriteSubcommand(ctx, SUB_SET_HOME_LIGHT, payload, sizeof(payload), nullptr);
 }
 
 const char *HomeLEDHint(const Context *ctx)
 {
     return ctx->controller_type == TYPE_JOY_CON_LEFT || ctx->controller_type == TYPE_JOY_CON_RIGHT
-               ? HINT_JOYCON_HOME_LED
-               : HINT_SWITCH_HOME_LED;
+        ? HINT_JOYCON_HOME_LED
+        : HINT_SWITCH_HOME_LED;
 }
 
 void HomeLEDHintChanged(void *userdata, const char *, const char *, const char *hint)
@@ -637,7 +640,7 @@ bool IsNintendoClassic(const char *name, uint16_t vendor_id, uint16_t product_id
         return name && HUX_strncmp(name, "NES Controller", 14) == 0;
     }
     return product_id == USB_PRODUCT_NINTENDO_SNES_CONTROLLER || product_id == USB_PRODUCT_NINTENDO_N64_CONTROLLER ||
-           product_id == USB_PRODUCT_NINTENDO_SEGA_GENESIS_CONTROLLER;
+        product_id == USB_PRODUCT_NINTENDO_SEGA_GENESIS_CONTROLLER;
 }
 
 bool IsJoyCons(HUX_HIDAPI_Device *device, uint16_t vendor_id, uint16_t product_id)
@@ -653,8 +656,7 @@ bool IsJoyCons(HUX_HIDAPI_Device *device, uint16_t vendor_id, uint16_t product_i
         return type == TYPE_JOY_CON_LEFT || type == TYPE_JOY_CON_RIGHT;
     }
     return product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_LEFT ||
-           product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_RIGHT ||
-           product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_GRIP;
+        product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_RIGHT || product_id == USB_PRODUCT_NINTENDO_SWITCH_JOYCON_GRIP;
 }
 
 HUX_bool IsSupportedClassic(HUX_HIDAPI_Device *, const char *name, HUX_GameControllerType, uint16_t vendor_id,

@@ -53,8 +53,8 @@ struct Context {
     bool synchronous_write;
     int write_attempts;
     int controller_type;
-    uint8_t mac[6]; /* in the order of the serial text */
-    uint8_t packet_counter; /* 0 to 15, shared by reports 0x01 and 0x10 */
+    uint8_t mac[6];            /* in the order of the serial text */
+    uint8_t packet_counter;    /* 0 to 15, shared by reports 0x01 and 0x10 */
     uint8_t rumble_packet[10]; /* 0x10, counter, left motor, right motor */
     uint8_t read_buffer[READ_BUFFER_SIZE];
     bool rumble_active;
@@ -82,8 +82,7 @@ struct Context {
 
 inline bool IsClassicType(int type)
 {
-    return type >= TYPE_NES_LEFT &&
-           type <= TYPE_SEGA_GENESIS;
+    return type >= TYPE_NES_LEFT && type <= TYPE_SEGA_GENESIS;
 }
 
 /* Subcommand 0x40: the motion sensors on or off. */

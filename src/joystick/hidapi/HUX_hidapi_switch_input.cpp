@@ -42,23 +42,23 @@ constexpr int8_t TR = TRIGGER_AXIS | HUX_CONTROLLER_AXIS_TRIGGERRIGHT;
 using ByteMap = int8_t[8]; /* bit 0 first */
 
 /* Report 0x30. */
-constexpr ByteMap FULL_BYTE3 = { FY, FX, FB, FA, UNMAPPED, UNMAPPED, RSHOULDER, TR };
-constexpr ByteMap FULL_BYTE4 = { BACK, START, RSTICK, LSTICK, GUIDE, MISC1, UNMAPPED, UNMAPPED };
-constexpr ByteMap FULL_BYTE5 = { DOWN, UP, RIGHT, LEFT, UNMAPPED, UNMAPPED, LSHOULDER, TL };
-constexpr ByteMap COMBINED_LEFT_BYTE4 = { BACK, UNMAPPED, UNMAPPED, LSTICK, UNMAPPED, MISC1, UNMAPPED, UNMAPPED };
-constexpr ByteMap COMBINED_LEFT_BYTE5 = { DOWN, UP, RIGHT, LEFT, PADDLE4, PADDLE2, LSHOULDER, TL };
-constexpr ByteMap MINI_LEFT_BYTE4 = { START, UNMAPPED, UNMAPPED, LSTICK, UNMAPPED, GUIDE, UNMAPPED, UNMAPPED };
-constexpr ByteMap MINI_LEFT_BYTE5 = { FA, FY, FX, FB, RSHOULDER, LSHOULDER, PADDLE2, PADDLE4 };
-constexpr ByteMap COMBINED_RIGHT_BYTE3 = { FY, FX, FB, FA, PADDLE1, PADDLE3, RSHOULDER, TR };
-constexpr ByteMap COMBINED_RIGHT_BYTE4 = { UNMAPPED, START, RSTICK, UNMAPPED, GUIDE, UNMAPPED, UNMAPPED, UNMAPPED };
-constexpr ByteMap MINI_RIGHT_BYTE3 = { FX, FA, FY, FB, RSHOULDER, LSHOULDER, PADDLE1, PADDLE3 };
-constexpr ByteMap MINI_RIGHT_BYTE4 = { UNMAPPED, START, LSTICK, UNMAPPED, GUIDE, UNMAPPED, UNMAPPED, UNMAPPED };
+constexpr ByteMap FULL_BYTE3 = {FY, FX, FB, FA, UNMAPPED, UNMAPPED, RSHOULDER, TR};
+constexpr ByteMap FULL_BYTE4 = {BACK, START, RSTICK, LSTICK, GUIDE, MISC1, UNMAPPED, UNMAPPED};
+constexpr ByteMap FULL_BYTE5 = {DOWN, UP, RIGHT, LEFT, UNMAPPED, UNMAPPED, LSHOULDER, TL};
+constexpr ByteMap COMBINED_LEFT_BYTE4 = {BACK, UNMAPPED, UNMAPPED, LSTICK, UNMAPPED, MISC1, UNMAPPED, UNMAPPED};
+constexpr ByteMap COMBINED_LEFT_BYTE5 = {DOWN, UP, RIGHT, LEFT, PADDLE4, PADDLE2, LSHOULDER, TL};
+constexpr ByteMap MINI_LEFT_BYTE4 = {START, UNMAPPED, UNMAPPED, LSTICK, UNMAPPED, GUIDE, UNMAPPED, UNMAPPED};
+constexpr ByteMap MINI_LEFT_BYTE5 = {FA, FY, FX, FB, RSHOULDER, LSHOULDER, PADDLE2, PADDLE4};
+constexpr ByteMap COMBINED_RIGHT_BYTE3 = {FY, FX, FB, FA, PADDLE1, PADDLE3, RSHOULDER, TR};
+constexpr ByteMap COMBINED_RIGHT_BYTE4 = {UNMAPPED, START, RSTICK, UNMAPPED, GUIDE, UNMAPPED, UNMAPPED, UNMAPPED};
+constexpr ByteMap MINI_RIGHT_BYTE3 = {FX, FA, FY, FB, RSHOULDER, LSHOULDER, PADDLE1, PADDLE3};
+constexpr ByteMap MINI_RIGHT_BYTE4 = {UNMAPPED, START, LSTICK, UNMAPPED, GUIDE, UNMAPPED, UNMAPPED, UNMAPPED};
 
 /* Report 0x3F; the input-only report has the same two button bytes but the
    first in another order. */
-constexpr ByteMap SIMPLE_BYTE1 = { FB, FA, FY, FX, LSHOULDER, RSHOULDER, TL, TR };
-constexpr ByteMap SIMPLE_BYTE2 = { BACK, START, LSTICK, RSTICK, GUIDE, MISC1, UNMAPPED, UNMAPPED };
-constexpr ByteMap INPUT_ONLY_BYTE0 = { FY, FB, FA, FX, LSHOULDER, RSHOULDER, TL, TR };
+constexpr ByteMap SIMPLE_BYTE1 = {FB, FA, FY, FX, LSHOULDER, RSHOULDER, TL, TR};
+constexpr ByteMap SIMPLE_BYTE2 = {BACK, START, LSTICK, RSTICK, GUIDE, MISC1, UNMAPPED, UNMAPPED};
+constexpr ByteMap INPUT_ONLY_BYTE0 = {FY, FB, FA, FX, LSHOULDER, RSHOULDER, TL, TR};
 
 /* One stick axis of report 0x30: which raw value, calibrated as which stick
    and axis, complemented or not. */
@@ -80,30 +80,23 @@ constexpr uint8_t AXIS_LX = HUX_CONTROLLER_AXIS_LEFTX, AXIS_LY = HUX_CONTROLLER_
 constexpr uint8_t AXIS_RX = HUX_CONTROLLER_AXIS_RIGHTX, AXIS_RY = HUX_CONTROLLER_AXIS_RIGHTY;
 
 constexpr Layout FULL_LAYOUT = {
-    FULL_BYTE3, FULL_BYTE4, FULL_BYTE5,
-    { { AXIS_LX, 0, 0, LX, false }, { AXIS_LY, 0, 1, LY, true }, { AXIS_RX, 1, 0, RX, false },
-      { AXIS_RY, 1, 1, RY, true } },
+    FULL_BYTE3,
+    FULL_BYTE4,
+    FULL_BYTE5,
+    {{AXIS_LX, 0, 0, LX, false}, {AXIS_LY, 0, 1, LY, true}, {AXIS_RX, 1, 0, RX, false}, {AXIS_RY, 1, 1, RY, true}},
     4,
 };
 constexpr Layout COMBINED_LEFT_LAYOUT = {
-    nullptr, COMBINED_LEFT_BYTE4, COMBINED_LEFT_BYTE5,
-    { { AXIS_LX, 0, 0, LX, false }, { AXIS_LY, 0, 1, LY, true } },
-    2,
+    nullptr, COMBINED_LEFT_BYTE4, COMBINED_LEFT_BYTE5, {{AXIS_LX, 0, 0, LX, false}, {AXIS_LY, 0, 1, LY, true}}, 2,
 };
 constexpr Layout MINI_LEFT_LAYOUT = {
-    nullptr, MINI_LEFT_BYTE4, MINI_LEFT_BYTE5,
-    { { AXIS_LY, 0, 0, LX, true }, { AXIS_LX, 0, 1, LY, true } },
-    2,
+    nullptr, MINI_LEFT_BYTE4, MINI_LEFT_BYTE5, {{AXIS_LY, 0, 0, LX, true}, {AXIS_LX, 0, 1, LY, true}}, 2,
 };
 constexpr Layout COMBINED_RIGHT_LAYOUT = {
-    COMBINED_RIGHT_BYTE3, COMBINED_RIGHT_BYTE4, nullptr,
-    { { AXIS_RX, 1, 0, RX, false }, { AXIS_RY, 1, 1, RY, true } },
-    2,
+    COMBINED_RIGHT_BYTE3, COMBINED_RIGHT_BYTE4, nullptr, {{AXIS_RX, 1, 0, RX, false}, {AXIS_RY, 1, 1, RY, true}}, 2,
 };
 constexpr Layout MINI_RIGHT_LAYOUT = {
-    MINI_RIGHT_BYTE3, MINI_RIGHT_BYTE4, nullptr,
-    { { AXIS_LY, 1, 0, RX, false }, { AXIS_LX, 1, 1, RY, false } },
-    2,
+    MINI_RIGHT_BYTE3, MINI_RIGHT_BYTE4, nullptr, {{AXIS_LY, 1, 0, RX, false}, {AXIS_LX, 1, 1, RY, false}}, 2,
 };
 
 /* Offsets into the state (the report after its id). */
@@ -220,7 +213,7 @@ void SendSensorUpdate(HUX_Joystick *joystick, const Context *ctx, HUX_SensorType
 {
     const float *scale = &ctx->imu_scale[IsGyro(type) ? 3 : 0];
     const float x = S16(raw), y = S16(raw + 2), z = S16(raw + 4);
-    float out[3] = { -(y * scale[1]), z * scale[2], -(x * scale[0]) };
+    float out[3] = {-(y * scale[1]), z * scale[2], -(x * scale[0])};
 
     const bool sideways = !ctx->device->parent && !ctx->vertical_mode;
     if (ctx->controller_type == TYPE_JOY_CON_RIGHT) {
@@ -279,13 +272,13 @@ void HandleMotion(HUX_Joystick *joystick, Context *ctx, const uint8_t *state)
     int num_passes = 0;
     const bool paired = ctx->device->parent != nullptr;
     if (!paired || ctx->controller_type == TYPE_JOY_CON_RIGHT) {
-        passes[num_passes++] = { HUX_SENSOR_GYRO, HUX_SENSOR_ACCEL };
+        passes[num_passes++] = {HUX_SENSOR_GYRO, HUX_SENSOR_ACCEL};
     }
     if (paired && ctx->controller_type == TYPE_JOY_CON_LEFT) {
-        passes[num_passes++] = { HUX_SENSOR_GYRO_L, HUX_SENSOR_ACCEL_L };
+        passes[num_passes++] = {HUX_SENSOR_GYRO_L, HUX_SENSOR_ACCEL_L};
     }
     if (paired && ctx->controller_type == TYPE_JOY_CON_RIGHT) {
-        passes[num_passes++] = { HUX_SENSOR_GYRO_R, HUX_SENSOR_ACCEL_R };
+        passes[num_passes++] = {HUX_SENSOR_GYRO_R, HUX_SENSOR_ACCEL_R};
     }
     for (int p = 0; p < num_passes; ++p) {
         /* The oldest sample is the last in the report. */
@@ -308,8 +301,8 @@ void Unpack12(const uint8_t *p, int16_t *x, int16_t *y)
 void HandleFullControllerState(HUX_Joystick *joystick, Context *ctx, const uint8_t *state)
 {
     const Layout &layout = ChooseLayout(ctx);
-    const int8_t *maps[3] = { layout.byte3, layout.byte4, layout.byte5 };
-    const int offsets[3] = { OFFSET_BUTTONS3, OFFSET_BUTTONS4, OFFSET_BUTTONS5 };
+    const int8_t *maps[3] = {layout.byte3, layout.byte4, layout.byte5};
+    const int offsets[3] = {OFFSET_BUTTONS3, OFFSET_BUTTONS4, OFFSET_BUTTONS5};
     for (int i = 0; i < 3; ++i) {
         if (maps[i] && state[offsets[i]] != ctx->last_full[offsets[i]]) {
             ReportBits(joystick, ctx, maps[i], state[offsets[i]]);
@@ -344,7 +337,7 @@ void HandleSimpleControllerState(HUX_Joystick *joystick, Context *ctx, const uin
     if (state[OFFSET_SIMPLE_HAT] != ctx->last_simple[OFFSET_SIMPLE_HAT]) {
         hidapi::ReportDpad(joystick, state[OFFSET_SIMPLE_HAT]);
     }
-    const uint8_t axes[4] = { AXIS_LX, AXIS_LY, AXIS_RX, AXIS_RY };
+    const uint8_t axes[4] = {AXIS_LX, AXIS_LY, AXIS_RX, AXIS_RY};
     for (int i = 0; i < 4; ++i) {
         const uint8_t *p = &state[OFFSET_SIMPLE_STICKS + 2 * i];
         const uint16_t raw = (uint16_t)(p[0] | p[1] << 8);
@@ -365,7 +358,7 @@ void HandleInputOnlyControllerState(HUX_Joystick *joystick, Context *ctx, const 
     if (state[OFFSET_INPUT_ONLY_HAT] != last[OFFSET_INPUT_ONLY_HAT]) {
         hidapi::ReportDpad(joystick, state[OFFSET_INPUT_ONLY_HAT]);
     }
-    const uint8_t axes[4] = { AXIS_LX, AXIS_LY, AXIS_RX, AXIS_RY };
+    const uint8_t axes[4] = {AXIS_LX, AXIS_LY, AXIS_RX, AXIS_RY};
     for (int i = 0; i < 4; ++i) {
         const int offset = OFFSET_INPUT_ONLY_STICKS + i;
         if (state[offset] != last[offset]) {

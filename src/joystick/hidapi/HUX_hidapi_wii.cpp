@@ -99,7 +99,7 @@ struct Context {
     bool report_sensors;
     uint8_t read_buffer[READ_BUFFER_SIZE];
     uint32_t last_input_tick;
-    uint32_t last_status_tick;      /* 0: never */
+    uint32_t last_status_tick;       /* 0: never */
     uint32_t next_motion_plus_check; /* 0: none scheduled */
     bool disconnected;
     StickCalibration stick_calibration[4];
@@ -119,47 +119,47 @@ struct ButtonData {
 constexpr int8_t UNMAPPED = -1;
 using ByteMap = int8_t[8];
 constexpr int8_t A = HUX_CONTROLLER_BUTTON_A, B = HUX_CONTROLLER_BUTTON_B, X = HUX_CONTROLLER_BUTTON_X,
-                 Y = HUX_CONTROLLER_BUTTON_Y, BACK = HUX_CONTROLLER_BUTTON_BACK,
-                 GUIDE = HUX_CONTROLLER_BUTTON_GUIDE, START = HUX_CONTROLLER_BUTTON_START,
-                 LSTICK = HUX_CONTROLLER_BUTTON_LEFTSTICK, RSTICK = HUX_CONTROLLER_BUTTON_RIGHTSTICK,
-                 LSHOULDER = HUX_CONTROLLER_BUTTON_LEFTSHOULDER, RSHOULDER = HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                 UP = HUX_CONTROLLER_BUTTON_DPAD_UP, DOWN = HUX_CONTROLLER_BUTTON_DPAD_DOWN,
-                 LEFT = HUX_CONTROLLER_BUTTON_DPAD_LEFT, RIGHT = HUX_CONTROLLER_BUTTON_DPAD_RIGHT;
+                 Y = HUX_CONTROLLER_BUTTON_Y, BACK = HUX_CONTROLLER_BUTTON_BACK, GUIDE = HUX_CONTROLLER_BUTTON_GUIDE,
+                 START = HUX_CONTROLLER_BUTTON_START, LSTICK = HUX_CONTROLLER_BUTTON_LEFTSTICK,
+                 RSTICK = HUX_CONTROLLER_BUTTON_RIGHTSTICK, LSHOULDER = HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
+                 RSHOULDER = HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, UP = HUX_CONTROLLER_BUTTON_DPAD_UP,
+                 DOWN = HUX_CONTROLLER_BUTTON_DPAD_DOWN, LEFT = HUX_CONTROLLER_BUTTON_DPAD_LEFT,
+                 RIGHT = HUX_CONTROLLER_BUTTON_DPAD_RIGHT;
 
 constexpr ByteMap GAMEPAD_BUTTON_DEFS[3] = {
-    { UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
-    { UP, LEFT, UNMAPPED, X, A, Y, B, UNMAPPED },
-    { RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
+    {UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT},
+    {UP, LEFT, UNMAPPED, X, A, Y, B, UNMAPPED},
+    {RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED},
 };
 constexpr ByteMap GAMEPAD_BUTTON_DEFS_POSITIONAL[3] = {
-    { UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
-    { UP, LEFT, UNMAPPED, Y, B, X, A, UNMAPPED },
-    { RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
+    {UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT},
+    {UP, LEFT, UNMAPPED, Y, B, X, A, UNMAPPED},
+    {RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED},
 };
 constexpr ByteMap MP_GAMEPAD_BUTTON_DEFS[3] = {
-    { UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
-    { UNMAPPED, UNMAPPED, UNMAPPED, X, A, Y, B, UNMAPPED },
-    { RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
+    {UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT},
+    {UNMAPPED, UNMAPPED, UNMAPPED, X, A, Y, B, UNMAPPED},
+    {RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED},
 };
 constexpr ByteMap MP_GAMEPAD_BUTTON_DEFS_POSITIONAL[3] = {
-    { UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT },
-    { UNMAPPED, UNMAPPED, UNMAPPED, Y, B, X, A, UNMAPPED },
-    { RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
+    {UNMAPPED, RSHOULDER, START, GUIDE, BACK, LSHOULDER, DOWN, RIGHT},
+    {UNMAPPED, UNMAPPED, UNMAPPED, Y, B, X, A, UNMAPPED},
+    {RSTICK, LSTICK, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED},
 };
 constexpr ByteMap MP_FIXUP_DPAD_BUTTON_DEFS[2] = {
-    { UP, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
-    { LEFT, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED },
+    {UP, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED},
+    {LEFT, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED},
 };
 
 /* The remote's own bytes: joystick buttons 15 to 25 always, and the
    gamepad buttons when the remote is the main controller. */
 constexpr ByteMap REMOTE_BUTTONS[2] = {
-    { 24, 25, 23, 22, 19, UNMAPPED, UNMAPPED, UNMAPPED },
-    { 18, 17, 16, 15, 20, UNMAPPED, UNMAPPED, 21 },
+    {24, 25, 23, 22, 19, UNMAPPED, UNMAPPED, UNMAPPED},
+    {18, 17, 16, 15, 20, UNMAPPED, UNMAPPED, 21},
 };
 constexpr ByteMap REMOTE_GAMEPAD_BUTTONS[2] = {
-    { LEFT, RIGHT, DOWN, UP, START, UNMAPPED, UNMAPPED, UNMAPPED },
-    { Y, X, A, B, BACK, UNMAPPED, UNMAPPED, GUIDE },
+    {LEFT, RIGHT, DOWN, UP, START, UNMAPPED, UNMAPPED, UNMAPPED},
+    {Y, X, A, B, BACK, UNMAPPED, UNMAPPED, GUIDE},
 };
 
 Context *Ctx(HUX_HIDAPI_Device *device)
@@ -210,8 +210,9 @@ template <typename Filter>
 bool ReadInputSync(Context *ctx, uint8_t id, Filter filter)
 {
     const uint8_t *r = ctx->read_buffer;
-    if (hidapi::AwaitReport(REPLY_WINDOW_MS, [&] { return ReadInput(ctx); },
-                            [&](int) { return r[0] == id && filter(r); }) != hidapi::Awaited::Found) {
+    if (hidapi::AwaitReport(
+            REPLY_WINDOW_MS, [&] { return ReadInput(ctx); }, [&](int) { return r[0] == id && filter(r); }) !=
+        hidapi::Awaited::Found) {
         HUX_SetError("Read timed out");
         return false;
     }
@@ -262,8 +263,12 @@ bool WriteRegisterByte(Context *ctx, uint32_t address, uint8_t value, bool sync)
 bool ReadRegister(Context *ctx, uint32_t address, int size, bool sync)
 {
     const uint8_t report[7] = {
-        OUTPUT_READ_MEMORY, (uint8_t)(Rumble(ctx) | REGISTER_SPACE), (uint8_t)(address >> 16),
-        (uint8_t)(address >> 8),          (uint8_t)address,                       (uint8_t)(size >> 8),
+        OUTPUT_READ_MEMORY,
+        (uint8_t)(Rumble(ctx) | REGISTER_SPACE),
+        (uint8_t)(address >> 16),
+        (uint8_t)(address >> 8),
+        (uint8_t)address,
+        (uint8_t)(size >> 8),
         (uint8_t)size,
     };
     if (!WriteOutput(ctx, report, sizeof(report), sync)) {
@@ -321,15 +326,13 @@ bool SendExtensionReset(Context *ctx, bool sync)
 
 /* Motion Plus activation sends nothing: the gyroscope reports only when the
    port already reads as an active Motion Plus. */
-void ActivateMotionPlusWithMode(Context *, uint8_t)
-{
-}
+void ActivateMotionPlusWithMode(Context *, uint8_t) { }
 
 void ActivateMotionPlus(Context *ctx)
 {
-    const uint8_t mode = ctx->extension_type == EXTENSION_NUNCHUK   ? MOTION_PLUS_MODE_NUNCHUK
-                         : ctx->extension_type == EXTENSION_GAMEPAD ? MOTION_PLUS_MODE_GAMEPAD
-                                                                    : MOTION_PLUS_MODE_ALONE;
+    const uint8_t mode = ctx->extension_type == EXTENSION_NUNCHUK ? MOTION_PLUS_MODE_NUNCHUK
+        : ctx->extension_type == EXTENSION_GAMEPAD                ? MOTION_PLUS_MODE_GAMEPAD
+                                                                  : MOTION_PLUS_MODE_ALONE;
     ActivateMotionPlusWithMode(ctx, mode);
 }
 
@@ -421,8 +424,7 @@ uint8_t GetButtonPacketType(const Context *ctx)
 
 void RequestButtonPacketType(Context *ctx, uint8_t mode)
 {
-    const uint8_t report[3] = { OUTPUT_DATA_REPORTING_MODE, (uint8_t)(Rumble(ctx) | REGISTER_SPACE),
-                                mode };
+    const uint8_t report[3] = {OUTPUT_DATA_REPORTING_MODE, (uint8_t)(Rumble(ctx) | REGISTER_SPACE), mode};
     WriteOutput(ctx, report, sizeof(report), false);
 }
 
@@ -436,18 +438,13 @@ void InitStickCalibrationData(Context *ctx)
     HUX_zero(ctx->stick_calibration);
     StickCalibration *cal = ctx->stick_calibration;
     switch (ctx->extension_type) {
-    case EXTENSION_NUNCHUK:
-        cal[0] = cal[1] = { 40, 215, 0, 10 };
-        break;
+    case EXTENSION_NUNCHUK: cal[0] = cal[1] = {40, 215, 0, 10}; break;
     case EXTENSION_GAMEPAD:
-        cal[0] = cal[1] = { 9, 54, 0, 4 };
-        cal[2] = cal[3] = { 5, 26, 0, 2 };
+        cal[0] = cal[1] = {9, 54, 0, 4};
+        cal[2] = cal[3] = {5, 26, 0, 2};
         break;
-    case EXTENSION_WII_U_PRO:
-        cal[0] = cal[1] = cal[2] = cal[3] = { 1000, 3000, 0, 100 };
-        break;
-    default:
-        break;
+    case EXTENSION_WII_U_PRO: cal[0] = cal[1] = cal[2] = cal[3] = {1000, 3000, 0, 100}; break;
+    default: break;
     }
 }
 
@@ -460,12 +457,12 @@ void InitializeExtension(Context *ctx)
 
 void UpdateSlotLED(Context *ctx)
 {
-    constexpr uint8_t lights[7] = { 0x10, 0x20, 0x40, 0x80, 0x30, 0x50, 0x90 };
+    constexpr uint8_t lights[7] = {0x10, 0x20, 0x40, 0x80, 0x30, 0x50, 0x90};
     uint8_t bits = Rumble(ctx);
     if (ctx->player_lights) {
         bits |= ctx->player_index >= 0 && ctx->player_index < 7 ? lights[ctx->player_index] : 0xF0;
     }
-    const uint8_t report[2] = { OUTPUT_LEDS, bits };
+    const uint8_t report[2] = {OUTPUT_LEDS, bits};
     WriteOutput(ctx, report, sizeof(report), false);
 }
 
@@ -475,8 +472,8 @@ constexpr auto LabelsHintChanged = ButtonLabelsHintChanged<Context>;
 
 /* Decoding. */
 
-void PostPackedButtonData(HUX_Joystick *joystick, const ByteMap *maps, const uint8_t *bytes, int count,
-                          uint8_t on_set, uint8_t on_clear)
+void PostPackedButtonData(HUX_Joystick *joystick, const ByteMap *maps, const uint8_t *bytes, int count, uint8_t on_set,
+                          uint8_t on_clear)
 {
     for (int i = 0; i < count; ++i) {
         for (int bit = 0; bit < 8; ++bit) {
@@ -585,8 +582,8 @@ void HandleGamepadControllerButtonData(Context *ctx, HUX_Joystick *joystick, con
         (uint16_t)((e[2] >> 7) | ((e[1] >> 5) & 0x06) | ((e[0] >> 3) & 0x18)),
         (uint16_t)(e[2] & 0x1F),
     };
-    const uint8_t axes[4] = { HUX_CONTROLLER_AXIS_LEFTX, HUX_CONTROLLER_AXIS_LEFTY, HUX_CONTROLLER_AXIS_RIGHTX,
-                              HUX_CONTROLLER_AXIS_RIGHTY };
+    const uint8_t axes[4] = {HUX_CONTROLLER_AXIS_LEFTX, HUX_CONTROLLER_AXIS_LEFTY, HUX_CONTROLLER_AXIS_RIGHTX,
+                             HUX_CONTROLLER_AXIS_RIGHTY};
     for (int i = 0; i < 4; ++i) {
         PostStickCalibrated(joystick, &ctx->stick_calibration[i], axes[i], values[i]);
     }
@@ -624,12 +621,12 @@ void HandleWiiUProButtonData(Context *ctx, HUX_Joystick *joystick, const ButtonD
         return;
     }
     const uint8_t *e = data.extension;
-    PostPackedButtonData(joystick, ctx->use_button_labels ? GAMEPAD_BUTTON_DEFS : GAMEPAD_BUTTON_DEFS_POSITIONAL,
-                         &e[8], 3, 0, 1);
+    PostPackedButtonData(joystick, ctx->use_button_labels ? GAMEPAD_BUTTON_DEFS : GAMEPAD_BUTTON_DEFS_POSITIONAL, &e[8],
+                         3, 0, 1);
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, hidapi::TriggerAxis(!(e[9] & 0x80)));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, hidapi::TriggerAxis(!(e[9] & 0x04)));
-    const uint8_t axes[4] = { HUX_CONTROLLER_AXIS_LEFTX, HUX_CONTROLLER_AXIS_RIGHTX, HUX_CONTROLLER_AXIS_LEFTY,
-                              HUX_CONTROLLER_AXIS_RIGHTY };
+    const uint8_t axes[4] = {HUX_CONTROLLER_AXIS_LEFTX, HUX_CONTROLLER_AXIS_RIGHTX, HUX_CONTROLLER_AXIS_LEFTY,
+                             HUX_CONTROLLER_AXIS_RIGHTY};
     for (int i = 0; i < 4; ++i) {
         const uint16_t value = (uint16_t)(e[2 * i] | e[2 * i + 1] << 8);
         PostStickCalibrated(joystick, &ctx->stick_calibration[i], axes[i], value);
@@ -696,14 +693,9 @@ void HandleButtonData(Context *ctx, HUX_Joystick *joystick, ButtonData &data)
         HandleNunchuckButtonData(ctx, joystick, data);
         HandleWiiRemoteButtonDataAsMainController(joystick, data);
         break;
-    case EXTENSION_NONE:
-        HandleWiiRemoteButtonDataAsMainController(joystick, data);
-        break;
-    case EXTENSION_GAMEPAD:
-        HandleGamepadControllerButtonData(ctx, joystick, data);
-        break;
-    default:
-        break;
+    case EXTENSION_NONE: HandleWiiRemoteButtonDataAsMainController(joystick, data); break;
+    case EXTENSION_GAMEPAD: HandleGamepadControllerButtonData(ctx, joystick, data); break;
+    default: break;
     }
     HandleWiiRemoteAccelData(ctx, joystick, data);
 }
@@ -741,9 +733,9 @@ struct PacketLayout {
     uint8_t extension_offset, extension_count;
 };
 constexpr PacketLayout PACKET_LAYOUTS[] = {
-    { 0x30, true, false, 0, 0 },  { 0x31, true, true, 0, 0 },  { 0x32, true, false, 3, 8 },
-    { 0x33, true, true, 0, 0 },   { 0x34, true, false, 3, 19 }, { 0x35, true, true, 6, 16 },
-    { 0x36, true, false, 13, 9 }, { 0x37, true, false, 16, 6 }, { 0x3D, false, false, 1, 21 },
+    {0x30, true, false, 0, 0},  {0x31, true, true, 0, 0},   {0x32, true, false, 3, 8},
+    {0x33, true, true, 0, 0},   {0x34, true, false, 3, 19}, {0x35, true, true, 6, 16},
+    {0x36, true, false, 13, 9}, {0x37, true, false, 16, 6}, {0x3D, false, false, 1, 21},
 };
 
 void HandleButtonPacket(Context *ctx, HUX_Joystick *joystick)
@@ -864,7 +856,7 @@ HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *, const char *, HUX_GameController
                            uint16_t product_id, uint16_t, int, int, int, int)
 {
     return vendor_id == USB_VENDOR_NINTENDO &&
-           (product_id == USB_PRODUCT_NINTENDO_WII_REMOTE || product_id == USB_PRODUCT_NINTENDO_WII_REMOTE2);
+        (product_id == USB_PRODUCT_NINTENDO_WII_REMOTE || product_id == USB_PRODUCT_NINTENDO_WII_REMOTE2);
 }
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
@@ -926,7 +918,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint
     Context *ctx = Ctx(device);
     const bool on = low || high;
     if (on != ctx->rumble_active) {
-        const uint8_t report[2] = { OUTPUT_RUMBLE, (uint8_t)(on ? RUMBLE_BIT : 0) };
+        const uint8_t report[2] = {OUTPUT_RUMBLE, (uint8_t)(on ? RUMBLE_BIT : 0)};
         WriteOutput(ctx, report, sizeof(report), false);
         ctx->rumble_active = on;
     }
@@ -1003,7 +995,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
             }
         }
         if (ctx->last_status_tick == 0 || HUX_TICKS_PASSED(now, ctx->last_status_tick + STATUS_INTERVAL_MS)) {
-            const uint8_t report[2] = { OUTPUT_STATUS_REQUEST, Rumble(ctx) };
+            const uint8_t report[2] = {OUTPUT_STATUS_REQUEST, Rumble(ctx)};
             WriteOutput(ctx, report, sizeof(report), false);
             ctx->last_status_tick = NonZeroTick(now);
         }

@@ -28,14 +28,19 @@ struct Context {
 };
 
 constexpr ButtonBits DPAD_BYTE = {
-    HUX_CONTROLLER_BUTTON_DPAD_UP,   HUX_CONTROLLER_BUTTON_DPAD_DOWN, HUX_CONTROLLER_BUTTON_DPAD_LEFT,
-    HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_START,    HUX_CONTROLLER_BUTTON_BACK,
-    HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK,
+    HUX_CONTROLLER_BUTTON_DPAD_UP,    HUX_CONTROLLER_BUTTON_DPAD_DOWN,  HUX_CONTROLLER_BUTTON_DPAD_LEFT,
+    HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_START,      HUX_CONTROLLER_BUTTON_BACK,
+    HUX_CONTROLLER_BUTTON_LEFTSTICK,  HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
 constexpr ButtonBits FACE_BYTE = {
-    HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, HUX_CONTROLLER_BUTTON_GUIDE,
-    NO_BUTTON,                 HUX_CONTROLLER_BUTTON_A,             HUX_CONTROLLER_BUTTON_B,
-    HUX_CONTROLLER_BUTTON_X,            HUX_CONTROLLER_BUTTON_Y,
+    HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
+    HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    HUX_CONTROLLER_BUTTON_GUIDE,
+    NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_A,
+    HUX_CONTROLLER_BUTTON_B,
+    HUX_CONTROLLER_BUTTON_X,
+    HUX_CONTROLLER_BUTTON_Y,
 };
 
 int16_t S16(const uint8_t *data)
@@ -55,7 +60,7 @@ Context *Ctx(HUX_HIDAPI_Device *device)
 
 void UpdateLights(Context *ctx)
 {
-    const uint8_t report[] = { 0x01, 0x03, Xbox360LightsValue(ctx->player_lights, ctx->player_index) };
+    const uint8_t report[] = {0x01, 0x03, Xbox360LightsValue(ctx->player_lights, ctx->player_index)};
     HUX_hid_write(ctx->device->dev, report, sizeof(report));
 }
 
@@ -117,8 +122,9 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    const uint8_t report[] = { 0x00, 0x08, 0x00, (uint8_t)(low_frequency_rumble >> 8),
-                               (uint8_t)(high_frequency_rumble >> 8), 0x00, 0x00, 0x00 };
+    const uint8_t report[] = {
+        0x00, 0x08, 0x00, (uint8_t)(low_frequency_rumble >> 8), (uint8_t)(high_frequency_rumble >> 8),
+        0x00, 0x00, 0x00};
     return SendReport(device, report, sizeof(report));
 }
 

@@ -9,7 +9,7 @@ namespace {
 using namespace hidapi_xbox;
 
 constexpr uint16_t VENDOR_MICROSOFT = 0x045E;
-constexpr uint16_t RECEIVER_PRODUCTS[] = { 0x0291, 0x02A9, 0x0719 };
+constexpr uint16_t RECEIVER_PRODUCTS[] = {0x0291, 0x02A9, 0x0719};
 constexpr int XB360W_IFACE_PROTOCOL = 0x81;
 
 constexpr int READ_SIZE = 64;
@@ -17,11 +17,11 @@ constexpr int SLOT_REPORT_SIZE = 29;
 constexpr int CONNECTION_REPORT_SIZE = 2;
 constexpr uint8_t CONNECTION_REPORT = 0x08;
 constexpr uint8_t CONNECTED_BIT = 0x80;
-constexpr int STATE_OFFSET = 4; /* the state report starts here in a slot report */
-constexpr uint8_t BATTERY_FIRST_FORM[4] = { 0x00, 0x0F, 0x00, 0xF0 };  /* level at byte 17 */
-constexpr uint8_t BATTERY_SECOND_FORM[4] = { 0x00, 0x00, 0x00, 0x13 }; /* level at byte 4 */
+constexpr int STATE_OFFSET = 4;                                      /* the state report starts here in a slot report */
+constexpr uint8_t BATTERY_FIRST_FORM[4] = {0x00, 0x0F, 0x00, 0xF0};  /* level at byte 17 */
+constexpr uint8_t BATTERY_SECOND_FORM[4] = {0x00, 0x00, 0x00, 0x13}; /* level at byte 4 */
 
-constexpr uint8_t INIT_PACKET[12] = { 0x08, 0x00, 0x0F, 0xC0 };
+constexpr uint8_t INIT_PACKET[12] = {0x08, 0x00, 0x0F, 0xC0};
 constexpr int LIGHTS_SIZE = 12;
 constexpr int RUMBLE_SIZE = 12;
 
@@ -44,7 +44,7 @@ Context *Ctx(HUX_HIDAPI_Device *device)
 void UpdateLights(Context *ctx)
 {
     const uint8_t v = Xbox360LightsValue(ctx->player_lights, ctx->player_index);
-    const uint8_t report[LIGHTS_SIZE] = { 0x00, 0x00, 0x08, (uint8_t)(0x40 + v % 14) };
+    const uint8_t report[LIGHTS_SIZE] = {0x00, 0x00, 0x08, (uint8_t)(0x40 + v % 14)};
     HUX_hid_write(ctx->device->dev, report, sizeof(report));
 }
 
@@ -162,8 +162,8 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    const uint8_t report[RUMBLE_SIZE] = { 0x00, 0x01, 0x0F, 0xC0, 0x00, (uint8_t)(low_frequency_rumble >> 8),
-                                          (uint8_t)(high_frequency_rumble >> 8) };
+    const uint8_t report[RUMBLE_SIZE] = {
+        0x00, 0x01, 0x0F, 0xC0, 0x00, (uint8_t)(low_frequency_rumble >> 8), (uint8_t)(high_frequency_rumble >> 8)};
     return SendReport(device, report, sizeof(report));
 }
 

@@ -56,12 +56,11 @@ constexpr uint32_t RUMBLE_BUSY_USB_MS = 10;
 constexpr uint32_t RUMBLE_BUSY_BLUETOOTH_MS = 50;
 constexpr int DEFAULT_HOME_LED_BRIGHTNESS = 20;
 
-constexpr uint8_t INIT0[] = { 0x05, 0x20, 0x00, 0x01, 0x00 };
-constexpr uint8_t INIT1[] = { 0x0A, 0x20, 0x00, 0x03, 0x00, 0x01, 0x14 }; /* also the home LED report */
-constexpr uint8_t SECURITY_PASSED[] = { 0x06, 0x20, 0x00, 0x02, 0x01, 0x00 };
-constexpr uint8_t POWERA_RUMBLE_INIT[] = { 0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00,
-                                           0x00, 0x1D, 0x1D, 0xFF, 0x00, 0x00 };
-constexpr uint8_t INIT2[] = { 0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xEB };
+constexpr uint8_t INIT0[] = {0x05, 0x20, 0x00, 0x01, 0x00};
+constexpr uint8_t INIT1[] = {0x0A, 0x20, 0x00, 0x03, 0x00, 0x01, 0x14}; /* also the home LED report */
+constexpr uint8_t SECURITY_PASSED[] = {0x06, 0x20, 0x00, 0x02, 0x01, 0x00};
+constexpr uint8_t POWERA_RUMBLE_INIT[] = {0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x1D, 0x1D, 0xFF, 0x00, 0x00};
+constexpr uint8_t INIT2[] = {0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xEB};
 
 constexpr uint8_t PACKET_NO_SEQUENCE = 0x01; /* packets of this type keep byte 2 */
 constexpr uint8_t PACKET_HOME_LED = 0x0A;
@@ -74,7 +73,7 @@ struct Packet {
 template <size_t N>
 constexpr Packet Bytes(const uint8_t (&data)[N])
 {
-    return { data, (int)N };
+    return {data, (int)N};
 }
 
 struct InitPacket {
@@ -87,13 +86,13 @@ struct InitPacket {
 };
 
 constexpr InitPacket INIT_PACKETS[] = {
-    { 0, 0, 0, 0, Bytes(INIT0), { 0, 0 } },
-    { 0, 0, 0, 0, Bytes(INIT1), { 0, 0 } },
-    { VENDOR_PDP, 0, 0, 0, Bytes(SECURITY_PASSED), { 0, 0 } },
-    { VENDOR_POWERA, 0x541A, 0, 0, Bytes(POWERA_RUMBLE_INIT), { 0, 0 } },
-    { VENDOR_POWERA, 0x542A, 0, 0, Bytes(POWERA_RUMBLE_INIT), { 0, 0 } },
-    { VENDOR_POWERA, 0x543A, 0, 0, Bytes(POWERA_RUMBLE_INIT), { 0, 0 } },
-    { 0, 0, 0, 0, Bytes(INIT2), { 0, 0 } },
+    {0, 0, 0, 0, Bytes(INIT0), {0, 0}},
+    {0, 0, 0, 0, Bytes(INIT1), {0, 0}},
+    {VENDOR_PDP, 0, 0, 0, Bytes(SECURITY_PASSED), {0, 0}},
+    {VENDOR_POWERA, 0x541A, 0, 0, Bytes(POWERA_RUMBLE_INIT), {0, 0}},
+    {VENDOR_POWERA, 0x542A, 0, 0, Bytes(POWERA_RUMBLE_INIT), {0, 0}},
+    {VENDOR_POWERA, 0x543A, 0, 0, Bytes(POWERA_RUMBLE_INIT), {0, 0}},
+    {0, 0, 0, 0, Bytes(INIT2), {0, 0}},
 };
 constexpr int NUM_INIT_PACKETS = (int)HUX_arraysize(INIT_PACKETS);
 
@@ -174,9 +173,9 @@ void SetHomeLedBrightness(uint8_t *packet, int brightness)
 bool RowApplies(const InitPacket &row, const Context *ctx)
 {
     return (!row.vendor_id || row.vendor_id == ctx->vendor_id) &&
-           (!row.product_id || row.product_id == ctx->product_id) &&
-           !(row.exclude_vendor_id && row.exclude_vendor_id == ctx->vendor_id) &&
-           !(row.exclude_product_id && row.exclude_product_id == ctx->product_id);
+        (!row.product_id || row.product_id == ctx->product_id) &&
+        !(row.exclude_vendor_id && row.exclude_vendor_id == ctx->vendor_id) &&
+        !(row.exclude_product_id && row.exclude_product_id == ctx->product_id);
 }
 
 /* Sends the rows from init_packet on until one waits for an answer, the
@@ -240,8 +239,7 @@ void UpdateInitState(HUX_HIDAPI_Device *device, Context *ctx)
                 ctx->init_state = INIT_COMPLETE;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     } while (ctx->init_state != previous);
 }
@@ -259,7 +257,7 @@ int UpdateRumble(HUX_HIDAPI_Device *device, Context *ctx)
     }
     if (ctx->rumble_state == RUMBLE_BUSY &&
         TicksPassed((uint32_t)HUX_AtomicGet(&ctx->rumble_time),
-               ctx->bluetooth ? RUMBLE_BUSY_BLUETOOTH_MS : RUMBLE_BUSY_USB_MS)) {
+                    ctx->bluetooth ? RUMBLE_BUSY_BLUETOOTH_MS : RUMBLE_BUSY_USB_MS)) {
         HUX_AtomicSet(&ctx->rumble_time, 0);
         ctx->rumble_state = RUMBLE_IDLE;
     }
@@ -272,8 +270,8 @@ int UpdateRumble(HUX_HIDAPI_Device *device, Context *ctx)
     }
     const uint8_t lt = ctx->left_trigger_rumble, rt = ctx->right_trigger_rumble;
     const uint8_t lo = ctx->low_frequency_rumble, hi = ctx->high_frequency_rumble;
-    const uint8_t usb[USB_RUMBLE_SIZE] = { 0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, lt, rt, lo, hi, 0xFF, 0x00, 0xEB };
-    const uint8_t bluetooth[BLUETOOTH_RUMBLE_SIZE] = { 0x03, 0x0F, lt, rt, lo, hi, 0x00, 0xFF, 0xEB };
+    const uint8_t usb[USB_RUMBLE_SIZE] = {0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, lt, rt, lo, hi, 0xFF, 0x00, 0xEB};
+    const uint8_t bluetooth[BLUETOOTH_RUMBLE_SIZE] = {0x03, 0x0F, lt, rt, lo, hi, 0x00, 0xFF, 0xEB};
     const uint8_t *report = ctx->bluetooth ? bluetooth : usb;
     const int size = ctx->bluetooth ? BLUETOOTH_RUMBLE_SIZE : USB_RUMBLE_SIZE;
     if (HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, report, size, RumbleSent, ctx) != size) {
@@ -286,49 +284,82 @@ int UpdateRumble(HUX_HIDAPI_Device *device, Context *ctx)
 void SendAck(HUX_HIDAPI_Device *device, const uint8_t *data)
 {
     const uint8_t flag = data[0] == 0x04 && data[1] == 0xF0 ? 0x80 : 0x00;
-    const uint8_t ack[ACK_SIZE] = { 0x01, 0x20, data[2], 0x09, 0x00, data[0], 0x20, data[3], 0x00, 0x00, 0x00, flag,
-                                    0x00 };
+    const uint8_t ack[ACK_SIZE] = {0x01,    0x20, data[2], 0x09, 0x00, data[0], 0x20,
+                                   data[3], 0x00, 0x00,    0x00, flag, 0x00};
     if (!Queue(device, ack, ACK_SIZE)) {
         HUX_SetError("Couldn't send ack packet");
     }
 }
 
 constexpr ButtonBits USB_BYTE4 = {
-    NO_BUTTON,     NO_BUTTON,     HUX_CONTROLLER_BUTTON_START, HUX_CONTROLLER_BUTTON_BACK,
-    HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B, HUX_CONTROLLER_BUTTON_X,     HUX_CONTROLLER_BUTTON_Y,
+    NO_BUTTON,
+    NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_START,
+    HUX_CONTROLLER_BUTTON_BACK,
+    HUX_CONTROLLER_BUTTON_A,
+    HUX_CONTROLLER_BUTTON_B,
+    HUX_CONTROLLER_BUTTON_X,
+    HUX_CONTROLLER_BUTTON_Y,
 };
 constexpr ButtonBits USB_BYTE5 = {
-    HUX_CONTROLLER_BUTTON_DPAD_UP,      HUX_CONTROLLER_BUTTON_DPAD_DOWN,     HUX_CONTROLLER_BUTTON_DPAD_LEFT,
-    HUX_CONTROLLER_BUTTON_DPAD_RIGHT,   HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    HUX_CONTROLLER_BUTTON_LEFTSTICK,    HUX_CONTROLLER_BUTTON_RIGHTSTICK,
+    HUX_CONTROLLER_BUTTON_DPAD_UP,    HUX_CONTROLLER_BUTTON_DPAD_DOWN,    HUX_CONTROLLER_BUTTON_DPAD_LEFT,
+    HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    HUX_CONTROLLER_BUTTON_LEFTSTICK,  HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
 constexpr ButtonBits USB_BYTE5_SWAPPED_SHOULDERS = {
-    HUX_CONTROLLER_BUTTON_DPAD_UP,       HUX_CONTROLLER_BUTTON_DPAD_DOWN,    HUX_CONTROLLER_BUTTON_DPAD_LEFT,
-    HUX_CONTROLLER_BUTTON_DPAD_RIGHT,    HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
-    HUX_CONTROLLER_BUTTON_LEFTSTICK,     HUX_CONTROLLER_BUTTON_RIGHTSTICK,
+    HUX_CONTROLLER_BUTTON_DPAD_UP,    HUX_CONTROLLER_BUTTON_DPAD_DOWN,     HUX_CONTROLLER_BUTTON_DPAD_LEFT,
+    HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
+    HUX_CONTROLLER_BUTTON_LEFTSTICK,  HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
 constexpr ButtonBits BT16_BYTE14 = {
-    HUX_CONTROLLER_BUTTON_A,            HUX_CONTROLLER_BUTTON_B,             HUX_CONTROLLER_BUTTON_X,
-    HUX_CONTROLLER_BUTTON_Y,            HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    HUX_CONTROLLER_BUTTON_BACK,         HUX_CONTROLLER_BUTTON_START,
+    HUX_CONTROLLER_BUTTON_A,
+    HUX_CONTROLLER_BUTTON_B,
+    HUX_CONTROLLER_BUTTON_X,
+    HUX_CONTROLLER_BUTTON_Y,
+    HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
+    HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    HUX_CONTROLLER_BUTTON_BACK,
+    HUX_CONTROLLER_BUTTON_START,
 };
 constexpr ButtonBits BT16_BYTE15 = {
-    HUX_CONTROLLER_BUTTON_LEFTSTICK, HUX_CONTROLLER_BUTTON_RIGHTSTICK, NO_BUTTON, NO_BUTTON,
-    NO_BUTTON,              NO_BUTTON,               NO_BUTTON, NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_LEFTSTICK,
+    HUX_CONTROLLER_BUTTON_RIGHTSTICK,
+    NO_BUTTON,
+    NO_BUTTON,
+    NO_BUTTON,
+    NO_BUTTON,
+    NO_BUTTON,
+    NO_BUTTON,
 };
 constexpr ButtonBits BT_BYTE14 = {
-    HUX_CONTROLLER_BUTTON_A, HUX_CONTROLLER_BUTTON_B, NO_BUTTON,                 HUX_CONTROLLER_BUTTON_X,
-    HUX_CONTROLLER_BUTTON_Y, NO_BUTTON,      HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    HUX_CONTROLLER_BUTTON_A,
+    HUX_CONTROLLER_BUTTON_B,
+    NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_X,
+    HUX_CONTROLLER_BUTTON_Y,
+    NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
+    HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
 };
 constexpr ButtonBits BT_BYTE15 = {
-    NO_BUTTON,              NO_BUTTON,               NO_BUTTON,
-    HUX_CONTROLLER_BUTTON_START,     HUX_CONTROLLER_BUTTON_GUIDE,      HUX_CONTROLLER_BUTTON_LEFTSTICK,
-    HUX_CONTROLLER_BUTTON_RIGHTSTICK, NO_BUTTON,
+    NO_BUTTON,
+    NO_BUTTON,
+    NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_START,
+    HUX_CONTROLLER_BUTTON_GUIDE,
+    HUX_CONTROLLER_BUTTON_LEFTSTICK,
+    HUX_CONTROLLER_BUTTON_RIGHTSTICK,
+    NO_BUTTON,
 };
 constexpr ButtonBits BT_BYTE15_NO_GUIDE = {
-    NO_BUTTON,              NO_BUTTON,               NO_BUTTON,
-    HUX_CONTROLLER_BUTTON_START,     NO_BUTTON,               HUX_CONTROLLER_BUTTON_LEFTSTICK,
-    HUX_CONTROLLER_BUTTON_RIGHTSTICK, NO_BUTTON,
+    NO_BUTTON,
+    NO_BUTTON,
+    NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_START,
+    NO_BUTTON,
+    HUX_CONTROLLER_BUTTON_LEFTSTICK,
+    HUX_CONTROLLER_BUTTON_RIGHTSTICK,
+    NO_BUTTON,
 };
 
 /* Where a packet of some length keeps its paddle bits: the byte, the byte
@@ -341,13 +372,13 @@ struct PaddleLayout {
     uint8_t masks[4];
 };
 constexpr PaddleLayout USB_PADDLES[] = {
-    { 33, 32, 18, { 0x02, 0x08, 0x01, 0x04 } }, /* remapped when bytes 4-5 differ from 18-19 */
-    { 38, 18, 19, { 0x01, 0x02, 0x04, 0x08 } },
-    { 50, 22, 23, { 0x01, 0x02, 0x04, 0x08 } },
+    {33, 32, 18, {0x02, 0x08, 0x01, 0x04}}, /* remapped when bytes 4-5 differ from 18-19 */
+    {38, 18, 19, {0x01, 0x02, 0x04, 0x08}},
+    {50, 22, 23, {0x01, 0x02, 0x04, 0x08}},
 };
 constexpr PaddleLayout BLUETOOTH_PADDLES[] = {
-    { 39, 17, 19, { 0x01, 0x02, 0x04, 0x08 } },
-    { 55, 33, 35, { 0x01, 0x02, 0x04, 0x08 } },
+    {39, 17, 19, {0x01, 0x02, 0x04, 0x08}},
+    {55, 33, 35, {0x01, 0x02, 0x04, 0x08}},
 };
 
 template <size_t N>
@@ -398,8 +429,8 @@ void HandleUsbState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, int siz
     }
     if (ctx->has_paddles) {
         if (const PaddleLayout *layout = PaddlesFor(USB_PADDLES, size)) {
-            const bool remapped = layout->size == 33 ? HUX_memcmp(data + 4, data + 18, 2) != 0
-                                                     : data[layout->remap_byte] != 0;
+            const bool remapped =
+                layout->size == 33 ? HUX_memcmp(data + 4, data + 18, 2) != 0 : data[layout->remap_byte] != 0;
             HandlePaddles(joystick, ctx, data, layout, remapped);
         }
     }
@@ -451,8 +482,7 @@ void HandleUsbPacket(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick *joys
             HandleUsbState(joystick, ctx, data, size);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     if ((data[1] & USB_FLAGS_NEEDS_ACK) == USB_FLAGS_NEEDS_ACK) {
@@ -642,7 +672,7 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
     const Context *ctx = Ctx(device);
     return HUX_JOYCAP_RUMBLE | (ctx->has_trigger_rumble ? HUX_JOYCAP_RUMBLE_TRIGGERS : 0) |
-           (ctx->has_color_led ? HUX_JOYCAP_LED : 0);
+        (ctx->has_color_led ? HUX_JOYCAP_LED : 0);
 }
 
 int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
@@ -650,7 +680,7 @@ int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8
     if (!Ctx(device)->has_color_led) {
         return HUX_Unsupported();
     }
-    const uint8_t report[LED_SIZE] = { 0x0E, 0x00, 0x00, 0x05, 0x00, 0x00, red, green, blue };
+    const uint8_t report[LED_SIZE] = {0x0E, 0x00, 0x00, 0x05, 0x00, 0x00, red, green, blue};
     return SendReport(device, report, sizeof(report), "Couldn't send LED packet");
 }
 

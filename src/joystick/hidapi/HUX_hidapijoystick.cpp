@@ -16,12 +16,14 @@
 #include "HUX_scoped.h"
 
 HUX_HIDAPI_DeviceDriver *HUX_HIDAPI_drivers[HUX_HIDAPI_NUM_DRIVERS] = {
-    &HUX_HIDAPI_DriverGameCube, &HUX_HIDAPI_DriverLuna,           &HUX_HIDAPI_DriverShield,
-    &HUX_HIDAPI_DriverPS3,      &HUX_HIDAPI_DriverPS3ThirdParty,  &HUX_HIDAPI_DriverPS4,
-    &HUX_HIDAPI_DriverPS5,      &HUX_HIDAPI_DriverStadia,         &HUX_HIDAPI_DriverSteam,
-    &HUX_HIDAPI_DriverNintendoClassic, &HUX_HIDAPI_DriverJoyCons, &HUX_HIDAPI_DriverSwitch,
-    &HUX_HIDAPI_DriverWii,      &HUX_HIDAPI_DriverXbox360,        &HUX_HIDAPI_DriverXbox360W,
-    &HUX_HIDAPI_DriverXboxOne,
+    &HUX_HIDAPI_DriverGameCube,      &HUX_HIDAPI_DriverLuna,
+    &HUX_HIDAPI_DriverShield,        &HUX_HIDAPI_DriverPS3,
+    &HUX_HIDAPI_DriverPS3ThirdParty, &HUX_HIDAPI_DriverPS4,
+    &HUX_HIDAPI_DriverPS5,           &HUX_HIDAPI_DriverStadia,
+    &HUX_HIDAPI_DriverSteam,         &HUX_HIDAPI_DriverNintendoClassic,
+    &HUX_HIDAPI_DriverJoyCons,       &HUX_HIDAPI_DriverSwitch,
+    &HUX_HIDAPI_DriverWii,           &HUX_HIDAPI_DriverXbox360,
+    &HUX_HIDAPI_DriverXbox360W,      &HUX_HIDAPI_DriverXboxOne,
 };
 
 HUX_HIDAPI_Device *HUX_HIDAPI_devices = nullptr;
@@ -58,7 +60,7 @@ constexpr uint16_t USAGE_MULTIAXISCONTROLLER = 0x0008;
 /* The USB interface of the Xbox protocols. */
 constexpr int LIBUSB_CLASS_VENDOR_SPEC = 255;
 constexpr int XB360_IFACE_SUBCLASS = 93;
-constexpr int XB360_IFACE_PROTOCOL = 1;   /* wired */
+constexpr int XB360_IFACE_PROTOCOL = 1;    /* wired */
 constexpr int XB360W_IFACE_PROTOCOL = 129; /* wireless */
 constexpr int XBONE_IFACE_SUBCLASS = 71;
 constexpr int XBONE_IFACE_PROTOCOL = 208;
@@ -118,7 +120,7 @@ HUX_HIDAPI_Device *DeviceByIndex(int device_index, HUX_JoystickID *instance_id)
 bool HasInstance(const HUX_HIDAPI_Device *device, HUX_JoystickID instance_id)
 {
     return std::find(device->joysticks, device->joysticks + device->num_joysticks, instance_id) !=
-           device->joysticks + device->num_joysticks;
+        device->joysticks + device->num_joysticks;
 }
 
 bool InList(const HUX_HIDAPI_Device *wanted)
@@ -227,8 +229,8 @@ HUX_hid_device *OpenUnlocked(const char *path)
 bool IsAllowed(HUX_HIDAPI_Device *device)
 {
     bool enabled = device->vendor_id == USB_VENDOR_NINTENDO && device->product_id == USB_PRODUCT_JOYCON_PAIR
-                       ? HUX_HIDAPI_combine_joycons
-                       : device->driver->enabled;
+        ? HUX_HIDAPI_combine_joycons
+        : device->driver->enabled;
     for (int i = 0; i < device->num_children; ++i) {
         HUX_HIDAPI_Device *child = device->children[i];
         if (!child->driver || !child->driver->enabled) {
@@ -330,8 +332,8 @@ void DeleteUnwanted(void)
     HUX_HIDAPI_Device *device = HUX_HIDAPI_devices;
     while (device) {
         HUX_HIDAPI_Device *next = device->next;
-        const bool doomed = !device->seen || ((device->driver || device->num_children > 0) &&
-                                              device->num_joysticks == 0 && !device->dev);
+        const bool doomed = !device->seen ||
+            ((device->driver || device->num_children > 0) && device->num_joysticks == 0 && !device->dev);
         if (doomed) {
             change_count = 0;
             if (device->parent) {
@@ -364,7 +366,7 @@ HUX_bool IsEquivalentToDevice(uint16_t vendor_id, uint16_t product_id, const HUX
         }
     }
     return vendor_id == USB_VENDOR_NVIDIA && product_id == USB_PRODUCT_NVIDIA_SHIELD_CONTROLLER &&
-           device->type == HUX_CONTROLLER_TYPE_NVIDIA_SHIELD;
+        device->type == HUX_CONTROLLER_TYPE_NVIDIA_SHIELD;
 }
 
 /* The joystick driver operations. */
@@ -679,8 +681,7 @@ HUX_INTERNAL HUX_HIDAPI_Device *HIDAPI_AddDevice(const HUX_hid_device_info *info
         const hux::HeapPtr<char> manufacturer(HIDAPI_ConvertString(info->manufacturer_string));
         const hux::HeapPtr<char> product(HIDAPI_ConvertString(info->product_string));
         serial = HIDAPI_ConvertString(info->serial_number);
-        device->name =
-            HUX_CreateJoystickName(device->vendor_id, device->product_id, manufacturer.get(), product.get());
+        device->name = HUX_CreateJoystickName(device->vendor_id, device->product_id, manufacturer.get(), product.get());
     }
     if (serial && *serial) {
         device->serial = serial;
@@ -692,8 +693,8 @@ HUX_INTERNAL HUX_HIDAPI_Device *HIDAPI_AddDevice(const HUX_hid_device_info *info
         return nullptr;
     }
 
-    device->guid = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, device->vendor_id, device->product_id,
-                                          device->version, device->name, HUX_JOYSTICK_SIGNATURE_HIDAPI, 0);
+    device->guid = HUX_CreateJoystickGUID(HUX_HARDWARE_BUS_USB, device->vendor_id, device->product_id, device->version,
+                                          device->name, HUX_JOYSTICK_SIGNATURE_HIDAPI, 0);
     device->joystick_type = HUX_JOYSTICK_TYPE_GAMECONTROLLER;
     device->type = HUX_GetJoystickGameControllerProtocol(device->name, device->vendor_id, device->product_id,
                                                          device->interface_number, device->interface_class,
@@ -771,8 +772,7 @@ HUX_INTERNAL void HIDAPI_UpdateDeviceList(void)
 
     DeleteUnwanted();
 
-    while (HIDAPI_CreateCombinedJoyCons()) {
-    }
+    while (HIDAPI_CreateCombinedJoyCons()) { }
 }
 
 /* For the joystick core and the Linux driver. */
@@ -823,8 +823,7 @@ HUX_INTERNAL HUX_GameControllerType HIDAPI_GetGameControllerTypeFromGUID(HUX_Joy
 
 HUX_INTERNAL HUX_GameControllerType HUX_GetJoystickGameControllerProtocol(const char *name, uint16_t vendor,
                                                                           uint16_t product, int interface_number,
-                                                                          int interface_class,
-                                                                          int interface_subclass,
+                                                                          int interface_class, int interface_subclass,
                                                                           int interface_protocol)
 {
     if (interface_class == LIBUSB_CLASS_VENDOR_SPEC && interface_subclass == XB360_IFACE_SUBCLASS &&
@@ -843,8 +842,7 @@ HUX_INTERNAL HUX_GameControllerType HUX_GetJoystickGameControllerProtocol(const 
 HUX_INTERNAL HUX_bool HIDAPI_IsDeviceSupported(uint16_t vendor_id, uint16_t product_id, uint16_t version,
                                                const char *name)
 {
-    const HUX_GameControllerType type =
-        HUX_GetJoystickGameControllerProtocol(name, vendor_id, product_id, -1, 0, 0, 0);
+    const HUX_GameControllerType type = HUX_GetJoystickGameControllerProtocol(name, vendor_id, product_id, -1, 0, 0, 0);
     for (HUX_HIDAPI_DeviceDriver *driver : HUX_HIDAPI_drivers) {
         if (driver->enabled &&
             driver->IsSupportedDevice(nullptr, name, type, vendor_id, product_id, version, -1, 0, 0, 0)) {

@@ -18,8 +18,8 @@ struct HUX_HIDAPI_DeviceDriver;
    The core allocates, links and frees it; drivers read and write the fields
    their comments name. */
 typedef struct HUX_HIDAPI_Device {
-    char *name;    /* UTF-8; replaced by HIDAPI_SetDeviceName */
-    char *path;    /* what HUX_hid_open_path opens */
+    char *name; /* UTF-8; replaced by HIDAPI_SetDeviceName */
+    char *path; /* what HUX_hid_open_path opens */
     uint16_t vendor_id;
     uint16_t product_id;
     uint16_t version; /* bcdDevice for USB devices, else 0 */
@@ -36,10 +36,10 @@ typedef struct HUX_HIDAPI_Device {
     HUX_GameControllerType type; /* the guess made when added; drivers may correct it */
 
     struct HUX_HIDAPI_DeviceDriver *driver; /* nullptr while no driver serves it */
-    void *context;      /* the driver's state: one block from HUX_malloc, freed by the core */
-    HUX_Mutex *dev_lock; /* held around UpdateDevice and around closing dev */
-    HUX_hid_device *dev; /* open while a driver serves it; nullptr for a device with children */
-    HUX_AtomicInt rumble_pending; /* its reports in the rumble queue */
+    void *context;                          /* the driver's state: one block from HUX_malloc, freed by the core */
+    HUX_Mutex *dev_lock;                    /* held around UpdateDevice and around closing dev */
+    HUX_hid_device *dev;                    /* open while a driver serves it; nullptr for a device with children */
+    HUX_AtomicInt rumble_pending;           /* its reports in the rumble queue */
 
     int num_joysticks;
     HUX_JoystickID *joysticks; /* its instances, in the order they were added */
@@ -160,8 +160,7 @@ HUX_bool HIDAPI_JoystickInstanceIsUnique(HUX_HIDAPI_Device *device, HUX_Joystick
    deleting releases it and waits for its queued reports. */
 extern HUX_HIDAPI_Device *HUX_HIDAPI_devices;
 extern HUX_bool HUX_HIDAPI_combine_joycons;
-HUX_HIDAPI_Device *HIDAPI_AddDevice(const HUX_hid_device_info *info, int num_children,
-                                    HUX_HIDAPI_Device **children);
+HUX_HIDAPI_Device *HIDAPI_AddDevice(const HUX_hid_device_info *info, int num_children, HUX_HIDAPI_Device **children);
 void HIDAPI_DelDevice(HUX_HIDAPI_Device *device);
 /* Pairs two served halves into a combined device: true when it made one. */
 HUX_bool HIDAPI_CreateCombinedJoyCons(void);

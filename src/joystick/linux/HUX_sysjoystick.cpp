@@ -266,9 +266,7 @@ void UdevCallback(HUX_UDEV_deviceevent udev_type, int udev_class, const char *de
         HUX_Delay(10); /* let the device's other nodes settle */
         MaybeAddDevice(devpath);
         break;
-    case HUX_UDEV_DEVICEREMOVED:
-        MaybeRemoveDevice(devpath);
-        break;
+    case HUX_UDEV_DEVICEREMOVED: MaybeRemoveDevice(devpath); break;
     }
 }
 
@@ -289,8 +287,7 @@ void InotifyDetect(void)
         }
         if (event.len > 0) {
             char path[PATH_MAX];
-            HUX_snprintf(path, sizeof(path), "%s/%.*s", INPUT_DIR, (int)event.len,
-                         buffer + offset + sizeof(event));
+            HUX_snprintf(path, sizeof(path), "%s/%.*s", INPUT_DIR, (int)event.len, buffer + offset + sizeof(event));
             if (IsJoystickDeviceNode(path)) {
                 if (event.mask & INOTIFY_ADDED) {
                     MaybeAddDevice(path);
@@ -329,7 +326,7 @@ int EventJoystickIndex(int event_number)
 
 struct ScanEntry {
     char *name;
-    int number;       /* after "js" or "event" */
+    int number;         /* after "js" or "event" */
     int joystick_index; /* evdev mode: the joydev number, or -1 */
 };
 
@@ -526,9 +523,7 @@ int LINUX_JoystickGetDevicePlayerIndex(int)
     return -1;
 }
 
-void LINUX_JoystickSetDevicePlayerIndex(int, int)
-{
-}
+void LINUX_JoystickSetDevicePlayerIndex(int, int) { }
 
 HUX_JoystickGUID LINUX_JoystickGetDeviceGUID(int device_index)
 {

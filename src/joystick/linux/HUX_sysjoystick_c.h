@@ -39,7 +39,7 @@ typedef struct LINUX_JoylistEntry {
     char *path;
     char *name;
     HUX_JoystickGUID guid;
-    dev_t rdev; /* a node already listed is known by its device number */
+    dev_t rdev;                          /* a node already listed is known by its device number */
     struct LINUX_JoystickHWData *hwdata; /* of the joystick open on it, or NULL */
     struct LINUX_JoylistEntry *next;
     bool is_steam_controller;
@@ -59,10 +59,10 @@ typedef struct LINUX_JoystickHWData {
 
     struct {
         int axis[2]; /* 0 negative, 1 centred, 2 positive */
-    } *hat_state;   /* one per joystick hat */
+    } * hat_state;   /* one per joystick hat */
     struct {
         int axis[2]; /* motion since the last update */
-    } *ball_motion; /* one per trackball */
+    } * ball_motion; /* one per trackball */
 
     uint8_t button_of_key[LINUX_KEY_CODES];
     uint8_t axis_of_abs[LINUX_ABS_CODES];
@@ -112,23 +112,15 @@ typedef void (*LINUX_SteamControllerDisconnected)(HUX_JoystickID instance_id);
 bool LINUX_SteamControllerConnectedCallback(const char *name, HUX_JoystickGUID guid, HUX_JoystickID *instance_id);
 void LINUX_SteamControllerDisconnectedCallback(HUX_JoystickID instance_id);
 
-inline void HUX_InitSteamControllers(LINUX_SteamControllerConnected, LINUX_SteamControllerDisconnected)
-{
-}
+inline void HUX_InitSteamControllers(LINUX_SteamControllerConnected, LINUX_SteamControllerDisconnected) { }
 inline void HUX_GetSteamControllerInputs(int *nbuttons, int *naxes, int *nhats)
 {
     *nbuttons = 0;
     *naxes = 0;
     *nhats = 0;
 }
-inline void HUX_UpdateSteamControllers(void)
-{
-}
-inline void HUX_UpdateSteamController(HUX_Joystick *)
-{
-}
-inline void HUX_QuitSteamControllers(void)
-{
-}
+inline void HUX_UpdateSteamControllers(void) { }
+inline void HUX_UpdateSteamController(HUX_Joystick *) { }
+inline void HUX_QuitSteamControllers(void) { }
 
 #endif

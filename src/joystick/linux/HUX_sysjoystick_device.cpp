@@ -79,8 +79,7 @@ bool GuessIfAxesAreDigitalHat(const struct input_absinfo *x, const struct input_
     return all([](const input_absinfo &a) { return a.fuzz == 0 && a.flat == 0 && a.resolution == 0; });
 }
 
-void ConfigEvdev(HUX_Joystick *joystick, int fd, const uint64_t *keybit, const uint64_t *absbit,
-                 const uint64_t *relbit)
+void ConfigEvdev(HUX_Joystick *joystick, int fd, const uint64_t *keybit, const uint64_t *absbit, const uint64_t *relbit)
 {
     LINUX_JoystickHWData *hw = HWData(joystick);
     const bool use_deadzones = HUX_GetHintBoolean("HUX_LINUX_JOYSTICK_DEADZONES", HUX_FALSE);
@@ -107,9 +106,9 @@ void ConfigEvdev(HUX_Joystick *joystick, int fd, const uint64_t *keybit, const u
         }
         if (GuessIfAxesAreDigitalHat(present[0] ? &info[0] : nullptr, present[1] ? &info[1] : nullptr)) {
             AddHat(joystick, k,
-                   { use_hat_deadzones,
-                     { present[0] ? info[0].minimum : -1, present[1] ? info[1].minimum : -1 },
-                     { present[0] ? info[0].maximum : 1, present[1] ? info[1].maximum : 1 } });
+                   {use_hat_deadzones,
+                    {present[0] ? info[0].minimum : -1, present[1] ? info[1].minimum : -1},
+                    {present[0] ? info[0].maximum : 1, present[1] ? info[1].maximum : 1}});
         }
     }
 
@@ -157,7 +156,7 @@ void ConfigJoydev(HUX_Joystick *joystick, int fd, uint8_t buttons, uint8_t axes)
             const int code = hw->js_axis_codes[number];
             if (IsHatCode(code)) {
                 if (!hw->has_hat[KernelHatOf(code)]) {
-                    AddHat(joystick, KernelHatOf(code), { false, { -1, -1 }, { 1, 1 } });
+                    AddHat(joystick, KernelHatOf(code), {false, {-1, -1}, {1, 1}});
                 }
             } else if (code < LINUX_ABS_CODES) {
                 hw->axis_of_abs[code] = (uint8_t)joystick->naxes++;
@@ -194,8 +193,7 @@ void ConfigJoystick(HUX_Joystick *joystick, int fd)
         HUX_syscalls.ioctl(fd, EVIOCGBIT(EV_ABS, sizeof(absbit)), absbit) >= 0 &&
         HUX_syscalls.ioctl(fd, EVIOCGBIT(EV_REL, sizeof(relbit)), relbit) >= 0) {
         ConfigEvdev(joystick, fd, keybit, absbit, relbit);
-    } else if (HUX_syscalls.ioctl(fd, JSIOCGBUTTONS, &buttons) >= 0 &&
-               HUX_syscalls.ioctl(fd, JSIOCGAXES, &axes) >= 0) {
+    } else if (HUX_syscalls.ioctl(fd, JSIOCGBUTTONS, &buttons) >= 0 && HUX_syscalls.ioctl(fd, JSIOCGAXES, &axes) >= 0) {
         ConfigJoydev(joystick, fd, buttons, axes);
     }
 
@@ -226,9 +224,9 @@ void ConfigJoystick(HUX_Joystick *joystick, int fd)
 void HandleHat(HUX_Joystick *joystick, int k, int axis, int value)
 {
     static constexpr uint8_t position_map[3][3] = {
-        { HUX_HAT_LEFTUP, HUX_HAT_UP, HUX_HAT_RIGHTUP },
-        { HUX_HAT_LEFT, HUX_HAT_CENTERED, HUX_HAT_RIGHT },
-        { HUX_HAT_LEFTDOWN, HUX_HAT_DOWN, HUX_HAT_RIGHTDOWN },
+        {HUX_HAT_LEFTUP, HUX_HAT_UP, HUX_HAT_RIGHTUP},
+        {HUX_HAT_LEFT, HUX_HAT_CENTERED, HUX_HAT_RIGHT},
+        {HUX_HAT_LEFTDOWN, HUX_HAT_DOWN, HUX_HAT_RIGHTDOWN},
     };
     LINUX_JoystickHWData *hw = HWData(joystick);
     if (!hw->hat_state) {
@@ -396,8 +394,7 @@ void HandleClassicEvents(HUX_Joystick *joystick)
         const int type = e.type & ~JS_EVENT_INIT;
         if (type == JS_EVENT_BUTTON) {
             if (hw->js_button_codes && hw->js_button_codes[e.number] < LINUX_KEY_CODES) {
-                HUX_PrivateJoystickButton(joystick, hw->button_of_key[hw->js_button_codes[e.number]],
-                                          (uint8_t)e.value);
+                HUX_PrivateJoystickButton(joystick, hw->button_of_key[hw->js_button_codes[e.number]], (uint8_t)e.value);
             }
         } else if (type == JS_EVENT_AXIS && hw->js_axis_codes && e.number < JS_AXIS_MAP_SIZE) {
             const int code = hw->js_axis_codes[e.number];

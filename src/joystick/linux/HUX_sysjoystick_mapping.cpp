@@ -17,7 +17,7 @@ struct MappingSource {
         if (!hw->key_present[code]) {
             return false;
         }
-        m = { EMappingKind_Button, hw->button_of_key[code] };
+        m = {EMappingKind_Button, hw->button_of_key[code]};
         return true;
     }
     bool Axis(HUX_InputMapping &m, int code) const
@@ -25,7 +25,7 @@ struct MappingSource {
         if (!hw->abs_present[code]) {
             return false;
         }
-        m = { EMappingKind_Axis, hw->axis_of_abs[code] };
+        m = {EMappingKind_Axis, hw->axis_of_abs[code]};
         return true;
     }
     bool Hat(HUX_InputMapping &m, int k, uint8_t mask) const
@@ -33,7 +33,7 @@ struct MappingSource {
         if (!hw->has_hat[k]) {
             return false;
         }
-        m = { EMappingKind_Hat, (uint8_t)(hw->hat_number[k] << 4 | mask) };
+        m = {EMappingKind_Hat, (uint8_t)(hw->hat_number[k] << 4 | mask)};
         return true;
     }
 };
@@ -152,7 +152,7 @@ HUX_bool LINUX_JoystickGetGamepadMapping(int device_index, HUX_GamepadMapping *o
     if (gamepad) {
         uint16_t vendor = 0;
         HUX_GetJoystickGUIDInfo(joystick->guid, &vendor, nullptr, nullptr, nullptr);
-        FillMapping(MappingSource{ hw }, vendor, out);
+        FillMapping(MappingSource{hw}, vendor, out);
     }
     LINUX_JoystickClose(joystick);
     HUX_free(joystick);

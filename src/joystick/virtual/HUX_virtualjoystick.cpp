@@ -69,26 +69,16 @@ void FreeDevice(VirtualDevice *vjoy)
 const char *DefaultName(int type)
 {
     switch (type) {
-    case HUX_JOYSTICK_TYPE_GAMECONTROLLER:
-        return "Virtual Controller";
-    case HUX_JOYSTICK_TYPE_WHEEL:
-        return "Virtual Wheel";
-    case HUX_JOYSTICK_TYPE_ARCADE_STICK:
-        return "Virtual Arcade Stick";
-    case HUX_JOYSTICK_TYPE_FLIGHT_STICK:
-        return "Virtual Flight Stick";
-    case HUX_JOYSTICK_TYPE_DANCE_PAD:
-        return "Virtual Dance Pad";
-    case HUX_JOYSTICK_TYPE_GUITAR:
-        return "Virtual Guitar";
-    case HUX_JOYSTICK_TYPE_DRUM_KIT:
-        return "Virtual Drum Kit";
-    case HUX_JOYSTICK_TYPE_ARCADE_PAD:
-        return "Virtual Arcade Pad";
-    case HUX_JOYSTICK_TYPE_THROTTLE:
-        return "Virtual Throttle";
-    default:
-        return "Virtual Joystick";
+    case HUX_JOYSTICK_TYPE_GAMECONTROLLER: return "Virtual Controller";
+    case HUX_JOYSTICK_TYPE_WHEEL: return "Virtual Wheel";
+    case HUX_JOYSTICK_TYPE_ARCADE_STICK: return "Virtual Arcade Stick";
+    case HUX_JOYSTICK_TYPE_FLIGHT_STICK: return "Virtual Flight Stick";
+    case HUX_JOYSTICK_TYPE_DANCE_PAD: return "Virtual Dance Pad";
+    case HUX_JOYSTICK_TYPE_GUITAR: return "Virtual Guitar";
+    case HUX_JOYSTICK_TYPE_DRUM_KIT: return "Virtual Drum Kit";
+    case HUX_JOYSTICK_TYPE_ARCADE_PAD: return "Virtual Arcade Pad";
+    case HUX_JOYSTICK_TYPE_THROTTLE: return "Virtual Throttle";
+    default: return "Virtual Joystick";
     }
 }
 
@@ -158,7 +148,7 @@ int AttachVirtual(const HUX_VirtualJoystickDesc *desc)
                                         HUX_JOYSTICK_SIGNATURE_VIRTUAL, (uint8_t)d.type);
 
     /* A released trigger rests at the far end. */
-    for (int axis : { left_trigger, right_trigger }) {
+    for (int axis : {left_trigger, right_trigger}) {
         if (axis >= 0) {
             vjoy->axes[axis] = HUX_JOYSTICK_AXIS_MIN;
         }
@@ -222,9 +212,7 @@ int VIRTUAL_JoystickGetCount(void)
     return count;
 }
 
-void VIRTUAL_JoystickDetect(void)
-{
-}
+void VIRTUAL_JoystickDetect(void) { }
 
 const char *VIRTUAL_JoystickGetDeviceName(int device_index)
 {
@@ -294,8 +282,7 @@ int Request(HUX_Joystick *joystick, Callback HUX_VirtualJoystickDesc::*callback,
 
 int VIRTUAL_JoystickRumble(HUX_Joystick *joystick, uint16_t low_frequency_rumble, uint16_t high_frequency_rumble)
 {
-    return Request(joystick, &HUX_VirtualJoystickDesc::Rumble, "Rumble", low_frequency_rumble,
-                   high_frequency_rumble);
+    return Request(joystick, &HUX_VirtualJoystickDesc::Rumble, "Rumble", low_frequency_rumble, high_frequency_rumble);
 }
 
 int VIRTUAL_JoystickRumbleTriggers(HUX_Joystick *joystick, uint16_t left_rumble, uint16_t right_rumble)
@@ -310,7 +297,7 @@ uint32_t VIRTUAL_JoystickGetCapabilities(HUX_Joystick *joystick)
         return 0;
     }
     return (vjoy->desc.Rumble ? HUX_JOYCAP_RUMBLE : 0) | (vjoy->desc.RumbleTriggers ? HUX_JOYCAP_RUMBLE_TRIGGERS : 0) |
-           (vjoy->desc.SetLED ? HUX_JOYCAP_LED : 0);
+        (vjoy->desc.SetLED ? HUX_JOYCAP_LED : 0);
 }
 
 int VIRTUAL_JoystickSetLED(HUX_Joystick *joystick, uint8_t red, uint8_t green, uint8_t blue)
@@ -442,8 +429,7 @@ int HUX_JoystickDetachVirtual(int device_index)
     int driver_index;
     int result;
     HUX_LockJoysticks();
-    if (HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index) &&
-        driver == &HUX_VIRTUAL_JoystickDriver) {
+    if (HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index) && driver == &HUX_VIRTUAL_JoystickDriver) {
         result = DetachVirtual(driver_index);
     } else {
         result = HUX_SetError("Virtual joystick not found at provided index");
@@ -457,8 +443,8 @@ HUX_bool HUX_JoystickIsVirtual(int device_index)
     HUX_JoystickDriver *driver;
     int driver_index;
     HUX_LockJoysticks();
-    const bool is_virtual = HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index) &&
-                            driver == &HUX_VIRTUAL_JoystickDriver;
+    const bool is_virtual =
+        HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index) && driver == &HUX_VIRTUAL_JoystickDriver;
     HUX_UnlockJoysticks();
     return is_virtual;
 }

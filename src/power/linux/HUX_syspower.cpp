@@ -20,8 +20,7 @@ struct BestBattery {
 
     bool Offer(HUX_PowerState s, int secs, int pct)
     {
-        const bool replaces = (secs < 0 && seconds < 0) ? (pct > percent || (pct < 0 && percent < 0))
-                                                        : secs > seconds;
+        const bool replaces = (secs < 0 && seconds < 0) ? (pct > percent || (pct < 0 && percent < 0)) : secs > seconds;
         if (replaces) {
             state = s;
             seconds = secs;
@@ -96,15 +95,11 @@ constexpr uint32_t UPOWER_TYPE_BATTERY = 2;
 HUX_PowerState UPowerState(uint32_t state)
 {
     switch (state) {
-    case 1:
-        return HUX_POWERSTATE_CHARGING;
+    case 1: return HUX_POWERSTATE_CHARGING;
     case 2:
-    case 3:
-        return HUX_POWERSTATE_ON_BATTERY;
-    case 4:
-        return HUX_POWERSTATE_CHARGED;
-    default:
-        return HUX_POWERSTATE_UNKNOWN;
+    case 3: return HUX_POWERSTATE_ON_BATTERY;
+    case 4: return HUX_POWERSTATE_CHARGED;
+    default: return HUX_POWERSTATE_UNKNOWN;
     }
 }
 
@@ -115,8 +110,8 @@ void CheckUPowerDevice(DBusConnection *conn, const char *path, BestBattery &best
     double d = 0.0;
     int64_t si64 = 0;
 
-    if (!HUX_DBus_QueryPropertyOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "Type",
-                                            DBUS_TYPE_UINT32, &type) ||
+    if (!HUX_DBus_QueryPropertyOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "Type", DBUS_TYPE_UINT32,
+                                            &type) ||
         type != UPOWER_TYPE_BATTERY) {
         return;
     }
@@ -133,12 +128,12 @@ void CheckUPowerDevice(DBusConnection *conn, const char *path, BestBattery &best
     HUX_PowerState state = HUX_POWERSTATE_NO_BATTERY;
     if (present) {
         /* Fresh values first; the reply carries nothing. */
-        HUX_DBus_CallMethodOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "Refresh",
-                                        DBUS_TYPE_INVALID, DBUS_TYPE_INVALID);
+        HUX_DBus_CallMethodOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "Refresh", DBUS_TYPE_INVALID,
+                                        DBUS_TYPE_INVALID);
         state = HUX_DBus_QueryPropertyOnConnection(conn, UPOWER_NODE, path, UPOWER_DEVICE_INTERFACE, "State",
                                                    DBUS_TYPE_UINT32, &ui32)
-                    ? UPowerState(ui32)
-                    : HUX_POWERSTATE_UNKNOWN;
+            ? UPowerState(ui32)
+            : HUX_POWERSTATE_UNKNOWN;
     }
 
     int pct = -1;
@@ -239,8 +234,8 @@ HUX_bool HUX_GetPowerInfo_Linux_org_freedesktop_upower(HUX_PowerState *state, in
     char **paths = nullptr;
     int numpaths = 0;
     if (!HUX_DBus_CallMethodOnConnection(dbus->system_conn, UPOWER_NODE, "/org/freedesktop/UPower", UPOWER_NODE,
-                                         "EnumerateDevices", DBUS_TYPE_INVALID, DBUS_TYPE_ARRAY,
-                                         DBUS_TYPE_OBJECT_PATH, &paths, &numpaths, DBUS_TYPE_INVALID)) {
+                                         "EnumerateDevices", DBUS_TYPE_INVALID, DBUS_TYPE_ARRAY, DBUS_TYPE_OBJECT_PATH,
+                                         &paths, &numpaths, DBUS_TYPE_INVALID)) {
         return HUX_FALSE;
     }
     BestBattery best;

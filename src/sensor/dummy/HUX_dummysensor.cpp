@@ -15,9 +15,7 @@ int GetCount(void)
     return 0;
 }
 
-void Detect(void)
-{
-}
+void Detect(void) { }
 
 const char *GetDeviceName(int)
 {
@@ -44,30 +42,15 @@ int Open(HUX_Sensor *, int)
     return HUX_Unsupported();
 }
 
-void Update(HUX_Sensor *)
-{
-}
+void Update(HUX_Sensor *) { }
 
-void Close(HUX_Sensor *)
-{
-}
+void Close(HUX_Sensor *) { }
 
-void Quit(void)
-{
-}
+void Quit(void) { }
 
 }  // namespace
 
 HUX_SensorDriver HUX_DUMMY_SensorDriver = {
-    Init,
-    GetCount,
-    Detect,
-    GetDeviceName,
-    GetDeviceType,
-    GetDeviceNonPortableType,
-    GetDeviceInstanceID,
-    Open,
-    Update,
-    Close,
-    Quit,
+    Init, GetCount, Detect, GetDeviceName, GetDeviceType, GetDeviceNonPortableType, GetDeviceInstanceID,
+    Open, Update,   Close,  Quit,
 };

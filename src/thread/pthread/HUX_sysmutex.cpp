@@ -16,17 +16,16 @@ int pthread_mutex_unlock(pthread_mutex_t *mutex) noexcept __attribute__((noplt))
 
 HUX_Mutex *HUX_CreateMutex(void)
 {
-    return HUX_SysCreate<HUX_Mutex>(
-        [] { return HUX_calloc(1, sizeof(HUX_Mutex)); },
-        [](HUX_Mutex *mutex) {
-            pthread_mutexattr_t attr;
-            pthread_mutexattr_init(&attr);
-            pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-            const int rc = pthread_mutex_init(&mutex->id, &attr);
-            pthread_mutexattr_destroy(&attr);
-            return rc == 0;
-        },
-        "pthread_mutex_init() failed");
+    return HUX_SysCreate<HUX_Mutex>([] { return HUX_calloc(1, sizeof(HUX_Mutex)); },
+                                    [](HUX_Mutex *mutex) {
+                                        pthread_mutexattr_t attr;
+                                        pthread_mutexattr_init(&attr);
+                                        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+                                        const int rc = pthread_mutex_init(&mutex->id, &attr);
+                                        pthread_mutexattr_destroy(&attr);
+                                        return rc == 0;
+                                    },
+                                    "pthread_mutex_init() failed");
 }
 
 void HUX_DestroyMutex(HUX_Mutex *mutex)

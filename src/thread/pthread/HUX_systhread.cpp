@@ -84,12 +84,8 @@ HUX_INTERNAL int HUX_SYS_ThreadPolicy(HUX_ThreadPriority priority, int current_p
     switch (priority) {
     case HUX_THREAD_PRIORITY_LOW:
     case HUX_THREAD_PRIORITY_NORMAL:
-    case HUX_THREAD_PRIORITY_HIGH:
-        policy = SCHED_OTHER;
-        break;
-    case HUX_THREAD_PRIORITY_TIME_CRITICAL:
-        policy = timecritical_realtime ? SCHED_RR : SCHED_OTHER;
-        break;
+    case HUX_THREAD_PRIORITY_HIGH: policy = SCHED_OTHER; break;
+    case HUX_THREAD_PRIORITY_TIME_CRITICAL: policy = timecritical_realtime ? SCHED_RR : SCHED_OTHER; break;
     }
 
     if (policyhint) {

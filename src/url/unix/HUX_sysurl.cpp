@@ -17,8 +17,7 @@ extern char **environ;
 namespace {
 
 /* The current environment without LD_PRELOAD, as pointers into it. */
-hux::HeapPtr<char *[]> OpenerEnvironment(void)
-{
+hux::HeapPtr<char *[]> OpenerEnvironment(void) {
     static constexpr char preload[] = "LD_PRELOAD=";
     size_t count = 0;
     while (environ && environ[count]) {

@@ -54,9 +54,7 @@ void DUMMY_VideoQuit(HUX_VideoDevice *)
     HUX_EVDEV_Quit();
 }
 
-void DUMMY_PumpEvents(HUX_VideoDevice *)
-{
-}
+void DUMMY_PumpEvents(HUX_VideoDevice *) { }
 
 void DUMMY_EVDEV_Poll(HUX_VideoDevice *)
 {

@@ -19,8 +19,8 @@ struct KMSDRMLibrary {
 
 /* Every symbol is looked up in this order. */
 KMSDRMLibrary kmsdrmlibs[] = {
-    { nullptr, "libgbm.so.1" },
-    { nullptr, "libdrm.so.2" },
+    {nullptr, "libgbm.so.1"},
+    {nullptr, "libdrm.so.2"},
 };
 
 int kmsdrm_load_refcount = 0;
@@ -30,7 +30,7 @@ enum KMSDRMModule {
 #define HUX_KMSDRM_MODULE_ID(module) KMSDRM_MODULE_##module,
     HUX_KMSDRM_MODULES(HUX_KMSDRM_MODULE_ID)
 #undef HUX_KMSDRM_MODULE_ID
-    KMSDRM_MODULE_COUNT
+        KMSDRM_MODULE_COUNT
 };
 
 int *const module_flags[KMSDRM_MODULE_COUNT] = {
@@ -46,7 +46,7 @@ struct KMSDRMSymbol {
 };
 
 constexpr KMSDRMSymbol SYMBOLS[] = {
-#define HUX_KMSDRM_ROW(module, name) { #name, (void *)&KMSDRM_##name, KMSDRM_MODULE_##module },
+#define HUX_KMSDRM_ROW(module, name) {#name, (void *)&KMSDRM_##name, KMSDRM_MODULE_##module},
     HUX_KMSDRM_SYMBOLS(HUX_KMSDRM_ROW)
 #undef HUX_KMSDRM_ROW
 };
@@ -61,8 +61,7 @@ constexpr int CountModule(KMSDRMModule module)
 }
 
 static_assert(sizeof(SYMBOLS) / sizeof(SYMBOLS[0]) == 53, "bound functions");
-static_assert(CountModule(KMSDRM_MODULE_LIBDRM) == 35 && CountModule(KMSDRM_MODULE_GBM) == 18,
-              "functions per module");
+static_assert(CountModule(KMSDRM_MODULE_LIBDRM) == 35 && CountModule(KMSDRM_MODULE_GBM) == 18, "functions per module");
 
 void SetSlot(const KMSDRMSymbol &symbol, void *address)
 {

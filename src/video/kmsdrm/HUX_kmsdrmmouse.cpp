@@ -57,9 +57,9 @@ HUX_INTERNAL void KMSDRM_CreateCursorBO(HUX_VideoDisplay *display)
         HUX_SetError("Could not get an usable GBM cursor size");
         return;
     }
-    dispdata->cursor_bo = KMSDRM_gbm_bo_create(viddata->gbm_device, (uint32_t)dispdata->cursor_width,
-                                               (uint32_t)dispdata->cursor_height, GBM_FORMAT_ARGB8888,
-                                               GBM_BO_USE_CURSOR | GBM_BO_USE_WRITE | GBM_BO_USE_LINEAR);
+    dispdata->cursor_bo =
+        KMSDRM_gbm_bo_create(viddata->gbm_device, (uint32_t)dispdata->cursor_width, (uint32_t)dispdata->cursor_height,
+                             GBM_FORMAT_ARGB8888, GBM_BO_USE_CURSOR | GBM_BO_USE_WRITE | GBM_BO_USE_LINEAR);
     if (!dispdata->cursor_bo) {
         HUX_SetError("Could not create GBM cursor BO");
         return;
@@ -116,9 +116,8 @@ int DumpCursorToBO(KMSDRM_DisplayData *dispdata, HUX_Cursor *cursor)
         const uint32_t handle = KMSDRM_gbm_bo_get_handle(dispdata->cursor_bo).u32;
         const uint32_t w = (uint32_t)dispdata->cursor_width, h = (uint32_t)dispdata->cursor_height;
         const int ret = curdata->hot_x || curdata->hot_y
-                            ? KMSDRM_drmModeSetCursor2(fd, dispdata->crtc->crtc_id, handle, w, h, curdata->hot_x,
-                                                       curdata->hot_y)
-                            : KMSDRM_drmModeSetCursor(fd, dispdata->crtc->crtc_id, handle, w, h);
+            ? KMSDRM_drmModeSetCursor2(fd, dispdata->crtc->crtc_id, handle, w, h, curdata->hot_x, curdata->hot_y)
+            : KMSDRM_drmModeSetCursor(fd, dispdata->crtc->crtc_id, handle, w, h);
         if (ret != 0) {
             result = HUX_SetError("Failed to set DRM cursor.");
         }

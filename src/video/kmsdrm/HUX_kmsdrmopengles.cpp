@@ -20,13 +20,9 @@ HUX_INTERNAL int KMSDRM_GLES_LoadLibrary(HUX_VideoDevice *, const char *)
     return 0; /* the first GL window loads EGL */
 }
 
-HUX_INTERNAL void KMSDRM_GLES_UnloadLibrary(HUX_VideoDevice *)
-{
-}
+HUX_INTERNAL void KMSDRM_GLES_UnloadLibrary(HUX_VideoDevice *) { }
 
-HUX_INTERNAL void KMSDRM_GLES_DefaultProfileConfig(HUX_VideoDevice *, int *, int *, int *)
-{
-}
+HUX_INTERNAL void KMSDRM_GLES_DefaultProfileConfig(HUX_VideoDevice *, int *, int *, int *) { }
 
 HUX_INTERNAL HUX_GLContext KMSDRM_GLES_CreateContext(HUX_VideoDevice *_this, HUX_Window *window)
 {
@@ -95,8 +91,8 @@ KMSDRM_FBInfo *FBFromBO(HUX_VideoDevice *_this, struct gbm_bo *bo)
         HUX_free(fb_info);
         return nullptr;
     }
-    HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "New DRM FB (%u): %ux%u, stride %u from BO %p", fb_info->fb_id, width,
-                 height, stride, (void *)bo);
+    HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "New DRM FB (%u): %ux%u, stride %u from BO %p", fb_info->fb_id, width, height,
+                 stride, (void *)bo);
     KMSDRM_gbm_bo_set_user_data(bo, fb_info, FBDestroyCallback);
     return fb_info;
 }

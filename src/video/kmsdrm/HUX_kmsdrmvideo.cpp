@@ -66,9 +66,8 @@ void ProbeCard(int fd, int index, int *verdict)
     if (!resources) {
         return;
     }
-    HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "%s%d connector, encoder and CRTC counts are: %d %d %d",
-                 kmsdrm_dri_cardpath, index, resources->count_connectors, resources->count_encoders,
-                 resources->count_crtcs);
+    HUX_LogDebug(HUX_LOG_CATEGORY_VIDEO, "%s%d connector, encoder and CRTC counts are: %d %d %d", kmsdrm_dri_cardpath,
+                 index, resources->count_connectors, resources->count_encoders, resources->count_crtcs);
     if (resources->count_connectors > 0 && resources->count_encoders > 0 && resources->count_crtcs > 0) {
         const bool require_master = HUX_GetHintBoolean("HUX_KMSDRM_REQUIRE_DRM_MASTER", HUX_TRUE);
         *verdict = -ENOENT;
@@ -171,8 +170,7 @@ HUX_INTERNAL HUX_bool KMSDRM_VrrPropId(int fd, uint32_t crtc_id, uint32_t *vrr_p
 
 HUX_INTERNAL HUX_bool KMSDRM_ConnectorCheckVrrCapable(int fd, uint32_t connector_id, const char *name)
 {
-    drmModeObjectPropertiesPtr props =
-        KMSDRM_drmModeObjectGetProperties(fd, connector_id, DRM_MODE_OBJECT_CONNECTOR);
+    drmModeObjectPropertiesPtr props = KMSDRM_drmModeObjectGetProperties(fd, connector_id, DRM_MODE_OBJECT_CONNECTOR);
     if (!props) {
         return HUX_FALSE;
     }

@@ -22,8 +22,8 @@ typedef struct KMSDRM_VideoData {
     int drm_fd;         /* -1 while closed */
     char card_path[32]; /* /dev/dri/cardN */
     struct gbm_device *gbm_device;
-    int vulkan_mode;        /* the window created last is a Vulkan window */
-    int async_flip_capable; /* DRM_CAP_ASYNC_PAGE_FLIP */
+    int vulkan_mode;          /* the window created last is a Vulkan window */
+    int async_flip_capable;   /* DRM_CAP_ASYNC_PAGE_FLIP */
     HUX_Window **window_list; /* in creation order */
     uint32_t window_capacity;
     uint32_t window_count;

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char *const extensionsForKMSDRM[] = { VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_DISPLAY_EXTENSION_NAME };
+const char *const extensionsForKMSDRM[] = {VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_DISPLAY_EXTENSION_NAME};
 
 }  // namespace
 
@@ -20,8 +20,8 @@ HUX_INTERNAL void KMSDRM_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
     HUX_Vulkan_UnloadDriverLibrary(_this);
 }
 
-HUX_INTERNAL HUX_bool KMSDRM_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *,
-                                                          unsigned *count, const char **names)
+HUX_INTERNAL HUX_bool KMSDRM_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *, unsigned *count,
+                                                          const char **names)
 {
     return HUX_Vulkan_GetDriverInstanceExtensions(_this, count, names, HUX_arraysize(extensionsForKMSDRM),
                                                   extensionsForKMSDRM);
@@ -93,8 +93,9 @@ bool IsHardwareGPU(const DisplayEntryPoints &vk, VkPhysicalDevice gpu)
     VkPhysicalDeviceProperties properties;
     HUX_zero(properties);
     vk.getPhysicalDeviceProperties(gpu, &properties);
-    return properties.apiVersion != 0 && (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU ||
-                                          properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU);
+    return properties.apiVersion != 0 &&
+        (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU ||
+         properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU);
 }
 
 /* The first plane free or on this display that supports it opaque at this
@@ -149,7 +150,8 @@ HUX_INTERNAL HUX_bool KMSDRM_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Wi
     if (!_this->vulkan_config.loader_handle) {
         return Fail("Vulkan is not loaded");
     }
-    PFN_vkGetInstanceProcAddr getInstanceProcAddr = (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
+    PFN_vkGetInstanceProcAddr getInstanceProcAddr =
+        (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
     DisplayEntryPoints vk;
 #define KMSDRM_VK_PROC(field, name) vk.field = (PFN_##name)getInstanceProcAddr(instance, #name)
     KMSDRM_VK_PROC(createDisplayPlaneSurface, vkCreateDisplayPlaneSurfaceKHR);
@@ -162,17 +164,16 @@ HUX_INTERNAL HUX_bool KMSDRM_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Wi
     KMSDRM_VK_PROC(getDisplayPlaneCapabilities, vkGetDisplayPlaneCapabilitiesKHR);
     KMSDRM_VK_PROC(createDisplayMode, vkCreateDisplayModeKHR);
 #undef KMSDRM_VK_PROC
-    if (!vk.createDisplayPlaneSurface || !vk.enumeratePhysicalDevices || !vk.getPhysicalDeviceProperties || !vk.getDisplayProperties ||
-        !vk.getDisplayModeProperties || !vk.getDisplayPlaneProperties || !vk.getDisplayPlaneSupportedDisplays ||
-        !vk.getDisplayPlaneCapabilities || !vk.createDisplayMode) {
+    if (!vk.createDisplayPlaneSurface || !vk.enumeratePhysicalDevices || !vk.getPhysicalDeviceProperties ||
+        !vk.getDisplayProperties || !vk.getDisplayModeProperties || !vk.getDisplayPlaneProperties ||
+        !vk.getDisplayPlaneSupportedDisplays || !vk.getDisplayPlaneCapabilities || !vk.createDisplayMode) {
         return Fail("VK_KHR_display extension is not enabled in the Vulkan instance.");
     }
 
     DisplayQuery query;
     uint32_t gpu_count = 0;
-    query.gpus = List<VkPhysicalDevice>(&gpu_count, [&](uint32_t *n, VkPhysicalDevice *out) {
-        vk.enumeratePhysicalDevices(instance, n, out);
-    });
+    query.gpus = List<VkPhysicalDevice>(
+        &gpu_count, [&](uint32_t *n, VkPhysicalDevice *out) { vk.enumeratePhysicalDevices(instance, n, out); });
     if (!query.gpus) {
         return gpu_count ? HUX_FALSE : Fail("Vulkan can't find physical devices (gpus).");
     }
@@ -187,9 +188,8 @@ HUX_INTERNAL HUX_bool KMSDRM_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Wi
     }
 
     uint32_t display_count = 0;
-    query.displays = List<VkDisplayPropertiesKHR>(&display_count, [&](uint32_t *n, VkDisplayPropertiesKHR *out) {
-        vk.getDisplayProperties(gpu, n, out);
-    });
+    query.displays = List<VkDisplayPropertiesKHR>(
+        &display_count, [&](uint32_t *n, VkDisplayPropertiesKHR *out) { vk.getDisplayProperties(gpu, n, out); });
     if (!query.displays) {
         return display_count ? HUX_FALSE : Fail("Vulkan can't find any displays.");
     }

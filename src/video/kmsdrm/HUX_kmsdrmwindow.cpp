@@ -250,8 +250,7 @@ HUX_INTERNAL int KMSDRM_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
         KMSDRM_CreateCursorBO(display);
         KMSDRM_InitMouse(_this, display);
 
-        const drmModeModeInfo *mode =
-            KMSDRM_GetClosestDisplayMode(display, window->windowed.w, window->windowed.h, 0);
+        const drmModeModeInfo *mode = KMSDRM_GetClosestDisplayMode(display, window->windowed.w, window->windowed.h, 0);
         dispdata->fullscreen_mode = mode ? *mode : dispdata->initial_mode;
 
         if (KMSDRM_CreateSurfaces(_this, window) < 0) {
@@ -309,15 +308,15 @@ HUX_INTERNAL int KMSDRM_CreateWindowFrom(HUX_VideoDevice *, HUX_Window *, const 
 }
 
 /* A window always covers its display: nothing of these changes anything. */
-HUX_INTERNAL void KMSDRM_SetWindowTitle(HUX_VideoDevice *, HUX_Window *) {}
-HUX_INTERNAL void KMSDRM_SetWindowIcon(HUX_VideoDevice *, HUX_Window *, HUX_Surface *) {}
-HUX_INTERNAL void KMSDRM_SetWindowPosition(HUX_VideoDevice *, HUX_Window *) {}
-HUX_INTERNAL void KMSDRM_ShowWindow(HUX_VideoDevice *, HUX_Window *) {}
-HUX_INTERNAL void KMSDRM_HideWindow(HUX_VideoDevice *, HUX_Window *) {}
-HUX_INTERNAL void KMSDRM_RaiseWindow(HUX_VideoDevice *, HUX_Window *) {}
-HUX_INTERNAL void KMSDRM_MaximizeWindow(HUX_VideoDevice *, HUX_Window *) {}
-HUX_INTERNAL void KMSDRM_MinimizeWindow(HUX_VideoDevice *, HUX_Window *) {}
-HUX_INTERNAL void KMSDRM_RestoreWindow(HUX_VideoDevice *, HUX_Window *) {}
+HUX_INTERNAL void KMSDRM_SetWindowTitle(HUX_VideoDevice *, HUX_Window *) { }
+HUX_INTERNAL void KMSDRM_SetWindowIcon(HUX_VideoDevice *, HUX_Window *, HUX_Surface *) { }
+HUX_INTERNAL void KMSDRM_SetWindowPosition(HUX_VideoDevice *, HUX_Window *) { }
+HUX_INTERNAL void KMSDRM_ShowWindow(HUX_VideoDevice *, HUX_Window *) { }
+HUX_INTERNAL void KMSDRM_HideWindow(HUX_VideoDevice *, HUX_Window *) { }
+HUX_INTERNAL void KMSDRM_RaiseWindow(HUX_VideoDevice *, HUX_Window *) { }
+HUX_INTERNAL void KMSDRM_MaximizeWindow(HUX_VideoDevice *, HUX_Window *) { }
+HUX_INTERNAL void KMSDRM_MinimizeWindow(HUX_VideoDevice *, HUX_Window *) { }
+HUX_INTERNAL void KMSDRM_RestoreWindow(HUX_VideoDevice *, HUX_Window *) { }
 
 HUX_INTERNAL void KMSDRM_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *window)
 {
@@ -326,8 +325,7 @@ HUX_INTERNAL void KMSDRM_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *windo
     }
 }
 
-HUX_INTERNAL void KMSDRM_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window *window, HUX_VideoDisplay *,
-                                             HUX_bool)
+HUX_INTERNAL void KMSDRM_SetWindowFullscreen(HUX_VideoDevice *_this, HUX_Window *window, HUX_VideoDisplay *, HUX_bool)
 {
     KMSDRM_SetWindowSize(_this, window);
 }
@@ -344,8 +342,8 @@ HUX_INTERNAL int KMSDRM_GetWindowGammaRamp(HUX_VideoDevice *_this, HUX_Window *w
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     KMSDRM_DisplayData *dispdata = DisplayDataOf(window);
-    if (KMSDRM_drmModeCrtcGetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, GAMMA_SIZE, &ramp[0],
-                                   &ramp[GAMMA_SIZE], &ramp[2 * GAMMA_SIZE]) != 0) {
+    if (KMSDRM_drmModeCrtcGetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, GAMMA_SIZE, &ramp[0], &ramp[GAMMA_SIZE],
+                                   &ramp[2 * GAMMA_SIZE]) != 0) {
         return HUX_SetError("Failed to get gamma ramp");
     }
     return 0;
@@ -362,8 +360,8 @@ HUX_INTERNAL int KMSDRM_SetWindowGammaRamp(HUX_VideoDevice *_this, HUX_Window *w
     }
     HUX_memcpy(copy, ramp, size);
     int result = 0;
-    if (KMSDRM_drmModeCrtcSetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, GAMMA_SIZE, &copy[0],
-                                   &copy[GAMMA_SIZE], &copy[2 * GAMMA_SIZE]) != 0) {
+    if (KMSDRM_drmModeCrtcSetGamma(viddata->drm_fd, dispdata->crtc->crtc_id, GAMMA_SIZE, &copy[0], &copy[GAMMA_SIZE],
+                                   &copy[2 * GAMMA_SIZE]) != 0) {
         result = HUX_SetError("Failed to set gamma ramp");
     }
     HUX_free(copy);

@@ -27,13 +27,9 @@ int OFFSCREEN_VideoInit(HUX_VideoDevice *_this)
     return HUX_AddMemoryVideoDisplay(_this, &any);
 }
 
-void OFFSCREEN_VideoQuit(HUX_VideoDevice *)
-{
-}
+void OFFSCREEN_VideoQuit(HUX_VideoDevice *) { }
 
-void OFFSCREEN_PumpEvents(HUX_VideoDevice *)
-{
-}
+void OFFSCREEN_PumpEvents(HUX_VideoDevice *) { }
 
 }  // namespace
 

@@ -60,17 +60,15 @@ struct SelectionDevice {
     uint32_t dnd_serial;
     SelectionOffer *dnd_offer;
     SelectionOffer *clip_offer; /* may be the dnd_offer too */
-    uint32_t last_serial; /* 0 until an input event gave one */
+    uint32_t last_serial;       /* 0 until an input event gave one */
     SelectionSource *own_source;
     struct wl_list offers; /* every offer made and not destroyed, taken up or not */
 };
 
 }  // namespace
 
-struct Wayland_DataDevice : SelectionDevice {
-};
-struct Wayland_PrimarySelectionDevice : SelectionDevice {
-};
+struct Wayland_DataDevice : SelectionDevice { };
+struct Wayland_PrimarySelectionDevice : SelectionDevice { };
 
 namespace {
 
@@ -82,17 +80,17 @@ struct SelectionTexts {
     const char *no_device;
 };
 constexpr SelectionTexts SELECTION_TEXTS[2] = {
-    { "Wayland unable to create data source", "Invalid data source", "Invalid Data Device",
-      "Data device not initialized" },
-    { "Wayland unable to create primary selection source", "Invalid primary selection source",
-      "Invalid Primary Selection Device", "Primary selection device not initialized" },
+    {"Wayland unable to create data source", "Invalid data source", "Invalid Data Device",
+     "Data device not initialized"},
+    {"Wayland unable to create primary selection source", "Invalid primary selection source",
+     "Invalid Primary Selection Device", "Primary selection device not initialized"},
 };
 
 constexpr const char *MIME_CONVERSION_LIST[4][2] = {
-    { "text/plain", TEXT_MIME },
-    { "TEXT", TEXT_MIME },
-    { "UTF8_STRING", TEXT_MIME },
-    { "STRING", TEXT_MIME },
+    {"text/plain", TEXT_MIME},
+    {"TEXT", TEXT_MIME},
+    {"UTF8_STRING", TEXT_MIME},
+    {"STRING", TEXT_MIME},
 };
 
 /* ---- MIME lists ------------------------------------------------------------- */
@@ -189,7 +187,7 @@ ssize_t WritePipe(int fd, const void *buffer, size_t total_length, size_t *pos)
         }
     }
 
-    const struct timespec zerotime = { 0, 0 };
+    const struct timespec zerotime = {0, 0};
     sigtimedwait(&sig_set, nullptr, &zerotime);
     pthread_sigmask(SIG_SETMASK, &old_sig_set, nullptr);
     return bytes_written;
@@ -249,8 +247,7 @@ void SourceSend(SelectionSource *source, const char *mime_type, int fd)
         return;
     }
     size_t written = 0;
-    while (WritePipe(fd, data->content, data->content_length, &written) > 0) {
-    }
+    while (WritePipe(fd, data->content, data->content_length, &written) > 0) { }
     close(fd);
 }
 
@@ -271,7 +268,7 @@ void DestroySource(SelectionSource *source)
     HUX_free(source);
 }
 
-void HandleSourceTarget(void *, struct wl_data_source *, const char *) {}
+void HandleSourceTarget(void *, struct wl_data_source *, const char *) { }
 
 void HandleSourceSend(void *data, struct wl_data_source *, const char *mime_type, int32_t fd)
 {
@@ -283,11 +280,11 @@ void HandleSourceCancelled(void *data, struct wl_data_source *)
     DestroySource((SelectionSource *)data);
 }
 
-void HandleSourceDropPerformed(void *, struct wl_data_source *) {}
+void HandleSourceDropPerformed(void *, struct wl_data_source *) { }
 
-void HandleSourceDropFinished(void *, struct wl_data_source *) {}
+void HandleSourceDropFinished(void *, struct wl_data_source *) { }
 
-void HandleSourceAction(void *, struct wl_data_source *, uint32_t) {}
+void HandleSourceAction(void *, struct wl_data_source *, uint32_t) { }
 
 constexpr struct wl_data_source_listener DATA_SOURCE_LISTENER = {
     HandleSourceTarget,        HandleSourceSend,         HandleSourceCancelled,
@@ -399,18 +396,16 @@ void *ReceiveOffer(SelectionOffer *offer, size_t *length, const char *mime, HUX_
         return nullptr;
     }
     if (offer->device->primary) {
-        zwp_primary_selection_offer_v1_receive((struct zwp_primary_selection_offer_v1 *)offer->proxy, mime,
-                                               pipefd[1]);
+        zwp_primary_selection_offer_v1_receive((struct zwp_primary_selection_offer_v1 *)offer->proxy, mime, pipefd[1]);
     } else {
         wl_data_offer_receive((struct wl_data_offer *)offer->proxy, mime, pipefd[1]);
     }
     wl_display_flush(offer->device->video_data->display);
     close(pipefd[1]);
 
-    PipeData in = { nullptr, 0, 0 };
+    PipeData in = {nullptr, 0, 0};
     ssize_t result;
-    while ((result = ReadPipe(pipefd[0], &in, null_terminate)) > 0) {
-    }
+    while ((result = ReadPipe(pipefd[0], &in, null_terminate)) > 0) { }
     close(pipefd[0]);
     if (result < 0) {
         /* A cut text is no text. */
@@ -426,9 +421,9 @@ void HandleOfferType(void *data, struct wl_data_offer *, const char *mime_type)
     AddMime(&((SelectionOffer *)data)->mime_types, mime_type, nullptr, 0);
 }
 
-void HandleOfferSourceActions(void *, struct wl_data_offer *, uint32_t) {}
+void HandleOfferSourceActions(void *, struct wl_data_offer *, uint32_t) { }
 
-void HandleOfferAction(void *, struct wl_data_offer *, uint32_t) {}
+void HandleOfferAction(void *, struct wl_data_offer *, uint32_t) { }
 
 constexpr struct wl_data_offer_listener DATA_OFFER_LISTENER = {
     HandleOfferType,
@@ -624,7 +619,7 @@ void HandleDeviceLeave(void *data, struct wl_data_device *)
     SweepOffers(dev);
 }
 
-void HandleDeviceMotion(void *, struct wl_data_device *, uint32_t, wl_fixed_t, wl_fixed_t) {}
+void HandleDeviceMotion(void *, struct wl_data_device *, uint32_t, wl_fixed_t, wl_fixed_t) { }
 
 void HandleDeviceDrop(void *data, struct wl_data_device *)
 {
@@ -715,8 +710,7 @@ HUX_INTERNAL void Wayland_CreatePrimarySelectionDevice(Wayland_VideoData *d)
     if (!input || !input->seat || !d->primary_selection_device_manager || input->primary_selection_device) {
         return;
     }
-    Wayland_PrimarySelectionDevice *device =
-        (Wayland_PrimarySelectionDevice *)HUX_calloc(1, sizeof(*device));
+    Wayland_PrimarySelectionDevice *device = (Wayland_PrimarySelectionDevice *)HUX_calloc(1, sizeof(*device));
     if (!device) {
         return;
     }
@@ -767,8 +761,8 @@ HUX_INTERNAL void Wayland_DestroyDataDevices(Wayland_Input *input)
 
 HUX_INTERNAL void Wayland_AddDataDeviceManager(Wayland_VideoData *d, uint32_t id, uint32_t version)
 {
-    d->data_device_manager = Wayland_Bind<struct wl_data_device_manager>(d, id, &wl_data_device_manager_interface,
-                                                                         std::min(version, 3u));
+    d->data_device_manager =
+        Wayland_Bind<struct wl_data_device_manager>(d, id, &wl_data_device_manager_interface, std::min(version, 3u));
     Wayland_CreateDataDevice(d);
 }
 

@@ -12,11 +12,8 @@ struct WaylandLibrary {
 
 /* Every name is looked up in each of these, in this order. */
 WaylandLibrary waylandlibs[] = {
-    { nullptr, "libwayland-client.so.0" },
-    { nullptr, "libwayland-egl.so.1" },
-    { nullptr, "libwayland-cursor.so.0" },
-    { nullptr, "libxkbcommon.so.0" },
-    { nullptr, "libdecor-0.so.0" },
+    {nullptr, "libwayland-client.so.0"}, {nullptr, "libwayland-egl.so.1"}, {nullptr, "libwayland-cursor.so.0"},
+    {nullptr, "libxkbcommon.so.0"},      {nullptr, "libdecor-0.so.0"},
 };
 
 int wayland_load_refcount = 0;

@@ -180,7 +180,6 @@ void HUX_WAYLAND_UnloadSymbols(void);
 
 /* The first opened library that has the name; NULL clears *have. */
 void *WAYLAND_GetSym(const char *name, int *have);
-
 }
 
 #endif

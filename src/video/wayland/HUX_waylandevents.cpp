@@ -87,7 +87,7 @@ void HandlePointerLeave(void *data, struct wl_pointer *, uint32_t, struct wl_sur
     input->pointer_window = nullptr;
 }
 
-constexpr uint32_t XDG_RESIZE_EDGES[8] = { 5, 1, 9, 8, 10, 2, 6, 4 };
+constexpr uint32_t XDG_RESIZE_EDGES[8] = {5, 1, 9, 8, 10, 2, 6, 4};
 constexpr enum libdecor_resize_edge DECOR_RESIZE_EDGES[8] = {
     LIBDECOR_RESIZE_EDGE_TOP_LEFT,    LIBDECOR_RESIZE_EDGE_TOP,          LIBDECOR_RESIZE_EDGE_TOP_RIGHT,
     LIBDECOR_RESIZE_EDGE_RIGHT,       LIBDECOR_RESIZE_EDGE_BOTTOM_RIGHT, LIBDECOR_RESIZE_EDGE_BOTTOM,
@@ -103,13 +103,12 @@ HUX_bool ProcessHitTest(Wayland_Input *input, uint32_t serial)
     if (!window->hit_test) {
         return HUX_FALSE;
     }
-    const HUX_Point point = { wl_fixed_to_int(input->surface_x), wl_fixed_to_int(input->surface_y) };
+    const HUX_Point point = {wl_fixed_to_int(input->surface_x), wl_fixed_to_int(input->surface_y)};
     const HUX_HitTestResult rc = window->hit_test(window, &point, window->hit_test_data);
     if (rc == HUX_HITTEST_DRAGGABLE) {
         if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR && wind->shell_surface.decor.decor_frame) {
             libdecor_frame_move(wind->shell_surface.decor.decor_frame, input->seat, serial);
-        } else if (wind->shell_role == WAYLAND_SURFACE_XDG_TOPLEVEL &&
-                   wind->shell_surface.xdg.roleobj.xdg_toplevel) {
+        } else if (wind->shell_role == WAYLAND_SURFACE_XDG_TOPLEVEL && wind->shell_surface.xdg.roleobj.xdg_toplevel) {
             xdg_toplevel_move(wind->shell_surface.xdg.roleobj.xdg_toplevel, input->seat, serial);
         }
         return HUX_TRUE;
@@ -117,10 +116,8 @@ HUX_bool ProcessHitTest(Wayland_Input *input, uint32_t serial)
     if (rc >= HUX_HITTEST_RESIZE_TOPLEFT && rc <= HUX_HITTEST_RESIZE_LEFT) {
         const int edge = (int)rc - (int)HUX_HITTEST_RESIZE_TOPLEFT;
         if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR && wind->shell_surface.decor.decor_frame) {
-            libdecor_frame_resize(wind->shell_surface.decor.decor_frame, input->seat, serial,
-                                  DECOR_RESIZE_EDGES[edge]);
-        } else if (wind->shell_role == WAYLAND_SURFACE_XDG_TOPLEVEL &&
-                   wind->shell_surface.xdg.roleobj.xdg_toplevel) {
+            libdecor_frame_resize(wind->shell_surface.decor.decor_frame, input->seat, serial, DECOR_RESIZE_EDGES[edge]);
+        } else if (wind->shell_role == WAYLAND_SURFACE_XDG_TOPLEVEL && wind->shell_surface.xdg.roleobj.xdg_toplevel) {
             xdg_toplevel_resize(wind->shell_surface.xdg.roleobj.xdg_toplevel, input->seat, serial,
                                 XDG_RESIZE_EDGES[edge]);
         }
@@ -144,20 +141,11 @@ void HandlePointerButton(void *data, struct wl_pointer *, uint32_t serial, uint3
             return;
         }
         break;
-    case BTN_RIGHT:
-        hux_button = HUX_BUTTON_RIGHT;
-        break;
-    case BTN_MIDDLE:
-        hux_button = HUX_BUTTON_MIDDLE;
-        break;
-    case BTN_SIDE:
-        hux_button = HUX_BUTTON_X1;
-        break;
-    case BTN_EXTRA:
-        hux_button = HUX_BUTTON_X2;
-        break;
-    default:
-        return;
+    case BTN_RIGHT: hux_button = HUX_BUTTON_RIGHT; break;
+    case BTN_MIDDLE: hux_button = HUX_BUTTON_MIDDLE; break;
+    case BTN_SIDE: hux_button = HUX_BUTTON_X1; break;
+    case BTN_EXTRA: hux_button = HUX_BUTTON_X2; break;
+    default: return;
     }
     if (state) {
         input->held_buttons |= HUX_BUTTON(hux_button);
@@ -248,12 +236,9 @@ void HandlePointerAxis(void *data, struct wl_pointer *, uint32_t, uint32_t axis,
 float FrameValue(int kind, float value)
 {
     switch (kind) {
-    case AXIS_KIND_CONTINUOUS:
-        return value / 10.0f;
-    case AXIS_KIND_VALUE120:
-        return value / 120.0f;
-    default:
-        return value;
+    case AXIS_KIND_CONTINUOUS: return value / 10.0f;
+    case AXIS_KIND_VALUE120: return value / 120.0f;
+    default: return value;
     }
 }
 
@@ -269,9 +254,9 @@ void HandlePointerFrame(void *data, struct wl_pointer *)
     }
 }
 
-void HandlePointerAxisSource(void *, struct wl_pointer *, uint32_t) {}
+void HandlePointerAxisSource(void *, struct wl_pointer *, uint32_t) { }
 
-void HandlePointerAxisStop(void *, struct wl_pointer *, uint32_t, uint32_t) {}
+void HandlePointerAxisStop(void *, struct wl_pointer *, uint32_t, uint32_t) { }
 
 void HandlePointerAxisDiscrete(void *data, struct wl_pointer *, uint32_t axis, int32_t discrete)
 {
@@ -284,10 +269,9 @@ void HandlePointerAxisValue120(void *data, struct wl_pointer *, uint32_t axis, i
 }
 
 constexpr struct wl_pointer_listener POINTER_LISTENER = {
-    HandlePointerEnter,        HandlePointerLeave,    HandlePointerMotion,
-    HandlePointerButton,       HandlePointerAxis,     HandlePointerFrame,
-    HandlePointerAxisSource,   HandlePointerAxisStop, HandlePointerAxisDiscrete,
-    HandlePointerAxisValue120,
+    HandlePointerEnter,        HandlePointerLeave,        HandlePointerMotion,     HandlePointerButton,
+    HandlePointerAxis,         HandlePointerFrame,        HandlePointerAxisSource, HandlePointerAxisStop,
+    HandlePointerAxisDiscrete, HandlePointerAxisValue120,
 };
 
 /* ---- the seat ------------------------------------------------------------- */
@@ -334,9 +318,9 @@ void HandleSeatCapabilities(void *data, struct wl_seat *seat, uint32_t caps)
     }
 }
 
-void HandleSeatName(void *, struct wl_seat *, const char *) {}
+void HandleSeatName(void *, struct wl_seat *, const char *) { }
 
-constexpr struct wl_seat_listener SEAT_LISTENER = { HandleSeatCapabilities, HandleSeatName };
+constexpr struct wl_seat_listener SEAT_LISTENER = {HandleSeatCapabilities, HandleSeatName};
 
 }  // namespace
 
@@ -461,18 +445,18 @@ constexpr struct zwp_relative_pointer_v1_listener RELATIVE_POINTER_LISTENER = {
     HandleRelativeMotion,
 };
 
-void HandlePointerLocked(void *, struct zwp_locked_pointer_v1 *) {}
+void HandlePointerLocked(void *, struct zwp_locked_pointer_v1 *) { }
 
-void HandlePointerUnlocked(void *, struct zwp_locked_pointer_v1 *) {}
+void HandlePointerUnlocked(void *, struct zwp_locked_pointer_v1 *) { }
 
 constexpr struct zwp_locked_pointer_v1_listener LOCKED_POINTER_LISTENER = {
     HandlePointerLocked,
     HandlePointerUnlocked,
 };
 
-void HandlePointerConfined(void *, struct zwp_confined_pointer_v1 *) {}
+void HandlePointerConfined(void *, struct zwp_confined_pointer_v1 *) { }
 
-void HandlePointerUnconfined(void *, struct zwp_confined_pointer_v1 *) {}
+void HandlePointerUnconfined(void *, struct zwp_confined_pointer_v1 *) { }
 
 constexpr struct zwp_confined_pointer_v1_listener CONFINED_POINTER_LISTENER = {
     HandlePointerConfined,
@@ -563,8 +547,7 @@ HUX_INTERNAL int Wayland_ConfinePointer(Wayland_Input *input, HUX_Window *window
                       (int)ceilf((float)window->mouse_rect.h / wind->input_scale_y));
     }
     wind->confined_pointer = zwp_pointer_constraints_v1_confine_pointer(
-        d->pointer_constraints, wind->surface, input->pointer, region,
-        ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
+        d->pointer_constraints, wind->surface, input->pointer, region, ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
     zwp_confined_pointer_v1_add_listener(wind->confined_pointer, &CONFINED_POINTER_LISTENER, window);
     if (region) {
         wl_region_destroy(region);
@@ -638,7 +621,7 @@ void HandleWakeupDone(void *, struct wl_callback *callback, uint32_t)
     wl_callback_destroy(callback);
 }
 
-constexpr struct wl_callback_listener WAKEUP_LISTENER = { HandleWakeupDone };
+constexpr struct wl_callback_listener WAKEUP_LISTENER = {HandleWakeupDone};
 
 }  // namespace
 

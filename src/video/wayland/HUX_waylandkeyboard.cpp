@@ -108,18 +108,12 @@ struct KeycodeMap {
 HUX_Keycode FallbackKeycode(HUX_Scancode scancode)
 {
     switch (scancode) {
-    case 40: /* return */
-        return 13;
-    case 41: /* escape */
-        return 27;
-    case 42: /* backspace */
-        return 8;
-    case 43: /* tab */
-        return 9;
-    case 76: /* delete */
-        return 127;
-    default:
-        return (HUX_Keycode)(scancode | HUX_SCANCODE_MASK);
+    case 40: /* return */ return 13;
+    case 41: /* escape */ return 27;
+    case 42: /* backspace */ return 8;
+    case 43: /* tab */ return 9;
+    case 76: /* delete */ return 127;
+    default: return (HUX_Keycode)(scancode | HUX_SCANCODE_MASK);
     }
 }
 
@@ -226,8 +220,8 @@ void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int
             }
         }
     }
-    input->xkb_objects.compose_table = xkb_compose_table_new_from_locale(input->video_data->xkb_context, locale,
-                                                                         XKB_COMPOSE_COMPILE_NO_FLAGS);
+    input->xkb_objects.compose_table =
+        xkb_compose_table_new_from_locale(input->video_data->xkb_context, locale, XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (input->xkb_objects.compose_table) {
         input->xkb_objects.compose_state =
             xkb_compose_state_new(input->xkb_objects.compose_table, XKB_COMPOSE_STATE_NO_FLAGS);
@@ -283,14 +277,9 @@ HUX_bool KeyText(char text[8], Wayland_Input *input, uint32_t key, HUX_bool down
                 *handled = HUX_TRUE;
             }
             return HUX_TRUE;
-        case XKB_COMPOSE_COMPOSED:
-            sym = xkb_compose_state_get_one_sym(compose);
-            break;
-        case XKB_COMPOSE_NOTHING:
-            break;
-        default:
-            sym = XKB_KEY_NoSymbol;
-            break;
+        case XKB_COMPOSE_COMPOSED: sym = xkb_compose_state_get_one_sym(compose); break;
+        case XKB_COMPOSE_NOTHING: break;
+        default: sym = XKB_KEY_NoSymbol; break;
         }
     }
     return xkb_keysym_to_utf8(sym, text, 8) > 0;
@@ -299,7 +288,7 @@ HUX_bool KeyText(char text[8], Wayland_Input *input, uint32_t key, HUX_bool down
 void HandleKeyboardKey(void *data, struct wl_keyboard *, uint32_t serial, uint32_t time, uint32_t key, uint32_t state)
 {
     Wayland_Input *input = (Wayland_Input *)data;
-    char text[8] = { 0 };
+    char text[8] = {0};
     HUX_bool has_text = HUX_FALSE;
     HUX_bool handled_by_ime = HUX_FALSE;
     const HUX_bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
@@ -346,12 +335,12 @@ void HandleKeyboardModifiers(void *data, struct wl_keyboard *, uint32_t, uint32_
             uint16_t keymod;
             size_t mask_offset;
         } mods[] = {
-            { HUX_KMOD_SHIFT, offsetof(Wayland_Input, xkb_objects.shift_mask) },
-            { HUX_KMOD_CTRL, offsetof(Wayland_Input, xkb_objects.ctrl_mask) },
-            { HUX_KMOD_ALT, offsetof(Wayland_Input, xkb_objects.alt_mask) },
-            { HUX_KMOD_GUI, offsetof(Wayland_Input, xkb_objects.gui_mask) },
-            { HUX_KMOD_NUM, offsetof(Wayland_Input, xkb_objects.num_mask) },
-            { HUX_KMOD_CAPS, offsetof(Wayland_Input, xkb_objects.caps_mask) },
+            {HUX_KMOD_SHIFT, offsetof(Wayland_Input, xkb_objects.shift_mask)},
+            {HUX_KMOD_CTRL, offsetof(Wayland_Input, xkb_objects.ctrl_mask)},
+            {HUX_KMOD_ALT, offsetof(Wayland_Input, xkb_objects.alt_mask)},
+            {HUX_KMOD_GUI, offsetof(Wayland_Input, xkb_objects.gui_mask)},
+            {HUX_KMOD_NUM, offsetof(Wayland_Input, xkb_objects.num_mask)},
+            {HUX_KMOD_CAPS, offsetof(Wayland_Input, xkb_objects.caps_mask)},
         };
         const uint32_t m = mods_depressed | mods_latched | mods_locked;
         for (const auto &mod : mods) {
@@ -360,7 +349,7 @@ void HandleKeyboardModifiers(void *data, struct wl_keyboard *, uint32_t, uint32_
         }
     }
     if (Wayland_KeyRepeatIsSet(&input->key_repeat)) {
-        char text[8] = { 0 };
+        char text[8] = {0};
         if (KeyText(text, input, input->key_repeat.key_code, HUX_TRUE, nullptr)) {
             SetKeyRepeatText(&input->key_repeat, text);
         }
@@ -382,7 +371,7 @@ void HandleKeyboardRepeatInfo(void *data, struct wl_keyboard *, int32_t rate, in
 }
 
 /* Left and right shift, control, alt and GUI. */
-constexpr HUX_Scancode MODIFIER_SCANCODES[] = { 225, 229, 224, 228, 226, 230, 227, 231 };
+constexpr HUX_Scancode MODIFIER_SCANCODES[] = {225, 229, 224, 228, 226, 230, 227, 231};
 
 void HandleKeyboardEnter(void *data, struct wl_keyboard *, uint32_t, struct wl_surface *surface, struct wl_array *keys)
 {

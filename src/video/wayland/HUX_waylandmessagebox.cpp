@@ -36,12 +36,9 @@ void AddOption(const char **argv, int *argc, const char *option, const char *opt
 const char *IconName(uint32_t flags)
 {
     switch (flags) {
-    case HUX_MESSAGEBOX_ERROR:
-        return "dialog-error";
-    case HUX_MESSAGEBOX_WARNING:
-        return "dialog-warning";
-    default:
-        return "dialog-information";
+    case HUX_MESSAGEBOX_ERROR: return "dialog-error";
+    case HUX_MESSAGEBOX_WARNING: return "dialog-warning";
+    default: return "dialog-information";
     }
 }
 

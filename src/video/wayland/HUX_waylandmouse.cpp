@@ -45,9 +45,8 @@ HUX_bool ReadPortalSetting(const char *key, int type, void *out)
     if (!dbus || !out || !dbus->session_conn) {
         return HUX_FALSE;
     }
-    DBusMessage *msg = dbus->message_new_method_call("org.freedesktop.portal.Desktop",
-                                                     "/org/freedesktop/portal/desktop",
-                                                     "org.freedesktop.portal.Settings", "Read");
+    DBusMessage *msg = dbus->message_new_method_call(
+        "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "Read");
     if (!msg) {
         return HUX_FALSE;
     }
@@ -90,8 +89,18 @@ HUX_bool ReadPortalSetting(const char *key, int type, void *out)
 const char *SystemCursorName(HUX_SystemCursor id)
 {
     static const char *const names[HUX_NUM_SYSTEM_CURSORS] = {
-        "left_ptr",          "xterm",             "watch", "tcross", "watch", "top_left_corner", "top_right_corner",
-        "sb_h_double_arrow", "sb_v_double_arrow", "fleur", "pirate", "hand2",
+        "left_ptr",
+        "xterm",
+        "watch",
+        "tcross",
+        "watch",
+        "top_left_corner",
+        "top_right_corner",
+        "sb_h_double_arrow",
+        "sb_v_double_arrow",
+        "fleur",
+        "pirate",
+        "hand2",
     };
     return (int)id >= 0 && id < HUX_NUM_SYSTEM_CURSORS ? names[id] : nullptr;
 }
@@ -116,8 +125,8 @@ struct wl_cursor_theme *ThemeForSize(Wayland_VideoData *vdata, int size)
             return vdata->theme_cache[i].loaded_theme;
         }
     }
-    Wayland_CursorTheme *cache = (Wayland_CursorTheme *)HUX_realloc(
-        vdata->theme_cache, sizeof(*cache) * (size_t)(vdata->theme_cache_count + 1));
+    Wayland_CursorTheme *cache =
+        (Wayland_CursorTheme *)HUX_realloc(vdata->theme_cache, sizeof(*cache) * (size_t)(vdata->theme_cache_count + 1));
     if (!cache) {
         HUX_OutOfMemory();
         return nullptr;
@@ -182,9 +191,9 @@ HUX_Cursor *AllocateCursor(CursorData **cdata)
     return cursor;
 }
 
-void HandleBufferRelease(void *, struct wl_buffer *) {}
+void HandleBufferRelease(void *, struct wl_buffer *) { }
 
-constexpr struct wl_buffer_listener BUFFER_LISTENER = { HandleBufferRelease };
+constexpr struct wl_buffer_listener BUFFER_LISTENER = {HandleBufferRelease};
 
 /* An anonymous file of the size in the runtime folder; -1 when none can be
    made. The name goes at once: the descriptor keeps the file. */

@@ -19,7 +19,7 @@ Wayland_VideoData *VideoData(HUX_VideoDevice *_this)
     return (Wayland_VideoData *)_this->driverdata;
 }
 
-constexpr const char *REQUIRED_EXTENSIONS[] = { "VK_KHR_surface", "VK_KHR_wayland_surface" };
+constexpr const char *REQUIRED_EXTENSIONS[] = {"VK_KHR_surface", "VK_KHR_wayland_surface"};
 
 }  // namespace
 
@@ -128,7 +128,7 @@ void WaitForFrame(Wayland_VideoData *videodata, Wayland_WindowData *wind, uint32
 
 }  // namespace
 
-HUX_INTERNAL const struct wl_callback_listener Wayland_swap_frame_listener = { HandleSwapFrameDone };
+HUX_INTERNAL const struct wl_callback_listener Wayland_swap_frame_listener = {HandleSwapFrameDone};
 
 HUX_INTERNAL int Wayland_GLES_SwapWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
@@ -177,8 +177,7 @@ HUX_INTERNAL HUX_bool Wayland_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_W
         HUX_SetError("Vulkan is not loaded");
         return HUX_FALSE;
     }
-    const PFN_vkGetInstanceProcAddr get_proc =
-        (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
+    const PFN_vkGetInstanceProcAddr get_proc = (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
     const PFN_vkCreateWaylandSurfaceKHR create =
         (PFN_vkCreateWaylandSurfaceKHR)get_proc(instance, "vkCreateWaylandSurfaceKHR");
     if (!create) {

@@ -16,12 +16,10 @@ namespace {
 constexpr struct {
     int w, h;
 } emulated_sizes[] = {
-    { 7680, 4320 }, { 6144, 3160 }, { 5120, 2880 }, { 4096, 2304 }, { 3840, 2160 }, { 3200, 1800 },
-    { 2880, 1620 }, { 2560, 1440 }, { 2048, 1152 }, { 1920, 1080 }, { 1600, 900 },  { 1368, 768 },
-    { 1280, 720 },  { 864, 486 },   { 2560, 1600 }, { 1920, 1200 }, { 1680, 1050 }, { 1440, 900 },
-    { 1280, 800 },  { 720, 480 },   { 2048, 1536 }, { 1920, 1440 }, { 1600, 1200 }, { 1440, 1080 },
-    { 1400, 1050 }, { 1280, 1024 }, { 1280, 960 },  { 1152, 864 },  { 1024, 768 },  { 800, 600 },
-    { 640, 480 },
+    {7680, 4320}, {6144, 3160}, {5120, 2880}, {4096, 2304}, {3840, 2160}, {3200, 1800}, {2880, 1620}, {2560, 1440},
+    {2048, 1152}, {1920, 1080}, {1600, 900},  {1368, 768},  {1280, 720},  {864, 486},   {2560, 1600}, {1920, 1200},
+    {1680, 1050}, {1440, 900},  {1280, 800},  {720, 480},   {2048, 1536}, {1920, 1440}, {1600, 1200}, {1440, 1080},
+    {1400, 1050}, {1280, 1024}, {1280, 960},  {1152, 864},  {1024, 768},  {800, 600},   {640, 480},
 };
 static_assert(HUX_arraysize(emulated_sizes) == 31, "emulated sizes");
 
@@ -40,7 +38,7 @@ HUX_DisplayOrientation TransformOrientation(int transform, HUX_bool tall_panel)
         HUX_ORIENTATION_PORTRAIT,          HUX_ORIENTATION_LANDSCAPE,
     };
     static const HUX_DisplayOrientation wide[8] = {
-        HUX_ORIENTATION_LANDSCAPE,        HUX_ORIENTATION_PORTRAIT,        HUX_ORIENTATION_LANDSCAPE_FLIPPED,
+        HUX_ORIENTATION_LANDSCAPE,        HUX_ORIENTATION_PORTRAIT,          HUX_ORIENTATION_LANDSCAPE_FLIPPED,
         HUX_ORIENTATION_PORTRAIT_FLIPPED, HUX_ORIENTATION_LANDSCAPE_FLIPPED, HUX_ORIENTATION_PORTRAIT_FLIPPED,
         HUX_ORIENTATION_LANDSCAPE,        HUX_ORIENTATION_PORTRAIT,
     };
@@ -175,8 +173,7 @@ void HandleOutputDone(void *data, struct wl_output *output)
     const int down_mm = odd ? driverdata->physical_width_mm : driverdata->physical_height_mm;
     driverdata->horizontal_dpi = DotsPerInch(across, across_mm);
     driverdata->vertical_dpi = DotsPerInch(down, down_mm);
-    driverdata->diagonal_dpi =
-        HUX_ComputeDiagonalDPI(across, down, (float)across_mm / 25.4f, (float)down_mm / 25.4f);
+    driverdata->diagonal_dpi = HUX_ComputeDiagonalDPI(across, down, (float)across_mm / 25.4f, (float)down_mm / 25.4f);
 
     HUX_AddDisplayMode(target, &desktop_mode);
     HUX_SetCurrentDisplayMode(target, &desktop_mode);
@@ -252,7 +249,7 @@ void HandleXdgOutputDone(void *data, struct zxdg_output_v1 *xdg_output)
     }
 }
 
-void HandleXdgOutputName(void *, struct zxdg_output_v1 *, const char *) {}
+void HandleXdgOutputName(void *, struct zxdg_output_v1 *, const char *) { }
 
 void HandleXdgOutputDescription(void *data, struct zxdg_output_v1 *, const char *description)
 {
@@ -267,10 +264,7 @@ void HandleXdgOutputDescription(void *data, struct zxdg_output_v1 *, const char 
 }
 
 constexpr struct zxdg_output_v1_listener XDG_OUTPUT_LISTENER = {
-    HandleXdgOutputLogicalPosition,
-    HandleXdgOutputLogicalSize,
-    HandleXdgOutputDone,
-    HandleXdgOutputName,
+    HandleXdgOutputLogicalPosition, HandleXdgOutputLogicalSize, HandleXdgOutputDone, HandleXdgOutputName,
     HandleXdgOutputDescription,
 };
 

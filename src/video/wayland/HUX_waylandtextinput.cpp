@@ -16,9 +16,9 @@ struct Wayland_TextInput {
 
 namespace {
 
-void HandleTextInputEnter(void *, struct zwp_text_input_v3 *, struct wl_surface *) {}
+void HandleTextInputEnter(void *, struct zwp_text_input_v3 *, struct wl_surface *) { }
 
-void HandleTextInputLeave(void *, struct zwp_text_input_v3 *, struct wl_surface *) {}
+void HandleTextInputLeave(void *, struct zwp_text_input_v3 *, struct wl_surface *) { }
 
 /* Characters in the first bytes of text; -1 for a negative count. */
 int CharsInBytes(const char *text, int32_t bytes)
@@ -61,7 +61,7 @@ void HandleCommitString(void *, struct zwp_text_input_v3 *, const char *text)
     }
 }
 
-void HandleDeleteSurroundingText(void *, struct zwp_text_input_v3 *, uint32_t, uint32_t) {}
+void HandleDeleteSurroundingText(void *, struct zwp_text_input_v3 *, uint32_t, uint32_t) { }
 
 void HandleTextInputDone(void *data, struct zwp_text_input_v3 *, uint32_t)
 {
@@ -74,12 +74,8 @@ void HandleTextInputDone(void *data, struct zwp_text_input_v3 *, uint32_t)
 }
 
 constexpr struct zwp_text_input_v3_listener TEXT_INPUT_LISTENER = {
-    HandleTextInputEnter,
-    HandleTextInputLeave,
-    HandlePreeditString,
-    HandleCommitString,
-    HandleDeleteSurroundingText,
-    HandleTextInputDone,
+    HandleTextInputEnter, HandleTextInputLeave,        HandlePreeditString,
+    HandleCommitString,   HandleDeleteSurroundingText, HandleTextInputDone,
 };
 
 }  // namespace

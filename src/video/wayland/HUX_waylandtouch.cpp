@@ -141,16 +141,15 @@ void HandleTouchMotion(void *, struct wl_touch *touch, uint32_t, int id, wl_fixe
     HUX_SendTouchMotion(TouchId(touch), (HUX_FingerID)id, wind->window, x, y, 1.0f);
 }
 
-void HandleTouchFrame(void *, struct wl_touch *) {}
+void HandleTouchFrame(void *, struct wl_touch *) { }
 
-void HandleTouchCancel(void *, struct wl_touch *) {}
+void HandleTouchCancel(void *, struct wl_touch *) { }
 
 }  // namespace
 
 HUX_INTERNAL const struct wl_touch_listener Wayland_touch_listener = {
-    HandleTouchDown, HandleTouchUp, HandleTouchMotion, HandleTouchFrame, HandleTouchCancel,
-    nullptr, /* shape */
-    nullptr, /* orientation */
+    HandleTouchDown, HandleTouchUp, HandleTouchMotion, HandleTouchFrame, HandleTouchCancel, nullptr, /* shape */
+    nullptr,                                                                                         /* orientation */
 };
 
 /* ---- tablets ------------------------------------------------------------------ */
@@ -236,15 +235,15 @@ void ToolButton(Wayland_TabletInput *t, uint8_t state)
     }
 }
 
-void HandleToolNothing(void *, struct zwp_tablet_tool_v2 *) {}
-void HandleToolType(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
-void HandleToolHardwareSerial(void *, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t) {}
-void HandleToolCapability(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
-void HandleToolAxis(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
-void HandleToolSignedAxis(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t) {}
-void HandleToolTilt(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t, wl_fixed_t) {}
-void HandleToolWheel(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t, int32_t) {}
-void HandleToolFrame(void *, struct zwp_tablet_tool_v2 *, uint32_t) {}
+void HandleToolNothing(void *, struct zwp_tablet_tool_v2 *) { }
+void HandleToolType(void *, struct zwp_tablet_tool_v2 *, uint32_t) { }
+void HandleToolHardwareSerial(void *, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t) { }
+void HandleToolCapability(void *, struct zwp_tablet_tool_v2 *, uint32_t) { }
+void HandleToolAxis(void *, struct zwp_tablet_tool_v2 *, uint32_t) { }
+void HandleToolSignedAxis(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t) { }
+void HandleToolTilt(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t, wl_fixed_t) { }
+void HandleToolWheel(void *, struct zwp_tablet_tool_v2 *, wl_fixed_t, int32_t) { }
+void HandleToolFrame(void *, struct zwp_tablet_tool_v2 *, uint32_t) { }
 
 void HandleToolProximityIn(void *data, struct zwp_tablet_tool_v2 *, uint32_t serial, struct zwp_tablet_v2 *,
                            struct wl_surface *surface)
@@ -292,8 +291,7 @@ void HandleToolMotion(void *data, struct zwp_tablet_tool_v2 *, wl_fixed_t sx, wl
     t->surface_y = sy;
     Wayland_WindowData *wind = t->tool_window;
     if (wind) {
-        HUX_SendMouseMotion(wind->window, 0, 0,
-                            (int)floorf(wind->input_scale_x * (float)wl_fixed_to_double(sx)),
+        HUX_SendMouseMotion(wind->window, 0, 0, (int)floorf(wind->input_scale_x * (float)wl_fixed_to_double(sx)),
                             (int)floorf(wind->input_scale_y * (float)wl_fixed_to_double(sy)));
     }
 }
@@ -308,24 +306,17 @@ void HandleToolButton(void *data, struct zwp_tablet_tool_v2 *, uint32_t, uint32_
         ToolButton(t, HUX_RELEASED);
     }
     switch (button) {
-    case BTN_STYLUS3:
-        t->stylus3_held = pressed;
-        break;
-    case BTN_STYLUS:
-        t->stylus_held = pressed;
-        break;
-    case BTN_STYLUS2:
-        t->stylus2_held = pressed;
-        break;
-    default:
-        break;
+    case BTN_STYLUS3: t->stylus3_held = pressed; break;
+    case BTN_STYLUS: t->stylus_held = pressed; break;
+    case BTN_STYLUS2: t->stylus2_held = pressed; break;
+    default: break;
     }
     if (t->tip_down) {
         ToolButton(t, HUX_PRESSED);
     }
 }
 
-void HandleToolHardwareIdWacom(void *, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t) {}
+void HandleToolHardwareIdWacom(void *, struct zwp_tablet_tool_v2 *, uint32_t, uint32_t) { }
 
 constexpr struct zwp_tablet_tool_v2_listener TABLET_TOOL_LISTENER = {
     HandleToolType,        HandleToolHardwareSerial, HandleToolHardwareIdWacom,
@@ -425,10 +416,10 @@ constexpr uint32_t QT_TOUCH_PRESSED = 1;
 constexpr uint32_t QT_TOUCH_MOVED = 2;
 constexpr uint32_t QT_TOUCH_RELEASED = 8;
 
-void HandleQtTouch(void *, struct qt_touch_extension *, uint32_t /*time*/, uint32_t id, uint32_t state,
-                   int32_t /*x*/, int32_t /*y*/, int32_t normalized_x, int32_t normalized_y, int32_t /*width*/,
-                   int32_t /*height*/, uint32_t pressure, int32_t /*velocity_x*/, int32_t /*velocity_y*/,
-                   uint32_t /*flags*/, struct wl_array * /*rawdata*/)
+void HandleQtTouch(void *, struct qt_touch_extension *, uint32_t /*time*/, uint32_t id, uint32_t state, int32_t /*x*/,
+                   int32_t /*y*/, int32_t normalized_x, int32_t normalized_y, int32_t /*width*/, int32_t /*height*/,
+                   uint32_t pressure, int32_t /*velocity_x*/, int32_t /*velocity_y*/, uint32_t /*flags*/,
+                   struct wl_array * /*rawdata*/)
 {
     if (HUX_AddTouch(QT_TOUCH_ID, HUX_TOUCH_DEVICE_DIRECT, "qt_touch_extension") < 0) {
         HUX_Log("error: can't add touch %s, %d", __FILE__, __LINE__);
@@ -441,21 +432,14 @@ void HandleQtTouch(void *, struct qt_touch_extension *, uint32_t /*time*/, uint3
     const float fy = (float)normalized_y * 0.0001f;
     const float fpressure = (float)pressure * (1.0f / 255.0f);
     switch (state & 0xFFFF) {
-    case QT_TOUCH_PRESSED:
-        HUX_SendTouch(QT_TOUCH_ID, (HUX_FingerID)id, window, HUX_TRUE, fx, fy, fpressure);
-        break;
-    case QT_TOUCH_RELEASED:
-        HUX_SendTouch(QT_TOUCH_ID, (HUX_FingerID)id, window, HUX_FALSE, fx, fy, fpressure);
-        break;
-    case QT_TOUCH_MOVED:
-        HUX_SendTouchMotion(QT_TOUCH_ID, (HUX_FingerID)id, window, fx, fy, fpressure);
-        break;
-    default:
-        break;
+    case QT_TOUCH_PRESSED: HUX_SendTouch(QT_TOUCH_ID, (HUX_FingerID)id, window, HUX_TRUE, fx, fy, fpressure); break;
+    case QT_TOUCH_RELEASED: HUX_SendTouch(QT_TOUCH_ID, (HUX_FingerID)id, window, HUX_FALSE, fx, fy, fpressure); break;
+    case QT_TOUCH_MOVED: HUX_SendTouchMotion(QT_TOUCH_ID, (HUX_FingerID)id, window, fx, fy, fpressure); break;
+    default: break;
     }
 }
 
-void HandleQtTouchConfigure(void *, struct qt_touch_extension *, uint32_t) {}
+void HandleQtTouchConfigure(void *, struct qt_touch_extension *, uint32_t) { }
 
 constexpr struct qt_touch_extension_listener QT_TOUCH_LISTENER = {
     HandleQtTouch,

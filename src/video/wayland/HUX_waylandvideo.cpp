@@ -80,7 +80,7 @@ void HandleLibdecorError(struct libdecor *, enum libdecor_error error, const cha
 
 constexpr struct libdecor_interface MakeLibdecorInterface(void)
 {
-    struct libdecor_interface iface {};
+    struct libdecor_interface iface { };
     iface.error = HandleLibdecorError;
     return iface;
 }
@@ -125,9 +125,9 @@ void HandleWmBasePing(void *, struct xdg_wm_base *xdg, uint32_t serial)
     xdg_wm_base_pong(xdg, serial);
 }
 
-constexpr struct xdg_wm_base_listener WM_BASE_LISTENER = { HandleWmBasePing };
+constexpr struct xdg_wm_base_listener WM_BASE_LISTENER = {HandleWmBasePing};
 
-void HandleWindowManagerHints(void *, struct qt_windowmanager *, int32_t) {}
+void HandleWindowManagerHints(void *, struct qt_windowmanager *, int32_t) { }
 
 void HandleWindowManagerQuit(void *, struct qt_windowmanager *)
 {

@@ -109,8 +109,7 @@ void Wayland_FreeDisplay(Wayland_VideoData *data, uint32_t id);
 /* Frees every output and its display, last display first. */
 void Wayland_FreeAllDisplays(HUX_VideoDevice *_this);
 int Wayland_GetDisplayBounds(HUX_VideoDevice *_this, HUX_VideoDisplay *display, HUX_Rect *rect);
-int Wayland_GetDisplayDPI(HUX_VideoDevice *_this, HUX_VideoDisplay *display, float *ddpi, float *hdpi,
-                          float *vdpi);
+int Wayland_GetDisplayDPI(HUX_VideoDevice *_this, HUX_VideoDisplay *display, float *ddpi, float *hdpi, float *vdpi);
 
 #ifdef __cplusplus
 }

@@ -51,7 +51,7 @@ void HandleXdgSurfaceConfigure(void *data, struct xdg_surface *xdg, uint32_t ser
     wind->shell_surface.xdg.configured = 1;
 }
 
-constexpr struct xdg_surface_listener SHELL_SURFACE_LISTENER = { HandleXdgSurfaceConfigure };
+constexpr struct xdg_surface_listener SHELL_SURFACE_LISTENER = {HandleXdgSurfaceConfigure};
 
 void HandleToplevelConfigure(void *data, struct xdg_toplevel *, int32_t width, int32_t height, struct wl_array *states)
 {
@@ -74,11 +74,8 @@ void HandleToplevelConfigure(void *data, struct xdg_toplevel *, int32_t width, i
         case XDG_TOPLEVEL_STATE_TILED_LEFT:
         case XDG_TOPLEVEL_STATE_TILED_RIGHT:
         case XDG_TOPLEVEL_STATE_TILED_TOP:
-        case XDG_TOPLEVEL_STATE_TILED_BOTTOM:
-            floating = HUX_FALSE;
-            break;
-        default:
-            break;
+        case XDG_TOPLEVEL_STATE_TILED_BOTTOM: floating = HUX_FALSE; break;
+        default: break;
         }
     }
 
@@ -158,14 +155,14 @@ constexpr struct xdg_toplevel_listener TOPLEVEL_LISTENER = {
     nullptr,
 };
 
-void HandlePopupConfigure(void *, struct xdg_popup *, int32_t, int32_t, int32_t, int32_t) {}
+void HandlePopupConfigure(void *, struct xdg_popup *, int32_t, int32_t, int32_t, int32_t) { }
 
 void HandlePopupDone(void *data, struct xdg_popup *)
 {
     HUX_SendWindowEvent(((Wayland_WindowData *)data)->window, HUX_WINDOWEVENT_CLOSE, 0, 0);
 }
 
-void HandlePopupRepositioned(void *, struct xdg_popup *, uint32_t) {}
+void HandlePopupRepositioned(void *, struct xdg_popup *, uint32_t) { }
 
 constexpr struct xdg_popup_listener POPUP_LISTENER = {
     HandlePopupConfigure,
@@ -233,8 +230,8 @@ struct xdg_surface *GetXdgSurface(Wayland_WindowData *wind)
 {
     if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
         return wind->shell_surface.decor.decor_frame
-                   ? libdecor_frame_get_xdg_surface(wind->shell_surface.decor.decor_frame)
-                   : nullptr;
+            ? libdecor_frame_get_xdg_surface(wind->shell_surface.decor.decor_frame)
+            : nullptr;
     }
     return wind->shell_surface.xdg.xdg_surface;
 }
@@ -267,8 +264,7 @@ HUX_bool CreatePopup(Wayland_VideoData *c, Wayland_WindowData *data)
     xdg_positioner_set_anchor(role.xdg_positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
     xdg_positioner_set_gravity(role.xdg_positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
     xdg_positioner_set_offset(role.xdg_positioner, mouse->x + POPUP_POINTER_OFFSET, mouse->y + POPUP_POINTER_OFFSET);
-    role.xdg_popup =
-        xdg_surface_get_popup(data->shell_surface.xdg.xdg_surface, parent_surface, role.xdg_positioner);
+    role.xdg_popup = xdg_surface_get_popup(data->shell_surface.xdg.xdg_surface, parent_surface, role.xdg_positioner);
     xdg_popup_add_listener(role.xdg_popup, &POPUP_LISTENER, data);
 
     if ((window->flags & HUX_WINDOW_TOOLTIP) && xdg_popup_get_version(role.xdg_popup) >= 3) {
@@ -300,8 +296,9 @@ void HandleFrameConfigure(struct libdecor_frame *frame, struct libdecor_configur
     const HUX_bool fullscreen = (window_state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
     const HUX_bool maximized = (window_state & LIBDECOR_WINDOW_STATE_MAXIMIZED) != 0;
     const HUX_bool focused = (window_state & LIBDECOR_WINDOW_STATE_ACTIVE) != 0;
-    const HUX_bool tiled = (window_state & (LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
-                                            LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM)) != 0;
+    const HUX_bool tiled = (window_state &
+                            (LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
+                             LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM)) != 0;
     const HUX_bool floating = !fullscreen && !maximized && !tiled;
 
     Wayland_UpdateWindowFullscreen(window, fullscreen);
@@ -394,7 +391,7 @@ void HandleFrameCommit(struct libdecor_frame *, void *user_data)
 
 constexpr struct libdecor_frame_interface MakeFrameInterface(void)
 {
-    struct libdecor_frame_interface iface {};
+    struct libdecor_frame_interface iface { };
     iface.configure = HandleFrameConfigure;
     iface.close = HandleFrameClose;
     iface.commit = HandleFrameCommit;
@@ -563,8 +560,9 @@ HUX_INTERNAL void Wayland_SetWindowBordered(HUX_VideoDevice *, HUX_Window *windo
             libdecor_frame_set_visibility(wind->shell_surface.decor.decor_frame, bordered);
         }
     } else if (viddata->decoration_manager && wind->decoration) {
-        zxdg_toplevel_decoration_v1_set_mode(wind->decoration, bordered ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
-                                                                        : ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+        zxdg_toplevel_decoration_v1_set_mode(wind->decoration,
+                                             bordered ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
+                                                      : ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
     }
 }
 

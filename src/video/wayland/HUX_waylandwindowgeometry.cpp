@@ -115,7 +115,7 @@ void CommitLibdecorFrame(HUX_Window *window)
 HUX_INTERNAL HUX_bool Wayland_IsExclusiveFullscreen(const HUX_Window *window)
 {
     return (window->flags & HUX_WINDOW_FULLSCREEN) &&
-           (window->flags & HUX_WINDOW_FULLSCREEN_DESKTOP) != HUX_WINDOW_FULLSCREEN_DESKTOP;
+        (window->flags & HUX_WINDOW_FULLSCREEN_DESKTOP) != HUX_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 HUX_INTERNAL HUX_bool Wayland_FloatsDiffer(float a, float b)
@@ -177,8 +177,7 @@ HUX_INTERNAL void Wayland_ConfigureWindowGeometry(HUX_Window *window)
     const int old_buffer_width = data->buffer_width;
     const int old_buffer_height = data->buffer_height;
     GetBufferSize(window, &data->buffer_width, &data->buffer_height);
-    const HUX_bool buffer_changed =
-        data->buffer_width != old_buffer_width || data->buffer_height != old_buffer_height;
+    const HUX_bool buffer_changed = data->buffer_width != old_buffer_width || data->buffer_height != old_buffer_height;
     if (data->egl_window && buffer_changed) {
         wl_egl_window_resize(data->egl_window, data->buffer_width, data->buffer_height, 0, 0);
     }
@@ -679,7 +678,7 @@ HUX_INTERNAL const struct wl_surface_listener Wayland_surface_listener = {
     HandleSurfaceLeave,
 };
 
-HUX_INTERNAL const struct wl_callback_listener Wayland_damage_frame_listener = { HandleDamageFrameDone };
+HUX_INTERNAL const struct wl_callback_listener Wayland_damage_frame_listener = {HandleDamageFrameDone};
 
 HUX_INTERNAL void Wayland_InitWin(Wayland_VideoData *data)
 {

@@ -20,7 +20,7 @@ void HandleActivationDone(void *data, struct xdg_activation_token_v1 *xdg_activa
     }
 }
 
-constexpr struct xdg_activation_token_v1_listener ACTIVATION_LISTENER = { HandleActivationDone };
+constexpr struct xdg_activation_token_v1_listener ACTIVATION_LISTENER = {HandleActivationDone};
 
 void ActivateWindow(Wayland_VideoData *data, Wayland_WindowData *wind, struct wl_surface *surface, uint32_t serial,
                     struct wl_seat *seat)
@@ -53,8 +53,8 @@ HUX_INTERNAL void Wayland_RaiseWindow(HUX_VideoDevice *_this, HUX_Window *window
 
 HUX_INTERNAL int Wayland_FlashWindow(HUX_VideoDevice *_this, HUX_Window *window, HUX_FlashOperation)
 {
-    ActivateWindow((Wayland_VideoData *)_this->driverdata, (Wayland_WindowData *)window->driverdata, nullptr,
-                   0, nullptr);
+    ActivateWindow((Wayland_VideoData *)_this->driverdata, (Wayland_WindowData *)window->driverdata, nullptr, 0,
+                   nullptr);
     return 0;
 }
 
@@ -139,16 +139,16 @@ struct QtHintWord {
 };
 
 constexpr QtHintWord QT_ORIENTATIONS[] = {
-    { "portrait", QT_EXTENDED_SURFACE_ORIENTATION_PRIMARYORIENTATION },
-    { "landscape", QT_EXTENDED_SURFACE_ORIENTATION_LANDSCAPEORIENTATION },
-    { "inverted-portrait", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDPORTRAITORIENTATION },
-    { "inverted-landscape", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDLANDSCAPEORIENTATION },
+    {"portrait", QT_EXTENDED_SURFACE_ORIENTATION_PRIMARYORIENTATION},
+    {"landscape", QT_EXTENDED_SURFACE_ORIENTATION_LANDSCAPEORIENTATION},
+    {"inverted-portrait", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDPORTRAITORIENTATION},
+    {"inverted-landscape", QT_EXTENDED_SURFACE_ORIENTATION_INVERTEDLANDSCAPEORIENTATION},
 };
 
 constexpr QtHintWord QT_WINDOW_FLAGS[] = {
-    { "OverridesSystemGestures", QT_EXTENDED_SURFACE_WINDOWFLAG_OVERRIDESSYSTEMGESTURES },
-    { "StaysOnTop", QT_EXTENDED_SURFACE_WINDOWFLAG_STAYSONTOP },
-    { "BypassWindowManager", QT_EXTENDED_SURFACE_WINDOWFLAG_BYPASSWINDOWMANAGER },
+    {"OverridesSystemGestures", QT_EXTENDED_SURFACE_WINDOWFLAG_OVERRIDESSYSTEMGESTURES},
+    {"StaysOnTop", QT_EXTENDED_SURFACE_WINDOWFLAG_STAYSONTOP},
+    {"BypassWindowManager", QT_EXTENDED_SURFACE_WINDOWFLAG_BYPASSWINDOWMANAGER},
 };
 
 /* The values of the items of a list split at separator, or'ed. */
@@ -184,9 +184,9 @@ void QtHintChanged(void *userdata, const char *name, const char *, const char *n
     }
 }
 
-void HandleQtOnscreenVisibility(void *, struct qt_extended_surface *, int32_t) {}
+void HandleQtOnscreenVisibility(void *, struct qt_extended_surface *, int32_t) { }
 
-void HandleQtGenericProperty(void *, struct qt_extended_surface *, const char *, struct wl_array *) {}
+void HandleQtGenericProperty(void *, struct qt_extended_surface *, const char *, struct wl_array *) { }
 
 void HandleQtClose(void *data, struct qt_extended_surface *)
 {

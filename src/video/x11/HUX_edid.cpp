@@ -40,7 +40,7 @@ void decode_check_sum(const unsigned char *edid, MonitorInfo *info)
 
 bool decode_header(const unsigned char *edid)
 {
-    static const unsigned char header[8] = { 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00 };
+    static const unsigned char header[8] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
     return HUX_memcmp(edid, header, sizeof(header)) == 0;
 }
 
@@ -53,7 +53,7 @@ void decode_vendor_and_product_identification(const unsigned char *edid, Monitor
 
     info->product_code = edid[0x0a] | (edid[0x0b] << 8);
     info->serial_number = (unsigned int)edid[0x0c] | ((unsigned int)edid[0x0d] << 8) |
-                          ((unsigned int)edid[0x0e] << 16) | ((unsigned int)edid[0x0f] << 24);
+        ((unsigned int)edid[0x0e] << 16) | ((unsigned int)edid[0x0f] << 24);
 
     /* Week 0xff: the year byte is the model year. */
     if (edid[0x10] == 0xff) {
@@ -78,16 +78,16 @@ void decode_display_parameters(const unsigned char *edid, MonitorInfo *info)
     info->is_digital = get_bit(edid[0x14], 7);
 
     if (info->is_digital) {
-        static const int bit_depth[8] = { -1, 6, 8, 10, 12, 14, 16, -1 };
+        static const int bit_depth[8] = {-1, 6, 8, 10, 12, 14, 16, -1};
         info->connector.digital.bits_per_primary = bit_depth[get_bits(edid[0x14], 4, 6)];
         const int bits = get_bits(edid[0x14], 0, 3);
         info->connector.digital.interface = bits <= 5 ? (EdidInterface)bits : EDID_INTERFACE_UNDEFINED;
     } else {
         static const double levels[4][3] = {
-            { 0.7, 0.3, 1.0 },
-            { 0.714, 0.286, 1.0 },
-            { 1.0, 0.4, 1.4 },
-            { 0.7, 0.0, 0.7 },
+            {0.7, 0.3, 1.0},
+            {0.714, 0.286, 1.0},
+            {1.0, 0.4, 1.4},
+            {0.7, 0.0, 0.7},
         };
         const int bits = get_bits(edid[0x14], 5, 6);
         info->connector.analog.video_signal_level = levels[bits][0];
@@ -130,8 +130,8 @@ void decode_display_parameters(const unsigned char *edid, MonitorInfo *info)
         info->connector.digital.ycrcb444 = get_bit(edid[0x18], 3);
         info->connector.digital.ycrcb422 = get_bit(edid[0x18], 4);
     } else {
-        static const EdidColorType color_types[4] = { EDID_COLOR_MONOCHROME, EDID_COLOR_RGB, EDID_COLOR_OTHER,
-                                                      EDID_COLOR_UNDEFINED };
+        static const EdidColorType color_types[4] = {EDID_COLOR_MONOCHROME, EDID_COLOR_RGB, EDID_COLOR_OTHER,
+                                                     EDID_COLOR_UNDEFINED};
         info->connector.analog.color_type = color_types[get_bits(edid[0x18], 3, 4)];
     }
 
@@ -154,12 +154,23 @@ void decode_color_characteristics(const unsigned char *edid, MonitorInfo *info)
 
 /* By byte 0x23..0x25 and bit 0..7; a frequency of 0 marks no timing. */
 const Timing established[3][8] = {
-    { { 800, 600, 60 }, { 800, 600, 56 }, { 640, 480, 75 }, { 640, 480, 72 },
-      { 640, 480, 67 }, { 640, 480, 60 }, { 720, 400, 88 }, { 720, 400, 70 } },
-    { { 1280, 1024, 75 }, { 1024, 768, 75 }, { 1024, 768, 70 }, { 1024, 768, 60 },
-      { 1024, 768, 87 }, { 832, 624, 75 }, { 800, 600, 75 }, { 800, 600, 72 } },
-    { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 },
-      { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 1152, 870, 75 } },
+    {{800, 600, 60},
+     {800, 600, 56},
+     {640, 480, 75},
+     {640, 480, 72},
+     {640, 480, 67},
+     {640, 480, 60},
+     {720, 400, 88},
+     {720, 400, 70}},
+    {{1280, 1024, 75},
+     {1024, 768, 75},
+     {1024, 768, 70},
+     {1024, 768, 60},
+     {1024, 768, 87},
+     {832, 624, 75},
+     {800, 600, 75},
+     {800, 600, 72}},
+    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1152, 870, 75}},
 };
 
 void decode_established_timings(const unsigned char *edid, MonitorInfo *info)
@@ -334,7 +345,7 @@ HUX_INTERNAL void dump_monitor_info(const MonitorInfo *info)
     printf("EDID revision: %d.%d\n", info->major_version, info->minor_version);
     printf("Display is %s\n", info->is_digital ? "digital" : "analog");
     if (info->is_digital) {
-        static const char *const interfaces[] = { "undefined", "DVI", "HDMI-a", "HDMI-b", "MDDI", "DisplayPort" };
+        static const char *const interfaces[] = {"undefined", "DVI", "HDMI-a", "HDMI-b", "MDDI", "DisplayPort"};
         if (info->connector.digital.bits_per_primary == -1) {
             printf("Bits Per Primary: undefined\n");
         } else {
@@ -345,7 +356,7 @@ HUX_INTERNAL void dump_monitor_info(const MonitorInfo *info)
         printf("YCrCb 4:4:4: %s\n", yesno(info->connector.digital.ycrcb444));
         printf("YCrCb 4:2:2: %s\n", yesno(info->connector.digital.ycrcb422));
     } else {
-        static const char *const colors[] = { "undefined", "monochrome", "rgb", "other color" };
+        static const char *const colors[] = {"undefined", "monochrome", "rgb", "other color"};
         printf("Video Signal Level: %f\n", info->connector.analog.video_signal_level);
         printf("Sync Signal Level: %f\n", info->connector.analog.sync_signal_level);
         printf("Total Signal Level: %f\n", info->connector.analog.total_signal_level);
@@ -405,13 +416,13 @@ HUX_INTERNAL void dump_monitor_info(const MonitorInfo *info)
     }
     for (int i = 0; i < info->n_detailed_timings; ++i) {
         const DetailedTiming *timing = &info->detailed_timings[i];
-        static const char *const stereo[] = { "No Stereo",
-                                              "Field Sequential, Right on Sync",
-                                              "Field Sequential, Left on Sync",
-                                              "Interleaved, Right On Even",
-                                              "Interleaved, Left On Even",
-                                              "Four Way Interleaved",
-                                              "Side by Side Interleaved" };
+        static const char *const stereo[] = {"No Stereo",
+                                             "Field Sequential, Right on Sync",
+                                             "Field Sequential, Left on Sync",
+                                             "Interleaved, Right On Even",
+                                             "Interleaved, Left On Even",
+                                             "Four Way Interleaved",
+                                             "Side by Side Interleaved"};
         printf("Timing%s: \n", i == 0 && info->preferred_timing_includes_native ? " (Preferred)" : "");
         printf("  Pixel Clock: %d\n", timing->pixel_clock);
         printf("  H Addressable: %d\n", timing->h_addr);

@@ -15,12 +15,7 @@ typedef enum {
     EDID_INTERFACE_DISPLAY_PORT
 } EdidInterface;
 
-typedef enum {
-    EDID_COLOR_UNDEFINED,
-    EDID_COLOR_MONOCHROME,
-    EDID_COLOR_RGB,
-    EDID_COLOR_OTHER
-} EdidColorType;
+typedef enum { EDID_COLOR_UNDEFINED, EDID_COLOR_MONOCHROME, EDID_COLOR_RGB, EDID_COLOR_OTHER } EdidColorType;
 
 typedef enum {
     EDID_STEREO_NONE,
@@ -75,9 +70,9 @@ typedef struct MonitorInfo {
     char manufacturer_code[4];
     int product_code;
     unsigned int serial_number;
-    int production_week;  /* -1 unspecified */
-    int production_year;  /* -1 unspecified */
-    int model_year;       /* -1 unspecified */
+    int production_week; /* -1 unspecified */
+    int production_year; /* -1 unspecified */
+    int model_year;      /* -1 unspecified */
     int major_version;
     int minor_version;
     int is_digital;
@@ -101,8 +96,8 @@ typedef struct MonitorInfo {
             EdidColorType color_type;
         } analog;
     } connector;
-    int width_mm;  /* -1 undefined */
-    int height_mm; /* -1 undefined */
+    int width_mm;        /* -1 undefined */
+    int height_mm;       /* -1 undefined */
     double aspect_ratio; /* -1 undefined, 0 when the size is given */
     double gamma;        /* -1 undefined */
     int standby;

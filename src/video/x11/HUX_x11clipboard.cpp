@@ -243,12 +243,8 @@ HUX_INTERNAL void X11_HandleClipboardEvent(HUX_VideoDevice *_this, XEvent *xeven
     HUX_assert(videodata->clipboard_window != None);
     HUX_assert(xevent->xany.window == videodata->clipboard_window);
     switch (xevent->type) {
-    case SelectionRequest:
-        ServeSelectionRequest(_this, &xevent->xselectionrequest);
-        break;
-    case SelectionNotify:
-        videodata->selection_pending = HUX_FALSE;
-        break;
+    case SelectionRequest: ServeSelectionRequest(_this, &xevent->xselectionrequest); break;
+    case SelectionNotify: videodata->selection_pending = HUX_FALSE; break;
     case SelectionClear: {
         const Atom XA_CLIPBOARD = X11_XInternAtom(videodata->display, "CLIPBOARD", 0);
         const Atom lost = xevent->xselectionclear.selection;
@@ -257,8 +253,7 @@ HUX_INTERNAL void X11_HandleClipboardEvent(HUX_VideoDevice *_this, XEvent *xeven
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -88,8 +88,8 @@ HUX_INTERNAL HUX_bool X11_HandleXdndMessage(HUX_VideoDevice *_this, X11_WindowDa
                 X11_XFree(p.data);
             }
         } else {
-            data->dnd_target = PickTargetFromAtoms(display, (Atom)msg->data.l[2], (Atom)msg->data.l[3],
-                                                   (Atom)msg->data.l[4]);
+            data->dnd_target =
+                PickTargetFromAtoms(display, (Atom)msg->data.l[2], (Atom)msg->data.l[3], (Atom)msg->data.l[4]);
         }
     } else if (type == videodata->XdndPosition) {
         const long status[5] = {(long)data->x_window, data->dnd_target != None ? 1 : 0, 0, 0,
@@ -100,8 +100,8 @@ HUX_INTERNAL HUX_bool X11_HandleXdndMessage(HUX_VideoDevice *_this, X11_WindowDa
         SendXdndMessage(display, (Window)msg->data.l[0], videodata->XdndFinished, finished);
     } else {
         const Time time = xdnd_version >= 1 ? (Time)msg->data.l[2] : CurrentTime;
-        X11_XConvertSelection(display, videodata->XdndSelection, data->dnd_target, videodata->PRIMARY,
-                              data->x_window, time);
+        X11_XConvertSelection(display, videodata->XdndSelection, data->dnd_target, videodata->PRIMARY, data->x_window,
+                              time);
     }
     /* Names that cannot be fetched are only skipped; a source that cannot
        be answered gets no drop. */

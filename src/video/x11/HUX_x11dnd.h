@@ -18,7 +18,6 @@ void X11_HandleXdndSelectionNotify(HUX_VideoDevice *_this, struct X11_WindowData
 
 Atom X11_PickTarget(Display *display, const Atom *list, int list_count);
 
-
 #ifdef __cplusplus
 }
 #endif

@@ -21,8 +21,8 @@ struct X11Library {
 };
 
 X11Library x11libs[] = {
-    { nullptr, "libX11.so.6" },   { nullptr, "libXext.so.6" },   { nullptr, "libXcursor.so.1" }, { nullptr, "libXi.so.6" },
-    { nullptr, "libXfixes.so.3" }, { nullptr, "libXrandr.so.2" }, { nullptr, "libXss.so.1" },
+    {nullptr, "libX11.so.6"},    {nullptr, "libXext.so.6"},   {nullptr, "libXcursor.so.1"}, {nullptr, "libXi.so.6"},
+    {nullptr, "libXfixes.so.3"}, {nullptr, "libXrandr.so.2"}, {nullptr, "libXss.so.1"},
 };
 
 int x11_load_refcount = 0;
@@ -31,7 +31,7 @@ enum X11Module {
 #define HUX_X11_MODULE_ID(module) X11_MODULE_##module,
     HUX_X11_MODULES(HUX_X11_MODULE_ID)
 #undef HUX_X11_MODULE_ID
-    X11_MODULE_COUNT
+        X11_MODULE_COUNT
 };
 
 int *const module_flags[X11_MODULE_COUNT] = {
@@ -48,7 +48,7 @@ struct X11Symbol {
 };
 
 constexpr X11Symbol SYMBOLS[] = {
-#define HUX_X11_ROW(module, name) { #name, (void *)&X11_##name, X11_MODULE_##module },
+#define HUX_X11_ROW(module, name) {#name, (void *)&X11_##name, X11_MODULE_##module},
     HUX_X11_SYMBOLS(HUX_X11_ROW)
 #undef HUX_X11_ROW
 };

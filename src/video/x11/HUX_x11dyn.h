@@ -62,7 +62,6 @@ void HUX_X11_UnloadSymbols(void);
 /* The first opened library's symbol of that name; when none has it, 0 goes
    into the module's flag. */
 void *X11_GetSym(const char *name, int *flag);
-
 }
 
 #endif

@@ -93,18 +93,16 @@ Bool isReparentNotify(Display *, XEvent *ev, XPointer arg)
 {
     const XEvent *unmap = (const XEvent *)arg;
     return ev->type == ReparentNotify && ev->xreparent.window == unmap->xunmap.window &&
-           ev->xreparent.serial == unmap->xunmap.serial;
+        ev->xreparent.serial == unmap->xunmap.serial;
 }
 
 Bool isMapNotify(Display *, XEvent *ev, XPointer arg)
 {
     const XEvent *unmap = (const XEvent *)arg;
-    return ev->type == MapNotify && ev->xmap.window == unmap->xunmap.window &&
-           ev->xmap.serial == unmap->xunmap.serial;
+    return ev->type == MapNotify && ev->xmap.window == unmap->xunmap.window && ev->xmap.serial == unmap->xunmap.serial;
 }
 
-void InitiateWindowMoveOrResize(HUX_VideoDevice *_this, const X11_WindowData *data, const HUX_Point *point,
-                                long action)
+void InitiateWindowMoveOrResize(HUX_VideoDevice *_this, const X11_WindowData *data, const HUX_Point *point, long action)
 {
     Display *display = X11_Video(_this)->display;
     const HUX_Window *window = data->window;
@@ -121,8 +119,7 @@ void InitiateWindowMoveOrResize(HUX_VideoDevice *_this, const X11_WindowData *da
     evt.xclient.data.l[2] = action;
     evt.xclient.data.l[3] = Button1;
     evt.xclient.data.l[4] = 0;
-    X11_XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &evt);
+    X11_XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &evt);
     X11_XSync(display, False);
 }
 
@@ -378,17 +375,16 @@ void HandleProperty(HUX_VideoDevice *_this, X11_WindowData *data, const XEvent *
             }
         }
         if (changed & HUX_WINDOW_MAXIMIZED) {
-            HUX_SendWindowEvent(window, (flags & HUX_WINDOW_MAXIMIZED) ? HUX_WINDOWEVENT_MAXIMIZED
-                                                                      : HUX_WINDOWEVENT_RESTORED,
-                                0, 0);
+            HUX_SendWindowEvent(
+                window, (flags & HUX_WINDOW_MAXIMIZED) ? HUX_WINDOWEVENT_MAXIMIZED : HUX_WINDOWEVENT_RESTORED, 0, 0);
         }
     } else if (atom == videodata->XKLAVIER_STATE) {
         X11_UpdateKeymap(_this, HUX_TRUE);
     } else if (atom == videodata->_NET_FRAME_EXTENTS) {
         unsigned char *property = nullptr;
         unsigned long nitems = 0;
-        if (X11_GetProperty(display, data->x_window, videodata->_NET_FRAME_EXTENTS, 16, XA_CARDINAL, 32, 4,
-                            &property, &nitems)) {
+        if (X11_GetProperty(display, data->x_window, videodata->_NET_FRAME_EXTENTS, 16, XA_CARDINAL, 32, 4, &property,
+                            &nitems)) {
             if (nitems == 4) {
                 const long *extents = (const long *)property;
                 data->frame_left = (int)extents[0];
@@ -489,8 +485,7 @@ void HandleWindowless(HUX_VideoDevice *_this, XEvent *xevent)
         X11_XFree(name);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -529,8 +524,7 @@ HUX_INTERNAL HUX_bool X11_KeyRepeat(Display *display, XEvent *event)
     return args[1] != nullptr;
 }
 
-HUX_INTERNAL int XLookupStringAsUTF8(XKeyEvent *event, char *buffer, int size, KeySym *keysym,
-                                     XComposeStatus *status)
+HUX_INTERNAL int XLookupStringAsUTF8(XKeyEvent *event, char *buffer, int size, KeySym *keysym, XComposeStatus *status)
 {
     int n = X11_XLookupString(event, buffer, size, keysym, status);
     if (n <= 0) {
@@ -686,15 +680,9 @@ HUX_INTERNAL void X11_DispatchEvent(HUX_VideoDevice *_this, XEvent *xevent)
 
     switch (type) {
     case KeyPress:
-    case KeyRelease:
-        HandleKey(_this, data, xevent);
-        break;
-    case ButtonPress:
-        HandleButtonPress(_this, data, xevent);
-        break;
-    case ButtonRelease:
-        HandleButtonRelease(_this, data, xevent);
-        break;
+    case KeyRelease: HandleKey(_this, data, xevent); break;
+    case ButtonPress: HandleButtonPress(_this, data, xevent); break;
+    case ButtonRelease: HandleButtonRelease(_this, data, xevent); break;
     case MotionNotify:
         if (!RawRelativeMode()) {
             HUX_SendMouseMotion(window, 0, 0, xevent->xmotion.x, xevent->xmotion.y);
@@ -727,34 +715,19 @@ HUX_INTERNAL void X11_DispatchEvent(HUX_VideoDevice *_this, XEvent *xevent)
         }
         break;
     case FocusIn:
-    case FocusOut:
-        HandleFocus(_this, data, xevent);
-        break;
-    case Expose:
-        HUX_SendWindowEvent(window, HUX_WINDOWEVENT_EXPOSED, 0, 0);
-        break;
-    case UnmapNotify:
-        HandleUnmap(_this, data, xevent);
-        break;
+    case FocusOut: HandleFocus(_this, data, xevent); break;
+    case Expose: HUX_SendWindowEvent(window, HUX_WINDOWEVENT_EXPOSED, 0, 0); break;
+    case UnmapNotify: HandleUnmap(_this, data, xevent); break;
     case MapNotify:
         X11_DispatchMapNotify(data);
         if (data->barrier_active) {
             X11_ConfineCursorWithFlags(_this, window, &data->confine_rect, X11_BARRIER_FROM_EVENT);
         }
         break;
-    case ConfigureNotify:
-        HandleConfigure(_this, data, xevent);
-        break;
-    case PropertyNotify:
-        HandleProperty(_this, data, xevent);
-        break;
-    case SelectionNotify:
-        X11_HandleXdndSelectionNotify(_this, data, &xevent->xselection);
-        break;
-    case ClientMessage:
-        HandleClientMessage(_this, data, xevent);
-        break;
-    default:
-        break;
+    case ConfigureNotify: HandleConfigure(_this, data, xevent); break;
+    case PropertyNotify: HandleProperty(_this, data, xevent); break;
+    case SelectionNotify: X11_HandleXdndSelectionNotify(_this, data, &xevent->xselection); break;
+    case ClientMessage: HandleClientMessage(_this, data, xevent); break;
+    default: break;
     }
 }

@@ -118,8 +118,8 @@ HUX_INTERNAL int X11_CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window 
     if (have_mitshm(display)) {
         XShmSegmentInfo *shminfo = &data->shm_info;
         if (AttachSharedSegment(display, shminfo, size)) {
-            data->ximage = X11_XShmCreateImage(display, data->visual, (unsigned)vinfo.depth, ZPixmap,
-                                               shminfo->shmaddr, shminfo, (unsigned)window->w, (unsigned)window->h);
+            data->ximage = X11_XShmCreateImage(display, data->visual, (unsigned)vinfo.depth, ZPixmap, shminfo->shmaddr,
+                                               shminfo, (unsigned)window->w, (unsigned)window->h);
             if (data->ximage) {
                 data->ximage->byte_order = LSBFirst;
                 data->use_mitshm = HUX_TRUE;
@@ -147,8 +147,7 @@ HUX_INTERNAL int X11_CreateWindowFramebuffer(HUX_VideoDevice *_this, HUX_Window 
     return 0;
 }
 
-HUX_INTERNAL int X11_UpdateWindowFramebuffer(HUX_VideoDevice *, HUX_Window *window, const HUX_Rect *rects,
-                                             int numrects)
+HUX_INTERNAL int X11_UpdateWindowFramebuffer(HUX_VideoDevice *, HUX_Window *window, const HUX_Rect *rects, int numrects)
 {
     X11_WindowData *data = X11_Window(window);
     Display *display = data->video->display;
@@ -166,11 +165,10 @@ HUX_INTERNAL int X11_UpdateWindowFramebuffer(HUX_VideoDevice *, HUX_Window *wind
             continue;
         }
         if (data->use_mitshm) {
-            X11_XShmPutImage(display, data->x_window, data->gc, image, r.x, r.y, r.x, r.y, (unsigned)r.w,
-                             (unsigned)r.h, False);
+            X11_XShmPutImage(display, data->x_window, data->gc, image, r.x, r.y, r.x, r.y, (unsigned)r.w, (unsigned)r.h,
+                             False);
         } else {
-            X11_XPutImage(display, data->x_window, data->gc, image, r.x, r.y, r.x, r.y, (unsigned)r.w,
-                          (unsigned)r.h);
+            X11_XPutImage(display, data->x_window, data->gc, image, r.x, r.y, r.x, r.y, (unsigned)r.w, (unsigned)r.h);
         }
     }
     X11_XSync(display, False);
@@ -267,7 +265,7 @@ HUX_INTERNAL int X11_SetWindowShape(HUX_WindowShaper *shaper, HUX_Surface *shape
     }
     const int mode = shape_mode ? shape_mode->mode : shaper->mode.mode;
     const bool alpha_mode = mode == HUX_SHAPE_MODE_DEFAULT || mode == HUX_SHAPE_MODE_BINARIZE_ALPHA ||
-                            mode == HUX_SHAPE_MODE_REVERSE_BINARIZE_ALPHA;
+        mode == HUX_SHAPE_MODE_REVERSE_BINARIZE_ALPHA;
     if (!shape->format->Amask && alpha_mode) {
         return HUX_INVALID_SHAPE_ARGUMENT;
     }

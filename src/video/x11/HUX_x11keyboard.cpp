@@ -41,7 +41,6 @@ constexpr KeySym FALLBACK_PROBE = 0x1008FF5B;
 constexpr int FALLBACK_PROBE_OFFSET = 235;
 constexpr unsigned XKB_MAP_PARTS = XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask;
 
-
 /* Saves the process locale and modifiers, opens the input method in the
    environment's locale, and puts both back. */
 void OpenInputMethod(X11_VideoData *data, HUX_bool detectable_autorepeat)
@@ -307,8 +306,7 @@ HUX_INTERNAL void X11_ShowScreenKeyboard(HUX_VideoDevice *_this, HUX_Window *)
     }
     const int mode = HUX_GetHintBoolean("HUX_RETURN_KEY_HIDES_IME", HUX_FALSE) ? 0 : 1;
     char url[128];
-    HUX_snprintf(url, sizeof(url),
-                 OSK_URL_BASE "open/keyboard?XPosition=0&YPosition=0&Width=0&Height=0&Mode=%d", mode);
+    HUX_snprintf(url, sizeof(url), OSK_URL_BASE "open/keyboard?XPosition=0&YPosition=0&Width=0&Height=0&Mode=%d", mode);
     HUX_OpenURL(url);
     videodata->osk_open = HUX_TRUE;
 }

@@ -37,7 +37,7 @@ constexpr HUX_MessageBoxColor DEFAULT_COLORS[HUX_MESSAGEBOX_COLOR_MAX] = {
 };
 
 constexpr long MESSAGEBOX_EVENT_MASK = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                                       PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+    PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
 
 struct TextLineData {
     int width;
@@ -112,8 +112,7 @@ void GetTextWidthHeight(const MessageBoxData *data, const char *str, int nbytes,
     } else {
         XCharStruct text_structure;
         int font_direction, font_ascent, font_descent;
-        X11_XTextExtents(data->font_struct, str, nbytes, &font_direction, &font_ascent, &font_descent,
-                         &text_structure);
+        X11_XTextExtents(data->font_struct, str, nbytes, &font_direction, &font_ascent, &font_descent, &text_structure);
         *pwidth = text_structure.width;
         *pheight = text_structure.ascent + text_structure.descent;
     }
@@ -224,8 +223,7 @@ int MessageBoxInitPositions(MessageBoxData *data)
         const int button_spacing = button_text_height;
         const int button_height = 2 * button_text_height;
         button_width += button_text_height;
-        const int width_of_buttons =
-            data->numbuttons * button_width + (data->numbuttons - 1) * button_spacing;
+        const int width_of_buttons = data->numbuttons * button_width + (data->numbuttons - 1) * button_spacing;
         data->dialog_width = IntMax(data->dialog_width, width_of_buttons + 2 * button_spacing);
         data->dialog_height = IntMax(data->dialog_height, ybuttons + 2 * button_height);
 
@@ -322,8 +320,7 @@ int MessageBoxCreateWindow(MessageBoxData *data)
     }
 
     char empty[1] = "";
-    HUX_X11_SetWindowTitle(display, data->window,
-                           messageboxdata->title ? (char *)messageboxdata->title : empty);
+    HUX_X11_SetWindowTitle(display, data->window, messageboxdata->title ? (char *)messageboxdata->title : empty);
 
     const Atom _NET_WM_WINDOW_TYPE = X11_XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
     const Atom _NET_WM_WINDOW_TYPE_DIALOG = X11_XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
@@ -478,9 +475,7 @@ int MessageBoxLoop(MessageBoxData *data)
                 draw = false;
             }
             break;
-        case FocusIn:
-            has_focus = true;
-            break;
+        case FocusIn: has_focus = true; break;
         case FocusOut:
             has_focus = false;
             data->button_press_index = -1;
@@ -501,9 +496,7 @@ int MessageBoxLoop(MessageBoxData *data)
                 close_dialog = true;
             }
             break;
-        case KeyPress:
-            last_key_pressed = X11_XLookupKeysym(&e.xkey, 0);
-            break;
+        case KeyPress: last_key_pressed = X11_XLookupKeysym(&e.xkey, 0); break;
         case KeyRelease: {
             const KeySym key = X11_XLookupKeysym(&e.xkey, 0);
             if (key != last_key_pressed) {
@@ -542,8 +535,7 @@ int MessageBoxLoop(MessageBoxData *data)
             }
             data->button_press_index = -1;
             break;
-        default:
-            break;
+        default: break;
         }
         if (draw) {
             MessageBoxDraw(data, ctx);

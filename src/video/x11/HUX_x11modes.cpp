@@ -67,8 +67,7 @@ XRRScreenResources *GetScreenResources(Display *display, int screen)
     return res;
 }
 
-HUX_bool SetXRandRModeInfo(Display *display, XRRScreenResources *res, RRCrtc crtc, RRMode modeID,
-                           HUX_DisplayMode *mode)
+HUX_bool SetXRandRModeInfo(Display *display, XRRScreenResources *res, RRCrtc crtc, RRMode modeID, HUX_DisplayMode *mode)
 {
     for (int i = 0; i < res->nmode; ++i) {
         const XRRModeInfo *info = &res->modes[i];
@@ -110,9 +109,8 @@ void SetXRandRDisplayName(Display *display, Atom EDID, char *name, size_t namele
         int actual_format = 0;
         unsigned long nitems = 0, bytes_after = 0;
         Atom actual_type;
-        if (X11_XRRGetOutputProperty(display, output, props[i], 0, EDID_PROPERTY_LENGTH, False, False,
-                                     AnyPropertyType, &actual_type, &actual_format, &nitems, &bytes_after,
-                                     &prop) == Success) {
+        if (X11_XRRGetOutputProperty(display, output, props[i], 0, EDID_PROPERTY_LENGTH, False, False, AnyPropertyType,
+                                     &actual_type, &actual_format, &nitems, &bytes_after, &prop) == Success) {
             MonitorInfo *info = decode_edid_property(prop, actual_format, nitems);
             if (info) {
                 if (info->dsc_product_name[0]) {
@@ -143,8 +141,7 @@ void SetXRandRDisplayName(Display *display, Atom EDID, char *name, size_t namele
 X11_DisplayData *NewDisplayData(HUX_DisplayMode *mode, RRMode modeID)
 {
     X11_DisplayData *displaydata = (X11_DisplayData *)HUX_calloc(1, sizeof(*displaydata));
-    X11_DisplayModeData *modedata =
-        displaydata ? (X11_DisplayModeData *)HUX_calloc(1, sizeof(*modedata)) : nullptr;
+    X11_DisplayModeData *modedata = displaydata ? (X11_DisplayModeData *)HUX_calloc(1, sizeof(*modedata)) : nullptr;
     if (!modedata) {
         HUX_free(displaydata);
         return nullptr;
@@ -162,8 +159,8 @@ void FreeDisplayData(HUX_VideoDisplay *display)
 }
 
 /* The display's index, 0 when the output is skipped, -1 without memory. */
-int AddXRandRDisplay(HUX_VideoDevice *, Display *dpy, int screen, RROutput outputid,
-                     XRRScreenResources *res, HUX_bool send_event)
+int AddXRandRDisplay(HUX_VideoDevice *, Display *dpy, int screen, RROutput outputid, XRRScreenResources *res,
+                     HUX_bool send_event)
 {
     const Atom EDID = X11_XInternAtom(dpy, "EDID", False);
     XVisualInfo vinfo;
@@ -220,8 +217,7 @@ int AddXRandRDisplay(HUX_VideoDevice *, Display *dpy, int screen, RROutput outpu
     displaydata->xrandr_output = outputid;
 
     SetXRandRModeInfo(dpy, res, output_crtc, modeID, &mode);
-    SetXRandRDisplayName(dpy, EDID, display_name, sizeof(display_name), outputid, display_mm_width,
-                         display_mm_height);
+    SetXRandRDisplayName(dpy, EDID, display_name, sizeof(display_name), outputid, display_mm_width, display_mm_height);
 
     HUX_VideoDisplay display;
     HUX_zero(display);
@@ -404,8 +400,8 @@ int SetXRandRMode(Display *display, const X11_DisplayData *data, const HUX_Displ
     Status status = Success;
     if (crtc->mode != modedata->xrandr_mode) {
         X11_XGrabServer(display);
-        status = X11_XRRSetCrtcConfig(display, res, output_info->crtc, CurrentTime, 0, 0, None, crtc->rotation,
-                                      nullptr, 0);
+        status =
+            X11_XRRSetCrtcConfig(display, res, output_info->crtc, CurrentTime, 0, 0, None, crtc->rotation, nullptr, 0);
         if (status == Success) {
             const int mm_width = mode->w * DisplayWidthMM(display, data->screen) / DisplayWidth(display, data->screen);
             const int mm_height =
@@ -548,9 +544,7 @@ HUX_INTERNAL int X11_InitModes(HUX_VideoDevice *_this)
     return InitModesStdXlib(_this);
 }
 
-HUX_INTERNAL void X11_QuitModes(HUX_VideoDevice *)
-{
-}
+HUX_INTERNAL void X11_QuitModes(HUX_VideoDevice *) { }
 
 HUX_INTERNAL void X11_GetDisplayModes(HUX_VideoDevice *_this, HUX_VideoDisplay *display)
 {
@@ -652,7 +646,7 @@ HUX_INTERNAL int X11_GetDisplayUsableBounds(HUX_VideoDevice *_this, HUX_VideoDis
     int retval = -1;
     if (X11_GetProperty(dpy, DefaultRootWindow(dpy), _NET_WORKAREA, 4L, XA_CARDINAL, 32, 4, &propdata, &items)) {
         const long *p = (const long *)propdata;
-        const HUX_Rect usable = { (int)p[0], (int)p[1], (int)p[2], (int)p[3] };
+        const HUX_Rect usable = {(int)p[0], (int)p[1], (int)p[2], (int)p[3]};
         retval = 0;
         if (!HUX_IntersectRect(rect, &usable, rect)) {
             HUX_zerop(rect);
@@ -662,8 +656,7 @@ HUX_INTERNAL int X11_GetDisplayUsableBounds(HUX_VideoDevice *_this, HUX_VideoDis
     return retval;
 }
 
-HUX_INTERNAL int X11_GetDisplayDPI(HUX_VideoDevice *, HUX_VideoDisplay *display, float *ddpi, float *hdpi,
-                                   float *vdpi)
+HUX_INTERNAL int X11_GetDisplayDPI(HUX_VideoDevice *, HUX_VideoDisplay *display, float *ddpi, float *hdpi, float *vdpi)
 {
     const X11_DisplayData *data = (const X11_DisplayData *)display->driverdata;
     if (ddpi) {

@@ -320,8 +320,8 @@ HUX_INTERNAL Cursor X11_CreatePixmapCursor(HUX_Surface *surface, int hot_x, int 
         X11_XCreateBitmapFromData(display, root, data_bits, (unsigned)surface->w, (unsigned)surface->h);
     const Pixmap mask_pixmap =
         X11_XCreateBitmapFromData(display, root, mask_bits, (unsigned)surface->w, (unsigned)surface->h);
-    const Cursor cursor = X11_XCreatePixmapCursor(display, data_pixmap, mask_pixmap, &fg, &bg, (unsigned)hot_x,
-                                                  (unsigned)hot_y);
+    const Cursor cursor =
+        X11_XCreatePixmapCursor(display, data_pixmap, mask_pixmap, &fg, &bg, (unsigned)hot_x, (unsigned)hot_y);
     X11_XFreePixmap(display, data_pixmap);
     X11_XFreePixmap(display, mask_pixmap);
     HUX_free(data_bits);

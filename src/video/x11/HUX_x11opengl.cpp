@@ -266,12 +266,12 @@ HUX_INTERNAL HUX_bool X11_GL_UseEGL(HUX_VideoDevice *_this)
     HUX_assert(config.profile_mask == HUX_GL_CONTEXT_PROFILE_ES);
     const X11_GLData *gl = GLData(_this);
     return HUX_GetHintBoolean("HUX_OPENGL_ES_DRIVER", HUX_FALSE) || config.major_version == 1 ||
-           config.major_version > gl->es_max_major ||
-           (config.major_version == gl->es_max_major && config.minor_version > gl->es_max_minor);
+        config.major_version > gl->es_max_major ||
+        (config.major_version == gl->es_max_major && config.minor_version > gl->es_max_minor);
 }
 
-HUX_INTERNAL int X11_GL_GetAttributes(HUX_VideoDevice *_this, Display *, int, int *attribs, int size,
-                                      Bool for_FBConfig, int **_pvistypeattr)
+HUX_INTERNAL int X11_GL_GetAttributes(HUX_VideoDevice *_this, Display *, int, int *attribs, int size, Bool for_FBConfig,
+                                      int **_pvistypeattr)
 {
     HUX_assert(size >= MAX_ATTRIBUTES);
     const auto &config = _this->gl_config;

@@ -56,7 +56,7 @@ HUX_INTERNAL HUX_bool X11_GL_WindowUsesEGL(HUX_VideoDevice *_this)
 {
     return (_this->gl_config.profile_mask == HUX_GL_CONTEXT_PROFILE_ES ||
             HUX_GetHintBoolean("HUX_VIDEO_X11_FORCE_EGL", HUX_FALSE)) &&
-           (!_this->gl_data || X11_GL_UseEGL(_this));
+        (!_this->gl_data || X11_GL_UseEGL(_this));
 }
 
 /* The visual of the last chosen config; all of the screen's before one. */

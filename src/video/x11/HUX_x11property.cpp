@@ -47,8 +47,8 @@ HUX_INTERNAL void X11_ReadProperty(X11_Prop *p, Display *display, Window w, Atom
         int format = 0;
         unsigned long count = 0, left = 0;
         unsigned char *data = nullptr;
-        if (X11_XGetWindowProperty(display, w, prop, 0, length, False, AnyPropertyType, &type, &format, &count,
-                                   &left, &data) != Success) {
+        if (X11_XGetWindowProperty(display, w, prop, 0, length, False, AnyPropertyType, &type, &format, &count, &left,
+                                   &data) != Success) {
             return; /* the outputs may still hold an earlier pass */
         }
         if (left == 0 && data && count <= INT_MAX && (format == 8 || format == 16 || format == 32)) {

@@ -8,41 +8,41 @@
 
 /* The driver's atoms, interned in this order at video start; each field
    holds the atom of its own name. */
-#define HUX_X11_ATOMS(ATOM)        \
-    ATOM(WM_PROTOCOLS)             \
-    ATOM(WM_DELETE_WINDOW)         \
-    ATOM(WM_TAKE_FOCUS)            \
-    ATOM(WM_NAME)                  \
-    ATOM(_NET_WM_STATE)            \
-    ATOM(_NET_WM_STATE_HIDDEN)     \
-    ATOM(_NET_WM_STATE_FOCUSED)    \
+#define HUX_X11_ATOMS(ATOM)            \
+    ATOM(WM_PROTOCOLS)                 \
+    ATOM(WM_DELETE_WINDOW)             \
+    ATOM(WM_TAKE_FOCUS)                \
+    ATOM(WM_NAME)                      \
+    ATOM(_NET_WM_STATE)                \
+    ATOM(_NET_WM_STATE_HIDDEN)         \
+    ATOM(_NET_WM_STATE_FOCUSED)        \
     ATOM(_NET_WM_STATE_MAXIMIZED_VERT) \
     ATOM(_NET_WM_STATE_MAXIMIZED_HORZ) \
-    ATOM(_NET_WM_STATE_FULLSCREEN) \
-    ATOM(_NET_WM_STATE_ABOVE)      \
-    ATOM(_NET_WM_STATE_SKIP_TASKBAR) \
-    ATOM(_NET_WM_STATE_SKIP_PAGER) \
-    ATOM(_NET_WM_ALLOWED_ACTIONS)  \
-    ATOM(_NET_WM_ACTION_FULLSCREEN) \
-    ATOM(_NET_WM_NAME)             \
-    ATOM(_NET_WM_ICON_NAME)        \
-    ATOM(_NET_WM_ICON)             \
-    ATOM(_NET_WM_PING)             \
-    ATOM(_NET_WM_WINDOW_OPACITY)   \
-    ATOM(_NET_WM_USER_TIME)        \
-    ATOM(_NET_ACTIVE_WINDOW)       \
-    ATOM(_NET_FRAME_EXTENTS)       \
-    ATOM(_HUX_WAKEUP)              \
-    ATOM(UTF8_STRING)              \
-    ATOM(PRIMARY)                  \
-    ATOM(XdndEnter)                \
-    ATOM(XdndPosition)             \
-    ATOM(XdndStatus)               \
-    ATOM(XdndTypeList)             \
-    ATOM(XdndActionCopy)           \
-    ATOM(XdndDrop)                 \
-    ATOM(XdndFinished)             \
-    ATOM(XdndSelection)            \
+    ATOM(_NET_WM_STATE_FULLSCREEN)     \
+    ATOM(_NET_WM_STATE_ABOVE)          \
+    ATOM(_NET_WM_STATE_SKIP_TASKBAR)   \
+    ATOM(_NET_WM_STATE_SKIP_PAGER)     \
+    ATOM(_NET_WM_ALLOWED_ACTIONS)      \
+    ATOM(_NET_WM_ACTION_FULLSCREEN)    \
+    ATOM(_NET_WM_NAME)                 \
+    ATOM(_NET_WM_ICON_NAME)            \
+    ATOM(_NET_WM_ICON)                 \
+    ATOM(_NET_WM_PING)                 \
+    ATOM(_NET_WM_WINDOW_OPACITY)       \
+    ATOM(_NET_WM_USER_TIME)            \
+    ATOM(_NET_ACTIVE_WINDOW)           \
+    ATOM(_NET_FRAME_EXTENTS)           \
+    ATOM(_HUX_WAKEUP)                  \
+    ATOM(UTF8_STRING)                  \
+    ATOM(PRIMARY)                      \
+    ATOM(XdndEnter)                    \
+    ATOM(XdndPosition)                 \
+    ATOM(XdndStatus)                   \
+    ATOM(XdndTypeList)                 \
+    ATOM(XdndActionCopy)               \
+    ATOM(XdndDrop)                     \
+    ATOM(XdndFinished)                 \
+    ATOM(XdndSelection)                \
     ATOM(XKLAVIER_STATE)
 
 struct X11_WindowData;
@@ -67,7 +67,7 @@ typedef struct X11_VideoData {
 #undef HUX_X11_ATOM_FIELD
     uint32_t keycode_to_scancode[256];
     HUX_bool selection_pending;
-    char *selection_text[2];            /* offered: clipboard, primary selection */
+    char *selection_text[2];             /* offered: clipboard, primary selection */
     Window selection_timed_out_owner[2]; /* the owner that last did not answer */
     HUX_bool pointer_grab_broken;
     uint32_t mode_switch_deadline; /* focus changes wait until this tick */

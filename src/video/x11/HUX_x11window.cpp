@@ -9,10 +9,9 @@
 #include "HUX_x11opengl.h"
 
 /* What every created window hears of. */
-#define X11_WINDOW_EVENTS                                                                                    \
+#define X11_WINDOW_EVENTS                                                                                      \
     (KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | \
-     PointerMotionMask | KeymapStateMask | ExposureMask | StructureNotifyMask | FocusChangeMask |             \
-     PropertyChangeMask)
+     PointerMotionMask | KeymapStateMask | ExposureMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask)
 static_assert(X11_WINDOW_EVENTS == 0x62C07F, "window event mask");
 
 namespace {
@@ -146,8 +145,7 @@ void SetWindowManagerHints(X11_VideoData *data, HUX_Window *window, Window w)
     if (data->pid > 0) {
         const long pid = data->pid;
         const Atom _NET_WM_PID = X11_XInternAtom(display, "_NET_WM_PID", False);
-        X11_XChangeProperty(display, w, _NET_WM_PID, XA_CARDINAL, 32, PropModeReplace, (const unsigned char *)&pid,
-                            1);
+        X11_XChangeProperty(display, w, _NET_WM_PID, XA_CARDINAL, 32, PropModeReplace, (const unsigned char *)&pid, 1);
     }
 }
 
@@ -200,7 +198,7 @@ HUX_INTERNAL void SetWindowBordered(Display *display, int screen, Window window,
 {
     const Atom WM_HINTS = X11_XInternAtom(display, "_MOTIF_WM_HINTS", True);
     if (WM_HINTS != None) {
-        const long motif[MOTIF_HINT_ITEMS] = { MWM_HINTS_DECORATIONS, 0, border ? 1 : 0, 0, 0 };
+        const long motif[MOTIF_HINT_ITEMS] = {MWM_HINTS_DECORATIONS, 0, border ? 1 : 0, 0, 0};
         X11_XChangeProperty(display, window, WM_HINTS, WM_HINTS, 32, PropModeReplace, (const unsigned char *)motif,
                             MOTIF_HINT_ITEMS);
     } else {
@@ -374,8 +372,8 @@ HUX_INTERNAL int X11_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
             return -1;
         }
     } else if ((window->flags & HUX_WINDOW_OPENGL) && !HUX_getenv("HUX_VIDEO_X11_VISUALID")) {
-        XVisualInfo *vinfo = use_egl ? X11_GLES_GetVisual(_this, display, screen)
-                                     : X11_GL_GetVisual(_this, display, screen);
+        XVisualInfo *vinfo =
+            use_egl ? X11_GLES_GetVisual(_this, display, screen) : X11_GL_GetVisual(_this, display, screen);
         if (!vinfo) {
             return -1;
         }
@@ -402,11 +400,10 @@ HUX_INTERNAL int X11_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
         xattr.colormap = X11_XCreateColormap(display, root, visual, AllocNone);
     }
 
-    const Window w = X11_XCreateWindow(display, root, window->windowed.x, window->windowed.y,
-                                       (unsigned)window->windowed.w, (unsigned)window->windowed.h, 0, depth,
-                                       InputOutput, visual,
-                                       CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWBackingStore | CWColormap,
-                                       &xattr);
+    const Window w =
+        X11_XCreateWindow(display, root, window->windowed.x, window->windowed.y, (unsigned)window->windowed.w,
+                          (unsigned)window->windowed.h, 0, depth, InputOutput, visual,
+                          CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWBackingStore | CWColormap, &xattr);
     if (!w) {
         return HUX_SetError("Couldn't create window");
     }

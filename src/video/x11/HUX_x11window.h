@@ -6,11 +6,7 @@
 #include "HUX_x11video.h"
 
 /* A focus change held back while a display mode switches. */
-typedef enum X11_DeferredFocus {
-    X11_FOCUS_NONE = 0,
-    X11_FOCUS_IN = 1,
-    X11_FOCUS_OUT = 2
-} X11_DeferredFocus;
+typedef enum X11_DeferredFocus { X11_FOCUS_NONE = 0, X11_FOCUS_IN = 1, X11_FOCUS_OUT = 2 } X11_DeferredFocus;
 
 typedef struct X11_WindowData {
     HUX_Window *window;
@@ -74,8 +70,7 @@ void X11_SetWindowPosition(HUX_VideoDevice *_this, HUX_Window *window);
 void X11_SetWindowSize(HUX_VideoDevice *_this, HUX_Window *window);
 void X11_SetWindowMinimumSize(HUX_VideoDevice *_this, HUX_Window *window);
 void X11_SetWindowMaximumSize(HUX_VideoDevice *_this, HUX_Window *window);
-int X11_GetWindowBordersSize(HUX_VideoDevice *_this, HUX_Window *window, int *top, int *left, int *bottom,
-                             int *right);
+int X11_GetWindowBordersSize(HUX_VideoDevice *_this, HUX_Window *window, int *top, int *left, int *bottom, int *right);
 int X11_SetWindowOpacity(HUX_VideoDevice *_this, HUX_Window *window, float opacity);
 int X11_SetWindowModalFor(HUX_VideoDevice *_this, HUX_Window *modal_window, HUX_Window *parent_window);
 int X11_SetWindowInputFocus(HUX_VideoDevice *_this, HUX_Window *window);

@@ -143,8 +143,7 @@ void SendNetWMMessage(Display *display, int screen, Window xwindow, Atom type, l
     e.xclient.data.l[1] = d1;
     e.xclient.data.l[2] = d2;
     e.xclient.data.l[3] = d3;
-    X11_XSendEvent(display, RootWindow(display, screen), False, SubstructureNotifyMask | SubstructureRedirectMask,
-                   &e);
+    X11_XSendEvent(display, RootWindow(display, screen), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
 }
 
 /* Changes the normal size hints through fill(hints). */
@@ -194,8 +193,8 @@ void SetWindowActive(HUX_VideoDevice *_this, HUX_Window *window)
     X11_WindowData *data = X11_Window(window);
     Display *display = data->video->display;
     if (X11_IsWindowMapped(_this, window)) {
-        SendNetWMMessage(display, X11_WindowScreen(_this, window), data->x_window, data->video->_NET_ACTIVE_WINDOW,
-                         1, (long)data->last_user_time, 0, 0);
+        SendNetWMMessage(display, X11_WindowScreen(_this, window), data->x_window, data->video->_NET_ACTIVE_WINDOW, 1,
+                         (long)data->last_user_time, 0, 0);
         X11_XFlush(display);
     }
 }
@@ -218,8 +217,8 @@ void SetWindowMaximized(HUX_VideoDevice *_this, HUX_Window *window, HUX_bool max
     if (X11_IsWindowMapped(_this, window)) {
         SendNetWMMessage(display, X11_WindowScreen(_this, window), data->x_window, videodata->_NET_WM_STATE,
                          maximized ? _NET_WM_STATE_ADD : _NET_WM_STATE_REMOVE,
-                         (long)videodata->_NET_WM_STATE_MAXIMIZED_VERT,
-                         (long)videodata->_NET_WM_STATE_MAXIMIZED_HORZ, 0);
+                         (long)videodata->_NET_WM_STATE_MAXIMIZED_VERT, (long)videodata->_NET_WM_STATE_MAXIMIZED_HORZ,
+                         0);
     } else {
         X11_SetNetWMState(_this, data->x_window, window->flags);
     }
@@ -335,8 +334,8 @@ HUX_INTERNAL void X11_SetWindowPosition(HUX_VideoDevice *, HUX_Window *window)
     X11_XMoveWindow(display, data->x_window, window->x - data->frame_left, window->y - data->frame_top);
 
     SettleOnPair(
-        display, [&](int *x, int *y) { GetRootPosition(display, data->x_window, x, y); }, orig_x, orig_y,
-        &window->x, &window->y);
+        display, [&](int *x, int *y) { GetRootPosition(display, data->x_window, x, y); }, orig_x, orig_y, &window->x,
+        &window->y);
 }
 
 HUX_INTERNAL void X11_SetWindowSize(HUX_VideoDevice *, HUX_Window *window)
@@ -437,8 +436,8 @@ HUX_INTERNAL void X11_SetWindowBordered(HUX_VideoDevice *_this, HUX_Window *wind
     X11_XSync(display, False);
 }
 
-HUX_INTERNAL int X11_GetWindowBordersSize(HUX_VideoDevice *, HUX_Window *window, int *top, int *left,
-                                          int *bottom, int *right)
+HUX_INTERNAL int X11_GetWindowBordersSize(HUX_VideoDevice *, HUX_Window *window, int *top, int *left, int *bottom,
+                                          int *right)
 {
     const X11_WindowData *data = X11_Window(window);
     *left = data->frame_left;
@@ -562,8 +561,7 @@ HUX_INTERNAL void X11_SetWindowAlwaysOnTop(HUX_VideoDevice *_this, HUX_Window *w
 
     if (X11_IsWindowMapped(_this, window)) {
         SendNetWMMessage(display, X11_WindowScreen(_this, window), data->x_window, videodata->_NET_WM_STATE,
-                         on_top ? _NET_WM_STATE_ADD : _NET_WM_STATE_REMOVE, (long)videodata->_NET_WM_STATE_ABOVE, 0,
-                         0);
+                         on_top ? _NET_WM_STATE_ADD : _NET_WM_STATE_REMOVE, (long)videodata->_NET_WM_STATE_ABOVE, 0, 0);
     } else {
         X11_SetNetWMState(_this, data->x_window, window->flags);
     }

@@ -170,8 +170,8 @@ HUX_INTERNAL void X11_SetWindowMouseGrab(HUX_VideoDevice *_this, HUX_Window *win
             const unsigned int mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
             int attempts;
             for (attempts = 0; attempts < POINTER_GRAB_TRIES; attempts++) {
-                if (X11_XGrabPointer(display, data->x_window, True, mask, GrabModeAsync, GrabModeAsync,
-                                     data->x_window, None, CurrentTime) == GrabSuccess) {
+                if (X11_XGrabPointer(display, data->x_window, True, mask, GrabModeAsync, GrabModeAsync, data->x_window,
+                                     None, CurrentTime) == GrabSuccess) {
                     data->mouse_grabbed = HUX_TRUE;
                     break;
                 }
@@ -277,8 +277,7 @@ HUX_INTERNAL int X11_FlashWindow(HUX_VideoDevice *_this, HUX_Window *window, HUX
             data->flash_active = HUX_TRUE;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     X11_XSetWMHints(display, data->x_window, wmhints);

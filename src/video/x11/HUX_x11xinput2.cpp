@@ -285,15 +285,12 @@ HUX_INTERNAL int X11_HandleXinput2Event(X11_VideoData *videodata, XGenericEventC
         return 0;
     }
     switch (cookie->evtype) {
-    case XI_RawMotion:
-        return HandleRawMotion(videodata, (const XIRawEvent *)cookie->data);
+    case XI_RawMotion: return HandleRawMotion(videodata, (const XIRawEvent *)cookie->data);
     case XI_RawButtonPress:
     case XI_RawButtonRelease:
     case XI_RawTouchBegin:
     case XI_RawTouchUpdate:
-    case XI_RawTouchEnd:
-        videodata->global_mouse_changed = HUX_TRUE;
-        return 0;
+    case XI_RawTouchEnd: videodata->global_mouse_changed = HUX_TRUE; return 0;
     case XI_HierarchyChanged: {
         const XIHierarchyEvent *hev = (const XIHierarchyEvent *)cookie->data;
         for (int i = 0; i < hev->num_info; ++i) {
@@ -332,8 +329,7 @@ HUX_INTERNAL int X11_HandleXinput2Event(X11_VideoData *videodata, XGenericEventC
         }
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -405,8 +401,7 @@ HUX_INTERNAL void X11_SetWindowMouseRect(HUX_VideoDevice *_this, HUX_Window *win
     }
 }
 
-HUX_INTERNAL int X11_ConfineCursorWithFlags(HUX_VideoDevice *_this, HUX_Window *window, const HUX_Rect *rect,
-                                            int flags)
+HUX_INTERNAL int X11_ConfineCursorWithFlags(HUX_VideoDevice *_this, HUX_Window *window, const HUX_Rect *rect, int flags)
 {
     if (!X11_XfixesIsInitialized()) {
         return HUX_Unsupported();
@@ -437,10 +432,14 @@ HUX_INTERNAL int X11_ConfineCursorWithFlags(HUX_VideoDevice *_this, HUX_Window *
         Display *display = data->display;
         const Window w = wdata->x_window;
         const int top = bounds.y, bottom = bounds.y + bounds.h, left = bounds.x, right = bounds.x + bounds.w;
-        wdata->barriers[0] = X11_XFixesCreatePointerBarrier(display, w, x1, top, x1, bottom, BarrierPositiveX, 0, nullptr);
-        wdata->barriers[1] = X11_XFixesCreatePointerBarrier(display, w, x2, top, x2, bottom, BarrierNegativeX, 0, nullptr);
-        wdata->barriers[2] = X11_XFixesCreatePointerBarrier(display, w, left, y1, right, y1, BarrierPositiveY, 0, nullptr);
-        wdata->barriers[3] = X11_XFixesCreatePointerBarrier(display, w, left, y2, right, y2, BarrierNegativeY, 0, nullptr);
+        wdata->barriers[0] =
+            X11_XFixesCreatePointerBarrier(display, w, x1, top, x1, bottom, BarrierPositiveX, 0, nullptr);
+        wdata->barriers[1] =
+            X11_XFixesCreatePointerBarrier(display, w, x2, top, x2, bottom, BarrierNegativeX, 0, nullptr);
+        wdata->barriers[2] =
+            X11_XFixesCreatePointerBarrier(display, w, left, y1, right, y1, BarrierPositiveY, 0, nullptr);
+        wdata->barriers[3] =
+            X11_XFixesCreatePointerBarrier(display, w, left, y2, right, y2, BarrierNegativeY, 0, nullptr);
         X11_XFlush(display);
         data->confined_window = window;
         wdata->barrier_active = HUX_TRUE;

@@ -66,9 +66,9 @@ RowYUV ConvertRow(const RGBMatrix &m, __m128i R, __m128i G, __m128i B)
 void SplitChannels(__m128i s[6])
 {
     for (int pass = 0; pass < 5; ++pass) {
-        const __m128i n[6] = { _mm_unpacklo_epi8(s[0], s[3]), _mm_unpackhi_epi8(s[0], s[3]),
-                               _mm_unpacklo_epi8(s[1], s[4]), _mm_unpackhi_epi8(s[1], s[4]),
-                               _mm_unpacklo_epi8(s[2], s[5]), _mm_unpackhi_epi8(s[2], s[5]) };
+        const __m128i n[6] = {_mm_unpacklo_epi8(s[0], s[3]), _mm_unpackhi_epi8(s[0], s[3]),
+                              _mm_unpacklo_epi8(s[1], s[4]), _mm_unpackhi_epi8(s[1], s[4]),
+                              _mm_unpacklo_epi8(s[2], s[5]), _mm_unpackhi_epi8(s[2], s[5])};
         for (int i = 0; i < 6; ++i) {
             s[i] = n[i];
         }
@@ -76,8 +76,8 @@ void SplitChannels(__m128i s[6])
 }
 
 template <bool Aligned>
-void ConvertBlock(const RGBMatrix &m, const uint8_t *top, const uint8_t *bottom, uint8_t *y0, uint8_t *y1,
-                  uint8_t *u, uint8_t *v)
+void ConvertBlock(const RGBMatrix &m, const uint8_t *top, const uint8_t *bottom, uint8_t *y0, uint8_t *y1, uint8_t *u,
+                  uint8_t *v)
 {
     using A = Access<Aligned>;
     __m128i u_rows[2], v_rows[2]; /* vertical averages of each half */
@@ -110,8 +110,7 @@ void Convert(uint32_t width, uint32_t height, const uint8_t *RGB, uint32_t RGB_s
         uint8_t *y0 = Y + (size_t)y * Y_stride, *y1 = y0 + Y_stride;
         uint8_t *u = U + (size_t)(y / 2) * UV_stride, *v = V + (size_t)(y / 2) * UV_stride;
         for (uint32_t x = 0; x + 32 <= width; x += 32) {
-            ConvertBlock<Aligned>(m, top + 3 * (size_t)x, bottom + 3 * (size_t)x, y0 + x, y1 + x, u + x / 2,
-                                  v + x / 2);
+            ConvertBlock<Aligned>(m, top + 3 * (size_t)x, bottom + 3 * (size_t)x, y0 + x, y1 + x, u + x / 2, v + x / 2);
         }
     }
     if (Aligned) {
@@ -121,14 +120,14 @@ void Convert(uint32_t width, uint32_t height, const uint8_t *RGB, uint32_t RGB_s
 
 }  // namespace
 
-void rgb24_yuv420_sse(uint32_t width, uint32_t height, const uint8_t *RGB, uint32_t RGB_stride, uint8_t *Y,
-                      uint8_t *U, uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint32_t yuv_type)
+void rgb24_yuv420_sse(uint32_t width, uint32_t height, const uint8_t *RGB, uint32_t RGB_stride, uint8_t *Y, uint8_t *U,
+                      uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint32_t yuv_type)
 {
     Convert<true>(width, height, RGB, RGB_stride, Y, U, V, Y_stride, UV_stride, yuv_type);
 }
 
-void rgb24_yuv420_sseu(uint32_t width, uint32_t height, const uint8_t *RGB, uint32_t RGB_stride, uint8_t *Y,
-                       uint8_t *U, uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint32_t yuv_type)
+void rgb24_yuv420_sseu(uint32_t width, uint32_t height, const uint8_t *RGB, uint32_t RGB_stride, uint8_t *Y, uint8_t *U,
+                       uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint32_t yuv_type)
 {
     Convert<false>(width, height, RGB, RGB_stride, Y, U, V, Y_stride, UV_stride, yuv_type);
 }

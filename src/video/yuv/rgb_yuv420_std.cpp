@@ -18,8 +18,8 @@ uint8_t BlockChroma(const int16_t row[3], const uint8_t *top, const uint8_t *bot
 
 }  // namespace
 
-void rgb24_yuv420_std(uint32_t width, uint32_t height, const uint8_t *RGB, uint32_t RGB_stride, uint8_t *Y,
-                      uint8_t *U, uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint32_t yuv_type)
+void rgb24_yuv420_std(uint32_t width, uint32_t height, const uint8_t *RGB, uint32_t RGB_stride, uint8_t *Y, uint8_t *U,
+                      uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint32_t yuv_type)
 {
     const RGB2YUVParam &p = RGB2YUV[yuv_type];
     const int32_t y_offset = 64 * p.y_shift;

@@ -19,7 +19,7 @@ struct ChromaRows {
         int64_t i = 0;
         for (; i + VECTOR_BYTES <= pairs; i += VECTOR_BYTES) {
             const V va = Vec::Load(a + i), vb = Vec::Load(b + i);
-            const V pieces[2] = { Vec::UnpackLo8(va, vb), Vec::UnpackHi8(va, vb) };
+            const V pieces[2] = {Vec::UnpackLo8(va, vb), Vec::UnpackHi8(va, vb)};
             Vec::StoreLanes(out + 2 * i, pieces);
         }
         return i;
@@ -62,11 +62,13 @@ struct ChromaRows {
     }
 
     static constexpr YUVChromaRows ROWS = {
-        Interleave, Deinterleave, SwapPairs,
-        { Swizzle<1, 0, 3, 2>, Swizzle<0, 3, 2, 1>, Swizzle<1, 2, 3, 0>, Swizzle<3, 0, 1, 2> },
+        Interleave,
+        Deinterleave,
+        SwapPairs,
+        {Swizzle<1, 0, 3, 2>, Swizzle<0, 3, 2, 1>, Swizzle<1, 2, 3, 0>, Swizzle<3, 0, 1, 2>},
     };
 };
 
-} // namespace
+}  // namespace
 
 #endif

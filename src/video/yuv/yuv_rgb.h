@@ -8,9 +8,9 @@
 /* Converts a whole image (or a rectangle that starts on a chroma sample)
    into one packed RGB word per pixel. Writes only width pixels of each of
    height rows; cannot fail. */
-typedef void (*YUV2RGBKernel)(uint32_t width, uint32_t height, const uint8_t *Y, const uint8_t *U,
-                              const uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB,
-                              uint32_t RGB_stride, uint32_t yuv_type);
+typedef void (*YUV2RGBKernel)(uint32_t width, uint32_t height, const uint8_t *Y, const uint8_t *U, const uint8_t *V,
+                              uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride,
+                              uint32_t yuv_type);
 
 /* One matrix: factors with 6 fraction bits (64 is 1.0). */
 typedef struct YUV2RGBParam {
@@ -25,9 +25,9 @@ static_assert(sizeof(YUV2RGBParam) == 12, "a matrix row is 12 bytes");
 
 /* Indexed by the matrix index: 0 JPEG, 1 BT.601, 2 BT.709. */
 inline constexpr YUV2RGBParam YUV2RGB[3] = {
-    { 0, 64, 90, -22, -46, 113 },
-    { 16, 75, 102, -25, -52, 129 },
-    { 16, 75, 115, -14, -34, 135 },
+    {0, 64, 90, -22, -46, 113},
+    {16, 75, 102, -25, -52, 129},
+    {16, 75, 115, -14, -34, 135},
 };
 
 /* A channel sum with 6 fraction bits to a byte: floor(v / 64), saturated. */

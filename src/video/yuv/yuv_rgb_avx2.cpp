@@ -23,7 +23,7 @@ struct VecAVX2YUV : VecAVX2 {
     static void Fence() { _mm_sfence(); }
 };
 
-} // namespace
+}  // namespace
 
 YUV2RGBKernel yuv_avx2_kernel(YUVLayout layout, RGBWord word)
 {

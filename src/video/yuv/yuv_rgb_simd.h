@@ -28,7 +28,7 @@ template <class Vec>
 struct Kernels {
     using V = typename Vec::V;
     static constexpr uint32_t BLOCK_PIXELS = 32 * Vec::LANES; /* per block row */
-    static constexpr uint32_t HALF_BLOCK = BLOCK_PIXELS / 2;        /* pixels of one vector of luma */
+    static constexpr uint32_t HALF_BLOCK = BLOCK_PIXELS / 2;  /* pixels of one vector of luma */
 
     static V EvenBytes(V a, V b) { return ::EvenBytes<Vec>(a, b); }
     static V OddBytes(V a, V b) { return ::OddBytes<Vec>(a, b); }
@@ -40,13 +40,15 @@ struct Kernels {
     struct Matrix {
         V y_factor, v_r, u_g, v_g, u_b, r_base, g_base, b_base;
         explicit Matrix(const YUV2RGBParam &p)
-            : y_factor(Vec::Set16(p.y_factor)), v_r(Vec::Set16(p.v_r_factor)), u_g(Vec::Set16(p.u_g_factor)),
-              v_g(Vec::Set16(p.v_g_factor)), u_b(Vec::Set16(p.u_b_factor)),
-              r_base(Vec::Set16((short)(-128 * p.v_r_factor - p.y_shift * p.y_factor))),
-              g_base(Vec::Set16((short)(-128 * (p.u_g_factor + p.v_g_factor) - p.y_shift * p.y_factor))),
-              b_base(Vec::Set16((short)(-128 * p.u_b_factor - p.y_shift * p.y_factor)))
-        {
-        }
+            : y_factor(Vec::Set16(p.y_factor))
+            , v_r(Vec::Set16(p.v_r_factor))
+            , u_g(Vec::Set16(p.u_g_factor))
+            , v_g(Vec::Set16(p.v_g_factor))
+            , u_b(Vec::Set16(p.u_b_factor))
+            , r_base(Vec::Set16((short)(-128 * p.v_r_factor - p.y_shift * p.y_factor)))
+            , g_base(Vec::Set16((short)(-128 * (p.u_g_factor + p.v_g_factor) - p.y_shift * p.y_factor)))
+            , b_base(Vec::Set16((short)(-128 * p.u_b_factor - p.y_shift * p.y_factor)))
+        { }
     };
 
     /* The chroma terms of the pairs of a block: entry h holds those of the
@@ -87,7 +89,7 @@ struct Kernels {
     static RowSums ColourRow(const Matrix &m, const BlockTerms &t, V Y_lo, V Y_hi)
     {
         const V low = Vec::Set16(0x00FF);
-        const V Y[2] = { Y_lo, Y_hi };
+        const V Y[2] = {Y_lo, Y_hi};
         RowSums s;
         for (int h = 0; h < 2; ++h) {
             const V even = Vec::Mul16(Vec::And(Y[h], low), m.y_factor);
@@ -114,8 +116,8 @@ struct Kernels {
     {
         const V p_lo = Vec::UnpackLo8(a, b), p_hi = Vec::UnpackHi8(a, b);
         const V q_lo = Vec::UnpackLo8(c, d), q_hi = Vec::UnpackHi8(c, d);
-        const V pieces[4] = { Vec::UnpackLo16(p_lo, q_lo), Vec::UnpackHi16(p_lo, q_lo), Vec::UnpackLo16(p_hi, q_hi),
-                              Vec::UnpackHi16(p_hi, q_hi) };
+        const V pieces[4] = {Vec::UnpackLo16(p_lo, q_lo), Vec::UnpackHi16(p_lo, q_lo), Vec::UnpackLo16(p_hi, q_hi),
+                             Vec::UnpackHi16(p_hi, q_hi)};
         if constexpr (S == BY_LANES) {
             Vec::StoreLanes(out, pieces);
         } else {
@@ -159,8 +161,8 @@ struct Kernels {
     static void EvenOddPass(V v[3])
     {
         const V low = Vec::Set16(0x00FF);
-        const V n[3] = { EvenBytes(v[0], v[1]), Vec::Pack(Vec::And(v[2], low), Vec::template Srli16<8>(v[0])),
-                         OddBytes(v[1], v[2]) };
+        const V n[3] = {EvenBytes(v[0], v[1]), Vec::Pack(Vec::And(v[2], low), Vec::template Srli16<8>(v[0])),
+                        OddBytes(v[1], v[2])};
         for (int i = 0; i < 3; ++i) {
             v[i] = n[i];
         }
@@ -176,8 +178,8 @@ struct Kernels {
                of the network leaves channels in pixel order. Three more move
                channel c of pixel n to byte 3n + c. */
             for (int h = 0; h < 2; ++h) {
-                V v[3] = { Vec::Pack(s.r[0][h], s.g[0][h]), Vec::Pack(s.b[0][h], s.r[1][h]),
-                           Vec::Pack(s.g[1][h], s.b[1][h]) };
+                V v[3] = {Vec::Pack(s.r[0][h], s.g[0][h]), Vec::Pack(s.b[0][h], s.r[1][h]),
+                          Vec::Pack(s.g[1][h], s.b[1][h])};
                 for (int pass = 0; pass < 3; ++pass) {
                     EvenOddPass(v);
                 }
@@ -195,14 +197,16 @@ struct Kernels {
         bytes(s.g, gs);
         bytes(s.b, bs);
         for (int h = 0; h < 2; ++h) { /* the pixels of luma vector h, in memory order */
-            const auto order = [h](const V c[2]) { return h ? Vec::UnpackHi8(c[0], c[1]) : Vec::UnpackLo8(c[0], c[1]); };
+            const auto order = [h](const V c[2]) {
+                return h ? Vec::UnpackHi8(c[0], c[1]) : Vec::UnpackLo8(c[0], c[1]);
+            };
             const V r = order(rs), g = order(gs), b = order(bs);
             uint8_t *o = out + half_bytes * h;
             if constexpr (W == RGB_WORD_RGB565) {
                 const V zero = Vec::Zero();
                 const V pieces[2] = {
                     Pack565(Vec::UnpackLo8(zero, r), Vec::UnpackLo8(g, zero), Vec::UnpackLo8(b, zero)),
-                    Pack565(Vec::UnpackHi8(zero, r), Vec::UnpackHi8(g, zero), Vec::UnpackHi8(b, zero)) };
+                    Pack565(Vec::UnpackHi8(zero, r), Vec::UnpackHi8(g, zero), Vec::UnpackHi8(b, zero))};
                 Vec::StoreLanes(o, pieces);
             } else {
                 StoreWords<W>(o, r, g, b);
@@ -254,8 +258,8 @@ struct Kernels {
        chroma sample, of 4 groups; quarters and words then move into place. */
     static void SplitGroups(const uint8_t *y, const uint8_t *u, const uint8_t *v, V *Y_lo, V *Y_hi, V *U, V *V_)
     {
-        static constexpr int8_t LUMA_FIRST[16] = { 0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15 };
-        static constexpr int8_t CHROMA_FIRST[16] = { 1, 3, 5, 7, 9, 11, 13, 15, 0, 4, 8, 12, 2, 6, 10, 14 };
+        static constexpr int8_t LUMA_FIRST[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15};
+        static constexpr int8_t CHROMA_FIRST[16] = {1, 3, 5, 7, 9, 11, 13, 15, 0, 4, 8, 12, 2, 6, 10, 14};
         const uint8_t *first = u < v ? u : v, *group = y < first ? y : first;
         const V index = Vec::Index(y < first ? LUMA_FIRST : CHROMA_FIRST);
         V s[4];
@@ -284,12 +288,14 @@ struct Kernels {
         V with_v, with_u, chroma; /* shuffles: (Y, V), (Y, U) and (U, V) per pixel */
         V r, b, g, offset;
         PixelMatrix(const YUV2RGBParam &p, int at_y, int at_u, int at_v)
-            : with_v(Shuffle(at_y, at_v, at_y + 2, at_v)), with_u(Shuffle(at_y, at_u, at_y + 2, at_u)),
-              chroma(Shuffle(at_u, at_v, at_u, at_v)), r(Pair(p.y_factor, p.v_r_factor)),
-              b(Pair(p.y_factor, p.u_b_factor)), g(Pair(-p.u_g_factor, p.v_r_factor - p.v_g_factor)),
-              offset(Vec::Set16((short)(p.y_factor * (128 - p.y_shift))))
-        {
-        }
+            : with_v(Shuffle(at_y, at_v, at_y + 2, at_v))
+            , with_u(Shuffle(at_y, at_u, at_y + 2, at_u))
+            , chroma(Shuffle(at_u, at_v, at_u, at_v))
+            , r(Pair(p.y_factor, p.v_r_factor))
+            , b(Pair(p.y_factor, p.u_b_factor))
+            , g(Pair(-p.u_g_factor, p.v_r_factor - p.v_g_factor))
+            , offset(Vec::Set16((short)(p.y_factor * (128 - p.y_shift))))
+        { }
         /* The same four bytes of every group: a, b for the first pixel. */
         static V Shuffle(int a, int b, int c, int d)
         {
@@ -335,8 +341,8 @@ struct Kernels {
 
     /* The rows of a 4:2:2 image in pixel blocks, up to column start. */
     template <RGBWord W, Stores S>
-    static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height, const uint8_t *groups,
-                          uint32_t stride, uint8_t *RGB, uint32_t RGB_stride)
+    static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride,
+                          uint8_t *RGB, uint32_t RGB_stride)
     {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t *row = groups + (size_t)y * stride;
@@ -350,13 +356,15 @@ struct Kernels {
     /* Whether a kernel takes the per-pixel 4:2:2 blocks: 32-bit words, where
        the set multiplies byte pairs. */
     template <YUVLayout L, RGBWord W>
-    static constexpr bool PIXEL_PATH = L == YUV_LAYOUT_422 && BytesPerPixel(W) == 4 &&
-                                       requires(V v) { Vec::MulAddUS8(v, v); };
+    static constexpr bool PIXEL_PATH = L == YUV_LAYOUT_422 &&BytesPerPixel(W) == 4 && requires(V v)
+    {
+        Vec::MulAddUS8(v, v);
+    };
 
     /* One block: the pixels of the rows that share a chroma row (one or two). */
     template <YUVLayout L, RGBWord W>
-    static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1, const uint8_t *u,
-                             const uint8_t *v, uint8_t *o0, uint8_t *o1)
+    static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1, const uint8_t *u, const uint8_t *v,
+                             uint8_t *o0, uint8_t *o1)
     {
         constexpr uint32_t luma = LayoutSteps<L>::luma;
         V U, V_;
@@ -409,8 +417,7 @@ struct Kernels {
                 const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
                 const PixelMatrix pm(YUV2RGB[yuv_type], (int)(Y - groups), (int)(U - groups), (int)(V - groups));
                 const bool stream = (uintptr_t)RGB % Vec::STREAM_ALIGNMENT == 0 &&
-                                    RGB_stride % Vec::STREAM_ALIGNMENT == 0 &&
-                                    (size_t)width * bpp * height > HUX_PixelStreamingBytes();
+                    RGB_stride % Vec::STREAM_ALIGNMENT == 0 && (size_t)width * bpp * height > HUX_PixelStreamingBytes();
                 if (stream) {
                     PixelRows<W, STREAMED_RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
                     Vec::Fence(); /* the streaming stores before anything after the conversion */
@@ -446,20 +453,20 @@ struct Kernels {
     static YUV2RGBKernel Kernel(YUVLayout layout, RGBWord word)
     {
         static constexpr YUV2RGBKernel kernels[YUV_LAYOUT_COUNT][RGB_WORD_COUNT] = {
-            { Convert<YUV_LAYOUT_420, RGB_WORD_RGB565>, Convert<YUV_LAYOUT_420, RGB_WORD_RGB24>,
-              Convert<YUV_LAYOUT_420, RGB_WORD_RGBA>, Convert<YUV_LAYOUT_420, RGB_WORD_BGRA>,
-              Convert<YUV_LAYOUT_420, RGB_WORD_ARGB>, Convert<YUV_LAYOUT_420, RGB_WORD_ABGR> },
-            { Convert<YUV_LAYOUT_422, RGB_WORD_RGB565>, Convert<YUV_LAYOUT_422, RGB_WORD_RGB24>,
-              Convert<YUV_LAYOUT_422, RGB_WORD_RGBA>, Convert<YUV_LAYOUT_422, RGB_WORD_BGRA>,
-              Convert<YUV_LAYOUT_422, RGB_WORD_ARGB>, Convert<YUV_LAYOUT_422, RGB_WORD_ABGR> },
-            { Convert<YUV_LAYOUT_NV12, RGB_WORD_RGB565>, Convert<YUV_LAYOUT_NV12, RGB_WORD_RGB24>,
-              Convert<YUV_LAYOUT_NV12, RGB_WORD_RGBA>, Convert<YUV_LAYOUT_NV12, RGB_WORD_BGRA>,
-              Convert<YUV_LAYOUT_NV12, RGB_WORD_ARGB>, Convert<YUV_LAYOUT_NV12, RGB_WORD_ABGR> },
+            {Convert<YUV_LAYOUT_420, RGB_WORD_RGB565>, Convert<YUV_LAYOUT_420, RGB_WORD_RGB24>,
+             Convert<YUV_LAYOUT_420, RGB_WORD_RGBA>, Convert<YUV_LAYOUT_420, RGB_WORD_BGRA>,
+             Convert<YUV_LAYOUT_420, RGB_WORD_ARGB>, Convert<YUV_LAYOUT_420, RGB_WORD_ABGR>},
+            {Convert<YUV_LAYOUT_422, RGB_WORD_RGB565>, Convert<YUV_LAYOUT_422, RGB_WORD_RGB24>,
+             Convert<YUV_LAYOUT_422, RGB_WORD_RGBA>, Convert<YUV_LAYOUT_422, RGB_WORD_BGRA>,
+             Convert<YUV_LAYOUT_422, RGB_WORD_ARGB>, Convert<YUV_LAYOUT_422, RGB_WORD_ABGR>},
+            {Convert<YUV_LAYOUT_NV12, RGB_WORD_RGB565>, Convert<YUV_LAYOUT_NV12, RGB_WORD_RGB24>,
+             Convert<YUV_LAYOUT_NV12, RGB_WORD_RGBA>, Convert<YUV_LAYOUT_NV12, RGB_WORD_BGRA>,
+             Convert<YUV_LAYOUT_NV12, RGB_WORD_ARGB>, Convert<YUV_LAYOUT_NV12, RGB_WORD_ABGR>},
         };
         return kernels[layout][word];
     }
 };
 
-} // namespace
+}  // namespace
 
 #endif

@@ -59,9 +59,9 @@ inline void Pixel(uint8_t *out, const YUV2RGBParam &p, const ChromaTerms &c, uin
 /* Where a layout keeps its samples. */
 template <YUVLayout L>
 struct LayoutSteps {
-    static constexpr uint32_t rows = L == YUV_LAYOUT_422 ? 1 : 2;  /* rows sharing a chroma row */
-    static constexpr uint32_t luma = L == YUV_LAYOUT_422 ? 2 : 1;  /* bytes between luma samples */
-    static constexpr uint32_t chroma = L == YUV_LAYOUT_420 ? 1 : L == YUV_LAYOUT_422 ? 4 : 2;  /* per pair */
+    static constexpr uint32_t rows = L == YUV_LAYOUT_422 ? 1 : 2; /* rows sharing a chroma row */
+    static constexpr uint32_t luma = L == YUV_LAYOUT_422 ? 2 : 1; /* bytes between luma samples */
+    static constexpr uint32_t chroma = L == YUV_LAYOUT_420 ? 1 : L == YUV_LAYOUT_422 ? 4 : 2; /* per pair */
 };
 
 /* N rows (1 or 2) over one chroma row: pixel pairs, then an odd last column.

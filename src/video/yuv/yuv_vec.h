@@ -22,6 +22,6 @@ typename Vec::V OddBytes(typename Vec::V a, typename Vec::V b)
     return Vec::Pack(Vec::template Srli16<8>(a), Vec::template Srli16<8>(b));
 }
 
-} // namespace
+}  // namespace
 
 #endif

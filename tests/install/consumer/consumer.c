@@ -38,8 +38,7 @@ int main(void)
         return fail("HUX_PushEvent");
     }
     memset(&event, 0, sizeof(event));
-    while (HUX_PollEvent(&event) && event.type != HUX_USEREVENT) {
-    }
+    while (HUX_PollEvent(&event) && event.type != HUX_USEREVENT) { }
     if (event.type != HUX_USEREVENT || event.user.code != 42) {
         printf("the pushed event did not come back\n");
         return 1;

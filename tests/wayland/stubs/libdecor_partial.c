@@ -1,7 +1,10 @@
 /* A libdecor that has every name the Wayland driver looks up but
    libdecor_frame_get_xdg_toplevel. */
-#define STUB(name) \
-    void *name(void) { return 0; }
+#define STUB(name)   \
+    void *name(void) \
+    {                \
+        return 0;    \
+    }
 
 STUB(libdecor_unref)
 STUB(libdecor_new)
