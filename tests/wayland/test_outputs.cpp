@@ -1,7 +1,8 @@
 // Outputs become displays: desktop, native and emulated modes, scale from
 // xdg-output, transforms, DPI, hot-plug and renumbering.
-#include "hux_alloc_check.h"
 #include "wayland_test.h"
+
+#include "hux_alloc_check.h"
 
 #include <algorithm>
 
