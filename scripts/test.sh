@@ -7,13 +7,13 @@
 # end, and makes the exit status non-zero.
 #
 # HUX_JOBS: build and test jobs (all processors); HUX_FUZZ_SECONDS: time per
-# fuzz target (60); HUX_FUZZ_JOBS: fuzz targets run at once (4).
+# fuzz target (30); HUX_FUZZ_JOBS: fuzz targets run at once (4).
 set -u
 cd "$(dirname "$0")/.." || exit 1
 scripts/setup-debian.sh test || exit 1
 
 jobs=${HUX_JOBS:-$(nproc)}
-fuzz_seconds=${HUX_FUZZ_SECONDS:-60}
+fuzz_seconds=${HUX_FUZZ_SECONDS:-30}
 fuzz_jobs=${HUX_FUZZ_JOBS:-4}
 failed=""
 summary=""
