@@ -282,6 +282,12 @@ bool DispatchToHooks(HUX_Event *event)
     return true;
 }
 
+/* What a take from the stopped queue reports. */
+void SetShutDownError(void)
+{
+    HUX_SetError("The event system has been shut down");
+}
+
 /* Appends events; -1 when the queue is shut down. */
 int AddEvents(HUX_Event *events, int numevents)
 {
@@ -297,9 +303,10 @@ int AddEvents(HUX_Event *events, int numevents)
 }
 
 /* Peeks at or takes events; -1 when the queue is shut down. failed: no
-   memory for the first message copy. */
-int ReadEvents(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType, uint32_t maxType,
-               HUX_bool include_sentinel, bool &failed)
+   memory for the first message copy. Inlined, so that a caller with fixed
+   arguments gets a loop of its own. */
+[[gnu::always_inline]] inline int ReadEvents(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType,
+                                             uint32_t maxType, HUX_bool include_sentinel, bool &failed)
 {
     const hux::LockGuard lock(queue.lock);
     if (!queue.active) {
@@ -376,6 +383,17 @@ HUX_INTERNAL int HUX_GetPendingSentinels(void)
     return sentinels_pending.load(std::memory_order_relaxed);
 }
 
+HUX_INTERNAL int HUX_PollQueuedEvent(HUX_Event *event)
+{
+    bool failed = false; /* a take makes no copy */
+    const int used = ReadEvents(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE, failed);
+    if (used < 0) {
+        SetShutDownError();
+        return 0;
+    }
+    return used > 0 && event->type != HUX_POLLSENTINEL;
+}
+
 HUX_INTERNAL int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType,
                                         uint32_t maxType, HUX_bool include_sentinel)
 {
@@ -397,7 +415,7 @@ HUX_INTERNAL int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_Ev
     const int used = ReadEvents(events, numevents, action, minType, maxType, include_sentinel, failed);
     if (used < 0) {
         if (action == HUX_GETEVENT) {
-            HUX_SetError("The event system has been shut down");
+            SetShutDownError();
         }
         return -1;
     }
