@@ -135,11 +135,13 @@ int HUX_WaitEvent(HUX_Event *event)
 
 int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
 {
-    HUX_VideoDevice *_this = HUX_GetVideoDevice();
     const bool poll = timeout == 0;
 
     if (HUX_GetPendingSentinels() == 0) {
         HUX_PumpEventsInternal(HUX_TRUE);
+    }
+    if (poll && event) {
+        return HUX_PollQueuedEvent(event);
     }
 
     const int result = HUX_PeepEventsInternal(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, poll);
@@ -147,17 +149,13 @@ int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
         return 0;
     }
     if (poll) {
-        if (event) {
-            if (event->type == HUX_POLLSENTINEL) {
-                return 0; /* the polling cycle has ended */
-            }
-        } else {
-            HUX_Event front;
-            if (HUX_PeepEventsInternal(&front, 1, HUX_PEEKEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE) > 0 &&
-                front.type == HUX_POLLSENTINEL) {
-                HUX_PeepEventsInternal(&front, 1, HUX_GETEVENT, HUX_POLLSENTINEL, HUX_POLLSENTINEL, HUX_TRUE);
-                return 0;
-            }
+        /* A poll without a record only looks; a sentinel in front ends the
+           polling cycle. */
+        HUX_Event front;
+        if (HUX_PeepEventsInternal(&front, 1, HUX_PEEKEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE) > 0 &&
+            front.type == HUX_POLLSENTINEL) {
+            HUX_PeepEventsInternal(&front, 1, HUX_GETEVENT, HUX_POLLSENTINEL, HUX_POLLSENTINEL, HUX_TRUE);
+            return 0;
         }
     }
     if (result > 0) {
@@ -167,6 +165,7 @@ int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
         return 0;
     }
 
+    HUX_VideoDevice *_this = HUX_GetVideoDevice();
     uint32_t start = 0;
     uint32_t expiration = 0;
     if (timeout > 0) {

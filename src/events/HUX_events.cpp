@@ -49,7 +49,7 @@ struct alignas(64) EventQueue {
 };
 EventQueue queue;
 
-std::atomic<int> sentinels_pending{0};
+std::atomic<int> sentinels_pending{0}; /* changed under the queue lock only */
 
 struct EventWatcher {
     HUX_EventFilter callback;
@@ -140,12 +140,13 @@ void GiveEntryBack(EventEntry *entry)
     queue.spare[queue.spare_count++] = entry;
 }
 
-/* Adds to the count; queue lock held, so no locked instruction is needed. */
-int AddToCount(int delta)
+/* Adds to a count changed under the queue lock only, which is held: no
+   locked instruction is needed. */
+int AddUnderLock(std::atomic<int> &count, int delta)
 {
-    const int count = queue.count.load(std::memory_order_relaxed) + delta;
-    queue.count.store(count, std::memory_order_relaxed);
-    return count;
+    const int sum = count.load(std::memory_order_relaxed) + delta;
+    count.store(sum, std::memory_order_relaxed);
+    return sum;
 }
 
 void ReleaseMessage(EventEntry *entry)
@@ -158,7 +159,7 @@ void ReleaseMessage(EventEntry *entry)
 }
 
 /* Appends one event; queue lock held. 1 when added. */
-int AddEvent(HUX_Event *event)
+[[gnu::always_inline]] inline int AddEvent(HUX_Event *event)
 {
     const int count = queue.count.load(std::memory_order_relaxed);
     if (count >= MAX_QUEUED_EVENTS) {
@@ -185,7 +186,7 @@ int AddEvent(HUX_Event *event)
 
     HUX_LogEvent(event);
     if (event->type == HUX_POLLSENTINEL) {
-        sentinels_pending.fetch_add(1, std::memory_order_relaxed);
+        AddUnderLock(sentinels_pending, 1);
     }
 
     entry->next = nullptr;
@@ -197,7 +198,7 @@ int AddEvent(HUX_Event *event)
     }
     queue.tail = entry;
 
-    const int new_count = AddToCount(1);
+    const int new_count = AddUnderLock(queue.count, 1);
     if (new_count > queue.max_events_seen) {
         queue.max_events_seen = new_count;
     }
@@ -220,12 +221,12 @@ void CutEvent(EventEntry *entry)
     }
 
     if (entry->event.type == HUX_POLLSENTINEL) {
-        sentinels_pending.fetch_sub(1, std::memory_order_relaxed);
+        AddUnderLock(sentinels_pending, -1);
     }
 
     ReleaseMessage(entry);
     GiveEntryBack(entry);
-    AddToCount(-1);
+    AddUnderLock(queue.count, -1);
 }
 
 /* Removes an entry that nobody takes, with the string it owns. */
@@ -245,12 +246,10 @@ void FreeList(T *&list)
     }
 }
 
-/* Runs the filter and the watchers; false when the filter dropped the event. */
-bool DispatchToHooks(HUX_Event *event)
+/* Runs the filter and the watchers; false when the filter dropped the event.
+   Out of line, so that a push without hooks saves fewer registers. */
+[[gnu::noinline]] bool RunHooks(HUX_Event *event)
 {
-    if (!hooks_present.load(std::memory_order_acquire)) {
-        return true;
-    }
     const hux::MutexLock lock(watchers_lock);
     if (event_filter.callback && !event_filter.callback(event_filter.userdata, event)) {
         return false;
@@ -282,6 +281,17 @@ bool DispatchToHooks(HUX_Event *event)
     return true;
 }
 
+bool DispatchToHooks(HUX_Event *event)
+{
+    return !hooks_present.load(std::memory_order_acquire) || RunHooks(event);
+}
+
+/* What a take from the stopped queue reports. */
+void SetShutDownError(void)
+{
+    HUX_SetError("The event system has been shut down");
+}
+
 /* Appends events; -1 when the queue is shut down. */
 int AddEvents(HUX_Event *events, int numevents)
 {
@@ -297,9 +307,10 @@ int AddEvents(HUX_Event *events, int numevents)
 }
 
 /* Peeks at or takes events; -1 when the queue is shut down. failed: no
-   memory for the first message copy. */
-int ReadEvents(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType, uint32_t maxType,
-               HUX_bool include_sentinel, bool &failed)
+   memory for the first message copy. Inlined, so that a caller with fixed
+   arguments gets a loop of its own. */
+[[gnu::always_inline]] inline int ReadEvents(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType,
+                                             uint32_t maxType, HUX_bool include_sentinel, bool &failed)
 {
     const hux::LockGuard lock(queue.lock);
     if (!queue.active) {
@@ -376,6 +387,17 @@ HUX_INTERNAL int HUX_GetPendingSentinels(void)
     return sentinels_pending.load(std::memory_order_relaxed);
 }
 
+HUX_INTERNAL int HUX_PollQueuedEvent(HUX_Event *event)
+{
+    bool failed = false; /* a take makes no copy */
+    const int used = ReadEvents(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE, failed);
+    if (used < 0) {
+        SetShutDownError();
+        return 0;
+    }
+    return used > 0 && event->type != HUX_POLLSENTINEL;
+}
+
 HUX_INTERNAL int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType,
                                         uint32_t maxType, HUX_bool include_sentinel)
 {
@@ -397,7 +419,7 @@ HUX_INTERNAL int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_Ev
     const int used = ReadEvents(events, numevents, action, minType, maxType, include_sentinel, failed);
     if (used < 0) {
         if (action == HUX_GETEVENT) {
-            HUX_SetError("The event system has been shut down");
+            SetShutDownError();
         }
         return -1;
     }

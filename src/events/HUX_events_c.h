@@ -20,6 +20,12 @@ void HUX_StopEventLoop(void);
 int HUX_PeepEventsInternal(HUX_Event *events, int numevents, HUX_EventAction action, uint32_t minType, uint32_t maxType,
                            HUX_bool include_sentinel);
 
+/* A poll's take: HUX_PeepEventsInternal of one event of any type with the
+   sentinel counted, in one pass. 1 when it took an event other than the
+   sentinel that ends the polling cycle; else 0, with the error set when the
+   queue is shut down. */
+int HUX_PollQueuedEvent(HUX_Event *event);
+
 /* Number of poll sentinels in the queue. */
 int HUX_GetPendingSentinels(void);
 

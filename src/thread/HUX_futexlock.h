@@ -13,12 +13,14 @@ public:
     void Lock()
     {
         const void *self = Self();
-        if (owner_.load(std::memory_order_relaxed) == self) {
-            ++depth_;
-            return;
-        }
         uint32_t expected = FREE;
-        if (!state_.compare_exchange_strong(expected, HELD, std::memory_order_acquire, std::memory_order_relaxed)) {
+        if (HUX_unlikely(!state_.compare_exchange_strong(expected, HELD, std::memory_order_acquire,
+                                                         std::memory_order_relaxed))) {
+            /* Held: the owner is this thread only if it took the lock. */
+            if (owner_.load(std::memory_order_relaxed) == self) {
+                ++depth_;
+                return;
+            }
             Wait();
         }
         owner_.store(self, std::memory_order_relaxed);

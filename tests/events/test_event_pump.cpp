@@ -57,6 +57,30 @@ TEST_F(EventsTest, APollCycleEndsAtItsSentinel)
     EXPECT_EQ(video.pumps, 2);
 }
 
+// A poll removes a sentinel with others behind it on the way to the next
+// event; the last one ends the cycle.
+TEST_F(EventsTest, APollPassesSentinelsThatAreNotTheLast)
+{
+    TestVideoDevice video(1, false);
+    HUX_Event sentinel;
+    HUX_zero(sentinel);
+    sentinel.type = HUX_POLLSENTINEL;
+    ASSERT_EQ(HUX_PeepEvents(&sentinel, 1, HUX_ADDEVENT, 0, 0), 1);
+    Push(5);
+    ASSERT_EQ(HUX_PeepEvents(&sentinel, 1, HUX_ADDEVENT, 0, 0), 1);
+    ASSERT_EQ(HUX_PeepEvents(&sentinel, 1, HUX_ADDEVENT, 0, 0), 1);
+    HUX_Event e;
+    ASSERT_EQ(HUX_PollEvent(&e), 1);
+    EXPECT_EQ(e.user.code, 5);
+    EXPECT_EQ(HUX_GetPendingSentinels(), 2);
+    EXPECT_EQ(HUX_PollEvent(&e), 0) << "two sentinels, the last ends the cycle";
+    EXPECT_EQ(e.type, (uint32_t)HUX_POLLSENTINEL);
+    EXPECT_EQ(HUX_GetPendingSentinels(), 0);
+    EXPECT_EQ(video.pumps, 0);
+    EXPECT_EQ(HUX_PollEvent(&e), 0);
+    EXPECT_EQ(video.pumps, 1);
+}
+
 TEST_F(EventsTest, WithoutSentinelsEveryPollPumps)
 {
     HUX_SetHint("HUX_POLL_SENTINEL", "0");

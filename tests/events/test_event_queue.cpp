@@ -359,7 +359,9 @@ TEST_F(EventsTest, AStoppedQueueRefusesEveryAction)
     EXPECT_EQ(HUX_PeepEvents(&e, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT), -1);
     EXPECT_STREQ(HUX_GetError(), "The event system has been shut down");
     EXPECT_EQ(HUX_PushEvent(&e), -1);
+    HUX_SetError("before");
     EXPECT_EQ(HUX_PollEvent(&e), 0);
+    EXPECT_STREQ(HUX_GetError(), "The event system has been shut down");
 }
 
 // A type disabled while the event loop never ran keeps its table until the
