@@ -209,7 +209,8 @@ TEST(YUVAVX2, StreamingStoresGiveTheScalarTwinsBytes)
 {
     HUX_SKIP_WITHOUT(kAVX2);
     const StreamingFromOneByte streaming;
-    for (uint32_t format : {HUX_PIXELFORMAT_YUY2, HUX_PIXELFORMAT_UYVY, HUX_PIXELFORMAT_YVYU}) {
+    for (uint32_t format : kYUVFormats) {
+        const YUVLayout layout = LayoutOf(format);
         for (int word : {RGB_WORD_RGBA, RGB_WORD_BGRA, RGB_WORD_ARGB, RGB_WORD_ABGR}) {
             for (int w : {64, 65, 130, 200}) {
                 for (uint32_t extra : {0u, 16u, 4u}) {  // rows 32- or 16-byte aligned, and rows that are not
@@ -221,10 +222,8 @@ TEST(YUVAVX2, StreamingStoresGiveTheScalarTwinsBytes)
                     alignas(32) static uint8_t got[(200 * 4 + 64) * 3], want[sizeof(got)];
                     memset(got, 0xA5, sizeof(got));
                     memset(want, 0xA5, sizeof(want));
-                    yuv_avx2_kernel(YUV_LAYOUT_422, (RGBWord)word)(w, h, p.y, p.u, p.v, p.y_stride, p.uv_stride, got,
-                                                                   pitch, 1);
-                    yuv_std_kernel(YUV_LAYOUT_422, (RGBWord)word)(w, h, p.y, p.u, p.v, p.y_stride, p.uv_stride, want,
-                                                                  pitch, 1);
+                    yuv_avx2_kernel(layout, (RGBWord)word)(w, h, p.y, p.u, p.v, p.y_stride, p.uv_stride, got, pitch, 1);
+                    yuv_std_kernel(layout, (RGBWord)word)(w, h, p.y, p.u, p.v, p.y_stride, p.uv_stride, want, pitch, 1);
                     ASSERT_EQ(0, memcmp(got, want, sizeof(got)))
                         << HUX_GetPixelFormatName(format) << " word " << word << " width " << w << " pitch " << pitch;
                 }

@@ -19,6 +19,16 @@ struct VecAVX2YUV : VecAVX2 {
         _mm_stream_si128((__m128i *)p, _mm256_castsi256_si128(v));
         _mm_stream_si128((__m128i *)(p + 16), _mm256_extracti128_si256(v, 1));
     }
+    /* StoreLanes in streaming stores: lane l of piece i lands 16 (l N + i)
+       bytes on. */
+    template <int N>
+    static void StreamLanes(uint8_t *p, const V (&v)[N])
+    {
+        for (int i = 0; i < N; ++i) {
+            _mm_stream_si128((__m128i *)(p + 16 * i), _mm256_castsi256_si128(v[i]));
+            _mm_stream_si128((__m128i *)(p + 16 * (N + i)), _mm256_extracti128_si256(v[i], 1));
+        }
+    }
     static constexpr uintptr_t STREAM_ALIGNMENT = 16;
     static void Fence() { _mm_sfence(); }
 };

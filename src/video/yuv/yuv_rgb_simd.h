@@ -105,10 +105,13 @@ struct Kernels {
     }
 
     /* How the bytes of a vector of channels reach memory: by lanes (see
-       StoreLanes), or, in store order (see PixelBlock), as whole runs, in
-       plain stores or in streaming ones that bypass the caches (aligned
-       runs only). */
-    enum Stores { BY_LANES, RUNS, STREAMED_RUNS };
+       StoreLanes), or, in store order (see PixelBlock), as whole runs; each
+       in plain stores or in streaming ones that bypass the caches (aligned
+       pieces only). */
+    enum Stores { BY_LANES, STREAMED_LANES, RUNS, STREAMED_RUNS };
+
+    /* Whether the set has streaming stores. */
+    static constexpr bool STREAMS = requires(uint8_t * p, const V (&v)[4]) { Vec::StreamLanes(p, v); };
 
     /* A lane's 16 pixels of four bytes, a first in memory. */
     template <Stores S = BY_LANES>
@@ -120,6 +123,8 @@ struct Kernels {
                              Vec::UnpackHi16(p_hi, q_hi)};
         if constexpr (S == BY_LANES) {
             Vec::StoreLanes(out, pieces);
+        } else if constexpr (S == STREAMED_LANES) {
+            Vec::StreamLanes(out, pieces);
         } else {
             for (int i = 0; i < 4; ++i) {
                 if constexpr (S == STREAMED_RUNS) {
@@ -168,8 +173,9 @@ struct Kernels {
         }
     }
 
-    /* Writes the pixels of one row of a block in the output word. */
-    template <RGBWord W>
+    /* Writes the pixels of one row of a block in the output word; S applies
+       to 32-bit words. */
+    template <RGBWord W, Stores S>
     static void StoreRow(uint8_t *out, const RowSums &s)
     {
         constexpr uint32_t half_bytes = HALF_BLOCK * BytesPerPixel(W);
@@ -209,7 +215,7 @@ struct Kernels {
                     Pack565(Vec::UnpackHi8(zero, r), Vec::UnpackHi8(g, zero), Vec::UnpackHi8(b, zero))};
                 Vec::StoreLanes(o, pieces);
             } else {
-                StoreWords<W>(o, r, g, b);
+                StoreWords<W, S>(o, r, g, b);
             }
         }
     }
@@ -362,7 +368,7 @@ struct Kernels {
     };
 
     /* One block: the pixels of the rows that share a chroma row (one or two). */
-    template <YUVLayout L, RGBWord W>
+    template <YUVLayout L, RGBWord W, Stores S>
     static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1, const uint8_t *u, const uint8_t *v,
                              uint8_t *o0, uint8_t *o1)
     {
@@ -373,19 +379,39 @@ struct Kernels {
             (void)o1;
             V Y_lo, Y_hi;
             SplitGroups(y0, u, v, &Y_lo, &Y_hi, &U, &V_);
-            StoreRow<W>(o0, ColourRow(m, BlockChroma(m, U, V_), Y_lo, Y_hi));
+            StoreRow<W, S>(o0, ColourRow(m, BlockChroma(m, U, V_), Y_lo, Y_hi));
             return;
         }
         LoadChroma<L>(u, v, &U, &V_);
         const BlockTerms t = BlockChroma(m, U, V_);
         if constexpr (LayoutSteps<L>::rows == 2) {
             const V second_lo = LoadLuma<L>(y1), second_hi = LoadLuma<L>(y1 + HALF_BLOCK * luma);
-            StoreRow<W>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + HALF_BLOCK * luma)));
-            StoreRow<W>(o1, ColourRow(m, t, second_lo, second_hi));
+            StoreRow<W, S>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + HALF_BLOCK * luma)));
+            StoreRow<W, S>(o1, ColourRow(m, t, second_lo, second_hi));
         } else {
             (void)y1;
             (void)o1;
-            StoreRow<W>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + HALF_BLOCK * luma)));
+            StoreRow<W, S>(o0, ColourRow(m, t, LoadLuma<L>(y0), LoadLuma<L>(y0 + HALF_BLOCK * luma)));
+        }
+    }
+
+    /* The rows of blocks up to row end and column start. */
+    template <YUVLayout L, RGBWord W, Stores S>
+    static void BlockRows(const Matrix &m, uint32_t start, uint32_t end, const uint8_t *Y, const uint8_t *U,
+                          const uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride)
+    {
+        using St = LayoutSteps<L>;
+        constexpr uint32_t rows = St::rows, luma = St::luma, chroma = St::chroma;
+        constexpr uint32_t bpp = BytesPerPixel(W);
+        for (uint32_t y = 0; y < end; y += rows) {
+            const uint8_t *y0 = Y + (size_t)y * Y_stride, *y1 = y0 + (rows - 1) * (size_t)Y_stride;
+            const size_t chroma_row = (size_t)(y / rows) * UV_stride;
+            const uint8_t *u = U + chroma_row, *v = V + chroma_row;
+            uint8_t *o0 = RGB + (size_t)y * RGB_stride, *o1 = o0 + (rows - 1) * (size_t)RGB_stride;
+            for (uint32_t x = 0; x < start; x += BLOCK_PIXELS) {
+                ConvertBlock<L, W, S>(m, y0 + x * luma, y1 + x * luma, u + x / 2 * chroma, v + x / 2 * chroma,
+                                      o0 + x * bpp, o1 + x * bpp);
+            }
         }
     }
 
@@ -411,13 +437,16 @@ struct Kernels {
         if (start > 0) {
             const Matrix m(YUV2RGB[yuv_type]);
             uint32_t y = 0;
+            /* Streaming where the output is too large to stay in the caches
+               and every row is aligned for it. */
+            bool stream = false;
+            if constexpr (STREAMS && bpp == 4) {
+                stream = (uintptr_t)RGB % Vec::STREAM_ALIGNMENT == 0 && RGB_stride % Vec::STREAM_ALIGNMENT == 0 &&
+                    (size_t)width * bpp * height > HUX_PixelStreamingBytes();
+            }
             if constexpr (PIXEL_PATH<L, W>) {
-                /* Streaming where the output is too large to stay in the
-                   caches and every row is aligned for it. */
                 const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
                 const PixelMatrix pm(YUV2RGB[yuv_type], (int)(Y - groups), (int)(U - groups), (int)(V - groups));
-                const bool stream = (uintptr_t)RGB % Vec::STREAM_ALIGNMENT == 0 &&
-                    RGB_stride % Vec::STREAM_ALIGNMENT == 0 && (size_t)width * bpp * height > HUX_PixelStreamingBytes();
                 if (stream) {
                     PixelRows<W, STREAMED_RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
                     Vec::Fence(); /* the streaming stores before anything after the conversion */
@@ -425,15 +454,16 @@ struct Kernels {
                     PixelRows<W, RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
                 }
                 y = height;
-            }
-            for (; y + rows + last_row <= height; y += rows) {
-                const uint8_t *y0 = Y + (size_t)y * Y_stride, *y1 = y0 + (rows - 1) * (size_t)Y_stride;
-                const size_t chroma_row = (size_t)(y / rows) * UV_stride;
-                const uint8_t *u = U + chroma_row, *v = V + chroma_row;
-                uint8_t *o0 = RGB + (size_t)y * RGB_stride, *o1 = o0 + (rows - 1) * (size_t)RGB_stride;
-                for (uint32_t x = 0; x < start; x += BLOCK_PIXELS) {
-                    ConvertBlock<L, W>(m, y0 + x * luma, y1 + x * luma, u + x / 2 * chroma, v + x / 2 * chroma,
-                                       o0 + x * bpp, o1 + x * bpp);
+            } else {
+                y = (height - last_row) / rows * rows;
+                if constexpr (STREAMS) {
+                    if (stream) {
+                        BlockRows<L, W, STREAMED_LANES>(m, start, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
+                        Vec::Fence();
+                    }
+                }
+                if (!stream) {
+                    BlockRows<L, W, BY_LANES>(m, start, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
                 }
             }
             if (y < height) {
