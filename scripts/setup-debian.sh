@@ -49,8 +49,13 @@ packages=$(printf '%s\n' $packages | sort -u)
 # still prints the status of the others.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' $packages 2>/dev/null || true)
 missing=""
+nl='
+'
 for p in $packages; do
-    printf '%s\n' "$installed" | grep -qxF "$p install ok installed" || missing="$missing $p"
+    case "$nl$installed$nl" in
+    *"$nl$p install ok installed$nl"*) ;;
+    *) missing="$missing $p" ;;
+    esac
 done
 [ -z "$missing" ] && exit 0
 
