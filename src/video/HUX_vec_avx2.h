@@ -46,6 +46,7 @@ struct VecAVX2 {
     static V AddSU8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V MulHi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
     static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static bool AllOnes(V v) { return _mm256_movemask_epi8(v) == -1; }
     static bool NoneSet(V v) { return _mm256_movemask_epi8(v) == 0; }

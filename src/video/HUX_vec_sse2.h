@@ -42,6 +42,7 @@ struct VecSSE2 {
     static V AddSU8(V a, V b) { return _mm_adds_epu8(a, b); }
     static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
     static V MulHiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V MulHi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
     static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     /* Whether every byte of v is 0xFF, or none is. */
     static bool AllOnes(V v) { return _mm_movemask_epi8(v) == 0xFFFF; }

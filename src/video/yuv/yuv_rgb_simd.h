@@ -74,16 +74,25 @@ struct Kernels {
         for (int h = 0; h < 2; ++h) {
             const V u = h ? Vec::UnpackHi8(U, zero) : Vec::UnpackLo8(U, zero);
             const V v = h ? Vec::UnpackHi8(V_, zero) : Vec::UnpackLo8(V_, zero);
-            t.r[h] = Vec::Add16(Vec::Mul16(v, m.v_r), m.r_base);
-            t.g[h] = Vec::Add16(Vec::Add16(Vec::Mul16(v, m.v_g), Vec::Mul16(u, m.u_g)), m.g_base);
-            t.b[h] = Vec::Add16(Vec::Mul16(u, m.u_b), m.b_base);
+            PairTerms(m, u, v, &t.r[h], &t.g[h], &t.b[h]);
         }
         return t;
     }
 
-    /* Luma term plus chroma term, divided by 64. The add saturates: the blue
-       sums of bright pixels pass 32767, and stay 255. */
-    static V Sum(V luma, V chroma) { return Vec::template Srai16<6>(Vec::AddS16(luma, chroma)); }
+    /* The chroma terms of the pairs whose samples u and v hold, one 16-bit
+       lane each. */
+    static void PairTerms(const Matrix &m, V u, V v, V *r, V *g, V *b)
+    {
+        *r = Vec::Add16(Vec::Mul16(v, m.v_r), m.r_base);
+        *g = Vec::Add16(Vec::Add16(Vec::Mul16(v, m.v_g), Vec::Mul16(u, m.u_g)), m.g_base);
+        *b = Vec::Add16(Vec::Mul16(u, m.u_b), m.b_base);
+    }
+
+    /* Luma term plus chroma term, divided by 64 (rounding down) through a
+       high multiply by 1024, which leaves the shift units to the packs and
+       unpacks. The add saturates: the blue sums of bright pixels pass 32767,
+       and stay 255. */
+    static V Sum(V luma, V chroma) { return Vec::MulHi16(Vec::AddS16(luma, chroma), Vec::Set16(1 << 10)); }
 
     /* The colour stage of one row: Y holds the two luma vectors. */
     static RowSums ColourRow(const Matrix &m, const BlockTerms &t, V Y_lo, V Y_hi)
@@ -206,17 +215,22 @@ struct Kernels {
             const auto order = [h](const V c[2]) {
                 return h ? Vec::UnpackHi8(c[0], c[1]) : Vec::UnpackLo8(c[0], c[1]);
             };
-            const V r = order(rs), g = order(gs), b = order(bs);
-            uint8_t *o = out + half_bytes * h;
-            if constexpr (W == RGB_WORD_RGB565) {
-                const V zero = Vec::Zero();
-                const V pieces[2] = {
-                    Pack565(Vec::UnpackLo8(zero, r), Vec::UnpackLo8(g, zero), Vec::UnpackLo8(b, zero)),
-                    Pack565(Vec::UnpackHi8(zero, r), Vec::UnpackHi8(g, zero), Vec::UnpackHi8(b, zero))};
-                Vec::StoreLanes(o, pieces);
-            } else {
-                StoreWords<W, S>(o, r, g, b);
-            }
+            StorePixels<W, S>(out + half_bytes * h, order(rs), order(gs), order(bs));
+        }
+    }
+
+    /* The pixels of one luma vector from each channel's bytes in memory
+       order, in RGB565 or a 32-bit word. */
+    template <RGBWord W, Stores S>
+    static void StorePixels(uint8_t *o, V r, V g, V b)
+    {
+        if constexpr (W == RGB_WORD_RGB565) {
+            const V zero = Vec::Zero();
+            const V pieces[2] = {Pack565(Vec::UnpackLo8(zero, r), Vec::UnpackLo8(g, zero), Vec::UnpackLo8(b, zero)),
+                                 Pack565(Vec::UnpackHi8(zero, r), Vec::UnpackHi8(g, zero), Vec::UnpackHi8(b, zero))};
+            Vec::StoreLanes(o, pieces);
+        } else {
+            StoreWords<W, S>(o, r, g, b);
         }
     }
 
@@ -324,9 +338,9 @@ struct Kernels {
         const V red = Vec::MulAddUS8(m.r, Vec::ShuffleBytes(centred, m.with_v));
         const V blue = Vec::MulAddUS8(m.b, Vec::ShuffleBytes(centred, m.with_u));
         const V green = Vec::Sub16(red, Vec::MulAddUS8(m.g, Vec::ShuffleBytes(centred, m.chroma)));
-        *r = Vec::template Srai16<6>(Vec::AddS16(red, m.offset));
-        *g = Vec::template Srai16<6>(Vec::AddS16(green, m.offset));
-        *b = Vec::template Srai16<6>(Vec::AddS16(blue, m.offset));
+        *r = Sum(red, m.offset);
+        *g = Sum(green, m.offset);
+        *b = Sum(blue, m.offset);
     }
 
     /* One 4:2:2 block of 32-bit words, two loads of groups a step. Each load
@@ -341,22 +355,76 @@ struct Kernels {
             for (int h = 0; h < 2; ++h) {
                 PixelSums(m, Vec::Ordered(Vec::Load(groups + k + sizeof(V) * h)), &r[h], &g[h], &b[h]);
             }
-            StoreWords<W, S>(out + 2 * k, Vec::Pack(r[0], r[1]), Vec::Pack(g[0], g[1]), Vec::Pack(b[0], b[1]));
+            StorePixels<W, S>(out + k * BytesPerPixel(W) / 2, Vec::Pack(r[0], r[1]), Vec::Pack(g[0], g[1]),
+                              Vec::Pack(b[0], b[1]));
         }
     }
 
-    /* The rows of a 4:2:2 image in pixel blocks, up to column start. */
-    template <RGBWord W, Stores S>
-    static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride,
-                          uint8_t *RGB, uint32_t RGB_stride)
+    /* One 4:2:2 block where the set has no byte shuffle (one lane): pixels
+       in memory order, two loads of groups a step. Each 16-bit lane
+       of a load holds a luma byte and a chroma byte (LUMA_LOW: luma in the
+       low one; U_FIRST: U the first chroma byte of a group). The chroma bytes
+       of both loads narrowed give each pair's samples; their terms widen to
+       the pair's two pixels. A high multiply by 256 takes the high bytes,
+       keeping the shuffle units for the packs and unpacks. */
+    template <RGBWord W, Stores S, bool LUMA_LOW, bool U_FIRST>
+    static void PairBlock(const Matrix &m, const uint8_t *groups, uint8_t *out)
+    {
+        static_assert(Vec::LANES == 1, "pack order is memory order");
+        const V low = Vec::Set16(0x00FF), high = Vec::Set16(0x0100);
+        for (uint32_t k = 0; k < BLOCK_PIXELS * 2; k += 2 * sizeof(V)) {
+            V luma[2], chroma[2];
+            for (int h = 0; h < 2; ++h) {
+                const V g = Vec::Load(groups + k + sizeof(V) * h);
+                const V lo = Vec::And(g, low), hi = Vec::MulHiU16(g, high);
+                luma[h] = Vec::Mul16(LUMA_LOW ? lo : hi, m.y_factor);
+                chroma[h] = LUMA_LOW ? hi : lo;
+            }
+            const V samples = Vec::Pack(chroma[0], chroma[1]);
+            const V first = Vec::And(samples, low), second = Vec::MulHiU16(samples, high);
+            V tr, tg, tb;
+            PairTerms(m, U_FIRST ? first : second, U_FIRST ? second : first, &tr, &tg, &tb);
+            V r[2], g[2], b[2];
+            for (int h = 0; h < 2; ++h) {
+                const auto widen = [h](V t) { return h ? Vec::UnpackHi16(t, t) : Vec::UnpackLo16(t, t); };
+                r[h] = Sum(luma[h], widen(tr));
+                g[h] = Sum(luma[h], widen(tg));
+                b[h] = Sum(luma[h], widen(tb));
+            }
+            StorePixels<W, S>(out + k * BytesPerPixel(W) / 2, Vec::Pack(r[0], r[1]), Vec::Pack(g[0], g[1]),
+                              Vec::Pack(b[0], b[1]));
+        }
+    }
+
+    /* The rows of a 4:2:2 image in blocks of groups, up to column start:
+       block(groups, out) converts one. */
+    template <RGBWord W, class Block>
+    static void GroupRows(uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride, uint8_t *RGB,
+                          uint32_t RGB_stride, Block block)
     {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t *row = groups + (size_t)y * stride;
             uint8_t *o = RGB + (size_t)y * RGB_stride;
             for (uint32_t x = 0; x < start; x += BLOCK_PIXELS) {
-                PixelBlock<W, S>(m, row + 2 * x, o + x * BytesPerPixel(W));
+                block(row + 2 * x, o + x * BytesPerPixel(W));
             }
         }
+    }
+
+    template <RGBWord W, Stores S>
+    static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride,
+                          uint8_t *RGB, uint32_t RGB_stride)
+    {
+        GroupRows<W>(start, height, groups, stride, RGB, RGB_stride,
+                     [&m](const uint8_t *in, uint8_t *out) { PixelBlock<W, S>(m, in, out); });
+    }
+
+    template <RGBWord W, bool LUMA_LOW, bool U_FIRST>
+    static void PairRows(const Matrix &m, uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride,
+                         uint8_t *RGB, uint32_t RGB_stride)
+    {
+        GroupRows<W>(start, height, groups, stride, RGB, RGB_stride,
+                     [&m](const uint8_t *in, uint8_t *out) { PairBlock<W, RUNS, LUMA_LOW, U_FIRST>(m, in, out); });
     }
 
     /* Whether a kernel takes the per-pixel 4:2:2 blocks: 32-bit words, where
@@ -366,6 +434,11 @@ struct Kernels {
     {
         Vec::MulAddUS8(v, v);
     };
+
+    /* Whether a kernel takes the 4:2:2 pair blocks: RGB565 and 32-bit words,
+       where the set has no byte shuffle. */
+    template <YUVLayout L, RGBWord W>
+    static constexpr bool PAIR_PATH = L == YUV_LAYOUT_422 &&W != RGB_WORD_RGB24 && !Vec::BYTE_SHUFFLE;
 
     /* One block: the pixels of the rows that share a chroma row (one or two). */
     template <YUVLayout L, RGBWord W, Stores S>
@@ -416,11 +489,11 @@ struct Kernels {
     }
 
     /* The walk. Blocks convert row pairs (4:2:0, NV12) or rows (4:2:2) from
-       the left. The 4:2:2 blocks of pairs stop before the last row, since
-       their loads run a byte past a block into the next row; those of pixels
-       read only their groups. The scalar twin converts a
-       last row left over at full width, then the columns from the first
-       that no block reaches. */
+       the left. The 4:2:2 blocks that load luma and chroma apart stop before
+       the last row, since their loads run a byte past a block into the next
+       row; the pixel and pair blocks read only their groups. The scalar twin
+       converts a last row left over at full width, then the columns from the
+       first that no block reaches. */
     template <YUVLayout L, RGBWord W>
     static void Convert(uint32_t width, uint32_t height, const uint8_t *Y, const uint8_t *U, const uint8_t *V,
                         uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride, uint32_t yuv_type)
@@ -453,6 +526,13 @@ struct Kernels {
                 } else {
                     PixelRows<W, RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
                 }
+                y = height;
+            } else if constexpr (PAIR_PATH<L, W>) {
+                const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
+                const bool luma_low = Y == groups, u_first = U < V;
+                const auto rows_of = luma_low ? (u_first ? PairRows<W, true, true> : PairRows<W, true, false>)
+                                              : (u_first ? PairRows<W, false, true> : PairRows<W, false, false>);
+                rows_of(m, start, height, groups, Y_stride, RGB, RGB_stride);
                 y = height;
             } else {
                 y = (height - last_row) / rows * rows;
