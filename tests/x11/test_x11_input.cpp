@@ -381,7 +381,16 @@ TEST_F(X11Keyboard, ComposeThroughTheLocalInputMethodGivesTextOnce)
     Xdotool({"key", "Multi_key", "apostrophe", "e"});
     const std::vector<HUX_Event> events =
         DrainUntil([](const std::vector<HUX_Event> &so_far) { return !Texts(so_far).empty(); });
-    EXPECT_EQ(Texts(events), std::vector<std::string>{"\xC3\xA9"});
+    // The keys and texts in order, for a failure's message.
+    std::string order;
+    for (const HUX_Event &e : events) {
+        if (e.type == HUX_KEYDOWN || e.type == HUX_KEYUP) {
+            order += (e.type == HUX_KEYDOWN ? " down " : " up ") + std::to_string(e.keyboard.keysym.scancode);
+        } else if (e.type == HUX_TEXTINPUT) {
+            order += std::string(" text \"") + e.textinput.text + "\"";
+        }
+    }
+    EXPECT_EQ(Texts(events), std::vector<std::string>{"\xC3\xA9"}) << order;
 }
 
 // IBus on a private session bus, its XIM server on the display too. The
