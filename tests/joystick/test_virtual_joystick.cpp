@@ -3,6 +3,8 @@
 #include "hux_joystick_test.h"
 #include "hux_memory_hooks.h"
 
+#include <iterator>
+
 namespace {
 
 using hux_test::JoystickTest;
@@ -15,35 +17,34 @@ std::string Error()
     return HUX_GetError();
 }
 
+// The names of a mapping's entries: its buttons, then its axes.
+const char *const BUTTON_NAMES[] = {"a",
+                                    "b",
+                                    "x",
+                                    "y",
+                                    "back",
+                                    "guide",
+                                    "start",
+                                    "leftstick",
+                                    "rightstick",
+                                    "leftshoulder",
+                                    "rightshoulder",
+                                    "dpup",
+                                    "dpdown",
+                                    "dpleft",
+                                    "dpright",
+                                    "misc1",
+                                    "paddle1",
+                                    "paddle2",
+                                    "paddle3",
+                                    "paddle4"};
+const char *const AXIS_NAMES[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+constexpr int BUTTON_ENTRIES = (int)std::size(BUTTON_NAMES);
+constexpr int ENTRIES = BUTTON_ENTRIES + (int)std::size(AXIS_NAMES);
+
 // The automatic description as "name:kind target" entries, mapped ones only.
 std::vector<std::string> Mapping(int device_index)
 {
-    static const char *const names[] = {"a",
-                                        "b",
-                                        "x",
-                                        "y",
-                                        "back",
-                                        "guide",
-                                        "start",
-                                        "leftstick",
-                                        "rightstick",
-                                        "leftshoulder",
-                                        "rightshoulder",
-                                        "dpup",
-                                        "dpdown",
-                                        "dpleft",
-                                        "dpright",
-                                        "misc1",
-                                        "paddle1",
-                                        "paddle2",
-                                        "paddle3",
-                                        "paddle4",
-                                        "leftx",
-                                        "lefty",
-                                        "rightx",
-                                        "righty",
-                                        "lefttrigger",
-                                        "righttrigger"};
     HUX_GamepadMapping mapping;
     HUX_zero(mapping);
     std::vector<std::string> out;
@@ -51,12 +52,13 @@ std::vector<std::string> Mapping(int device_index)
         return out;
     }
     const HUX_InputMapping *entries = &mapping.a;
-    for (int i = 0; i < 26; ++i) {
+    for (int i = 0; i < ENTRIES; ++i) {
         if (entries[i].kind == EMappingKind_None) continue;
         const char kind = entries[i].kind == EMappingKind_Button ? 'b'
             : entries[i].kind == EMappingKind_Axis               ? 'a'
                                                                  : 'h';
-        out.push_back(std::string(names[i]) + ":" + kind + std::to_string(entries[i].target));
+        const char *const name = i < BUTTON_ENTRIES ? BUTTON_NAMES[i] : AXIS_NAMES[i - BUTTON_ENTRIES];
+        out.push_back(std::string(name) + ":" + kind + std::to_string(entries[i].target));
     }
     return out;
 }
@@ -85,24 +87,8 @@ TEST_F(JoystickTest, AGamepadOfSixAxesFifteenButtonsAndAHat)
     EXPECT_STREQ(HUX_JoystickNameForIndex(index), "Virtual Controller");
     EXPECT_EQ(HUX_JoystickGetDeviceType(index), HUX_JOYSTICK_TYPE_GAMECONTROLLER);
 
-    static const char *const buttons[] = {"a",
-                                          "b",
-                                          "x",
-                                          "y",
-                                          "back",
-                                          "guide",
-                                          "start",
-                                          "leftstick",
-                                          "rightstick",
-                                          "leftshoulder",
-                                          "rightshoulder",
-                                          "dpup",
-                                          "dpdown",
-                                          "dpleft",
-                                          "dpright"};
-    static const char *const axes[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
-    std::vector<std::string> expected = Range(buttons, 'b', 0, 15);
-    for (const std::string &a : Range(axes, 'a', 0, 6)) expected.push_back(a);
+    std::vector<std::string> expected = Range(BUTTON_NAMES, 'b', 0, 15);
+    for (const std::string &a : Range(AXIS_NAMES, 'a', 0, 6)) expected.push_back(a);
     EXPECT_EQ(Mapping(index), expected) << "the hat is not mapped";
 
     HUX_Joystick *joystick = HUX_JoystickOpen(index);
