@@ -10,8 +10,8 @@
 #include "hux_bench.h"
 
 #include "HUX_internal.h"
-#include "video/HUX_fillrect_c.h"
-#include "video/HUX_simd_override.h"
+#include "pixels/HUX_fillrect_c.h"
+#include "pixels/HUX_simd_override.h"
 
 namespace {
 

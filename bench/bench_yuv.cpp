@@ -11,7 +11,7 @@
 
 #include "HUX_internal.h"
 #include "hux_bench.h"
-#include "video/HUX_simd_override.h"
+#include "pixels/HUX_simd_override.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "HUX_internal.h"
 #include "fuzz_check.h"
-#include "video/HUX_blit.h"
+#include "pixels/HUX_blit.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "HUX_internal.h"
-#include "video/HUX_pixels_c.h"
-#include "video/HUX_simd_override.h"
+#include "pixels/HUX_pixels_c.h"
+#include "pixels/HUX_simd_override.h"
 
 namespace {
 

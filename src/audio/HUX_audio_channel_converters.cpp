@@ -1,5 +1,7 @@
 /* Channel converters: every ordered pair of the layouts of 1 to 8 channels,
    mixing float frames in place. Each converter is a constant mix matrix. */
+#include "HUX_internal.h"
+
 #include "HUX_audio_c.h"
 
 #include <pmmintrin.h>

@@ -1,4 +1,6 @@
 /* Audio formats and the one-shot conversion chain. */
+#include "HUX_internal.h"
+
 #include "HUX_audio_c.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 /* Band-limited resampling of float frames with a Kaiser-windowed sinc of
    five zero crossings each side, tabulated at 512 steps per crossing. */
+#include "HUX_internal.h"
+
 #include "HUX_audio_c.h"
 
 #include <xmmintrin.h>

@@ -2,6 +2,8 @@
    is converted to float at the smaller channel count, resampled with the
    history of earlier pieces, then converted to the destination; the result
    waits in a data queue. */
+#include "HUX_internal.h"
+
 #include "HUX_audio_c.h"
 #include "HUX_dataqueue.h"
 

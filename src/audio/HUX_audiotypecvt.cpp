@@ -2,6 +2,8 @@
    converts blocks with vector instructions where its pointers are 16-byte
    aligned and single samples with scalar code elsewhere; the two give
    different results at some inputs, as documented per converter. */
+#include "HUX_internal.h"
+
 #include "HUX_audio_c.h"
 
 #include <emmintrin.h>

@@ -1,6 +1,8 @@
 /* Mixing one buffer of samples into another with a volume, clipping to the
    format's range: a plain loop per format, and SSE2 loops over 16-byte
    blocks that give the same bytes. */
+#include "HUX_internal.h"
+
 #include "HUX_audio_c.h"
 #include "HUX_mixer_c.h"
 

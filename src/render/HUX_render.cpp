@@ -1,6 +1,8 @@
 /* Renderers: creation (which this build cannot do), the finishing steps of
    a renderer a back-end made, output size, present and vsync, and
    destruction. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 
 char renderer_magic;

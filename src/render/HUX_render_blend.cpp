@@ -1,4 +1,6 @@
 /* Blend modes: the short codes, their mode words and the custom words. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 
 namespace {

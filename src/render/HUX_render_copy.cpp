@@ -1,5 +1,7 @@
 /* Texture copies, rotated and flipped copies, and triangle lists. Without
    the back-end's copy operations a copy becomes two textured triangles. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 
 namespace {

@@ -1,6 +1,8 @@
 /* Points, line strips, rectangle outlines and filled rectangles in the draw
    colour. At a scale other than 1 points and segments become rectangles of
    whole scaled pixels. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 
 #include <algorithm>

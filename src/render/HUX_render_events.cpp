@@ -1,5 +1,7 @@
 /* The event watcher of every renderer: window changes refit the logical
    size, and mouse and touch positions are rewritten in logical units. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 
 namespace {

@@ -1,6 +1,8 @@
 /* Triangle lists for software back-ends: two triangles that make an
    axis-aligned rectangle of one colour become a fill or a copy, the others
    stay triangles. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 
 namespace {

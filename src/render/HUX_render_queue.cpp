@@ -1,6 +1,8 @@
 /* The command queue: command records and their pool, the vertex buffer,
    flushes, state and draw commands; the draw colour and blend mode,
    clearing and reading pixels back. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 
 #include "HUX_scoped.h"

@@ -1,5 +1,7 @@
 /* Textures: the formats a renderer takes, creation with a native child for
    the others, attributes, render targets and destruction. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 #include "HUX_yuv_sw_c.h"
 

@@ -1,9 +1,11 @@
 /* Pixels into textures: uploads, locks and textures made from surfaces.
    A texture the back-end takes goes straight to it; one with a native child
    converts into the child, a YUV one through its software record. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 #include "HUX_yuv_sw_c.h"
-#include "video/HUX_pixels_c.h"
+#include "pixels/HUX_pixels_c.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 /* Logical size and its fit into the output, viewport, clip rectangle and
    scale, and the conversions between window and logical coordinates. */
+#include "HUX_internal.h"
+
 #include "HUX_render_c.h"
 
 namespace {

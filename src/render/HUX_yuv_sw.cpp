@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "HUX_yuv_sw_c.h"
-#include "video/HUX_yuv_c.h"
+#include "pixels/HUX_yuv_c.h"
 
 namespace {
 

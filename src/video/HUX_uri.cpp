@@ -1,4 +1,6 @@
 /* File URIs of drops, as X11 and Wayland drag sources send them. */
+#include "HUX_internal.h"
+
 #include "HUX_uri_c.h"
 
 #include <errno.h>

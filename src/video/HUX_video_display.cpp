@@ -1,9 +1,9 @@
 /* Displays and their modes: what the drivers register, the public queries,
    the closest-mode search and mode switches. */
+#include "HUX_internal.h"
+
 #include <algorithm>
 #include <climits>
-
-#include "HUX_internal.h"
 
 #include "HUX_video_c.h"
 #include "events/HUX_events_c.h"

@@ -10,8 +10,8 @@
 
 #include "HUX_internal.h"
 #include "blit_reference.h"
-#include "video/HUX_blit.h"
-#include "video/HUX_blit_families.h"
+#include "pixels/HUX_blit.h"
+#include "pixels/HUX_blit_families.h"
 
 namespace blittest {
 

@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "video/HUX_blit_families.h"
+#include "pixels/HUX_blit_families.h"
 
 namespace blitref {
 namespace {

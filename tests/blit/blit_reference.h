@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "HUX_internal.h"
-#include "video/HUX_blit.h"
+#include "pixels/HUX_blit.h"
 
 namespace blitref {
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "blit_fixture.h"
-#include "video/HUX_simd_override.h"
+#include "pixels/HUX_simd_override.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
 

@@ -2,7 +2,7 @@
 // refusals, and alpha premultiplication.
 #include <vector>
 
-#include "../video/video_test_util.h"
+#include "../pixels/pixels_test_util.h"
 // After the library headers.
 #include "hux_alloc_check.h"
 

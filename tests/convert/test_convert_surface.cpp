@@ -2,7 +2,7 @@
 // over, modulation and blending, and refusals.
 #include <vector>
 
-#include "../video/video_test_util.h"
+#include "../pixels/pixels_test_util.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "HUX_internal.h"
 #include "hux_surface_ptr.h"
-#include "video/HUX_RLEaccel_c.h"
-#include "video/HUX_blit.h"
-#include "video/HUX_pixels_c.h"
+#include "pixels/HUX_RLEaccel_c.h"
+#include "pixels/HUX_blit.h"
+#include "pixels/HUX_pixels_c.h"
 
 namespace rletest {
 

@@ -1,7 +1,7 @@
 // The RGB24-to-YUV 4:2:0 kernels: the scalar one against the fixed-point
 // formula, the SSE2 ones against their rounding of the chroma, the parts
 // each leaves alone, and exact planes.
-#include "video/yuv/rgb_yuv420.h"
+#include "pixels/yuv/rgb_yuv420.h"
 #include "yuv_test_util.h"
 
 #include <memory>

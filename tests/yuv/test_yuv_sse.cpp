@@ -2,7 +2,7 @@
 // images of every small size at odd pitches and addresses, every (Y, U, V)
 // under every matrix, colours whose sums leave 16 bits, and planes that end
 // at an inaccessible page.
-#include "video/yuv/yuv_rgb.h"
+#include "pixels/yuv/yuv_rgb.h"
 #include "yuv_test_util.h"
 
 #include <memory>

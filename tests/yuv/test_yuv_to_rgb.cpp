@@ -3,7 +3,7 @@
 // kernels on parts of an image; the front's refusals.
 #include <cmath>
 
-#include "video/yuv/yuv_rgb.h"
+#include "pixels/yuv/yuv_rgb.h"
 #include "yuv_test_util.h"
 
 namespace {

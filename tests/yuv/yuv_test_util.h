@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "../video/video_test_util.h"
-#include "video/HUX_yuv_c.h"
+#include "../pixels/pixels_test_util.h"
+#include "pixels/HUX_yuv_c.h"
 
 namespace hux_yuv_test {
 

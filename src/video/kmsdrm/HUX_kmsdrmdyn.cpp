@@ -1,5 +1,7 @@
 /* Binding libgbm and libdrm: reference counted, since the card choice loads
    them for every card it probes and the device holds them for its life. */
+#include "HUX_internal.h"
+
 #include "HUX_kmsdrmdyn.h"
 
 #define HUX_KMSDRM_DEFINE(module, name) decltype(&::name) KMSDRM_##name = nullptr;

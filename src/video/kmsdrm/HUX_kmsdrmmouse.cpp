@@ -1,5 +1,7 @@
 /* KMS/DRM mouse cursor: drawn by the display's cursor plane from a GBM
    buffer object of the size the card asks for. */
+#include "HUX_internal.h"
+
 #include "HUX_kmsdrmvideo.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 /* KMS/DRM GL: EGL on the window's GBM surface; a swap shows its frame by a
    mode set the first time and by page flips after, each waiting for the one
    before it. */
+#include "HUX_internal.h"
+
 #include "HUX_kmsdrmvideo.h"
 
 #include <errno.h>

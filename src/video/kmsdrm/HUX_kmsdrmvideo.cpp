@@ -1,5 +1,7 @@
 /* The KMS/DRM driver's device: card choice, video start and stop, one display
    per connected connector with its modes, and variable refresh rate. */
+#include "HUX_internal.h"
+
 #include "HUX_kmsdrmvideo.h"
 
 #include <errno.h>

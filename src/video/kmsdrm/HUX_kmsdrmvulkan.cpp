@@ -1,5 +1,7 @@
 /* KMS/DRM Vulkan: surfaces shown straight on a display plane through
    VK_KHR_display; the driver takes no part in the frames. */
+#include "HUX_internal.h"
+
 #include "HUX_kmsdrmvideo.h"
 
 #include "video/HUX_vulkan_internal.h"

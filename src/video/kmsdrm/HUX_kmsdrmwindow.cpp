@@ -2,6 +2,8 @@
    card and makes the GBM device, every GL window gets a GBM surface with an
    EGL surface on it, and the last one closes everything again. Vulkan
    windows touch none of it. */
+#include "HUX_internal.h"
+
 #include "HUX_kmsdrmvideo.h"
 
 #include <fcntl.h>

@@ -1,6 +1,8 @@
 /* Decoding of the 128-byte EDID base block (version 1.3 layout, with the
    digital-input bits of 1.4). Extension blocks are not read; the checksum is
    recorded, not enforced. */
+#include "HUX_internal.h"
+
 #include "HUX_edid.h"
 
 #include <stdio.h>

@@ -2,6 +2,8 @@
    through one hidden window and serves the text it keeps for it; reading
    another owner's text asks for a conversion and pumps events for at most
    one second. */
+#include "HUX_internal.h"
+
 #include "HUX_x11clipboard.h"
 
 #include <limits.h>

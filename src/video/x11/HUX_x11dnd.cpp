@@ -1,6 +1,8 @@
 /* The target side of XDND: the type is chosen at enter, positions are
    answered with the copy action, a drop asks for the data by a selection
    conversion, and its lines become drop events. */
+#include "HUX_internal.h"
+
 #include "HUX_x11dnd.h"
 
 #include <errno.h>

@@ -1,5 +1,7 @@
 /* Binding the X client libraries: reference counted, because the video
    device and the message box load them apart. */
+#include "HUX_internal.h"
+
 #include "HUX_x11dyn.h"
 
 #pragma GCC diagnostic push

@@ -1,4 +1,6 @@
 /* Noting X errors of one connection between two syncs. */
+#include "HUX_internal.h"
+
 #include "HUX_x11errortrap.h"
 
 namespace {

@@ -1,6 +1,8 @@
 /* The X11 event dispatcher: keys and text, pointer, focus, window state,
    keymap changes and window-manager messages, and the routing of
    clipboard, drag-and-drop, XRandR and XInput2 traffic. */
+#include "HUX_internal.h"
+
 #include "HUX_x11events.h"
 
 #include "core/linux/HUX_ime.h"

@@ -1,5 +1,7 @@
 /* Window framebuffers: an X image over shared memory or the library's heap,
    copied to the window rectangle by rectangle; and shaped windows. */
+#include "HUX_internal.h"
+
 #include "HUX_x11framebuffer.h"
 
 #include <algorithm>
@@ -7,7 +9,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include "video/HUX_pixels_c.h"
+#include "pixels/HUX_pixels_c.h"
 #include "HUX_x11modes.h"
 #include "HUX_x11window.h"
 

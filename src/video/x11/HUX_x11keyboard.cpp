@@ -1,6 +1,8 @@
 /* The X11 keyboard: a fixed scancode table recognised from probe keys or
    one derived from the layout, the keymap of the current group, detectable
    auto-repeat, the X input method, text input and the on-screen keyboard. */
+#include "HUX_internal.h"
+
 #include "HUX_x11keyboard.h"
 
 #include <locale.h>

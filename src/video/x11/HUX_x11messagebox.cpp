@@ -2,6 +2,8 @@
    optionally double-buffered, in a forked child that reports the chosen
    button through a pipe. Everything that needs the library's allocator,
    loader or locale copy is made before the fork, so the child uses none. */
+#include "HUX_internal.h"
+
 #include "HUX_x11video.h"
 
 #include <errno.h>

@@ -1,10 +1,12 @@
 /* Displays of the X11 driver: one per connected XRandR output, or one for
    the whole screen without XRandR; their visuals, modes and switching. */
+#include "HUX_internal.h"
+
 #include "HUX_x11modes.h"
 
 #include <errno.h>
 
-#include "video/HUX_pixels_c.h"
+#include "pixels/HUX_pixels_c.h"
 #include "HUX_edid.h"
 #include "HUX_x11property.h"
 

@@ -1,6 +1,8 @@
 /* The X11 mouse operations: ARGB cursors through Xcursor, two-colour ones
    without it, cursor-font shapes, the hidden cursor, warps, relative mode
    through XInput2, capture by a pointer grab and the global pointer. */
+#include "HUX_internal.h"
+
 #include "HUX_x11mouse.h"
 
 #include "events/HUX_mouse_c.h"

@@ -1,6 +1,8 @@
 /* OpenGL on X11 through GLX: the library and its extensions, the visual
    and frame-buffer-config choice, contexts with X errors caught, and the
    swap-control extensions. */
+#include "HUX_internal.h"
+
 #include "HUX_x11opengl.h"
 
 #include <dlfcn.h>

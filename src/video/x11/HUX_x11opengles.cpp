@@ -1,5 +1,7 @@
 /* OpenGL through EGL on X windows, and the switch of the GL slots between
    their EGL and GLX forms. */
+#include "HUX_internal.h"
+
 #include "HUX_x11opengl.h"
 
 #include "video/HUX_egl_c.h"

@@ -1,4 +1,6 @@
 /* Window properties of any origin, read with their shape checked. */
+#include "HUX_internal.h"
+
 #include "HUX_x11property.h"
 
 #include <limits.h>

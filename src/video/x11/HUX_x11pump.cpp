@@ -1,5 +1,7 @@
 /* The X11 event loop: draining the connection through the dispatcher, the
    driver's timed work, blocking waits, wake-ups and the screensaver. */
+#include "HUX_internal.h"
+
 #include "HUX_x11pump.h"
 
 #include <errno.h>

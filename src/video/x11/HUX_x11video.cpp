@@ -1,5 +1,7 @@
 /* The X11 video device: two server connections, the operation table, the
    error handler that puts the desktop modes back, and video start and stop. */
+#include "HUX_internal.h"
+
 #include "HUX_x11video.h"
 
 #include <unistd.h>

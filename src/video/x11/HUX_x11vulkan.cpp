@@ -1,4 +1,6 @@
 /* The X11 driver's Vulkan loader and window surfaces. */
+#include "HUX_internal.h"
+
 #include "HUX_x11vulkan.h"
 
 #include "video/HUX_vulkan_internal.h"

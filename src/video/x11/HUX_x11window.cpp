@@ -1,5 +1,7 @@
 /* X11 windows: the visual and colormap, the X window with what window
    managers read of it, the driver record, foreign windows, destruction. */
+#include "HUX_internal.h"
+
 #include "HUX_x11window.h"
 
 #include "events/HUX_keyboard_c.h"

@@ -1,5 +1,7 @@
 /* Moving, sizing, showing, stacking and re-styling live X11 windows. Most
    requests go to the window manager, and some watch for its answer. */
+#include "HUX_internal.h"
+
 #include "HUX_x11window.h"
 
 #include "core/unix/HUX_poll.h"

@@ -1,5 +1,7 @@
 /* Window title, icon, gamma, colour profile, grabs, window-system
    information, hit testing, drop acceptance and the urgency flash. */
+#include "HUX_internal.h"
+
 #include "HUX_x11window.h"
 
 #include "HUX_x11xinput2.h"

@@ -1,6 +1,8 @@
 /* XInput2: raw motion for relative mouse mode, stale-pointer marks,
    device removal and multitouch; XFixes: pointer barriers around a
    window's mouse rectangle. */
+#include "HUX_internal.h"
+
 #include "HUX_x11xinput2.h"
 
 #include "events/HUX_mouse_c.h"

@@ -1,6 +1,8 @@
 /* The AVX2 chroma rows. */
+#include "HUX_internal.h"
+
 #include "yuv_chroma_rows.h"
-#include "video/HUX_vec_avx2.h"
+#include "pixels/HUX_vec_avx2.h"
 
 const YUVChromaRows *yuv_avx2_chroma_rows(void)
 {

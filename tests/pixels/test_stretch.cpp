@@ -3,8 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "video/HUX_stretch_c.h"
-#include "video_test_util.h"
+#include "pixels/HUX_stretch_c.h"
+#include "pixels_test_util.h"
 
 namespace {
 

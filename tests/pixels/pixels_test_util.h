@@ -11,7 +11,7 @@
 #include "HUX_internal.h"
 #include "hux_memory_hooks.h"
 #include "hux_surface_ptr.h"
-#include "video/HUX_simd_override.h"
+#include "pixels/HUX_simd_override.h"
 
 namespace hux_video_test {
 

@@ -1,7 +1,9 @@
 /* The AVX2 kernel of every layout and output word: twice the pixels of the
    SSE2 one a block. */
+#include "HUX_internal.h"
+
 #include "yuv_rgb_simd.h"
-#include "video/HUX_vec_avx2.h"
+#include "pixels/HUX_vec_avx2.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 /* The SSE2 kernel of every layout and output word. */
+#include "HUX_internal.h"
+
 #include "yuv_rgb_simd.h"
-#include "video/HUX_vec_sse2.h"
+#include "pixels/HUX_vec_sse2.h"
 
 YUV2RGBKernel yuv_sse_kernel(YUVLayout layout, RGBWord word)
 {

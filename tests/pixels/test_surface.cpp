@@ -2,9 +2,9 @@
 #include <functional>
 #include <vector>
 
-#include "video/HUX_blit.h"
-#include "video/HUX_pixels_c.h"
-#include "video_test_util.h"
+#include "pixels/HUX_blit.h"
+#include "pixels/HUX_pixels_c.h"
+#include "pixels_test_util.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 /* The scalar kernel of every layout and output word. */
+#include "HUX_internal.h"
+
 #include "yuv_rgb_std.h"
 
 YUV2RGBKernel yuv_std_kernel(YUVLayout layout, RGBWord word)

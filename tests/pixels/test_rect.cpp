@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "video/HUX_rect_c.h"
-#include "video_test_util.h"
+#include "pixels/HUX_rect_c.h"
+#include "pixels_test_util.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 /* The scalar RGB24-to-YUV 4:2:0 kernel. */
+#include "HUX_internal.h"
+
 #include "rgb_yuv420.h"
 
 namespace {

@@ -1,4 +1,6 @@
 /* The SSE2 RGB24-to-YUV 4:2:0 kernels: 32 pixels of two rows per block. */
+#include "HUX_internal.h"
+
 #include "rgb_yuv420.h"
 #include "yuv_sse2.h"
 

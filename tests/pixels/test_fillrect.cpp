@@ -1,8 +1,8 @@
 // Rectangle fill, read back pixel by pixel, with the plain and SSE routines.
 #include <vector>
 
-#include "video/HUX_fillrect_c.h"
-#include "video_test_util.h"
+#include "pixels/HUX_fillrect_c.h"
+#include "pixels_test_util.h"
 
 namespace {
 

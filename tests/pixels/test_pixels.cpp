@@ -3,8 +3,8 @@
 #include <thread>
 #include <vector>
 
-#include "video/HUX_pixels_c.h"
-#include "video_test_util.h"
+#include "pixels/HUX_pixels_c.h"
+#include "pixels_test_util.h"
 
 namespace {
 

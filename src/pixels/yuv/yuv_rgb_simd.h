@@ -17,7 +17,7 @@
 
 #include "yuv_rgb_std.h"
 #include "yuv_vec.h"
-#include "video/HUX_simd_override.h"
+#include "pixels/HUX_simd_override.h"
 
 namespace {
 
