@@ -314,8 +314,16 @@ HUX_Scancode ScancodeOfControlKey(HUX_Keycode key)
     }
 }
 
+/* Whether a keycode without the scancode bit is a character that UTF-8 can
+   write: a code point up to U+10FFFF that is not a surrogate. */
+bool IsCharacter(HUX_Keycode key)
+{
+    return key >= 0 && key <= 0x10FFFF && !(key >= 0xD800 && key <= 0xDFFF);
+}
+
 /* A text of exactly one UTF-8 sequence led by the first byte; continuation
-   bytes are taken as they are. 0 for any other length. */
+   bytes are taken as they are. 0 for any other length, and for a value
+   that is no character. */
 HUX_Keycode DecodeSequence(const char *name, size_t length)
 {
     const uint8_t *bytes = (const uint8_t *)name;
@@ -336,6 +344,10 @@ HUX_Keycode DecodeSequence(const char *name, size_t length)
     }
     for (size_t i = 1; i < length; ++i) {
         ch = (ch << 6) | (bytes[i] & 0x3F);
+    }
+    if (!IsCharacter((HUX_Keycode)ch)) {
+        HUX_InvalidParamError("name");
+        return 0;
     }
     return (HUX_Keycode)ch;
 }
@@ -415,6 +427,10 @@ const char *HUX_GetKeyName(HUX_Keycode key)
     const HUX_Scancode control = ScancodeOfControlKey(key);
     if (control != HUX_SCANCODE_UNKNOWN) {
         return HUX_GetScancodeName(control);
+    }
+    if (!IsCharacter(key)) {
+        HUX_InvalidParamError("key");
+        return "";
     }
     if (key >= 'a' && key <= 'z') {
         key -= 'a' - 'A';

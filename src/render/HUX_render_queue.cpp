@@ -367,10 +367,7 @@ int QueueCmdGeometry(HUX_Renderer *renderer, HUX_Texture *texture, const float *
 
 int HUX_RenderFlush(HUX_Renderer *renderer)
 {
-    /* Only a missing renderer is refused; the tag is not tested. */
-    if (!renderer) {
-        return HUX_InvalidParamError("renderer");
-    }
+    CHECK_RENDERER_MAGIC(renderer, -1);
     return FlushRenderCommands(renderer);
 }
 

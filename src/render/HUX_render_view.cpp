@@ -3,6 +3,7 @@
 #include "HUX_internal.h"
 
 #include "HUX_render_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -229,11 +230,10 @@ void HUX_RenderLogicalToWindow(HUX_Renderer *renderer, float logicalX, float log
 void GetWindowViewportValues(HUX_Renderer *renderer, int *logical_w, int *logical_h, HUX_DRect *viewport,
                              HUX_FPoint *scale)
 {
-    HUX_LockMutex(renderer->target_mutex);
+    const hux::MutexLock lock(renderer->target_mutex);
     const bool targeted = renderer->target != nullptr;
     *logical_w = targeted ? renderer->logical_w_backup : renderer->logical_w;
     *logical_h = targeted ? renderer->logical_h_backup : renderer->logical_h;
     *viewport = targeted ? renderer->viewport_backup : renderer->viewport;
     *scale = targeted ? renderer->scale_backup : renderer->scale;
-    HUX_UnlockMutex(renderer->target_mutex);
 }

@@ -66,9 +66,16 @@ char *HUX_iconv_string(const char *tocode, const char *fromcode, const char *inb
     }
     const IconvPtr cd(opened);
 
+    /* No block can hold more than SIZE_MAX bytes: a length that leaves no
+       room for the terminator, or a room that cannot double, fails. */
     size_t room = inbytesleft > 4 ? inbytesleft : 4;
+    if (room > SIZE_MAX - TERMINATOR) {
+        HUX_OutOfMemory();
+        return nullptr;
+    }
     hux::HeapPtr<char[]> text((char *)HUX_malloc(room + TERMINATOR));
     if (!text) {
+        HUX_OutOfMemory();
         return nullptr;
     }
     char *out = text.get();
@@ -80,9 +87,14 @@ char *HUX_iconv_string(const char *tocode, const char *fromcode, const char *inb
         size_t result = HUX_iconv(cd.get(), &inbuf, &inbytesleft, &out, &outbytesleft);
         if (result == HUX_ICONV_E2BIG) {
             size_t used = (size_t)(out - text.get());
+            if (room > (SIZE_MAX - TERMINATOR) / 2) {
+                HUX_OutOfMemory();
+                return nullptr;
+            }
             room *= 2;
             char *grown = (char *)HUX_realloc(text.get(), room + TERMINATOR);
             if (!grown) {
+                HUX_OutOfMemory();
                 return nullptr;
             }
             text.release(); /* the resize took the block */

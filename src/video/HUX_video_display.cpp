@@ -509,7 +509,9 @@ int RectDisplayIndex(HUX_VideoDevice *_this, int x, int y, int w, int h)
 {
     const HUX_Point center = {Middle(x, w), Middle(y, h)};
     int closest = -1;
-    int64_t closest_dist = 0;
+    /* Each offset is below 2^32, so its square fits 64 bits and the sum
+       of two squares 128. */
+    unsigned __int128 closest_dist = 0;
     for (int i = 0; i < _this->num_displays; ++i) {
         HUX_Rect bounds;
         HUX_DisplayBounds(_this, i, &bounds);
@@ -518,9 +520,9 @@ int RectDisplayIndex(HUX_VideoDevice *_this, int x, int y, int w, int h)
         }
         HUX_Point nearest = center;
         HUX_GetClosestPointOnRect(&bounds, &nearest);
-        const int64_t dx = (int64_t)center.x - nearest.x;
-        const int64_t dy = (int64_t)center.y - nearest.y;
-        const int64_t dist = dx * dx + dy * dy;
+        const uint64_t dx = (uint64_t)std::abs((int64_t)center.x - nearest.x);
+        const uint64_t dy = (uint64_t)std::abs((int64_t)center.y - nearest.y);
+        const unsigned __int128 dist = (unsigned __int128)(dx * dx) + dy * dy;
         if (closest < 0 || dist < closest_dist) {
             closest = i;
             closest_dist = dist;

@@ -2,6 +2,7 @@
 // conversions.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -100,6 +101,12 @@ TEST(KeyNames, KeyNames)
     HUX_ClearError();
     EXPECT_STREQ(HUX_GetKeyName(HUX_SCANCODE_TO_KEYCODE(512)), "");
     EXPECT_EQ(Error(), "Parameter 'scancode' is invalid");
+    // Keycodes that are no character have no UTF-8 text.
+    for (HUX_Keycode key : {INT_MIN, INT_MIN + 1, 0x110000, 0x1FE000, 0xD800, 0xDFFF, 0x3FFFFFFF}) {
+        HUX_ClearError();
+        EXPECT_STREQ(HUX_GetKeyName(key), "") << key;
+        EXPECT_EQ(Error(), "Parameter 'key' is invalid") << key;
+    }
 }
 
 TEST(KeyNames, KeysFromNames)
@@ -128,7 +135,8 @@ TEST(KeyNames, KeysFromNames)
     HUX_ClearError();
     EXPECT_EQ(HUX_GetKeyFromName(nullptr), 0);
     EXPECT_EQ(Error(), "") << "no name is no error";
-    for (const char *unknown : {"caps lock", "", "NoSuchKey"}) {
+    // Sequences whose value is no character: past U+10FFFF, a surrogate.
+    for (const char *unknown : {"caps lock", "", "NoSuchKey", "\xF7\xBE\x80\x80", "\xF4\x90\x80\x80", "\xED\xA0\x80"}) {
         HUX_ClearError();
         EXPECT_EQ(HUX_GetKeyFromName(unknown), 0) << unknown;
         EXPECT_EQ(Error(), "Parameter 'name' is invalid") << unknown;

@@ -314,7 +314,7 @@ TEST_F(Handles, EveryTextureCallTestsItsHandle)
     EXPECT_TRUE(renderer.runs.empty());
 }
 
-TEST_F(Handles, FlushAndTargetTestOnlyWhatTheyNeed)
+TEST_F(Handles, FlushAndTargetTestWhatTheyNeed)
 {
     // The target call asks only whether targets are supported.
     HUX_ClearError();
@@ -322,14 +322,19 @@ TEST_F(Handles, FlushAndTargetTestOnlyWhatTheyNeed)
     EXPECT_STREQ(HUX_GetError(), "That operation is not supported");
     EXPECT_FALSE(HUX_RenderTargetSupported(NULL));
 
-    // A flush refuses a missing renderer but does not test the tag.
+    // A flush refuses a missing renderer and one without the renderer's tag,
+    // and leaves the queue as it was.
     EXPECT_EQ(HUX_RenderFlush(NULL), -1);
     EXPECT_STREQ(HUX_GetError(), "Parameter 'renderer' is invalid");
     RecordingRenderer &renderer = Make();
     ASSERT_EQ(HUX_RenderFillRect(renderer.get(), NULL), 0);
     renderer.get()->magic = &texture_magic;
-    EXPECT_EQ(HUX_RenderFlush(renderer.get()), 0);
+    HUX_ClearError();
+    EXPECT_EQ(HUX_RenderFlush(renderer.get()), -1);
+    EXPECT_STREQ(HUX_GetError(), "Parameter 'renderer' is invalid");
     renderer.get()->magic = &renderer_magic;
+    EXPECT_TRUE(renderer.runs.empty());
+    EXPECT_EQ(HUX_RenderFlush(renderer.get()), 0);
     EXPECT_EQ(renderer.runs.size(), 1u);
 }
 

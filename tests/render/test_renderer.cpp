@@ -137,7 +137,8 @@ TEST_F(Renderer, SimulatedVSyncKeepsWholeFrames)
     HUX_Renderer *r = rec.get();
     r->simulate_vsync = HUX_TRUE;
     r->simulate_vsync_interval = 16;
-    // Ticks well past 40, so that no time base below is 0 ("no frame yet").
+    // Ticks well past 40, so that no time base below is 0 ("no frame yet"):
+    // the clock itself is the condition.
     while (HUX_GetTicks() < 100) {
         HUX_Delay(5);
     }

@@ -62,6 +62,18 @@ TEST(IconvString, KeepsWhatDidNotFitAtTheFirstCall)
     HUX_free(text);
 }
 
+// A length no block can hold fails before anything is allocated or read.
+TEST(IconvString, LengthsPastTheLargestBlockFail)
+{
+    for (size_t length : {SIZE_MAX, SIZE_MAX - 3, SIZE_MAX - 1}) {
+        HUX_ClearError();
+        int before = HUX_GetNumAllocations();
+        EXPECT_EQ(HUX_iconv_string("UTF-8", "UTF-8", "abc", length), nullptr) << length;
+        EXPECT_STREQ(HUX_GetError(), "Out of memory") << length;
+        EXPECT_EQ(HUX_GetNumAllocations(), before) << length;
+    }
+}
+
 TEST(IconvString, UnknownEncodingGivesNullWithoutError)
 {
     HUX_ClearError();

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "HUX_internal.h"
 #include "hux_test_tempdir.h"
+#include "hux_wait_for.h"
 
 namespace {
 
@@ -41,12 +41,10 @@ protected:
     // The opener's record, once it has appeared.
     std::optional<std::string> Record(std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
         const std::string file = dir.File("record");
-        while (access(file.c_str(), F_OK) != 0) {
-            if (std::chrono::steady_clock::now() > end) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const bool appeared =
+            hux_test::WaitFor([&] { return access(file.c_str(), F_OK) == 0; }, [] {}, (int)limit.count(), 5);
+        if (!appeared) return std::nullopt;
         std::string record = ReadFile(file);
         unlink(file.c_str());
         return record;
@@ -81,6 +79,8 @@ TEST_F(OpenURLTest, UrlsThatLookLikeOptionsAreRefused)
         EXPECT_EQ(HUX_OpenURL(url), -1) << url;
         EXPECT_STREQ(HUX_GetError(), "Parameter 'url' is invalid") << url;
     }
+    // Refused before any process could start: a short look for a record
+    // that must never come is enough.
     EXPECT_FALSE(Record(std::chrono::milliseconds(200))) << "the opener must not have started";
 }
 

@@ -251,6 +251,14 @@ TEST_F(DisplayTest, RectanglesAndPointsFindTheirDisplay)
     // Rectangles whose middle lies past INT_MAX go to the nearest display.
     const Case far[] = {{{INT_MAX - 10, 0, 100, 100}, 1}, {{0, INT_MAX - 10, 100, 100}, 0}};
     for (const Case &c : far) EXPECT_EQ(HUX_GetRectDisplayIndex(&c.rect), c.display) << c.rect.x << "," << c.rect.y;
+    // Points at the ends of the int range: the distances to the displays
+    // outgrow 64 bits.
+    const struct {
+        HUX_Point point;
+        int display;
+    } extremes[] = {{{INT_MIN, INT_MIN}, 0}, {{INT_MAX, INT_MAX}, 1}, {{INT_MIN, INT_MAX}, 0}, {{INT_MAX, INT_MIN}, 1}};
+    for (const auto &e : extremes)
+        EXPECT_EQ(HUX_GetPointDisplayIndex(&e.point), e.display) << e.point.x << "," << e.point.y;
     EXPECT_EQ(HUX_GetRectDisplayIndex(nullptr), -1);
     EXPECT_STREQ(HUX_GetError(), "Parameter 'rect' is invalid");
     EXPECT_EQ(HUX_GetPointDisplayIndex(nullptr), -1);
