@@ -5,11 +5,12 @@
 
 #include "HUX_waylandevents.h"
 
+#include <errno.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "HUX_scoped.h"
 #include "HUX_waylandwindow.h"
 #include "core/linux/HUX_ime.h"
 #include "events/HUX_events_c.h"
@@ -21,6 +22,9 @@ namespace {
 
 /* xkbcommon's key codes are the Linux ones plus 8. */
 constexpr int XKB_OFFSET = 8;
+
+/* The largest keymap taken; real ones are tens of KiB. */
+constexpr uint32_t MAX_KEYMAP_SIZE = 16u << 20;
 
 /* ---- repeat --------------------------------------------------------------- */
 
@@ -66,21 +70,28 @@ void SetKeyRepeatText(Wayland_KeyboardRepeat *r, const char text[8])
 
 HUX_INTERNAL HUX_bool Wayland_HandleKeyRepeat(Wayland_KeyboardRepeat *r, uint32_t elapsed)
 {
-    HUX_bool delivered = HUX_FALSE;
-    if (!r->rate) {
+    if (!r->rate || (int32_t)(elapsed - r->next_due) < 0) {
         return HUX_FALSE;
     }
-    while ((int32_t)(elapsed - r->next_due) >= 0) {
+    const uint32_t interval = 1000 / (uint32_t)r->rate;
+    uint32_t due = (elapsed - r->next_due) / interval + 1;
+    /* A long gap (a stalled pump, a release stamped long after its press)
+       gives at most one second of repeats; the older ones are skipped. */
+    const uint32_t most = (uint32_t)r->rate;
+    if (due > most) {
+        r->next_due += (due - most) * interval;
+        due = most;
+    }
+    for (uint32_t i = 0; i < due; ++i) {
         if (r->scancode) {
             HUX_SendKeyboardKey(HUX_PRESSED, (HUX_Scancode)r->scancode);
         }
         if (r->text[0]) {
             HUX_SendKeyboardText(r->text);
         }
-        r->next_due += 1000 / (uint32_t)r->rate;
-        delivered = HUX_TRUE;
     }
-    return delivered;
+    r->next_due += due * interval;
+    return HUX_TRUE;
 }
 
 HUX_INTERNAL HUX_bool Wayland_KeyRepeatIsSet(const Wayland_KeyboardRepeat *r)
@@ -157,6 +168,41 @@ uint32_t ModMask(struct xkb_keymap *keymap, const char *name)
     return index == XKB_MOD_INVALID ? 0 : 1u << index;
 }
 
+/* The keymap's text, copied out of the compositor's file: the compositor
+   keeps the file and may shrink it or write to it while it is read, which
+   would fault a mapping or change the text under the parser. NULL with the
+   error set when the file holds fewer than size bytes. */
+hux::HeapPtr<char[]> ReadKeymap(int fd, uint32_t size)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < (off_t)size) {
+        HUX_SetError("keymap file shorter than its size\n");
+        return nullptr;
+    }
+    if (size > MAX_KEYMAP_SIZE) {
+        HUX_SetError("keymap larger than %u bytes\n", MAX_KEYMAP_SIZE);
+        return nullptr;
+    }
+    hux::HeapPtr<char[]> text = hux::HeapArray<char>((size_t)size + 1);
+    if (!text) {
+        return nullptr;
+    }
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, text.get() + got, size - got, (off_t)got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            HUX_SetError("keymap file shorter than its size\n");
+            return nullptr;
+        }
+        got += (size_t)n;
+    }
+    text[size] = '\0';
+    return text;
+}
+
 void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int fd, uint32_t size)
 {
     Wayland_Input *input = (Wayland_Input *)data;
@@ -164,26 +210,17 @@ void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int
         close(fd);
         return;
     }
-    /* Pages past the end of the file would fault when read. */
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < (off_t)size) {
-        close(fd);
-        HUX_SetError("keymap file shorter than its size\n");
+    const hux::HeapPtr<char[]> text = ReadKeymap(fd, size);
+    close(fd);
+    if (!text) {
         return;
     }
-    char *map_str = (char *)mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map_str == MAP_FAILED) {
-        close(fd);
-        return;
-    }
-    /* The text must end inside the mapping, or xkbcommon reads past it. */
+    /* The text ends inside the size the compositor gave. */
     struct xkb_keymap *keymap = nullptr;
-    if (memchr(map_str, 0, size)) {
-        keymap = xkb_keymap_new_from_string(input->video_data->xkb_context, map_str, XKB_KEYMAP_FORMAT_TEXT_V1,
+    if (memchr(text.get(), 0, size)) {
+        keymap = xkb_keymap_new_from_string(input->video_data->xkb_context, text.get(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                             XKB_KEYMAP_COMPILE_NO_FLAGS);
     }
-    munmap(map_str, size);
-    close(fd);
     if (!keymap) {
         HUX_SetError("failed to compile keymap\n");
         return;
