@@ -232,10 +232,8 @@ std::string RunWhilePumping(const std::vector<std::string> &argv, const std::vec
         result = hux_test::RunProcess(argv, env);
         done = true;
     });
-    while (!done) {
-        HUX_PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(hux_test::WaitFor([&] { return done.load(); }, [] { HUX_PumpEvents(); }, hux_test::DEVICE_WAIT_MS, 5))
+        << argv[0] << " did not end";
     peer.join();
     return result.out;
 }

@@ -592,28 +592,16 @@ TEST_F(WindowTest, AnEventPushedFromAnotherThreadEndsTheWait)
     ASSERT_TRUE(Start());
     Show(100, 100);
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
-    std::thread pusher([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        HUX_Event event;
-        HUX_zero(event);
-        event.type = HUX_USEREVENT;
-        HUX_PushEvent(&event);
-    });
-    const auto start = std::chrono::steady_clock::now();
+    ExpectWakeUpEndsWait();
     HUX_Event event;
-    int got = 0;
-    while (HUX_WaitEventTimeout(&event, 5000) == 1 && event.type != HUX_USEREVENT) { }
-    got = event.type == HUX_USEREVENT;
-    const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    pusher.join();
-    EXPECT_TRUE(got);
-    EXPECT_LT(waited, 2000.0) << "the wake-up ended the driver's wait";
     EXPECT_EQ(HUX_WaitEventTimeout(&event, 50), 0) << "nothing else came";
 
     // The driver's own wait ends at the wake-up, not at its time limit.
     HUX_VideoDevice *device = HUX_GetVideoDevice();
     EXPECT_EQ(Wayland_WaitEventTimeout(device, 50), 0);
     std::thread waker([device] {
+        // The wake-up is to come while the wait is under way, so a fixed
+        // time before it is the point.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Wayland_SendWakeupEvent(device, nullptr);
     });
