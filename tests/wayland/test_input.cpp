@@ -424,6 +424,38 @@ TEST_F(InputTest, OddKeymaps)
     EXPECT_EQ(Texts(), "Hi");
 }
 
+TEST_F(InputTest, GroupsPastTheKeymapsLayoutsAreWrappedIntoThem)
+{
+    ASSERT_TRUE(Start());
+    const std::string layoutless = WriteKeymap(*compositor, "virtual.xkb", kLayoutless);
+    const struct {
+        const char *name;
+        std::vector<std::string> commands;
+        HUX_Scancode scancode;
+    } cases[] = {
+        {"a key before any group",
+         {"keyboard keymap file " + layoutless + " 1 nul", "keyboard key 1 1 100"},
+         (HUX_Scancode)11},
+        {"group 2^31 of a keymap without layout names",
+         {"keyboard modifiers 0 0 0 2147483648", "keyboard key 2 1 110"},
+         (HUX_Scancode)12},
+        {"group 2^32-1 of a named keymap",
+         {"keyboard keymap names us", "keyboard modifiers 0 0 0 4294967295", "keyboard key 30 1 120"},
+         (HUX_Scancode)4},
+    };
+    Compositor("keyboard enter 1");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+        Commands(c.commands);
+        const std::vector<HUX_Event> downs = Take(HUX_KEYDOWN);
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(downs[0].keyboard.keysym.scancode, c.scancode);
+        const uint32_t group = Video()->seat_input->xkb_objects.layout_group;
+        EXPECT_TRUE(group == WAYLAND_NO_LAYOUT_GROUP || group == 0) << "the keymap's one layout, not " << group;
+    }
+}
+
 TEST_F(InputTest, KeymapFilesSealedOrShrunk)
 {
     ASSERT_TRUE(Start());

@@ -127,12 +127,18 @@ TEST_F(OutputTest, DescriptionsBecomeModes)
          .mode_count = 1,
          .warning = "xdg_output logical size 1920x1 out of range, using wl_output scale"},
         {.name = "an xdg size far above the mode is out of range",
-         .output = "out 1920x1080 xdg=2147483647x2147483647",
+         .output = "out 1920x1080 xdg=40000x40000",
          .xdg_output = true,
          .desktop = {1920, 1080},
          .first = {1920, 1080},
          .mode_count = 1,
-         .warning = "xdg_output logical size 2147483647x2147483647 out of range, using wl_output scale"},
+         .warning = "xdg_output logical size 40000x40000 out of range, using wl_output scale"},
+        {.name = "an xdg size past the largest is not taken",
+         .output = "out 1920x1080 xdg=2147483647x2147483647",
+         .xdg_output = true,
+         .desktop = {1920, 1080},
+         .first = {1920, 1080},
+         .mode_count = 1},
     };
     for (const OutputCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -423,6 +423,7 @@ void *ReceiveOffer(SelectionOffer *offer, size_t *length, const char *mime, HUX_
         HUX_SetError("Could not read pipe");
         return nullptr;
     }
+    const uint64_t deadline = TransferDeadline();
     if (offer->device->primary) {
         zwp_primary_selection_offer_v1_receive((struct zwp_primary_selection_offer_v1 *)offer->proxy, mime, pipefd[1]);
     } else {
@@ -432,7 +433,6 @@ void *ReceiveOffer(SelectionOffer *offer, size_t *length, const char *mime, HUX_
     close(pipefd[1]);
 
     PipeData in = {nullptr, 0, 0};
-    const uint64_t deadline = TransferDeadline();
     ssize_t result;
     while ((result = ReadPipe(pipefd[0], &in, null_terminate, deadline)) > 0) { }
     close(pipefd[0]);

@@ -162,6 +162,15 @@ void InstallKeymap(Wayland_Input *input, uint32_t group)
     HUX_SetKeymap(0, map.keycodes, HUX_NUM_SCANCODES, HUX_TRUE);
 }
 
+/* The keymap's layout for the compositor's group, set in the state as the
+   locked one: the state wraps any group into the keymap's layouts, while a
+   key's symbols of one layout are read out of range for a group past them. */
+uint32_t LayoutInUse(struct xkb_state *state, uint32_t group)
+{
+    xkb_state_update_mask(state, 0, 0, 0, 0, 0, group);
+    return xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
+}
+
 uint32_t ModMask(struct xkb_keymap *keymap, const char *name)
 {
     const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
@@ -244,6 +253,7 @@ void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int
     }
     input->layoutless_keymap = xkb_keymap_layout_get_name(keymap, 0) == nullptr;
     if (input->xkb_objects.layout_group != WAYLAND_NO_LAYOUT_GROUP) {
+        input->xkb_objects.layout_group = LayoutInUse(input->xkb_objects.key_state, input->xkb_objects.layout_group);
         InstallKeymap(input, input->xkb_objects.layout_group);
     }
 
@@ -273,10 +283,12 @@ void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int
 HUX_Scancode ScancodeFromKey(Wayland_Input *input, uint32_t key)
 {
     if (input->layoutless_keymap) {
+        /* Layout 0 until the first modifiers event names one. */
+        const uint32_t group =
+            input->xkb_objects.layout_group == WAYLAND_NO_LAYOUT_GROUP ? 0 : input->xkb_objects.layout_group;
         const xkb_keysym_t *syms;
         if (!input->xkb_objects.keymap ||
-            xkb_keymap_key_get_syms_by_level(input->xkb_objects.keymap, key, input->xkb_objects.layout_group, 0,
-                                             &syms) <= 0) {
+            xkb_keymap_key_get_syms_by_level(input->xkb_objects.keymap, key, group, 0, &syms) <= 0) {
             return HUX_SCANCODE_UNKNOWN;
         }
         return HUX_GetScancodeFromKeySym(syms[0], key);
@@ -366,6 +378,7 @@ void HandleKeyboardModifiers(void *data, struct wl_keyboard *, uint32_t, uint32_
     Wayland_Input *input = (Wayland_Input *)data;
     if (input->xkb_objects.key_state) {
         xkb_state_update_mask(input->xkb_objects.key_state, mods_depressed, mods_latched, mods_locked, 0, 0, group);
+        group = xkb_state_serialize_layout(input->xkb_objects.key_state, XKB_STATE_LAYOUT_EFFECTIVE);
     }
     if (input->layoutless_keymap) {
         static const struct {

@@ -71,6 +71,9 @@ void AddEmulatedModes(HUX_VideoDisplay *display, HUX_bool portrait)
     }
 }
 
+/* The largest logical size: the largest mode at the smallest scale. */
+constexpr int MAX_LOGICAL_SIZE = WAYLAND_MAX_SIZE * (int)WAYLAND_MAX_SCALE;
+
 HUX_bool SizeInRange(int size)
 {
     return size >= 1 && size <= WAYLAND_MAX_SIZE;
@@ -257,8 +260,10 @@ void HandleXdgOutputLogicalPosition(void *data, struct zxdg_output_v1 *, int32_t
 void HandleXdgOutputLogicalSize(void *data, struct zxdg_output_v1 *, int32_t width, int32_t height)
 {
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
-    if (width <= 0 || height <= 0) {
-        return; /* the scale is computed from it */
+    /* The scale is computed from it, and a window may read it before the
+       done that ends the description. */
+    if (width <= 0 || height <= 0 || width > MAX_LOGICAL_SIZE || height > MAX_LOGICAL_SIZE) {
+        return;
     }
     if (driverdata->logical_width && driverdata->logical_height &&
         (float)driverdata->logical_width / (float)width == 1.0f && driverdata->scale != 1.0f) {
