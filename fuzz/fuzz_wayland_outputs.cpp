@@ -41,7 +41,8 @@ uint32_t next_name = 1;
 // A number as compositors send them, or any.
 int32_t Number(FuzzScript &in)
 {
-    static const int32_t kNumbers[] = {0, 1, 2, 3, -1, 16, 17, 1080, 1920, 32768, 32769, 100000000, INT32_MAX, INT32_MIN};
+    static const int32_t kNumbers[] = {0,    1,    2,     3,     -1,        16,        17,
+                                       1080, 1920, 32768, 32769, 100000000, INT32_MAX, INT32_MIN};
     const uint8_t b = in.U8();
     if (b < 0xC0) return kNumbers[b % HUX_arraysize(kNumbers)];
     if (b < 0xE0) return (int32_t)(b - 0xC0) * 120;
