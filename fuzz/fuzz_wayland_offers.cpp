@@ -1,28 +1,37 @@
 // The Wayland driver's clipboard, primary selection and drops against a
-// compositor the target plays: it puts its own request and proxy functions
-// into the driver's libwayland pointers, and one script per input sends the
-// device events (offers with any types, selections, drag enter, leave and
-// drop, requests to this process's sources) and the bytes each transfer
-// delivers. Only live objects are named, as libwayland would.
+// compositor the target plays (fuzz_wayland_compositor.h): one script per
+// input sends the device events (offers with any types, up to hundreds,
+// selections, drag enter, leave and drop, requests to this process's
+// sources) and the bytes each transfer delivers, at once or in pieces from a
+// slow peer that moves the tick clock. A text read is the bytes sent when
+// they came within the transfer's deadline, else nothing.
 #include <fcntl.h>
-#include <stdarg.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HUX_internal.h"
+#include "timer/HUX_timer_c.h"
 #include "video/wayland/HUX_waylanddyn.h"
 #include "video/wayland/HUX_waylandevents.h"
 #include "video/wayland/HUX_waylandvideo.h"
 #include "fuzz_check.h"
 #include "fuzz_script.h"
+#include "fuzz_wayland_compositor.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
 
 namespace {
+
+using fuzz_wayland::ListenerOf;
+using fuzz_wayland::Proxy;
 
 FuzzScript *script = nullptr;
 
@@ -30,35 +39,7 @@ FuzzScript *script = nullptr;
 
 enum Kind { kOther, kDevice, kPrimaryDevice, kOffer, kPrimaryOffer, kSource, kPrimarySource };
 
-struct Proxy {
-    Kind kind;
-    uint32_t version;
-    void *user_data = nullptr;
-    const void *listener = nullptr;
-};
-
-std::vector<Proxy *> live;  // every proxy the driver holds
-
-Proxy *NewProxy(Kind kind, uint32_t version)
-{
-    Proxy *p = new Proxy{kind, version};
-    live.push_back(p);
-    return p;
-}
-
-void Forget(Proxy *p)
-{
-    for (size_t i = 0; i < live.size(); ++i) {
-        if (live[i] == p) {
-            live.erase(live.begin() + (ptrdiff_t)i);
-            delete p;
-            return;
-        }
-    }
-    check(!"a proxy the driver does not hold");
-}
-
-Kind KindOf(const struct wl_interface *interface)
+int KindOf(const struct wl_interface *interface)
 {
     const std::string name = interface->name;
     if (name == "wl_data_device") return kDevice;
@@ -68,19 +49,81 @@ Kind KindOf(const struct wl_interface *interface)
     return kOther;
 }
 
-// The next transfer's bytes go into the pipe at once; its end is closed.
-void Deliver(int fd)
+Proxy *Pick(Kind kind)
 {
-    const std::string bytes = script->Text(script->U8() * 16u);
-    if (!bytes.empty()) check(write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size());
+    return fuzz_wayland::Pick(*script, kind);
 }
 
-struct wl_proxy *MarshalFlags(struct wl_proxy *proxy, uint32_t opcode, const struct wl_interface *interface,
-                              uint32_t version, uint32_t flags, ...)
+// ---- transfers --------------------------------------------------------------------
+
+// The tick clock of the run, which only a slow peer moves, as its pieces come.
+constexpr uint64_t START_MS = 1000000;
+// A transfer may take this long (the driver's deadline).
+constexpr uint64_t TRANSFER_MS = 5000;
+
+// The last transfer delivered: its bytes, and whether they all came in time.
+struct Transfer {
+    bool delivered = false;
+    std::string bytes;
+    bool in_time = true;
+} last;
+
+// A slow peer: each piece after the clock moved by its delay, the next once
+// the driver has read it; then the end of the pipe.
+struct Piece {
+    uint64_t delay_ms;
+    std::string bytes;
+};
+std::thread trickler;
+
+void Trickle(int fd, std::vector<Piece> pieces)
 {
-    Proxy *p = (Proxy *)proxy;
-    va_list args;
-    va_start(args, flags);
+    for (const Piece &piece : pieces) {
+        HUX_TicksSetTestClock(HUX_TRUE, HUX_GetTicks64() + piece.delay_ms);
+        if (!piece.bytes.empty() && write(fd, piece.bytes.data(), piece.bytes.size()) < 0) break;
+        int queued = 1;
+        while (ioctl(fd, FIONREAD, &queued) == 0 && queued > 0) {
+            struct pollfd p = {fd, 0, 0};
+            if (poll(&p, 1, 1) > 0 && (p.revents & (POLLERR | POLLHUP))) break;
+        }
+    }
+    close(fd);
+}
+
+void JoinTrickler()
+{
+    if (trickler.joinable()) trickler.join();
+}
+
+// The next transfer's bytes: at once, or (length byte 0xFF) in pieces from
+// a slow peer. Its end is closed when they are written.
+void Deliver(int fd)
+{
+    JoinTrickler();
+    last = Transfer{};
+    last.delivered = true;
+    const uint8_t length = script->U8();
+    if (length != 0xFF) {
+        last.bytes = script->Text(length * 16u);
+        if (!last.bytes.empty()) check(write(fd, last.bytes.data(), last.bytes.size()) == (ssize_t)last.bytes.size());
+        return;
+    }
+    std::vector<Piece> pieces(1 + script->U8() % 8);
+    uint64_t waited = 0;
+    for (Piece &piece : pieces) {
+        piece.delay_ms = script->U8() * 40u;
+        piece.bytes = script->Text(script->U8() % 64);
+        waited += piece.delay_ms;
+        last.bytes += piece.bytes;
+    }
+    last.in_time = waited < TRANSFER_MS;
+    const int kept = dup(fd);
+    check(kept >= 0);
+    trickler = std::thread(Trickle, kept, std::move(pieces));
+}
+
+void OnRequest(Proxy *p, uint32_t opcode, va_list args)
+{
     const bool receive = (p->kind == kOffer && opcode == WL_DATA_OFFER_RECEIVE) ||
         (p->kind == kPrimaryOffer && opcode == ZWP_PRIMARY_SELECTION_OFFER_V1_RECEIVE);
     if (receive) {
@@ -89,40 +132,6 @@ struct wl_proxy *MarshalFlags(struct wl_proxy *proxy, uint32_t opcode, const str
         check(mime != NULL);
         Deliver(fd);
     }
-    va_end(args);
-    Proxy *made = interface ? NewProxy(KindOf(interface), version) : nullptr;
-    if (flags & WL_MARSHAL_FLAG_DESTROY) Forget(p);
-    return (struct wl_proxy *)made;
-}
-
-int AddListener(struct wl_proxy *proxy, void (**implementation)(void), void *data)
-{
-    Proxy *p = (Proxy *)proxy;
-    check(p->listener == nullptr);
-    p->listener = (const void *)implementation;
-    p->user_data = data;
-    return 0;
-}
-
-void *GetUserData(struct wl_proxy *proxy)
-{
-    return ((Proxy *)proxy)->user_data;
-}
-void SetUserData(struct wl_proxy *proxy, void *data)
-{
-    ((Proxy *)proxy)->user_data = data;
-}
-uint32_t GetVersion(struct wl_proxy *proxy)
-{
-    return ((Proxy *)proxy)->version;
-}
-void Destroy(struct wl_proxy *proxy)
-{
-    Forget((Proxy *)proxy);
-}
-int Flush(struct wl_display *)
-{
-    return 0;
 }
 
 // ---- the driver's records ---------------------------------------------------------
@@ -131,18 +140,6 @@ HUX_VideoDevice device;
 Wayland_VideoData video;
 Wayland_Input input;
 Proxy seat{kOther, 7}, manager{kOther, 3}, primary_manager{kOther, 1}, display{kOther, 1};
-
-// A live proxy of the kind, or NULL when there is none or the script says so.
-Proxy *Pick(Kind kind)
-{
-    std::vector<Proxy *> of;
-    for (Proxy *p : live) {
-        if (p->kind == kind) of.push_back(p);
-    }
-    const uint8_t b = script->U8();
-    if (of.empty() || b == 0xFF) return nullptr;
-    return of[b % of.size()];
-}
 
 const char *const kMimes[] = {
     "text/plain;charset=utf-8", "text/uri-list", "text/plain", "TEXT", "UTF8_STRING", "STRING", "image/png", ""};
@@ -158,7 +155,7 @@ void Offer(bool primary)
 {
     Proxy *dev = Pick(primary ? kPrimaryDevice : kDevice);
     if (!dev) return;
-    Proxy *offer = NewProxy(primary ? kPrimaryOffer : kOffer, 1 + script->U8() % 3);
+    Proxy *offer = fuzz_wayland::NewProxy(primary ? kPrimaryOffer : kOffer, 1 + script->U8() % 3);
     if (primary) {
         ((const zwp_primary_selection_device_v1_listener *)dev->listener)
             ->data_offer(dev->user_data, (zwp_primary_selection_device_v1 *)dev,
@@ -169,18 +166,26 @@ void Offer(bool primary)
     }
 }
 
+void SendType(Proxy *offer, bool primary, const char *mime)
+{
+    if (primary) {
+        ListenerOf<zwp_primary_selection_offer_v1_listener>(offer)->offer(
+            offer->user_data, (zwp_primary_selection_offer_v1 *)offer, mime);
+    } else {
+        ListenerOf<wl_data_offer_listener>(offer)->offer(offer->user_data, (wl_data_offer *)offer, mime);
+    }
+}
+
+// One type, or (type byte 0xFE) hundreds of them.
 void OfferType(bool primary)
 {
     Proxy *offer = Pick(primary ? kPrimaryOffer : kOffer);
     if (!offer || !offer->listener) return;
-    const std::string mime = Mime();
-    if (primary) {
-        ((const zwp_primary_selection_offer_v1_listener *)offer->listener)
-            ->offer(offer->user_data, (zwp_primary_selection_offer_v1 *)offer, mime.c_str());
-    } else {
-        ((const wl_data_offer_listener *)offer->listener)
-            ->offer(offer->user_data, (wl_data_offer *)offer, mime.c_str());
+    if (script->U8() == 0xFE) {
+        for (int i = 0; i < 600; ++i) SendType(offer, primary, ("x/" + std::to_string(i)).c_str());
+        return;
     }
+    SendType(offer, primary, Mime().c_str());
 }
 
 void DeviceEvent()
@@ -242,10 +247,17 @@ void SourceEvent(bool primary, const std::string &text)
     check(got.empty() || got == text);
 }
 
+// A text read is what the compositor sent (up to its first NUL) or nothing,
+// and nothing when the peer took longer than the deadline.
 void ReadText(bool primary)
 {
+    last.delivered = false;
     char *text = primary ? Wayland_GetPrimarySelectionText(&device) : Wayland_GetClipboardText(&device);
     check(text != NULL);
+    if (last.delivered) {
+        JoinTrickler();
+        check(text[0] == '\0' || (last.in_time && strcmp(text, last.bytes.c_str()) == 0));
+    }
     HUX_free(text);
 }
 
@@ -253,16 +265,11 @@ void ReadText(bool primary)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    signal(SIGPIPE, SIG_IGN);  // a slow peer's pipe closed by the driver
     check(HUX_InitSubSystem(HUX_INIT_EVENTS) == 0);
     HUX_EventState(HUX_DROPFILE, HUX_ENABLE);
-    check(HUX_WAYLAND_LoadSymbols());
-    WAYLAND_wl_proxy_marshal_flags = MarshalFlags;
-    WAYLAND_wl_proxy_add_listener = AddListener;
-    WAYLAND_wl_proxy_get_user_data = GetUserData;
-    WAYLAND_wl_proxy_set_user_data = SetUserData;
-    WAYLAND_wl_proxy_get_version = GetVersion;
-    WAYLAND_wl_proxy_destroy = Destroy;
-    WAYLAND_wl_display_flush = Flush;
+    HUX_TicksSetTestClock(HUX_TRUE, START_MS);
+    fuzz_wayland::Install(KindOf, OnRequest);
     device.driverdata = &video;
     video.display = (struct wl_display *)&display;
     video.seat_input = &input;
@@ -301,12 +308,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 8: Wayland_SetInputSerial(&input, in.U8()); break;
         default: HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT); break;
         }
+        JoinTrickler();
     }
     Wayland_DestroyDataDevices(&input);
     // The driver destroyed all it made; what the compositor announced and
     // nobody took up goes with the connection.
-    for (Proxy *p : live) check(p->kind == kOffer || p->kind == kPrimaryOffer);
-    while (!live.empty()) Forget(live.back());
+    for (Proxy *p : fuzz_wayland::live) check(p->kind == kOffer || p->kind == kPrimaryOffer);
+    fuzz_wayland::ForgetAll();
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
     script = nullptr;
     return 0;

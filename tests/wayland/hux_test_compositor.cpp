@@ -265,7 +265,8 @@ struct Output {
     struct wl_global *global = nullptr;
     int w = 1920, h = 1080, refresh = 60000, scale = 1, transform = 0;
     int phys_w = 520, phys_h = 290, x = 0, y = 0;
-    int xdg_w = -1, xdg_h = -1;  // below 0: the logical size the compositor would give
+    int xdg_w = 0, xdg_h = 0;
+    bool xdg_given = false;  // else the logical size the compositor would give
     std::string model = "test-model";
     std::vector<struct wl_resource *> resources;
 };
@@ -320,7 +321,7 @@ void xdg_output_get(struct wl_client *client, struct wl_resource *r, uint32_t id
     wl_resource_set_implementation(xo, &impl, nullptr, nullptr);
     if (!o) return;
     int lw = o->xdg_w, lh = o->xdg_h;
-    if (lw < 0 || lh < 0) {
+    if (!o->xdg_given) {
         const bool turned = o->transform & 1;
         lw = (turned ? o->h : o->w) / std::max(1, o->scale);
         lh = (turned ? o->w : o->h) / std::max(1, o->scale);
@@ -780,7 +781,10 @@ std::string AddOutput(std::stringstream &in)
         if (sscanf(opt.c_str(), "transform=%d", &o->transform) == 1) continue;
         if (sscanf(opt.c_str(), "phys=%dx%d", &o->phys_w, &o->phys_h) == 2) continue;
         if (sscanf(opt.c_str(), "pos=%d,%d", &o->x, &o->y) == 2) continue;
-        if (sscanf(opt.c_str(), "xdg=%dx%d", &o->xdg_w, &o->xdg_h) == 2) continue;
+        if (sscanf(opt.c_str(), "xdg=%dx%d", &o->xdg_w, &o->xdg_h) == 2) {
+            o->xdg_given = true;
+            continue;
+        }
         return "error option " + opt;
     }
     o->global = wl_global_create(display, &wl_output_interface, 4, o.get(), bind_output);

@@ -7,7 +7,9 @@
 //   pointer enter SURFACE X Y | leave | motion X Y | button CODE STATE
 //   pointer axis|discrete|value120 AXIS VALUE | frame
 //   relative DX DY
-//   keyboard keymap names LAYOUT [VARIANT] | keyboard keymap file PATH FORMAT nul|exact|past
+//   keyboard keymap names|sealed|shrunk LAYOUT [VARIANT] (sealed: the file
+//   sealed against changes; shrunk: cut to half right after it is sent)
+//   keyboard keymap file PATH FORMAT nul|exact|past
 //   (past: the size announced is 8 KiB more than the file, which has no NUL)
 //   keyboard enter SURFACE [KEY...] | leave | key CODE STATE TIME
 //   keyboard modifiers DEPRESSED LATCHED LOCKED GROUP | repeat RATE DELAY
@@ -15,9 +17,11 @@
 //   tablet add | in SURFACE | out | down | up | motion X Y | button CODE STATE
 //   qt_touch ID STATE NX NY PRESSURE
 //   ti preedit BEGIN END [TEXT] | preedit_null | commit [TEXT] | done
-//   clip|primary offer MIME[,MIME...] TEXT | clip|primary read MIME
+//   clip|primary offer MIME[,MIME...] TEXT
+//   clip|primary read MIME [MS] (with MS: 4 KiB every MS ms)
 //   clip announce MIME[,MIME...] TEXT (an offer that no selection takes up)
 //   clip pause MS (the next transfer stops that long halfway)
+//   clip trickle MS (the next transfer sends one byte every MS ms)
 //   clip flood BYTES|endless (the next transfer sends that many bytes of x
 //   instead of its text, or never stops)
 //   dnd enter SURFACE MIME[,MIME...] TEXT | drop | leave | select (the drag's
@@ -52,6 +56,7 @@ struct wl_resource *pointer_focus = nullptr;  // surface
 struct wl_resource *tablet = nullptr, *tool = nullptr;
 uint32_t input_time = 1;
 int pause_ms = 0;
+int trickle_ms = 0;
 long long flood_bytes = 0;  // -1: without end
 
 struct wl_client *Client()
@@ -208,12 +213,18 @@ std::string PointerCommand(std::stringstream &in)
     return "error pointer command";
 }
 
+// How a keymap's file is handed over: as it is, sealed against changes as
+// some compositors send it, or shrunk to half right after it is sent.
+enum class KeymapHandover { kPlain, kSealed, kShrunk };
+
 // A file of the text for a keymap, size bytes long.
-int KeymapFile(const std::string &text, size_t size)
+int KeymapFile(const std::string &text, size_t size, KeymapHandover how)
 {
-    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    const int fd = memfd_create("keymap", MFD_CLOEXEC | (how == KeymapHandover::kSealed ? MFD_ALLOW_SEALING : 0));
     if (fd < 0) return -1;
-    if (write(fd, text.data(), text.size()) != (ssize_t)text.size() || ftruncate(fd, (off_t)size) != 0) {
+    if (write(fd, text.data(), text.size()) != (ssize_t)text.size() || ftruncate(fd, (off_t)size) != 0 ||
+        (how == KeymapHandover::kSealed &&
+         fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)) {
         close(fd);
         return -1;
     }
@@ -231,7 +242,10 @@ std::string KeyboardCommand(std::stringstream &in)
         uint32_t format = WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1;
         bool with_nul = true;
         size_t past = 0;
-        if (kind == "names") {
+        KeymapHandover how = KeymapHandover::kPlain;
+        if (kind == "sealed") how = KeymapHandover::kSealed;
+        if (kind == "shrunk") how = KeymapHandover::kShrunk;
+        if (kind == "names" || how != KeymapHandover::kPlain) {
             struct xkb_rule_names names = {};
             std::string layout, variant;
             in >> layout >> variant;
@@ -261,9 +275,10 @@ std::string KeyboardCommand(std::stringstream &in)
         }
         const size_t size = text.size() + (with_nul ? 1 : 0);
         for (struct wl_resource *k : keyboards) {
-            const int fd = KeymapFile(text, size);
+            const int fd = KeymapFile(text, size, how);
             if (fd < 0) return "error memfd";
             wl_keyboard_send_keymap(k, format, fd, (uint32_t)(size + past));
+            if (how == KeymapHandover::kShrunk && ftruncate(fd, (off_t)size / 2) != 0) Report("truncate failed");
             close(fd);
         }
         return "ok";
@@ -521,10 +536,41 @@ int WriteFlood(int fd, uint32_t mask, void *data)
     delete f;
     return 0;
 }
+// Writes an offer's text one byte every trickle_ms, until it is sent or the
+// client closes its end.
+struct Trickle {
+    int fd;
+    std::string rest;
+    int interval_ms;
+    struct wl_event_source *timer = nullptr;
+};
+int WriteTrickle(void *data)
+{
+    Trickle *t = (Trickle *)data;
+    if (!t->rest.empty() && write(t->fd, t->rest.data(), 1) == 1) {
+        t->rest.erase(0, 1);
+        if (!t->rest.empty()) {
+            wl_event_source_timer_update(t->timer, t->interval_ms);
+            return 0;
+        }
+    }
+    Report(t->rest.empty() ? "trickle done" : "trickle stopped");
+    wl_event_source_remove(t->timer);
+    close(t->fd);
+    delete t;
+    return 0;
+}
 void ServeOffer(struct wl_resource *offer, const char *mime, int fd)
 {
     Transfer *t = (Transfer *)wl_resource_get_user_data(offer);
     Report(Format("receive %s", mime));
+    if (trickle_ms > 0) {
+        Trickle *tr = new Trickle{fd, t->text, trickle_ms};
+        tr->timer = wl_event_loop_add_timer(wl_display_get_event_loop(display), WriteTrickle, tr);
+        wl_event_source_timer_update(tr->timer, trickle_ms);
+        trickle_ms = 0;
+        return;
+    }
     if (flood_bytes != 0) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         Flood *f = new Flood{fd, flood_bytes};
@@ -599,11 +645,21 @@ struct wl_resource *MakeOffer(bool primary, const std::string &mimes, const std:
     return offer;
 }
 
-// Reads what the client's source sends for a type and reports it.
+// Reads what the client's source sends for a type and reports it: as it
+// comes, or 4 KiB every interval_ms.
 struct Reader {
     std::string mime, data;
+    int fd = -1;
+    int interval_ms = 0;
     struct wl_event_source *source = nullptr;
 };
+void FinishRead(Reader *r)
+{
+    Report(Format("data %s len=%zu %s", r->mime.c_str(), r->data.size(), r->data.size() < 256 ? r->data.c_str() : ""));
+    wl_event_source_remove(r->source);
+    close(r->fd);
+    delete r;
+}
 int ReadSource(int fd, uint32_t, void *data)
 {
     Reader *r = (Reader *)data;
@@ -613,24 +669,39 @@ int ReadSource(int fd, uint32_t, void *data)
         r->data.append(buf, (size_t)n);
         return 0;
     }
-    Report(Format("data %s len=%zu %s", r->mime.c_str(), r->data.size(), r->data.c_str()));
-    wl_event_source_remove(r->source);
-    close(fd);
-    delete r;
+    FinishRead(r);
     return 0;
 }
-std::string ReadSelection(bool primary, const std::string &mime)
+int ReadSourceSlowly(void *data)
+{
+    Reader *r = (Reader *)data;
+    char buf[4096];
+    const ssize_t n = read(r->fd, buf, sizeof(buf));
+    if (n > 0 || (n < 0 && errno == EAGAIN)) {
+        if (n > 0) r->data.append(buf, (size_t)n);
+        wl_event_source_timer_update(r->source, r->interval_ms);
+        return 0;
+    }
+    FinishRead(r);
+    return 0;
+}
+std::string ReadSelection(bool primary, const std::string &mime, int interval_ms)
 {
     struct wl_resource *source = primary ? primary_source : clip_source;
     if (!source) return "error no selection";
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return "error pipe";
+    if (pipe2(fds, O_CLOEXEC | (interval_ms > 0 ? O_NONBLOCK : 0)) != 0) return "error pipe";
     if (primary) zwp_primary_selection_source_v1_send_send(source, mime.c_str(), fds[1]);
     else wl_data_source_send_send(source, mime.c_str(), fds[1]);
     close(fds[1]);
-    Reader *reader = new Reader{mime, "", nullptr};
-    reader->source =
-        wl_event_loop_add_fd(wl_display_get_event_loop(display), fds[0], WL_EVENT_READABLE, ReadSource, reader);
+    Reader *reader = new Reader{mime, "", fds[0], interval_ms, nullptr};
+    struct wl_event_loop *loop = wl_display_get_event_loop(display);
+    if (interval_ms > 0) {
+        reader->source = wl_event_loop_add_timer(loop, ReadSourceSlowly, reader);
+        wl_event_source_timer_update(reader->source, interval_ms);
+    } else {
+        reader->source = wl_event_loop_add_fd(loop, fds[0], WL_EVENT_READABLE, ReadSource, reader);
+    }
     return "ok";
 }
 
@@ -654,11 +725,16 @@ std::string SelectionCommand(bool primary, std::stringstream &in)
     }
     if (what == "read") {
         std::string mime;
-        in >> mime;
-        return ReadSelection(primary, mime);
+        int interval_ms = 0;
+        in >> mime >> interval_ms;
+        return ReadSelection(primary, mime, interval_ms);
     }
     if (what == "pause") {
         in >> pause_ms;
+        return "ok";
+    }
+    if (what == "trickle") {
+        in >> trickle_ms;
         return "ok";
     }
     if (what == "flood") {

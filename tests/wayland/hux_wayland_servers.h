@@ -18,17 +18,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hux_test_process.h"
 #include "hux_test_tempdir.h"
 #include "hux_test_xserver.h"
+#include "hux_wait_for.h"
 
 namespace hux_test {
 
@@ -107,15 +107,10 @@ protected:
         chmod(dir_.path().c_str(), 0700);
     }
 
-    bool WaitForSocket(int timeout_ms = 30000)
+    bool WaitForSocket(int timeout_ms = DEVICE_WAIT_MS)
     {
         const std::string path = dir_.File(socket_);
-        for (int waited = 0; waited < timeout_ms; waited += 20) {
-            if (Accepts(path)) return true;
-            if (!program_.Running()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return WaitFor([&] { return Accepts(path) || !program_.Running(); }, [] {}, timeout_ms, 20) && Accepts(path);
     }
 
     // A connection to the socket succeeds: its file appears before the
@@ -264,32 +259,34 @@ private:
     // sway names its socket itself.
     bool FindSocket()
     {
-        for (int waited = 0; waited < 30000 && program_.Running(); waited += 20) {
-            for (const auto &entry : std::filesystem::directory_iterator(runtime_dir())) {
-                const std::string name = entry.path().filename().string();
-                if (name.rfind("wayland-", 0) == 0 && entry.is_socket() && Accepts(entry.path().string())) {
-                    socket_ = name;
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return WaitForEntry([&](const std::filesystem::directory_entry &entry, const std::string &name) {
+            if (name.rfind("wayland-", 0) != 0 || !entry.is_socket() || !Accepts(entry.path().string())) return false;
+            socket_ = name;
+            return true;
+        });
     }
 
     bool WaitForIpc()
     {
-        for (int waited = 0; waited < 30000 && program_.Running(); waited += 20) {
-            for (const auto &entry : std::filesystem::directory_iterator(runtime_dir())) {
-                const std::string name = entry.path().filename().string();
-                if (name.rfind("sway-ipc.", 0) == 0) {
-                    ipc_ = entry.path().string();
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return WaitForEntry([&](const std::filesystem::directory_entry &entry, const std::string &name) {
+            if (name.rfind("sway-ipc.", 0) != 0) return false;
+            ipc_ = entry.path().string();
+            return true;
+        });
+    }
+
+    // Waits while sway runs for an entry of its runtime folder that takes.
+    bool WaitForEntry(const std::function<bool(const std::filesystem::directory_entry &, const std::string &)> &takes)
+    {
+        bool found = false;
+        WaitFor(
+            [&] {
+                for (const auto &entry : std::filesystem::directory_iterator(runtime_dir()))
+                    if ((found = takes(entry, entry.path().filename().string()))) return true;
+                return !program_.Running();
+            },
+            [] {}, DEVICE_WAIT_MS, 20);
+        return found;
     }
 
     std::string ipc_;

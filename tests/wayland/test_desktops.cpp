@@ -232,10 +232,8 @@ std::string RunWhilePumping(const std::vector<std::string> &argv, const std::vec
         result = hux_test::RunProcess(argv, env);
         done = true;
     });
-    while (!done) {
-        HUX_PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(hux_test::WaitFor([&] { return done.load(); }, [] { HUX_PumpEvents(); }, hux_test::DEVICE_WAIT_MS, 5))
+        << argv[0] << " did not end";
     peer.join();
     return result.out;
 }
@@ -564,12 +562,12 @@ TEST_F(WestonInputTest, KilledCompositorQuitsOnceAndWakeUpsEndWaits)
 TEST_F(WestonInputTest, WestonDrawsLibdecorFramesAndMaximizes)
 {
     ASSERT_TRUE(StartWeston());
-    HUX_Window *window = Show(400, 300, HUX_WINDOW_RESIZABLE);
-    ASSERT_EQ(Data(window)->shell_role, WAYLAND_SURFACE_LIBDECOR);
-    ASSERT_NE(Data(window)->shell_surface.decor.decor_frame, nullptr);
-    EXPECT_EQ(Data(window)->shell_surface.decor.configured, 1);
-    Paint(window, 0xFF204080);
-    EXPECT_EQ(Size(window), std::make_pair(400, 300));
+    HUX_Window *decorated = Show(400, 300, HUX_WINDOW_RESIZABLE);
+    ASSERT_EQ(Data(decorated)->shell_role, WAYLAND_SURFACE_LIBDECOR);
+    ASSERT_NE(Data(decorated)->shell_surface.decor.decor_frame, nullptr);
+    EXPECT_EQ(Data(decorated)->shell_surface.decor.configured, 1);
+    Paint(decorated, 0xFF204080);
+    EXPECT_EQ(Size(decorated), std::make_pair(400, 300));
     Screen screen;
     std::array<int, 4> content;
     const auto framed = [&](int w, int h) {
@@ -583,27 +581,27 @@ TEST_F(WestonInputTest, WestonDrawsLibdecorFramesAndMaximizes)
     EXPECT_TRUE(framed(400, 300)) << "content at " << content[0] << "," << content[1] << " to " << content[2] << ","
                                   << content[3] << ", title bar " << std::hex << screen.TitleBar(content);
 
-    HUX_MaximizeWindow(window);
-    EXPECT_TRUE(PumpUntil([&] { return Size(window).first > 400; })) << "maximized by weston";
-    EXPECT_NE(HUX_GetWindowFlags(window) & HUX_WINDOW_MAXIMIZED, 0u);
-    EXPECT_LE(Size(window).first, 1280);
-    Paint(window, 0xFF204080);  // the maximized frame, as the next swap gives it
-    EXPECT_TRUE(framed(Size(window).first, Size(window).second))
+    HUX_MaximizeWindow(decorated);
+    EXPECT_TRUE(PumpUntil([&] { return Size(decorated).first > 400; })) << "maximized by weston";
+    EXPECT_NE(HUX_GetWindowFlags(decorated) & HUX_WINDOW_MAXIMIZED, 0u);
+    EXPECT_LE(Size(decorated).first, 1280);
+    Paint(decorated, 0xFF204080);  // the maximized frame, as the next swap gives it
+    EXPECT_TRUE(framed(Size(decorated).first, Size(decorated).second))
         << "title bar " << std::hex << screen.TitleBar(content);
     EXPECT_EQ(content[0], 0) << "across the output";
 
-    HUX_RestoreWindow(window);
-    EXPECT_TRUE(PumpUntil([&] { return Size(window) == std::make_pair(400, 300); }))
-        << "the floating size is back, not " << Size(window).first << "x" << Size(window).second;
-    EXPECT_EQ(HUX_GetWindowFlags(window) & HUX_WINDOW_MAXIMIZED, 0u);
-    Paint(window, 0xFF204080);
+    HUX_RestoreWindow(decorated);
+    EXPECT_TRUE(PumpUntil([&] { return Size(decorated) == std::make_pair(400, 300); }))
+        << "the floating size is back, not " << Size(decorated).first << "x" << Size(decorated).second;
+    EXPECT_EQ(HUX_GetWindowFlags(decorated) & HUX_WINDOW_MAXIMIZED, 0u);
+    Paint(decorated, 0xFF204080);
     EXPECT_TRUE(framed(400, 300));
 
     // A frame is only hidden with its window, and released with it.
-    HUX_HideWindow(window);
-    EXPECT_NE(Data(window)->shell_surface.decor.decor_frame, nullptr);
-    HUX_ShowWindow(window);
-    HUX_DestroyWindow(window);
+    HUX_HideWindow(decorated);
+    EXPECT_NE(Data(decorated)->shell_surface.decor.decor_frame, nullptr);
+    HUX_ShowWindow(decorated);
+    HUX_DestroyWindow(decorated);
 }
 
 // A GL window drawn once shows the frame of the state weston gives it after

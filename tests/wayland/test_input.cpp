@@ -5,12 +5,15 @@
 // a lost connection and the wake-up.
 #include "wayland_test.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "events/HUX_mouse_c.h"
 #include "hux_memory_hooks.h"
@@ -421,6 +424,100 @@ TEST_F(InputTest, OddKeymaps)
     EXPECT_EQ(Texts(), "Hi");
 }
 
+TEST_F(InputTest, GroupsPastTheKeymapsLayoutsAreWrappedIntoThem)
+{
+    ASSERT_TRUE(Start());
+    const std::string layoutless = WriteKeymap(*compositor, "virtual.xkb", kLayoutless);
+    const struct {
+        const char *name;
+        std::vector<std::string> commands;
+        HUX_Scancode scancode;
+    } cases[] = {
+        {"a key before any group",
+         {"keyboard keymap file " + layoutless + " 1 nul", "keyboard key 1 1 100"},
+         (HUX_Scancode)11},
+        {"group 2^31 of a keymap without layout names",
+         {"keyboard modifiers 0 0 0 2147483648", "keyboard key 2 1 110"},
+         (HUX_Scancode)12},
+        {"group 2^32-1 of a named keymap",
+         {"keyboard keymap names us", "keyboard modifiers 0 0 0 4294967295", "keyboard key 30 1 120"},
+         (HUX_Scancode)4},
+    };
+    Compositor("keyboard enter 1");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+        Commands(c.commands);
+        const std::vector<HUX_Event> downs = Take(HUX_KEYDOWN);
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(downs[0].keyboard.keysym.scancode, c.scancode);
+        const uint32_t group = Video()->seat_input->xkb_objects.layout_group;
+        EXPECT_TRUE(group == WAYLAND_NO_LAYOUT_GROUP || group == 0) << "the keymap's one layout, not " << group;
+    }
+}
+
+TEST_F(InputTest, KeymapFilesSealedOrShrunk)
+{
+    ASSERT_TRUE(Start());
+    Commands({"keyboard keymap names us", "keyboard enter 1", "keyboard modifiers 0 0 0 0"});
+    const struct {
+        const char *command;
+        bool replaced;
+        const char *error;
+    } cases[] = {
+        {"keyboard keymap sealed de", true, ""},
+        {"keyboard keymap shrunk fr", false, "keymap file shorter than its size\n"},
+        {"keyboard keymap names fr", true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        struct xkb_keymap *before = Video()->seat_input->xkb_objects.keymap;
+        HUX_ClearError();
+        Compositor(c.command);
+        EXPECT_EQ(Video()->seat_input->xkb_objects.keymap != before, c.replaced);
+        EXPECT_STREQ(HUX_GetError(), c.error);
+    }
+}
+
+TEST_F(InputTest, KeymapShrunkWhileItIsReadIsRefusedNotFaulted)
+{
+    ASSERT_TRUE(Start());
+    Focus();
+    // A large keymap, so that reading it takes a while.
+    std::string text;
+    for (int i = 0; i < 16384; ++i) text += "// a line of comment that makes the keymap long\n";
+    text += kLayoutless;
+    text.push_back('\0');
+    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), (ssize_t)text.size());
+    // The compositor empties the file and writes it again, over and over.
+    std::atomic<bool> stop{false};
+    std::thread shrinker([&] {
+        while (!stop) {
+            if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != (ssize_t)text.size()) break;
+        }
+    });
+    int taken = 0, refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        Wayland_ReleaseXkbObjects(Video()->seat_input);
+        HUX_ClearError();
+        Wayland_keyboard_listener.keymap(Video()->seat_input, nullptr, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, dup(fd),
+                                         (uint32_t)text.size());
+        if (Video()->seat_input->xkb_objects.keymap) {
+            ++taken;
+            EXPECT_TRUE(Video()->seat_input->layoutless_keymap) << "the keymap taken is the one sent";
+        } else {
+            ++refused;
+            EXPECT_STREQ(HUX_GetError(), "keymap file shorter than its size\n");
+        }
+    }
+    stop = true;
+    shrinker.join();
+    close(fd);
+    EXPECT_EQ(taken + refused, 200);
+}
+
 TEST_F(InputTest, RepeatTimings)
 {
     hux_test::TestClock clock(10000);
@@ -434,9 +531,14 @@ TEST_F(InputTest, RepeatTimings)
         size_t repeats;
     };
     const RepeatCase cases[] = {
-        {"three due at one pump", 25, 600, 700, 0, 3},  {"release delivers what is due", 25, 600, 0, 650, 2},
-        {"rate 33 is every 30 ms", 33, 100, 190, 0, 4}, {"rate above 1000 is clamped", 2000, 10, 14, 0, 5},
+        {"three due at one pump", 25, 600, 700, 0, 3},
+        {"release delivers what is due", 25, 600, 0, 650, 2},
+        {"rate 33 is every 30 ms", 33, 100, 190, 0, 4},
+        {"rate above 1000 is clamped", 2000, 10, 14, 0, 5},
         {"rate 0 never repeats", 0, 10, 500, 0, 0},
+        // A long gap gives at most one second of repeats.
+        {"a pump 100 s late", 25, 600, 100600, 0, 25},
+        {"a release stamped 2^31-1 ms after the press", 1000, 10, 0, 2147483647u, 1000},
     };
     for (const RepeatCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -524,7 +626,8 @@ TEST_F(InputTest, SystemCursorSizeAndScale)
         const char *size;
         int output_scale;
         int pixels;
-    } cases[] = {{"32", 1, 32}, {nullptr, 1, 24}, {"0", 1, 24}, {"32", 2, 64}};
+    } cases[] = {{"32", 1, 32},           {nullptr, 1, 24},         {"0", 1, 24},     {"32", 2, 64}, {"-5", 1, 24},
+                 {"2147483647", 1, 1024}, {"99999999999", 1, 1024}, {"1000", 2, 1024}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pixels);
         if (c.size) setenv("XCURSOR_SIZE", c.size, 1);
@@ -553,18 +656,28 @@ TEST_F(InputTest, CursorSizeAndThemeFromThePortal)
 {
     unsetenv("XCURSOR_SIZE");
     unsetenv("XCURSOR_THEME");
+    const struct {
+        const char *size;
+        int pixels;
+    } cases[] = {{"40", 40}, {"-3", 24}, {"2147483647", 1024}};
+    // One bus for all: the library keeps its connection to it.
     hux_test::TestBus bus;
     ASSERT_TRUE(bus.ok());
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-    hux_test::FakeServices fakes(bus.address(), {"portal-settings:cursor-size=40,cursor-theme=hux-no-such-theme"});
-    ASSERT_TRUE(fakes.ok());
-    // With text input v3 the input-method front end stays off the bus.
-    ASSERT_TRUE(Start(5, {"zwp_text_input_manager_v3:1"}));
-    Compositor("pointer enter 1 5 5");
-    ASSERT_EQ(Video()->theme_cache_count, 1);
-    EXPECT_EQ(Video()->theme_cache[0].pixel_size, 40);
-    EXPECT_FALSE(fakes.Calls("org.freedesktop.portal.Settings.Read org.gnome.desktop.interface cursor-theme").empty());
-    HUX_Quit();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        hux_test::FakeServices fakes(
+            bus.address(), {std::string("portal-settings:cursor-size=") + c.size + ",cursor-theme=hux-no-such-theme"});
+        ASSERT_TRUE(fakes.ok());
+        // With text input v3 the input-method front end stays off the bus.
+        ASSERT_TRUE(Start(5, {"zwp_text_input_manager_v3:1"}));
+        Compositor("pointer enter 1 5 5");
+        ASSERT_EQ(Video()->theme_cache_count, 1);
+        EXPECT_EQ(Video()->theme_cache[0].pixel_size, c.pixels);
+        EXPECT_FALSE(
+            fakes.Calls("org.freedesktop.portal.Settings.Read org.gnome.desktop.interface cursor-theme").empty());
+        HUX_Quit();
+    }
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
@@ -836,6 +949,85 @@ TEST_F(InputTest, TransfersStopAtSixtyFourMebibytes)
     }
 }
 
+TEST_F(InputTest, OffersKeepABoundedListOfTypes)
+{
+    ASSERT_TRUE(Start(5, {"wl_data_device_manager:3"}));
+    std::string types;
+    for (int i = 0; i < 1000; ++i) types += "application/x-type-" + std::to_string(i) + ",";
+    {
+        hux_test::CountingAllocator counting;
+        ASSERT_TRUE(counting.installed());
+        Compositor("clip offer " + types + "text/plain;charset=utf-8 kept");
+        EXPECT_LT(counting.live_blocks(), 300) << "1001 types named";
+    }
+    EXPECT_TRUE(HUX_HasClipboardText()) << "a type read here is kept past the most";
+    char *text = HUX_GetClipboardText();
+    EXPECT_STREQ(text, "kept");
+    HUX_free(text);
+    // Offers announced and never taken up go at the next one.
+    compositor->ClearReports();
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(compositor->Command("clip announce text/plain;charset=utf-8 idle"));
+    Compositor("sync");
+    EXPECT_EQ(Reports("offer ").size(), 49u);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(InputTest, TransfersFromTheCompositorEndAtTheirDeadline)
+{
+    ASSERT_TRUE(Start(5, {"wl_data_device_manager:3", "zwp_primary_selection_device_manager_v1:1"}));
+    // One byte every 200 ms: 40 s for the 200 bytes, where a transfer may take 5 s.
+    const std::string tail(200, 'x');
+    for (const char *kind : {"clip", "primary", "dnd"}) {
+        SCOPED_TRACE(kind);
+        compositor->ClearReports();
+        Compositor("clip trickle 200");
+        HUX_ClearError();
+        const auto start = std::chrono::steady_clock::now();
+        if (std::string(kind) == "dnd") {
+            Commands({"dnd enter 1 text/uri-list file:///tmp/" + tail, "dnd drop"});
+            EXPECT_TRUE(Take(HUX_DROPFILE).empty());
+            EXPECT_TRUE(Take(HUX_DROPCOMPLETE).empty());
+        } else {
+            Compositor(std::string(kind) + " offer text/plain;charset=utf-8 " + tail);
+            char *text = std::string(kind) == "clip" ? HUX_GetClipboardText() : HUX_GetPrimarySelectionText();
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text, "") << "no text rather than a cut one";
+            HUX_free(text);
+        }
+        const double waited = SecondsSince(start);
+        EXPECT_STREQ(HUX_GetError(), "Transfer took longer than 5000 ms");
+        EXPECT_GE(waited, 4.5);
+        EXPECT_LT(waited, 20.0) << "the transfer ended at its deadline";
+        EXPECT_TRUE(Reported("trickle stopped")) << "the pipe was closed";
+        if (std::string(kind) == "dnd") Compositor("dnd leave");
+    }
+}
+
+TEST_F(InputTest, TransferToTheCompositorEndsAtItsDeadline)
+{
+    ASSERT_TRUE(Start(5, {"wl_data_device_manager:3"}));
+    Focus();
+    // Read 4 KiB every 250 ms, 1 MiB takes a minute; sending may take 5 s.
+    const std::string text(1 << 20, 's');
+    ASSERT_EQ(HUX_SetClipboardText(text.c_str()), 0);
+    Commands({"pointer button 110 1", "pointer button 110 0"});
+    ASSERT_TRUE(Reported("set_selection source=1"));
+    HUX_ClearError();
+    const auto start = std::chrono::steady_clock::now();
+    Compositor("clip read UTF8_STRING 250");
+    const double waited = SecondsSince(start);
+    EXPECT_STREQ(HUX_GetError(), "Transfer took longer than 5000 ms");
+    EXPECT_GE(waited, 4.5);
+    EXPECT_LT(waited, 30.0) << "sending ended at its deadline";
+    std::string data;
+    ASSERT_TRUE(compositor->WaitForLine("data UTF8_STRING len=", &data));
+    EXPECT_LT(std::stoul(data.substr(21)), text.size());
+}
+
 // ---- text input ---------------------------------------------------------------------
 
 TEST_F(InputTest, TextInputEnableAndRectangle)
@@ -880,6 +1072,40 @@ TEST_F(InputTest, PreeditPiecesCommitAndDone)
     edits = Take(HUX_TEXTEDITING);
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_STREQ(edits[0].textediting.text, "");
+}
+
+TEST_F(InputTest, PreeditRangesAreUsedOnlyInsideTheTextInOrder)
+{
+    ASSERT_TRUE(Start(5, {"zwp_text_input_manager_v3:1"}));
+    HUX_StartTextInput();
+    HUX_SetHint("HUX_IME_SUPPORT_EXTENDED_TEXT", "1");
+    const struct {
+        const char *preedit;  // begin, end (byte offsets) and text
+        int start, length;
+    } cases[] = {
+        {"1 4 abcde", 1, 3},
+        {"0 3 abc", 0, 3},
+        {"3 3 a\xc3\xa9"
+         "bcd",
+         2, 0},
+        {"4 1 abcde", 4, -1},
+        {"-1 -1 abc", -1, -1},
+        {"2 -1 abc", 2, -1},
+        {"-1 2 abc", -1, -1},
+        {"2 9 abc", 2, -1},
+        {"9 9 abc", -1, -1},
+        {"2147483647 -2147483648 abc", -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.preedit);
+        HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+        Compositor(std::string("ti preedit ") + c.preedit);
+        const std::vector<HUX_Event> edits = Take(HUX_TEXTEDITING);
+        ASSERT_EQ(edits.size(), 1u);
+        EXPECT_EQ(edits[0].textediting.start, c.start);
+        EXPECT_EQ(edits[0].textediting.length, c.length);
+    }
+    HUX_SetHint("HUX_IME_SUPPORT_EXTENDED_TEXT", nullptr);
 }
 
 TEST_F(InputTest, ScreenKeyboardWithoutAKeyboard)
@@ -934,6 +1160,35 @@ TEST_F(InputTest, TouchPoints)
             EXPECT_EQ(events[i].touchfinger.touchid, (HUX_TouchID)(intptr_t)Video()->seat_input->touch);
         }
     }
+}
+
+TEST_F(InputTest, TouchPointsAreBoundedAndOutliveTheirWindow)
+{
+    ASSERT_TRUE(Start(5, {"qt_touch_extension:1"}));
+    Compositor("pointer enter 1 5 5");
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    // Fingers past the 64th are ignored until one goes up.
+    for (int id = 0; id < 100; ++id) {
+        ASSERT_TRUE(compositor->Command("touch down 1 " + std::to_string(id) + " 10 10"));
+        ASSERT_TRUE(compositor->Command("qt_touch " + std::to_string(id) + " 1 0 0 0"));
+    }
+    Compositor("sync");
+    const HUX_TouchID seat = (HUX_TouchID)(intptr_t)Video()->seat_input->touch;
+    EXPECT_EQ(Take(HUX_FINGERDOWN).size(), 128u);
+    EXPECT_EQ(HUX_GetNumTouchFingers(seat), 64);
+    EXPECT_EQ(HUX_GetNumTouchFingers(1), 64);
+    Commands({"touch up 0", "touch down 1 99 10 10", "touch down 1 100 10 10", "qt_touch 0 8 0 0 0",
+              "qt_touch 99 2 0 0 0", "qt_touch 100 2 0 0 0"});
+    EXPECT_EQ(Take(HUX_FINGERDOWN).size(), 2u) << "one seat finger and one Qt finger in the freed places";
+    // A finger on a window that goes away lifts on no window.
+    HUX_DestroyWindow(window);
+    window = nullptr;
+    HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
+    Commands({"touch motion 1 20 20", "touch up 1"});
+    EXPECT_TRUE(Take(HUX_FINGERMOTION).empty());
+    const std::vector<HUX_Event> ups = Take(HUX_FINGERUP);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].touchfinger.windowid, 0u);
 }
 
 TEST_F(InputTest, PenButtons)

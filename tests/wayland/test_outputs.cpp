@@ -15,17 +15,18 @@ class OutputTest : public WaylandTest { };
 
 struct OutputCase {
     const char *name;
-    const char *output;     // arguments of "output add"
-    bool xdg_output;        // the compositor offers zxdg_output_manager_v1
-    const char *emulation;  // HUX_VIDEO_WAYLAND_MODE_EMULATION, or NULL
-    ModeSize desktop;
-    ModeSize first;  // the largest listed mode
-    int mode_count;
-    float scale;
-    HUX_DisplayOrientation orientation;
-    std::vector<ModeSize> listed, unlisted;
-    bool warning;
+    const char *output;           // arguments of "output add"
+    bool xdg_output = false;      // the compositor offers zxdg_output_manager_v1
+    const char *emulation = "0";  // HUX_VIDEO_WAYLAND_MODE_EMULATION, or NULL
+    ModeSize desktop, first;      // the desktop mode and the largest listed
+    int mode_count = 0;           // 0: not checked
+    float scale = 1.0f;
+    HUX_DisplayOrientation orientation = HUX_ORIENTATION_LANDSCAPE;
+    std::vector<ModeSize> listed = {}, unlisted = {};
+    const char *warning = nullptr;  // the warning logged, if any
 };
+
+constexpr char kContradiction[] = "xdg_output scale did not match, overriding with wl_output scale";
 
 std::vector<std::string> log_lines;
 
@@ -37,102 +38,107 @@ void CaptureLog(void *, int, HUX_LogPriority, const char *message)
 TEST_F(OutputTest, DescriptionsBecomeModes)
 {
     const OutputCase cases[] = {
-        {"scale 2 without xdg-output",
-         "out 3840x2160 scale=2",
-         false,
-         nullptr,
-         {1920, 1080},
-         {3840, 2160},
-         27,
-         2.0f,
-         HUX_ORIENTATION_LANDSCAPE,
-         {{1920, 1080}, {640, 480}, {2560, 1600}},
-         {{4096, 2304}},
-         false},
-        {"xdg logical size gives the scale",
-         "out 3840x2160 scale=2 xdg=2560x1440",
-         true,
-         nullptr,
-         {2560, 1440},
-         {3840, 2160},
-         27,
-         1.5f,
-         HUX_ORIENTATION_LANDSCAPE,
-         {{2560, 1440}, {1920, 1080}},
-         {},
-         false},
-        {"xdg size of the mode contradicts the scale",
-         "out 3840x2160 scale=2 xdg=3840x2160",
-         true,
-         nullptr,
-         {1920, 1080},
-         {3840, 2160},
-         27,
-         2.0f,
-         HUX_ORIENTATION_LANDSCAPE,
-         {{1920, 1080}},
-         {},
-         true},
-        {"transform 1 turns a landscape panel",
-         "out 1920x1080 transform=1",
-         false,
-         nullptr,
-         {1080, 1920},
-         {1080, 1920},
-         0,
-         1.0f,
-         HUX_ORIENTATION_PORTRAIT,
-         {{720, 1280}, {480, 640}},
-         {{1920, 1080}},
-         false},
-        {"emulation off",
-         "out 3840x2160 scale=2",
-         false,
-         "0",
-         {1920, 1080},
-         {3840, 2160},
-         2,
-         2.0f,
-         HUX_ORIENTATION_LANDSCAPE,
-         {{1920, 1080}},
-         {{1280, 720}},
-         false},
-        {"scale 1, emulation off",
-         "out 1280x720",
-         false,
-         "0",
-         {1280, 720},
-         {1280, 720},
-         1,
-         1.0f,
-         HUX_ORIENTATION_LANDSCAPE,
-         {},
-         {},
-         false},
-        {"a scale of 0 is not taken",
-         "out 1280x720 scale=0",
-         false,
-         "0",
-         {1280, 720},
-         {1280, 720},
-         1,
-         1.0f,
-         HUX_ORIENTATION_LANDSCAPE,
-         {},
-         {},
-         false},
-        {"an empty xdg size is not taken",
-         "out 3840x2160 scale=2 xdg=0x0",
-         true,
-         "0",
-         {1920, 1080},
-         {3840, 2160},
-         2,
-         2.0f,
-         HUX_ORIENTATION_LANDSCAPE,
-         {{1920, 1080}},
-         {},
-         false},
+        {.name = "scale 2 without xdg-output",
+         .output = "out 3840x2160 scale=2",
+         .emulation = nullptr,
+         .desktop = {1920, 1080},
+         .first = {3840, 2160},
+         .mode_count = 27,
+         .scale = 2.0f,
+         .listed = {{1920, 1080}, {640, 480}, {2560, 1600}},
+         .unlisted = {{4096, 2304}}},
+        {.name = "xdg logical size gives the scale",
+         .output = "out 3840x2160 scale=2 xdg=2560x1440",
+         .xdg_output = true,
+         .emulation = nullptr,
+         .desktop = {2560, 1440},
+         .first = {3840, 2160},
+         .mode_count = 27,
+         .scale = 1.5f,
+         .listed = {{2560, 1440}, {1920, 1080}}},
+        {.name = "xdg size of the mode contradicts the scale",
+         .output = "out 3840x2160 scale=2 xdg=3840x2160",
+         .xdg_output = true,
+         .emulation = nullptr,
+         .desktop = {1920, 1080},
+         .first = {3840, 2160},
+         .mode_count = 27,
+         .scale = 2.0f,
+         .listed = {{1920, 1080}},
+         .warning = kContradiction},
+        {.name = "transform 1 turns a landscape panel",
+         .output = "out 1920x1080 transform=1",
+         .emulation = nullptr,
+         .desktop = {1080, 1920},
+         .first = {1080, 1920},
+         .orientation = HUX_ORIENTATION_PORTRAIT,
+         .listed = {{720, 1280}, {480, 640}},
+         .unlisted = {{1920, 1080}}},
+        {.name = "emulation off",
+         .output = "out 3840x2160 scale=2",
+         .desktop = {1920, 1080},
+         .first = {3840, 2160},
+         .mode_count = 2,
+         .scale = 2.0f,
+         .listed = {{1920, 1080}},
+         .unlisted = {{1280, 720}}},
+        {.name = "scale 1, emulation off",
+         .output = "out 1280x720",
+         .desktop = {1280, 720},
+         .first = {1280, 720},
+         .mode_count = 1},
+        {.name = "a scale of 0 is not taken",
+         .output = "out 1280x720 scale=0",
+         .desktop = {1280, 720},
+         .first = {1280, 720},
+         .mode_count = 1},
+        {.name = "a scale of 100000000 is not taken",
+         .output = "out 1280x720 scale=100000000",
+         .desktop = {1280, 720},
+         .first = {1280, 720},
+         .mode_count = 1},
+        {.name = "an empty xdg size is not taken",
+         .output = "out 3840x2160 scale=2 xdg=0x0",
+         .xdg_output = true,
+         .desktop = {1920, 1080},
+         .first = {3840, 2160},
+         .mode_count = 2,
+         .scale = 2.0f,
+         .listed = {{1920, 1080}}},
+        {.name = "a negative xdg size is not taken",
+         .output = "out 1920x1080 xdg=-5x-5",
+         .xdg_output = true,
+         .desktop = {1920, 1080},
+         .first = {1920, 1080},
+         .mode_count = 1},
+        {.name = "an xdg size of 1 is out of range",
+         .output = "out 3840x2160 scale=2 xdg=1x1",
+         .xdg_output = true,
+         .desktop = {1920, 1080},
+         .first = {3840, 2160},
+         .mode_count = 2,
+         .scale = 2.0f,
+         .warning = "xdg_output logical size 1x1 out of range, using wl_output scale"},
+        {.name = "an xdg height of 1 is out of range",
+         .output = "out 1920x1080 xdg=1920x1",
+         .xdg_output = true,
+         .desktop = {1920, 1080},
+         .first = {1920, 1080},
+         .mode_count = 1,
+         .warning = "xdg_output logical size 1920x1 out of range, using wl_output scale"},
+        {.name = "an xdg size far above the mode is out of range",
+         .output = "out 1920x1080 xdg=40000x40000",
+         .xdg_output = true,
+         .desktop = {1920, 1080},
+         .first = {1920, 1080},
+         .mode_count = 1,
+         .warning = "xdg_output logical size 40000x40000 out of range, using wl_output scale"},
+        {.name = "an xdg size past the largest is not taken",
+         .output = "out 1920x1080 xdg=2147483647x2147483647",
+         .xdg_output = true,
+         .desktop = {1920, 1080},
+         .first = {1920, 1080},
+         .mode_count = 1},
     };
     for (const OutputCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,14 +168,31 @@ TEST_F(OutputTest, DescriptionsBecomeModes)
         EXPECT_EQ(HUX_GetDisplayOrientation(0), c.orientation);
         const Wayland_OutputData *output = (const Wayland_OutputData *)HUX_GetDisplayDriverData(0);
         EXPECT_FLOAT_EQ(output->scale, c.scale);
-        const bool warned =
-            std::find(log_lines.begin(), log_lines.end(),
-                      "xdg_output scale did not match, overriding with wl_output scale") != log_lines.end();
-        EXPECT_EQ(warned, c.warning);
+        std::vector<std::string> warnings, want;
+        for (const std::string &line : log_lines)
+            if (line.rfind("xdg_output", 0) == 0) warnings.push_back(line);
+        if (c.warning) want.push_back(c.warning);
+        EXPECT_EQ(warnings, want);
 
         HUX_LogSetOutputFunction(nullptr, nullptr);
         HUX_Quit();
         HUX_ResetHint("HUX_VIDEO_WAYLAND_MODE_EMULATION");
+    }
+}
+
+TEST_F(OutputTest, AnOutputWithoutAUsableModeIsNoDisplay)
+{
+    for (const char *size : {"0x1080", "1920x-1", "40000x1080", "1920x2147483647"}) {
+        SCOPED_TRACE(size);
+        TestCompositor compositor(TestCompositor::Desktop());
+        ASSERT_TRUE(compositor.Command("output add good 1280x720"));
+        ASSERT_TRUE(compositor.Command(std::string("output add odd ") + size));
+        ASSERT_TRUE(StartVideo(compositor));
+        EXPECT_EQ(HUX_GetNumVideoDisplays(), 1);
+        HUX_DisplayMode mode;
+        ASSERT_EQ(HUX_GetDesktopDisplayMode(0, &mode), 0);
+        EXPECT_EQ((ModeSize{mode.w, mode.h}), (ModeSize{1280, 720}));
+        HUX_Quit();
     }
 }
 

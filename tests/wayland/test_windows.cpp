@@ -132,6 +132,27 @@ TEST_F(WindowTest, ToplevelConfigureSizes)
          0,
          {{"500 400 -", {320, 240}, false}, {"1920 1080 maximized", {1920, 1080}, true}}},
         {"fixed size: a tiled size is used as given", 0, 0, 0, 0, 0, {{"800 600 tiled_left", {800, 600}, false}}},
+        {"fixed size: a negative size is none",
+         0,
+         0,
+         0,
+         0,
+         0,
+         {{"-5 -7 maximized", {320, 240}, true}, {"800 -1 tiled_left", {320, 240}, false}}},
+        {"resizable: a negative size is none",
+         HUX_WINDOW_RESIZABLE,
+         0,
+         0,
+         0,
+         0,
+         {{"500 400 -", {500, 400}, false}, {"-1 -1 maximized", {500, 400}, true}}},
+        {"a size past the largest is cut to it",
+         HUX_WINDOW_RESIZABLE,
+         0,
+         0,
+         0,
+         0,
+         {{"2147483647 40000 -", {32768, 32768}, false}}},
     };
     int surface = 0;
     for (const Case &c : cases) {
@@ -199,6 +220,24 @@ TEST_F(WindowTest, BufferScaleAndViewport)
          1.5f},
         {"scale 2 needs no viewport",
          "A 3840x2160 scale=2",
+         true,
+         HUX_WINDOW_ALLOW_HIGHDPI,
+         800,
+         600,
+         {1600, 1200},
+         "scale=2 buffer=none viewport=none",
+         2.0f},
+        {"a wl_output scale of 100000000 is not taken",
+         "A 1920x1080 scale=100000000",
+         true,
+         HUX_WINDOW_ALLOW_HIGHDPI,
+         800,
+         600,
+         {800, 600},
+         "scale=1 buffer=none viewport=none",
+         1.0f},
+        {"an xdg logical size of 1 is not taken",
+         "A 3840x2160 scale=2 xdg=1x1",
          true,
          HUX_WINDOW_ALLOW_HIGHDPI,
          800,
@@ -553,28 +592,16 @@ TEST_F(WindowTest, AnEventPushedFromAnotherThreadEndsTheWait)
     ASSERT_TRUE(Start());
     Show(100, 100);
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
-    std::thread pusher([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        HUX_Event event;
-        HUX_zero(event);
-        event.type = HUX_USEREVENT;
-        HUX_PushEvent(&event);
-    });
-    const auto start = std::chrono::steady_clock::now();
+    ExpectWakeUpEndsWait();
     HUX_Event event;
-    int got = 0;
-    while (HUX_WaitEventTimeout(&event, 5000) == 1 && event.type != HUX_USEREVENT) { }
-    got = event.type == HUX_USEREVENT;
-    const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    pusher.join();
-    EXPECT_TRUE(got);
-    EXPECT_LT(waited, 2000.0) << "the wake-up ended the driver's wait";
     EXPECT_EQ(HUX_WaitEventTimeout(&event, 50), 0) << "nothing else came";
 
     // The driver's own wait ends at the wake-up, not at its time limit.
     HUX_VideoDevice *device = HUX_GetVideoDevice();
     EXPECT_EQ(Wayland_WaitEventTimeout(device, 50), 0);
     std::thread waker([device] {
+        // The wake-up is to come while the wait is under way, so a fixed
+        // time before it is the point.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Wayland_SendWakeupEvent(device, nullptr);
     });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HUX_internal.h"
+#include "hux_wait_for.h"
 #include "hux_wayland_servers.h"
 #include "video/wayland/HUX_waylandopengles.h"
 #include "video/wayland/HUX_waylandwindow.h"
@@ -85,19 +86,16 @@ protected:
     // Pumps until the condition holds or the time is up.
     static bool PumpUntil(const std::function<bool()> &done, int timeout_ms = 15000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            HUX_PumpEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return hux_test::WaitFor(
+            done, [] { HUX_PumpEvents(); }, timeout_ms, 5);
     }
 
     // A wait ends when another thread pushes an event.
     static void ExpectWakeUpEndsWait()
     {
         std::thread waker([] {
+            // The push is to come while the wait is under way, so a fixed
+            // time before it is the point.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             HUX_Event e;
             HUX_zero(e);
@@ -123,6 +121,8 @@ protected:
         for (int i = 0; i < pumps; ++i) {
             HUX_PumpEvents();
             quits += Take(HUX_QUIT).size();
+            // Spread over time as an application's pumps are, so that a quit
+            // sent later than the first is seen: the time is the point.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return quits;

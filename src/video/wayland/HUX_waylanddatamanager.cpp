@@ -26,9 +26,15 @@ constexpr const char *FILE_MIME = "text/uri-list";
 
 /* Every wait for the peer of a pipe; a longer silence ends the transfer. */
 constexpr int PIPE_TIMEOUT_MS = 1000;
+/* The whole of one transfer, either way: a peer that trickles its bytes
+   ends there. */
+constexpr int TRANSFER_TIMEOUT_MS = 5000;
 constexpr int PIPE_CHUNK = 4096;
 /* The most a peer may send; a source that never stops ends there. */
 constexpr unsigned PIPE_MAX_BYTES = 64u << 20;
+/* The most types an offer keeps besides those read here; a compositor may
+   name types without end. */
+constexpr size_t MAX_OFFER_TYPES = 128;
 
 struct MimeData {
     char *mime;
@@ -42,6 +48,7 @@ struct SelectionDevice;
 struct SelectionOffer {
     void *proxy; /* wl_data_offer or zwp_primary_selection_offer_v1 */
     struct wl_list mime_types;
+    size_t mime_count;
     struct SelectionDevice *device;
     struct wl_list link; /* in the device's offers */
 };
@@ -165,28 +172,52 @@ const char *ConvertMimeType(const char *mime)
 
 /* ---- pipes ------------------------------------------------------------------ */
 
-/* Bytes written, 0 when everything was, -1 on error. */
-ssize_t WritePipe(int fd, const void *buffer, size_t total_length, size_t *pos)
+/* The end of a transfer that starts now, on the tick clock. */
+uint64_t TransferDeadline(void)
 {
-    const int ready = HUX_IOReady(fd, HUX_IOR_WRITE, PIPE_TIMEOUT_MS);
+    return HUX_GetTicks64() + TRANSFER_TIMEOUT_MS;
+}
+
+/* Waits until the pipe is ready for the direction: 1, or -1 with the error
+   set when the peer stays silent, the wait fails or the transfer's deadline
+   has passed (looked at when the wait ends, as the peer's bytes are). */
+int WaitForPipe(int fd, int direction, uint64_t deadline)
+{
+    const uint64_t now = HUX_GetTicks64();
+    const int wait = now < deadline ? (int)std::min<uint64_t>(deadline - now, PIPE_TIMEOUT_MS) : 0;
+    const int ready = HUX_IOReady(fd, direction, wait);
+    /* A wait cut short by the deadline that ends without the peer ends at it. */
+    if (HUX_GetTicks64() >= deadline || (ready == 0 && wait < PIPE_TIMEOUT_MS)) {
+        return HUX_SetError("Transfer took longer than %d ms", TRANSFER_TIMEOUT_MS);
+    }
+    if (ready == 0) {
+        return HUX_SetError("Pipe timeout");
+    }
+    if (ready < 0) {
+        return HUX_SetError("Pipe select error");
+    }
+    return 1;
+}
+
+/* Bytes written, 0 when everything was, -1 on error. */
+ssize_t WritePipe(int fd, const void *buffer, size_t total_length, size_t *pos, uint64_t deadline)
+{
+    if (WaitForPipe(fd, HUX_IOR_WRITE, deadline) < 0) {
+        return -1;
+    }
+    if (total_length <= *pos) {
+        return 0;
+    }
+    /* A reader that went away raises no SIGPIPE in the process. */
     sigset_t sig_set, old_sig_set;
     sigemptyset(&sig_set);
     sigaddset(&sig_set, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &sig_set, &old_sig_set);
-
-    ssize_t bytes_written = 0;
-    if (ready == 0) {
-        bytes_written = HUX_SetError("Pipe timeout");
-    } else if (ready < 0) {
-        bytes_written = HUX_SetError("Pipe select error");
-    } else if (total_length > *pos) {
-        const size_t length = std::min(total_length - *pos, (size_t)PIPE_CHUNK);
-        bytes_written = write(fd, (const char *)buffer + *pos, length);
-        if (bytes_written > 0) {
-            *pos += (size_t)bytes_written;
-        }
+    const size_t length = std::min(total_length - *pos, (size_t)PIPE_CHUNK);
+    const ssize_t bytes_written = write(fd, (const char *)buffer + *pos, length);
+    if (bytes_written > 0) {
+        *pos += (size_t)bytes_written;
     }
-
     const struct timespec zerotime = {0, 0};
     sigtimedwait(&sig_set, nullptr, &zerotime);
     pthread_sigmask(SIG_SETMASK, &old_sig_set, nullptr);
@@ -201,14 +232,10 @@ struct PipeData {
 
 /* Bytes read and appended, with a 0 after them when asked; 0 at the end,
    -1 on error. */
-ssize_t ReadPipe(int fd, PipeData *in, HUX_bool null_terminate)
+ssize_t ReadPipe(int fd, PipeData *in, HUX_bool null_terminate, uint64_t deadline)
 {
-    const int ready = HUX_IOReady(fd, HUX_IOR_READ, PIPE_TIMEOUT_MS);
-    if (ready == 0) {
-        return HUX_SetError("Pipe timeout");
-    }
-    if (ready < 0) {
-        return HUX_SetError("Pipe select error");
+    if (WaitForPipe(fd, HUX_IOR_READ, deadline) < 0) {
+        return -1;
     }
     char temp[PIPE_CHUNK];
     const ssize_t bytes_read = read(fd, temp, sizeof(temp));
@@ -247,7 +274,8 @@ void SourceSend(SelectionSource *source, const char *mime_type, int fd)
         return;
     }
     size_t written = 0;
-    while (WritePipe(fd, data->content, data->content_length, &written) > 0) { }
+    const uint64_t deadline = TransferDeadline();
+    while (WritePipe(fd, data->content, data->content_length, &written, deadline) > 0) { }
     close(fd);
 }
 
@@ -395,6 +423,7 @@ void *ReceiveOffer(SelectionOffer *offer, size_t *length, const char *mime, HUX_
         HUX_SetError("Could not read pipe");
         return nullptr;
     }
+    const uint64_t deadline = TransferDeadline();
     if (offer->device->primary) {
         zwp_primary_selection_offer_v1_receive((struct zwp_primary_selection_offer_v1 *)offer->proxy, mime, pipefd[1]);
     } else {
@@ -405,7 +434,7 @@ void *ReceiveOffer(SelectionOffer *offer, size_t *length, const char *mime, HUX_
 
     PipeData in = {nullptr, 0, 0};
     ssize_t result;
-    while ((result = ReadPipe(pipefd[0], &in, null_terminate)) > 0) { }
+    while ((result = ReadPipe(pipefd[0], &in, null_terminate, deadline)) > 0) { }
     close(pipefd[0]);
     if (result < 0) {
         /* A cut text is no text. */
@@ -416,9 +445,22 @@ void *ReceiveOffer(SelectionOffer *offer, size_t *length, const char *mime, HUX_
     return in.bytes;
 }
 
+/* Past MAX_OFFER_TYPES only the types read here are kept. */
+void AddOfferType(SelectionOffer *offer, const char *mime)
+{
+    if (FindMime(&offer->mime_types, mime) ||
+        (offer->mime_count >= MAX_OFFER_TYPES && HUX_strcmp(mime, TEXT_MIME) != 0 &&
+         HUX_strcmp(mime, FILE_MIME) != 0)) {
+        return;
+    }
+    if (AddMime(&offer->mime_types, mime, nullptr, 0) == 0) {
+        offer->mime_count++;
+    }
+}
+
 void HandleOfferType(void *data, struct wl_data_offer *, const char *mime_type)
 {
-    AddMime(&((SelectionOffer *)data)->mime_types, mime_type, nullptr, 0);
+    AddOfferType((SelectionOffer *)data, mime_type);
 }
 
 void HandleOfferSourceActions(void *, struct wl_data_offer *, uint32_t) { }
@@ -433,7 +475,7 @@ constexpr struct wl_data_offer_listener DATA_OFFER_LISTENER = {
 
 void HandlePrimaryOfferType(void *data, struct zwp_primary_selection_offer_v1 *, const char *mime_type)
 {
-    AddMime(&((SelectionOffer *)data)->mime_types, mime_type, nullptr, 0);
+    AddOfferType((SelectionOffer *)data, mime_type);
 }
 
 constexpr struct zwp_primary_selection_offer_v1_listener PRIMARY_SELECTION_OFFER_LISTENER = {
@@ -442,6 +484,10 @@ constexpr struct zwp_primary_selection_offer_v1_listener PRIMARY_SELECTION_OFFER
 
 SelectionOffer *NewOffer(SelectionDevice *device, void *proxy)
 {
+    /* An offer is taken up right after it is announced or never: those
+       before it that neither the selection nor the drag holds go now, so
+       that a compositor announcing without end keeps no more. */
+    SweepOffers(device);
     SelectionOffer *offer = (SelectionOffer *)HUX_calloc(1, sizeof(*offer));
     if (!offer) {
         HUX_OutOfMemory();

@@ -114,6 +114,7 @@ HUX_WAYLAND_LIBDECOR_SYMBOLS(HUX_WAYLAND_POINTER_DECL)
 #define xkb_keysym_to_utf32 (*WAYLAND_xkb_keysym_to_utf32)
 #define xkb_keymap_mod_get_index (*WAYLAND_xkb_keymap_mod_get_index)
 #define xkb_keymap_layout_get_name (*WAYLAND_xkb_keymap_layout_get_name)
+#define xkb_state_serialize_layout (*WAYLAND_xkb_state_serialize_layout)
 
 #define libdecor_unref (*WAYLAND_libdecor_unref)
 #define libdecor_new (*WAYLAND_libdecor_new)

@@ -306,6 +306,7 @@ void HandleSeatCapabilities(void *data, struct wl_seat *seat, uint32_t caps)
         HUX_DelTouch(SeatTouchId(input));
         wl_touch_destroy(input->touch);
         input->touch = nullptr;
+        Wayland_ClearTouchPoints();
     }
 
     if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !input->keyboard) {
@@ -372,6 +373,7 @@ HUX_INTERNAL void Wayland_DestroySeat(Wayland_VideoData *data)
     if (input->touch) {
         HUX_DelTouch(SeatTouchId(input));
         wl_touch_destroy(input->touch);
+        Wayland_ClearTouchPoints();
     }
     if (input->tablet) {
         Wayland_DestroyTablet(input);
@@ -400,6 +402,7 @@ HUX_INTERNAL void Wayland_SeatForgetWindow(Wayland_VideoData *data, Wayland_Wind
         input->keyboard_window = nullptr;
     }
     Wayland_TabletForgetWindow(input, wind);
+    Wayland_TouchForgetWindow(wind);
 }
 
 HUX_INTERNAL void Wayland_AddRelativePointerManager(Wayland_VideoData *data, uint32_t id)

@@ -136,8 +136,11 @@ void Wayland_ReleaseXkbObjects(Wayland_Input *input);
 HUX_bool Wayland_HandleKeyRepeat(Wayland_KeyboardRepeat *repeat, uint32_t elapsed);
 HUX_bool Wayland_KeyRepeatIsSet(const Wayland_KeyboardRepeat *repeat);
 
-/* The touch listener of the seat's wl_touch. */
+/* The touch listener of the seat's wl_touch; the fingers it keeps down,
+   told of a window that goes away and dropped with the wl_touch. */
 extern const struct wl_touch_listener Wayland_touch_listener;
+void Wayland_TouchForgetWindow(struct Wayland_WindowData *wind);
+void Wayland_ClearTouchPoints(void);
 
 /* Text input v3 and the input-method fallback. */
 void Wayland_CreateTextInput(Wayland_VideoData *data);

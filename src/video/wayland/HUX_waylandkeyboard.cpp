@@ -5,11 +5,12 @@
 
 #include "HUX_waylandevents.h"
 
+#include <errno.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "HUX_scoped.h"
 #include "HUX_waylandwindow.h"
 #include "core/linux/HUX_ime.h"
 #include "events/HUX_events_c.h"
@@ -21,6 +22,9 @@ namespace {
 
 /* xkbcommon's key codes are the Linux ones plus 8. */
 constexpr int XKB_OFFSET = 8;
+
+/* The largest keymap taken; real ones are tens of KiB. */
+constexpr uint32_t MAX_KEYMAP_SIZE = 16u << 20;
 
 /* ---- repeat --------------------------------------------------------------- */
 
@@ -66,21 +70,28 @@ void SetKeyRepeatText(Wayland_KeyboardRepeat *r, const char text[8])
 
 HUX_INTERNAL HUX_bool Wayland_HandleKeyRepeat(Wayland_KeyboardRepeat *r, uint32_t elapsed)
 {
-    HUX_bool delivered = HUX_FALSE;
-    if (!r->rate) {
+    if (!r->rate || (int32_t)(elapsed - r->next_due) < 0) {
         return HUX_FALSE;
     }
-    while ((int32_t)(elapsed - r->next_due) >= 0) {
+    const uint32_t interval = 1000 / (uint32_t)r->rate;
+    uint32_t due = (elapsed - r->next_due) / interval + 1;
+    /* A long gap (a stalled pump, a release stamped long after its press)
+       gives at most one second of repeats; the older ones are skipped. */
+    const uint32_t most = (uint32_t)r->rate;
+    if (due > most) {
+        r->next_due += (due - most) * interval;
+        due = most;
+    }
+    for (uint32_t i = 0; i < due; ++i) {
         if (r->scancode) {
             HUX_SendKeyboardKey(HUX_PRESSED, (HUX_Scancode)r->scancode);
         }
         if (r->text[0]) {
             HUX_SendKeyboardText(r->text);
         }
-        r->next_due += 1000 / (uint32_t)r->rate;
-        delivered = HUX_TRUE;
     }
-    return delivered;
+    r->next_due += due * interval;
+    return HUX_TRUE;
 }
 
 HUX_INTERNAL HUX_bool Wayland_KeyRepeatIsSet(const Wayland_KeyboardRepeat *r)
@@ -151,10 +162,54 @@ void InstallKeymap(Wayland_Input *input, uint32_t group)
     HUX_SetKeymap(0, map.keycodes, HUX_NUM_SCANCODES, HUX_TRUE);
 }
 
+/* The keymap's layout for the compositor's group, set in the state as the
+   locked one: the state wraps any group into the keymap's layouts, while a
+   key's symbols of one layout are read out of range for a group past them. */
+uint32_t LayoutInUse(struct xkb_state *state, uint32_t group)
+{
+    xkb_state_update_mask(state, 0, 0, 0, 0, 0, group);
+    return xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
+}
+
 uint32_t ModMask(struct xkb_keymap *keymap, const char *name)
 {
     const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
     return index == XKB_MOD_INVALID ? 0 : 1u << index;
+}
+
+/* The keymap's text, copied out of the compositor's file: the compositor
+   keeps the file and may shrink it or write to it while it is read, which
+   would fault a mapping or change the text under the parser. NULL with the
+   error set when the file holds fewer than size bytes. */
+hux::HeapPtr<char[]> ReadKeymap(int fd, uint32_t size)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < (off_t)size) {
+        HUX_SetError("keymap file shorter than its size\n");
+        return nullptr;
+    }
+    if (size > MAX_KEYMAP_SIZE) {
+        HUX_SetError("keymap larger than %u bytes\n", MAX_KEYMAP_SIZE);
+        return nullptr;
+    }
+    hux::HeapPtr<char[]> text = hux::HeapArray<char>((size_t)size + 1);
+    if (!text) {
+        return nullptr;
+    }
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, text.get() + got, size - got, (off_t)got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            HUX_SetError("keymap file shorter than its size\n");
+            return nullptr;
+        }
+        got += (size_t)n;
+    }
+    text[size] = '\0';
+    return text;
 }
 
 void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int fd, uint32_t size)
@@ -164,26 +219,17 @@ void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int
         close(fd);
         return;
     }
-    /* Pages past the end of the file would fault when read. */
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < (off_t)size) {
-        close(fd);
-        HUX_SetError("keymap file shorter than its size\n");
+    const hux::HeapPtr<char[]> text = ReadKeymap(fd, size);
+    close(fd);
+    if (!text) {
         return;
     }
-    char *map_str = (char *)mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map_str == MAP_FAILED) {
-        close(fd);
-        return;
-    }
-    /* The text must end inside the mapping, or xkbcommon reads past it. */
+    /* The text ends inside the size the compositor gave. */
     struct xkb_keymap *keymap = nullptr;
-    if (memchr(map_str, 0, size)) {
-        keymap = xkb_keymap_new_from_string(input->video_data->xkb_context, map_str, XKB_KEYMAP_FORMAT_TEXT_V1,
+    if (memchr(text.get(), 0, size)) {
+        keymap = xkb_keymap_new_from_string(input->video_data->xkb_context, text.get(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                             XKB_KEYMAP_COMPILE_NO_FLAGS);
     }
-    munmap(map_str, size);
-    close(fd);
     if (!keymap) {
         HUX_SetError("failed to compile keymap\n");
         return;
@@ -207,6 +253,7 @@ void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int
     }
     input->layoutless_keymap = xkb_keymap_layout_get_name(keymap, 0) == nullptr;
     if (input->xkb_objects.layout_group != WAYLAND_NO_LAYOUT_GROUP) {
+        input->xkb_objects.layout_group = LayoutInUse(input->xkb_objects.key_state, input->xkb_objects.layout_group);
         InstallKeymap(input, input->xkb_objects.layout_group);
     }
 
@@ -236,10 +283,12 @@ void HandleKeyboardKeymap(void *data, struct wl_keyboard *, uint32_t format, int
 HUX_Scancode ScancodeFromKey(Wayland_Input *input, uint32_t key)
 {
     if (input->layoutless_keymap) {
+        /* Layout 0 until the first modifiers event names one. */
+        const uint32_t group =
+            input->xkb_objects.layout_group == WAYLAND_NO_LAYOUT_GROUP ? 0 : input->xkb_objects.layout_group;
         const xkb_keysym_t *syms;
         if (!input->xkb_objects.keymap ||
-            xkb_keymap_key_get_syms_by_level(input->xkb_objects.keymap, key, input->xkb_objects.layout_group, 0,
-                                             &syms) <= 0) {
+            xkb_keymap_key_get_syms_by_level(input->xkb_objects.keymap, key, group, 0, &syms) <= 0) {
             return HUX_SCANCODE_UNKNOWN;
         }
         return HUX_GetScancodeFromKeySym(syms[0], key);
@@ -329,6 +378,7 @@ void HandleKeyboardModifiers(void *data, struct wl_keyboard *, uint32_t, uint32_
     Wayland_Input *input = (Wayland_Input *)data;
     if (input->xkb_objects.key_state) {
         xkb_state_update_mask(input->xkb_objects.key_state, mods_depressed, mods_latched, mods_locked, 0, 0, group);
+        group = xkb_state_serialize_layout(input->xkb_objects.key_state, XKB_STATE_LAYOUT_EFFECTIVE);
     }
     if (input->layoutless_keymap) {
         static const struct {

@@ -12,6 +12,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "HUX_waylandwindow.h"
 #include "core/linux/HUX_dbus.h"
 #include "events/HUX_mouse_c.h"
@@ -28,6 +30,10 @@ struct CursorData {
 };
 
 constexpr const char *EMULATE_WARP_HINT = "HUX_VIDEO_WAYLAND_EMULATE_MOUSE_WARP";
+
+/* The largest theme cursor asked for, in pixels: above the images of any
+   theme at any scale, and an image of it stays far inside an int's bytes. */
+constexpr int MAX_CURSOR_SIZE = 1024;
 
 Wayland_VideoData *VideoData(void)
 {
@@ -105,17 +111,18 @@ const char *SystemCursorName(HUX_SystemCursor id)
     return (int)id >= 0 && id < HUX_NUM_SYSTEM_CURSORS ? names[id] : nullptr;
 }
 
+/* The pixel size of theme cursors, 1..MAX_CURSOR_SIZE. */
 int CursorBaseSize(void)
 {
     const char *env = HUX_getenv("XCURSOR_SIZE");
-    int size = env ? (int)HUX_strtol(env, nullptr, 10) : 0;
+    long size = env ? HUX_strtol(env, nullptr, 10) : 0;
     if (size <= 0) {
         int32_t setting = 0;
         if (ReadPortalSetting("cursor-size", DBUS_TYPE_INT32, &setting)) {
             size = setting;
         }
     }
-    return size > 0 ? size : 24;
+    return size > 0 ? (int)std::min<long>(size, MAX_CURSOR_SIZE) : 24;
 }
 
 struct wl_cursor_theme *ThemeForSize(Wayland_VideoData *vdata, int size)
@@ -158,7 +165,7 @@ HUX_bool GetSystemCursor(Wayland_VideoData *vdata, CursorData *cdata, float *sca
     }
     const Wayland_WindowData *wind = (const Wayland_WindowData *)focus->driverdata;
     *scale = ceilf(wind->scale);
-    size = (int)(*scale * (float)size);
+    size = (int)std::min(*scale * (float)size, (float)MAX_CURSOR_SIZE);
 
     const char *name = SystemCursorName(cdata->system_id);
     struct wl_cursor_theme *theme = name ? ThemeForSize(vdata, size) : nullptr;

@@ -71,6 +71,25 @@ void AddEmulatedModes(HUX_VideoDisplay *display, HUX_bool portrait)
     }
 }
 
+/* The largest logical size: the largest mode at the smallest scale. */
+constexpr int MAX_LOGICAL_SIZE = WAYLAND_MAX_SIZE * (int)WAYLAND_MAX_SCALE;
+
+HUX_bool SizeInRange(int size)
+{
+    return size >= 1 && size <= WAYLAND_MAX_SIZE;
+}
+
+HUX_bool ScaleInRange(float scale)
+{
+    return scale >= 1.0f / WAYLAND_MAX_SCALE && scale <= WAYLAND_MAX_SCALE;
+}
+
+/* The logical size of a mode side at the scale; at least 1. */
+int LogicalSize(int pixels, float scale)
+{
+    return std::max(1, (int)((float)pixels / scale));
+}
+
 HUX_VideoDisplay *RegisteredDisplay(const Wayland_OutputData *driverdata)
 {
     return driverdata->display_index >= 0 ? HUX_GetDisplay(driverdata->display_index) : nullptr;
@@ -107,7 +126,7 @@ void HandleOutputGeometry(void *data, struct wl_output *, int x, int y, int phys
 void HandleOutputMode(void *data, struct wl_output *, uint32_t flags, int width, int height, int refresh)
 {
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
-    if (!(flags & WL_OUTPUT_MODE_CURRENT)) {
+    if (!(flags & WL_OUTPUT_MODE_CURRENT) || !SizeInRange(width) || !SizeInRange(height)) {
         return;
     }
     driverdata->mode_width = width;
@@ -136,6 +155,11 @@ void HandleOutputDone(void *data, struct wl_output *output)
     if (driverdata->done_count != expected) {
         return;
     }
+    if (!driverdata->mode_width || !driverdata->mode_height) {
+        /* No usable mode yet, so no display: the next done tries again. */
+        driverdata->done_count = expected - 1;
+        return;
+    }
 
     const HUX_bool odd = IsOddTransform(driverdata->transform);
     HUX_DisplayMode native_mode;
@@ -147,10 +171,19 @@ void HandleOutputDone(void *data, struct wl_output *output)
     native_mode.driverdata = output;
 
     if (driverdata->xdg_size_known) {
-        driverdata->scale = (float)native_mode.w / (float)driverdata->logical_width;
-    } else {
-        driverdata->logical_width = (int)((float)driverdata->logical_width / driverdata->scale);
-        driverdata->logical_height = (int)((float)driverdata->logical_height / driverdata->scale);
+        /* An xdg logical size is already turned, as the native mode is. */
+        const float scale = (float)native_mode.w / (float)driverdata->logical_width;
+        if (ScaleInRange(scale) && ScaleInRange((float)native_mode.h / (float)driverdata->logical_height)) {
+            driverdata->scale = scale;
+        } else {
+            HUX_LogWarn(HUX_LOG_CATEGORY_VIDEO, "xdg_output logical size %dx%d out of range, using wl_output scale",
+                        driverdata->logical_width, driverdata->logical_height);
+            driverdata->xdg_size_known = 0;
+        }
+    }
+    if (!driverdata->xdg_size_known) {
+        driverdata->logical_width = LogicalSize(driverdata->mode_width, driverdata->scale);
+        driverdata->logical_height = LogicalSize(driverdata->mode_height, driverdata->scale);
     }
 
     /* An xdg logical size is already turned. */
@@ -200,8 +233,9 @@ void HandleOutputDone(void *data, struct wl_output *output)
 
 void HandleOutputScale(void *data, struct wl_output *, int32_t factor)
 {
-    /* The logical size is divided by it: a factor below 1 is not taken. */
-    if (factor >= 1) {
+    /* The logical size is divided by it: a factor below 1 or above the
+       largest scale is not taken. */
+    if (factor >= 1 && (float)factor <= WAYLAND_MAX_SCALE) {
         ((Wayland_OutputData *)data)->scale = (float)factor;
     }
 }
@@ -226,8 +260,10 @@ void HandleXdgOutputLogicalPosition(void *data, struct zxdg_output_v1 *, int32_t
 void HandleXdgOutputLogicalSize(void *data, struct zxdg_output_v1 *, int32_t width, int32_t height)
 {
     Wayland_OutputData *driverdata = (Wayland_OutputData *)data;
-    if (width <= 0 || height <= 0) {
-        return; /* the scale is computed from it */
+    /* The scale is computed from it, and a window may read it before the
+       done that ends the description. */
+    if (width <= 0 || height <= 0 || width > MAX_LOGICAL_SIZE || height > MAX_LOGICAL_SIZE) {
+        return;
     }
     if (driverdata->logical_width && driverdata->logical_height &&
         (float)driverdata->logical_width / (float)width == 1.0f && driverdata->scale != 1.0f) {

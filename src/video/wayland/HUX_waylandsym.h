@@ -100,7 +100,8 @@
     FN(xkb_keymap_key_get_syms_by_level)  \
     FN(xkb_keysym_to_utf32)               \
     FN(xkb_keymap_mod_get_index)          \
-    FN(xkb_keymap_layout_get_name)
+    FN(xkb_keymap_layout_get_name)        \
+    FN(xkb_state_serialize_layout)
 
 #define HUX_WAYLAND_LIBDECOR_SYMBOLS(FN)        \
     FN(libdecor_unref)                          \

@@ -20,14 +20,15 @@ void HandleTextInputEnter(void *, struct zwp_text_input_v3 *, struct wl_surface 
 
 void HandleTextInputLeave(void *, struct zwp_text_input_v3 *, struct wl_surface *) { }
 
-/* Characters in the first bytes of text; -1 for a negative count. */
-int CharsInBytes(const char *text, int32_t bytes)
+/* Characters in the first bytes of text, which holds length bytes; -1 for
+   an offset before its start or past its end. */
+int CharsInBytes(const char *text, size_t length, int32_t bytes)
 {
-    if (bytes < 0) {
+    if (bytes < 0 || (size_t)bytes > length) {
         return -1;
     }
     int chars = 0;
-    for (int32_t i = 0; i < bytes && text[i]; ++i) {
+    for (int32_t i = 0; i < bytes; ++i) {
         if (((unsigned char)text[i] & 0xC0) != 0x80) {
             ++chars;
         }
@@ -45,10 +46,12 @@ void HandlePreeditString(void *data, struct zwp_text_input_v3 *, const char *tex
         return;
     }
     if (HUX_GetHintBoolean("HUX_IME_SUPPORT_EXTENDED_TEXT", HUX_FALSE)) {
-        const int begin = CharsInBytes(text, cursor_begin);
-        const int end = CharsInBytes(text, cursor_end);
-        const int length = end < 0 ? -1 : (begin >= 0 ? end - begin : end);
-        HUX_SendEditingText(text, begin, length);
+        /* The range is used only when it lies inside the text in order; else
+           its beginning alone is the cursor, when that lies inside. */
+        const size_t length = HUX_strlen(text);
+        const int begin = CharsInBytes(text, length, cursor_begin);
+        const int end = CharsInBytes(text, length, cursor_end);
+        HUX_SendEditingText(text, begin, begin >= 0 && end >= begin ? end - begin : -1);
         return;
     }
     HUX_IME_SendEditingPieces(text);

@@ -23,16 +23,25 @@ struct TouchPoint {
     struct TouchPoint *next;
 };
 
+/* The most fingers down at once; a compositor that puts down more has the
+   others ignored. */
+constexpr int MAX_TOUCH_POINTS = 64;
+
 struct {
     TouchPoint *head;
     TouchPoint *tail;
+    int count;
 } touch_points;
 
-void AddTouchPoint(HUX_FingerID id, float x, float y, struct wl_surface *surface)
+/* False when the point was not kept. */
+HUX_bool AddTouchPoint(HUX_FingerID id, float x, float y, struct wl_surface *surface)
 {
+    if (touch_points.count >= MAX_TOUCH_POINTS) {
+        return HUX_FALSE;
+    }
     TouchPoint *tp = (TouchPoint *)HUX_malloc(sizeof(*tp));
     if (!tp) {
-        return;
+        return HUX_FALSE;
     }
     tp->finger_id = id;
     tp->norm_x = x;
@@ -46,6 +55,8 @@ void AddTouchPoint(HUX_FingerID id, float x, float y, struct wl_surface *surface
         touch_points.head = tp;
     }
     touch_points.tail = tp;
+    touch_points.count++;
+    return HUX_TRUE;
 }
 
 void UpdateTouchPoint(HUX_FingerID id, float x, float y)
@@ -78,6 +89,7 @@ void RemoveTouchPoint(HUX_FingerID id, float *x, float *y, struct wl_surface **s
                 touch_points.tail = tp->prev;
             }
             HUX_free(tp);
+            touch_points.count--;
         }
         tp = next;
     }
@@ -116,7 +128,9 @@ void HandleTouchDown(void *, struct wl_touch *touch, uint32_t, uint32_t, struct 
     }
     float x, y;
     Normalise(wind, fx, fy, &x, &y);
-    AddTouchPoint(id, x, y, surface);
+    if (!AddTouchPoint(id, x, y, surface)) {
+        return;
+    }
     HUX_SendTouch(TouchId(touch), (HUX_FingerID)id, wind->window, HUX_TRUE, x, y, 1.0f);
 }
 
@@ -146,6 +160,26 @@ void HandleTouchFrame(void *, struct wl_touch *) { }
 void HandleTouchCancel(void *, struct wl_touch *) { }
 
 }  // namespace
+
+HUX_INTERNAL void Wayland_TouchForgetWindow(struct Wayland_WindowData *wind)
+{
+    /* Its fingers stay down, on no window. */
+    for (TouchPoint *tp = touch_points.head; tp; tp = tp->next) {
+        if (tp->surface == wind->surface) {
+            tp->surface = nullptr;
+        }
+    }
+}
+
+HUX_INTERNAL void Wayland_ClearTouchPoints(void)
+{
+    while (TouchPoint *tp = touch_points.head) {
+        touch_points.head = tp->next;
+        HUX_free(tp);
+    }
+    touch_points.tail = nullptr;
+    touch_points.count = 0;
+}
 
 HUX_INTERNAL const struct wl_touch_listener Wayland_touch_listener = {
     HandleTouchDown, HandleTouchUp, HandleTouchMotion, HandleTouchFrame, HandleTouchCancel, nullptr, /* shape */
@@ -416,6 +450,17 @@ constexpr uint32_t QT_TOUCH_PRESSED = 1;
 constexpr uint32_t QT_TOUCH_MOVED = 2;
 constexpr uint32_t QT_TOUCH_RELEASED = 8;
 
+HUX_bool QtFingerDown(uint32_t id)
+{
+    for (int i = 0; i < HUX_GetNumTouchFingers(QT_TOUCH_ID); ++i) {
+        const HUX_Finger *finger = HUX_GetTouchFinger(QT_TOUCH_ID, i);
+        if (finger && finger->id == (HUX_FingerID)id) {
+            return HUX_TRUE;
+        }
+    }
+    return HUX_FALSE;
+}
+
 void HandleQtTouch(void *, struct qt_touch_extension *, uint32_t /*time*/, uint32_t id, uint32_t state, int32_t /*x*/,
                    int32_t /*y*/, int32_t normalized_x, int32_t normalized_y, int32_t /*width*/, int32_t /*height*/,
                    uint32_t pressure, int32_t /*velocity_x*/, int32_t /*velocity_y*/, uint32_t /*flags*/,
@@ -427,6 +472,10 @@ void HandleQtTouch(void *, struct qt_touch_extension *, uint32_t /*time*/, uint3
     HUX_Window *window = HUX_GetMouseFocus();
     if (!window) {
         window = HUX_GetKeyboardFocus();
+    }
+    if ((state & 0xFFFF) != QT_TOUCH_RELEASED && !QtFingerDown(id) &&
+        HUX_GetNumTouchFingers(QT_TOUCH_ID) >= MAX_TOUCH_POINTS) {
+        return; /* a new finger past the most */
     }
     const float fx = (float)normalized_x * 0.0001f;
     const float fy = (float)normalized_y * 0.0001f;

@@ -69,6 +69,12 @@ struct Wayland_OutputData {
     Wayland_OutputData *next;
 };
 
+/* The largest size (pixels or logical units) and scale taken from the
+   compositor, for output modes, logical sizes and configures: a window's
+   buffer of that size at that scale still fits an int. */
+constexpr int WAYLAND_MAX_SIZE = 1 << 15;
+constexpr float WAYLAND_MAX_SCALE = 16.0f;
+
 /* The registry's global of that name bound at the version, as its proxy. */
 template <typename T>
 inline T *Wayland_Bind(Wayland_VideoData *data, uint32_t id, const struct wl_interface *interface, uint32_t version)

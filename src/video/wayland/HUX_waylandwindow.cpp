@@ -7,6 +7,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "HUX_waylandevents.h"
 #include "events/HUX_events_c.h"
 #include "events/HUX_mouse_c.h"
@@ -38,6 +40,18 @@ HUX_bool WaitForConfigure(Wayland_VideoData *viddata, const int *configured)
             return HUX_FALSE;
         }
     }
+    return HUX_TRUE;
+}
+
+/* A size the compositor configures: false when it gives none (a side not
+   above 0), else bounded by the largest size taken. */
+HUX_bool TakeConfigureSize(int *width, int *height)
+{
+    if (*width <= 0 || *height <= 0) {
+        return HUX_FALSE;
+    }
+    *width = std::min(*width, WAYLAND_MAX_SIZE);
+    *height = std::min(*height, WAYLAND_MAX_SIZE);
     return HUX_TRUE;
 }
 
@@ -82,7 +96,7 @@ void HandleToplevelConfigure(void *data, struct xdg_toplevel *, int32_t width, i
     Wayland_UpdateWindowFullscreen(window, fullscreen);
 
     if (!fullscreen) {
-        if (width == 0 || height == 0) {
+        if (!TakeConfigureSize(&width, &height)) {
             /* The compositor leaves the size to the client. */
             width = wind->saved_width;
             height = wind->saved_height;
@@ -119,13 +133,11 @@ void HandleToplevelConfigure(void *data, struct xdg_toplevel *, int32_t width, i
         return;
     }
 
-    if (width == 0 || height == 0) {
-        wind->fullscreen_configure_width = 0;
-        wind->fullscreen_configure_height = 0;
-    } else {
-        wind->fullscreen_configure_width = width;
-        wind->fullscreen_configure_height = height;
+    if (!TakeConfigureSize(&width, &height)) {
+        width = height = 0;
     }
+    wind->fullscreen_configure_width = width;
+    wind->fullscreen_configure_height = height;
     if (Wayland_IsExclusiveFullscreen(window)) {
         Wayland_GetFullscreenDimensions(window, &width, &height, nullptr, nullptr);
     }
@@ -317,7 +329,8 @@ void HandleFrameConfigure(struct libdecor_frame *frame, struct libdecor_configur
         } else {
             HUX_bool have_size = HUX_FALSE;
             if ((!floating || wind->last_configure_floating) && IsVisible(window)) {
-                have_size = libdecor_configuration_get_content_size(configuration, frame, &width, &height);
+                have_size = libdecor_configuration_get_content_size(configuration, frame, &width, &height) &&
+                    TakeConfigureSize(&width, &height);
             }
             if (!have_size) {
                 if (floating) {
@@ -331,7 +344,8 @@ void HandleFrameConfigure(struct libdecor_frame *frame, struct libdecor_configur
             }
         }
     } else {
-        if (libdecor_configuration_get_content_size(configuration, frame, &width, &height)) {
+        if (libdecor_configuration_get_content_size(configuration, frame, &width, &height) &&
+            TakeConfigureSize(&width, &height)) {
             wind->fullscreen_configure_width = width;
             wind->fullscreen_configure_height = height;
         } else {
