@@ -1,14 +1,21 @@
 /* The exported HID calls: a counted start of the platform layer, device
-   lists copied into the library's memory, and handles that carry a validity
-   tag and the platform's operations. */
+   lists copied into the library's memory, and handles that are valid while
+   they are on the live list of open handles. */
 #include "HUX_internal.h"
 
 #include "HUX_hidapi_c.h"
 
+#include "HUX_scoped.h"
+#include "thread/HUX_futexlock.h"
+
 struct HUX_hid_device {
-    const void *magic; /* &DEVICE_MAGIC while the handle is valid */
+    const void *magic; /* &DEVICE_MAGIC while the handle is open */
     void *device;      /* the platform's device */
     const HUX_hid_backend *backend;
+    /* The live list's hold and one for each call in progress: the last to
+       let go closes the platform's device and frees the handle. */
+    HUX_AtomicInt holds;
+    HUX_hid_device *next; /* on the live list */
 };
 
 namespace {
@@ -18,32 +25,79 @@ constexpr char DEVICE_MAGIC = 0;
 const HUX_hid_platform *platform = &HUX_hidraw_platform;
 int refcount = 0;
 
+/* The open handles; a pointer is compared with them before anything reads
+   through it. */
+HUX_FutexLock handles_lock;
+HUX_hid_device *handles = nullptr;
+
 /* The layer runs, started here when nothing started it yet. */
 bool Started(void)
 {
     return refcount > 0 || HUX_hid_init() == 0;
 }
 
-bool ValidDevice(HUX_hid_device *dev)
+/* The handle's place on the live list, or NULL for any other pointer. */
+HUX_hid_device **FindHandle(const HUX_hid_device *dev)
 {
-    if (!dev || dev->magic != &DEVICE_MAGIC) {
-        HUX_SetError("Invalid device");
+    for (HUX_hid_device **link = &handles; *link; link = &(*link)->next) {
+        if (*link == dev) {
+            return dev->magic == &DEVICE_MAGIC ? link : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+/* The error of a NULL, closed or foreign pointer. */
+void InvalidDevice(void)
+{
+    HUX_SetError("Invalid device");
+}
+
+/* A hold on an open handle for one call; false for any other pointer. */
+bool Hold(HUX_hid_device *dev)
+{
+    const hux::LockGuard guard(handles_lock);
+    if (!FindHandle(dev)) {
         return false;
     }
+    HUX_AtomicAdd(&dev->holds, 1);
     return true;
+}
+
+/* Takes an open handle off the live list; false for any other pointer. */
+bool Unlink(HUX_hid_device *dev)
+{
+    const hux::LockGuard guard(handles_lock);
+    HUX_hid_device **link = FindHandle(dev);
+    if (!link) {
+        return false;
+    }
+    *link = dev->next;
+    dev->magic = nullptr;
+    return true;
+}
+
+void Release(HUX_hid_device *dev)
+{
+    if (HUX_AtomicAdd(&dev->holds, -1) == 1) {
+        dev->backend->hid_close(dev->device);
+        HUX_free(dev);
+    }
 }
 
 /* A device call: the platform's result, with its error text on failure. */
 template <typename Op, typename... Args>
 int Call(HUX_hid_device *dev, Op op, Args... args)
 {
-    if (!ValidDevice(dev)) {
+    if (!Hold(dev)) {
+        InvalidDevice();
         return -1;
     }
     const int result = (dev->backend->*op)(dev->device, args...);
     if (result < 0) {
         HUX_SetHIDAPIError(dev->backend->hid_error(dev->device));
     }
+    Release(dev);
     return result;
 }
 
@@ -61,6 +115,10 @@ HUX_hid_device *WrapDevice(void *device)
     dev->magic = &DEVICE_MAGIC;
     dev->device = device;
     dev->backend = platform->backend;
+    HUX_AtomicSet(&dev->holds, 1);
+    const hux::LockGuard guard(handles_lock);
+    dev->next = handles;
+    handles = dev;
     return dev;
 }
 
@@ -224,12 +282,12 @@ int HUX_hid_get_feature_report(HUX_hid_device *dev, unsigned char *data, size_t 
 
 void HUX_hid_close(HUX_hid_device *dev)
 {
-    if (!ValidDevice(dev)) {
+    if (!Unlink(dev)) {
+        InvalidDevice();
         return;
     }
-    dev->backend->hid_close(dev->device);
-    dev->magic = nullptr;
-    HUX_free(dev);
+    /* A call still in progress on another thread closes it when it ends. */
+    Release(dev);
 }
 
 int HUX_hid_get_manufacturer_string(HUX_hid_device *dev, wchar_t *string, size_t maxlen)
