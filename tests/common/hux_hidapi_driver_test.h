@@ -92,9 +92,12 @@ inline void StartRumbleWriter()
     idle.dev_lock = HUX_CreateMutex();
     HUX_AtomicInt taken{};
     const uint8_t report[1] = {};
-    ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
-    HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(
-        &idle, report, 1, [](void *flag) { HUX_AtomicSet((HUX_AtomicInt *)flag, 1); }, &taken);
+    {
+        const hidapi::RumbleLock queue;
+        ASSERT_TRUE(queue);
+        queue.Queue(
+            &idle, report, 1, [](void *flag) { HUX_AtomicSet((HUX_AtomicInt *)flag, 1); }, &taken);
+    }
     EXPECT_TRUE(WaitUntil([&] { return HUX_AtomicGet(&taken) && !HUX_AtomicGet(&idle.rumble_pending); }));
     HUX_DestroyMutex(idle.dev_lock);
 }

@@ -1,7 +1,7 @@
 /* What every HIDAPI controller driver writes the same way: its enabling
    hints, the context it allocates, the read loop and the end of an update
    pass, queued reports, buttons from the bits of a byte, the d-pad, the
-   player-lights hint watcher, the slots of requests it does not support,
+   player-lights hint watcher, brightness hints, the slots of requests it does not support,
    and its table built around the slots it fills. */
 #ifndef HUX_hidapi_driver_common_h_
 #define HUX_hidapi_driver_common_h_
@@ -81,6 +81,13 @@ Context *CreateContext(HUX_HIDAPI_Device *device)
         ctx->device = device;
     }
     return ctx;
+}
+
+/* The device's context as the driver's Context. */
+template <typename Context>
+Context *Ctx(const HUX_HIDAPI_Device *device)
+{
+    return (Context *)device->context;
 }
 
 /* The open joystick of the device's first instance, or nullptr. */
@@ -170,6 +177,21 @@ void PlayerLightsHintChanged(void *userdata, const char *, const char *, const c
         ctx->player_lights = on;
         Update(ctx);
     }
+}
+
+/* A brightness hint's value, 0 to 255: a text with a point is a number
+   times scale (NaN and below zero as 0, clamped before it becomes an int),
+   any other text a boolean, on_value when true. */
+inline int HintBrightness(const char *hint, double scale, int on_value)
+{
+    if (HUX_strchr(hint, '.')) {
+        const double value = HUX_atof(hint) * scale;
+        if (!(value > 0.0)) {
+            return 0;
+        }
+        return value >= 255.0 ? 255 : (int)value;
+    }
+    return HUX_GetStringBoolean(hint, HUX_TRUE) ? on_value : 0;
 }
 
 /* Buttons for bits 0 to 7 of a byte, reported in bit order; NO_BUTTON

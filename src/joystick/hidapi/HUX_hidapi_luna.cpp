@@ -21,11 +21,6 @@ struct Context {
     uint8_t last_state[64];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 int16_t ByteAxis(uint8_t b)
 {
     return (int16_t)HIDAPI_RemapVal(b, 0, 255, INT16_MIN, INT16_MAX);
@@ -119,9 +114,9 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
             return;
         }
         if (size == USB_REPORT_SIZE) {
-            HandleUSBState(joystick, Ctx(device), report, size);
+            HandleUSBState(joystick, Ctx<Context>(device), report, size);
         } else {
-            HandleBluetoothState(joystick, Ctx(device), report, size);
+            HandleBluetoothState(joystick, Ctx<Context>(device), report, size);
         }
     });
 }

@@ -130,14 +130,9 @@ struct Context {
     uint8_t previous_state[STATE_SIZE];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 void OpenCommon(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->joystick = joystick;
     HUX_zero(ctx->previous_state);
     joystick->nbuttons = NUM_BUTTONS;
@@ -234,7 +229,7 @@ uint8_t PlayerLEDs(int player_index)
 
 int SendEffects(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     uint8_t effects[EFFECTS_SIZE] = {0x01, 0xFF};
     effects[EFFECTS_HIGH_MOTOR_ON] = ctx->high_motor ? 1 : 0;
     effects[3] = 0xFF;
@@ -248,7 +243,7 @@ int SendEffects(HUX_HIDAPI_Device *device)
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx) {
         return;
     }
@@ -302,7 +297,7 @@ void HandleMiniStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     return DecodeReports(device, [device, ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (size == MINI_REPORT_SIZE) {
             HandleMiniStatePacket(ctx, joystick, data);
@@ -321,7 +316,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     OpenCommon(device, joystick);
     ctx->effects_sent = HUX_FALSE;
     ctx->low_motor = ctx->high_motor = 0;
@@ -333,7 +328,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->low_motor = (uint8_t)(low_frequency_rumble >> 8);
     ctx->high_motor = (uint8_t)(high_frequency_rumble >> 8);
     return SendEffects(device);
@@ -346,13 +341,13 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 
 int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
-    Ctx(device)->sensors_enabled = enabled;
+    Ctx<Context>(device)->sensors_enabled = enabled;
     return 0;
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Ctx(device)->joystick = nullptr;
+    Ctx<Context>(device)->joystick = nullptr;
 }
 
 /* The compatible-pad driver. */
@@ -402,7 +397,7 @@ void HandleThirdPartyStatePacket(Context *ctx, HUX_Joystick *joystick, const uin
 
 HUX_bool ThirdPartyUpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     return DecodeReports(device, [ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (size == THIRD_PARTY_REPORT_SIZE) {
             HandleThirdPartyStatePacket(ctx, joystick, data);

@@ -101,11 +101,6 @@ struct Context {
     uint8_t previous_state[STATE_SIZE];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 /* The address report: usable with 7 bytes and a non-zero address. */
 bool ReadAddress(HUX_hid_device *dev, uint8_t *buffer, int size, int *result, char (&text)[SERIAL_TEXT_SIZE])
 {
@@ -133,7 +128,7 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
 /* The effects block: motors and light bar. */
 int SendEffects(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->enhanced_mode || !ctx->effects_supported) {
         return HUX_Unsupported();
     }
@@ -153,7 +148,7 @@ int SendEffects(HUX_HIDAPI_Device *device)
 
 void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (ctx->enhanced_mode) {
         return;
     }
@@ -235,7 +230,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void LoadCalibrationData(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->is_sony_pad) {
         return;
     }
@@ -266,7 +261,7 @@ void LoadCalibrationData(HUX_HIDAPI_Device *device)
 
 void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_t *state)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     uint8_t *previous = ctx->previous_state;
 
     /* Some pads set the pressed bit with a zero trigger value; the block
@@ -309,7 +304,7 @@ bool IsUSBState(const uint8_t *data, int size)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     const uint32_t now = HUX_GetTicks();
     HUX_Joystick *joystick = OpenJoystickOf(device);
     int reports = 0;
@@ -350,7 +345,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ResetForOpen(ctx, joystick);
     joystick->nbuttons = ctx->touchpad_supported ? 16 : 15;
     if (device->is_bluetooth) {
@@ -372,7 +367,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->vibration_supported) {
         return HUX_Unsupported();
     }
@@ -383,7 +378,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->effects_supported) {
         return HUX_Unsupported();
     }
@@ -400,7 +395,7 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     HUX_DelHintCallback(HINT_PS4_RUMBLE, RumbleHintWatcher, ctx);
     ctx->joystick = nullptr;
 }

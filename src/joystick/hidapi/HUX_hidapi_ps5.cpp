@@ -140,11 +140,6 @@ struct Context {
     uint8_t previous_state[STATE_SIZE];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t, uint16_t, int, int, int, int)
 {
@@ -163,7 +158,7 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
 
 int UpdateEffects(HUX_HIDAPI_Device *device, uint8_t requests)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->enhanced_mode || !ctx->effects_supported) {
         return HUX_Unsupported();
     }
@@ -211,7 +206,7 @@ int UpdateEffects(HUX_HIDAPI_Device *device, uint8_t requests)
 
 void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (ctx->enhanced_mode) {
         return;
     }
@@ -305,7 +300,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void CheckPendingLEDReset(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     const uint32_t timestamp = Load32(ctx->previous_state + STATE_TIMESTAMP);
     if (ctx->sensors_supported && (int32_t)(LIGHTS_RESET_TIMESTAMP - timestamp) > 0) {
         return;
@@ -317,7 +312,7 @@ void CheckPendingLEDReset(HUX_HIDAPI_Device *device)
 
 void HandleSimpleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *state)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ReportButtonsAndSticks(joystick, state, ctx->previous_state, SIMPLE_LAYOUT, BUTTONS2_SIMPLE);
     HUX_memcpy(ctx->previous_state, state, SIMPLE_STATE_SIZE);
 }
@@ -325,7 +320,7 @@ void HandleSimpleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, 
 /* A full state block of size bytes (at least the buttons and sticks). */
 void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *state, int size)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ReportButtonsAndSticks(joystick, state, ctx->previous_state, FULL_LAYOUT, BUTTONS2_FULL);
 
     if (ctx->sensors_enabled && size >= SENSORS_END) {
@@ -385,7 +380,7 @@ bool LocateState(const uint8_t *data, int size, int *offset, int *state_size)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     const uint32_t now = HUX_GetTicks();
     HUX_Joystick *joystick = OpenJoystickOf(device);
     int reports = 0;
@@ -419,7 +414,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ResetForOpen(ctx, joystick);
     ctx->lights_reset_state = LIGHTS_RESET_NONE;
     ctx->player_lights_enabled = HUX_GetHintBoolean(HINT_PS5_PLAYER_LED, HUX_TRUE);
@@ -441,7 +436,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->vibration_supported) {
         return HUX_Unsupported();
     }
@@ -455,7 +450,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->effects_supported) {
         return HUX_Unsupported();
     }
@@ -472,7 +467,8 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
         offset = sizeof(USB_HEADER);
     }
 
-    if (HUX_HIDAPI_LockRumble() < 0) {
+    const hidapi::RumbleLock queue;
+    if (!queue) {
         return -1;
     }
     /* A queued report with the same flags takes the newer state. */
@@ -481,15 +477,14 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
     if (HUX_HIDAPI_GetPendingRumbleLocked(device, &pending, &pending_size, &maximum_size) && *pending_size == length &&
         pending[offset] == report[offset] && pending[offset + 1] == report[offset + 1]) {
         HUX_memcpy(pending, report, (size_t)length);
-        HUX_HIDAPI_UnlockRumble();
         return 0;
     }
-    return HUX_HIDAPI_SendRumbleAndUnlock(device, report, length) == length ? 0 : -1;
+    return queue.Queue(device, report, length) == length ? 0 : -1;
 }
 
 void LoadCalibrationData(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     uint8_t data[64];
     if (GetFeature(device->dev, FEATURE_CALIBRATION, data, sizeof(data)) >= CALIBRATION_MIN_SIZE) {
         ComputeCalibration(data, false, &ctx->calibration);
@@ -498,7 +493,7 @@ void LoadCalibrationData(HUX_HIDAPI_Device *device)
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     HUX_DelHintCallback(HINT_PS5_RUMBLE, RumbleHintWatcher, ctx);
     HUX_DelHintCallback(HINT_PS5_PLAYER_LED, PlayerLEDHintChanged, ctx);
     ctx->joystick = nullptr;

@@ -264,16 +264,16 @@ int BuildOutputReport(uint8_t (&report)[BLUETOOTH_REPORT_SIZE], const uint8_t *h
 
 void QueueKeepAlive(HUX_HIDAPI_Device *device, const uint8_t (&report)[BLUETOOTH_REPORT_SIZE])
 {
-    if (HUX_HIDAPI_LockRumble() != 0) {
+    const RumbleLock queue;
+    if (!queue) {
         return;
     }
     uint8_t *data;
     int *size, maximum_size;
     if (HUX_HIDAPI_GetPendingRumbleLocked(device, &data, &size, &maximum_size)) {
-        HUX_HIDAPI_UnlockRumble(); /* that report keeps the pad awake */
-        return;
+        return; /* that report keeps the pad awake */
     }
-    HUX_HIDAPI_SendRumbleAndUnlock(device, report, BLUETOOTH_REPORT_SIZE);
+    queue.Queue(device, report, BLUETOOTH_REPORT_SIZE);
 }
 
 void UpdateBluetoothLink(HUX_HIDAPI_Device *device, int reports, uint32_t last_packet_tick, uint32_t now,

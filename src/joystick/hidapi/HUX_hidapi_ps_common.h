@@ -172,12 +172,6 @@ HUX_bool ConnectUnlessServedOverUSB(HUX_HIDAPI_Device *device);
    effects a slot changed, SetEnhancedMode switches the pad, Load reads its
    calibration. */
 template <typename Context>
-Context *ContextOf(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
-template <typename Context>
 void ResetForOpen(Context *ctx, HUX_Joystick *joystick)
 {
     ctx->joystick = joystick;
@@ -208,7 +202,7 @@ void AddTouchpadAndSensors(Context *ctx, HUX_Joystick *joystick, float sensor_ra
 template <typename Context, int (*Refresh)(HUX_HIDAPI_Device *)>
 void SetPlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = ContextOf<Context>(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx || !ctx->joystick) {
         return;
     }
@@ -219,7 +213,7 @@ void SetPlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 template <typename Context>
 uint32_t GetCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    const Context *ctx = ContextOf<Context>(device);
+    const Context *ctx = Ctx<Context>(device);
     uint32_t result = 0;
     if (ctx->enhanced_mode) {
         if (ctx->lightbar_supported) {
@@ -235,7 +229,7 @@ uint32_t GetCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 template <typename Context, int (*Refresh)(HUX_HIDAPI_Device *)>
 int SetLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
 {
-    Context *ctx = ContextOf<Context>(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->lightbar_supported) {
         return HUX_Unsupported();
     }
@@ -249,7 +243,7 @@ int SetLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green
 template <typename Context, void (*Load)(HUX_HIDAPI_Device *)>
 int SetSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
-    Context *ctx = ContextOf<Context>(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->enhanced_mode) {
         return HUX_Unsupported();
     }

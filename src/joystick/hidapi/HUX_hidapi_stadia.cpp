@@ -18,11 +18,6 @@ struct Context {
     uint8_t last_state[64];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 int16_t StickAxis(uint8_t b)
 {
     if (b == STICK_CENTRE) {
@@ -62,7 +57,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
     return UpdateOneJoystick<64>(device, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
         if (joystick) {
-            HandleState(joystick, Ctx(device), report, size);
+            HandleState(joystick, Ctx<Context>(device), report, size);
         }
     });
 }

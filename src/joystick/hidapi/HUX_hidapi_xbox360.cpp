@@ -53,11 +53,6 @@ int16_t Trigger(uint8_t value)
     return (int16_t)(value * 257 - 32768);
 }
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 void UpdateLights(Context *ctx)
 {
     const uint8_t report[] = {0x01, 0x03, Xbox360LightsValue(ctx->player_lights, ctx->player_index)};
@@ -94,7 +89,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (ctx && ctx->joystick) {
         ctx->player_index = player_index;
         UpdateLights(ctx);
@@ -103,7 +98,7 @@ void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     return UpdateOneJoystick<READ_SIZE>(device, [ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (joystick && data[0] == STATE_REPORT) {
             HandleXbox360State(joystick, ctx->last_state, data, size);
@@ -113,7 +108,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->joystick = joystick;
     OpenXbox360<Context, UpdateLights>(ctx, joystick, HUX_JOYSTICK_POWER_WIRED);
     return HUX_TRUE;
@@ -130,7 +125,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     CloseXbox360<Context, UpdateLights>(ctx);
     ctx->joystick = nullptr;
 }

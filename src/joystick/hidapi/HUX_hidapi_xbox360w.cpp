@@ -36,11 +36,6 @@ struct Context {
     uint8_t last_state[XBOX360_STATE_COPY];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 void UpdateLights(Context *ctx)
 {
     const uint8_t v = Xbox360LightsValue(ctx->player_lights, ctx->player_index);
@@ -77,7 +72,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (ctx) {
         ctx->player_index = player_index;
         UpdateLights(ctx);
@@ -139,7 +134,7 @@ void HandleReport(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick **joysti
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     /* Looked up once: a pad announced in this pass is not open yet. */
     HUX_Joystick *joystick = OpenJoystickOf(device);
     uint8_t data[READ_SIZE];
@@ -155,7 +150,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     /* The power level is unknown until a battery report. */
-    OpenXbox360<Context, UpdateLights>(Ctx(device), joystick, HUX_JOYSTICK_POWER_UNKNOWN);
+    OpenXbox360<Context, UpdateLights>(Ctx<Context>(device), joystick, HUX_JOYSTICK_POWER_UNKNOWN);
     return HUX_TRUE;
 }
 
@@ -169,7 +164,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    CloseXbox360<Context, UpdateLights>(Ctx(device));
+    CloseXbox360<Context, UpdateLights>(Ctx<Context>(device));
 }
 
 }  // namespace

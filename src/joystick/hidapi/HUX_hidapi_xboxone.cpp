@@ -125,11 +125,6 @@ struct Context {
     uint8_t last_state[STATE_COPY];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 int16_t S16(const uint8_t *data)
 {
     return (int16_t)(data[0] | (data[1] << 8));
@@ -142,10 +137,10 @@ int16_t Trigger(const uint8_t *data)
     return value == 0x7FC0 ? 32767 : value;
 }
 
-/* Queues a packet through the rumble queue: false when fewer bytes went in. */
+/* Queues a packet behind every other: false when fewer bytes went in. */
 bool Queue(HUX_HIDAPI_Device *device, const uint8_t *data, int size)
 {
-    return HUX_HIDAPI_LockRumble() == 0 && HUX_HIDAPI_SendRumbleAndUnlock(device, data, size) == size;
+    return QueueReport(device, data, size) == size;
 }
 
 /* The home LED brightness a hint text asks for, 0 to 255. */
@@ -154,14 +149,7 @@ int HomeLedBrightness(const char *hint)
     if (!hint || !*hint) {
         return DEFAULT_HOME_LED_BRIGHTNESS;
     }
-    if (HUX_strchr(hint, '.')) {
-        const double value = HUX_atof(hint) * 50.0;
-        if (!(value > 0.0)) {
-            return 0;
-        }
-        return value >= 255.0 ? 255 : (int)value;
-    }
-    return HUX_GetStringBoolean(hint, HUX_TRUE) ? DEFAULT_HOME_LED_BRIGHTNESS : 0;
+    return HintBrightness(hint, 50.0, DEFAULT_HOME_LED_BRIGHTNESS);
 }
 
 void SetHomeLedBrightness(uint8_t *packet, int brightness)
@@ -265,7 +253,8 @@ int UpdateRumble(HUX_HIDAPI_Device *device, Context *ctx)
         return 0;
     }
     ctx->rumble_pending = false;
-    if (HUX_HIDAPI_LockRumble() != 0) {
+    const RumbleLock queue;
+    if (!queue) {
         return -1;
     }
     const uint8_t lt = ctx->left_trigger_rumble, rt = ctx->right_trigger_rumble;
@@ -274,7 +263,7 @@ int UpdateRumble(HUX_HIDAPI_Device *device, Context *ctx)
     const uint8_t bluetooth[BLUETOOTH_RUMBLE_SIZE] = {0x03, 0x0F, lt, rt, lo, hi, 0x00, 0xFF, 0xEB};
     const uint8_t *report = ctx->bluetooth ? bluetooth : usb;
     const int size = ctx->bluetooth ? BLUETOOTH_RUMBLE_SIZE : USB_RUMBLE_SIZE;
-    if (HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, report, size, RumbleSent, ctx) != size) {
+    if (queue.Queue(device, report, size, RumbleSent, ctx) != size) {
         return HUX_SetError("Couldn't send rumble packet");
     }
     ctx->rumble_state = RUMBLE_QUEUED;
@@ -611,7 +600,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     return UpdateOneJoystick<READ_SIZE>(
         device,
         [&](HUX_Joystick *joystick, uint8_t *data, int size) {
@@ -629,7 +618,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->low_frequency_rumble = ctx->high_frequency_rumble = 0;
     ctx->left_trigger_rumble = ctx->right_trigger_rumble = 0;
     ctx->rumble_state = RUMBLE_IDLE;
@@ -649,7 +638,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->low_frequency_rumble = (uint8_t)(low_frequency_rumble / 655);
     ctx->high_frequency_rumble = (uint8_t)(high_frequency_rumble / 655);
     ctx->rumble_pending = true;
@@ -658,7 +647,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 int RumbleJoystickTriggers(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t left_rumble, uint16_t right_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->has_trigger_rumble) {
         return HUX_Unsupported();
     }
@@ -670,14 +659,14 @@ int RumbleJoystickTriggers(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t l
 
 uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    const Context *ctx = Ctx(device);
+    const Context *ctx = Ctx<Context>(device);
     return HUX_JOYCAP_RUMBLE | (ctx->has_trigger_rumble ? HUX_JOYCAP_RUMBLE_TRIGGERS : 0) |
         (ctx->has_color_led ? HUX_JOYCAP_LED : 0);
 }
 
 int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
 {
-    if (!Ctx(device)->has_color_led) {
+    if (!Ctx<Context>(device)->has_color_led) {
         return HUX_Unsupported();
     }
     const uint8_t report[LED_SIZE] = {0x0E, 0x00, 0x00, 0x05, 0x00, 0x00, red, green, blue};
@@ -686,7 +675,7 @@ int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    HUX_DelHintCallback(HINT_HOME_LED, HomeLedHintChanged, Ctx(device));
+    HUX_DelHintCallback(HINT_HOME_LED, HomeLedHintChanged, Ctx<Context>(device));
 }
 
 }  // namespace
