@@ -1,7 +1,8 @@
 /* What every HIDAPI controller driver writes the same way: its enabling
-   hints, the context it allocates, the read loop and the end of an update
-   pass, queued reports, buttons from the bits of a byte, the d-pad, the
-   player-lights hint watcher, brightness hints, the slots of requests it does not support,
+   hints, the context it allocates and reads, reports read through their
+   layouts, the read loop and the end of an update pass, queued reports,
+   buttons from the bits of a byte, the d-pad, the player-lights hint
+   watcher, brightness hints, the slots of requests it does not support,
    and its table built around the slots it fills. */
 #ifndef HUX_hidapi_driver_common_h_
 #define HUX_hidapi_driver_common_h_
@@ -88,6 +89,21 @@ template <typename Context>
 Context *Ctx(const HUX_HIDAPI_Device *device)
 {
     return (Context *)device->context;
+}
+
+/* A report's bytes through its layout: a struct of bytes with an asserted
+   size, no longer than what the caller has checked the report holds. */
+template <typename Layout>
+const Layout &ReportAs(const uint8_t *data)
+{
+    static_assert(alignof(Layout) == 1, "a layout of bytes");
+    return *reinterpret_cast<const Layout *>(data);
+}
+template <typename Layout>
+Layout &ReportAs(uint8_t *data)
+{
+    static_assert(alignof(Layout) == 1, "a layout of bytes");
+    return *reinterpret_cast<Layout *>(data);
 }
 
 /* The open joystick of the device's first instance, or nullptr. */

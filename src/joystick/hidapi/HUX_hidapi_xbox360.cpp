@@ -134,21 +134,23 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 
 void HandleXbox360State(HUX_Joystick *joystick, uint8_t *last_state, const uint8_t *data, int size)
 {
-    if (size < XBOX360_STATE_MIN_SIZE) {
+    if (size < (int)sizeof(Xbox360State)) {
         return;
     }
-    if (data[2] != last_state[2]) {
-        ReportBits(joystick, data[2], DPAD_BYTE);
+    const Xbox360State &state = ReportAs<Xbox360State>(data);
+    const Xbox360State &last = ReportAs<Xbox360State>(last_state);
+    if (state.buttons[0] != last.buttons[0]) {
+        ReportBits(joystick, state.buttons[0], DPAD_BYTE);
     }
-    if (data[3] != last_state[3]) {
-        ReportBits(joystick, data[3], FACE_BYTE);
+    if (state.buttons[1] != last.buttons[1]) {
+        ReportBits(joystick, state.buttons[1], FACE_BYTE);
     }
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(data[4]));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(data[5]));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, S16(data + 6));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, (int16_t)~S16(data + 8));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, S16(data + 10));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, (int16_t)~S16(data + 12));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(state.left_trigger));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(state.right_trigger));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, S16(state.left_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, (int16_t)~S16(state.left_y));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, S16(state.right_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, (int16_t)~S16(state.right_y));
     HUX_memcpy(last_state, data, (size_t)std::min(size, XBOX360_STATE_COPY));
 }
 

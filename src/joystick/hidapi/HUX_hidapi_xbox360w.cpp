@@ -13,13 +13,41 @@ constexpr uint16_t RECEIVER_PRODUCTS[] = {0x0291, 0x02A9, 0x0719};
 constexpr int XB360W_IFACE_PROTOCOL = 0x81;
 
 constexpr int READ_SIZE = 64;
-constexpr int SLOT_REPORT_SIZE = 29;
-constexpr int CONNECTION_REPORT_SIZE = 2;
+
+/* Report 0x08: whether a controller is in the slot. */
 constexpr uint8_t CONNECTION_REPORT = 0x08;
 constexpr uint8_t CONNECTED_BIT = 0x80;
-constexpr int STATE_OFFSET = 4;                                      /* the state report starts here in a slot report */
-constexpr uint8_t BATTERY_FIRST_FORM[4] = {0x00, 0x0F, 0x00, 0xF0};  /* level at byte 17 */
-constexpr uint8_t BATTERY_SECOND_FORM[4] = {0x00, 0x00, 0x00, 0x13}; /* level at byte 4 */
+struct ConnectionReport {
+    uint8_t id;
+    uint8_t status;
+};
+static_assert(sizeof(ConnectionReport) == 2, "connection report");
+
+/* The slot reports, 29 bytes: a head that tells what follows. A battery
+   level, in one of two places by the head, or the state report. */
+constexpr uint8_t BATTERY_FIRST_FORM[4] = {0x00, 0x0F, 0x00, 0xF0};
+constexpr uint8_t BATTERY_SECOND_FORM[4] = {0x00, 0x00, 0x00, 0x13};
+struct BatteryFirstForm {
+    uint8_t head[4];
+    uint8_t reserved[13];
+    uint8_t level;
+    uint8_t rest[11];
+};
+struct BatterySecondForm {
+    uint8_t head[4];
+    uint8_t level;
+    uint8_t rest[24];
+};
+/* With head[0] 0 and bit 0 of head[1] set. */
+struct StateForm {
+    uint8_t head[4];
+    Xbox360State state;
+    uint8_t rest[11];
+};
+constexpr int SLOT_REPORT_SIZE = 29;
+static_assert(sizeof(BatteryFirstForm) == SLOT_REPORT_SIZE && sizeof(BatterySecondForm) == SLOT_REPORT_SIZE &&
+                  sizeof(StateForm) == SLOT_REPORT_SIZE,
+              "slot reports");
 
 constexpr uint8_t INIT_PACKET[12] = {0x08, 0x00, 0x0F, 0xC0};
 constexpr int LIGHTS_SIZE = 12;
@@ -106,8 +134,8 @@ void Disconnect(HUX_HIDAPI_Device *device, Context *ctx)
 
 void HandleReport(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick **joystick, const uint8_t *data, int size)
 {
-    if (size == CONNECTION_REPORT_SIZE && data[0] == CONNECTION_REPORT) {
-        const bool connected = (data[1] & CONNECTED_BIT) != 0;
+    if (size == (int)sizeof(ConnectionReport) && data[0] == CONNECTION_REPORT) {
+        const bool connected = (ReportAs<ConnectionReport>(data).status & CONNECTED_BIT) != 0;
         if (connected == ctx->connected) {
             return;
         }
@@ -124,11 +152,12 @@ void HandleReport(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick **joysti
         return;
     }
     if (HUX_memcmp(data, BATTERY_FIRST_FORM, sizeof(BATTERY_FIRST_FORM)) == 0) {
-        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(data[17]));
+        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(ReportAs<BatteryFirstForm>(data).level));
     } else if (HUX_memcmp(data, BATTERY_SECOND_FORM, sizeof(BATTERY_SECOND_FORM)) == 0) {
-        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(data[4]));
+        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(ReportAs<BatterySecondForm>(data).level));
     } else if (data[0] == 0x00 && (data[1] & 0x01)) {
-        HandleXbox360State(*joystick, ctx->last_state, data + STATE_OFFSET, size - STATE_OFFSET);
+        constexpr int state_offset = offsetof(StateForm, state);
+        HandleXbox360State(*joystick, ctx->last_state, data + state_offset, size - state_offset);
     }
 }
 

@@ -27,24 +27,160 @@ constexpr uint16_t PRODUCT_RAZER_SWAPPED_SHOULDERS = 0x0A00;
 constexpr int READ_SIZE = 64;
 constexpr int STATE_COPY = 64;
 
-/* USB packets: type, flags, sequence, payload length, payload. */
-constexpr int USB_HEADER_SIZE = 4;
+/* USB packets by type. */
+constexpr uint8_t USB_ACK = 0x01;
 constexpr uint8_t USB_RESTART = 0x02;
 constexpr uint8_t USB_STATUS = 0x03;
 constexpr uint8_t USB_MODE = 0x07;
 constexpr uint8_t USB_STATE = 0x20;
-constexpr uint8_t USB_FLAGS_RESTART = 0x20;
+constexpr uint8_t USB_FLAGS_SYSTEM = 0x20;    /* of a restart and of acknowledgements */
 constexpr uint8_t USB_FLAGS_NEEDS_ACK = 0x30; /* both bits */
-constexpr int USB_MODE_MIN_SIZE = 5;
-constexpr int USB_STATE_MIN_SIZE = 18;
-constexpr int USB_STATE_WITH_TRIGGER_BITS = 30;
+
+/* Every USB packet starts with this. */
+struct UsbHeader {
+    uint8_t type;
+    uint8_t flags;
+    uint8_t sequence;
+    uint8_t length; /* of what follows */
+};
+static_assert(sizeof(UsbHeader) == 4, "USB packet header");
+
+/* Packet 0x07: the guide button in bit 0. */
+struct UsbModePacket {
+    UsbHeader header;
+    uint8_t guide;
+};
+static_assert(sizeof(UsbModePacket) == 5, "USB mode packet");
+
+/* Packet 0x20, the state: what every pad sends. */
+struct UsbState {
+    UsbHeader header;
+    uint8_t buttons[2];
+    uint8_t left_trigger[2]; /* 10 bits */
+    uint8_t right_trigger[2];
+    uint8_t left_x[2]; /* s16 */
+    uint8_t left_y[2]; /* s16, up positive */
+    uint8_t right_x[2];
+    uint8_t right_y[2];
+};
+static_assert(sizeof(UsbState) == 18, "USB state packet");
+
+/* What longer state packets add, by their length. Below 48 bytes the share
+   button (bit 0) follows the state. */
+struct UsbShareState {
+    UsbState state;
+    uint8_t share;
+};
+static_assert(sizeof(UsbShareState) == 19, "USB state with the share button");
+
+/* 30 bytes: triggers pressed all the way that read 0 set a bit. */
+struct UsbTriggerBitsState {
+    UsbState state;
+    uint8_t share;
+    uint8_t reserved[3];
+    uint8_t full_triggers; /* TRIGGER_LEFT_FULL, TRIGGER_RIGHT_FULL */
+    uint8_t rest[7];
+};
+static_assert(sizeof(UsbTriggerBitsState) == 30, "USB state with trigger bits");
+constexpr uint8_t TRIGGER_LEFT_FULL = 0x80;
+constexpr uint8_t TRIGGER_RIGHT_FULL = 0x40;
+
+/* 33 bytes, Elite pads of older firmware: the button bytes as pressed,
+   which differ from the state's when the paddles are remapped. */
+struct UsbElite33State {
+    UsbState state;
+    uint8_t pressed_buttons[2];
+    uint8_t reserved[12];
+    uint8_t paddles;
+};
+static_assert(sizeof(UsbElite33State) == 33, "USB Elite state, 33 bytes");
+
+/* 38 bytes, Elite pads of newer firmware: a profile other than 0 remaps
+   the paddles. */
+struct UsbElite38State {
+    UsbState state;
+    uint8_t paddles;
+    uint8_t profile;
+    uint8_t rest[18];
+};
+static_assert(sizeof(UsbElite38State) == 38, "USB Elite state, 38 bytes");
+
+/* 48 bytes, Series pads of newer firmware. */
+struct UsbSeriesState {
+    UsbState state;
+    uint8_t reserved[4];
+    uint8_t share;
+    uint8_t rest[25];
+};
+static_assert(sizeof(UsbSeriesState) == 48, "USB Series state");
+
+/* 50 bytes, Elite Series 2 pads of newer firmware. */
+struct UsbElite50State {
+    UsbState state;
+    uint8_t reserved[4];
+    uint8_t paddles;
+    uint8_t profile;
+    uint8_t reserved2[8];
+    uint8_t share;
+    uint8_t rest[17];
+};
+static_assert(sizeof(UsbElite50State) == 50, "USB Elite state, 50 bytes");
 
 /* Bluetooth reports by id. */
 constexpr uint8_t BT_STATE = 0x01;
 constexpr uint8_t BT_GUIDE = 0x02;
 constexpr uint8_t BT_BATTERY = 0x04;
-constexpr int BT_STATE_MIN_SIZE = 16;
-constexpr int BT_SMALL_REPORT_MIN_SIZE = 2;
+
+/* Report 0x01, the state. Sticks are unsigned with 0x8000 at rest. */
+struct BluetoothState {
+    uint8_t id;
+    uint8_t left_x[2];
+    uint8_t left_y[2];
+    uint8_t right_x[2];
+    uint8_t right_y[2];
+    uint8_t left_trigger[2]; /* 10 bits */
+    uint8_t right_trigger[2];
+    uint8_t hat; /* 1 up, clockwise; 0 centred */
+    uint8_t buttons[2];
+};
+static_assert(sizeof(BluetoothState) == 16, "Bluetooth state report");
+
+/* 17 bytes and more: newer firmware, other button bytes and the share
+   button; the back bit of buttons[1] is read here. */
+struct BluetoothShareState {
+    BluetoothState state;
+    uint8_t share; /* bit 0 */
+};
+static_assert(sizeof(BluetoothShareState) == 17, "Bluetooth state with the share button");
+constexpr uint8_t BT_BACK_BIT = 0x04;
+
+/* The Elite Series 2's longer reports: 39 bytes, and 55 of newer firmware. */
+struct BluetoothElite39State {
+    BluetoothState state;
+    uint8_t share;
+    uint8_t paddles;
+    uint8_t reserved;
+    uint8_t profile;
+    uint8_t rest[19];
+};
+static_assert(sizeof(BluetoothElite39State) == 39, "Bluetooth Elite state, 39 bytes");
+struct BluetoothElite55State {
+    BluetoothState state;
+    uint8_t share;
+    uint8_t reserved[16];
+    uint8_t paddles;
+    uint8_t reserved2;
+    uint8_t profile;
+    uint8_t rest[19];
+};
+static_assert(sizeof(BluetoothElite55State) == 55, "Bluetooth Elite state, 55 bytes");
+
+/* Reports 0x02 (the guide button in bit 0) and 0x04 (the battery). */
+struct BluetoothByteReport {
+    uint8_t id;
+    uint8_t value;
+};
+static_assert(sizeof(BluetoothByteReport) == 2, "Bluetooth guide and battery reports");
 
 enum InitState { INIT_START, INIT_NEGOTIATING, INIT_PREPARE_INPUT, INIT_COMPLETE };
 enum RumbleState { RUMBLE_IDLE, RUMBLE_QUEUED, RUMBLE_BUSY };
@@ -62,8 +198,32 @@ constexpr uint8_t SECURITY_PASSED[] = {0x06, 0x20, 0x00, 0x02, 0x01, 0x00};
 constexpr uint8_t POWERA_RUMBLE_INIT[] = {0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x1D, 0x1D, 0xFF, 0x00, 0x00};
 constexpr uint8_t INIT2[] = {0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xEB};
 
-constexpr uint8_t PACKET_NO_SEQUENCE = 0x01; /* packets of this type keep byte 2 */
+constexpr uint8_t PACKET_NO_SEQUENCE = 0x01; /* packets of this type keep their sequence */
 constexpr uint8_t PACKET_HOME_LED = 0x0A;
+
+/* Packet 0x0A, the home LED. */
+struct HomeLedPacket {
+    UsbHeader header;
+    uint8_t reserved;
+    uint8_t on;
+    uint8_t brightness;
+};
+static_assert(sizeof(HomeLedPacket) == sizeof(INIT1), "home LED packet");
+
+/* Packet 0x01, the acknowledgement of a packet that asked for one. */
+struct AckPacket {
+    UsbHeader header;
+    uint8_t reserved;
+    uint8_t type; /* of the packet acknowledged, its flags and length */
+    uint8_t flags;
+    uint8_t length;
+    uint8_t reserved2[3];
+    uint8_t extra;
+    uint8_t reserved3;
+};
+static_assert(sizeof(AckPacket) == 13, "acknowledgement packet");
+/* The acknowledgement of a packet of this type and flags sets extra. */
+constexpr uint8_t ACK_EXTRA_TYPE = 0x04, ACK_EXTRA_FLAGS = 0xF0, ACK_EXTRA = 0x80;
 
 /* A packet of the start-up table and its length. */
 struct Packet {
@@ -96,7 +256,6 @@ constexpr InitPacket INIT_PACKETS[] = {
 };
 constexpr int NUM_INIT_PACKETS = (int)HUX_arraysize(INIT_PACKETS);
 
-constexpr int ACK_SIZE = 13;
 constexpr int USB_RUMBLE_SIZE = 13;
 constexpr int BLUETOOTH_RUMBLE_SIZE = 9;
 constexpr int LED_SIZE = 9;
@@ -152,10 +311,10 @@ int HomeLedBrightness(const char *hint)
     return HintBrightness(hint, 50.0, DEFAULT_HOME_LED_BRIGHTNESS);
 }
 
-void SetHomeLedBrightness(uint8_t *packet, int brightness)
+void SetHomeLedBrightness(HomeLedPacket &packet, int brightness)
 {
-    packet[5] = brightness > 0 ? 1 : 0;
-    packet[6] = (uint8_t)brightness;
+    packet.on = brightness > 0 ? 1 : 0;
+    packet.brightness = (uint8_t)brightness;
 }
 
 bool RowApplies(const InitPacket &row, const Context *ctx)
@@ -178,11 +337,12 @@ bool SendInitPackets(HUX_HIDAPI_Device *device, Context *ctx)
         }
         uint8_t packet[HUX_HIDAPI_RUMBLE_MAX_SIZE];
         HUX_memcpy(packet, row.packet.data, (size_t)row.packet.size);
-        if (packet[0] != PACKET_NO_SEQUENCE) {
-            packet[2] = ctx->sequence++;
+        UsbHeader &header = ReportAs<UsbHeader>(packet);
+        if (header.type != PACKET_NO_SEQUENCE) {
+            header.sequence = ctx->sequence++;
         }
-        if (packet[0] == PACKET_HOME_LED) {
-            SetHomeLedBrightness(packet, HomeLedBrightness(HUX_GetHint(HINT_HOME_LED)));
+        if (header.type == PACKET_HOME_LED) {
+            SetHomeLedBrightness(ReportAs<HomeLedPacket>(packet), HomeLedBrightness(HUX_GetHint(HINT_HOME_LED)));
         }
         ctx->send_time = HUX_GetTicks();
         if (!Queue(device, packet, row.packet.size)) {
@@ -270,17 +430,20 @@ int UpdateRumble(HUX_HIDAPI_Device *device, Context *ctx)
     return 0;
 }
 
-void SendAck(HUX_HIDAPI_Device *device, const uint8_t *data)
+void SendAck(HUX_HIDAPI_Device *device, const UsbHeader &packet)
 {
-    const uint8_t flag = data[0] == 0x04 && data[1] == 0xF0 ? 0x80 : 0x00;
-    const uint8_t ack[ACK_SIZE] = {0x01,    0x20, data[2], 0x09, 0x00, data[0], 0x20,
-                                   data[3], 0x00, 0x00,    0x00, flag, 0x00};
-    if (!Queue(device, ack, ACK_SIZE)) {
+    AckPacket ack = {};
+    ack.header = {USB_ACK, USB_FLAGS_SYSTEM, packet.sequence, (uint8_t)(sizeof(ack) - sizeof(ack.header))};
+    ack.type = packet.type;
+    ack.flags = USB_FLAGS_SYSTEM;
+    ack.length = packet.length;
+    ack.extra = packet.type == ACK_EXTRA_TYPE && packet.flags == ACK_EXTRA_FLAGS ? ACK_EXTRA : 0;
+    if (!Queue(device, (const uint8_t *)&ack, (int)sizeof(ack))) {
         HUX_SetError("Couldn't send ack packet");
     }
 }
 
-constexpr ButtonBits USB_BYTE4 = {
+constexpr ButtonBits USB_BUTTONS0 = {
     NO_BUTTON,
     NO_BUTTON,
     HUX_CONTROLLER_BUTTON_START,
@@ -290,17 +453,17 @@ constexpr ButtonBits USB_BYTE4 = {
     HUX_CONTROLLER_BUTTON_X,
     HUX_CONTROLLER_BUTTON_Y,
 };
-constexpr ButtonBits USB_BYTE5 = {
+constexpr ButtonBits USB_BUTTONS1 = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,    HUX_CONTROLLER_BUTTON_DPAD_DOWN,    HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
     HUX_CONTROLLER_BUTTON_LEFTSTICK,  HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr ButtonBits USB_BYTE5_SWAPPED_SHOULDERS = {
+constexpr ButtonBits USB_BUTTONS1_SWAPPED_SHOULDERS = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,    HUX_CONTROLLER_BUTTON_DPAD_DOWN,     HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
     HUX_CONTROLLER_BUTTON_LEFTSTICK,  HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr ButtonBits BT16_BYTE14 = {
+constexpr ButtonBits BT16_BUTTONS0 = {
     HUX_CONTROLLER_BUTTON_A,
     HUX_CONTROLLER_BUTTON_B,
     HUX_CONTROLLER_BUTTON_X,
@@ -310,7 +473,7 @@ constexpr ButtonBits BT16_BYTE14 = {
     HUX_CONTROLLER_BUTTON_BACK,
     HUX_CONTROLLER_BUTTON_START,
 };
-constexpr ButtonBits BT16_BYTE15 = {
+constexpr ButtonBits BT16_BUTTONS1 = {
     HUX_CONTROLLER_BUTTON_LEFTSTICK,
     HUX_CONTROLLER_BUTTON_RIGHTSTICK,
     NO_BUTTON,
@@ -320,7 +483,7 @@ constexpr ButtonBits BT16_BYTE15 = {
     NO_BUTTON,
     NO_BUTTON,
 };
-constexpr ButtonBits BT_BYTE14 = {
+constexpr ButtonBits BT_BUTTONS0 = {
     HUX_CONTROLLER_BUTTON_A,
     HUX_CONTROLLER_BUTTON_B,
     NO_BUTTON,
@@ -330,7 +493,7 @@ constexpr ButtonBits BT_BYTE14 = {
     HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
     HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
 };
-constexpr ButtonBits BT_BYTE15 = {
+constexpr ButtonBits BT_BUTTONS1 = {
     NO_BUTTON,
     NO_BUTTON,
     NO_BUTTON,
@@ -340,7 +503,7 @@ constexpr ButtonBits BT_BYTE15 = {
     HUX_CONTROLLER_BUTTON_RIGHTSTICK,
     NO_BUTTON,
 };
-constexpr ButtonBits BT_BYTE15_NO_GUIDE = {
+constexpr ButtonBits BT_BUTTONS1_NO_GUIDE = {
     NO_BUTTON,
     NO_BUTTON,
     NO_BUTTON,
@@ -351,23 +514,46 @@ constexpr ButtonBits BT_BYTE15_NO_GUIDE = {
     NO_BUTTON,
 };
 
-/* Where a packet of some length keeps its paddle bits: the byte, the byte
-   whose non-zero value (or difference) means the paddles are remapped and
-   read as none, and the bit of each paddle in button order. */
+/* Where a state packet of some length keeps its paddle bits, the bit of
+   each paddle in button order, and what shows they are remapped (and then
+   read as none): a profile byte other than 0, or button bytes as pressed
+   that differ from the state's. */
+constexpr size_t NONE = SIZE_MAX;
 struct PaddleLayout {
     int size;
-    int byte;
-    int remap_byte;
+    size_t paddles;
+    size_t profile;
+    size_t pressed_buttons;
     uint8_t masks[4];
 };
 constexpr PaddleLayout USB_PADDLES[] = {
-    {33, 32, 18, {0x02, 0x08, 0x01, 0x04}}, /* remapped when bytes 4-5 differ from 18-19 */
-    {38, 18, 19, {0x01, 0x02, 0x04, 0x08}},
-    {50, 22, 23, {0x01, 0x02, 0x04, 0x08}},
+    {sizeof(UsbElite33State),
+     offsetof(UsbElite33State, paddles),
+     NONE,
+     offsetof(UsbElite33State, pressed_buttons),
+     {0x02, 0x08, 0x01, 0x04}},
+    {sizeof(UsbElite38State),
+     offsetof(UsbElite38State, paddles),
+     offsetof(UsbElite38State, profile),
+     NONE,
+     {0x01, 0x02, 0x04, 0x08}},
+    {sizeof(UsbElite50State),
+     offsetof(UsbElite50State, paddles),
+     offsetof(UsbElite50State, profile),
+     NONE,
+     {0x01, 0x02, 0x04, 0x08}},
 };
 constexpr PaddleLayout BLUETOOTH_PADDLES[] = {
-    {39, 17, 19, {0x01, 0x02, 0x04, 0x08}},
-    {55, 33, 35, {0x01, 0x02, 0x04, 0x08}},
+    {sizeof(BluetoothElite39State),
+     offsetof(BluetoothElite39State, paddles),
+     offsetof(BluetoothElite39State, profile),
+     NONE,
+     {0x01, 0x02, 0x04, 0x08}},
+    {sizeof(BluetoothElite55State),
+     offsetof(BluetoothElite55State, paddles),
+     offsetof(BluetoothElite55State, profile),
+     NONE,
+     {0x01, 0x02, 0x04, 0x08}},
 };
 
 template <size_t N>
@@ -381,76 +567,98 @@ const PaddleLayout *PaddlesFor(const PaddleLayout (&layouts)[N], int size)
     return nullptr;
 }
 
+bool PaddlesRemapped(const uint8_t *data, const PaddleLayout &layout)
+{
+    if (layout.pressed_buttons != NONE) {
+        return HUX_memcmp(ReportAs<UsbState>(data).buttons, data + layout.pressed_buttons, 2) != 0;
+    }
+    return data[layout.profile] != 0;
+}
+
 /* Reads the paddles of a packet, a remapped paddle byte as 0 (written into
    the packet, so that the copy keeps it). */
-void HandlePaddles(HUX_Joystick *joystick, Context *ctx, uint8_t *data, const PaddleLayout *layout, bool remapped)
+void HandlePaddles(HUX_Joystick *joystick, Context *ctx, uint8_t *data, const PaddleLayout &layout)
 {
-    if (remapped) {
-        data[layout->byte] = 0;
+    if (PaddlesRemapped(data, layout)) {
+        data[layout.paddles] = 0;
     }
-    if (data[layout->byte] == ctx->last_state[layout->byte]) {
+    const uint8_t paddles = data[layout.paddles];
+    if (paddles == ctx->last_state[layout.paddles]) {
         return;
     }
     const uint8_t first = XBOX360_NUM_BUTTONS + (ctx->has_share_button ? 1 : 0);
     for (int i = 0; i < 4; ++i) {
-        HUX_PrivateJoystickButton(joystick, (uint8_t)(first + i), (data[layout->byte] & layout->masks[i]) != 0);
+        HUX_PrivateJoystickButton(joystick, (uint8_t)(first + i), (paddles & layout.masks[i]) != 0);
+    }
+}
+
+/* Where a USB state packet of size bytes keeps its share bit; 0 when it
+   has none. */
+size_t UsbShareByte(int size)
+{
+    switch (size) {
+    case (int)sizeof(UsbSeriesState): return offsetof(UsbSeriesState, share);
+    case (int)sizeof(UsbElite50State): return offsetof(UsbElite50State, share);
+    default:
+        return size >= (int)sizeof(UsbShareState) && size < (int)sizeof(UsbSeriesState) ? offsetof(UsbShareState, share)
+                                                                                        : 0;
     }
 }
 
 void HandleUsbState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, int size)
 {
-    if (size < USB_STATE_MIN_SIZE) {
+    if (size < (int)sizeof(UsbState)) {
         return;
     }
-    const uint8_t *last = ctx->last_state;
-    if (data[4] != last[4]) {
-        ReportBits(joystick, data[4], USB_BYTE4);
+    const UsbState &state = ReportAs<UsbState>(data);
+    const UsbState &last = ReportAs<UsbState>(ctx->last_state);
+    if (state.buttons[0] != last.buttons[0]) {
+        ReportBits(joystick, state.buttons[0], USB_BUTTONS0);
     }
-    if (data[5] != last[5]) {
+    if (state.buttons[1] != last.buttons[1]) {
         const bool swapped = ctx->vendor_id == VENDOR_RAZER && ctx->product_id == PRODUCT_RAZER_SWAPPED_SHOULDERS;
-        ReportBits(joystick, data[5], swapped ? USB_BYTE5_SWAPPED_SHOULDERS : USB_BYTE5);
+        ReportBits(joystick, state.buttons[1], swapped ? USB_BUTTONS1_SWAPPED_SHOULDERS : USB_BUTTONS1);
     }
     if (ctx->has_share_button) {
-        const int share = size < 48 ? 18 : size == 48 ? 22 : size == 50 ? 32 : -1;
-        if (share >= 0 && share < size && data[share] != last[share]) {
+        const size_t share = UsbShareByte(size);
+        if (share && data[share] != ctx->last_state[share]) {
             HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_MISC1, data[share] & 0x01);
         }
     }
     if (ctx->has_paddles) {
         if (const PaddleLayout *layout = PaddlesFor(USB_PADDLES, size)) {
-            const bool remapped =
-                layout->size == 33 ? HUX_memcmp(data + 4, data + 18, 2) != 0 : data[layout->remap_byte] != 0;
-            HandlePaddles(joystick, ctx, data, layout, remapped);
+            HandlePaddles(joystick, ctx, data, *layout);
         }
     }
 
-    int16_t left = Trigger(data + 6), right = Trigger(data + 8);
-    if (size == USB_STATE_WITH_TRIGGER_BITS) {
-        /* Fully pressed triggers that read 0. */
-        if (left == -32768 && (data[22] & 0x80)) {
+    int16_t left = Trigger(state.left_trigger), right = Trigger(state.right_trigger);
+    if (size == (int)sizeof(UsbTriggerBitsState)) {
+        const uint8_t full = ReportAs<UsbTriggerBitsState>(data).full_triggers;
+        if (left == -32768 && (full & TRIGGER_LEFT_FULL)) {
             left = 32767;
         }
-        if (right == -32768 && (data[22] & 0x40)) {
+        if (right == -32768 && (full & TRIGGER_RIGHT_FULL)) {
             right = 32767;
         }
     }
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, left);
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, right);
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, S16(data + 10));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, (int16_t)~S16(data + 12));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, S16(data + 14));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, (int16_t)~S16(data + 16));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, S16(state.left_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, (int16_t)~S16(state.left_y));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, S16(state.right_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, (int16_t)~S16(state.right_y));
     HUX_memcpy(ctx->last_state, data, (size_t)std::min(size, STATE_COPY));
 }
 
 void HandleUsbPacket(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick *joystick, uint8_t *data, int size)
 {
-    if (size < USB_HEADER_SIZE) {
+    if (size < (int)sizeof(UsbHeader)) {
         return;
     }
-    switch (data[0]) {
+    const UsbHeader &header = ReportAs<UsbHeader>(data);
+    switch (header.type) {
     case USB_RESTART:
-        if (data[1] == USB_FLAGS_RESTART) {
+        if (header.flags == USB_FLAGS_SYSTEM) {
             ctx->init_state = INIT_START;
         }
         break;
@@ -460,8 +668,9 @@ void HandleUsbPacket(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick *joys
         }
         break;
     case USB_MODE:
-        if (joystick && size >= USB_MODE_MIN_SIZE) {
-            HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_GUIDE, data[4] & 0x01);
+        if (joystick && size >= (int)sizeof(UsbModePacket)) {
+            HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_GUIDE,
+                                      ReportAs<UsbModePacket>(data).guide & 0x01);
         }
         break;
     case USB_STATE:
@@ -474,12 +683,12 @@ void HandleUsbPacket(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick *joys
     default: break;
     }
 
-    if ((data[1] & USB_FLAGS_NEEDS_ACK) == USB_FLAGS_NEEDS_ACK) {
-        SendAck(device, data);
+    if ((header.flags & USB_FLAGS_NEEDS_ACK) == USB_FLAGS_NEEDS_ACK) {
+        SendAck(device, header);
     }
     if (ctx->init_state == INIT_NEGOTIATING && ctx->init_packet < NUM_INIT_PACKETS) {
         const InitPacket &row = INIT_PACKETS[ctx->init_packet];
-        if (data[0] == row.response[0] && data[1] == row.response[1]) {
+        if (header.type == row.response[0] && header.flags == row.response[1]) {
             ++ctx->init_packet;
             SendInitPackets(device, ctx);
         }
@@ -493,22 +702,24 @@ int16_t BluetoothStick(const uint8_t *data)
 
 void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, int size)
 {
-    const uint8_t *last = ctx->last_state;
-    if (size == BT_STATE_MIN_SIZE) {
-        if (data[14] != last[14]) {
-            ReportBits(joystick, data[14], BT16_BYTE14);
+    const BluetoothState &state = ReportAs<BluetoothState>(data);
+    const BluetoothState &last = ReportAs<BluetoothState>(ctx->last_state);
+    if (size == (int)sizeof(BluetoothState)) {
+        if (state.buttons[0] != last.buttons[0]) {
+            ReportBits(joystick, state.buttons[0], BT16_BUTTONS0);
         }
-        if (data[15] != last[15]) {
-            ReportBits(joystick, data[15], BT16_BYTE15);
+        if (state.buttons[1] != last.buttons[1]) {
+            ReportBits(joystick, state.buttons[1], BT16_BUTTONS1);
         }
     } else {
-        if (data[14] != last[14]) {
-            ReportBits(joystick, data[14], BT_BYTE14);
+        if (state.buttons[0] != last.buttons[0]) {
+            ReportBits(joystick, state.buttons[0], BT_BUTTONS0);
         }
-        if (data[15] != last[15]) {
-            ReportBits(joystick, data[15], ctx->has_guide_packet ? BT_BYTE15_NO_GUIDE : BT_BYTE15);
+        if (state.buttons[1] != last.buttons[1]) {
+            ReportBits(joystick, state.buttons[1], ctx->has_guide_packet ? BT_BUTTONS1_NO_GUIDE : BT_BUTTONS1);
         }
-        const bool back = (data[15] & 0x04) != 0, share = (data[16] & 0x01) != 0;
+        const bool back = (state.buttons[1] & BT_BACK_BIT) != 0;
+        const bool share = (ReportAs<BluetoothShareState>(data).share & 0x01) != 0;
         if (ctx->has_share_button) {
             HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_BACK, back);
             HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_MISC1, share);
@@ -517,19 +728,19 @@ void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, i
         }
         if (ctx->has_paddles) {
             if (const PaddleLayout *layout = PaddlesFor(BLUETOOTH_PADDLES, size)) {
-                HandlePaddles(joystick, ctx, data, layout, data[layout->remap_byte] != 0);
+                HandlePaddles(joystick, ctx, data, *layout);
             }
         }
     }
-    if (data[13] != last[13]) {
-        ReportDpad(joystick, data[13] - 1); /* 1 is up here */
+    if (state.hat != last.hat) {
+        ReportDpad(joystick, state.hat - 1); /* 1 is up here */
     }
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(data + 9));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(data + 11));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, BluetoothStick(data + 1));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, BluetoothStick(data + 3));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, BluetoothStick(data + 5));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, BluetoothStick(data + 7));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(state.left_trigger));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(state.right_trigger));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, BluetoothStick(state.left_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, BluetoothStick(state.left_y));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, BluetoothStick(state.right_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, BluetoothStick(state.right_y));
     HUX_memcpy(ctx->last_state, data, (size_t)std::min(size, STATE_COPY));
 }
 
@@ -551,16 +762,20 @@ void HandleBluetoothReport(Context *ctx, HUX_Joystick *joystick, uint8_t *data, 
         return;
     }
     if (data[0] == BT_STATE) {
-        if (size >= BT_STATE_MIN_SIZE) {
+        if (size >= (int)sizeof(BluetoothState)) {
             HandleBluetoothState(joystick, ctx, data, size);
         }
-    } else if (size < BT_SMALL_REPORT_MIN_SIZE) {
         return;
-    } else if (data[0] == BT_GUIDE) {
+    }
+    if (size < (int)sizeof(BluetoothByteReport)) {
+        return;
+    }
+    const BluetoothByteReport &report = ReportAs<BluetoothByteReport>(data);
+    if (report.id == BT_GUIDE) {
         ctx->has_guide_packet = true;
-        HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_GUIDE, data[1] & 0x01);
-    } else if (data[0] == BT_BATTERY) {
-        HUX_PrivateJoystickBatteryLevel(joystick, BluetoothBattery(data[1]));
+        HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_GUIDE, report.value & 0x01);
+    } else if (report.id == BT_BATTERY) {
+        HUX_PrivateJoystickBatteryLevel(joystick, BluetoothBattery(report.value));
     }
 }
 
@@ -572,7 +787,7 @@ void HomeLedHintChanged(void *userdata, const char *, const char *, const char *
     Context *ctx = (Context *)userdata;
     uint8_t report[sizeof(INIT1)];
     HUX_memcpy(report, INIT1, sizeof(report));
-    SetHomeLedBrightness(report, HomeLedBrightness(value));
+    SetHomeLedBrightness(ReportAs<HomeLedPacket>(report), HomeLedBrightness(value));
     const hux::JoystickLock lock;
     HUX_HIDAPI_SendRumble(ctx->device, report, sizeof(report));
 }
