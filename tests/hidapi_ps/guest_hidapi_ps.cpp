@@ -227,8 +227,8 @@ TEST(GuestPS5, ABluetoothPadServedBesideTheKernelDriver)
     for (int i = 0; i < 5; ++i) pad.SendBad(bad);
     // Reports are read in order: once a later one's right X shows, the bad
     // ones were read.
-    pad.Set([](Bytes &s) { s[2] = 0x81; });
-    ASSERT_TRUE(PumpUntil([&] { return HUX_GameControllerGetAxis(controller, HUX_CONTROLLER_AXIS_RIGHTX) == 385; }));
+    pad.Set([](Bytes &s) { s[2] = 0xC0; });
+    ASSERT_TRUE(PumpUntil([&] { return HUX_GameControllerGetAxis(controller, HUX_CONTROLLER_AXIS_RIGHTX) == 16576; }));
     EXPECT_EQ(HUX_GameControllerGetAxis(controller, HUX_CONTROLLER_AXIS_LEFTX), 128);
     EXPECT_EQ(HUX_GameControllerGetButton(controller, HUX_CONTROLLER_BUTTON_A), 1);
 
