@@ -236,6 +236,16 @@ void ReportBits(HUX_Joystick *joystick, uint8_t bits, const BitButton (&table)[N
     }
 }
 
+/* The buttons of a byte by one of the tables above, when it changed since
+   the previous report. */
+template <typename Table>
+void ReportChangedBits(HUX_Joystick *joystick, uint8_t bits, uint8_t previous, const Table &buttons)
+{
+    if (bits != previous) {
+        ReportBits(joystick, bits, buttons);
+    }
+}
+
 /* A d-pad position, 0 up and clockwise by 45 degrees to 7 up-left (any
    other value centred), as the down, up, right and left buttons. */
 inline void ReportDpad(HUX_Joystick *joystick, int position)

@@ -254,15 +254,9 @@ void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_
 void HandleStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *data, int size)
 {
     const uint8_t *previous = ctx->previous_state;
-    if (data[2] != previous[2]) {
-        ReportBits(joystick, data[2], STATE_BUTTONS2);
-    }
-    if (data[3] != previous[3]) {
-        ReportBits(joystick, data[3], STATE_BUTTONS3);
-    }
-    if (data[4] != previous[4]) {
-        ReportBits(joystick, data[4], STATE_BUTTONS4);
-    }
+    ReportChangedBits(joystick, data[2], previous[2], STATE_BUTTONS2);
+    ReportChangedBits(joystick, data[3], previous[3], STATE_BUTTONS3);
+    ReportChangedBits(joystick, data[4], previous[4], STATE_BUTTONS4);
     ReportAxes(joystick, data, STATE_AXES, STATE_PRESSURE);
 
     if (ctx->sensors_enabled && size >= STATE_ACCEL_MIN_SIZE) {
@@ -382,12 +376,8 @@ HUX_bool ThirdPartyInitDevice(HUX_HIDAPI_Device *device)
 void HandleThirdPartyStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *data)
 {
     const uint8_t *previous = ctx->previous_state;
-    if (data[0] != previous[0]) {
-        ReportBits(joystick, data[0], THIRD_PARTY_BUTTONS0);
-    }
-    if (data[1] != previous[1]) {
-        ReportBits(joystick, data[1], THIRD_PARTY_BUTTONS1);
-    }
+    ReportChangedBits(joystick, data[0], previous[0], THIRD_PARTY_BUTTONS0);
+    ReportChangedBits(joystick, data[1], previous[1], THIRD_PARTY_BUTTONS1);
     if (data[2] != previous[2]) {
         ReportDpad(joystick, data[2] & 0x0F);
     }

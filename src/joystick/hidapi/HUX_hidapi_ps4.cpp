@@ -33,13 +33,11 @@ struct State {
     SimpleState head;
     uint8_t timestamp[2]; /* in 16/3 us */
     uint8_t temperature;
-    uint8_t gyro[6]; /* three s16 */
-    uint8_t accel[6];
+    uint8_t gyro[6], accel[6]; /* three s16 each */
     uint8_t reserved[5];
     uint8_t battery; /* a level in the low nibble, BATTERY_CABLE_BIT */
     uint8_t status;  /* NO_PAD_BIT from the wireless adapter */
-    uint8_t reserved2[3];
-    uint8_t touch[2][4];
+    uint8_t reserved2[3], touch[2][4];
 };
 static_assert(sizeof(State) == 42, "PS4 state block");
 constexpr int STATE_SIZE = sizeof(State);
@@ -52,10 +50,7 @@ constexpr uint32_t CALIBRATION_RETRY_MS = 2;
 constexpr int SETUP_READ_TIMEOUT_MS = 16;
 /* The effects block of output reports 0x05 and 0x11. */
 struct Effects {
-    uint8_t high_motor;
-    uint8_t low_motor;
-    uint8_t lightbar[3];
-    uint8_t reserved[14];
+    uint8_t high_motor, low_motor, lightbar[3], reserved[14];
 };
 static_assert(sizeof(Effects) == 19, "PS4 effects block");
 constexpr int USB_OUTPUT_SIZE = 32;
@@ -145,6 +140,8 @@ void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
         SendEffects(device);
     }
 }
+
+constexpr auto RumbleHintWatcher = RumbleHintChanged<Context, SetEnhancedMode>;
 
 HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 {
@@ -333,7 +330,9 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
         joystick->epowerlevel = HUX_JOYSTICK_POWER_WIRED;
     }
 
-    EnhanceOrWatch<Context, SetEnhancedMode, HINT_PS4_RUMBLE>(device, joystick);
+    if (!ReenterEnhancedMode<Context, SetEnhancedMode>(device, joystick)) {
+        HUX_AddHintCallback(HINT_PS4_RUMBLE, RumbleHintWatcher, ctx);
+    }
     return HUX_TRUE;
 }
 
@@ -363,6 +362,13 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
     return SendReport(device, report, length);
 }
 
+void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
+{
+    Context *ctx = Ctx<Context>(device);
+    HUX_DelHintCallback(HINT_PS4_RUMBLE, RumbleHintWatcher, ctx);
+    ctx->joystick = nullptr;
+}
+
 }  // namespace
 
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = Driver<EnablingHints<HINT_PS4>>({
@@ -376,5 +382,5 @@ HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = Driver<EnablingHints<HINT_PS4>>({
     .SetJoystickLED = SetLED<Context, SendEffects>,
     .SendJoystickEffect = SendJoystickEffect,
     .SetJoystickSensorsEnabled = SetSensorsEnabled<Context, LoadCalibrationData>,
-    .CloseJoystick = CloseJoystick<Context, SetEnhancedMode, HINT_PS4_RUMBLE>,
+    .CloseJoystick = CloseJoystick,
 });

@@ -27,27 +27,18 @@ constexpr uint8_t CAPABILITIES_SIGNATURE = 0x28;
    byte 2); a report may end early, and each group is read only when the
    report holds it. */
 struct FullState {
-    uint8_t sticks[4];
-    uint8_t left_trigger;
-    uint8_t right_trigger;
-    uint8_t counter;
-    uint8_t buttons[3];
+    uint8_t sticks[4], left_trigger, right_trigger, counter, buttons[3];
     uint8_t reserved[5];
-    uint8_t gyro[6]; /* three s16 */
-    uint8_t accel[6];
-    uint8_t timestamp[4]; /* in 1/3 us */
-    uint8_t reserved2;
-    uint8_t touch[2][4];
-    uint8_t reserved3[12];
+    uint8_t gyro[6], accel[6]; /* three s16 each */
+    uint8_t timestamp[4];      /* in 1/3 us */
+    uint8_t reserved2, touch[2][4], reserved3[12];
     uint8_t battery; /* a level in the low nibble */
     uint8_t rest[11];
 };
 static_assert(sizeof(FullState) == 64, "PS5 full state block");
 /* Pads of other makers keep their touch points a byte earlier. */
 struct AlternateState {
-    uint8_t head[31];
-    uint8_t touch[2][4];
-    uint8_t rest[25];
+    uint8_t head[31], touch[2][4], rest[25];
 };
 static_assert(sizeof(AlternateState) == sizeof(FullState), "PS5 state block of other makers");
 
@@ -60,23 +51,15 @@ constexpr int BATTERY_END = offsetof(FullState, battery) + 1;
 
 /* Feature report 0x20: the firmware. */
 struct FirmwareReport {
-    uint8_t id;
-    uint8_t reserved[43];
-    uint8_t update_version[2];
+    uint8_t id, reserved[43], update_version[2];
 };
 static_assert(sizeof(FirmwareReport) == 46, "firmware report");
 
 /* The effects block of output reports 0x02 and 0x31. */
 struct Effects {
-    uint8_t flags0;
-    uint8_t flags1;
-    uint8_t right_motor;
-    uint8_t left_motor;
-    uint8_t reserved[34];
-    uint8_t flags2;
-    uint8_t reserved2[4];
-    uint8_t player_lights;
-    uint8_t lightbar[3];
+    uint8_t flags0, flags1, right_motor, left_motor;
+    uint8_t reserved[34], flags2, reserved2[4];
+    uint8_t player_lights, lightbar[3];
 };
 static_assert(sizeof(Effects) == 47, "PS5 effects block");
 
@@ -227,6 +210,8 @@ void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
         UpdateEffects(device, REQUEST_LIGHTBAR | REQUEST_PLAYER_LIGHTS);
     }
 }
+
+constexpr auto RumbleHintWatcher = RumbleHintChanged<Context, SetEnhancedMode>;
 
 /* The refreshes of the shared slots. */
 int UpdateLights(HUX_HIDAPI_Device *device)
@@ -424,7 +409,9 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
     joystick->epowerlevel = device->is_bluetooth ? HUX_JOYSTICK_POWER_UNKNOWN : HUX_JOYSTICK_POWER_WIRED;
     joystick->firmware_version = ctx->firmware_version;
 
-    EnhanceOrWatch<Context, SetEnhancedMode, HINT_PS5_RUMBLE>(device, joystick);
+    if (!ReenterEnhancedMode<Context, SetEnhancedMode>(device, joystick)) {
+        HUX_AddHintCallback(HINT_PS5_RUMBLE, RumbleHintWatcher, ctx);
+    }
     HUX_AddHintCallback(HINT_PS5_PLAYER_LED, PlayerLEDHintChanged, ctx);
     return HUX_TRUE;
 }
@@ -483,10 +470,12 @@ void LoadCalibrationData(HUX_HIDAPI_Device *device)
     }
 }
 
-void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    HUX_DelHintCallback(HINT_PS5_PLAYER_LED, PlayerLEDHintChanged, Ctx<Context>(device));
-    hidapi_ps::CloseJoystick<Context, SetEnhancedMode, HINT_PS5_RUMBLE>(device, joystick);
+    Context *ctx = Ctx<Context>(device);
+    HUX_DelHintCallback(HINT_PS5_RUMBLE, RumbleHintWatcher, ctx);
+    HUX_DelHintCallback(HINT_PS5_PLAYER_LED, PlayerLEDHintChanged, ctx);
+    ctx->joystick = nullptr;
 }
 
 }  // namespace

@@ -98,12 +98,8 @@ void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const 
         ReportBits(joystick, buttons[0], FACE_BUTTONS);
         ReportDpad(joystick, buttons[0] & 0x0F);
     }
-    if (buttons[1] != was[1]) {
-        ReportBits(joystick, buttons[1], SHOULDER_BUTTONS);
-    }
-    if (buttons[2] != was[2]) {
-        ReportBits(joystick, buttons[2], buttons2);
-    }
+    ReportChangedBits(joystick, buttons[1], was[1], SHOULDER_BUTTONS);
+    ReportChangedBits(joystick, buttons[2], was[2], buttons2);
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, ByteAxis(state[layout.trigger_left]));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, ByteAxis(state[layout.trigger_right]));
     for (int axis = 0; axis < 4; ++axis) {

@@ -77,10 +77,7 @@ constexpr ButtonLayout ButtonLayoutOf()
 }
 /* The head of a PS4 state block, the whole of a PS5 simple one. */
 struct SimpleState {
-    uint8_t sticks[4];
-    uint8_t buttons[3];
-    uint8_t left_trigger;
-    uint8_t right_trigger;
+    uint8_t sticks[4], buttons[3], left_trigger, right_trigger;
 };
 static_assert(sizeof(SimpleState) == 9, "simple state block");
 constexpr ButtonLayout PS4_BUTTON_LAYOUT = ButtonLayoutOf<SimpleState>();
@@ -105,8 +102,7 @@ const Color &PlayerColor(const PlayerColors &colors, int player_index);
 
 /* The feature report of the pad's address, last byte first. */
 struct AddressReport {
-    uint8_t id;
-    uint8_t address[6];
+    uint8_t id, address[6];
 };
 static_assert(sizeof(AddressReport) == 7, "address report");
 
@@ -265,7 +261,7 @@ int ReadStateReports(HUX_HIDAPI_Device *device, PadContext *ctx, uint32_t now,
 
 /* Their slots over a Context derived from PadContext; Refresh sends the
    effects a slot changed, SetEnhancedMode switches the pad, Load reads its
-   calibration, RumbleHint is the hint that asks for enhanced mode. */
+   calibration. */
 template <HUX_GameControllerType PadType, uint8_t Signature, const DeviceKinds &Kinds>
 HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType type, uint16_t vendor_id,
                            uint16_t, uint16_t, int, int, int, int)
@@ -358,25 +354,17 @@ void RumbleHintChanged(void *userdata, const char *, const char *, const char *v
 }
 
 /* The end of an open: a pad in enhanced mode gives the new joystick its
-   touchpad, sensors and effects; another one waits for its rumble hint. */
-template <typename Context, void (*SetEnhancedMode)(HUX_HIDAPI_Device *, HUX_Joystick *), const char *RumbleHint>
-void EnhanceOrWatch(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+   touchpad, sensors and effects; false for another one. */
+template <typename Context, void (*SetEnhancedMode)(HUX_HIDAPI_Device *, HUX_Joystick *)>
+bool ReenterEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     Context *ctx = Ctx<Context>(device);
-    if (ctx->enhanced_mode) {
-        ctx->enhanced_mode = HUX_FALSE;
-        SetEnhancedMode(device, joystick);
-    } else {
-        HUX_AddHintCallback(RumbleHint, RumbleHintChanged<Context, SetEnhancedMode>, ctx);
+    if (!ctx->enhanced_mode) {
+        return false;
     }
-}
-
-template <typename Context, void (*SetEnhancedMode)(HUX_HIDAPI_Device *, HUX_Joystick *), const char *RumbleHint>
-void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
-{
-    Context *ctx = Ctx<Context>(device);
-    HUX_DelHintCallback(RumbleHint, RumbleHintChanged<Context, SetEnhancedMode>, ctx);
-    ctx->joystick = nullptr;
+    ctx->enhanced_mode = HUX_FALSE;
+    SetEnhancedMode(device, joystick);
+    return true;
 }
 
 /* The start of the effect slot: false for a pad without effects; a pad

@@ -1,9 +1,12 @@
 /* The queue of controller output reports and its writer thread "HIDAPI
-   Rumble", which writes the oldest report to its device every 10 ms. */
+   Rumble", which writes the oldest report to its device every 10 ms; the
+   guards of its lock, and of dev_lock given back inside an update. */
 #ifndef HUX_hidapi_rumble_h_
 #define HUX_hidapi_rumble_h_
 
 #include "HUX_internal.h"
+
+#include <memory>
 
 #include "HUX_hidapijoystick_c.h"
 
@@ -85,30 +88,23 @@ inline int QueueReport(HUX_HIDAPI_Device *device, const uint8_t *data, int size)
     return queue ? queue.Queue(device, data, size) : -1;
 }
 
-/* Inside the device's update, where dev_lock is held, gives it back for a
-   scope: the writer needs it to send what a call waits for. Outside an
-   update it changes nothing. */
-class UpdateLockReleased {
-public:
-    explicit UpdateLockReleased(const HUX_HIDAPI_Device *device)
-        : lock_(device->updating ? device->dev_lock : nullptr)
-    {
-        if (lock_) {
-            HUX_UnlockMutex(lock_);
-        }
-    }
-    ~UpdateLockReleased()
-    {
-        if (lock_) {
-            HUX_LockMutex(lock_);
-        }
-    }
-    UpdateLockReleased(const UpdateLockReleased &) = delete;
-    UpdateLockReleased &operator=(const UpdateLockReleased &) = delete;
-
-private:
-    HUX_Mutex *lock_;
+/* Takes dev_lock again when it goes. */
+struct Relock {
+    void operator()(HUX_Mutex *mutex) const { HUX_LockMutex(mutex); }
 };
+using ReleasedLock = std::unique_ptr<HUX_Mutex, Relock>;
+
+/* Inside the device's update, where dev_lock is held, gives it back until
+   the result goes: the writer needs it to send what a call waits for.
+   Outside an update it changes nothing. */
+inline ReleasedLock ReleaseUpdateLock(const HUX_HIDAPI_Device *device)
+{
+    if (!device->updating) {
+        return ReleasedLock();
+    }
+    HUX_UnlockMutex(device->dev_lock);
+    return ReleasedLock(device->dev_lock);
+}
 
 }  // namespace hidapi
 

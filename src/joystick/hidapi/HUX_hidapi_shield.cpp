@@ -115,12 +115,8 @@ void HandleFirstLayout(HUX_Joystick *joystick, Context *ctx, const uint8_t *data
     if (data[3] != last[3]) {
         ReportDpad(joystick, data[3]);
     }
-    if (data[1] != last[1]) {
-        ReportBits(joystick, data[1], FACE_BUTTONS);
-    }
-    if (data[2] != last[2]) {
-        ReportBits(joystick, data[2], FIRST_BYTE2);
-    }
+    ReportChangedBits(joystick, data[1], last[1], FACE_BUTTONS);
+    ReportChangedBits(joystick, data[2], last[2], FIRST_BYTE2);
     for (uint8_t axis = 0; axis < 6; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, Axis16(data + 4 + 2 * axis));
     }
@@ -133,20 +129,14 @@ void HandleSecondLayout(HUX_Joystick *joystick, Context *ctx, const uint8_t *dat
     if (data[2] != last[2]) {
         ReportDpad(joystick, data[2]);
     }
-    if (data[3] != last[3]) {
-        ReportBits(joystick, data[3], FACE_BUTTONS);
-    }
-    if (data[4] != last[4]) {
-        ReportBits(joystick, data[4], SECOND_BYTE4);
-    }
+    ReportChangedBits(joystick, data[3], last[3], FACE_BUTTONS);
+    ReportChangedBits(joystick, data[4], last[4], SECOND_BYTE4);
     for (uint8_t axis = 0; axis < 4; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, Axis16(data + 9 + 2 * axis));
     }
     HUX_PrivateJoystickAxis(joystick, 4, Axis16(data + 19));
     HUX_PrivateJoystickAxis(joystick, 5, Axis16(data + 21));
-    if (data[17] != last[17]) {
-        ReportBits(joystick, data[17], SECOND_BYTE17);
-    }
+    ReportChangedBits(joystick, data[17], last[17], SECOND_BYTE17);
     KeepReport(ctx->last_state, data, size);
 }
 

@@ -39,12 +39,8 @@ void HandleState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int 
     if (data[1] != last[1]) {
         ReportDpad(joystick, data[1]);
     }
-    if (data[2] != last[2]) {
-        ReportBits(joystick, data[2], STATE_BYTE2);
-    }
-    if (data[3] != last[3]) {
-        ReportBits(joystick, data[3], STATE_BYTE3);
-    }
+    ReportChangedBits(joystick, data[2], last[2], STATE_BYTE2);
+    ReportChangedBits(joystick, data[3], last[3], STATE_BYTE3);
     for (uint8_t axis = 0; axis < 4; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, StickAxis(data[4 + axis]));
     }

@@ -915,7 +915,7 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
     Context *ctx = Ctx<Context>(device);
     if (!ctx->input_only) {
         /* A pad that goes is closed inside its update. */
-        const hidapi::UpdateLockReleased released(device);
+        const hidapi::ReleasedLock released = hidapi::ReleaseUpdateLock(device);
         SetInputMode(ctx, INPUT_MODE_SIMPLE);
     }
     HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, LabelsHintChanged, ctx);

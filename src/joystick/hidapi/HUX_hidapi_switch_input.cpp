@@ -235,7 +235,7 @@ void SendSensorUpdate(HUX_Joystick *joystick, const Context *ctx, HUX_SensorType
 void ReenableIMU(Context *ctx)
 {
     {
-        const hidapi::UpdateLockReleased released(ctx->device);
+        const hidapi::ReleasedLock released = hidapi::ReleaseUpdateLock(ctx->device);
         SetIMUEnabled(ctx, true);
     }
     ctx->last_imu_reset_tick = HUX_GetTicks();

@@ -954,7 +954,7 @@ HUX_bool Reconnect(HUX_HIDAPI_Device *device, Context *ctx)
     }
     if (arrived) {
         {
-            const hidapi::UpdateLockReleased released(device);
+            const hidapi::ReleasedLock released = hidapi::ReleaseUpdateLock(device);
             IdentifyDevice(device);
         }
         ctx->last_input_tick = HUX_GetTicks();

@@ -139,12 +139,8 @@ void HandleXbox360State(HUX_Joystick *joystick, uint8_t *last_state, const uint8
     }
     const Xbox360State &state = ReportAs<Xbox360State>(data);
     const Xbox360State &last = ReportAs<Xbox360State>(last_state);
-    if (state.buttons[0] != last.buttons[0]) {
-        ReportBits(joystick, state.buttons[0], DPAD_BYTE);
-    }
-    if (state.buttons[1] != last.buttons[1]) {
-        ReportBits(joystick, state.buttons[1], FACE_BYTE);
-    }
+    ReportChangedBits(joystick, state.buttons[0], last.buttons[0], DPAD_BYTE);
+    ReportChangedBits(joystick, state.buttons[1], last.buttons[1], FACE_BYTE);
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(state.left_trigger));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(state.right_trigger));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, S16(state.left_x));

@@ -18,8 +18,7 @@ constexpr int READ_SIZE = 64;
 constexpr uint8_t CONNECTION_REPORT = 0x08;
 constexpr uint8_t CONNECTED_BIT = 0x80;
 struct ConnectionReport {
-    uint8_t id;
-    uint8_t status;
+    uint8_t id, status;
 };
 static_assert(sizeof(ConnectionReport) == 2, "connection report");
 
@@ -28,15 +27,10 @@ static_assert(sizeof(ConnectionReport) == 2, "connection report");
 constexpr uint8_t BATTERY_FIRST_FORM[4] = {0x00, 0x0F, 0x00, 0xF0};
 constexpr uint8_t BATTERY_SECOND_FORM[4] = {0x00, 0x00, 0x00, 0x13};
 struct BatteryFirstForm {
-    uint8_t head[4];
-    uint8_t reserved[13];
-    uint8_t level;
-    uint8_t rest[11];
+    uint8_t head[4], reserved[13], level, rest[11];
 };
 struct BatterySecondForm {
-    uint8_t head[4];
-    uint8_t level;
-    uint8_t rest[24];
+    uint8_t head[4], level, rest[24];
 };
 /* With head[0] 0 and bit 0 of head[1] set. */
 struct StateForm {

@@ -38,9 +38,7 @@ constexpr uint8_t USB_FLAGS_NEEDS_ACK = 0x30; /* both bits */
 
 /* Every USB packet starts with this. */
 struct UsbHeader {
-    uint8_t type;
-    uint8_t flags;
-    uint8_t sequence;
+    uint8_t type, flags, sequence;
     uint8_t length; /* of what follows */
 };
 static_assert(sizeof(UsbHeader) == 4, "USB packet header");
@@ -52,16 +50,13 @@ struct UsbModePacket {
 };
 static_assert(sizeof(UsbModePacket) == 5, "USB mode packet");
 
-/* Packet 0x20, the state: what every pad sends. */
+/* Packet 0x20, the state: what every pad sends. Triggers have 10 bits,
+   sticks are s16 with Y up. */
 struct UsbState {
     UsbHeader header;
     uint8_t buttons[2];
-    uint8_t left_trigger[2]; /* 10 bits */
-    uint8_t right_trigger[2];
-    uint8_t left_x[2]; /* s16 */
-    uint8_t left_y[2]; /* s16, up positive */
-    uint8_t right_x[2];
-    uint8_t right_y[2];
+    uint8_t left_trigger[2], right_trigger[2];
+    uint8_t left_x[2], left_y[2], right_x[2], right_y[2];
 };
 static_assert(sizeof(UsbState) == 18, "USB state packet");
 
@@ -73,25 +68,20 @@ struct UsbShareState {
 };
 static_assert(sizeof(UsbShareState) == 19, "USB state with the share button");
 
-/* 30 bytes: triggers pressed all the way that read 0 set a bit. */
+/* 30 bytes: triggers pressed all the way that read 0 set a bit of
+   full_triggers. */
 struct UsbTriggerBitsState {
     UsbState state;
-    uint8_t share;
-    uint8_t reserved[3];
-    uint8_t full_triggers; /* TRIGGER_LEFT_FULL, TRIGGER_RIGHT_FULL */
-    uint8_t rest[7];
+    uint8_t share, reserved[3], full_triggers, rest[7];
 };
 static_assert(sizeof(UsbTriggerBitsState) == 30, "USB state with trigger bits");
-constexpr uint8_t TRIGGER_LEFT_FULL = 0x80;
-constexpr uint8_t TRIGGER_RIGHT_FULL = 0x40;
+constexpr uint8_t TRIGGER_LEFT_FULL = 0x80, TRIGGER_RIGHT_FULL = 0x40;
 
 /* 33 bytes, Elite pads of older firmware: the button bytes as pressed,
    which differ from the state's when the paddles are remapped. */
 struct UsbElite33State {
     UsbState state;
-    uint8_t pressed_buttons[2];
-    uint8_t reserved[12];
-    uint8_t paddles;
+    uint8_t pressed_buttons[2], reserved[12], paddles;
 };
 static_assert(sizeof(UsbElite33State) == 33, "USB Elite state, 33 bytes");
 
@@ -99,30 +89,20 @@ static_assert(sizeof(UsbElite33State) == 33, "USB Elite state, 33 bytes");
    the paddles. */
 struct UsbElite38State {
     UsbState state;
-    uint8_t paddles;
-    uint8_t profile;
-    uint8_t rest[18];
+    uint8_t paddles, profile, rest[18];
 };
 static_assert(sizeof(UsbElite38State) == 38, "USB Elite state, 38 bytes");
 
-/* 48 bytes, Series pads of newer firmware. */
+/* 48 bytes, Series pads of newer firmware; 50 bytes, Elite Series 2 pads
+   of newer firmware. */
 struct UsbSeriesState {
     UsbState state;
-    uint8_t reserved[4];
-    uint8_t share;
-    uint8_t rest[25];
+    uint8_t reserved[4], share, rest[25];
 };
 static_assert(sizeof(UsbSeriesState) == 48, "USB Series state");
-
-/* 50 bytes, Elite Series 2 pads of newer firmware. */
 struct UsbElite50State {
     UsbState state;
-    uint8_t reserved[4];
-    uint8_t paddles;
-    uint8_t profile;
-    uint8_t reserved2[8];
-    uint8_t share;
-    uint8_t rest[17];
+    uint8_t reserved[4], paddles, profile, reserved2[8], share, rest[17];
 };
 static_assert(sizeof(UsbElite50State) == 50, "USB Elite state, 50 bytes");
 
@@ -131,25 +111,21 @@ constexpr uint8_t BT_STATE = 0x01;
 constexpr uint8_t BT_GUIDE = 0x02;
 constexpr uint8_t BT_BATTERY = 0x04;
 
-/* Report 0x01, the state. Sticks are unsigned with 0x8000 at rest. */
+/* Report 0x01, the state. Sticks are unsigned with 0x8000 at rest,
+   triggers have 10 bits, the hat is 1 up, clockwise, and 0 centred. */
 struct BluetoothState {
     uint8_t id;
-    uint8_t left_x[2];
-    uint8_t left_y[2];
-    uint8_t right_x[2];
-    uint8_t right_y[2];
-    uint8_t left_trigger[2]; /* 10 bits */
-    uint8_t right_trigger[2];
-    uint8_t hat; /* 1 up, clockwise; 0 centred */
-    uint8_t buttons[2];
+    uint8_t left_x[2], left_y[2], right_x[2], right_y[2];
+    uint8_t left_trigger[2], right_trigger[2];
+    uint8_t hat, buttons[2];
 };
 static_assert(sizeof(BluetoothState) == 16, "Bluetooth state report");
 
 /* 17 bytes and more: newer firmware, other button bytes and the share
-   button; the back bit of buttons[1] is read here. */
+   button (bit 0); the back bit of buttons[1] is read here. */
 struct BluetoothShareState {
     BluetoothState state;
-    uint8_t share; /* bit 0 */
+    uint8_t share;
 };
 static_assert(sizeof(BluetoothShareState) == 17, "Bluetooth state with the share button");
 constexpr uint8_t BT_BACK_BIT = 0x04;
@@ -157,28 +133,18 @@ constexpr uint8_t BT_BACK_BIT = 0x04;
 /* The Elite Series 2's longer reports: 39 bytes, and 55 of newer firmware. */
 struct BluetoothElite39State {
     BluetoothState state;
-    uint8_t share;
-    uint8_t paddles;
-    uint8_t reserved;
-    uint8_t profile;
-    uint8_t rest[19];
+    uint8_t share, paddles, reserved, profile, rest[19];
 };
 static_assert(sizeof(BluetoothElite39State) == 39, "Bluetooth Elite state, 39 bytes");
 struct BluetoothElite55State {
     BluetoothState state;
-    uint8_t share;
-    uint8_t reserved[16];
-    uint8_t paddles;
-    uint8_t reserved2;
-    uint8_t profile;
-    uint8_t rest[19];
+    uint8_t share, reserved[16], paddles, reserved2, profile, rest[19];
 };
 static_assert(sizeof(BluetoothElite55State) == 55, "Bluetooth Elite state, 55 bytes");
 
 /* Reports 0x02 (the guide button in bit 0) and 0x04 (the battery). */
 struct BluetoothByteReport {
-    uint8_t id;
-    uint8_t value;
+    uint8_t id, value;
 };
 static_assert(sizeof(BluetoothByteReport) == 2, "Bluetooth guide and battery reports");
 
@@ -204,22 +170,15 @@ constexpr uint8_t PACKET_HOME_LED = 0x0A;
 /* Packet 0x0A, the home LED. */
 struct HomeLedPacket {
     UsbHeader header;
-    uint8_t reserved;
-    uint8_t on;
-    uint8_t brightness;
+    uint8_t reserved, on, brightness;
 };
 static_assert(sizeof(HomeLedPacket) == sizeof(INIT1), "home LED packet");
 
-/* Packet 0x01, the acknowledgement of a packet that asked for one. */
+/* Packet 0x01, the acknowledgement of a packet that asked for one: its
+   type, flags and length. */
 struct AckPacket {
     UsbHeader header;
-    uint8_t reserved;
-    uint8_t type; /* of the packet acknowledged, its flags and length */
-    uint8_t flags;
-    uint8_t length;
-    uint8_t reserved2[3];
-    uint8_t extra;
-    uint8_t reserved3;
+    uint8_t reserved, type, flags, length, reserved2[3], extra, reserved3;
 };
 static_assert(sizeof(AckPacket) == 13, "acknowledgement packet");
 /* The acknowledgement of a packet of this type and flags sets extra. */
@@ -526,34 +485,24 @@ struct PaddleLayout {
     size_t pressed_buttons;
     uint8_t masks[4];
 };
+/* A layout whose profile byte tells a remap. */
+template <typename State>
+constexpr PaddleLayout ProfilePaddles()
+{
+    return {sizeof(State), offsetof(State, paddles), offsetof(State, profile), NONE, {0x01, 0x02, 0x04, 0x08}};
+}
 constexpr PaddleLayout USB_PADDLES[] = {
     {sizeof(UsbElite33State),
      offsetof(UsbElite33State, paddles),
      NONE,
      offsetof(UsbElite33State, pressed_buttons),
      {0x02, 0x08, 0x01, 0x04}},
-    {sizeof(UsbElite38State),
-     offsetof(UsbElite38State, paddles),
-     offsetof(UsbElite38State, profile),
-     NONE,
-     {0x01, 0x02, 0x04, 0x08}},
-    {sizeof(UsbElite50State),
-     offsetof(UsbElite50State, paddles),
-     offsetof(UsbElite50State, profile),
-     NONE,
-     {0x01, 0x02, 0x04, 0x08}},
+    ProfilePaddles<UsbElite38State>(),
+    ProfilePaddles<UsbElite50State>(),
 };
 constexpr PaddleLayout BLUETOOTH_PADDLES[] = {
-    {sizeof(BluetoothElite39State),
-     offsetof(BluetoothElite39State, paddles),
-     offsetof(BluetoothElite39State, profile),
-     NONE,
-     {0x01, 0x02, 0x04, 0x08}},
-    {sizeof(BluetoothElite55State),
-     offsetof(BluetoothElite55State, paddles),
-     offsetof(BluetoothElite55State, profile),
-     NONE,
-     {0x01, 0x02, 0x04, 0x08}},
+    ProfilePaddles<BluetoothElite39State>(),
+    ProfilePaddles<BluetoothElite55State>(),
 };
 
 template <size_t N>
@@ -612,13 +561,10 @@ void HandleUsbState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, int siz
     }
     const UsbState &state = ReportAs<UsbState>(data);
     const UsbState &last = ReportAs<UsbState>(ctx->last_state);
-    if (state.buttons[0] != last.buttons[0]) {
-        ReportBits(joystick, state.buttons[0], USB_BUTTONS0);
-    }
-    if (state.buttons[1] != last.buttons[1]) {
-        const bool swapped = ctx->vendor_id == VENDOR_RAZER && ctx->product_id == PRODUCT_RAZER_SWAPPED_SHOULDERS;
-        ReportBits(joystick, state.buttons[1], swapped ? USB_BUTTONS1_SWAPPED_SHOULDERS : USB_BUTTONS1);
-    }
+    ReportChangedBits(joystick, state.buttons[0], last.buttons[0], USB_BUTTONS0);
+    const bool swapped = ctx->vendor_id == VENDOR_RAZER && ctx->product_id == PRODUCT_RAZER_SWAPPED_SHOULDERS;
+    ReportChangedBits(joystick, state.buttons[1], last.buttons[1],
+                      swapped ? USB_BUTTONS1_SWAPPED_SHOULDERS : USB_BUTTONS1);
     if (ctx->has_share_button) {
         const size_t share = UsbShareByte(size);
         if (share && data[share] != ctx->last_state[share]) {
@@ -705,19 +651,12 @@ void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, i
     const BluetoothState &state = ReportAs<BluetoothState>(data);
     const BluetoothState &last = ReportAs<BluetoothState>(ctx->last_state);
     if (size == (int)sizeof(BluetoothState)) {
-        if (state.buttons[0] != last.buttons[0]) {
-            ReportBits(joystick, state.buttons[0], BT16_BUTTONS0);
-        }
-        if (state.buttons[1] != last.buttons[1]) {
-            ReportBits(joystick, state.buttons[1], BT16_BUTTONS1);
-        }
+        ReportChangedBits(joystick, state.buttons[0], last.buttons[0], BT16_BUTTONS0);
+        ReportChangedBits(joystick, state.buttons[1], last.buttons[1], BT16_BUTTONS1);
     } else {
-        if (state.buttons[0] != last.buttons[0]) {
-            ReportBits(joystick, state.buttons[0], BT_BUTTONS0);
-        }
-        if (state.buttons[1] != last.buttons[1]) {
-            ReportBits(joystick, state.buttons[1], ctx->has_guide_packet ? BT_BUTTONS1_NO_GUIDE : BT_BUTTONS1);
-        }
+        ReportChangedBits(joystick, state.buttons[0], last.buttons[0], BT_BUTTONS0);
+        ReportChangedBits(joystick, state.buttons[1], last.buttons[1],
+                          ctx->has_guide_packet ? BT_BUTTONS1_NO_GUIDE : BT_BUTTONS1);
         const bool back = (state.buttons[1] & BT_BACK_BIT) != 0;
         const bool share = (ReportAs<BluetoothShareState>(data).share & 0x01) != 0;
         if (ctx->has_share_button) {

@@ -604,7 +604,7 @@ void HIDAPI_JoystickClose(HUX_Joystick *joystick)
     }
     HUX_HIDAPI_Device *device = hwdata->device;
     {
-        const hidapi::UpdateLockReleased released(device);
+        const hidapi::ReleasedLock released = hidapi::ReleaseUpdateLock(device);
         for (int i = 0; i < CLOSE_RUMBLE_WAITS; ++i) {
             if (HUX_AtomicGet(&device->rumble_pending) > 0) {
                 HUX_Delay(RUMBLE_WAIT_STEP_MS);
