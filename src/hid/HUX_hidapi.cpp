@@ -1,6 +1,6 @@
 /* The exported HID calls: a counted start of the platform layer, device
    lists copied into the library's memory, and handles that are valid while
-   they are on the live list of open handles. */
+   they are in the table of open handles. */
 #include "HUX_internal.h"
 
 #include "HUX_hidapi_c.h"
@@ -12,10 +12,9 @@ struct HUX_hid_device {
     const void *magic; /* &DEVICE_MAGIC while the handle is open */
     void *device;      /* the platform's device */
     const HUX_hid_backend *backend;
-    /* The live list's hold and one for each call in progress: the last to
-       let go closes the platform's device and frees the handle. */
+    /* The table's hold and one for each call in progress: the last to let
+       go closes the platform's device and frees the handle. */
     HUX_AtomicInt holds;
-    HUX_hid_device *next; /* on the live list */
 };
 
 namespace {
@@ -26,9 +25,11 @@ const HUX_hid_platform *platform = &HUX_hidraw_platform;
 int refcount = 0;
 
 /* The open handles; a pointer is compared with them before anything reads
-   through it. */
+   through it. A few at most: one array, searched in order. */
 HUX_FutexLock handles_lock;
-HUX_hid_device *handles = nullptr;
+HUX_hid_device **handles = nullptr;
+int handle_count = 0;
+int handle_capacity = 0;
 
 /* The layer runs, started here when nothing started it yet. */
 bool Started(void)
@@ -36,15 +37,32 @@ bool Started(void)
     return refcount > 0 || HUX_hid_init() == 0;
 }
 
-/* The handle's place on the live list, or NULL for any other pointer. */
-HUX_hid_device **FindHandle(const HUX_hid_device *dev)
+/* The handle's slot in the table, or -1 for any other pointer; lock held. */
+int FindHandle(const HUX_hid_device *dev)
 {
-    for (HUX_hid_device **link = &handles; *link; link = &(*link)->next) {
-        if (*link == dev) {
-            return dev->magic == &DEVICE_MAGIC ? link : nullptr;
+    for (int i = 0; i < handle_count; ++i) {
+        if (handles[i] == dev) {
+            return dev->magic == &DEVICE_MAGIC ? i : -1;
         }
     }
-    return nullptr;
+    return -1;
+}
+
+/* Puts a new handle into the table; false when memory runs out. */
+bool AddHandle(HUX_hid_device *dev)
+{
+    const hux::LockGuard guard(handles_lock);
+    if (handle_count == handle_capacity) {
+        const int capacity = handle_capacity ? 2 * handle_capacity : 8;
+        void *grown = HUX_realloc(handles, (size_t)capacity * sizeof(*handles));
+        if (!grown) {
+            return false;
+        }
+        handles = (HUX_hid_device **)grown;
+        handle_capacity = capacity;
+    }
+    handles[handle_count++] = dev;
+    return true;
 }
 
 /* The error of a NULL, closed or foreign pointer. */
@@ -57,22 +75,28 @@ void InvalidDevice(void)
 bool Hold(HUX_hid_device *dev)
 {
     const hux::LockGuard guard(handles_lock);
-    if (!FindHandle(dev)) {
+    if (FindHandle(dev) < 0) {
         return false;
     }
     HUX_AtomicAdd(&dev->holds, 1);
     return true;
 }
 
-/* Takes an open handle off the live list; false for any other pointer. */
+/* Takes an open handle out of the table, which goes with the last one;
+   false for any other pointer. */
 bool Unlink(HUX_hid_device *dev)
 {
     const hux::LockGuard guard(handles_lock);
-    HUX_hid_device **link = FindHandle(dev);
-    if (!link) {
+    const int slot = FindHandle(dev);
+    if (slot < 0) {
         return false;
     }
-    *link = dev->next;
+    handles[slot] = handles[--handle_count];
+    if (handle_count == 0) {
+        HUX_free(handles);
+        handles = nullptr;
+        handle_capacity = 0;
+    }
     dev->magic = nullptr;
     return true;
 }
@@ -107,18 +131,18 @@ HUX_hid_device *WrapDevice(void *device)
         return nullptr;
     }
     HUX_hid_device *dev = (HUX_hid_device *)HUX_malloc(sizeof(*dev));
-    if (!dev) {
+    if (dev) {
+        dev->magic = &DEVICE_MAGIC;
+        dev->device = device;
+        dev->backend = platform->backend;
+        HUX_AtomicSet(&dev->holds, 1);
+    }
+    if (!dev || !AddHandle(dev)) {
+        HUX_free(dev);
         platform->backend->hid_close(device);
         HUX_OutOfMemory();
         return nullptr;
     }
-    dev->magic = &DEVICE_MAGIC;
-    dev->device = device;
-    dev->backend = platform->backend;
-    HUX_AtomicSet(&dev->holds, 1);
-    const hux::LockGuard guard(handles_lock);
-    dev->next = handles;
-    handles = dev;
     return dev;
 }
 

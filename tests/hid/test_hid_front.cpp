@@ -277,12 +277,13 @@ TEST_F(HidFront, AFailedOpenAndAHandleWithoutMemory)
 
     pad.can_open = true;
     ASSERT_EQ(HUX_hid_init(), 0);
-    {
-        CountingAllocator allocator(0);
-        EXPECT_EQ(HUX_hid_open_path(pad.path.c_str(), 0), nullptr);
+    for (int budget : {0, 1}) {  // the handle, then the table of open handles
+        CountingAllocator allocator(budget);
+        EXPECT_EQ(HUX_hid_open_path(pad.path.c_str(), 0), nullptr) << "budget " << budget;
         EXPECT_STREQ(HUX_GetError(), "Out of memory");
+        EXPECT_EQ(allocator.live_blocks(), 0) << "budget " << budget;
     }
-    EXPECT_EQ(pad.opens, 1);
+    EXPECT_EQ(pad.opens, 2);
     EXPECT_EQ(pad.open_handles, 0) << "the platform's device is closed again";
 }
 
