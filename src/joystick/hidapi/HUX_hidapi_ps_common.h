@@ -1,7 +1,9 @@
 /* What the PS3, PS4 and PS5 drivers share: the Bluetooth CRC of PS4 and
    PS5 reports, the motion calibration and the sensor scaling built on it,
    the d-pad, touch points, battery levels, player colours, serial texts,
-   output report framing and the keep-alive of a silent Bluetooth pad. */
+   output report framing and the keep-alive of a silent Bluetooth pad; and
+   what the PS4 and PS5 drivers do alike: the report layouts they share,
+   their context, set-up naming, enhanced mode, update loop and slots. */
 #ifndef HUX_hidapi_ps_common_h_
 #define HUX_hidapi_ps_common_h_
 

@@ -78,6 +78,8 @@ HUX_SpinLock pass_lock = 0;
 HUX_bool hints_changed = HUX_FALSE;
 uint32_t change_count = 0;
 int joystick_count = 0;
+bool initialized = false;
+bool shutting_down = false;
 
 /* One device-list or update pass for a scope: false while another thread
    runs one, which this thread then skips. */
@@ -121,8 +123,6 @@ public:
 private:
     HUX_Mutex *mutex_;
 };
-bool initialized = false;
-bool shutting_down = false;
 
 template <size_t N>
 bool Listed(const uint16_t (&list)[N], uint16_t vendor)
