@@ -1,14 +1,20 @@
 /* The exported HID calls: a counted start of the platform layer, device
-   lists copied into the library's memory, and handles that carry a validity
-   tag and the platform's operations. */
+   lists copied into the library's memory, and handles that are valid while
+   they are in the table of open handles. */
 #include "HUX_internal.h"
 
 #include "HUX_hidapi_c.h"
 
+#include "HUX_scoped.h"
+#include "thread/HUX_futexlock.h"
+
 struct HUX_hid_device {
-    const void *magic; /* &DEVICE_MAGIC while the handle is valid */
+    const void *magic; /* &DEVICE_MAGIC while the handle is open */
     void *device;      /* the platform's device */
     const HUX_hid_backend *backend;
+    /* The table's hold and one for each call in progress: the last to let
+       go closes the platform's device and frees the handle. */
+    HUX_AtomicInt holds;
 };
 
 namespace {
@@ -18,32 +24,104 @@ constexpr char DEVICE_MAGIC = 0;
 const HUX_hid_platform *platform = &HUX_hidraw_platform;
 int refcount = 0;
 
+/* The open handles; a pointer is compared with them before anything reads
+   through it. A few at most: one array, searched in order. */
+HUX_FutexLock handles_lock;
+HUX_hid_device **handles = nullptr;
+int handle_count = 0;
+int handle_capacity = 0;
+
 /* The layer runs, started here when nothing started it yet. */
 bool Started(void)
 {
     return refcount > 0 || HUX_hid_init() == 0;
 }
 
-bool ValidDevice(HUX_hid_device *dev)
+/* The handle's slot in the table, or -1 for any other pointer; lock held. */
+int FindHandle(const HUX_hid_device *dev)
 {
-    if (!dev || dev->magic != &DEVICE_MAGIC) {
-        HUX_SetError("Invalid device");
+    for (int i = 0; i < handle_count; ++i) {
+        if (handles[i] == dev) {
+            return dev->magic == &DEVICE_MAGIC ? i : -1;
+        }
+    }
+    return -1;
+}
+
+/* Puts a new handle into the table; false when memory runs out. */
+bool AddHandle(HUX_hid_device *dev)
+{
+    const hux::LockGuard guard(handles_lock);
+    if (handle_count == handle_capacity) {
+        const int capacity = handle_capacity ? 2 * handle_capacity : 8;
+        void *grown = HUX_realloc(handles, (size_t)capacity * sizeof(*handles));
+        if (!grown) {
+            return false;
+        }
+        handles = (HUX_hid_device **)grown;
+        handle_capacity = capacity;
+    }
+    handles[handle_count++] = dev;
+    return true;
+}
+
+/* The error of a NULL, closed or foreign pointer. */
+void InvalidDevice(void)
+{
+    HUX_SetError("Invalid device");
+}
+
+/* A hold on an open handle for one call; false for any other pointer. */
+bool Hold(HUX_hid_device *dev)
+{
+    const hux::LockGuard guard(handles_lock);
+    if (FindHandle(dev) < 0) {
         return false;
     }
+    HUX_AtomicAdd(&dev->holds, 1);
     return true;
+}
+
+/* Takes an open handle out of the table, which goes with the last one;
+   false for any other pointer. */
+bool Unlink(HUX_hid_device *dev)
+{
+    const hux::LockGuard guard(handles_lock);
+    const int slot = FindHandle(dev);
+    if (slot < 0) {
+        return false;
+    }
+    handles[slot] = handles[--handle_count];
+    if (handle_count == 0) {
+        HUX_free(handles);
+        handles = nullptr;
+        handle_capacity = 0;
+    }
+    dev->magic = nullptr;
+    return true;
+}
+
+void Release(HUX_hid_device *dev)
+{
+    if (HUX_AtomicAdd(&dev->holds, -1) == 1) {
+        dev->backend->hid_close(dev->device);
+        HUX_free(dev);
+    }
 }
 
 /* A device call: the platform's result, with its error text on failure. */
 template <typename Op, typename... Args>
 int Call(HUX_hid_device *dev, Op op, Args... args)
 {
-    if (!ValidDevice(dev)) {
+    if (!Hold(dev)) {
+        InvalidDevice();
         return -1;
     }
     const int result = (dev->backend->*op)(dev->device, args...);
     if (result < 0) {
         HUX_SetHIDAPIError(dev->backend->hid_error(dev->device));
     }
+    Release(dev);
     return result;
 }
 
@@ -53,14 +131,18 @@ HUX_hid_device *WrapDevice(void *device)
         return nullptr;
     }
     HUX_hid_device *dev = (HUX_hid_device *)HUX_malloc(sizeof(*dev));
-    if (!dev) {
+    if (dev) {
+        dev->magic = &DEVICE_MAGIC;
+        dev->device = device;
+        dev->backend = platform->backend;
+        HUX_AtomicSet(&dev->holds, 1);
+    }
+    if (!dev || !AddHandle(dev)) {
+        HUX_free(dev);
         platform->backend->hid_close(device);
         HUX_OutOfMemory();
         return nullptr;
     }
-    dev->magic = &DEVICE_MAGIC;
-    dev->device = device;
-    dev->backend = platform->backend;
     return dev;
 }
 
@@ -224,12 +306,12 @@ int HUX_hid_get_feature_report(HUX_hid_device *dev, unsigned char *data, size_t 
 
 void HUX_hid_close(HUX_hid_device *dev)
 {
-    if (!ValidDevice(dev)) {
+    if (!Unlink(dev)) {
+        InvalidDevice();
         return;
     }
-    dev->backend->hid_close(dev->device);
-    dev->magic = nullptr;
-    HUX_free(dev);
+    /* A call still in progress on another thread closes it when it ends. */
+    Release(dev);
 }
 
 int HUX_hid_get_manufacturer_string(HUX_hid_device *dev, wchar_t *string, size_t maxlen)

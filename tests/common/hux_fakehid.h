@@ -4,7 +4,7 @@
 // answers by report id, a log of what reached it (with the tick and the
 // thread), and faults: unplugging (reads give -1, the device leaves the
 // list; once closed it can be forgotten), failing and slow writes, failing
-// opens. Scoped: it puts the hidraw
+// opens, writes that wait for the test. Scoped: it puts the hidraw
 // layer back when it goes. The front must be stopped around both.
 #pragma once
 
@@ -53,10 +53,13 @@ struct FakeHidDevice {
     std::map<uint8_t, Report> feature_answers;  // GetFeature by report id; none: -1
     std::function<void(FakeHidDevice &, HidCall, const Report &)> responder;
     bool fail_writes = false;  // writes and feature sends give -1
-    int write_delay_ms = 0;    // a write takes this long (real time)
+    // A write takes this long of real time: the time is the point, a slow
+    // device that holds up whoever writes to it.
+    int write_delay_ms = 0;
     bool can_open = true;
-    bool listed = true;             // false: left out of lists, still opens
-    std::function<void()> on_open;  // runs inside the open, on its thread
+    bool listed = true;              // false: left out of lists, still opens
+    std::function<void()> on_open;   // runs inside the open, on its thread
+    std::function<void()> on_write;  // runs inside a write, on its thread, without the device's lock
 
     // Queues an input report (any thread).
     void Input(const Report &report)
@@ -231,6 +234,7 @@ private:
         const Report report(data, data + length);
         Record(d, HidCall::Write, report);
         if (d.write_delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(d.write_delay_ms));
+        if (d.on_write) d.on_write();
         std::lock_guard<std::recursive_mutex> lock(d.mutex);
         if (d.unplugged || d.fail_writes) return -1;
         if (d.responder) d.responder(d, HidCall::Write, report);

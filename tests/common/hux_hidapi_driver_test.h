@@ -14,21 +14,18 @@
 #include "hux_fakehid.h"
 #include "hux_report_tap.h"
 #include "hux_test_clock.h"
+#include "hux_wait_for.h"
 #include "joystick/hidapi/HUX_hidapi_rumble.h"
 #include "joystick/hidapi/HUX_hidapijoystick_c.h"
 #include "../events/hux_events_test.h"
 
 namespace hux_test {
 
-// Waits up to timeout_ms of real time for done().
+// Waits up to timeout_ms of real time for done(), trying every millisecond.
 inline bool WaitUntil(const std::function<bool()> &done, int timeout_ms = 3000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return WaitFor(
+        done, [] {}, timeout_ms, 1);
 }
 
 // A report of size bytes: the given bytes, then zeros.
@@ -92,9 +89,12 @@ inline void StartRumbleWriter()
     idle.dev_lock = HUX_CreateMutex();
     HUX_AtomicInt taken{};
     const uint8_t report[1] = {};
-    ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
-    HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(
-        &idle, report, 1, [](void *flag) { HUX_AtomicSet((HUX_AtomicInt *)flag, 1); }, &taken);
+    {
+        const hidapi::RumbleLock queue;
+        ASSERT_TRUE(queue);
+        queue.Queue(
+            &idle, report, 1, [](void *flag) { HUX_AtomicSet((HUX_AtomicInt *)flag, 1); }, &taken);
+    }
     EXPECT_TRUE(WaitUntil([&] { return HUX_AtomicGet(&taken) && !HUX_AtomicGet(&idle.rumble_pending); }));
     HUX_DestroyMutex(idle.dev_lock);
 }

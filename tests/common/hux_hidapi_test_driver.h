@@ -168,9 +168,9 @@ private:
         const uint8_t report[] = {kRumbleReportId, (uint8_t)(low >> 8), (uint8_t)(high >> 8)};
         int result;
         if (T().rumble_callback) {
-            if (HUX_HIDAPI_LockRumble() != 0) return -1;
-            result =
-                HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, report, sizeof(report), RumbleSent, device->context);
+            const hidapi::RumbleLock queue;
+            if (!queue) return -1;
+            result = queue.Queue(device, report, sizeof(report), RumbleSent, device->context);
         } else {
             result = HUX_HIDAPI_SendRumble(device, report, sizeof(report));
         }

@@ -234,8 +234,19 @@ TEST_P(GuestHidNotice, TheChangeCountMovesOnCreateAndDestroy)
     ASSERT_TRUE(pad.ok());
     ASSERT_TRUE(WaitFor([&] { return HUX_hid_device_change_count() != start; }, 2500)) << "not seen arriving";
     ASSERT_TRUE(WaitFor([&] { return Listed(0x1209, 0x4855); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const uint32_t arrived = HUX_hid_device_change_count();
+    // The arrival's later notices (the nodes udev adds after the hidraw
+    // node, the node's permissions) are counted before the leaving is: the
+    // count is taken once it has rested for a quiet window of 300 ms.
+    uint32_t arrived = HUX_hid_device_change_count();
+    auto quiet_since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] {
+        const uint32_t count = HUX_hid_device_change_count();
+        if (count != arrived) {
+            arrived = count;
+            quiet_since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - quiet_since >= std::chrono::milliseconds(300);
+    }));
     pad.Destroy();
     EXPECT_TRUE(WaitFor([&] { return HUX_hid_device_change_count() != arrived; }, 2500)) << "not seen leaving";
 }

@@ -3,6 +3,10 @@
 // and the error texts.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -169,30 +173,89 @@ TEST_F(HidFront, HandlesAreCheckedAndForwarded)
     EXPECT_EQ(HUX_hid_open(0x1234, 0x5679, nullptr), nullptr);
 }
 
-TEST_F(HidFront, NullHandlesAreInvalidDevices)
+// Every call that takes a device, by name.
+using DeviceCall = std::function<int(HUX_hid_device *)>;
+const std::vector<std::pair<const char *, DeviceCall>> &DeviceCalls()
 {
-    unsigned char byte = 0;
-    wchar_t text[2];
-    const std::vector<std::pair<const char *, int>> results = {
-        {"write", HUX_hid_write(nullptr, &byte, 1)},
-        {"read_timeout", HUX_hid_read_timeout(nullptr, &byte, 1, 0)},
-        {"read", HUX_hid_read(nullptr, &byte, 1)},
-        {"set_nonblocking", HUX_hid_set_nonblocking(nullptr, 1)},
-        {"send_feature_report", HUX_hid_send_feature_report(nullptr, &byte, 1)},
-        {"get_feature_report", HUX_hid_get_feature_report(nullptr, &byte, 1)},
-        {"get_manufacturer_string", HUX_hid_get_manufacturer_string(nullptr, text, 2)},
-        {"get_product_string", HUX_hid_get_product_string(nullptr, text, 2)},
-        {"get_serial_number_string", HUX_hid_get_serial_number_string(nullptr, text, 2)},
-        {"get_indexed_string", HUX_hid_get_indexed_string(nullptr, 0, text, 2)},
+    static unsigned char byte;
+    static wchar_t text[2];
+    static const std::vector<std::pair<const char *, DeviceCall>> calls = {
+        {"write", [](HUX_hid_device *d) { return HUX_hid_write(d, &byte, 1); }},
+        {"read_timeout", [](HUX_hid_device *d) { return HUX_hid_read_timeout(d, &byte, 1, 0); }},
+        {"read", [](HUX_hid_device *d) { return HUX_hid_read(d, &byte, 1); }},
+        {"set_nonblocking", [](HUX_hid_device *d) { return HUX_hid_set_nonblocking(d, 1); }},
+        {"send_feature_report", [](HUX_hid_device *d) { return HUX_hid_send_feature_report(d, &byte, 1); }},
+        {"get_feature_report", [](HUX_hid_device *d) { return HUX_hid_get_feature_report(d, &byte, 1); }},
+        {"get_manufacturer_string", [](HUX_hid_device *d) { return HUX_hid_get_manufacturer_string(d, text, 2); }},
+        {"get_product_string", [](HUX_hid_device *d) { return HUX_hid_get_product_string(d, text, 2); }},
+        {"get_serial_number_string", [](HUX_hid_device *d) { return HUX_hid_get_serial_number_string(d, text, 2); }},
+        {"get_indexed_string", [](HUX_hid_device *d) { return HUX_hid_get_indexed_string(d, 0, text, 2); }},
+        {"close", [](HUX_hid_device *d) { return HUX_hid_close(d), 0; }},
     };
-    for (const auto &[call, result] : results) EXPECT_EQ(result, -1) << call;
-    EXPECT_STREQ(HUX_GetError(), "Invalid device");
+    return calls;
+}
 
-    HUX_ClearError();
-    HUX_hid_close(nullptr);
-    EXPECT_STREQ(HUX_GetError(), "Invalid device");
+// NULL, a closed handle and a pointer the front never made are the same
+// invalid device: -1 with its text, nothing read through them, and the
+// platform never reached.
+TEST_F(HidFront, NullClosedAndForeignHandlesAreInvalidDevices)
+{
+    FakeHidDevice &pad = fake.Add(0x1234, 0x5678);
+    // Opened first, so that the closed handle's memory is not the live one's.
+    HUX_hid_device *live = HUX_hid_open_path(pad.path.c_str(), 0);
+    ASSERT_NE(live, nullptr);
+    HUX_hid_device *closed = HUX_hid_open_path(pad.path.c_str(), 0);
+    ASSERT_NE(closed, nullptr);
+    HUX_hid_close(closed);
+    ASSERT_EQ(pad.open_handles, 1);
+    alignas(16) unsigned char foreign[64];
+    memset(foreign, 0xA5, sizeof(foreign));
+
+    const std::vector<std::pair<const char *, HUX_hid_device *>> handles = {
+        {"NULL", nullptr}, {"closed", closed}, {"foreign", (HUX_hid_device *)foreign}};
+    for (const auto &[kind, handle] : handles) {
+        for (const auto &[call, run] : DeviceCalls()) {
+            HUX_ClearError();
+            const int result = run(handle);
+            if (std::string(call) != "close") EXPECT_EQ(result, -1) << call << " with a " << kind << " handle";
+            EXPECT_STREQ(HUX_GetError(), "Invalid device") << call << " with a " << kind << " handle";
+        }
+    }
+    EXPECT_TRUE(pad.Log().empty()) << "no invalid handle reached the platform";
+    EXPECT_EQ(pad.open_handles, 1);
+    EXPECT_EQ(HUX_hid_set_nonblocking(live, 1), 0) << "the live handle still works";
+    HUX_hid_close(live);
+    EXPECT_EQ(pad.open_handles, 0);
     HUX_hid_ble_scan(HUX_TRUE);
     HUX_hid_ble_scan(HUX_FALSE);
+}
+
+// A handle closed while another thread's call runs on it: the call ends
+// with its own result, later calls are refused, and the platform's device
+// closes once the call is over.
+TEST_F(HidFront, ACloseDuringACallWaitsForItsEnd)
+{
+    FakeHidDevice &pad = fake.Add(0x1234, 0x5678);
+    HUX_hid_device *dev = HUX_hid_open_path(pad.path.c_str(), 0);
+    ASSERT_NE(dev, nullptr);
+    std::promise<void> entered, resume;
+    std::shared_future<void> resumed = resume.get_future().share();
+    pad.on_write = [&] {
+        entered.set_value();
+        resumed.wait();
+    };
+    const unsigned char out[] = {0x01, 0x02};
+    std::future<int> written = std::async(std::launch::async, [&] { return HUX_hid_write(dev, out, sizeof(out)); });
+    entered.get_future().wait();
+
+    HUX_hid_close(dev);
+    EXPECT_EQ(pad.open_handles, 1) << "closed under the running write";
+    EXPECT_EQ(HUX_hid_read_timeout(dev, nullptr, 0, 0), -1);
+    EXPECT_STREQ(HUX_GetError(), "Invalid device");
+    HUX_hid_close(dev);
+    resume.set_value();
+    EXPECT_EQ(written.get(), 2);
+    EXPECT_EQ(pad.open_handles, 0);
 }
 
 TEST_F(HidFront, AnOpenWithoutAPathIsRefused)
@@ -214,12 +277,13 @@ TEST_F(HidFront, AFailedOpenAndAHandleWithoutMemory)
 
     pad.can_open = true;
     ASSERT_EQ(HUX_hid_init(), 0);
-    {
-        CountingAllocator allocator(0);
-        EXPECT_EQ(HUX_hid_open_path(pad.path.c_str(), 0), nullptr);
+    for (int budget : {0, 1}) {  // the handle, then the table of open handles
+        CountingAllocator allocator(budget);
+        EXPECT_EQ(HUX_hid_open_path(pad.path.c_str(), 0), nullptr) << "budget " << budget;
         EXPECT_STREQ(HUX_GetError(), "Out of memory");
+        EXPECT_EQ(allocator.live_blocks(), 0) << "budget " << budget;
     }
-    EXPECT_EQ(pad.opens, 1);
+    EXPECT_EQ(pad.opens, 2);
     EXPECT_EQ(pad.open_handles, 0) << "the platform's device is closed again";
 }
 

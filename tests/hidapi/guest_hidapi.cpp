@@ -78,6 +78,8 @@ TEST(GuestHidapi, AHidrawPadIsOneJoystickFromArrivalToDeletion)
     /* hid-generic's evdev node does not make a second joystick. */
     std::string event_node;
     ASSERT_TRUE(PumpUntil([&] { return !(event_node = EventNodeOf(pad.HidrawNode())).empty(); }));
+    // An absence is seen over a window: 1500 ms of updates, in which the
+    // evdev node would have been listed.
     PumpUntil([] { return false; }, 1500);
     added += Count(TakeAll(), HUX_JOYDEVICEADDED);
     EXPECT_EQ(HUX_NumJoysticks(), 1) << event_node << " listed as well";

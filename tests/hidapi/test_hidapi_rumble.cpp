@@ -101,10 +101,12 @@ TEST_F(RumbleQueue, SizesUpTo128AreWrittenWhole)
     EXPECT_EQ(d.pending(), 0);
 
     EXPECT_EQ(d.Send(full), 128);
-    ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
-    EXPECT_EQ(HUX_HIDAPI_SendRumbleAndUnlock(&d.device, full.data(), -1), -1) << "a negative size is too big";
-    ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
-    EXPECT_EQ(HUX_HIDAPI_SendRumbleAndUnlock(&d.device, nullptr, 0), 0) << "the locked form takes empty reports";
+    {
+        const hidapi::RumbleLock queue;
+        ASSERT_TRUE(queue);
+        EXPECT_EQ(queue.Queue(&d.device, full.data(), -1), -1) << "a negative size is too big";
+        EXPECT_EQ(queue.Queue(&d.device, nullptr, 0), 0) << "the locked form takes empty reports";
+    }
     ASSERT_TRUE(Drained());
     EXPECT_EQ(d.written(), (std::vector<Report>{full, {}}));
 }
@@ -118,18 +120,23 @@ TEST_F(RumbleQueue, TheLockedFormChangesAQueuedReportInPlace)
 
     uint8_t *data;
     int *size, maximum;
-    ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
-    EXPECT_FALSE(HUX_HIDAPI_GetPendingRumbleLocked(&d.device, &data, &size, &maximum));
-    const uint8_t first[] = {0x31, 1};
-    EXPECT_EQ(HUX_HIDAPI_SendRumbleAndUnlock(&d.device, first, 2), 2);
-    ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
-    ASSERT_TRUE(HUX_HIDAPI_GetPendingRumbleLocked(&d.device, &data, &size, &maximum));
-    EXPECT_EQ(maximum, 128);
-    EXPECT_EQ(*size, 2);
-    data[1] = 9;
-    data[2] = 8;
-    *size = 3;
-    HUX_HIDAPI_UnlockRumble();
+    {
+        const hidapi::RumbleLock queue;
+        ASSERT_TRUE(queue);
+        EXPECT_FALSE(HUX_HIDAPI_GetPendingRumbleLocked(&d.device, &data, &size, &maximum));
+        const uint8_t first[] = {0x31, 1};
+        EXPECT_EQ(queue.Queue(&d.device, first, 2), 2);
+    }
+    {
+        const hidapi::RumbleLock queue;
+        ASSERT_TRUE(queue);
+        ASSERT_TRUE(HUX_HIDAPI_GetPendingRumbleLocked(&d.device, &data, &size, &maximum));
+        EXPECT_EQ(maximum, 128);
+        EXPECT_EQ(*size, 2);
+        data[1] = 9;
+        data[2] = 8;
+        *size = 3;
+    }
     ASSERT_TRUE(Drained());
     EXPECT_EQ(d.written(), (std::vector<Report>{{0x31, 9, 8}}));
 }
@@ -168,9 +175,10 @@ TEST_F(RumbleQueue, StoppingCompletesEveryRequestAndTheNextReportRestarts)
     int callbacks = 0;
     auto counted = [](void *userdata) { ++*(int *)userdata; };
     for (QueueDevice *d : {&a, &b, &a}) {
-        ASSERT_EQ(HUX_HIDAPI_LockRumble(), 0);
+        const hidapi::RumbleLock queue;
+        ASSERT_TRUE(queue);
         const uint8_t report[] = {0x40};
-        ASSERT_EQ(HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(&d->device, report, 1, counted, &callbacks), 1);
+        ASSERT_EQ(queue.Queue(&d->device, report, 1, counted, &callbacks), 1);
     }
     EXPECT_EQ(a.pending(), 2);
     HUX_HIDAPI_QuitRumble();
@@ -219,10 +227,11 @@ TEST_F(RumbleQueue, ConcurrentFirstCallersStartOneWriter)
         /* All at once: the first start races the others. */
         ++arrived;
         while (arrived < kThreads) { }
-        if (HUX_HIDAPI_LockRumble() != 0) return;
+        const hidapi::RumbleLock queue;
+        if (!queue) return;
         ++locked;
         const uint8_t report[] = {(uint8_t)i};
-        queued += HUX_HIDAPI_SendRumbleAndUnlock(&targets[i]->device, report, 1) == 1;
+        queued += queue.Queue(&targets[i]->device, report, 1) == 1;
     });
     EXPECT_EQ(locked, kThreads);
     EXPECT_EQ(queued, kThreads);

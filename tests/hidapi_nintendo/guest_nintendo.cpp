@@ -175,8 +175,11 @@ TEST_F(GuestNintendo, ASwitchPadOverUSB)
         HUX_GameControllerRumble(controller, (uint16_t)(1000 + 1000 * i), 0, 0);
         pad.Input(state.Build());
         HUX_GameControllerUpdate();
+        // The pace of the requests is the point: faster than the driver sends.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Updates for 100 ms more, in which the request held back leaves; one
+    // that leaves later only lowers the count the bounds below allow.
     PumpUntil([] { return false; }, 100);
     std::vector<Clock::time_point> rumbles;
     {

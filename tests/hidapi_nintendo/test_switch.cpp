@@ -358,7 +358,19 @@ struct HomeLightCase {
 TEST_F(Switch, TheHomeLightFollowsItsHint)
 {
     const HomeLightCase cases[] = {
-        {"0.5", 0x50}, {"1", 0xF0}, {"0", 0x00}, {"false", 0x00}, {"1.01", 0xF0}, {"0.64", 0x60},
+        {"0.5", 0x50},
+        {"1", 0xF0},
+        {"0", 0x00},
+        {"false", 0x00},
+        {"1.01", 0xF0},
+        {"0.64", 0x60},
+        // Numbers no int holds, clamped before they become one.
+        {"1e10.", 0xF0},
+        {"-1e10.", 0x00},
+        {"-0.5", 0x00},
+        {"nan.", 0x00},
+        {"-nan.", 0x00},
+        {"1e400.", 0xF0},
     };
     for (const HomeLightCase &c : cases) {
         SCOPED_TRACE(c.hint);

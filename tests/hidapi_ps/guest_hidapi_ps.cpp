@@ -145,6 +145,7 @@ private:
                 pad_.Input(Report(state_));
             }
             timestamp_ += 100;
+            // The pad's own pace: a report every 4 ms, as a real one sends.
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
     }
@@ -224,7 +225,10 @@ TEST(GuestPS5, ABluetoothPadServedBesideTheKernelDriver)
     bad[0] = 0x00;
     bad[7] = 0x08;
     for (int i = 0; i < 5; ++i) pad.SendBad(bad);
-    PumpUntil([] { return false; }, 300);
+    // Reports are read in order: once a later one's right X shows, the bad
+    // ones were read.
+    pad.Set([](Bytes &s) { s[2] = 0xC0; });
+    ASSERT_TRUE(PumpUntil([&] { return HUX_GameControllerGetAxis(controller, HUX_CONTROLLER_AXIS_RIGHTX) == 16576; }));
     EXPECT_EQ(HUX_GameControllerGetAxis(controller, HUX_CONTROLLER_AXIS_LEFTX), 128);
     EXPECT_EQ(HUX_GameControllerGetButton(controller, HUX_CONTROLLER_BUTTON_A), 1);
 

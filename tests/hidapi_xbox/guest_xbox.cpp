@@ -113,7 +113,8 @@ TEST_F(GuestXbox, SeriesPadStartsUpOnRestartThenStreamsState)
     ASSERT_TRUE(PumpUntil([&] { return Outputs(pad).size() >= 5; }));
     EXPECT_EQ(Outputs(pad, 4), (std::vector<Bytes>{{0x01, 0x20, 0x07, 0x09, 0x00, 0x1E, 0x20, 0x10, 0, 0, 0, 0, 0}}));
 
-    /* 50 ms after the last row input counts: state packets decode. */
+    /* 50 ms after the last row input counts: state packets decode. That
+       timer is the point, so updates run past it first. */
     PumpUntil([] { return false; }, 100);
     Bytes state = Padded({0x20, 0x00, 0x08, 0x0E, 0x10}, 18);  // A
     state[10] = 0x00, state[11] = 0x40;                        // left X 16384

@@ -177,8 +177,8 @@ TEST_F(XboxOne, TheHomeLedHintSetsItsBrightness)
         uint8_t on, brightness;
     };
     const Case cases[] = {
-        {"1.0", 1, 50}, {"0.5", 1, 25}, {"0.01", 0, 0},  {"9.5", 1, 255},
-        {"-1.0", 0, 0}, {"1", 1, 20},   {"false", 0, 0}, {"yes", 1, 20},
+        {"1.0", 1, 50},  {"0.5", 1, 25}, {"0.01", 0, 0},    {"9.5", 1, 255}, {"-1.0", 0, 0},   {"1", 1, 20},
+        {"false", 0, 0}, {"yes", 1, 20}, {"1e10.", 1, 255}, {"nan.", 0, 0},  {"inf.", 1, 255}, {"-1e400.", 0, 0},
     };
     size_t seen = writes.size();
     for (const Case &c : cases) {

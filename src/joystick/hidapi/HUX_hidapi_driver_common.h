@@ -1,7 +1,8 @@
 /* What every HIDAPI controller driver writes the same way: its enabling
-   hints, the context it allocates, the read loop and the end of an update
-   pass, queued reports, buttons from the bits of a byte, the d-pad, the
-   player-lights hint watcher, the slots of requests it does not support,
+   hints, the context it allocates and reads, reports read through their
+   layouts, the read loop and the end of an update pass, queued reports,
+   buttons from the bits of a byte, the d-pad, the player-lights hint
+   watcher, brightness hints, the slots of requests it does not support,
    and its table built around the slots it fills. */
 #ifndef HUX_hidapi_driver_common_h_
 #define HUX_hidapi_driver_common_h_
@@ -81,6 +82,28 @@ Context *CreateContext(HUX_HIDAPI_Device *device)
         ctx->device = device;
     }
     return ctx;
+}
+
+/* The device's context as the driver's Context. */
+template <typename Context>
+Context *Ctx(const HUX_HIDAPI_Device *device)
+{
+    return (Context *)device->context;
+}
+
+/* A report's bytes through its layout: a struct of bytes with an asserted
+   size, no longer than what the caller has checked the report holds. */
+template <typename Layout>
+const Layout &ReportAs(const uint8_t *data)
+{
+    static_assert(alignof(Layout) == 1, "a layout of bytes");
+    return *reinterpret_cast<const Layout *>(data);
+}
+template <typename Layout>
+Layout &ReportAs(uint8_t *data)
+{
+    static_assert(alignof(Layout) == 1, "a layout of bytes");
+    return *reinterpret_cast<Layout *>(data);
 }
 
 /* The open joystick of the device's first instance, or nullptr. */
@@ -172,6 +195,21 @@ void PlayerLightsHintChanged(void *userdata, const char *, const char *, const c
     }
 }
 
+/* A brightness hint's value, 0 to 255: a text with a point is a number
+   times scale (NaN and below zero as 0, clamped before it becomes an int),
+   any other text a boolean, on_value when true. */
+inline int HintBrightness(const char *hint, double scale, int on_value)
+{
+    if (HUX_strchr(hint, '.')) {
+        const double value = HUX_atof(hint) * scale;
+        if (!(value > 0.0)) {
+            return 0;
+        }
+        return value >= 255.0 ? 255 : (int)value;
+    }
+    return HUX_GetStringBoolean(hint, HUX_TRUE) ? on_value : 0;
+}
+
 /* Buttons for bits 0 to 7 of a byte, reported in bit order; NO_BUTTON
    skips a bit. */
 constexpr uint8_t NO_BUTTON = 0xFF;
@@ -195,6 +233,16 @@ void ReportBits(HUX_Joystick *joystick, uint8_t bits, const BitButton (&table)[N
 {
     for (const BitButton &b : table) {
         HUX_PrivateJoystickButton(joystick, b.button, (bits >> b.bit) & 1);
+    }
+}
+
+/* The buttons of a byte by one of the tables above, when it changed since
+   the previous report. */
+template <typename Table>
+void ReportChangedBits(HUX_Joystick *joystick, uint8_t bits, uint8_t previous, const Table &buttons)
+{
+    if (bits != previous) {
+        ReportBits(joystick, bits, buttons);
     }
 }
 

@@ -34,26 +34,7 @@ inline bool WriteOutput(HUX_HIDAPI_Device *device, const uint8_t *data, int size
     if (synchronous) {
         return HUX_hid_write(device->dev, data, (size_t)size) >= 0;
     }
-    if (HUX_HIDAPI_LockRumble() != 0) {
-        return false;
-    }
-    return HUX_HIDAPI_SendRumbleAndUnlock(device, data, size) >= 0;
-}
-
-/* Runs an exchange that waits for replies to queued reports. Inside the
-   device's update it runs without dev_lock, which the writer needs to send
-   them. */
-template <typename Exchange>
-void ExchangeOutsideUpdate(HUX_HIDAPI_Device *device, Exchange exchange)
-{
-    const bool unlock = device->updating;
-    if (unlock) {
-        HUX_UnlockMutex(device->dev_lock);
-    }
-    exchange();
-    if (unlock) {
-        HUX_LockMutex(device->dev_lock);
-    }
+    return QueueReport(device, data, size) >= 0;
 }
 
 enum class Awaited { Found, TimedOut, ReadError };

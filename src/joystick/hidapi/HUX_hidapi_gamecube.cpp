@@ -76,11 +76,6 @@ constexpr ButtonBit PC_MODE_BUTTONS[BUTTONS] = {
     {1, 6, 6}, {1, 4, 7}, {1, 1, 8}, {0, 7, 9}, {0, 5, 10}, {0, 4, 11},
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 void ResetAxisRange(Context *ctx, int port)
 {
     HUX_memset(ctx->min_axis[port], AXIS_MIN, sizeof(ctx->min_axis[port]));
@@ -271,14 +266,14 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 int GetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID id)
 {
-    const Context *ctx = Ctx(device);
+    const Context *ctx = Ctx<Context>(device);
     const int port = PortOf(ctx, id);
     return port >= 0 ? port : ctx->announcing;
 }
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     uint8_t packet[READ_SIZE];
     ReadReports(device, packet, [&](const uint8_t *report, int size) {
         if (ctx->pc_mode) {
@@ -293,7 +288,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    const Context *ctx = Ctx(device);
+    const Context *ctx = Ctx<Context>(device);
     const int port = PortOf(ctx, joystick->instance_id);
     if (port < 0) {
         return HUX_FALSE;
@@ -306,7 +301,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t low, uint16_t high)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (ctx->pc_mode) {
         return HUX_Unsupported();
     }
@@ -335,7 +330,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint16_t l
 
 uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    const Context *ctx = Ctx(device);
+    const Context *ctx = Ctx<Context>(device);
     if (ctx->pc_mode) {
         return 0;
     }
@@ -345,7 +340,7 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *joysti
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    SendRumbleUpdate(device, Ctx(device));
+    SendRumbleUpdate(device, Ctx<Context>(device));
 }
 
 void FreeDevice(HUX_HIDAPI_Device *device)

@@ -21,11 +21,6 @@ struct Context {
     uint8_t last_state[64];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 int16_t ByteAxis(uint8_t b)
 {
     return (int16_t)HIDAPI_RemapVal(b, 0, 255, INT16_MIN, INT16_MAX);
@@ -52,12 +47,8 @@ constexpr BitButton BT_BYTE16[] = {{0, 4}, {1, 15}};
 void HandleUSBState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int size)
 {
     const uint8_t *last = ctx->last_state;
-    if (data[1] != last[1]) {
-        ReportBits(joystick, data[1], USB_BYTE1);
-    }
-    if (data[2] != last[2]) {
-        ReportBits(joystick, data[2], USB_BYTE2);
-    }
+    ReportChangedBits(joystick, data[1], last[1], USB_BYTE1);
+    ReportChangedBits(joystick, data[2], last[2], USB_BYTE2);
     if (data[3] != last[3]) {
         ReportDpad(joystick, data[3] & 0x0F);
     }
@@ -95,15 +86,9 @@ void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, const uint8_t *d
     if (data[13] != last[13]) {
         ReportDpad(joystick, (data[13] & 0x0F) - 1); /* 1 is up here */
     }
-    if (data[14] != last[14]) {
-        ReportBits(joystick, data[14], BT_BYTE14);
-    }
-    if (data[15] != last[15]) {
-        ReportBits(joystick, data[15], BT_BYTE15);
-    }
-    if (data[16] != last[16]) {
-        ReportBits(joystick, data[16], BT_BYTE16);
-    }
+    ReportChangedBits(joystick, data[14], last[14], BT_BYTE14);
+    ReportChangedBits(joystick, data[15], last[15], BT_BYTE15);
+    ReportChangedBits(joystick, data[16], last[16], BT_BYTE16);
     for (uint8_t axis = 0; axis < 4; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, StickAxis(data[2 + 2 * axis]));
     }
@@ -119,9 +104,9 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
             return;
         }
         if (size == USB_REPORT_SIZE) {
-            HandleUSBState(joystick, Ctx(device), report, size);
+            HandleUSBState(joystick, Ctx<Context>(device), report, size);
         } else {
-            HandleBluetoothState(joystick, Ctx(device), report, size);
+            HandleBluetoothState(joystick, Ctx<Context>(device), report, size);
         }
     });
 }

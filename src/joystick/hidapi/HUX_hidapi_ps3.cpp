@@ -130,14 +130,9 @@ struct Context {
     uint8_t previous_state[STATE_SIZE];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 void OpenCommon(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->joystick = joystick;
     HUX_zero(ctx->previous_state);
     joystick->nbuttons = NUM_BUTTONS;
@@ -234,7 +229,7 @@ uint8_t PlayerLEDs(int player_index)
 
 int SendEffects(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     uint8_t effects[EFFECTS_SIZE] = {0x01, 0xFF};
     effects[EFFECTS_HIGH_MOTOR_ON] = ctx->high_motor ? 1 : 0;
     effects[3] = 0xFF;
@@ -248,7 +243,7 @@ int SendEffects(HUX_HIDAPI_Device *device)
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx) {
         return;
     }
@@ -259,15 +254,9 @@ void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_
 void HandleStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *data, int size)
 {
     const uint8_t *previous = ctx->previous_state;
-    if (data[2] != previous[2]) {
-        ReportBits(joystick, data[2], STATE_BUTTONS2);
-    }
-    if (data[3] != previous[3]) {
-        ReportBits(joystick, data[3], STATE_BUTTONS3);
-    }
-    if (data[4] != previous[4]) {
-        ReportBits(joystick, data[4], STATE_BUTTONS4);
-    }
+    ReportChangedBits(joystick, data[2], previous[2], STATE_BUTTONS2);
+    ReportChangedBits(joystick, data[3], previous[3], STATE_BUTTONS3);
+    ReportChangedBits(joystick, data[4], previous[4], STATE_BUTTONS4);
     ReportAxes(joystick, data, STATE_AXES, STATE_PRESSURE);
 
     if (ctx->sensors_enabled && size >= STATE_ACCEL_MIN_SIZE) {
@@ -302,7 +291,7 @@ void HandleMiniStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     return DecodeReports(device, [device, ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (size == MINI_REPORT_SIZE) {
             HandleMiniStatePacket(ctx, joystick, data);
@@ -321,7 +310,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     OpenCommon(device, joystick);
     ctx->effects_sent = HUX_FALSE;
     ctx->low_motor = ctx->high_motor = 0;
@@ -333,7 +322,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->low_motor = (uint8_t)(low_frequency_rumble >> 8);
     ctx->high_motor = (uint8_t)(high_frequency_rumble >> 8);
     return SendEffects(device);
@@ -346,13 +335,13 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 
 int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
-    Ctx(device)->sensors_enabled = enabled;
+    Ctx<Context>(device)->sensors_enabled = enabled;
     return 0;
 }
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Ctx(device)->joystick = nullptr;
+    Ctx<Context>(device)->joystick = nullptr;
 }
 
 /* The compatible-pad driver. */
@@ -387,12 +376,8 @@ HUX_bool ThirdPartyInitDevice(HUX_HIDAPI_Device *device)
 void HandleThirdPartyStatePacket(Context *ctx, HUX_Joystick *joystick, const uint8_t *data)
 {
     const uint8_t *previous = ctx->previous_state;
-    if (data[0] != previous[0]) {
-        ReportBits(joystick, data[0], THIRD_PARTY_BUTTONS0);
-    }
-    if (data[1] != previous[1]) {
-        ReportBits(joystick, data[1], THIRD_PARTY_BUTTONS1);
-    }
+    ReportChangedBits(joystick, data[0], previous[0], THIRD_PARTY_BUTTONS0);
+    ReportChangedBits(joystick, data[1], previous[1], THIRD_PARTY_BUTTONS1);
     if (data[2] != previous[2]) {
         ReportDpad(joystick, data[2] & 0x0F);
     }
@@ -402,7 +387,7 @@ void HandleThirdPartyStatePacket(Context *ctx, HUX_Joystick *joystick, const uin
 
 HUX_bool ThirdPartyUpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     return DecodeReports(device, [ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (size == THIRD_PARTY_REPORT_SIZE) {
             HandleThirdPartyStatePacket(ctx, joystick, data);

@@ -27,26 +27,40 @@ constexpr uint8_t FEATURE_CALIBRATION_BT = 0x05;
 constexpr uint8_t FEATURE_ADDRESS = 0x12;
 constexpr uint8_t CAPABILITIES_SIGNATURE = 0x27;
 
+/* The state block of report 0x01 (from byte 1) and of reports 0x11 to
+   0x19 (from byte 3). */
+struct State {
+    SimpleState head;
+    uint8_t timestamp[2]; /* in 16/3 us */
+    uint8_t temperature;
+    uint8_t gyro[6], accel[6]; /* three s16 each */
+    uint8_t reserved[5];
+    uint8_t battery; /* a level in the low nibble, BATTERY_CABLE_BIT */
+    uint8_t status;  /* NO_PAD_BIT from the wireless adapter */
+    uint8_t reserved2[3], touch[2][4];
+};
+static_assert(sizeof(State) == 42, "PS4 state block");
+constexpr int STATE_SIZE = sizeof(State);
 constexpr int USB_STATE_MIN_SIZE = 64;
 constexpr int USB_STATE_OFFSET = 1;
 constexpr int BT_STATE_OFFSET = 3;
-constexpr int STATE_SIZE = 42;
-constexpr int CALIBRATION_MIN_SIZE = 35;
+constexpr int CALIBRATION_MIN_SIZE = sizeof(CalibrationReport);
 constexpr int CALIBRATION_ATTEMPTS = 5;
 constexpr uint32_t CALIBRATION_RETRY_MS = 2;
 constexpr int SETUP_READ_TIMEOUT_MS = 16;
-constexpr int EFFECTS_SIZE = 19;
+/* The effects block of output reports 0x05 and 0x11. */
+struct Effects {
+    uint8_t high_motor, low_motor, lightbar[3], reserved[14];
+};
+static_assert(sizeof(Effects) == 19, "PS4 effects block");
 constexpr int USB_OUTPUT_SIZE = 32;
 constexpr float SENSOR_RATE = 250.0f;
 constexpr float TOUCHPAD_SCALEY = 1.0f / 920;
 
-/* State block offsets. */
-constexpr int STATE_BUTTONS1 = 5, STATE_TRIGGER_LEFT = 7, STATE_TRIGGER_RIGHT = 8;
-constexpr int STATE_TIMESTAMP = 9, STATE_GYRO = 12, STATE_ACCEL = 18;
-constexpr int STATE_BATTERY = 29, STATE_TOUCH0 = 34, STATE_TOUCH1 = 38;
-/* Report 0x01 byte 31: no pad behind the adapter. */
-constexpr int USB_REPORT_NO_PAD = 31;
+/* No pad behind the adapter. */
 constexpr uint8_t NO_PAD_BIT = 0x04;
+/* The bits of buttons[1] of a trigger pressed. */
+constexpr uint8_t LEFT_TRIGGER_BIT = 0x04, RIGHT_TRIGGER_BIT = 0x08;
 constexpr uint8_t BT_REPORT_VALID_BIT = 0x80;
 constexpr uint8_t BATTERY_CABLE_BIT = 0x10;
 
@@ -74,47 +88,22 @@ constexpr uint8_t USB_HEADER[] = {0x05, 0x07, 0x00, 0x00};
 constexpr uint8_t BT_HEADER[] = {0x11, 0xC4, 0x00, 0x03, 0x00, 0x00};
 constexpr uint8_t KEEP_ALIVE[BLUETOOTH_REPORT_SIZE] = {0x11, 0xC0};
 
-struct Context {
-    HUX_HIDAPI_Device *device;
-    HUX_Joystick *joystick;
+struct Context : PadContext {
     HUX_bool is_wireless_adapter;
     HUX_bool is_sony_pad;
-    HUX_bool sensors_supported;
-    HUX_bool lightbar_supported;
-    HUX_bool vibration_supported;
-    HUX_bool touchpad_supported;
-    HUX_bool effects_supported;
-    HUX_bool enhanced_mode;
-    HUX_bool sensors_enabled;
-    HUX_bool touchpad_added;
-    Calibration calibration;
-    uint32_t last_packet_tick;
-    int player_index;
-    uint8_t low_motor;
-    uint8_t high_motor;
-    HUX_bool custom_color;
-    uint8_t color_red;
-    uint8_t color_green;
-    uint8_t color_blue;
     uint16_t last_raw_timestamp;
-    uint64_t sensor_clock;
     uint8_t previous_state[STATE_SIZE];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
-/* The address report: usable with 7 bytes and a non-zero address. */
+/* The address report: usable when whole, with an address other than 0. */
 bool ReadAddress(HUX_hid_device *dev, uint8_t *buffer, int size, int *result, char (&text)[SERIAL_TEXT_SIZE])
 {
     *result = GetFeature(dev, FEATURE_ADDRESS, buffer, size);
-    if (*result < 7) {
+    if (*result < (int)sizeof(AddressReport)) {
         return false;
     }
-    for (int i = 1; i <= 6; ++i) {
-        if (buffer[i]) {
+    for (uint8_t byte : ReportAs<AddressReport>(buffer).address) {
+        if (byte) {
             AddressText(buffer, text);
             return true;
         }
@@ -122,44 +111,34 @@ bool ReadAddress(HUX_hid_device *dev, uint8_t *buffer, int size, int *result, ch
     return false;
 }
 
-HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType type, uint16_t vendor_id,
-                           uint16_t, uint16_t, int, int, int, int)
-{
-    return IsSupportedPad(device, type, vendor_id, HUX_CONTROLLER_TYPE_PS4, CAPABILITIES_SIGNATURE, DEVICE_KINDS);
-}
-
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size);
 
 /* The effects block: motors and light bar. */
 int SendEffects(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
-    if (!ctx->enhanced_mode || !ctx->effects_supported) {
+    Context *ctx = Ctx<Context>(device);
+    if (!CanSendEffects(ctx)) {
         return HUX_Unsupported();
     }
-    uint8_t effects[EFFECTS_SIZE] = {};
+    Effects effects = {};
     if (ctx->vibration_supported) {
-        effects[0] = ctx->high_motor;
-        effects[1] = ctx->low_motor;
+        effects.high_motor = ctx->high_motor;
+        effects.low_motor = ctx->low_motor;
     }
     if (ctx->lightbar_supported) {
         const Color color = EffectsColor(ctx, PLAYER_COLORS);
-        effects[2] = color.red;
-        effects[3] = color.green;
-        effects[4] = color.blue;
+        effects.lightbar[0] = color.red;
+        effects.lightbar[1] = color.green;
+        effects.lightbar[2] = color.blue;
     }
-    return SendJoystickEffect(device, ctx->joystick, effects, sizeof(effects));
+    return SendJoystickEffect(device, ctx->joystick, &effects, sizeof(effects));
 }
 
 void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
-    if (ctx->enhanced_mode) {
-        return;
+    if (EnterEnhancedMode(Ctx<Context>(device), joystick, SENSOR_RATE)) {
+        SendEffects(device);
     }
-    ctx->enhanced_mode = HUX_TRUE;
-    AddTouchpadAndSensors(ctx, joystick, SENSOR_RATE);
-    SendEffects(device);
 }
 
 constexpr auto RumbleHintWatcher = RumbleHintChanged<Context, SetEnhancedMode>;
@@ -198,18 +177,13 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
         ctx->enhanced_mode = HUX_TRUE;
     }
 
-    HUX_JoystickType joystick_type = HUX_JOYSTICK_TYPE_GAMECONTROLLER;
-    Capabilities capabilities;
+    Capabilities capabilities = {};
+    capabilities.type = HUX_JOYSTICK_TYPE_GAMECONTROLLER;
     if (device->vendor_id == USB_VENDOR_SONY) {
         ctx->is_sony_pad = HUX_TRUE;
-        ctx->sensors_supported = ctx->lightbar_supported = HUX_TRUE;
-        ctx->vibration_supported = ctx->touchpad_supported = HUX_TRUE;
+        TakeCapabilities(ctx, SONY_CAPABILITIES);
     } else if (ReadCapabilities(device->dev, CAPABILITIES_SIGNATURE, sizeof(data), DEVICE_KINDS, &capabilities)) {
-        ctx->sensors_supported = capabilities.sensors;
-        ctx->lightbar_supported = capabilities.lightbar;
-        ctx->vibration_supported = capabilities.vibration;
-        ctx->touchpad_supported = capabilities.touchpad;
-        joystick_type = capabilities.type;
+        TakeCapabilities(ctx, capabilities);
     } else if (device->vendor_id == USB_VENDOR_RAZER) {
         ctx->vibration_supported = ctx->touchpad_supported = HUX_TRUE;
         if (device->product_id == USB_PRODUCT_RAZER_RAIJU_BLUETOOTH ||
@@ -218,13 +192,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
         }
     }
     ctx->effects_supported = ctx->lightbar_supported || ctx->vibration_supported;
-
-    device->joystick_type = joystick_type;
-    device->type = HUX_CONTROLLER_TYPE_PS4;
-    if (device->vendor_id == USB_VENDOR_SONY) {
-        HIDAPI_SetDeviceName(device, "PS4 Controller");
-    }
-    HIDAPI_SetDeviceSerial(device, serial);
+    NameDevice(device, HUX_CONTROLLER_TYPE_PS4, capabilities.type, "PS4 Controller", serial);
 
     if (ctx->is_wireless_adapter && !*serial) {
         HIDAPI_DisconnectBluetoothDevice(device->serial);
@@ -235,7 +203,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void LoadCalibrationData(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->is_sony_pad) {
         return;
     }
@@ -266,34 +234,34 @@ void LoadCalibrationData(HUX_HIDAPI_Device *device)
 
 void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_t *state)
 {
-    Context *ctx = Ctx(device);
-    uint8_t *previous = ctx->previous_state;
+    Context *ctx = Ctx<Context>(device);
+    State &block = ReportAs<State>(state);
 
     /* Some pads set the pressed bit with a zero trigger value; the block
        keeps the full value. */
-    if ((state[STATE_BUTTONS1] & 0x04) && state[STATE_TRIGGER_LEFT] == 0) {
-        state[STATE_TRIGGER_LEFT] = 0xFF;
+    if ((block.head.buttons[1] & LEFT_TRIGGER_BIT) && block.head.left_trigger == 0) {
+        block.head.left_trigger = 0xFF;
     }
-    if ((state[STATE_BUTTONS1] & 0x08) && state[STATE_TRIGGER_RIGHT] == 0) {
-        state[STATE_TRIGGER_RIGHT] = 0xFF;
+    if ((block.head.buttons[1] & RIGHT_TRIGGER_BIT) && block.head.right_trigger == 0) {
+        block.head.right_trigger = 0xFF;
     }
-    ReportButtonsAndSticks(joystick, state, previous, PS4_BUTTON_LAYOUT, BUTTONS2);
+    ReportButtonsAndSticks(joystick, state, ctx->previous_state, PS4_BUTTON_LAYOUT, BUTTONS2);
 
     if (device->is_bluetooth && ctx->is_sony_pad) {
-        const uint8_t battery = state[STATE_BATTERY];
-        HUX_PrivateJoystickBatteryLevel(
-            joystick, (battery & BATTERY_CABLE_BIT) ? HUX_JOYSTICK_POWER_WIRED : BatteryLevel(battery & 0x0F));
+        HUX_PrivateJoystickBatteryLevel(joystick,
+                                        (block.battery & BATTERY_CABLE_BIT) ? HUX_JOYSTICK_POWER_WIRED
+                                                                            : BatteryLevel(block.battery & 0x0F));
     }
     if (ctx->touchpad_added) {
-        ReportTouchPoint(joystick, 0, state + STATE_TOUCH0, TOUCHPAD_SCALEY);
-        ReportTouchPoint(joystick, 1, state + STATE_TOUCH1, TOUCHPAD_SCALEY);
+        ReportTouchPoint(joystick, 0, block.touch[0], TOUCHPAD_SCALEY);
+        ReportTouchPoint(joystick, 1, block.touch[1], TOUCHPAD_SCALEY);
     }
     if (ctx->sensors_enabled) {
         const uint64_t clock =
-            AdvanceSensorClock(&ctx->sensor_clock, &ctx->last_raw_timestamp, Load16(state + STATE_TIMESTAMP));
-        ReportMotion(joystick, ctx->calibration, state + STATE_GYRO, state + STATE_ACCEL, clock * 16 / 3);
+            AdvanceSensorClock(&ctx->sensor_clock, &ctx->last_raw_timestamp, Load16(block.timestamp));
+        ReportMotion(joystick, ctx->calibration, block.gyro, block.accel, clock * 16 / 3);
     }
-    HUX_memcpy(previous, state, STATE_SIZE);
+    HUX_memcpy(ctx->previous_state, state, STATE_SIZE);
 }
 
 bool IsBluetoothState(const uint8_t *data, int size)
@@ -304,41 +272,44 @@ bool IsBluetoothState(const uint8_t *data, int size)
 
 bool IsUSBState(const uint8_t *data, int size)
 {
-    return data[0] == REPORT_USB_STATE && size >= USB_STATE_MIN_SIZE && !(data[USB_REPORT_NO_PAD] & NO_PAD_BIT);
+    return data[0] == REPORT_USB_STATE && size >= USB_STATE_MIN_SIZE &&
+        !(ReportAs<State>(data + USB_STATE_OFFSET).status & NO_PAD_BIT);
+}
+
+/* A state report decoded while a joystick is open; false for another. */
+bool HandleReport(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_t *data, int size)
+{
+    const bool usb_state = IsUSBState(data, size);
+    if (!usb_state && !IsBluetoothState(data, size)) {
+        return false;
+    }
+    if (!joystick) {
+        return true;
+    }
+    if (usb_state) {
+        HandleStatePacket(device, joystick, data + USB_STATE_OFFSET);
+    } else {
+        SetEnhancedMode(device, joystick);
+        HandleStatePacket(device, joystick, data + BT_STATE_OFFSET);
+    }
+    return true;
 }
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     const uint32_t now = HUX_GetTicks();
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    int reports = 0;
-    uint8_t data[128];
     int size;
-    while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
-        const bool usb_state = IsUSBState(data, size);
-        if (!usb_state && !IsBluetoothState(data, size)) {
-            continue;
-        }
-        ++reports;
-        ctx->last_packet_tick = now;
-        if (!joystick) {
-            continue;
-        }
-        if (usb_state) {
-            HandleStatePacket(device, joystick, data + USB_STATE_OFFSET);
-        } else {
-            SetEnhancedMode(device, joystick);
-            HandleStatePacket(device, joystick, data + BT_STATE_OFFSET);
-        }
-    }
-
-    UpdateBluetoothLink(device, reports, ctx->last_packet_tick, now, KEEP_ALIVE);
+    const int reports =
+        ReadStateReports(device, ctx, now, KEEP_ALIVE, &size, [device](HUX_Joystick *joystick, uint8_t *data, int n) {
+            return HandleReport(device, joystick, data, n);
+        });
     if (ctx->is_wireless_adapter) {
         if (reports == 0 && device->num_joysticks > 0 && TicksPassed(ctx->last_packet_tick, SILENCE_MS, now)) {
             HIDAPI_JoystickDisconnected(device, device->joysticks[0]);
         } else if (reports > 0 && device->num_joysticks == 0) {
             char serial[SERIAL_TEXT_SIZE];
+            uint8_t data[128];
             if (ReadAddress(device->dev, data, sizeof(data), &size, serial)) {
                 HIDAPI_SetDeviceSerial(device, serial);
             }
@@ -350,7 +321,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ResetForOpen(ctx, joystick);
     joystick->nbuttons = ctx->touchpad_supported ? 16 : 15;
     if (device->is_bluetooth) {
@@ -359,11 +330,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
         joystick->epowerlevel = HUX_JOYSTICK_POWER_WIRED;
     }
 
-    if (ctx->enhanced_mode) {
-        /* The new joystick gets the touchpad, the sensors and the effects. */
-        ctx->enhanced_mode = HUX_FALSE;
-        SetEnhancedMode(device, joystick);
-    } else {
+    if (!ReenterEnhancedMode<Context, SetEnhancedMode>(device, joystick)) {
         HUX_AddHintCallback(HINT_PS4_RUMBLE, RumbleHintWatcher, ctx);
     }
     return HUX_TRUE;
@@ -372,7 +339,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->vibration_supported) {
         return HUX_Unsupported();
     }
@@ -383,13 +350,10 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size)
 {
-    Context *ctx = Ctx(device);
-    if (!ctx->effects_supported) {
+    if (!PrepareEffect<Context, SetEnhancedMode>(device, joystick)) {
         return HUX_Unsupported();
     }
-    if (!ctx->enhanced_mode) {
-        SetEnhancedMode(device, joystick);
-    }
+    const Context *ctx = Ctx<Context>(device);
     uint8_t report[BLUETOOTH_REPORT_SIZE];
     const bool bluetooth_form = device->is_bluetooth && ctx->is_sony_pad;
     const int length = bluetooth_form
@@ -400,7 +364,7 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     HUX_DelHintCallback(HINT_PS4_RUMBLE, RumbleHintWatcher, ctx);
     ctx->joystick = nullptr;
 }
@@ -408,7 +372,7 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 }  // namespace
 
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS4 = Driver<EnablingHints<HINT_PS4>>({
-    .IsSupportedDevice = IsSupportedDevice,
+    .IsSupportedDevice = IsSupportedDevice<HUX_CONTROLLER_TYPE_PS4, CAPABILITIES_SIGNATURE, DEVICE_KINDS>,
     .InitDevice = InitDevice,
     .SetDevicePlayerIndex = SetPlayerIndex<Context, SendEffects>,
     .UpdateDevice = UpdateDevice,

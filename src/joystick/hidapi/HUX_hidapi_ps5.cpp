@@ -23,18 +23,53 @@ constexpr uint8_t FEATURE_ADDRESS = 0x09;
 constexpr uint8_t FEATURE_FIRMWARE = 0x20;
 constexpr uint8_t CAPABILITIES_SIGNATURE = 0x28;
 
+/* The full state block of report 0x01 (from byte 1) and report 0x31 (from
+   byte 2); a report may end early, and each group is read only when the
+   report holds it. */
+struct FullState {
+    uint8_t sticks[4], left_trigger, right_trigger, counter, buttons[3];
+    uint8_t reserved[5];
+    uint8_t gyro[6], accel[6]; /* three s16 each */
+    uint8_t timestamp[4];      /* in 1/3 us */
+    uint8_t reserved2, touch[2][4], reserved3[12];
+    uint8_t battery; /* a level in the low nibble */
+    uint8_t rest[11];
+};
+static_assert(sizeof(FullState) == 64, "PS5 full state block");
+/* Pads of other makers keep their touch points a byte earlier. */
+struct AlternateState {
+    uint8_t head[31], touch[2][4], rest[25];
+};
+static_assert(sizeof(AlternateState) == sizeof(FullState), "PS5 state block of other makers");
+
+/* How far a block reaches that holds a group. */
+constexpr int FULL_BUTTONS_END = offsetof(FullState, buttons) + sizeof(FullState::buttons);
+constexpr int SENSORS_END = offsetof(FullState, timestamp) + sizeof(FullState::timestamp);
+constexpr int SONY_TOUCH_END = offsetof(FullState, touch) + sizeof(FullState::touch);
+constexpr int ALTERNATE_TOUCH_END = offsetof(AlternateState, touch) + sizeof(AlternateState::touch);
+constexpr int BATTERY_END = offsetof(FullState, battery) + 1;
+
+/* Feature report 0x20: the firmware. */
+struct FirmwareReport {
+    uint8_t id, reserved[43], update_version[2];
+};
+static_assert(sizeof(FirmwareReport) == 46, "firmware report");
+
+/* The effects block of output reports 0x02 and 0x31. */
+struct Effects {
+    uint8_t flags0, flags1, right_motor, left_motor;
+    uint8_t reserved[34], flags2, reserved2[4];
+    uint8_t player_lights, lightbar[3];
+};
+static_assert(sizeof(Effects) == 47, "PS5 effects block");
+
 constexpr int USB_STATE_SIZE = 64;
 constexpr int SIMPLE_REPORT_SIZES[] = {10, 78};
 constexpr int STATE_OFFSET = 1;
 constexpr int BT_STATE_OFFSET = 2;
-constexpr int SIMPLE_STATE_SIZE = 9;
-constexpr int STATE_SIZE = 64;
-constexpr int CALIBRATION_MIN_SIZE = 35;
-constexpr int FIRMWARE_MIN_SIZE = 46;
-constexpr int ADDRESS_MIN_SIZE = 7;
-constexpr int FIRMWARE_VERSION_OFFSET = 44;
+constexpr int STATE_SIZE = sizeof(FullState);
+constexpr int CALIBRATION_MIN_SIZE = sizeof(CalibrationReport);
 constexpr int SETUP_READ_TIMEOUT_MS = 16;
-constexpr int EFFECTS_SIZE = 47;
 constexpr int USB_OUTPUT_SIZE = 48;
 constexpr float BT_SENSOR_RATE = 1000.0f;
 constexpr float USB_SENSOR_RATE = 250.0f;
@@ -46,15 +81,7 @@ constexpr uint16_t COMPATIBLE_RUMBLE_FIRMWARE = 0x0223;
 constexpr uint32_t LIGHTS_RESET_TIMESTAMP = 10200000;
 
 constexpr ButtonLayout SIMPLE_LAYOUT = PS4_BUTTON_LAYOUT;
-constexpr ButtonLayout FULL_LAYOUT = {7, 8, 9, 4, 5};
-constexpr int FULL_BUTTONS_END = 10;
-
-/* The rest of the full block, each group decoded only when the report
-   holds it. */
-constexpr int STATE_GYRO = 15, STATE_ACCEL = 21, STATE_TIMESTAMP = 27, SENSORS_END = 31;
-constexpr int SONY_TOUCH0 = 32, SONY_TOUCH1 = 36, SONY_TOUCH_END = 40;
-constexpr int ALTERNATE_TOUCH0 = 31, ALTERNATE_TOUCH1 = 35, ALTERNATE_TOUCH_END = 39;
-constexpr int STATE_BATTERY = 52, BATTERY_END = 53;
+constexpr ButtonLayout FULL_LAYOUT = ButtonLayoutOf<FullState>();
 
 /* The microphone button follows the touchpad click. */
 constexpr ButtonBits BUTTONS2_SIMPLE = {HUX_CONTROLLER_BUTTON_GUIDE,
@@ -101,55 +128,22 @@ enum EffectRequest : uint8_t {
     REQUEST_PLAYER_LIGHTS = 0x10,
 };
 
-/* The effects block. */
-constexpr int EFFECTS_FLAGS0 = 0, EFFECTS_FLAGS1 = 1, EFFECTS_MOTOR_RIGHT = 2, EFFECTS_MOTOR_LEFT = 3;
-constexpr int EFFECTS_FLAGS2 = 38, EFFECTS_PLAYER_LIGHTS = 43, EFFECTS_LIGHTBAR = 44;
+/* The bits of the effects block's flags. */
 constexpr uint8_t FLAGS0_COMPATIBLE_VIBRATION = 0x01, FLAGS0_RUMBLE = 0x02;
 constexpr uint8_t FLAGS1_LIGHTBAR = 0x04, FLAGS1_LIGHTS_RESET = 0x08, FLAGS1_PLAYER_LIGHTS = 0x10;
 constexpr uint8_t FLAGS2_IMPROVED_RUMBLE = 0x04;
 
 enum LightsResetState { LIGHTS_RESET_NONE, LIGHTS_RESET_PENDING, LIGHTS_RESET_DONE };
 
-struct Context {
-    HUX_HIDAPI_Device *device;
-    HUX_Joystick *joystick;
+struct Context : PadContext {
     HUX_bool alternate_layout;
-    HUX_bool sensors_supported;
-    HUX_bool lightbar_supported;
-    HUX_bool vibration_supported;
     HUX_bool player_lights_supported;
-    HUX_bool touchpad_supported;
-    HUX_bool effects_supported;
-    HUX_bool enhanced_mode;
-    HUX_bool sensors_enabled;
-    HUX_bool touchpad_added;
-    Calibration calibration;
     uint16_t firmware_version;
-    uint32_t last_packet_tick;
-    int player_index;
     HUX_bool player_lights_enabled;
-    uint8_t low_motor;
-    uint8_t high_motor;
-    HUX_bool custom_color;
-    uint8_t color_red;
-    uint8_t color_green;
-    uint8_t color_blue;
     int lights_reset_state;
     uint32_t last_raw_timestamp;
-    uint64_t sensor_clock;
     uint8_t previous_state[STATE_SIZE];
 };
-
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
-HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType type, uint16_t vendor_id,
-                           uint16_t, uint16_t, int, int, int, int)
-{
-    return IsSupportedPad(device, type, vendor_id, HUX_CONTROLLER_TYPE_PS5, CAPABILITIES_SIGNATURE, DEVICE_KINDS);
-}
 
 uint8_t PlayerLights(const Context *ctx)
 {
@@ -163,11 +157,11 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
 
 int UpdateEffects(HUX_HIDAPI_Device *device, uint8_t requests)
 {
-    Context *ctx = Ctx(device);
-    if (!ctx->enhanced_mode || !ctx->effects_supported) {
+    Context *ctx = Ctx<Context>(device);
+    if (!CanSendEffects(ctx)) {
         return HUX_Unsupported();
     }
-    uint8_t effects[EFFECTS_SIZE] = {};
+    Effects effects = {};
     if (device->is_bluetooth && (requests & (REQUEST_LIGHTBAR | REQUEST_PLAYER_LIGHTS)) &&
         ctx->lights_reset_state != LIGHTS_RESET_DONE) {
         ctx->lights_reset_state = LIGHTS_RESET_PENDING; /* sent once the lights were reset */
@@ -176,49 +170,45 @@ int UpdateEffects(HUX_HIDAPI_Device *device, uint8_t requests)
     if (ctx->vibration_supported) {
         if (ctx->low_motor || ctx->high_motor) {
             if (ctx->firmware_version > COMPATIBLE_RUMBLE_FIRMWARE) {
-                effects[EFFECTS_FLAGS2] |= FLAGS2_IMPROVED_RUMBLE;
-                effects[EFFECTS_MOTOR_RIGHT] = ctx->high_motor;
-                effects[EFFECTS_MOTOR_LEFT] = ctx->low_motor;
+                effects.flags2 |= FLAGS2_IMPROVED_RUMBLE;
+                effects.right_motor = ctx->high_motor;
+                effects.left_motor = ctx->low_motor;
             } else {
-                effects[EFFECTS_FLAGS0] |= FLAGS0_COMPATIBLE_VIBRATION;
-                effects[EFFECTS_MOTOR_RIGHT] = ctx->high_motor >> 1;
-                effects[EFFECTS_MOTOR_LEFT] = ctx->low_motor >> 1;
+                effects.flags0 |= FLAGS0_COMPATIBLE_VIBRATION;
+                effects.right_motor = ctx->high_motor >> 1;
+                effects.left_motor = ctx->low_motor >> 1;
             }
-            effects[EFFECTS_FLAGS0] |= FLAGS0_RUMBLE;
+            effects.flags0 |= FLAGS0_RUMBLE;
         }
         if (requests & REQUEST_RUMBLE_START) {
-            effects[EFFECTS_FLAGS0] |= FLAGS0_RUMBLE;
+            effects.flags0 |= FLAGS0_RUMBLE;
         }
     }
     if (ctx->lightbar_supported) {
         if (requests & REQUEST_LIGHTS_RESET) {
-            effects[EFFECTS_FLAGS1] |= FLAGS1_LIGHTS_RESET;
+            effects.flags1 |= FLAGS1_LIGHTS_RESET;
         }
         if (requests & REQUEST_LIGHTBAR) {
-            effects[EFFECTS_FLAGS1] |= FLAGS1_LIGHTBAR;
+            effects.flags1 |= FLAGS1_LIGHTBAR;
             const Color color = EffectsColor(ctx, PLAYER_COLORS);
-            effects[EFFECTS_LIGHTBAR] = color.red;
-            effects[EFFECTS_LIGHTBAR + 1] = color.green;
-            effects[EFFECTS_LIGHTBAR + 2] = color.blue;
+            effects.lightbar[0] = color.red;
+            effects.lightbar[1] = color.green;
+            effects.lightbar[2] = color.blue;
         }
     }
     if (ctx->player_lights_supported && (requests & REQUEST_PLAYER_LIGHTS)) {
-        effects[EFFECTS_FLAGS1] |= FLAGS1_PLAYER_LIGHTS;
-        effects[EFFECTS_PLAYER_LIGHTS] = PlayerLights(ctx);
+        effects.flags1 |= FLAGS1_PLAYER_LIGHTS;
+        effects.player_lights = PlayerLights(ctx);
     }
-    return SendJoystickEffect(device, ctx->joystick, effects, sizeof(effects));
+    return SendJoystickEffect(device, ctx->joystick, &effects, sizeof(effects));
 }
 
 void SetEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
-    if (ctx->enhanced_mode) {
-        return;
+    if (EnterEnhancedMode(Ctx<Context>(device), joystick, device->is_bluetooth ? BT_SENSOR_RATE : USB_SENSOR_RATE)) {
+        UpdateEffects(device, 0);
+        UpdateEffects(device, REQUEST_LIGHTBAR | REQUEST_PLAYER_LIGHTS);
     }
-    ctx->enhanced_mode = HUX_TRUE;
-    AddTouchpadAndSensors(ctx, joystick, device->is_bluetooth ? BT_SENSOR_RATE : USB_SENSOR_RATE);
-    UpdateEffects(device, 0);
-    UpdateEffects(device, REQUEST_LIGHTBAR | REQUEST_PLAYER_LIGHTS);
 }
 
 constexpr auto RumbleHintWatcher = RumbleHintChanged<Context, SetEnhancedMode>;
@@ -270,43 +260,33 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
     }
 
     if (ctx->enhanced_mode) {
-        if (GetFeature(device->dev, FEATURE_ADDRESS, data, sizeof(data)) >= ADDRESS_MIN_SIZE) {
+        if (GetFeature(device->dev, FEATURE_ADDRESS, data, sizeof(data)) >= (int)sizeof(AddressReport)) {
             AddressText(data, serial);
         }
-        if (GetFeature(device->dev, FEATURE_FIRMWARE, data, 64) >= FIRMWARE_MIN_SIZE) {
-            ctx->firmware_version = Load16(data + FIRMWARE_VERSION_OFFSET);
+        if (GetFeature(device->dev, FEATURE_FIRMWARE, data, 64) >= (int)sizeof(FirmwareReport)) {
+            ctx->firmware_version = Load16(ReportAs<FirmwareReport>(data).update_version);
         }
     }
 
-    HUX_JoystickType joystick_type = HUX_JOYSTICK_TYPE_GAMECONTROLLER;
-    Capabilities capabilities;
+    Capabilities capabilities = {};
     if (device->vendor_id == USB_VENDOR_SONY) {
-        ctx->sensors_supported = ctx->lightbar_supported = ctx->vibration_supported = HUX_TRUE;
-        ctx->player_lights_supported = ctx->touchpad_supported = HUX_TRUE;
+        capabilities = SONY_CAPABILITIES;
     } else if (ReadCapabilities(device->dev, CAPABILITIES_SIGNATURE, sizeof(data), DEVICE_KINDS, &capabilities)) {
         ctx->alternate_layout = HUX_TRUE;
-        ctx->sensors_supported = capabilities.sensors;
-        ctx->lightbar_supported = capabilities.lightbar;
-        ctx->vibration_supported = capabilities.vibration;
-        ctx->touchpad_supported = capabilities.touchpad;
-        ctx->player_lights_supported = capabilities.player_lights;
-        joystick_type = capabilities.type;
+    } else {
+        capabilities.type = HUX_JOYSTICK_TYPE_GAMECONTROLLER;
     }
+    TakeCapabilities(ctx, capabilities);
+    ctx->player_lights_supported = capabilities.player_lights;
     ctx->effects_supported = ctx->lightbar_supported || ctx->vibration_supported || ctx->player_lights_supported;
-
-    device->joystick_type = joystick_type;
-    device->type = HUX_CONTROLLER_TYPE_PS5;
-    if (device->vendor_id == USB_VENDOR_SONY) {
-        HIDAPI_SetDeviceName(device, "PS5 Controller");
-    }
-    HIDAPI_SetDeviceSerial(device, serial);
+    NameDevice(device, HUX_CONTROLLER_TYPE_PS5, capabilities.type, "PS5 Controller", serial);
     return ConnectUnlessServedOverUSB(device);
 }
 
 void CheckPendingLEDReset(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
-    const uint32_t timestamp = Load32(ctx->previous_state + STATE_TIMESTAMP);
+    Context *ctx = Ctx<Context>(device);
+    const uint32_t timestamp = Load32(ReportAs<FullState>(ctx->previous_state).timestamp);
     if (ctx->sensors_supported && (int32_t)(LIGHTS_RESET_TIMESTAMP - timestamp) > 0) {
         return;
     }
@@ -317,36 +297,38 @@ void CheckPendingLEDReset(HUX_HIDAPI_Device *device)
 
 void HandleSimpleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *state)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ReportButtonsAndSticks(joystick, state, ctx->previous_state, SIMPLE_LAYOUT, BUTTONS2_SIMPLE);
-    HUX_memcpy(ctx->previous_state, state, SIMPLE_STATE_SIZE);
+    HUX_memcpy(ctx->previous_state, state, sizeof(SimpleState));
 }
 
 /* A full state block of size bytes (at least the buttons and sticks). */
 void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *state, int size)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
+    const FullState &block = ReportAs<FullState>(state);
     ReportButtonsAndSticks(joystick, state, ctx->previous_state, FULL_LAYOUT, BUTTONS2_FULL);
 
     if (ctx->sensors_enabled && size >= SENSORS_END) {
         const uint64_t clock =
-            AdvanceSensorClock(&ctx->sensor_clock, &ctx->last_raw_timestamp, Load32(state + STATE_TIMESTAMP));
-        ReportMotion(joystick, ctx->calibration, state + STATE_GYRO, state + STATE_ACCEL, clock / 3);
+            AdvanceSensorClock(&ctx->sensor_clock, &ctx->last_raw_timestamp, Load32(block.timestamp));
+        ReportMotion(joystick, ctx->calibration, block.gyro, block.accel, clock / 3);
     }
     if (ctx->alternate_layout) {
         if (ctx->touchpad_added && size >= ALTERNATE_TOUCH_END) {
-            ReportTouchPoint(joystick, 0, state + ALTERNATE_TOUCH0, TOUCHPAD_SCALEY);
-            ReportTouchPoint(joystick, 1, state + ALTERNATE_TOUCH1, TOUCHPAD_SCALEY);
+            const AlternateState &alternate = ReportAs<AlternateState>(state);
+            ReportTouchPoint(joystick, 0, alternate.touch[0], TOUCHPAD_SCALEY);
+            ReportTouchPoint(joystick, 1, alternate.touch[1], TOUCHPAD_SCALEY);
         }
     } else {
         if (ctx->touchpad_added && size >= SONY_TOUCH_END) {
-            ReportTouchPoint(joystick, 0, state + SONY_TOUCH0, TOUCHPAD_SCALEY);
-            ReportTouchPoint(joystick, 1, state + SONY_TOUCH1, TOUCHPAD_SCALEY);
+            ReportTouchPoint(joystick, 0, block.touch[0], TOUCHPAD_SCALEY);
+            ReportTouchPoint(joystick, 1, block.touch[1], TOUCHPAD_SCALEY);
         }
         if (!device->is_bluetooth) {
             HUX_PrivateJoystickBatteryLevel(joystick, HUX_JOYSTICK_POWER_WIRED);
         } else if (size >= BATTERY_END) {
-            HUX_PrivateJoystickBatteryLevel(joystick, BatteryLevel(state[STATE_BATTERY] & 0x0F));
+            HUX_PrivateJoystickBatteryLevel(joystick, BatteryLevel(block.battery & 0x0F));
         }
     }
 
@@ -383,43 +365,43 @@ bool LocateState(const uint8_t *data, int size, int *offset, int *state_size)
     return false;
 }
 
+/* A state report decoded while a joystick is open; false for another. */
+bool HandleReport(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *data, int size)
+{
+    int offset, state_size;
+    if (!LocateState(data, size, &offset, &state_size)) {
+        return false;
+    }
+    if (!joystick) {
+        return true;
+    }
+    if (data[0] == REPORT_STATE && IsSimpleReportSize(size)) {
+        HandleSimpleStatePacket(device, joystick, data + offset);
+        return true;
+    }
+    if (data[0] == REPORT_BT_STATE) {
+        SetEnhancedMode(device, joystick);
+        if (Ctx<Context>(device)->lights_reset_state == LIGHTS_RESET_PENDING) {
+            CheckPendingLEDReset(device);
+        }
+    }
+    HandleStatePacket(device, joystick, data + offset, state_size);
+    return true;
+}
+
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
-    const uint32_t now = HUX_GetTicks();
-    HUX_Joystick *joystick = OpenJoystickOf(device);
-    int reports = 0;
-    uint8_t data[128];
     int size;
-    while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
-        int offset, state_size;
-        if (!LocateState(data, size, &offset, &state_size)) {
-            continue;
-        }
-        ++reports;
-        ctx->last_packet_tick = now;
-        if (!joystick) {
-            continue;
-        }
-        if (data[0] == REPORT_STATE && IsSimpleReportSize(size)) {
-            HandleSimpleStatePacket(device, joystick, data + offset);
-            continue;
-        }
-        if (data[0] == REPORT_BT_STATE) {
-            SetEnhancedMode(device, joystick);
-            if (ctx->lights_reset_state == LIGHTS_RESET_PENDING) {
-                CheckPendingLEDReset(device);
-            }
-        }
-        HandleStatePacket(device, joystick, data + offset, state_size);
-    }
-    UpdateBluetoothLink(device, reports, ctx->last_packet_tick, now, KEEP_ALIVE);
+    ReadStateReports(device, Ctx<Context>(device), HUX_GetTicks(), KEEP_ALIVE, &size,
+                     [device](HUX_Joystick *joystick, const uint8_t *data, int n) {
+                         return HandleReport(device, joystick, data, n);
+                     });
     return FinishUpdate(device, size);
 }
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ResetForOpen(ctx, joystick);
     ctx->lights_reset_state = LIGHTS_RESET_NONE;
     ctx->player_lights_enabled = HUX_GetHintBoolean(HINT_PS5_PLAYER_LED, HUX_TRUE);
@@ -427,11 +409,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
     joystick->epowerlevel = device->is_bluetooth ? HUX_JOYSTICK_POWER_UNKNOWN : HUX_JOYSTICK_POWER_WIRED;
     joystick->firmware_version = ctx->firmware_version;
 
-    if (ctx->enhanced_mode) {
-        /* The new joystick gets the touchpad, the sensors and the effects. */
-        ctx->enhanced_mode = HUX_FALSE;
-        SetEnhancedMode(device, joystick);
-    } else {
+    if (!ReenterEnhancedMode<Context, SetEnhancedMode>(device, joystick)) {
         HUX_AddHintCallback(HINT_PS5_RUMBLE, RumbleHintWatcher, ctx);
     }
     HUX_AddHintCallback(HINT_PS5_PLAYER_LED, PlayerLEDHintChanged, ctx);
@@ -441,7 +419,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->vibration_supported) {
         return HUX_Unsupported();
     }
@@ -455,12 +433,8 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const void *data, int size)
 {
-    Context *ctx = Ctx(device);
-    if (!ctx->effects_supported) {
+    if (!PrepareEffect<Context, SetEnhancedMode>(device, joystick)) {
         return HUX_Unsupported();
-    }
-    if (!ctx->enhanced_mode) {
-        SetEnhancedMode(device, joystick);
     }
     uint8_t report[BLUETOOTH_REPORT_SIZE];
     int length, offset;
@@ -472,7 +446,8 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
         offset = sizeof(USB_HEADER);
     }
 
-    if (HUX_HIDAPI_LockRumble() < 0) {
+    const hidapi::RumbleLock queue;
+    if (!queue) {
         return -1;
     }
     /* A queued report with the same flags takes the newer state. */
@@ -481,15 +456,14 @@ int SendJoystickEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const 
     if (HUX_HIDAPI_GetPendingRumbleLocked(device, &pending, &pending_size, &maximum_size) && *pending_size == length &&
         pending[offset] == report[offset] && pending[offset + 1] == report[offset + 1]) {
         HUX_memcpy(pending, report, (size_t)length);
-        HUX_HIDAPI_UnlockRumble();
         return 0;
     }
-    return HUX_HIDAPI_SendRumbleAndUnlock(device, report, length) == length ? 0 : -1;
+    return queue.Queue(device, report, length) == length ? 0 : -1;
 }
 
 void LoadCalibrationData(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     uint8_t data[64];
     if (GetFeature(device->dev, FEATURE_CALIBRATION, data, sizeof(data)) >= CALIBRATION_MIN_SIZE) {
         ComputeCalibration(data, false, &ctx->calibration);
@@ -498,7 +472,7 @@ void LoadCalibrationData(HUX_HIDAPI_Device *device)
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     HUX_DelHintCallback(HINT_PS5_RUMBLE, RumbleHintWatcher, ctx);
     HUX_DelHintCallback(HINT_PS5_PLAYER_LED, PlayerLEDHintChanged, ctx);
     ctx->joystick = nullptr;
@@ -507,7 +481,7 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 }  // namespace
 
 HUX_HIDAPI_DeviceDriver HUX_HIDAPI_DriverPS5 = Driver<EnablingHints<HINT_PS5>>({
-    .IsSupportedDevice = IsSupportedDevice,
+    .IsSupportedDevice = IsSupportedDevice<HUX_CONTROLLER_TYPE_PS5, CAPABILITIES_SIGNATURE, DEVICE_KINDS>,
     .InitDevice = InitDevice,
     .SetDevicePlayerIndex = SetPlayerIndex<Context, UpdateLights>,
     .UpdateDevice = UpdateDevice,

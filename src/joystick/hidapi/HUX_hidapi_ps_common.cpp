@@ -93,16 +93,13 @@ uint32_t Load32(const uint8_t *data)
 void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const uint8_t *previous,
                             const ButtonLayout &layout, const ButtonBits &buttons2)
 {
-    if (state[layout.buttons0] != previous[layout.buttons0]) {
-        ReportBits(joystick, state[layout.buttons0], FACE_BUTTONS);
-        ReportDpad(joystick, state[layout.buttons0] & 0x0F);
+    const uint8_t *buttons = state + layout.buttons, *was = previous + layout.buttons;
+    if (buttons[0] != was[0]) {
+        ReportBits(joystick, buttons[0], FACE_BUTTONS);
+        ReportDpad(joystick, buttons[0] & 0x0F);
     }
-    if (state[layout.buttons1] != previous[layout.buttons1]) {
-        ReportBits(joystick, state[layout.buttons1], SHOULDER_BUTTONS);
-    }
-    if (state[layout.buttons2] != previous[layout.buttons2]) {
-        ReportBits(joystick, state[layout.buttons2], buttons2);
-    }
+    ReportChangedBits(joystick, buttons[1], was[1], SHOULDER_BUTTONS);
+    ReportChangedBits(joystick, buttons[2], was[2], buttons2);
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, ByteAxis(state[layout.trigger_left]));
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, ByteAxis(state[layout.trigger_right]));
     for (int axis = 0; axis < 4; ++axis) {
@@ -156,34 +153,30 @@ void SerialText(const char *serial, char (&text)[SERIAL_TEXT_SIZE])
 
 void AddressText(const uint8_t *report, char (&text)[SERIAL_TEXT_SIZE])
 {
-    HUX_snprintf(text, sizeof(text), "%.2x-%.2x-%.2x-%.2x-%.2x-%.2x", report[6], report[5], report[4], report[3],
-                 report[2], report[1]);
+    const uint8_t *a = ReportAs<AddressReport>(report).address;
+    HUX_snprintf(text, sizeof(text), "%.2x-%.2x-%.2x-%.2x-%.2x-%.2x", a[5], a[4], a[3], a[2], a[1], a[0]);
 }
 
 void ComputeCalibration(const uint8_t *report, bool bluetooth_layout, Calibration *calibration)
 {
-    const auto s16 = [report](int offset) { return (int16_t)Load16(report + offset); };
+    const CalibrationReport &r = ReportAs<CalibrationReport>(report);
+    const auto s16 = [](const uint8_t(&value)[2]) { return (int16_t)Load16(value); };
     /* plus and minus of gyro X, Y, Z */
     int plus[3], minus[3];
     for (int axis = 0; axis < 3; ++axis) {
-        if (bluetooth_layout) {
-            plus[axis] = s16(7 + 2 * axis);
-            minus[axis] = s16(13 + 2 * axis);
-        } else {
-            plus[axis] = s16(7 + 4 * axis);
-            minus[axis] = s16(9 + 4 * axis);
-        }
+        plus[axis] = s16(r.gyro_limits[bluetooth_layout ? axis : 2 * axis]);
+        minus[axis] = s16(r.gyro_limits[bluetooth_layout ? 3 + axis : 2 * axis + 1]);
     }
-    const float numerator = GYRO_NUMERATOR * (float)(s16(19) + s16(21));
+    const float numerator = GYRO_NUMERATOR * (float)(s16(r.gyro_speed[0]) + s16(r.gyro_speed[1]));
     for (int axis = 0; axis < 3; ++axis) {
         CalibrationEntry &entry = calibration->entries[axis];
-        entry.bias = s16(1 + 2 * axis);
+        entry.bias = s16(r.gyro_bias[axis]);
         entry.sensitivity = numerator / (float)(plus[axis] - minus[axis]);
     }
     for (int axis = 0; axis < 3; ++axis) {
         CalibrationEntry &entry = calibration->entries[3 + axis];
-        const int accel_plus = s16(23 + 4 * axis);
-        const int accel_minus = s16(25 + 4 * axis);
+        const int accel_plus = s16(r.accel_limits[axis][0]);
+        const int accel_minus = s16(r.accel_limits[axis][1]);
         const int16_t range = (int16_t)(accel_plus - accel_minus);
         entry.bias = (int16_t)(accel_plus - range / 2);
         entry.sensitivity = ACCEL_NUMERATOR / (float)range;
@@ -264,16 +257,16 @@ int BuildOutputReport(uint8_t (&report)[BLUETOOTH_REPORT_SIZE], const uint8_t *h
 
 void QueueKeepAlive(HUX_HIDAPI_Device *device, const uint8_t (&report)[BLUETOOTH_REPORT_SIZE])
 {
-    if (HUX_HIDAPI_LockRumble() != 0) {
+    const RumbleLock queue;
+    if (!queue) {
         return;
     }
     uint8_t *data;
     int *size, maximum_size;
     if (HUX_HIDAPI_GetPendingRumbleLocked(device, &data, &size, &maximum_size)) {
-        HUX_HIDAPI_UnlockRumble(); /* that report keeps the pad awake */
-        return;
+        return; /* that report keeps the pad awake */
     }
-    HUX_HIDAPI_SendRumbleAndUnlock(device, report, BLUETOOTH_REPORT_SIZE);
+    queue.Queue(device, report, BLUETOOTH_REPORT_SIZE);
 }
 
 void UpdateBluetoothLink(HUX_HIDAPI_Device *device, int reports, uint32_t last_packet_tick, uint32_t now,
@@ -315,6 +308,55 @@ HUX_bool ConnectUnlessServedOverUSB(HUX_HIDAPI_Device *device)
         HIDAPI_DisconnectBluetoothDevice(device->serial);
     }
     return HIDAPI_JoystickConnected(device, nullptr);
+}
+
+void TakeCapabilities(PadContext *ctx, const Capabilities &capabilities)
+{
+    ctx->sensors_supported = capabilities.sensors;
+    ctx->lightbar_supported = capabilities.lightbar;
+    ctx->vibration_supported = capabilities.vibration;
+    ctx->touchpad_supported = capabilities.touchpad;
+}
+
+void NameDevice(HUX_HIDAPI_Device *device, HUX_GameControllerType type, HUX_JoystickType joystick_type,
+                const char *vendor_name, const char *serial)
+{
+    device->joystick_type = joystick_type;
+    device->type = type;
+    if (device->vendor_id == USB_VENDOR_SONY) {
+        HIDAPI_SetDeviceName(device, vendor_name);
+    }
+    HIDAPI_SetDeviceSerial(device, serial);
+}
+
+bool EnterEnhancedMode(PadContext *ctx, HUX_Joystick *joystick, float sensor_rate)
+{
+    if (ctx->enhanced_mode) {
+        return false;
+    }
+    ctx->enhanced_mode = HUX_TRUE;
+    if (ctx->touchpad_supported) {
+        HUX_PrivateJoystickAddTouchpad(joystick, 2);
+        ctx->touchpad_added = HUX_TRUE;
+    }
+    if (ctx->sensors_supported) {
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, sensor_rate);
+        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, sensor_rate);
+    }
+    return true;
+}
+
+bool CanSendEffects(const PadContext *ctx)
+{
+    return ctx->enhanced_mode && ctx->effects_supported;
+}
+
+Color EffectsColor(const PadContext *ctx, const PlayerColors &colors)
+{
+    if (ctx->custom_color) {
+        return {ctx->color_red, ctx->color_green, ctx->color_blue};
+    }
+    return PlayerColor(colors, ctx->player_index);
 }
 
 }  // namespace hidapi_ps

@@ -1,7 +1,9 @@
 /* What the PS3, PS4 and PS5 drivers share: the Bluetooth CRC of PS4 and
    PS5 reports, the motion calibration and the sensor scaling built on it,
    the d-pad, touch points, battery levels, player colours, serial texts,
-   output report framing and the keep-alive of a silent Bluetooth pad. */
+   output report framing and the keep-alive of a silent Bluetooth pad; and
+   what the PS4 and PS5 drivers do alike: the report layouts they share,
+   their context, set-up naming, enhanced mode, update loop and slots. */
 #ifndef HUX_hidapi_ps_common_h_
 #define HUX_hidapi_ps_common_h_
 
@@ -66,11 +68,21 @@ constexpr ButtonBits SHOULDER_BUTTONS = {HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
                                          HUX_CONTROLLER_BUTTON_LEFTSTICK,
                                          HUX_CONTROLLER_BUTTON_RIGHTSTICK};
 /* Where the buttons, sticks and triggers of a PS4 or PS5 state block lie;
-   the sticks are bytes 0 to 3. */
+   the sticks are bytes 0 to 3 (left X and Y, right X and Y). */
 struct ButtonLayout {
-    int buttons0, buttons1, buttons2, trigger_left, trigger_right;
+    size_t buttons, trigger_left, trigger_right; /* buttons: three bytes */
 };
-constexpr ButtonLayout PS4_BUTTON_LAYOUT = {4, 5, 6, 7, 8};
+template <typename State>
+constexpr ButtonLayout ButtonLayoutOf()
+{
+    return {offsetof(State, buttons), offsetof(State, left_trigger), offsetof(State, right_trigger)};
+}
+/* The head of a PS4 state block, the whole of a PS5 simple one. */
+struct SimpleState {
+    uint8_t sticks[4], buttons[3], left_trigger, right_trigger;
+};
+static_assert(sizeof(SimpleState) == 9, "simple state block");
+constexpr ButtonLayout PS4_BUTTON_LAYOUT = ButtonLayoutOf<SimpleState>();
 /* The buttons of the three bytes that changed since previous (the d-pad in
    the low nibble of the first), then all six axes. */
 void ReportButtonsAndSticks(HUX_Joystick *joystick, const uint8_t *state, const uint8_t *previous,
@@ -90,8 +102,14 @@ using PlayerColors = Color[7];
 /* By player index modulo 7; a negative index takes row 0. */
 const Color &PlayerColor(const PlayerColors &colors, int player_index);
 
+/* The feature report of the pad's address, last byte first. */
+struct AddressReport {
+    uint8_t id, address[6];
+};
+static_assert(sizeof(AddressReport) == 7, "address report");
+
 /* Text forms of a serial: a 12-character serial as six pairs joined by
-   "-" (else empty), and an address report's bytes 6 down to 1. */
+   "-" (else empty), and an address report's address. */
 constexpr int SERIAL_TEXT_SIZE = 18;
 void SerialText(const char *serial, char (&text)[SERIAL_TEXT_SIZE]);
 void AddressText(const uint8_t *report, char (&text)[SERIAL_TEXT_SIZE]);
@@ -106,8 +124,19 @@ struct Calibration {
     bool valid;
     CalibrationEntry entries[6];
 };
-/* From a calibration report (at least 35 bytes); the Bluetooth layout
-   interleaves the gyro limits. */
+/* The calibration feature report; values are s16. */
+struct CalibrationReport {
+    uint8_t id;
+    uint8_t gyro_bias[3][2];
+    /* Per axis its plus and minus limit; in the Bluetooth layout the three
+       plus limits come first. */
+    uint8_t gyro_limits[6][2];
+    uint8_t gyro_speed[2][2];      /* plus, minus */
+    uint8_t accel_limits[3][2][2]; /* per axis plus, minus */
+};
+static_assert(sizeof(CalibrationReport) == 35, "calibration report");
+
+/* From a calibration report (at least its size). */
 void ComputeCalibration(const uint8_t *report, bool bluetooth_layout, Calibration *calibration);
 /* A raw value of entry 0 to 2 in rad/s, of entry 3 to 5 in m/s^2. */
 float SensorValue(const Calibration &calibration, int index, int16_t raw);
@@ -140,6 +169,8 @@ struct Capabilities {
 };
 bool ReadCapabilities(HUX_hid_device *dev, uint8_t signature, int buffer_size, const DeviceKinds &kinds,
                       Capabilities *capabilities);
+/* What the vendor's own pads have. */
+constexpr Capabilities SONY_CAPABILITIES = {true, true, true, true, true, HUX_JOYSTICK_TYPE_GAMECONTROLLER};
 
 /* An output report: header, then the payload from the header's end, cut to
    fit a 78-byte buffer, the report length long; with crc the last four
@@ -167,14 +198,77 @@ HUX_bool IsSupportedPad(HUX_HIDAPI_Device *device, HUX_GameControllerType type, 
    served; a USB pad takes the place of its Bluetooth twin. */
 HUX_bool ConnectUnlessServedOverUSB(HUX_HIDAPI_Device *device);
 
-/* Their slots over the context fields both keep (joystick, the supported
-   and enabled flags, motors, colour, player index); Refresh sends the
+/* What the PS4 and PS5 drivers keep of a pad alike; each driver's Context
+   adds its own fields and previous_state, the last state block. */
+struct PadContext {
+    HUX_HIDAPI_Device *device;
+    HUX_Joystick *joystick; /* while open */
+    HUX_bool sensors_supported;
+    HUX_bool lightbar_supported;
+    HUX_bool vibration_supported;
+    HUX_bool touchpad_supported;
+    HUX_bool effects_supported;
+    HUX_bool enhanced_mode;
+    HUX_bool sensors_enabled;
+    HUX_bool touchpad_added;
+    Calibration calibration;
+    uint32_t last_packet_tick;
+    int player_index;
+    uint8_t low_motor;
+    uint8_t high_motor;
+    HUX_bool custom_color;
+    uint8_t color_red;
+    uint8_t color_green;
+    uint8_t color_blue;
+    uint64_t sensor_clock;
+};
+
+/* The features a capabilities report gives. */
+void TakeCapabilities(PadContext *ctx, const Capabilities &capabilities);
+
+/* The end of their set-up's naming: the types, the vendor's own pads
+   named, the serial text. */
+void NameDevice(HUX_HIDAPI_Device *device, HUX_GameControllerType type, HUX_JoystickType joystick_type,
+                const char *vendor_name, const char *serial);
+
+/* Enters enhanced mode once, with the touchpad and the motion sensors the
+   pad has; false when it was in it already. */
+bool EnterEnhancedMode(PadContext *ctx, HUX_Joystick *joystick, float sensor_rate);
+
+/* Effects can be sent: the pad is in enhanced mode and has some. */
+bool CanSendEffects(const PadContext *ctx);
+
+/* Reads every pending report: handle(open joystick or nullptr, data, size)
+   decodes a state report and says whether it was one; each one counts and
+   keeps its tick. Then the Bluetooth link is looked after. Gives the
+   count; *last_result the last read's result. */
+template <typename Handle>
+int ReadStateReports(HUX_HIDAPI_Device *device, PadContext *ctx, uint32_t now,
+                     const uint8_t (&keep_alive)[BLUETOOTH_REPORT_SIZE], int *last_result, Handle handle)
+{
+    HUX_Joystick *joystick = OpenJoystickOf(device);
+    int reports = 0;
+    uint8_t data[128];
+    int size;
+    while ((size = HUX_hid_read_timeout(device->dev, data, sizeof(data), 0)) > 0) {
+        if (handle(joystick, data, size)) {
+            ++reports;
+            ctx->last_packet_tick = now;
+        }
+    }
+    UpdateBluetoothLink(device, reports, ctx->last_packet_tick, now, keep_alive);
+    *last_result = size;
+    return reports;
+}
+
+/* Their slots over a Context derived from PadContext; Refresh sends the
    effects a slot changed, SetEnhancedMode switches the pad, Load reads its
    calibration. */
-template <typename Context>
-Context *ContextOf(HUX_HIDAPI_Device *device)
+template <HUX_GameControllerType PadType, uint8_t Signature, const DeviceKinds &Kinds>
+HUX_bool IsSupportedDevice(HUX_HIDAPI_Device *device, const char *, HUX_GameControllerType type, uint16_t vendor_id,
+                           uint16_t, uint16_t, int, int, int, int)
 {
-    return (Context *)device->context;
+    return IsSupportedPad(device, type, vendor_id, PadType, Signature, Kinds);
 }
 
 template <typename Context>
@@ -191,24 +285,10 @@ void ResetForOpen(Context *ctx, HUX_Joystick *joystick)
     joystick->naxes = HUX_CONTROLLER_AXIS_MAX;
 }
 
-/* The touchpad and the motion sensors of a pad that entered enhanced mode. */
-template <typename Context>
-void AddTouchpadAndSensors(Context *ctx, HUX_Joystick *joystick, float sensor_rate)
-{
-    if (ctx->touchpad_supported) {
-        HUX_PrivateJoystickAddTouchpad(joystick, 2);
-        ctx->touchpad_added = HUX_TRUE;
-    }
-    if (ctx->sensors_supported) {
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_GYRO, sensor_rate);
-        HUX_PrivateJoystickAddSensor(joystick, HUX_SENSOR_ACCEL, sensor_rate);
-    }
-}
-
 template <typename Context, int (*Refresh)(HUX_HIDAPI_Device *)>
 void SetPlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = ContextOf<Context>(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx || !ctx->joystick) {
         return;
     }
@@ -219,7 +299,7 @@ void SetPlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 template <typename Context>
 uint32_t GetCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    const Context *ctx = ContextOf<Context>(device);
+    const Context *ctx = Ctx<Context>(device);
     uint32_t result = 0;
     if (ctx->enhanced_mode) {
         if (ctx->lightbar_supported) {
@@ -235,7 +315,7 @@ uint32_t GetCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 template <typename Context, int (*Refresh)(HUX_HIDAPI_Device *)>
 int SetLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
 {
-    Context *ctx = ContextOf<Context>(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->lightbar_supported) {
         return HUX_Unsupported();
     }
@@ -249,7 +329,7 @@ int SetLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green
 template <typename Context, void (*Load)(HUX_HIDAPI_Device *)>
 int SetSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
-    Context *ctx = ContextOf<Context>(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->enhanced_mode) {
         return HUX_Unsupported();
     }
@@ -275,15 +355,37 @@ void RumbleHintChanged(void *userdata, const char *, const char *, const char *v
     }
 }
 
-/* The colour the effects carry: the application's, else the player's. */
-template <typename Context>
-Color EffectsColor(const Context *ctx, const PlayerColors &colors)
+/* The end of an open: a pad in enhanced mode gives the new joystick its
+   touchpad, sensors and effects; false for another one. */
+template <typename Context, void (*SetEnhancedMode)(HUX_HIDAPI_Device *, HUX_Joystick *)>
+bool ReenterEnhancedMode(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    if (ctx->custom_color) {
-        return {ctx->color_red, ctx->color_green, ctx->color_blue};
+    Context *ctx = Ctx<Context>(device);
+    if (!ctx->enhanced_mode) {
+        return false;
     }
-    return PlayerColor(colors, ctx->player_index);
+    ctx->enhanced_mode = HUX_FALSE;
+    SetEnhancedMode(device, joystick);
+    return true;
 }
+
+/* The start of the effect slot: false for a pad without effects; a pad
+   not in enhanced mode enters it. */
+template <typename Context, void (*SetEnhancedMode)(HUX_HIDAPI_Device *, HUX_Joystick *)>
+bool PrepareEffect(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
+{
+    const Context *ctx = Ctx<Context>(device);
+    if (!ctx->effects_supported) {
+        return false;
+    }
+    if (!ctx->enhanced_mode) {
+        SetEnhancedMode(device, joystick);
+    }
+    return true;
+}
+
+/* The colour the effects carry: the application's, else the player's. */
+Color EffectsColor(const PadContext *ctx, const PlayerColors &colors);
 
 }  // namespace hidapi_ps
 

@@ -5,6 +5,7 @@
 
 #include "HUX_hidapi_rumble.h"
 
+#include "HUX_scoped.h"
 #include "thread/HUX_thread_c.h"
 
 namespace {
@@ -62,20 +63,21 @@ int RumbleThread(void *data)
     while (HUX_AtomicGet(&ctx->running)) {
         HUX_SemWait(ctx->request_sem);
 
-        HUX_LockMutex(ctx->lock);
-        RumbleRequest *request = TakeHead(ctx);
-        HUX_UnlockMutex(ctx->lock);
+        RumbleRequest *request;
+        {
+            const hux::MutexLock lock(ctx->lock);
+            request = TakeHead(ctx);
+        }
         if (!request) {
             continue;
         }
-
         HUX_HIDAPI_Device *device = request->device;
-        HUX_LockMutex(device->dev_lock);
-        if (device->dev) {
-            HUX_hid_write(device->dev, request->data, (size_t)request->size);
+        {
+            const hux::MutexLock lock(device->dev_lock);
+            if (device->dev) {
+                HUX_hid_write(device->dev, request->data, (size_t)request->size);
+            }
         }
-        HUX_UnlockMutex(device->dev_lock);
-
         Complete(request);
         HUX_Delay(HUX_HIDAPI_RUMBLE_INTERVAL_MS);
     }
@@ -92,12 +94,11 @@ void StopRumbleThread(RumbleContext *ctx)
         HUX_WaitThread(ctx->thread, nullptr);
         ctx->thread = nullptr;
     }
-    if (ctx->lock) {
-        HUX_LockMutex(ctx->lock);
+    {
+        const hux::MutexLock lock(ctx->lock);
         while (RumbleRequest *request = TakeHead(ctx)) {
             Complete(request);
         }
-        HUX_UnlockMutex(ctx->lock);
     }
     HUX_DestroySemaphore(ctx->request_sem);
     ctx->request_sem = nullptr;
@@ -175,22 +176,15 @@ HUX_INTERNAL HUX_bool HUX_HIDAPI_GetPendingRumbleLocked(HUX_HIDAPI_Device *devic
     return HUX_TRUE;
 }
 
-HUX_INTERNAL int HUX_HIDAPI_SendRumbleAndUnlock(HUX_HIDAPI_Device *device, const uint8_t *data, int size)
-{
-    return HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, data, size, nullptr, nullptr);
-}
-
-HUX_INTERNAL int HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(HUX_HIDAPI_Device *device, const uint8_t *data, int size,
-                                                            HUX_HIDAPI_RumbleSentCallback callback, void *userdata)
+HUX_INTERNAL int HUX_HIDAPI_QueueRumbleLocked(HUX_HIDAPI_Device *device, const uint8_t *data, int size,
+                                              HUX_HIDAPI_RumbleSentCallback callback, void *userdata)
 {
     RumbleContext *ctx = &rumble_context;
     if (size < 0 || size > HUX_HIDAPI_RUMBLE_MAX_SIZE) {
-        HUX_HIDAPI_UnlockRumble();
         return HUX_SetError("Couldn't send rumble, size %d is greater than %d", size, HUX_HIDAPI_RUMBLE_MAX_SIZE);
     }
     RumbleRequest *request = (RumbleRequest *)HUX_calloc(1, sizeof(*request));
     if (!request) {
-        HUX_HIDAPI_UnlockRumble();
         return HUX_OutOfMemory();
     }
     request->device = device;
@@ -208,8 +202,6 @@ HUX_INTERNAL int HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(HUX_HIDAPI_Device *d
         ctx->requests_head = request;
     }
     ctx->requests_tail = request;
-
-    HUX_HIDAPI_UnlockRumble();
     HUX_SemPost(ctx->request_sem);
     return size;
 }
@@ -224,17 +216,17 @@ HUX_INTERNAL int HUX_HIDAPI_SendRumble(HUX_HIDAPI_Device *device, const uint8_t 
     if (size <= 0) {
         return HUX_SetError("Tried to send rumble with invalid size");
     }
-    if (HUX_HIDAPI_LockRumble() != 0) {
+    const hidapi::RumbleLock queue;
+    if (!queue) {
         return -1;
     }
     /* A burst of changes leaves one report with the newest state. */
     RumbleRequest *pending = NewestOf(device);
     if (pending && pending->size == size && pending->data[0] == data[0]) {
         HUX_memcpy(pending->data, data, (size_t)size);
-        HUX_HIDAPI_UnlockRumble();
         return size;
     }
-    return HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, data, size, nullptr, nullptr);
+    return queue.Queue(device, data, size);
 }
 
 HUX_INTERNAL void HUX_HIDAPI_QuitRumble(void)

@@ -45,25 +45,21 @@ struct Context {
     uint8_t last_state[64];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 /* Queues command report 0x04 with the next sequence number. */
 int SendCommand(HUX_HIDAPI_Device *device, uint8_t command, const void *data, int size)
 {
     if (size > COMMAND_DATA_MAX) {
         return HUX_SetError("Command data exceeds HID report size");
     }
-    if (HUX_HIDAPI_LockRumble() != 0) {
+    const RumbleLock queue;
+    if (!queue) {
         return -1;
     }
-    uint8_t report[COMMAND_SIZE] = {REPORT_COMMAND, command, Ctx(device)->sequence++};
+    uint8_t report[COMMAND_SIZE] = {REPORT_COMMAND, command, Ctx<Context>(device)->sequence++};
     if (size > 0) {
         HUX_memcpy(report + 3, data, (size_t)size);
     }
-    if (HUX_HIDAPI_SendRumbleAndUnlock(device, report, sizeof(report)) != (int)sizeof(report)) {
+    if (queue.Queue(device, report, sizeof(report)) != (int)sizeof(report)) {
         return HUX_SetError("Couldn't send command packet");
     }
     return 0;
@@ -71,7 +67,7 @@ int SendCommand(HUX_HIDAPI_Device *device, uint8_t command, const void *data, in
 
 int SendNextRumble(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->rumble_update_pending) {
         return 0;
     }
@@ -119,12 +115,8 @@ void HandleFirstLayout(HUX_Joystick *joystick, Context *ctx, const uint8_t *data
     if (data[3] != last[3]) {
         ReportDpad(joystick, data[3]);
     }
-    if (data[1] != last[1]) {
-        ReportBits(joystick, data[1], FACE_BUTTONS);
-    }
-    if (data[2] != last[2]) {
-        ReportBits(joystick, data[2], FIRST_BYTE2);
-    }
+    ReportChangedBits(joystick, data[1], last[1], FACE_BUTTONS);
+    ReportChangedBits(joystick, data[2], last[2], FIRST_BYTE2);
     for (uint8_t axis = 0; axis < 6; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, Axis16(data + 4 + 2 * axis));
     }
@@ -137,20 +129,14 @@ void HandleSecondLayout(HUX_Joystick *joystick, Context *ctx, const uint8_t *dat
     if (data[2] != last[2]) {
         ReportDpad(joystick, data[2]);
     }
-    if (data[3] != last[3]) {
-        ReportBits(joystick, data[3], FACE_BUTTONS);
-    }
-    if (data[4] != last[4]) {
-        ReportBits(joystick, data[4], SECOND_BYTE4);
-    }
+    ReportChangedBits(joystick, data[3], last[3], FACE_BUTTONS);
+    ReportChangedBits(joystick, data[4], last[4], SECOND_BYTE4);
     for (uint8_t axis = 0; axis < 4; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, Axis16(data + 9 + 2 * axis));
     }
     HUX_PrivateJoystickAxis(joystick, 4, Axis16(data + 19));
     HUX_PrivateJoystickAxis(joystick, 5, Axis16(data + 21));
-    if (data[17] != last[17]) {
-        ReportBits(joystick, data[17], SECOND_BYTE17);
-    }
+    ReportChangedBits(joystick, data[17], last[17], SECOND_BYTE17);
     KeepReport(ctx->last_state, data, size);
 }
 
@@ -171,7 +157,7 @@ void HandleTouchpad(HUX_Joystick *joystick, const uint8_t *data)
 /* An answer to a command; one too short for its field is dropped. */
 void HandleAnswer(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *data, int size)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (size < 2) {
         return;
     }
@@ -198,7 +184,7 @@ void HandleAnswer(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8
 
 void RunTimers(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (joystick && TicksPassed(ctx->last_battery_query_time, BATTERY_QUERY_INTERVAL_MS)) {
         ctx->last_battery_query_time = HUX_GetTicks();
         SendCommand(device, CMD_BATTERY_STATE, nullptr, 0);
@@ -212,7 +198,7 @@ void RunTimers(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     auto handle = [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
         switch (report[0]) {
         case REPORT_STATE:
@@ -239,7 +225,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->rumble_report_pending = false;
     ctx->rumble_update_pending = false;
     ctx->left_motor_amplitude = ctx->right_motor_amplitude = 0;
@@ -268,7 +254,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint
         const uint8_t report[] = {0x01, 0x00, (uint8_t)(low >> 8), 0x00, (uint8_t)(high >> 8), 0x00, 0x00};
         return QueueRumble(device, report);
     }
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->left_motor_amplitude = (uint8_t)(low >> 11);
     ctx->right_motor_amplitude = (uint8_t)(high >> 11);
     ctx->rumble_update_pending = true;

@@ -18,11 +18,6 @@ struct Context {
     uint8_t last_state[64];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 int16_t StickAxis(uint8_t b)
 {
     if (b == STICK_CENTRE) {
@@ -44,12 +39,8 @@ void HandleState(HUX_Joystick *joystick, Context *ctx, const uint8_t *data, int 
     if (data[1] != last[1]) {
         ReportDpad(joystick, data[1]);
     }
-    if (data[2] != last[2]) {
-        ReportBits(joystick, data[2], STATE_BYTE2);
-    }
-    if (data[3] != last[3]) {
-        ReportBits(joystick, data[3], STATE_BYTE3);
-    }
+    ReportChangedBits(joystick, data[2], last[2], STATE_BYTE2);
+    ReportChangedBits(joystick, data[3], last[3], STATE_BYTE3);
     for (uint8_t axis = 0; axis < 4; ++axis) {
         HUX_PrivateJoystickAxis(joystick, axis, StickAxis(data[4 + axis]));
     }
@@ -62,7 +53,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
     return UpdateOneJoystick<64>(device, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
         if (joystick) {
-            HandleState(joystick, Ctx(device), report, size);
+            HandleState(joystick, Ctx<Context>(device), report, size);
         }
     });
 }

@@ -71,11 +71,6 @@ struct Context {
     SteamControllerState last_state;
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 bool Bit(uint64_t word, int bit)
 {
     return (word >> bit) & 1;
@@ -479,7 +474,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     return UpdateOneJoystick<READ_BUFFER_SIZE, STEAM_REPORT_ID>(
         device, [&](HUX_Joystick *joystick, const uint8_t *report, int size) {
             if (!joystick) {
@@ -494,7 +489,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->report_sensors = false;
     HUX_Steam_InitAssembler(&ctx->assembler, HUX_FALSE);
     HUX_zero(ctx->state);
@@ -519,7 +514,7 @@ int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_boo
     if (WriteSettings(device->dev, {{SETTING_IMU_MODE, enabled ? IMU_MODE_SENSORS : (uint16_t)0}}) < 0) {
         return HUX_SetError("Couldn't write feature report");
     }
-    Ctx(device)->report_sensors = enabled != HUX_FALSE;
+    Ctx<Context>(device)->report_sensors = enabled != HUX_FALSE;
     return 0;
 }
 

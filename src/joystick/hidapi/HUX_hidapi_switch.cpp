@@ -32,6 +32,7 @@ constexpr char HINT_JOYCON_HOME_LED[] = "HUX_JOYSTICK_HIDAPI_JOYCON_HOME_LED";
 constexpr char HINT_SWITCH_HOME_LED[] = "HUX_JOYSTICK_HIDAPI_SWITCH_HOME_LED";
 constexpr char HINT_SWITCH_PLAYER_LED[] = "HUX_JOYSTICK_HIDAPI_SWITCH_PLAYER_LED";
 constexpr char HINT_VERTICAL_JOY_CONS[] = "HUX_JOYSTICK_HIDAPI_VERTICAL_JOY_CONS";
+using hidapi::Ctx;
 using hidapi::HINT_USE_BUTTON_LABELS;
 
 /* Output report ids. */
@@ -130,11 +131,6 @@ constexpr uint8_t NEUTRAL_RUMBLE[4] = {0x00, 0x01, 0x40, 0x40};
 
 /* vendor << 16 | product of the GameCube-shaped pads. */
 constexpr uint32_t GAMECUBE_FORM_FACTOR[] = {0x0E6F0185, 0x20D6A711};
-
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
 
 /* Writing and reading. */
 
@@ -333,7 +329,7 @@ constexpr Identity IDENTITIES[] = {
 
 void UpdateDeviceIdentity(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     for (const Identity &identity : IDENTITIES) {
         if (identity.type != ctx->controller_type) {
             continue;
@@ -606,13 +602,7 @@ void HomeLEDHintChanged(void *userdata, const char *, const char *, const char *
         return;
     }
     const hux::JoystickLock lock;
-    int brightness;
-    if (HUX_strchr(hint, '.')) {
-        brightness = std::clamp((int)(HUX_atof(hint) * 100.0), 0, 255);
-    } else {
-        brightness = HUX_GetStringBoolean(hint, HUX_TRUE) ? 100 : 0;
-    }
-    SetHomeLED((Context *)userdata, brightness);
+    SetHomeLED((Context *)userdata, hidapi::HintBrightness(hint, 100.0, 100));
 }
 
 constexpr auto PlayerLEDHintChanged = hidapi::PlayerLightsHintChanged<Context, UpdateSlotLED>;
@@ -717,7 +707,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->joystick) {
         return;
     }
@@ -786,7 +776,7 @@ bool StartReports(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, Context *ct
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->joystick = joystick;
     ctx->synchronous_write = true;
 
@@ -820,7 +810,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (ctx->input_only) {
         return HUX_Unsupported();
     }
@@ -850,13 +840,13 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint
 
 uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    const Context *ctx = Ctx(device);
+    const Context *ctx = Ctx<Context>(device);
     return ctx->controller_type == TYPE_PRO_CONTROLLER && !ctx->input_only ? HUX_JOYCAP_RUMBLE : 0;
 }
 
 int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     SetIMUEnabled(ctx, enabled);
     ctx->report_sensors = enabled;
     ctx->imu_samples = 0;
@@ -866,7 +856,7 @@ int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_boo
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     const uint32_t now = HUX_GetTicks();
     HUX_Joystick *joystick = hidapi::OpenJoystickOf(device);
 
@@ -922,10 +912,11 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->input_only) {
         /* A pad that goes is closed inside its update. */
-        hidapi::ExchangeOutsideUpdate(device, [ctx] { SetInputMode(ctx, INPUT_MODE_SIMPLE); });
+        const hidapi::ReleasedLock released = hidapi::ReleaseUpdateLock(device);
+        SetInputMode(ctx, INPUT_MODE_SIMPLE);
     }
     HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, LabelsHintChanged, ctx);
     HUX_DelHintCallback(HomeLEDHint(ctx), HomeLEDHintChanged, ctx);

@@ -234,7 +234,10 @@ void SendSensorUpdate(HUX_Joystick *joystick, const Context *ctx, HUX_SensorType
 
 void ReenableIMU(Context *ctx)
 {
-    hidapi::ExchangeOutsideUpdate(ctx->device, [ctx] { SetIMUEnabled(ctx, true); });
+    {
+        const hidapi::ReleasedLock released = hidapi::ReleaseUpdateLock(ctx->device);
+        SetIMUEnabled(ctx, true);
+    }
     ctx->last_imu_reset_tick = HUX_GetTicks();
 }
 

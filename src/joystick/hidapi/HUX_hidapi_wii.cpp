@@ -162,11 +162,6 @@ constexpr ByteMap REMOTE_GAMEPAD_BUTTONS[2] = {
     {Y, X, A, B, BACK, UNMAPPED, UNMAPPED, GUIDE},
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 bool IsMotionPlus(uint16_t id)
 {
     return (id & 0xF0FF) == 0x0005;
@@ -843,7 +838,7 @@ void HandleInput(Context *ctx, HUX_Joystick *joystick)
 /* Identity, also when the remote comes back. */
 void IdentifyDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (device->vendor_id != USB_VENDOR_NINTENDO) {
         return;
     }
@@ -874,7 +869,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (ctx->joystick) {
         ctx->player_index = player_index;
         UpdateSlotLED(ctx);
@@ -883,7 +878,7 @@ void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->joystick = joystick;
     InitializeExtension(ctx);
     GetMotionPlusState(ctx);
@@ -915,7 +910,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low, uint16_t high)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     const bool on = low || high;
     if (on != ctx->rumble_active) {
         const uint8_t report[2] = {OUTPUT_RUMBLE, (uint8_t)(on ? RUMBLE_BIT : 0)};
@@ -932,7 +927,7 @@ uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *, HUX_Joystick *)
 
 int SetJoystickSensorsEnabled(HUX_HIDAPI_Device *device, HUX_Joystick *, HUX_bool enabled)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if ((bool)enabled == ctx->report_sensors) {
         return 0;
     }
@@ -958,7 +953,10 @@ HUX_bool Reconnect(HUX_HIDAPI_Device *device, Context *ctx)
         arrived = true;
     }
     if (arrived) {
-        hidapi::ExchangeOutsideUpdate(device, [device] { IdentifyDevice(device); });
+        {
+            const hidapi::ReleasedLock released = hidapi::ReleaseUpdateLock(device);
+            IdentifyDevice(device);
+        }
         ctx->last_input_tick = HUX_GetTicks();
         HIDAPI_JoystickConnected(device, nullptr);
     }
@@ -967,7 +965,7 @@ HUX_bool Reconnect(HUX_HIDAPI_Device *device, Context *ctx)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (device->num_joysticks == 0) {
         return Reconnect(device, ctx);
     }
@@ -1010,7 +1008,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     HUX_DelHintCallback(HINT_USE_BUTTON_LABELS, LabelsHintChanged, ctx);
     HUX_DelHintCallback(HINT_WII_PLAYER_LED, PlayerLEDHintChanged, ctx);
     ctx->joystick = nullptr;

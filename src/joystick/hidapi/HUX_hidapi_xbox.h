@@ -17,9 +17,13 @@ constexpr char HINT_XBOX_360_PLAYER_LED[] = "HUX_JOYSTICK_HIDAPI_XBOX_360_PLAYER
 
 constexpr int XBOX360_NUM_AXES = 6;
 constexpr int XBOX360_NUM_BUTTONS = 15;
-/* The state report: type 0, its length, two button bytes, two trigger
-   bytes, four sticks (s16, Y up). */
-constexpr int XBOX360_STATE_MIN_SIZE = 14;
+/* The state report, type 0; sticks are s16 with Y up. */
+struct Xbox360State {
+    uint8_t type, length, buttons[2];
+    uint8_t left_trigger, right_trigger;
+    uint8_t left_x[2], left_y[2], right_x[2], right_y[2];
+};
+static_assert(sizeof(Xbox360State) == 14, "Xbox 360 state report");
 constexpr int XBOX360_STATE_COPY = 64; /* bytes of a report kept for the next one */
 
 /* Reports a state report of size bytes, buttons only where their byte

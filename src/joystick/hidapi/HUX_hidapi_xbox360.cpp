@@ -53,11 +53,6 @@ int16_t Trigger(uint8_t value)
     return (int16_t)(value * 257 - 32768);
 }
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 void UpdateLights(Context *ctx)
 {
     const uint8_t report[] = {0x01, 0x03, Xbox360LightsValue(ctx->player_lights, ctx->player_index)};
@@ -94,7 +89,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (ctx && ctx->joystick) {
         ctx->player_index = player_index;
         UpdateLights(ctx);
@@ -103,7 +98,7 @@ void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     return UpdateOneJoystick<READ_SIZE>(device, [ctx](HUX_Joystick *joystick, const uint8_t *data, int size) {
         if (joystick && data[0] == STATE_REPORT) {
             HandleXbox360State(joystick, ctx->last_state, data, size);
@@ -113,7 +108,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->joystick = joystick;
     OpenXbox360<Context, UpdateLights>(ctx, joystick, HUX_JOYSTICK_POWER_WIRED);
     return HUX_TRUE;
@@ -130,7 +125,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     CloseXbox360<Context, UpdateLights>(ctx);
     ctx->joystick = nullptr;
 }
@@ -139,21 +134,19 @@ void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 
 void HandleXbox360State(HUX_Joystick *joystick, uint8_t *last_state, const uint8_t *data, int size)
 {
-    if (size < XBOX360_STATE_MIN_SIZE) {
+    if (size < (int)sizeof(Xbox360State)) {
         return;
     }
-    if (data[2] != last_state[2]) {
-        ReportBits(joystick, data[2], DPAD_BYTE);
-    }
-    if (data[3] != last_state[3]) {
-        ReportBits(joystick, data[3], FACE_BYTE);
-    }
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(data[4]));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(data[5]));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, S16(data + 6));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, (int16_t)~S16(data + 8));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, S16(data + 10));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, (int16_t)~S16(data + 12));
+    const Xbox360State &state = ReportAs<Xbox360State>(data);
+    const Xbox360State &last = ReportAs<Xbox360State>(last_state);
+    ReportChangedBits(joystick, state.buttons[0], last.buttons[0], DPAD_BYTE);
+    ReportChangedBits(joystick, state.buttons[1], last.buttons[1], FACE_BYTE);
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(state.left_trigger));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(state.right_trigger));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, S16(state.left_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, (int16_t)~S16(state.left_y));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, S16(state.right_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, (int16_t)~S16(state.right_y));
     HUX_memcpy(last_state, data, (size_t)std::min(size, XBOX360_STATE_COPY));
 }
 

@@ -13,13 +13,35 @@ constexpr uint16_t RECEIVER_PRODUCTS[] = {0x0291, 0x02A9, 0x0719};
 constexpr int XB360W_IFACE_PROTOCOL = 0x81;
 
 constexpr int READ_SIZE = 64;
-constexpr int SLOT_REPORT_SIZE = 29;
-constexpr int CONNECTION_REPORT_SIZE = 2;
+
+/* Report 0x08: whether a controller is in the slot. */
 constexpr uint8_t CONNECTION_REPORT = 0x08;
 constexpr uint8_t CONNECTED_BIT = 0x80;
-constexpr int STATE_OFFSET = 4;                                      /* the state report starts here in a slot report */
-constexpr uint8_t BATTERY_FIRST_FORM[4] = {0x00, 0x0F, 0x00, 0xF0};  /* level at byte 17 */
-constexpr uint8_t BATTERY_SECOND_FORM[4] = {0x00, 0x00, 0x00, 0x13}; /* level at byte 4 */
+struct ConnectionReport {
+    uint8_t id, status;
+};
+static_assert(sizeof(ConnectionReport) == 2, "connection report");
+
+/* The slot reports, 29 bytes: a head that tells what follows. A battery
+   level, in one of two places by the head, or the state report. */
+constexpr uint8_t BATTERY_FIRST_FORM[4] = {0x00, 0x0F, 0x00, 0xF0};
+constexpr uint8_t BATTERY_SECOND_FORM[4] = {0x00, 0x00, 0x00, 0x13};
+struct BatteryFirstForm {
+    uint8_t head[4], reserved[13], level, rest[11];
+};
+struct BatterySecondForm {
+    uint8_t head[4], level, rest[24];
+};
+/* With head[0] 0 and bit 0 of head[1] set. */
+struct StateForm {
+    uint8_t head[4];
+    Xbox360State state;
+    uint8_t rest[11];
+};
+constexpr int SLOT_REPORT_SIZE = 29;
+static_assert(sizeof(BatteryFirstForm) == SLOT_REPORT_SIZE && sizeof(BatterySecondForm) == SLOT_REPORT_SIZE &&
+                  sizeof(StateForm) == SLOT_REPORT_SIZE,
+              "slot reports");
 
 constexpr uint8_t INIT_PACKET[12] = {0x08, 0x00, 0x0F, 0xC0};
 constexpr int LIGHTS_SIZE = 12;
@@ -35,11 +57,6 @@ struct Context {
     bool player_lights; /* false until the first open */
     uint8_t last_state[XBOX360_STATE_COPY];
 };
-
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
 
 void UpdateLights(Context *ctx)
 {
@@ -77,7 +94,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 void SetDevicePlayerIndex(HUX_HIDAPI_Device *device, HUX_JoystickID, int player_index)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (ctx) {
         ctx->player_index = player_index;
         UpdateLights(ctx);
@@ -111,8 +128,8 @@ void Disconnect(HUX_HIDAPI_Device *device, Context *ctx)
 
 void HandleReport(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick **joystick, const uint8_t *data, int size)
 {
-    if (size == CONNECTION_REPORT_SIZE && data[0] == CONNECTION_REPORT) {
-        const bool connected = (data[1] & CONNECTED_BIT) != 0;
+    if (size == (int)sizeof(ConnectionReport) && data[0] == CONNECTION_REPORT) {
+        const bool connected = (ReportAs<ConnectionReport>(data).status & CONNECTED_BIT) != 0;
         if (connected == ctx->connected) {
             return;
         }
@@ -129,17 +146,18 @@ void HandleReport(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick **joysti
         return;
     }
     if (HUX_memcmp(data, BATTERY_FIRST_FORM, sizeof(BATTERY_FIRST_FORM)) == 0) {
-        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(data[17]));
+        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(ReportAs<BatteryFirstForm>(data).level));
     } else if (HUX_memcmp(data, BATTERY_SECOND_FORM, sizeof(BATTERY_SECOND_FORM)) == 0) {
-        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(data[4]));
+        HUX_PrivateJoystickBatteryLevel(*joystick, BatteryLevel(ReportAs<BatterySecondForm>(data).level));
     } else if (data[0] == 0x00 && (data[1] & 0x01)) {
-        HandleXbox360State(*joystick, ctx->last_state, data + STATE_OFFSET, size - STATE_OFFSET);
+        constexpr int state_offset = offsetof(StateForm, state);
+        HandleXbox360State(*joystick, ctx->last_state, data + state_offset, size - state_offset);
     }
 }
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     /* Looked up once: a pad announced in this pass is not open yet. */
     HUX_Joystick *joystick = OpenJoystickOf(device);
     uint8_t data[READ_SIZE];
@@ -155,7 +173,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
     /* The power level is unknown until a battery report. */
-    OpenXbox360<Context, UpdateLights>(Ctx(device), joystick, HUX_JOYSTICK_POWER_UNKNOWN);
+    OpenXbox360<Context, UpdateLights>(Ctx<Context>(device), joystick, HUX_JOYSTICK_POWER_UNKNOWN);
     return HUX_TRUE;
 }
 
@@ -169,7 +187,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    CloseXbox360<Context, UpdateLights>(Ctx(device));
+    CloseXbox360<Context, UpdateLights>(Ctx<Context>(device));
 }
 
 }  // namespace

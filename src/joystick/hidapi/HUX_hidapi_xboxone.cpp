@@ -27,24 +27,126 @@ constexpr uint16_t PRODUCT_RAZER_SWAPPED_SHOULDERS = 0x0A00;
 constexpr int READ_SIZE = 64;
 constexpr int STATE_COPY = 64;
 
-/* USB packets: type, flags, sequence, payload length, payload. */
-constexpr int USB_HEADER_SIZE = 4;
+/* USB packets by type. */
+constexpr uint8_t USB_ACK = 0x01;
 constexpr uint8_t USB_RESTART = 0x02;
 constexpr uint8_t USB_STATUS = 0x03;
 constexpr uint8_t USB_MODE = 0x07;
 constexpr uint8_t USB_STATE = 0x20;
-constexpr uint8_t USB_FLAGS_RESTART = 0x20;
+constexpr uint8_t USB_FLAGS_SYSTEM = 0x20;    /* of a restart and of acknowledgements */
 constexpr uint8_t USB_FLAGS_NEEDS_ACK = 0x30; /* both bits */
-constexpr int USB_MODE_MIN_SIZE = 5;
-constexpr int USB_STATE_MIN_SIZE = 18;
-constexpr int USB_STATE_WITH_TRIGGER_BITS = 30;
+
+/* Every USB packet starts with this. */
+struct UsbHeader {
+    uint8_t type, flags, sequence;
+    uint8_t length; /* of what follows */
+};
+static_assert(sizeof(UsbHeader) == 4, "USB packet header");
+
+/* Packet 0x07: the guide button in bit 0. */
+struct UsbModePacket {
+    UsbHeader header;
+    uint8_t guide;
+};
+static_assert(sizeof(UsbModePacket) == 5, "USB mode packet");
+
+/* Packet 0x20, the state: what every pad sends. Triggers have 10 bits,
+   sticks are s16 with Y up. */
+struct UsbState {
+    UsbHeader header;
+    uint8_t buttons[2];
+    uint8_t left_trigger[2], right_trigger[2];
+    uint8_t left_x[2], left_y[2], right_x[2], right_y[2];
+};
+static_assert(sizeof(UsbState) == 18, "USB state packet");
+
+/* What longer state packets add, by their length. Below 48 bytes the share
+   button (bit 0) follows the state. */
+struct UsbShareState {
+    UsbState state;
+    uint8_t share;
+};
+static_assert(sizeof(UsbShareState) == 19, "USB state with the share button");
+
+/* 30 bytes: triggers pressed all the way that read 0 set a bit of
+   full_triggers. */
+struct UsbTriggerBitsState {
+    UsbState state;
+    uint8_t share, reserved[3], full_triggers, rest[7];
+};
+static_assert(sizeof(UsbTriggerBitsState) == 30, "USB state with trigger bits");
+constexpr uint8_t TRIGGER_LEFT_FULL = 0x80, TRIGGER_RIGHT_FULL = 0x40;
+
+/* 33 bytes, Elite pads of older firmware: the button bytes as pressed,
+   which differ from the state's when the paddles are remapped. */
+struct UsbElite33State {
+    UsbState state;
+    uint8_t pressed_buttons[2], reserved[12], paddles;
+};
+static_assert(sizeof(UsbElite33State) == 33, "USB Elite state, 33 bytes");
+
+/* 38 bytes, Elite pads of newer firmware: a profile other than 0 remaps
+   the paddles. */
+struct UsbElite38State {
+    UsbState state;
+    uint8_t paddles, profile, rest[18];
+};
+static_assert(sizeof(UsbElite38State) == 38, "USB Elite state, 38 bytes");
+
+/* 48 bytes, Series pads of newer firmware; 50 bytes, Elite Series 2 pads
+   of newer firmware. */
+struct UsbSeriesState {
+    UsbState state;
+    uint8_t reserved[4], share, rest[25];
+};
+static_assert(sizeof(UsbSeriesState) == 48, "USB Series state");
+struct UsbElite50State {
+    UsbState state;
+    uint8_t reserved[4], paddles, profile, reserved2[8], share, rest[17];
+};
+static_assert(sizeof(UsbElite50State) == 50, "USB Elite state, 50 bytes");
 
 /* Bluetooth reports by id. */
 constexpr uint8_t BT_STATE = 0x01;
 constexpr uint8_t BT_GUIDE = 0x02;
 constexpr uint8_t BT_BATTERY = 0x04;
-constexpr int BT_STATE_MIN_SIZE = 16;
-constexpr int BT_SMALL_REPORT_MIN_SIZE = 2;
+
+/* Report 0x01, the state. Sticks are unsigned with 0x8000 at rest,
+   triggers have 10 bits, the hat is 1 up, clockwise, and 0 centred. */
+struct BluetoothState {
+    uint8_t id;
+    uint8_t left_x[2], left_y[2], right_x[2], right_y[2];
+    uint8_t left_trigger[2], right_trigger[2];
+    uint8_t hat, buttons[2];
+};
+static_assert(sizeof(BluetoothState) == 16, "Bluetooth state report");
+
+/* 17 bytes and more: newer firmware, other button bytes and the share
+   button (bit 0); the back bit of buttons[1] is read here. */
+struct BluetoothShareState {
+    BluetoothState state;
+    uint8_t share;
+};
+static_assert(sizeof(BluetoothShareState) == 17, "Bluetooth state with the share button");
+constexpr uint8_t BT_BACK_BIT = 0x04;
+
+/* The Elite Series 2's longer reports: 39 bytes, and 55 of newer firmware. */
+struct BluetoothElite39State {
+    BluetoothState state;
+    uint8_t share, paddles, reserved, profile, rest[19];
+};
+static_assert(sizeof(BluetoothElite39State) == 39, "Bluetooth Elite state, 39 bytes");
+struct BluetoothElite55State {
+    BluetoothState state;
+    uint8_t share, reserved[16], paddles, reserved2, profile, rest[19];
+};
+static_assert(sizeof(BluetoothElite55State) == 55, "Bluetooth Elite state, 55 bytes");
+
+/* Reports 0x02 (the guide button in bit 0) and 0x04 (the battery). */
+struct BluetoothByteReport {
+    uint8_t id, value;
+};
+static_assert(sizeof(BluetoothByteReport) == 2, "Bluetooth guide and battery reports");
 
 enum InitState { INIT_START, INIT_NEGOTIATING, INIT_PREPARE_INPUT, INIT_COMPLETE };
 enum RumbleState { RUMBLE_IDLE, RUMBLE_QUEUED, RUMBLE_BUSY };
@@ -62,8 +164,25 @@ constexpr uint8_t SECURITY_PASSED[] = {0x06, 0x20, 0x00, 0x02, 0x01, 0x00};
 constexpr uint8_t POWERA_RUMBLE_INIT[] = {0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x1D, 0x1D, 0xFF, 0x00, 0x00};
 constexpr uint8_t INIT2[] = {0x09, 0x00, 0x00, 0x09, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xEB};
 
-constexpr uint8_t PACKET_NO_SEQUENCE = 0x01; /* packets of this type keep byte 2 */
+constexpr uint8_t PACKET_NO_SEQUENCE = 0x01; /* packets of this type keep their sequence */
 constexpr uint8_t PACKET_HOME_LED = 0x0A;
+
+/* Packet 0x0A, the home LED. */
+struct HomeLedPacket {
+    UsbHeader header;
+    uint8_t reserved, on, brightness;
+};
+static_assert(sizeof(HomeLedPacket) == sizeof(INIT1), "home LED packet");
+
+/* Packet 0x01, the acknowledgement of a packet that asked for one: its
+   type, flags and length. */
+struct AckPacket {
+    UsbHeader header;
+    uint8_t reserved, type, flags, length, reserved2[3], extra, reserved3;
+};
+static_assert(sizeof(AckPacket) == 13, "acknowledgement packet");
+/* The acknowledgement of a packet of this type and flags sets extra. */
+constexpr uint8_t ACK_EXTRA_TYPE = 0x04, ACK_EXTRA_FLAGS = 0xF0, ACK_EXTRA = 0x80;
 
 /* A packet of the start-up table and its length. */
 struct Packet {
@@ -96,7 +215,6 @@ constexpr InitPacket INIT_PACKETS[] = {
 };
 constexpr int NUM_INIT_PACKETS = (int)HUX_arraysize(INIT_PACKETS);
 
-constexpr int ACK_SIZE = 13;
 constexpr int USB_RUMBLE_SIZE = 13;
 constexpr int BLUETOOTH_RUMBLE_SIZE = 9;
 constexpr int LED_SIZE = 9;
@@ -125,11 +243,6 @@ struct Context {
     uint8_t last_state[STATE_COPY];
 };
 
-Context *Ctx(HUX_HIDAPI_Device *device)
-{
-    return (Context *)device->context;
-}
-
 int16_t S16(const uint8_t *data)
 {
     return (int16_t)(data[0] | (data[1] << 8));
@@ -142,10 +255,10 @@ int16_t Trigger(const uint8_t *data)
     return value == 0x7FC0 ? 32767 : value;
 }
 
-/* Queues a packet through the rumble queue: false when fewer bytes went in. */
+/* Queues a packet behind every other: false when fewer bytes went in. */
 bool Queue(HUX_HIDAPI_Device *device, const uint8_t *data, int size)
 {
-    return HUX_HIDAPI_LockRumble() == 0 && HUX_HIDAPI_SendRumbleAndUnlock(device, data, size) == size;
+    return QueueReport(device, data, size) == size;
 }
 
 /* The home LED brightness a hint text asks for, 0 to 255. */
@@ -154,20 +267,13 @@ int HomeLedBrightness(const char *hint)
     if (!hint || !*hint) {
         return DEFAULT_HOME_LED_BRIGHTNESS;
     }
-    if (HUX_strchr(hint, '.')) {
-        const double value = HUX_atof(hint) * 50.0;
-        if (!(value > 0.0)) {
-            return 0;
-        }
-        return value >= 255.0 ? 255 : (int)value;
-    }
-    return HUX_GetStringBoolean(hint, HUX_TRUE) ? DEFAULT_HOME_LED_BRIGHTNESS : 0;
+    return HintBrightness(hint, 50.0, DEFAULT_HOME_LED_BRIGHTNESS);
 }
 
-void SetHomeLedBrightness(uint8_t *packet, int brightness)
+void SetHomeLedBrightness(HomeLedPacket &packet, int brightness)
 {
-    packet[5] = brightness > 0 ? 1 : 0;
-    packet[6] = (uint8_t)brightness;
+    packet.on = brightness > 0 ? 1 : 0;
+    packet.brightness = (uint8_t)brightness;
 }
 
 bool RowApplies(const InitPacket &row, const Context *ctx)
@@ -190,11 +296,12 @@ bool SendInitPackets(HUX_HIDAPI_Device *device, Context *ctx)
         }
         uint8_t packet[HUX_HIDAPI_RUMBLE_MAX_SIZE];
         HUX_memcpy(packet, row.packet.data, (size_t)row.packet.size);
-        if (packet[0] != PACKET_NO_SEQUENCE) {
-            packet[2] = ctx->sequence++;
+        UsbHeader &header = ReportAs<UsbHeader>(packet);
+        if (header.type != PACKET_NO_SEQUENCE) {
+            header.sequence = ctx->sequence++;
         }
-        if (packet[0] == PACKET_HOME_LED) {
-            SetHomeLedBrightness(packet, HomeLedBrightness(HUX_GetHint(HINT_HOME_LED)));
+        if (header.type == PACKET_HOME_LED) {
+            SetHomeLedBrightness(ReportAs<HomeLedPacket>(packet), HomeLedBrightness(HUX_GetHint(HINT_HOME_LED)));
         }
         ctx->send_time = HUX_GetTicks();
         if (!Queue(device, packet, row.packet.size)) {
@@ -265,7 +372,8 @@ int UpdateRumble(HUX_HIDAPI_Device *device, Context *ctx)
         return 0;
     }
     ctx->rumble_pending = false;
-    if (HUX_HIDAPI_LockRumble() != 0) {
+    const RumbleLock queue;
+    if (!queue) {
         return -1;
     }
     const uint8_t lt = ctx->left_trigger_rumble, rt = ctx->right_trigger_rumble;
@@ -274,24 +382,27 @@ int UpdateRumble(HUX_HIDAPI_Device *device, Context *ctx)
     const uint8_t bluetooth[BLUETOOTH_RUMBLE_SIZE] = {0x03, 0x0F, lt, rt, lo, hi, 0x00, 0xFF, 0xEB};
     const uint8_t *report = ctx->bluetooth ? bluetooth : usb;
     const int size = ctx->bluetooth ? BLUETOOTH_RUMBLE_SIZE : USB_RUMBLE_SIZE;
-    if (HUX_HIDAPI_SendRumbleWithCallbackAndUnlock(device, report, size, RumbleSent, ctx) != size) {
+    if (queue.Queue(device, report, size, RumbleSent, ctx) != size) {
         return HUX_SetError("Couldn't send rumble packet");
     }
     ctx->rumble_state = RUMBLE_QUEUED;
     return 0;
 }
 
-void SendAck(HUX_HIDAPI_Device *device, const uint8_t *data)
+void SendAck(HUX_HIDAPI_Device *device, const UsbHeader &packet)
 {
-    const uint8_t flag = data[0] == 0x04 && data[1] == 0xF0 ? 0x80 : 0x00;
-    const uint8_t ack[ACK_SIZE] = {0x01,    0x20, data[2], 0x09, 0x00, data[0], 0x20,
-                                   data[3], 0x00, 0x00,    0x00, flag, 0x00};
-    if (!Queue(device, ack, ACK_SIZE)) {
+    AckPacket ack = {};
+    ack.header = {USB_ACK, USB_FLAGS_SYSTEM, packet.sequence, (uint8_t)(sizeof(ack) - sizeof(ack.header))};
+    ack.type = packet.type;
+    ack.flags = USB_FLAGS_SYSTEM;
+    ack.length = packet.length;
+    ack.extra = packet.type == ACK_EXTRA_TYPE && packet.flags == ACK_EXTRA_FLAGS ? ACK_EXTRA : 0;
+    if (!Queue(device, (const uint8_t *)&ack, (int)sizeof(ack))) {
         HUX_SetError("Couldn't send ack packet");
     }
 }
 
-constexpr ButtonBits USB_BYTE4 = {
+constexpr ButtonBits USB_BUTTONS0 = {
     NO_BUTTON,
     NO_BUTTON,
     HUX_CONTROLLER_BUTTON_START,
@@ -301,17 +412,17 @@ constexpr ButtonBits USB_BYTE4 = {
     HUX_CONTROLLER_BUTTON_X,
     HUX_CONTROLLER_BUTTON_Y,
 };
-constexpr ButtonBits USB_BYTE5 = {
+constexpr ButtonBits USB_BUTTONS1 = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,    HUX_CONTROLLER_BUTTON_DPAD_DOWN,    HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_LEFTSHOULDER, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
     HUX_CONTROLLER_BUTTON_LEFTSTICK,  HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr ButtonBits USB_BYTE5_SWAPPED_SHOULDERS = {
+constexpr ButtonBits USB_BUTTONS1_SWAPPED_SHOULDERS = {
     HUX_CONTROLLER_BUTTON_DPAD_UP,    HUX_CONTROLLER_BUTTON_DPAD_DOWN,     HUX_CONTROLLER_BUTTON_DPAD_LEFT,
     HUX_CONTROLLER_BUTTON_DPAD_RIGHT, HUX_CONTROLLER_BUTTON_RIGHTSHOULDER, HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
     HUX_CONTROLLER_BUTTON_LEFTSTICK,  HUX_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr ButtonBits BT16_BYTE14 = {
+constexpr ButtonBits BT16_BUTTONS0 = {
     HUX_CONTROLLER_BUTTON_A,
     HUX_CONTROLLER_BUTTON_B,
     HUX_CONTROLLER_BUTTON_X,
@@ -321,7 +432,7 @@ constexpr ButtonBits BT16_BYTE14 = {
     HUX_CONTROLLER_BUTTON_BACK,
     HUX_CONTROLLER_BUTTON_START,
 };
-constexpr ButtonBits BT16_BYTE15 = {
+constexpr ButtonBits BT16_BUTTONS1 = {
     HUX_CONTROLLER_BUTTON_LEFTSTICK,
     HUX_CONTROLLER_BUTTON_RIGHTSTICK,
     NO_BUTTON,
@@ -331,7 +442,7 @@ constexpr ButtonBits BT16_BYTE15 = {
     NO_BUTTON,
     NO_BUTTON,
 };
-constexpr ButtonBits BT_BYTE14 = {
+constexpr ButtonBits BT_BUTTONS0 = {
     HUX_CONTROLLER_BUTTON_A,
     HUX_CONTROLLER_BUTTON_B,
     NO_BUTTON,
@@ -341,7 +452,7 @@ constexpr ButtonBits BT_BYTE14 = {
     HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
     HUX_CONTROLLER_BUTTON_RIGHTSHOULDER,
 };
-constexpr ButtonBits BT_BYTE15 = {
+constexpr ButtonBits BT_BUTTONS1 = {
     NO_BUTTON,
     NO_BUTTON,
     NO_BUTTON,
@@ -351,7 +462,7 @@ constexpr ButtonBits BT_BYTE15 = {
     HUX_CONTROLLER_BUTTON_RIGHTSTICK,
     NO_BUTTON,
 };
-constexpr ButtonBits BT_BYTE15_NO_GUIDE = {
+constexpr ButtonBits BT_BUTTONS1_NO_GUIDE = {
     NO_BUTTON,
     NO_BUTTON,
     NO_BUTTON,
@@ -362,23 +473,36 @@ constexpr ButtonBits BT_BYTE15_NO_GUIDE = {
     NO_BUTTON,
 };
 
-/* Where a packet of some length keeps its paddle bits: the byte, the byte
-   whose non-zero value (or difference) means the paddles are remapped and
-   read as none, and the bit of each paddle in button order. */
+/* Where a state packet of some length keeps its paddle bits, the bit of
+   each paddle in button order, and what shows they are remapped (and then
+   read as none): a profile byte other than 0, or button bytes as pressed
+   that differ from the state's. */
+constexpr size_t NONE = SIZE_MAX;
 struct PaddleLayout {
     int size;
-    int byte;
-    int remap_byte;
+    size_t paddles;
+    size_t profile;
+    size_t pressed_buttons;
     uint8_t masks[4];
 };
+/* A layout whose profile byte tells a remap. */
+template <typename State>
+constexpr PaddleLayout ProfilePaddles()
+{
+    return {sizeof(State), offsetof(State, paddles), offsetof(State, profile), NONE, {0x01, 0x02, 0x04, 0x08}};
+}
 constexpr PaddleLayout USB_PADDLES[] = {
-    {33, 32, 18, {0x02, 0x08, 0x01, 0x04}}, /* remapped when bytes 4-5 differ from 18-19 */
-    {38, 18, 19, {0x01, 0x02, 0x04, 0x08}},
-    {50, 22, 23, {0x01, 0x02, 0x04, 0x08}},
+    {sizeof(UsbElite33State),
+     offsetof(UsbElite33State, paddles),
+     NONE,
+     offsetof(UsbElite33State, pressed_buttons),
+     {0x02, 0x08, 0x01, 0x04}},
+    ProfilePaddles<UsbElite38State>(),
+    ProfilePaddles<UsbElite50State>(),
 };
 constexpr PaddleLayout BLUETOOTH_PADDLES[] = {
-    {39, 17, 19, {0x01, 0x02, 0x04, 0x08}},
-    {55, 33, 35, {0x01, 0x02, 0x04, 0x08}},
+    ProfilePaddles<BluetoothElite39State>(),
+    ProfilePaddles<BluetoothElite55State>(),
 };
 
 template <size_t N>
@@ -392,76 +516,95 @@ const PaddleLayout *PaddlesFor(const PaddleLayout (&layouts)[N], int size)
     return nullptr;
 }
 
+bool PaddlesRemapped(const uint8_t *data, const PaddleLayout &layout)
+{
+    if (layout.pressed_buttons != NONE) {
+        return HUX_memcmp(ReportAs<UsbState>(data).buttons, data + layout.pressed_buttons, 2) != 0;
+    }
+    return data[layout.profile] != 0;
+}
+
 /* Reads the paddles of a packet, a remapped paddle byte as 0 (written into
    the packet, so that the copy keeps it). */
-void HandlePaddles(HUX_Joystick *joystick, Context *ctx, uint8_t *data, const PaddleLayout *layout, bool remapped)
+void HandlePaddles(HUX_Joystick *joystick, Context *ctx, uint8_t *data, const PaddleLayout &layout)
 {
-    if (remapped) {
-        data[layout->byte] = 0;
+    if (PaddlesRemapped(data, layout)) {
+        data[layout.paddles] = 0;
     }
-    if (data[layout->byte] == ctx->last_state[layout->byte]) {
+    const uint8_t paddles = data[layout.paddles];
+    if (paddles == ctx->last_state[layout.paddles]) {
         return;
     }
     const uint8_t first = XBOX360_NUM_BUTTONS + (ctx->has_share_button ? 1 : 0);
     for (int i = 0; i < 4; ++i) {
-        HUX_PrivateJoystickButton(joystick, (uint8_t)(first + i), (data[layout->byte] & layout->masks[i]) != 0);
+        HUX_PrivateJoystickButton(joystick, (uint8_t)(first + i), (paddles & layout.masks[i]) != 0);
+    }
+}
+
+/* Where a USB state packet of size bytes keeps its share bit; 0 when it
+   has none. */
+size_t UsbShareByte(int size)
+{
+    switch (size) {
+    case (int)sizeof(UsbSeriesState): return offsetof(UsbSeriesState, share);
+    case (int)sizeof(UsbElite50State): return offsetof(UsbElite50State, share);
+    default:
+        return size >= (int)sizeof(UsbShareState) && size < (int)sizeof(UsbSeriesState) ? offsetof(UsbShareState, share)
+                                                                                        : 0;
     }
 }
 
 void HandleUsbState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, int size)
 {
-    if (size < USB_STATE_MIN_SIZE) {
+    if (size < (int)sizeof(UsbState)) {
         return;
     }
-    const uint8_t *last = ctx->last_state;
-    if (data[4] != last[4]) {
-        ReportBits(joystick, data[4], USB_BYTE4);
-    }
-    if (data[5] != last[5]) {
-        const bool swapped = ctx->vendor_id == VENDOR_RAZER && ctx->product_id == PRODUCT_RAZER_SWAPPED_SHOULDERS;
-        ReportBits(joystick, data[5], swapped ? USB_BYTE5_SWAPPED_SHOULDERS : USB_BYTE5);
-    }
+    const UsbState &state = ReportAs<UsbState>(data);
+    const UsbState &last = ReportAs<UsbState>(ctx->last_state);
+    ReportChangedBits(joystick, state.buttons[0], last.buttons[0], USB_BUTTONS0);
+    const bool swapped = ctx->vendor_id == VENDOR_RAZER && ctx->product_id == PRODUCT_RAZER_SWAPPED_SHOULDERS;
+    ReportChangedBits(joystick, state.buttons[1], last.buttons[1],
+                      swapped ? USB_BUTTONS1_SWAPPED_SHOULDERS : USB_BUTTONS1);
     if (ctx->has_share_button) {
-        const int share = size < 48 ? 18 : size == 48 ? 22 : size == 50 ? 32 : -1;
-        if (share >= 0 && share < size && data[share] != last[share]) {
+        const size_t share = UsbShareByte(size);
+        if (share && data[share] != ctx->last_state[share]) {
             HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_MISC1, data[share] & 0x01);
         }
     }
     if (ctx->has_paddles) {
         if (const PaddleLayout *layout = PaddlesFor(USB_PADDLES, size)) {
-            const bool remapped =
-                layout->size == 33 ? HUX_memcmp(data + 4, data + 18, 2) != 0 : data[layout->remap_byte] != 0;
-            HandlePaddles(joystick, ctx, data, layout, remapped);
+            HandlePaddles(joystick, ctx, data, *layout);
         }
     }
 
-    int16_t left = Trigger(data + 6), right = Trigger(data + 8);
-    if (size == USB_STATE_WITH_TRIGGER_BITS) {
-        /* Fully pressed triggers that read 0. */
-        if (left == -32768 && (data[22] & 0x80)) {
+    int16_t left = Trigger(state.left_trigger), right = Trigger(state.right_trigger);
+    if (size == (int)sizeof(UsbTriggerBitsState)) {
+        const uint8_t full = ReportAs<UsbTriggerBitsState>(data).full_triggers;
+        if (left == -32768 && (full & TRIGGER_LEFT_FULL)) {
             left = 32767;
         }
-        if (right == -32768 && (data[22] & 0x40)) {
+        if (right == -32768 && (full & TRIGGER_RIGHT_FULL)) {
             right = 32767;
         }
     }
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, left);
     HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, right);
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, S16(data + 10));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, (int16_t)~S16(data + 12));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, S16(data + 14));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, (int16_t)~S16(data + 16));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, S16(state.left_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, (int16_t)~S16(state.left_y));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, S16(state.right_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, (int16_t)~S16(state.right_y));
     HUX_memcpy(ctx->last_state, data, (size_t)std::min(size, STATE_COPY));
 }
 
 void HandleUsbPacket(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick *joystick, uint8_t *data, int size)
 {
-    if (size < USB_HEADER_SIZE) {
+    if (size < (int)sizeof(UsbHeader)) {
         return;
     }
-    switch (data[0]) {
+    const UsbHeader &header = ReportAs<UsbHeader>(data);
+    switch (header.type) {
     case USB_RESTART:
-        if (data[1] == USB_FLAGS_RESTART) {
+        if (header.flags == USB_FLAGS_SYSTEM) {
             ctx->init_state = INIT_START;
         }
         break;
@@ -471,8 +614,9 @@ void HandleUsbPacket(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick *joys
         }
         break;
     case USB_MODE:
-        if (joystick && size >= USB_MODE_MIN_SIZE) {
-            HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_GUIDE, data[4] & 0x01);
+        if (joystick && size >= (int)sizeof(UsbModePacket)) {
+            HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_GUIDE,
+                                      ReportAs<UsbModePacket>(data).guide & 0x01);
         }
         break;
     case USB_STATE:
@@ -485,12 +629,12 @@ void HandleUsbPacket(HUX_HIDAPI_Device *device, Context *ctx, HUX_Joystick *joys
     default: break;
     }
 
-    if ((data[1] & USB_FLAGS_NEEDS_ACK) == USB_FLAGS_NEEDS_ACK) {
-        SendAck(device, data);
+    if ((header.flags & USB_FLAGS_NEEDS_ACK) == USB_FLAGS_NEEDS_ACK) {
+        SendAck(device, header);
     }
     if (ctx->init_state == INIT_NEGOTIATING && ctx->init_packet < NUM_INIT_PACKETS) {
         const InitPacket &row = INIT_PACKETS[ctx->init_packet];
-        if (data[0] == row.response[0] && data[1] == row.response[1]) {
+        if (header.type == row.response[0] && header.flags == row.response[1]) {
             ++ctx->init_packet;
             SendInitPackets(device, ctx);
         }
@@ -504,22 +648,17 @@ int16_t BluetoothStick(const uint8_t *data)
 
 void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, int size)
 {
-    const uint8_t *last = ctx->last_state;
-    if (size == BT_STATE_MIN_SIZE) {
-        if (data[14] != last[14]) {
-            ReportBits(joystick, data[14], BT16_BYTE14);
-        }
-        if (data[15] != last[15]) {
-            ReportBits(joystick, data[15], BT16_BYTE15);
-        }
+    const BluetoothState &state = ReportAs<BluetoothState>(data);
+    const BluetoothState &last = ReportAs<BluetoothState>(ctx->last_state);
+    if (size == (int)sizeof(BluetoothState)) {
+        ReportChangedBits(joystick, state.buttons[0], last.buttons[0], BT16_BUTTONS0);
+        ReportChangedBits(joystick, state.buttons[1], last.buttons[1], BT16_BUTTONS1);
     } else {
-        if (data[14] != last[14]) {
-            ReportBits(joystick, data[14], BT_BYTE14);
-        }
-        if (data[15] != last[15]) {
-            ReportBits(joystick, data[15], ctx->has_guide_packet ? BT_BYTE15_NO_GUIDE : BT_BYTE15);
-        }
-        const bool back = (data[15] & 0x04) != 0, share = (data[16] & 0x01) != 0;
+        ReportChangedBits(joystick, state.buttons[0], last.buttons[0], BT_BUTTONS0);
+        ReportChangedBits(joystick, state.buttons[1], last.buttons[1],
+                          ctx->has_guide_packet ? BT_BUTTONS1_NO_GUIDE : BT_BUTTONS1);
+        const bool back = (state.buttons[1] & BT_BACK_BIT) != 0;
+        const bool share = (ReportAs<BluetoothShareState>(data).share & 0x01) != 0;
         if (ctx->has_share_button) {
             HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_BACK, back);
             HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_MISC1, share);
@@ -528,19 +667,19 @@ void HandleBluetoothState(HUX_Joystick *joystick, Context *ctx, uint8_t *data, i
         }
         if (ctx->has_paddles) {
             if (const PaddleLayout *layout = PaddlesFor(BLUETOOTH_PADDLES, size)) {
-                HandlePaddles(joystick, ctx, data, layout, data[layout->remap_byte] != 0);
+                HandlePaddles(joystick, ctx, data, *layout);
             }
         }
     }
-    if (data[13] != last[13]) {
-        ReportDpad(joystick, data[13] - 1); /* 1 is up here */
+    if (state.hat != last.hat) {
+        ReportDpad(joystick, state.hat - 1); /* 1 is up here */
     }
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(data + 9));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(data + 11));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, BluetoothStick(data + 1));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, BluetoothStick(data + 3));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, BluetoothStick(data + 5));
-    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, BluetoothStick(data + 7));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERLEFT, Trigger(state.left_trigger));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_TRIGGERRIGHT, Trigger(state.right_trigger));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTX, BluetoothStick(state.left_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_LEFTY, BluetoothStick(state.left_y));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTX, BluetoothStick(state.right_x));
+    HUX_PrivateJoystickAxis(joystick, HUX_CONTROLLER_AXIS_RIGHTY, BluetoothStick(state.right_y));
     HUX_memcpy(ctx->last_state, data, (size_t)std::min(size, STATE_COPY));
 }
 
@@ -562,16 +701,20 @@ void HandleBluetoothReport(Context *ctx, HUX_Joystick *joystick, uint8_t *data, 
         return;
     }
     if (data[0] == BT_STATE) {
-        if (size >= BT_STATE_MIN_SIZE) {
+        if (size >= (int)sizeof(BluetoothState)) {
             HandleBluetoothState(joystick, ctx, data, size);
         }
-    } else if (size < BT_SMALL_REPORT_MIN_SIZE) {
         return;
-    } else if (data[0] == BT_GUIDE) {
+    }
+    if (size < (int)sizeof(BluetoothByteReport)) {
+        return;
+    }
+    const BluetoothByteReport &report = ReportAs<BluetoothByteReport>(data);
+    if (report.id == BT_GUIDE) {
         ctx->has_guide_packet = true;
-        HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_GUIDE, data[1] & 0x01);
-    } else if (data[0] == BT_BATTERY) {
-        HUX_PrivateJoystickBatteryLevel(joystick, BluetoothBattery(data[1]));
+        HUX_PrivateJoystickButton(joystick, HUX_CONTROLLER_BUTTON_GUIDE, report.value & 0x01);
+    } else if (report.id == BT_BATTERY) {
+        HUX_PrivateJoystickBatteryLevel(joystick, BluetoothBattery(report.value));
     }
 }
 
@@ -583,7 +726,7 @@ void HomeLedHintChanged(void *userdata, const char *, const char *, const char *
     Context *ctx = (Context *)userdata;
     uint8_t report[sizeof(INIT1)];
     HUX_memcpy(report, INIT1, sizeof(report));
-    SetHomeLedBrightness(report, HomeLedBrightness(value));
+    SetHomeLedBrightness(ReportAs<HomeLedPacket>(report), HomeLedBrightness(value));
     const hux::JoystickLock lock;
     HUX_HIDAPI_SendRumble(ctx->device, report, sizeof(report));
 }
@@ -611,7 +754,7 @@ HUX_bool InitDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     return UpdateOneJoystick<READ_SIZE>(
         device,
         [&](HUX_Joystick *joystick, uint8_t *data, int size) {
@@ -629,7 +772,7 @@ HUX_bool UpdateDevice(HUX_HIDAPI_Device *device)
 
 HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->low_frequency_rumble = ctx->high_frequency_rumble = 0;
     ctx->left_trigger_rumble = ctx->right_trigger_rumble = 0;
     ctx->rumble_state = RUMBLE_IDLE;
@@ -649,7 +792,7 @@ HUX_bool OpenJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *joystick)
 int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequency_rumble,
                    uint16_t high_frequency_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     ctx->low_frequency_rumble = (uint8_t)(low_frequency_rumble / 655);
     ctx->high_frequency_rumble = (uint8_t)(high_frequency_rumble / 655);
     ctx->rumble_pending = true;
@@ -658,7 +801,7 @@ int RumbleJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t low_frequ
 
 int RumbleJoystickTriggers(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t left_rumble, uint16_t right_rumble)
 {
-    Context *ctx = Ctx(device);
+    Context *ctx = Ctx<Context>(device);
     if (!ctx->has_trigger_rumble) {
         return HUX_Unsupported();
     }
@@ -670,14 +813,14 @@ int RumbleJoystickTriggers(HUX_HIDAPI_Device *device, HUX_Joystick *, uint16_t l
 
 uint32_t GetJoystickCapabilities(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    const Context *ctx = Ctx(device);
+    const Context *ctx = Ctx<Context>(device);
     return HUX_JOYCAP_RUMBLE | (ctx->has_trigger_rumble ? HUX_JOYCAP_RUMBLE_TRIGGERS : 0) |
         (ctx->has_color_led ? HUX_JOYCAP_LED : 0);
 }
 
 int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8_t green, uint8_t blue)
 {
-    if (!Ctx(device)->has_color_led) {
+    if (!Ctx<Context>(device)->has_color_led) {
         return HUX_Unsupported();
     }
     const uint8_t report[LED_SIZE] = {0x0E, 0x00, 0x00, 0x05, 0x00, 0x00, red, green, blue};
@@ -686,7 +829,7 @@ int SetJoystickLED(HUX_HIDAPI_Device *device, HUX_Joystick *, uint8_t red, uint8
 
 void CloseJoystick(HUX_HIDAPI_Device *device, HUX_Joystick *)
 {
-    HUX_DelHintCallback(HINT_HOME_LED, HomeLedHintChanged, Ctx(device));
+    HUX_DelHintCallback(HINT_HOME_LED, HomeLedHintChanged, Ctx<Context>(device));
 }
 
 }  // namespace

@@ -81,6 +81,49 @@ int joystick_count = 0;
 bool initialized = false;
 bool shutting_down = false;
 
+/* One device-list or update pass for a scope: false while another thread
+   runs one, which this thread then skips. */
+class Pass {
+public:
+    Pass()
+        : held_(HUX_AtomicTryLock(&pass_lock))
+    { }
+    ~Pass()
+    {
+        if (held_) {
+            HUX_AtomicUnlock(&pass_lock);
+        }
+    }
+    Pass(const Pass &) = delete;
+    Pass &operator=(const Pass &) = delete;
+
+    explicit operator bool() const { return held_; }
+
+private:
+    bool held_;
+};
+
+/* A mutex for a scope when it is free; false when another holds it. */
+class TryMutexLock {
+public:
+    explicit TryMutexLock(HUX_Mutex *mutex)
+        : mutex_(HUX_TryLockMutex(mutex) == 0 ? mutex : nullptr)
+    { }
+    ~TryMutexLock()
+    {
+        if (mutex_) {
+            HUX_UnlockMutex(mutex_);
+        }
+    }
+    TryMutexLock(const TryMutexLock &) = delete;
+    TryMutexLock &operator=(const TryMutexLock &) = delete;
+
+    explicit operator bool() const { return mutex_ != nullptr; }
+
+private:
+    HUX_Mutex *mutex_;
+};
+
 template <size_t N>
 bool Listed(const uint16_t (&list)[N], uint16_t vendor)
 {
@@ -210,20 +253,20 @@ void ReleaseDriver(HUX_HIDAPI_Device *device)
 }
 
 /* Opens the node with the joystick lock released at every level this
-   thread holds. */
+   thread holds, one level a call. */
+HUX_hid_device *OpenWithoutJoystickLock(const char *path)
+{
+    if (!HUX_JoysticksLocked()) {
+        return HUX_hid_open_path(path, 0);
+    }
+    const hux::CallLock<HUX_UnlockJoysticks, HUX_LockJoysticks> released;
+    return OpenWithoutJoystickLock(path);
+}
+
 HUX_hid_device *OpenUnlocked(const char *path)
 {
     HUX_Delay(OPEN_SETTLE_MS);
-    int levels = 0;
-    while (HUX_JoysticksLocked()) {
-        HUX_UnlockJoysticks();
-        ++levels;
-    }
-    HUX_hid_device *dev = HUX_hid_open_path(path, 0);
-    while (levels-- > 0) {
-        HUX_LockJoysticks();
-    }
-    return dev;
+    return OpenWithoutJoystickLock(path);
 }
 
 bool IsAllowed(HUX_HIDAPI_Device *device)
@@ -398,13 +441,14 @@ int HIDAPI_JoystickGetCount(void)
 
 void HIDAPI_JoystickDetect(void)
 {
-    if (HUX_AtomicTryLock(&pass_lock)) {
-        const uint32_t count = HUX_hid_device_change_count();
-        if (change_count != count) {
-            change_count = count;
-            HIDAPI_UpdateDeviceList();
-        }
-        HUX_AtomicUnlock(&pass_lock);
+    const Pass pass;
+    if (!pass) {
+        return;
+    }
+    const uint32_t count = HUX_hid_device_change_count();
+    if (change_count != count) {
+        change_count = count;
+        HIDAPI_UpdateDeviceList();
     }
 }
 
@@ -559,18 +603,13 @@ void HIDAPI_JoystickClose(HUX_Joystick *joystick)
         return;
     }
     HUX_HIDAPI_Device *device = hwdata->device;
-    /* Inside the device's update the writer needs dev_lock to drain. */
-    const bool in_update = device->updating;
-    if (in_update) {
-        HUX_UnlockMutex(device->dev_lock);
-    }
-    for (int i = 0; i < CLOSE_RUMBLE_WAITS; ++i) {
-        if (HUX_AtomicGet(&device->rumble_pending) > 0) {
-            HUX_Delay(RUMBLE_WAIT_STEP_MS);
+    {
+        const hidapi::ReleasedLock released = hidapi::ReleaseUpdateLock(device);
+        for (int i = 0; i < CLOSE_RUMBLE_WAITS; ++i) {
+            if (HUX_AtomicGet(&device->rumble_pending) > 0) {
+                HUX_Delay(RUMBLE_WAIT_STEP_MS);
+            }
         }
-    }
-    if (in_update) {
-        HUX_LockMutex(device->dev_lock);
     }
     device->driver->CloseJoystick(device, joystick);
     HUX_free(hwdata);
@@ -779,19 +818,19 @@ HUX_INTERNAL void HIDAPI_UpdateDeviceList(void)
 
 HUX_INTERNAL void HIDAPI_UpdateDevices(void)
 {
-    if (!HUX_AtomicTryLock(&pass_lock)) {
+    const Pass pass;
+    if (!pass) {
         return;
     }
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
         if (device->parent || !device->driver) {
             continue;
         }
-        if (HUX_TryLockMutex(device->dev_lock) == 0) {
+        const TryMutexLock lock(device->dev_lock);
+        if (lock) {
             UpdateWithLockHeld(device);
-            HUX_UnlockMutex(device->dev_lock);
         }
     }
-    HUX_AtomicUnlock(&pass_lock);
 }
 
 namespace {
@@ -859,10 +898,11 @@ HUX_INTERNAL HUX_bool HIDAPI_IsDevicePresent(uint16_t vendor_id, uint16_t produc
         return HUX_FALSE;
     }
     const bool xbox_name = name && (HUX_strstr(name, "Xbox") || HUX_strstr(name, "X-Box") || HUX_strstr(name, "XBOX"));
-    if ((HIDAPI_IsDeviceSupported(vendor_id, product_id, version, name) || xbox_name) &&
-        HUX_AtomicTryLock(&pass_lock)) {
-        HIDAPI_UpdateDeviceList();
-        HUX_AtomicUnlock(&pass_lock);
+    if (HIDAPI_IsDeviceSupported(vendor_id, product_id, version, name) || xbox_name) {
+        const Pass pass;
+        if (pass) {
+            HIDAPI_UpdateDeviceList();
+        }
     }
     const hux::JoystickLock lock;
     for (HUX_HIDAPI_Device *device = HUX_HIDAPI_devices; device; device = device->next) {
