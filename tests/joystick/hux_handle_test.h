@@ -26,8 +26,8 @@ struct CallOut {
     uint64_t t = 7;
     std::string Show() const
     {
-        return std::to_string(i1) + "," + std::to_string(i2) + "," + std::to_string(s) + "," + std::to_string(b) +
-            "," + std::to_string(f[0]) + "," + std::to_string(t);
+        return std::to_string(i1) + "," + std::to_string(i2) + "," + std::to_string(s) + "," + std::to_string(b) + "," +
+            std::to_string(f[0]) + "," + std::to_string(t);
     }
 };
 
@@ -76,14 +76,14 @@ struct HandleCall {
 
 // One row: the call as written, with the handle h and the outputs in o; a
 // call without a result is written (call, 0).
-#define HUX_HANDLE_CALL(Handle, call)                     \
-    hux_test::HandleCall<Handle>                          \
-    {                                                     \
-        #call, [](Handle *h) {                            \
+#define HUX_HANDLE_CALL(Handle, call)               \
+    hux_test::HandleCall<Handle>                    \
+    {                                               \
+#call, [](Handle *h) {                            \
             hux_test::CallOut o;                          \
             const std::string result = hux_test::ShowResult(call); \
             return result + " / " + o.Show();             \
-        }                                                 \
+        } \
     }
 
 // A heap block of the library that holds a byte copy of a live record, tag

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "HUX_internal.h"
 #include "core/linux/HUX_syscalls.h"
 #include "joystick/HUX_sysjoystick.h"
+#include "hux_guest_udev.h"
 #include "hux_uinput.h"
 
 namespace {
@@ -46,6 +49,18 @@ void Pump()
     HUX_JoystickUpdate();
 }
 
+// A rescan reads the folder only when its change time, in whole seconds,
+// moved: waits until a node made now changes it.
+bool WaitPastTheFolderSecond()
+{
+    return WaitFor(
+        [] {
+            struct stat sb;
+            return stat("/dev/input", &sb) == 0 && time(nullptr) > sb.st_mtime;
+        },
+        [] {});
+}
+
 // The device index of the joystick at this node, or -1.
 int IndexOf(const std::string &path)
 {
@@ -64,8 +79,7 @@ protected:
         HUX_SetHint("HUX_JOYSTICK_DISABLE_UDEV", m.method == Method::Udev ? "0" : "1");
         if (m.method == Method::Rescan) HUX_syscalls.inotify_init1 = NoInotify;
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError();
-        /* A rescan reads the folder when its time in whole seconds moved. */
-        if (m.method == Method::Rescan) HUX_Delay(1100);
+        if (m.method == Method::Rescan) ASSERT_TRUE(WaitPastTheFolderSecond());
     }
     void TearDown() override
     {
@@ -103,7 +117,7 @@ TEST_P(GuestJoystick, ArrivalStateAndRemovalWhileOpen)
     }
 
     /* A second pad comes after the first. */
-    if (GetParam().method == Method::Rescan) HUX_Delay(1100);
+    if (GetParam().method == Method::Rescan) ASSERT_TRUE(WaitPastTheFolderSecond());
     UinputDesc desc = UinputDesc::Gamepad();
     desc.name = "HUX Second Pad";
     UinputDevice second(desc);
@@ -243,7 +257,12 @@ TEST(GuestJoystickScan, FirstScanFollowsTheJoydevNumbering)
     UinputDevice pad_a(a), pad_b(b);
     ASSERT_TRUE(pad_a.ok() && pad_b.ok());
     ASSERT_TRUE(WaitFor([&] { return !pad_a.JsNode().empty() && !pad_b.JsNode().empty(); }, [] {}));
-    HUX_Delay(500); /* udev settles */
+    /* The first scan reads udev's view of the nodes. */
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return hux_test::UdevListsJoystick(pad_a.EventNode()) && hux_test::UdevListsJoystick(pad_b.EventNode());
+        },
+        [] {}, hux_test::DEVICE_WAIT_MS));
     ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
     const int ia = IndexOf(pad_a.EventNode()), ib = IndexOf(pad_b.EventNode());
     ASSERT_GE(ia, 0);
