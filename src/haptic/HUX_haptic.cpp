@@ -26,21 +26,18 @@ struct HapticDriver {
 HapticDriver platform_driver = {HUX_SYS_NumHaptics};
 HapticDriver *haptic_drivers[] = {&platform_driver};
 
-void IndexError(int total)
-{
-    HUX_SetError("Haptic: There are %d haptic devices available", total);
-}
+constexpr hux::DeviceKind<HUX_Haptic> HAPTICS = {
+    [](int total) { HUX_SetError("Haptic: There are %d haptic devices available", total); },
+    [] { HUX_SetError("Haptic: Invalid haptic device identifier"); },
+    [](const HUX_Haptic *) { return true; },
+};
 
 /* The open devices, newest first, and the device numbering. */
-constinit hux::DeviceRegistry<HUX_Haptic, HapticDriver, 1, hux::NoLock> registry{haptic_drivers, IndexError};
+constinit hux::DeviceRegistry<HUX_Haptic, HapticDriver, 1, hux::NoLock> registry{haptic_drivers, HAPTICS};
 
 bool ValidHaptic(HUX_Haptic *haptic)
 {
-    if (!registry.Contains(haptic)) {
-        HUX_SetError("Haptic: Invalid haptic device identifier");
-        return false;
-    }
-    return true;
+    return registry.WithOpen(haptic, false, [](HUX_Haptic *) { return true; });
 }
 
 /* A slot of the device; with uploaded, one that holds an effect. */
@@ -60,11 +57,10 @@ bool ValidIndex(int device_index)
     return registry.FindDevice(device_index, &driver, &local_index);
 }
 
-/* Runs f(haptic) for a valid device, else gives fail. */
 template <typename R, typename F>
 R WithHaptic(HUX_Haptic *haptic, R fail, F f)
 {
-    return ValidHaptic(haptic) ? f(haptic) : fail;
+    return registry.WithOpen(haptic, fail, f);
 }
 
 /* A zero-filled record without rumble, or NULL with the error. */

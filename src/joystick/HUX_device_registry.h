@@ -65,6 +65,15 @@ private:
     Record *head_ = nullptr;
 };
 
+/* What differs between the kinds: the error texts, and which listed records
+   are open (a kind may keep a closed record listed for a while). */
+template <typename Record>
+struct DeviceKind {
+    void (*index_error)(int total); /* for an index no driver takes */
+    void (*handle_error)(void);     /* for a handle that is no open record */
+    bool (*is_open)(const Record *listed);
+};
+
 /* A kind of device: the drivers that offer its devices, its open records
    and its lock. Device index 0 is the first driver's first device, and the
    devices of each driver (its GetCount) follow those of the drivers before
@@ -72,11 +81,26 @@ private:
 template <typename Record, typename Driver, size_t N, typename Lock>
 class DeviceRegistry : public OpenList<Record> {
 public:
-    /* index_error sets the text for an index no driver takes. */
-    constexpr DeviceRegistry(Driver *(&drivers)[N], void (*index_error)(int total))
+    constexpr DeviceRegistry(Driver *(&drivers)[N], const DeviceKind<Record> &kind)
         : drivers_(drivers)
-        , index_error_(index_error)
+        , kind_(kind)
     { }
+
+    /* Whether the handle is a listed record that is open. Lock held. */
+    bool IsOpen(const Record *handle) const { return this->Contains(handle) && kind_.is_open(handle); }
+
+    /* f(handle) under the lock for an open handle, else fail with the
+       handle error. */
+    template <typename R, typename F>
+    R WithOpen(Record *handle, R fail, F f) const
+    {
+        const Lock lock;
+        if (!IsOpen(handle)) {
+            kind_.handle_error();
+            return fail;
+        }
+        return f(handle);
+    }
 
     /* The devices offered now, under the lock. */
     int Count() const
@@ -106,7 +130,7 @@ public:
             }
             total += count;
         }
-        index_error_(total);
+        kind_.index_error(total);
         return false;
     }
 
@@ -123,7 +147,7 @@ public:
 
 private:
     Driver *(&drivers_)[N];
-    void (*index_error_)(int total);
+    DeviceKind<Record> kind_;
 };
 
 }  // namespace hux

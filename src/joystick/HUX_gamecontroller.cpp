@@ -335,8 +335,8 @@ void HandleJoystickButton(HUX_GameController *gamecontroller, int button, uint8_
     if (!Valid(gamecontroller)) {
         return;
     }
-    const HUX_ExtendedGameControllerBind *b = FindBinding(gamecontroller, [button](const auto &b) {
-        return b.inputType == HUX_CONTROLLER_BINDTYPE_BUTTON && b.input.button == button;
+    const HUX_ExtendedGameControllerBind *b = FindBinding(gamecontroller, [button](const auto &binding) {
+        return binding.inputType == HUX_CONTROLLER_BINDTYPE_BUTTON && binding.input.button == button;
     });
     if (!b) {
         return;

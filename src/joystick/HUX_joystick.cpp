@@ -33,39 +33,34 @@ std::atomic<bool> joysticks_initialized{false};
 bool joysticks_quitting = false;
 std::atomic<HUX_JoystickID> next_instance_id{0};
 
-void IndexError(int total)
-{
-    HUX_SetError("There are %d joysticks available", total);
-}
+constexpr char JOYSTICK_MAGIC = 0;
+
+/* From the start of its driver's Open to its last close a joystick is listed
+   and carries the tag. */
+constexpr hux::DeviceKind<HUX_Joystick> JOYSTICKS = {
+    [](int total) { HUX_SetError("There are %d joysticks available", total); },
+    [] { HUX_InvalidParamError("joystick"); },
+    [](const HUX_Joystick *listed) { return listed->magic == &JOYSTICK_MAGIC; },
+};
 
 /* The open joysticks, newest first, and the device numbering. */
 constinit hux::DeviceRegistry<HUX_Joystick, HUX_JoystickDriver, HUX_JOYSTICK_DRIVER_COUNT, hux::JoystickLock> registry{
-    HUX_joystick_drivers, IndexError};
+    HUX_joystick_drivers, JOYSTICKS};
 
 HUX_JoystickID *player_slots = nullptr;
 int player_slot_count = 0;
 std::atomic<bool> allows_background_events{false};
 
-constexpr char JOYSTICK_MAGIC = 0;
-
-/* From the start of its driver's Open to its last close a joystick is listed
-   and carries the tag. Lock held. */
+/* Lock held. */
 bool IsOpen(const HUX_Joystick *joystick)
 {
-    return registry.Contains(joystick) && joystick->magic == &JOYSTICK_MAGIC;
+    return registry.IsOpen(joystick);
 }
 
-/* f(joystick) under the lock for an open joystick, else fail with the
-   handle error. */
 template <typename R, typename F>
 R WithJoystick(HUX_Joystick *joystick, R fail, F f)
 {
-    const hux::JoystickLock lock;
-    if (!IsOpen(joystick)) {
-        HUX_InvalidParamError("joystick");
-        return fail;
-    }
-    return f(joystick);
+    return registry.WithOpen(joystick, fail, f);
 }
 
 template <typename R>

@@ -25,33 +25,22 @@ bool sensors_initialized = false;
 bool updating_sensor = false;
 std::atomic<int> next_instance_id{0};
 
-void IndexError(int total)
-{
-    HUX_SetError("There are %d sensors available", total);
-}
+/* A final close during an update cycle leaves the sensor listed, closed,
+   until the cycle ends. */
+constexpr hux::DeviceKind<HUX_Sensor> SENSORS = {
+    [](int total) { HUX_SetError("There are %d sensors available", total); },
+    [] { HUX_SetError("Sensor hasn't been opened yet"); },
+    [](const HUX_Sensor *listed) { return listed->ref_count > 0; },
+};
 
 /* The open sensors, newest first, and the device numbering. */
 constinit hux::DeviceRegistry<HUX_Sensor, HUX_SensorDriver, HUX_SENSOR_DRIVER_COUNT, hux::SensorLock> registry{
-    HUX_sensor_drivers, IndexError};
+    HUX_sensor_drivers, SENSORS};
 
-/* A listed sensor that an open still holds (a final close during an update
-   cycle leaves it listed until the cycle ends). Lock held. */
-bool IsOpen(const HUX_Sensor *sensor)
-{
-    return registry.Contains(sensor) && sensor->ref_count > 0;
-}
-
-/* f(sensor) under the lock for an open sensor, else fail with the handle
-   error. */
 template <typename R, typename F>
 R WithSensor(HUX_Sensor *sensor, R fail, F f)
 {
-    const hux::SensorLock lock;
-    if (!IsOpen(sensor)) {
-        HUX_SetError("Sensor hasn't been opened yet");
-        return fail;
-    }
-    return f(sensor);
+    return registry.WithOpen(sensor, fail, f);
 }
 
 /* Closes the driver's side, unlinks and frees; lock held. */

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystick,
                          ::testing::Values(Mode{Method::Udev, false}, Mode{Method::Inotify, false},
                                            Mode{Method::Rescan, false}, Mode{Method::Udev, true},
                                            Mode{Method::Inotify, true}, Mode{Method::Rescan, true}),
-                         [](const ::testing::TestParamInfo<Mode> &info) { return Name(info.param); });
+                         [](const ::testing::TestParamInfo<Mode> &mode) { return Name(mode.param); });
 
 // The state at open and after lost events is the device's own: a pad whose
 // X axis rests off its centre, with a button held and the d-pad pushed.
@@ -245,8 +245,8 @@ TEST_P(GuestJoystickRest, StateAtOpenAndAfterLostEvents)
 
 /* joydev scales 0..255 itself: 128 is 258 there. */
 INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystickRest, ::testing::Values(RestCase{false, 128, 32}, RestCase{true, 258, 0}),
-                         [](const ::testing::TestParamInfo<RestCase> &info) {
-                             return std::string(info.param.classic ? "Joydev" : "Event");
+                         [](const ::testing::TestParamInfo<RestCase> &rest) {
+                             return std::string(rest.param.classic ? "Joydev" : "Event");
                          });
 
 TEST(GuestJoystickScan, FirstScanFollowsTheJoydevNumbering)
