@@ -880,7 +880,15 @@ int HUX_JoystickSetLED(HUX_Joystick *joystick, uint8_t red, uint8_t green, uint8
 
 int HUX_JoystickSendEffect(HUX_Joystick *joystick, const void *data, int size)
 {
-    return WithJoystick(joystick, -1, [=](HUX_Joystick *j) { return j->driver->SendEffect(j, data, size); });
+    return WithJoystick(joystick, -1, [=](HUX_Joystick *j) {
+        if (size < 0) {
+            return HUX_InvalidParamError("size");
+        }
+        if (!data && size > 0) {
+            return HUX_InvalidParamError("data");
+        }
+        return j->driver->SendEffect(j, data, size);
+    });
 }
 
 /* The update cycle. */

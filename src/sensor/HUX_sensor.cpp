@@ -264,6 +264,9 @@ int HUX_SensorGetDataWithTimestamp(HUX_Sensor *sensor, uint64_t *timestamp, floa
 {
     return WithSensor(sensor, -1, [=](HUX_Sensor *s) {
         const int count = std::clamp(num_values, 0, (int)HUX_arraysize(s->data));
+        if (!data && count > 0) {
+            return HUX_InvalidParamError("data");
+        }
         std::copy(s->data, s->data + count, data);
         if (timestamp) {
             *timestamp = s->timestamp_us;

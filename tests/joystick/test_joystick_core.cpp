@@ -520,6 +520,12 @@ TEST_F(JoystickTest, CapabilitiesComeFromTheDriver)
     EXPECT_EQ(HUX_JoystickSendEffect(joystick, "ab", 2), 0);
     EXPECT_EQ(HUX_JoystickSendEffect(joystick, "ab", 2), 0);
     EXPECT_EQ(full.effects, (std::vector<std::string>{"ab", "ab"})) << "effects are sent every time";
+    EXPECT_EQ(HUX_JoystickSendEffect(joystick, nullptr, 4), -1);
+    EXPECT_EQ(Error(), "Parameter 'data' is invalid");
+    EXPECT_EQ(HUX_JoystickSendEffect(joystick, "ab", -1), -1);
+    EXPECT_EQ(Error(), "Parameter 'size' is invalid");
+    EXPECT_EQ(full.effects.size(), 2u) << "neither reaches the driver";
+    EXPECT_EQ(HUX_JoystickSendEffect(joystick, nullptr, 0), 0) << "an empty effect";
 
     RecordingPad bare;
     HUX_VirtualJoystickDesc desc = bare.Desc();

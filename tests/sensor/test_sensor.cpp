@@ -212,6 +212,9 @@ TEST_F(SensorTest, SamplesAreStoredAndPosted)
     EXPECT_EQ(HUX_SensorGetData(sensor, data, 3), 0);
     EXPECT_EQ(data[3], -1.0f);
     EXPECT_EQ(HUX_SensorGetData(sensor, data, -4), 0);
+    EXPECT_EQ(HUX_SensorGetData(sensor, nullptr, 0), 0);
+    EXPECT_EQ(HUX_SensorGetDataWithTimestamp(sensor, &timestamp, nullptr, 3), -1);
+    EXPECT_EQ(Error(), "Parameter 'data' is invalid");
 
     const std::vector<HUX_Event> events = TakeAll();
     ASSERT_EQ(events.size(), 1u);
