@@ -70,10 +70,20 @@ int IndexOf(const std::string &path)
     return -1;
 }
 
+// Waits until udev has told every listener of the pads that earlier tests
+// removed: a late notice for a node name that a new pad took would remove
+// the new one.
+void WaitUdevSettled()
+{
+    ASSERT_TRUE(WaitFor(
+        hux_test::UdevSettled, [] {}, hux_test::DEVICE_WAIT_MS));
+}
+
 class GuestJoystick : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override
     {
+        WaitUdevSettled();
         const Mode &m = GetParam();
         HUX_SetHint("HUX_LINUX_JOYSTICK_CLASSIC", m.classic ? "1" : "0");
         HUX_SetHint("HUX_JOYSTICK_DISABLE_UDEV", m.method == Method::Udev ? "0" : "1");
@@ -177,6 +187,7 @@ class GuestJoystickRest : public ::testing::TestWithParam<RestCase> { };
 
 TEST_P(GuestJoystickRest, StateAtOpenAndAfterLostEvents)
 {
+    WaitUdevSettled();
     const RestCase &c = GetParam();
     HUX_SetHint("HUX_JOYSTICK_HIDAPI", "0");
     HUX_SetHint("HUX_LINUX_JOYSTICK_CLASSIC", c.classic ? "1" : "0");
@@ -251,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystickRest, ::testing::Values(RestCase{fa
 
 TEST(GuestJoystickScan, FirstScanFollowsTheJoydevNumbering)
 {
+    WaitUdevSettled();
     UinputDesc a = UinputDesc::Gamepad(), b = UinputDesc::Gamepad();
     a.name = "HUX Pad A";
     b.name = "HUX Pad B";
@@ -273,6 +285,7 @@ TEST(GuestJoystickScan, FirstScanFollowsTheJoydevNumbering)
 
 TEST(GuestJoystickMapping, FromTheCodesOfRealPads)
 {
+    WaitUdevSettled();
     UinputDesc plain = UinputDesc::Gamepad(), sony = UinputDesc::Gamepad();
     plain.name = "HUX Plain Pad";
     sony.name = "HUX Sony Pad";
@@ -308,6 +321,7 @@ TEST(GuestJoystickMapping, FromTheCodesOfRealPads)
 
 TEST(GuestJoystickRumble, AsTheDeviceSeesIt)
 {
+    WaitUdevSettled();
     UinputDesc desc = UinputDesc::Gamepad();
     desc.ff = {FF_RUMBLE};
     UinputDevice pad(desc);

@@ -1,9 +1,11 @@
-// In the guest: whether udev has seen a device node yet. Its record in
-// udev's database holds what udev made of the node.
+// In the guest: whether udev has seen a device node yet, and whether it has
+// caught up with the kernel. A node's record in udev's database holds what
+// udev made of the node.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -21,6 +23,13 @@ inline bool UdevListsJoystick(const std::string &node)
         if (line == "E:ID_INPUT_JOYSTICK=1") return true;
     }
     return false;
+}
+
+// Whether udev has handled every event the kernel sent it: while some wait,
+// udevd keeps the file "/run/udev/queue".
+inline bool UdevSettled()
+{
+    return access("/run/udev/queue", F_OK) != 0;
 }
 
 }  // namespace hux_test
