@@ -2,11 +2,14 @@
 // records from an event node, or js_event records from a joydev node in the
 // classic mode, fed through the kernel-call table. The first byte picks the
 // mode and the correction hints. Reading never fails, the state stays in
-// range, and the node is closed again.
+// range, and the node is closed again. libudev is a fake over the same
+// nodes, so that no start of the subsystem walks the machine's devices.
 #include <stdint.h>
 #include <stdlib.h>
 
 #include "../tests/common/hux_fake_kernel.h"
+#define HUX_FAKE_UDEV_FUNCTIONS
+#include "../tests/common/hux_fake_udev.h"
 #include "HUX_internal.h"
 
 namespace {
@@ -29,6 +32,7 @@ void AddNodes(hux_test::FakeKernel &kernel)
 
 /* The subsystem runs across inputs and restarts only when the mode changes. */
 hux_test::FakeKernel *kernel = NULL;
+hux_test::FakeUdev *fake_udev = NULL;
 int running_mode = -1;
 
 void StartInMode(int classic)
@@ -51,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t mode = data[0];
     if (!kernel) {
         kernel = new hux_test::FakeKernel;
+        fake_udev = new hux_test::FakeUdev(*kernel);
         AddNodes(*kernel);
     }
     if ((mode & 1) != running_mode) StartInMode(mode & 1);

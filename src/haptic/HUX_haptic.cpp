@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "HUX_scoped.h"
+#include "joystick/HUX_device_registry.h"
 #include "joystick/HUX_joystick_c.h"
 
 namespace {
@@ -17,17 +19,25 @@ constexpr uint32_t RUMBLE_INIT_LENGTH_MS = 5000;
 constexpr uint16_t RUMBLE_PERIOD_MS = 1000;
 constexpr int16_t RUMBLE_INIT_MAGNITUDE = 0x4000;
 
-HUX_Haptic *haptics = nullptr; /* newest first */
+/* The platform driver as a table of one. */
+struct HapticDriver {
+    int (*GetCount)(void);
+};
+HapticDriver platform_driver = {HUX_SYS_NumHaptics};
+HapticDriver *haptic_drivers[] = {&platform_driver};
+
+constexpr hux::DeviceKind<HUX_Haptic> HAPTICS = {
+    [](int total) { HUX_SetError("Haptic: There are %d haptic devices available", total); },
+    [] { HUX_SetError("Haptic: Invalid haptic device identifier"); },
+    [](const HUX_Haptic *) { return true; },
+};
+
+/* The open devices, newest first, and the device numbering. */
+constinit hux::DeviceRegistry<HUX_Haptic, HapticDriver, 1, hux::NoLock> registry{haptic_drivers, HAPTICS};
 
 bool ValidHaptic(HUX_Haptic *haptic)
 {
-    for (HUX_Haptic *h = haptics; h; h = h->next) {
-        if (h == haptic) {
-            return true;
-        }
-    }
-    HUX_SetError("Haptic: Invalid haptic device identifier");
-    return false;
+    return registry.WithOpen(haptic, false, [](HUX_Haptic *) { return true; });
 }
 
 /* A slot of the device; with uploaded, one that holds an effect. */
@@ -42,19 +52,15 @@ bool ValidEffect(HUX_Haptic *haptic, int effect, bool uploaded = true)
 
 bool ValidIndex(int device_index)
 {
-    const int count = HUX_NumHaptics();
-    if (device_index < 0 || device_index >= count) {
-        HUX_SetError("Haptic: There are %d haptic devices available", count);
-        return false;
-    }
-    return true;
+    HapticDriver *driver;
+    int local_index;
+    return registry.FindDevice(device_index, &driver, &local_index);
 }
 
-/* Runs f(haptic) for a valid device, else gives fail. */
 template <typename R, typename F>
 R WithHaptic(HUX_Haptic *haptic, R fail, F f)
 {
-    return ValidHaptic(haptic) ? f(haptic) : fail;
+    return registry.WithOpen(haptic, fail, f);
 }
 
 /* A zero-filled record without rumble, or NULL with the error. */
@@ -72,9 +78,13 @@ HUX_Haptic *NewHaptic(void)
 HUX_Haptic *AddOpened(HUX_Haptic *haptic)
 {
     haptic->ref_count = 1;
-    haptic->next = haptics;
-    haptics = haptic;
+    registry.Add(haptic);
     return haptic;
+}
+
+HUX_Haptic *FindOpened(int device_index)
+{
+    return registry.Find([device_index](HUX_Haptic *h) { return h->index == device_index; });
 }
 
 bool HasEffect(HUX_Haptic *haptic, const HUX_HapticEffect *effect)
@@ -96,15 +106,15 @@ HUX_INTERNAL int HUX_HapticInit(void)
 
 HUX_INTERNAL void HUX_HapticQuit(void)
 {
-    while (haptics) {
-        HUX_HapticClose(haptics);
+    while (HUX_Haptic *haptic = registry.First()) {
+        HUX_HapticClose(haptic);
     }
     HUX_SYS_HapticQuit();
 }
 
 int HUX_NumHaptics(void)
 {
-    return HUX_SYS_NumHaptics();
+    return registry.Count();
 }
 
 const char *HUX_HapticName(int device_index)
@@ -117,11 +127,9 @@ HUX_Haptic *HUX_HapticOpen(int device_index)
     if (!ValidIndex(device_index)) {
         return nullptr;
     }
-    for (HUX_Haptic *h = haptics; h; h = h->next) {
-        if (h->index == device_index) {
-            ++h->ref_count;
-            return h;
-        }
+    if (HUX_Haptic *open = FindOpened(device_index)) {
+        ++open->ref_count;
+        return open;
     }
     HUX_Haptic *haptic = NewHaptic();
     if (!haptic) {
@@ -148,12 +156,7 @@ int HUX_HapticOpened(int device_index)
     if (!ValidIndex(device_index)) {
         return 0;
     }
-    for (HUX_Haptic *h = haptics; h; h = h->next) {
-        if (h->index == device_index) {
-            return 1;
-        }
-    }
-    return 0;
+    return FindOpened(device_index) ? 1 : 0;
 }
 
 int HUX_HapticIndex(HUX_Haptic *haptic)
@@ -176,8 +179,10 @@ HUX_Haptic *HUX_HapticOpenFromMouse(void)
     return HUX_HapticOpen(device_index);
 }
 
+/* The joystick stays open under its lock while the driver looks at it. */
 int HUX_JoystickIsHaptic(HUX_Joystick *joystick)
 {
+    const hux::JoystickLock lock;
     if (!HUX_PrivateJoystickValid(joystick)) {
         return -1;
     }
@@ -192,6 +197,7 @@ HUX_Haptic *HUX_HapticOpenFromJoystick(HUX_Joystick *joystick)
         HUX_SetError("Haptic: There are %d haptic devices available", count);
         return nullptr;
     }
+    const hux::JoystickLock lock;
     if (!HUX_PrivateJoystickValid(joystick)) {
         HUX_SetError("Haptic: Joystick isn't valid.");
         return nullptr;
@@ -200,11 +206,10 @@ HUX_Haptic *HUX_HapticOpenFromJoystick(HUX_Joystick *joystick)
         HUX_SetError("Haptic: Joystick isn't a haptic device.");
         return nullptr;
     }
-    for (HUX_Haptic *h = haptics; h; h = h->next) {
-        if (HUX_SYS_JoystickSameHaptic(h, joystick)) {
-            ++h->ref_count;
-            return h;
-        }
+    if (HUX_Haptic *open =
+            registry.Find([joystick](HUX_Haptic *h) { return HUX_SYS_JoystickSameHaptic(h, joystick); })) {
+        ++open->ref_count;
+        return open;
     }
     HUX_Haptic *haptic = NewHaptic();
     if (!haptic) {
@@ -226,12 +231,7 @@ void HUX_HapticClose(HUX_Haptic *haptic)
     for (int i = 0; i < haptic->neffects; ++i) {
         HUX_HapticDestroyEffect(haptic, i);
     }
-    for (HUX_Haptic **link = &haptics; *link; link = &(*link)->next) {
-        if (*link == haptic) {
-            *link = haptic->next;
-            break;
-        }
-    }
+    registry.Remove(haptic);
     HUX_SYS_HapticClose(haptic);
     HUX_free(haptic);
 }

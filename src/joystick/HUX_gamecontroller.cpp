@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+#include "HUX_device_registry.h"
+#include "HUX_scoped.h"
+
 struct HUX_GameController {
     const void *magic; /* &gamecontroller_magic while open */
     HUX_Joystick *joystick;
@@ -27,46 +30,35 @@ struct HUX_GameController {
 namespace {
 
 constexpr char GAMECONTROLLER_MAGIC = 0;
-HUX_GameController *gamecontrollers = nullptr; /* newest first */
+hux::OpenList<HUX_GameController> gamecontrollers; /* under the joystick lock */
 
 /* A guide release is held back until this long after its press. */
 constexpr uint32_t GUIDE_RELEASE_DELAY_MS = 250;
 
+/* A listed controller with its tag, over an open joystick; otherwise false
+   with the handle error. Lock held. */
 bool Valid(HUX_GameController *gamecontroller)
 {
-    if (!gamecontroller || gamecontroller->magic != &GAMECONTROLLER_MAGIC ||
-        !HUX_PrivateJoystickValid(gamecontroller->joystick)) {
+    if (!gamecontrollers.Contains(gamecontroller) || gamecontroller->magic != &GAMECONTROLLER_MAGIC ||
+        !HUX_PrivateJoystickIsOpen(gamecontroller->joystick)) {
         HUX_InvalidParamError("gamecontroller");
         return false;
     }
     return true;
 }
 
-/* Runs f(joystick) for a valid controller, else gives fail. */
+/* f(joystick) under the joystick lock for a valid controller, else fail. */
 template <typename R, typename F>
 R WithJoystick(HUX_GameController *gamecontroller, R fail, F f)
 {
+    const hux::JoystickLock lock;
     return Valid(gamecontroller) ? f(gamecontroller->joystick) : fail;
-}
-
-/* The same under the joystick lock: for what reports and remaps change. */
-template <typename R, typename F>
-R WithLockedJoystick(HUX_GameController *gamecontroller, R fail, F f)
-{
-    if (!Valid(gamecontroller)) {
-        return fail;
-    }
-    return HUX_WithJoysticksLocked([&] { return f(gamecontroller->joystick); });
 }
 
 HUX_GameController *FindByInstance(HUX_JoystickID instance_id)
 {
-    for (HUX_GameController *c = gamecontrollers; c; c = c->next) {
-        if (c->joystick->instance_id == instance_id) {
-            return c;
-        }
-    }
-    return nullptr;
+    return gamecontrollers.Find(
+        [instance_id](HUX_GameController *c) { return c->joystick->instance_id == instance_id; });
 }
 
 /* Pushes the event when its type is enabled; 1 when it was queued. */
@@ -216,6 +208,22 @@ int ControllerButton(HUX_GameController *gamecontroller, HUX_GameControllerButto
 
 /* Reading. */
 
+/* The joystick's stored state; a control it lacks reads as 0. */
+int AxisState(const HUX_Joystick *joystick, int axis)
+{
+    return axis >= 0 && axis < joystick->naxes ? joystick->axes[axis].value : 0;
+}
+
+uint8_t ButtonState(const HUX_Joystick *joystick, int button)
+{
+    return button >= 0 && button < joystick->nbuttons ? joystick->buttons[button] : 0;
+}
+
+uint8_t HatState(const HUX_Joystick *joystick, int hat)
+{
+    return hat >= 0 && hat < joystick->nhats ? joystick->hats[hat] : 0;
+}
+
 /* The gamepad through the bindings: the first binding that gives the axis a
    value, the first binding of the button that applies. */
 int16_t ReadAxis(HUX_GameController *gamecontroller, int axis)
@@ -229,7 +237,7 @@ int16_t ReadAxis(HUX_GameController *gamecontroller, int axis)
         int value = 0;
         switch (b.inputType) {
         case HUX_CONTROLLER_BINDTYPE_AXIS: {
-            const int v = HUX_JoystickGetAxis(joystick, b.input.axis.axis);
+            const int v = AxisState(joystick, b.input.axis.axis);
             if (InRange(v, b.input.axis.axis_min, b.input.axis.axis_max)) {
                 value = Rescale(v, b.input.axis.axis_min, b.input.axis.axis_max, b.output.axis.axis_min,
                                 b.output.axis.axis_max);
@@ -237,10 +245,10 @@ int16_t ReadAxis(HUX_GameController *gamecontroller, int axis)
             break;
         }
         case HUX_CONTROLLER_BINDTYPE_BUTTON:
-            value = HUX_JoystickGetButton(joystick, b.input.button) ? b.output.axis.axis_max : 0;
+            value = ButtonState(joystick, b.input.button) ? b.output.axis.axis_max : 0;
             break;
         case HUX_CONTROLLER_BINDTYPE_HAT:
-            value = HUX_JoystickGetHat(joystick, b.input.hat.hat) & b.input.hat.hat_mask ? b.output.axis.axis_max : 0;
+            value = HatState(joystick, b.input.hat.hat) & b.input.hat.hat_mask ? b.output.axis.axis_max : 0;
             break;
         default: break;
         }
@@ -261,15 +269,15 @@ uint8_t ReadButton(HUX_GameController *gamecontroller, int button)
         }
         switch (b.inputType) {
         case HUX_CONTROLLER_BINDTYPE_AXIS: {
-            const int v = HUX_JoystickGetAxis(joystick, b.input.axis.axis);
+            const int v = AxisState(joystick, b.input.axis.axis);
             if (InRange(v, b.input.axis.axis_min, b.input.axis.axis_max)) {
                 return AxisPressed(b, v);
             }
             break;
         }
-        case HUX_CONTROLLER_BINDTYPE_BUTTON: return HUX_JoystickGetButton(joystick, b.input.button);
+        case HUX_CONTROLLER_BINDTYPE_BUTTON: return ButtonState(joystick, b.input.button);
         case HUX_CONTROLLER_BINDTYPE_HAT:
-            return (HUX_JoystickGetHat(joystick, b.input.hat.hat) & b.input.hat.hat_mask) ? HUX_PRESSED : HUX_RELEASED;
+            return (HatState(joystick, b.input.hat.hat) & b.input.hat.hat_mask) ? HUX_PRESSED : HUX_RELEASED;
         default: break;
         }
     }
@@ -327,8 +335,8 @@ void HandleJoystickButton(HUX_GameController *gamecontroller, int button, uint8_
     if (!Valid(gamecontroller)) {
         return;
     }
-    const HUX_ExtendedGameControllerBind *b = FindBinding(gamecontroller, [button](const auto &b) {
-        return b.inputType == HUX_CONTROLLER_BINDTYPE_BUTTON && b.input.button == button;
+    const HUX_ExtendedGameControllerBind *b = FindBinding(gamecontroller, [button](const auto &binding) {
+        return binding.inputType == HUX_CONTROLLER_BINDTYPE_BUTTON && binding.input.button == button;
     });
     if (!b) {
         return;
@@ -461,10 +469,9 @@ HUX_GameController *OpenLocked(int device_index)
         return nullptr;
     }
 
+    gamecontrollers.Add(gamecontroller);
     LoadButtonMapping(gamecontroller, mapping);
     gamecontroller->ref_count = 1;
-    gamecontroller->next = gamecontrollers;
-    gamecontrollers = gamecontroller;
     return gamecontroller;
 }
 
@@ -474,7 +481,7 @@ HUX_GameController *OpenLocked(int device_index)
 
 HUX_INTERNAL void HUX_PrivateGameControllerRefreshMapping(HUX_ControllerMapping *mapping)
 {
-    for (HUX_GameController *c = gamecontrollers; c; c = c->next) {
+    for (HUX_GameController *c = gamecontrollers.First(); c; c = c->next) {
         if (c->mapping == mapping) {
             LoadButtonMapping(c, mapping);
             PostDeviceEvent(HUX_CONTROLLERDEVICEREMAPPED, c->joystick->instance_id);
@@ -482,8 +489,28 @@ HUX_INTERNAL void HUX_PrivateGameControllerRefreshMapping(HUX_ControllerMapping 
     }
 }
 
+namespace {
+
+/* The joystick lock that a successful HUX_TryLockJoysticks took. */
+struct TakenJoystickLock {
+    TakenJoystickLock() { }
+    ~TakenJoystickLock() { HUX_UnlockJoysticks(); }
+    TakenJoystickLock(const TakenJoystickLock &) = delete;
+    TakenJoystickLock &operator=(const TakenJoystickLock &) = delete;
+};
+
+}  // namespace
+
+/* The reports push their events with the joystick lock held. An event that
+   another thread pushes while the lock is taken elsewhere is left alone:
+   waiting for the lock here, inside the watcher lock, would reverse the
+   lock order. */
 HUX_INTERNAL int HUX_GameControllerEventWatcher(void *, HUX_Event *event)
 {
+    if (event->type < HUX_JOYAXISMOTION || event->type > HUX_JOYBATTERYUPDATED || !HUX_TryLockJoysticks()) {
+        return 1;
+    }
+    const TakenJoystickLock lock;
     switch (event->type) {
     case HUX_JOYAXISMOTION:
         if (HUX_GameController *c = FindByInstance(event->joyaxis.which)) {
@@ -521,11 +548,9 @@ HUX_INTERNAL int HUX_GameControllerEventWatcher(void *, HUX_Event *event)
 
 HUX_INTERNAL void HUX_GameControllerHandleDelayedGuideButton(HUX_Joystick *joystick)
 {
-    for (HUX_GameController *c = gamecontrollers; c; c = c->next) {
-        if (c->joystick == joystick) {
-            ControllerButton(c, HUX_CONTROLLER_BUTTON_GUIDE, HUX_RELEASED);
-            return;
-        }
+    if (HUX_GameController *c =
+            gamecontrollers.Find([joystick](HUX_GameController *g) { return g->joystick == joystick; })) {
+        ControllerButton(c, HUX_CONTROLLER_BUTTON_GUIDE, HUX_RELEASED);
     }
 }
 
@@ -547,12 +572,11 @@ HUX_INTERNAL int HUX_GameControllerInit(void)
 
 HUX_INTERNAL void HUX_GameControllerQuit(void)
 {
-    HUX_LockJoysticks();
-    while (gamecontrollers) {
-        gamecontrollers->ref_count = 1;
-        HUX_GameControllerClose(gamecontrollers);
+    const hux::JoystickLock lock;
+    while (HUX_GameController *c = gamecontrollers.First()) {
+        c->ref_count = 1;
+        HUX_GameControllerClose(c);
     }
-    HUX_UnlockJoysticks();
 }
 
 /* Opening and closing. */
@@ -562,23 +586,17 @@ HUX_GameController *HUX_GameControllerOpen(int joystick_index)
     return HUX_WithJoysticksLocked([joystick_index] { return OpenLocked(joystick_index); });
 }
 
+/* A NULL, closed or foreign handle is ignored, without an error. */
 void HUX_GameControllerClose(HUX_GameController *gamecontroller)
 {
-    if (!gamecontroller || gamecontroller->magic != &GAMECONTROLLER_MAGIC) {
+    const hux::JoystickLock lock;
+    if (!gamecontrollers.Contains(gamecontroller) || gamecontroller->magic != &GAMECONTROLLER_MAGIC ||
+        --gamecontroller->ref_count > 0) {
         return;
     }
-    HUX_LockJoysticks();
-    if (--gamecontroller->ref_count <= 0) {
-        HUX_JoystickClose(gamecontroller->joystick);
-        for (HUX_GameController **link = &gamecontrollers; *link; link = &(*link)->next) {
-            if (*link == gamecontroller) {
-                *link = gamecontroller->next;
-                break;
-            }
-        }
-        FreeGameController(gamecontroller);
-    }
-    HUX_UnlockJoysticks();
+    HUX_JoystickClose(gamecontroller->joystick);
+    gamecontrollers.Remove(gamecontroller);
+    FreeGameController(gamecontroller);
 }
 
 HUX_GameController *HUX_GameControllerFromInstanceID(HUX_JoystickID joyid)
@@ -596,7 +614,7 @@ HUX_GameController *HUX_GameControllerFromPlayerIndex(int player_index)
 
 char *HUX_GameControllerMapping(HUX_GameController *gamecontroller)
 {
-    return WithLockedJoystick(gamecontroller, (char *)nullptr, [gamecontroller](HUX_Joystick *joystick) {
+    return WithJoystick(gamecontroller, (char *)nullptr, [gamecontroller](HUX_Joystick *joystick) {
         return CreateMappingString(gamecontroller->mapping, joystick->guid);
     });
 }
@@ -634,20 +652,19 @@ int HUX_GameControllerEventState(int state)
 int16_t HUX_GameControllerGetAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis)
 {
     const int a = axis;
-    return WithLockedJoystick(gamecontroller, (int16_t)0, [=](HUX_Joystick *) { return ReadAxis(gamecontroller, a); });
+    return WithJoystick(gamecontroller, (int16_t)0, [=](HUX_Joystick *) { return ReadAxis(gamecontroller, a); });
 }
 
 uint8_t HUX_GameControllerGetButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button)
 {
     const int b = button;
-    return WithLockedJoystick(gamecontroller, (uint8_t)0,
-                              [=](HUX_Joystick *) { return ReadButton(gamecontroller, b); });
+    return WithJoystick(gamecontroller, (uint8_t)0, [=](HUX_Joystick *) { return ReadButton(gamecontroller, b); });
 }
 
 HUX_bool HUX_GameControllerHasAxis(HUX_GameController *gamecontroller, HUX_GameControllerAxis axis)
 {
     const int a = axis;
-    return WithLockedJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
+    return WithJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
         return FindBinding(gamecontroller, [a](const auto &b) { return OutputsAxis(b, a); }) != nullptr;
     });
 }
@@ -655,7 +672,7 @@ HUX_bool HUX_GameControllerHasAxis(HUX_GameController *gamecontroller, HUX_GameC
 HUX_bool HUX_GameControllerHasButton(HUX_GameController *gamecontroller, HUX_GameControllerButton button)
 {
     const int n = button;
-    return WithLockedJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
+    return WithJoystick(gamecontroller, (HUX_bool)HUX_FALSE, [=](HUX_Joystick *) -> HUX_bool {
         return FindBinding(gamecontroller, [n](const auto &b) { return OutputsButton(b, n); }) != nullptr;
     });
 }
@@ -665,7 +682,7 @@ HUX_GameControllerButtonBind HUX_GameControllerGetBindForAxis(HUX_GameController
                                                               HUX_GameControllerAxis axis)
 {
     const int a = axis;
-    return WithLockedJoystick(gamecontroller, PublicBind(nullptr), [=](HUX_Joystick *) {
+    return WithJoystick(gamecontroller, PublicBind(nullptr), [=](HUX_Joystick *) {
         const auto outputs = [a](const auto &b) { return OutputsAxis(b, a); };
         return PublicBind(a == HUX_CONTROLLER_AXIS_INVALID ? nullptr : FindBinding(gamecontroller, outputs));
     });
@@ -675,7 +692,7 @@ HUX_GameControllerButtonBind HUX_GameControllerGetBindForButton(HUX_GameControll
                                                                 HUX_GameControllerButton button)
 {
     const int n = button;
-    return WithLockedJoystick(gamecontroller, PublicBind(nullptr), [=](HUX_Joystick *) {
+    return WithJoystick(gamecontroller, PublicBind(nullptr), [=](HUX_Joystick *) {
         const auto outputs = [n](const auto &b) { return OutputsButton(b, n); };
         return PublicBind(n == HUX_CONTROLLER_BUTTON_INVALID ? nullptr : FindBinding(gamecontroller, outputs));
     });
@@ -820,7 +837,7 @@ int HUX_GameControllerGetNumTouchpadFingers(HUX_GameController *gamecontroller, 
 int HUX_GameControllerGetTouchpadFinger(HUX_GameController *gamecontroller, int touchpad, int finger, uint8_t *state,
                                         float *x, float *y, float *pressure)
 {
-    return WithLockedJoystick(gamecontroller, -1, [=](HUX_Joystick *joystick) {
+    return WithJoystick(gamecontroller, -1, [=](HUX_Joystick *joystick) {
         if (touchpad < 0 || touchpad >= joystick->ntouchpads) {
             return HUX_InvalidParamError("touchpad");
         }
@@ -899,7 +916,7 @@ int HUX_GameControllerGetSensorDataWithTimestamp(HUX_GameController *gamecontrol
                                                  uint64_t *timestamp, float *data, int num_values)
 {
     const int t = type;
-    return WithLockedJoystick(gamecontroller, -1, [=](HUX_Joystick *joystick) {
+    return WithJoystick(gamecontroller, -1, [=](HUX_Joystick *joystick) {
         const HUX_JoystickSensorInfo *sensor = FindSensor(joystick, t);
         if (!sensor) {
             return HUX_Unsupported();

@@ -134,14 +134,14 @@ void HUX_GameControllerQuitIgnoreLists(void);
 #ifdef __cplusplus
 }
 
+#include "HUX_scoped.h"
+
 /* Runs f with the joystick lock held and gives its result. */
 template <typename F>
 auto HUX_WithJoysticksLocked(F f)
 {
-    HUX_LockJoysticks();
-    auto result = f();
-    HUX_UnlockJoysticks();
-    return result;
+    const hux::JoystickLock lock;
+    return f();
 }
 #endif
 

@@ -255,24 +255,22 @@ HUX_INTERNAL HUX_bool HUX_IsGameControllerNameAndGUID(const char *name, HUX_Joys
 
 HUX_INTERNAL HUX_ControllerMapping *HUX_PrivateGetControllerMapping(int device_index)
 {
-    HUX_ControllerMapping *mapping = nullptr;
-    HUX_LockJoysticks();
+    const hux::JoystickLock lock;
     const int count = HUX_NumJoysticks();
     if (device_index < 0 || device_index >= count) {
         HUX_SetError("There are %d joysticks available", count);
-    } else {
-        const char *name = HUX_JoystickNameForIndex(device_index);
-        const HUX_JoystickGUID guid = HUX_JoystickGetDeviceGUID(device_index);
-        mapping = HUX_PrivateGetControllerMappingForNameAndGUID(name, guid);
-        if (!mapping) {
-            HUX_GamepadMapping raw_map;
-            HUX_zero(raw_map);
-            if (HUX_PrivateJoystickGetAutoGamepadMapping(device_index, &raw_map)) {
-                mapping = HUX_PrivateGenerateAutomaticControllerMapping(name, guid, &raw_map);
-            }
+        return nullptr;
+    }
+    const char *name = HUX_JoystickNameForIndex(device_index);
+    const HUX_JoystickGUID guid = HUX_JoystickGetDeviceGUID(device_index);
+    HUX_ControllerMapping *mapping = HUX_PrivateGetControllerMappingForNameAndGUID(name, guid);
+    if (!mapping) {
+        HUX_GamepadMapping raw_map;
+        HUX_zero(raw_map);
+        if (HUX_PrivateJoystickGetAutoGamepadMapping(device_index, &raw_map)) {
+            mapping = HUX_PrivateGenerateAutomaticControllerMapping(name, guid, &raw_map);
         }
     }
-    HUX_UnlockJoysticks();
     return mapping;
 }
 

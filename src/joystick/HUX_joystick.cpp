@@ -6,11 +6,10 @@
 #include "HUX_gamecontroller_c.h"
 #include "HUX_sysjoystick.h"
 
-#include <limits.h>
-
 #include <algorithm>
 #include <atomic>
 
+#include "HUX_device_registry.h"
 #include "HUX_scoped.h"
 #include "joystick/hidapi/HUX_hidapijoystick_c.h"
 
@@ -34,12 +33,41 @@ std::atomic<bool> joysticks_initialized{false};
 bool joysticks_quitting = false;
 std::atomic<HUX_JoystickID> next_instance_id{0};
 
-HUX_Joystick *open_joysticks = nullptr; /* newest first */
+constexpr char JOYSTICK_MAGIC = 0;
+
+/* From the start of its driver's Open to its last close a joystick is listed
+   and carries the tag. */
+constexpr hux::DeviceKind<HUX_Joystick> JOYSTICKS = {
+    [](int total) { HUX_SetError("There are %d joysticks available", total); },
+    [] { HUX_InvalidParamError("joystick"); },
+    [](const HUX_Joystick *listed) { return listed->magic == &JOYSTICK_MAGIC; },
+};
+
+/* The open joysticks, newest first, and the device numbering. */
+constinit hux::DeviceRegistry<HUX_Joystick, HUX_JoystickDriver, HUX_JOYSTICK_DRIVER_COUNT, hux::JoystickLock> registry{
+    HUX_joystick_drivers, JOYSTICKS};
+
 HUX_JoystickID *player_slots = nullptr;
 int player_slot_count = 0;
 std::atomic<bool> allows_background_events{false};
 
-constexpr char JOYSTICK_MAGIC = 0;
+/* Lock held. */
+bool IsOpen(const HUX_Joystick *joystick)
+{
+    return registry.IsOpen(joystick);
+}
+
+template <typename R, typename F>
+R WithJoystick(HUX_Joystick *joystick, R fail, F f)
+{
+    return registry.WithOpen(joystick, fail, f);
+}
+
+template <typename R>
+R Read(HUX_Joystick *joystick, R HUX_Joystick::*field, R fail)
+{
+    return WithJoystick(joystick, fail, [field](HUX_Joystick *j) { return j->*field; });
+}
 
 /* A tick deadline ms from now; 0 means none, so a deadline of 0 becomes 1. */
 uint32_t Deadline(uint32_t now, uint32_t ms)
@@ -56,22 +84,6 @@ bool Reached(uint32_t deadline, uint32_t now)
 void AllowBackgroundEventsChanged(void *, const char *, const char *, const char *hint)
 {
     allows_background_events.store(HUX_GetStringBoolean(hint, HUX_FALSE), std::memory_order_relaxed);
-}
-
-/* Runs f(driver, local index) under the lock for a valid device index, else
-   gives fail with the index error. */
-template <typename R, typename F>
-R WithDevice(int device_index, R fail, F f)
-{
-    HUX_JoystickDriver *driver;
-    int driver_index;
-    R result = fail;
-    HUX_LockJoysticks();
-    if (HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index)) {
-        result = f(driver, driver_index);
-    }
-    HUX_UnlockJoysticks();
-    return result;
 }
 
 /* Frees what the core and a driver's Open allocated, and the record. */
@@ -98,13 +110,7 @@ void DestroyJoystick(HUX_Joystick *joystick)
     joystick->driver->Close(joystick);
     joystick->hwdata = nullptr;
     joystick->magic = nullptr;
-
-    for (HUX_Joystick **link = &open_joysticks; *link; link = &(*link)->next) {
-        if (*link == joystick) {
-            *link = joystick->next;
-            break;
-        }
-    }
+    registry.Remove(joystick);
     FreeJoystickMemory(joystick);
 }
 
@@ -124,14 +130,13 @@ void ReleaseJoystick(HUX_Joystick *joystick)
     DestroyJoystick(joystick);
 }
 
+/* The open joystick of an instance; one whose driver's Open still runs has
+   no reference yet and is not found. */
 HUX_Joystick *FindOpenJoystick(HUX_JoystickID instance_id)
 {
-    for (HUX_Joystick *joystick = open_joysticks; joystick; joystick = joystick->next) {
-        if (joystick->instance_id == instance_id) {
-            return joystick;
-        }
-    }
-    return nullptr;
+    return registry.Find([instance_id](HUX_Joystick *joystick) {
+        return joystick->instance_id == instance_id && joystick->ref_count > 0;
+    });
 }
 
 /* Copies a driver's text; NULL stays NULL. False when memory runs out. */
@@ -149,12 +154,8 @@ bool AllocateState(int count, T **array)
 }
 
 /* Grows the player table to count slots, the new ones free. */
-bool GrowPlayerTable(int64_t count)
+bool GrowPlayerTable(int count)
 {
-    if (count > INT_MAX) {
-        HUX_OutOfMemory();
-        return false;
-    }
     HUX_JoystickID *players = (HUX_JoystickID *)HUX_realloc(player_slots, (size_t)count * sizeof(*player_slots));
     if (!players) {
         HUX_OutOfMemory();
@@ -170,19 +171,45 @@ bool GrowPlayerTable(int64_t count)
 
 /* The lock. */
 
+namespace {
+
+/* The new depth. Under the mutex no other thread changes it, so a load and
+   a store do; without one it takes an atomic addition. */
+int ChangeDepth(const HUX_Mutex *held, int change)
+{
+    if (held) {
+        const int depth = joysticks_locked.load(std::memory_order_relaxed) + change;
+        joysticks_locked.store(depth, std::memory_order_relaxed);
+        return depth;
+    }
+    return joysticks_locked.fetch_add(change, std::memory_order_relaxed) + change;
+}
+
+}  // namespace
+
 void HUX_LockJoysticks(void)
 {
     HUX_Mutex *mutex = joystick_lock.load(std::memory_order_acquire);
     if (mutex) {
         HUX_LockMutex(mutex);
     }
-    joysticks_locked.fetch_add(1, std::memory_order_relaxed);
+    ChangeDepth(mutex, 1);
+}
+
+HUX_INTERNAL HUX_bool HUX_TryLockJoysticks(void)
+{
+    HUX_Mutex *mutex = joystick_lock.load(std::memory_order_acquire);
+    if (mutex && HUX_TryLockMutex(mutex) != 0) {
+        return HUX_FALSE;
+    }
+    ChangeDepth(mutex, 1);
+    return HUX_TRUE;
 }
 
 void HUX_UnlockJoysticks(void)
 {
-    const int depth = joysticks_locked.fetch_sub(1, std::memory_order_relaxed) - 1;
     HUX_Mutex *mutex = joystick_lock.load(std::memory_order_acquire);
+    const int depth = ChangeDepth(mutex, -1);
     if (!mutex) {
         return;
     }
@@ -236,7 +263,7 @@ HUX_INTERNAL int HUX_JoystickInit(void)
         return -1;
     }
 
-    HUX_LockJoysticks();
+    const hux::JoystickLock lock;
     joysticks_initialized.store(true, std::memory_order_relaxed);
     HUX_GameControllerInitMappings();
     HUX_AddHintCallback("HUX_JOYSTICK_ALLOW_BACKGROUND_EVENTS", AllowBackgroundEventsChanged, nullptr);
@@ -247,8 +274,6 @@ HUX_INTERNAL int HUX_JoystickInit(void)
             status = 0;
         }
     }
-    HUX_UnlockJoysticks();
-
     if (status < 0) {
         HUX_JoystickQuit();
     }
@@ -260,13 +285,14 @@ HUX_INTERNAL void HUX_JoystickQuit(void)
     if (!joysticks_initialized.load(std::memory_order_relaxed)) {
         return; /* a repeated stop */
     }
-    HUX_LockJoysticks();
+    /* The last unlock after the stop removes the mutex. */
+    const hux::JoystickLock lock;
     joysticks_quitting = true;
 
     /* Joysticks that applications still hold close whatever their count. */
-    while (open_joysticks) {
-        open_joysticks->ref_count = 1;
-        HUX_JoystickClose(open_joysticks);
+    while (HUX_Joystick *joystick = registry.First()) {
+        joystick->ref_count = 1;
+        HUX_JoystickClose(joystick);
     }
     for (int i = HUX_JOYSTICK_DRIVER_COUNT - 1; i >= 0; --i) {
         HUX_joystick_drivers[i]->Quit();
@@ -283,7 +309,6 @@ HUX_INTERNAL void HUX_JoystickQuit(void)
 
     joysticks_quitting = false;
     joysticks_initialized.store(false, std::memory_order_relaxed);
-    HUX_UnlockJoysticks();
 }
 
 /* Device indices and instance ids. */
@@ -296,60 +321,36 @@ HUX_INTERNAL HUX_JoystickID HUX_GetNextJoystickInstanceID(void)
 HUX_INTERNAL HUX_bool HUX_GetDriverAndJoystickIndex(int device_index, HUX_JoystickDriver **driver, int *driver_index)
 {
     HUX_AssertJoysticksLocked();
-
-    int total = 0;
-    for (HUX_JoystickDriver *d : HUX_joystick_drivers) {
-        const int count = d->GetCount();
-        if (device_index >= 0 && device_index < count) {
-            *driver = d;
-            *driver_index = device_index;
-            return HUX_TRUE;
-        }
-        if (device_index >= count) {
-            device_index -= count; /* a negative index matches no driver */
-        }
-        total += count;
-    }
-    HUX_SetError("There are %d joysticks available", total);
-    return HUX_FALSE;
+    return registry.FindDevice(device_index, driver, driver_index);
 }
 
 int HUX_NumJoysticks(void)
 {
-    int total = 0;
-    HUX_LockJoysticks();
-    for (HUX_JoystickDriver *driver : HUX_joystick_drivers) {
-        total += driver->GetCount();
-    }
-    HUX_UnlockJoysticks();
-    return total;
+    return registry.Count();
 }
 
 HUX_INTERNAL int HUX_JoystickGetDeviceIndexFromInstanceID(HUX_JoystickID instance_id)
 {
-    int found = -1;
-    HUX_LockJoysticks();
+    const hux::JoystickLock lock;
     const int count = HUX_NumJoysticks();
     for (int i = 0; i < count; ++i) {
         if (HUX_JoystickGetDeviceInstanceID(i) == instance_id) {
-            found = i;
-            break;
+            return i;
         }
     }
-    HUX_UnlockJoysticks();
-    return found;
+    return -1;
 }
 
 const char *HUX_JoystickNameForIndex(int device_index)
 {
-    return WithDevice(device_index, (const char *)nullptr,
-                      [](HUX_JoystickDriver *d, int i) { return d->GetDeviceName(i); });
+    return registry.WithDevice(device_index, (const char *)nullptr,
+                               [](HUX_JoystickDriver *d, int i) { return d->GetDeviceName(i); });
 }
 
 const char *HUX_JoystickPathForIndex(int device_index)
 {
-    const char *path = WithDevice(device_index, (const char *)nullptr,
-                                  [](HUX_JoystickDriver *d, int i) { return d->GetDevicePath(i); });
+    const char *path = registry.WithDevice(device_index, (const char *)nullptr,
+                                           [](HUX_JoystickDriver *d, int i) { return d->GetDevicePath(i); });
     if (!path) {
         HUX_Unsupported();
     }
@@ -358,20 +359,20 @@ const char *HUX_JoystickPathForIndex(int device_index)
 
 HUX_JoystickGUID HUX_JoystickGetDeviceGUID(int device_index)
 {
-    return WithDevice(device_index, HUX_JoystickGUID{},
-                      [](HUX_JoystickDriver *d, int i) { return d->GetDeviceGUID(i); });
+    return registry.WithDevice(device_index, HUX_JoystickGUID{},
+                               [](HUX_JoystickDriver *d, int i) { return d->GetDeviceGUID(i); });
 }
 
 HUX_JoystickID HUX_JoystickGetDeviceInstanceID(int device_index)
 {
-    return WithDevice(device_index, (HUX_JoystickID)-1,
-                      [](HUX_JoystickDriver *d, int i) { return d->GetDeviceInstanceID(i); });
+    return registry.WithDevice(device_index, (HUX_JoystickID)-1,
+                               [](HUX_JoystickDriver *d, int i) { return d->GetDeviceInstanceID(i); });
 }
 
 HUX_INTERNAL HUX_bool HUX_PrivateJoystickGetAutoGamepadMapping(int device_index, HUX_GamepadMapping *out)
 {
-    return WithDevice(device_index, (HUX_bool)HUX_FALSE,
-                      [out](HUX_JoystickDriver *d, int i) { return d->GetGamepadMapping(i, out); });
+    return registry.WithDevice(device_index, (HUX_bool)HUX_FALSE,
+                               [out](HUX_JoystickDriver *d, int i) { return d->GetGamepadMapping(i, out); });
 }
 
 uint16_t HUX_JoystickGetDeviceVendor(int device_index)
@@ -398,7 +399,7 @@ uint16_t HUX_JoystickGetDeviceProductVersion(int device_index)
 HUX_JoystickType HUX_JoystickGetDeviceType(int device_index)
 {
     HUX_JoystickGUID guid;
-    const bool valid = WithDevice(device_index, false, [&guid](HUX_JoystickDriver *d, int i) {
+    const bool valid = registry.WithDevice(device_index, false, [&guid](HUX_JoystickDriver *d, int i) {
         guid = d->GetDeviceGUID(i);
         return true;
     });
@@ -444,13 +445,17 @@ HUX_INTERNAL HUX_JoystickID HUX_GetJoystickIDForPlayerIndex(int player_index)
 
 HUX_INTERNAL HUX_bool HUX_SetJoystickIDForPlayerIndex(int player_index, HUX_JoystickID instance_id)
 {
+    if (player_index > HUX_MAX_PLAYER_INDEX) {
+        HUX_SetError("Player index %d is too large (at most %d)", player_index, HUX_MAX_PLAYER_INDEX);
+        return HUX_FALSE;
+    }
     if (player_index < 0) {
         player_index = -1;
     }
     const HUX_JoystickID displaced = HUX_GetJoystickIDForPlayerIndex(player_index);
 
     if (player_index >= player_slot_count) {
-        if (!GrowPlayerTable((int64_t)player_index + 1)) {
+        if (!GrowPlayerTable(player_index + 1)) {
             return HUX_FALSE;
         }
     } else if (player_index >= 0 && player_slots[player_index] == instance_id) {
@@ -480,25 +485,21 @@ HUX_INTERNAL HUX_bool HUX_SetJoystickIDForPlayerIndex(int player_index, HUX_Joys
 
 int HUX_JoystickGetDevicePlayerIndex(int device_index)
 {
-    int player_index = -1;
-    HUX_LockJoysticks();
+    const hux::JoystickLock lock;
     const HUX_JoystickID instance_id = HUX_JoystickGetDeviceInstanceID(device_index);
-    if (instance_id >= 0) {
-        player_index = HUX_GetPlayerIndexForJoystickID(instance_id);
-    }
-    HUX_UnlockJoysticks();
-    return player_index;
+    return instance_id >= 0 ? HUX_GetPlayerIndexForJoystickID(instance_id) : -1;
 }
 
 /* Open joysticks. */
 
+HUX_INTERNAL HUX_bool HUX_PrivateJoystickIsOpen(const HUX_Joystick *joystick)
+{
+    return IsOpen(joystick);
+}
+
 HUX_INTERNAL HUX_bool HUX_PrivateJoystickValid(HUX_Joystick *joystick)
 {
-    if (!joystick || joystick->magic != &JOYSTICK_MAGIC) {
-        HUX_InvalidParamError("joystick");
-        return HUX_FALSE;
-    }
-    return HUX_TRUE;
+    return WithJoystick(joystick, HUX_FALSE, [](HUX_Joystick *) { return HUX_TRUE; });
 }
 
 HUX_Joystick *HUX_JoystickOpen(int device_index)
@@ -530,7 +531,10 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
     joystick->epowerlevel = HUX_JOYSTICK_POWER_UNKNOWN;
     joystick->led_expiration = HUX_GetTicks();
 
+    /* Listed for its driver's Open, which may report through it. */
+    registry.Add(joystick);
     if (driver->Open(joystick, driver_index) < 0) {
+        registry.Remove(joystick);
         FreeJoystickMemory(joystick);
         return nullptr;
     }
@@ -554,8 +558,6 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
 
     joystick->is_game_controller = HUX_IsGameController(device_index);
     joystick->ref_count = 1;
-    joystick->next = open_joysticks;
-    open_joysticks = joystick;
 
     /* The level the driver found at open, now that the joystick is listed. */
     const HUX_JoystickPowerLevel level = joystick->epowerlevel;
@@ -568,74 +570,55 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
 
 HUX_Joystick *HUX_JoystickFromInstanceID(HUX_JoystickID instance_id)
 {
-    HUX_LockJoysticks();
-    HUX_Joystick *joystick = FindOpenJoystick(instance_id);
-    HUX_UnlockJoysticks();
-    return joystick;
+    const hux::JoystickLock lock;
+    return FindOpenJoystick(instance_id);
 }
 
 HUX_Joystick *HUX_JoystickFromPlayerIndex(int player_index)
 {
-    HUX_Joystick *joystick = nullptr;
-    HUX_LockJoysticks();
+    const hux::JoystickLock lock;
     const HUX_JoystickID instance_id = HUX_GetJoystickIDForPlayerIndex(player_index);
-    if (instance_id >= 0) {
-        joystick = FindOpenJoystick(instance_id);
-    }
-    HUX_UnlockJoysticks();
-    return joystick;
+    return instance_id >= 0 ? FindOpenJoystick(instance_id) : nullptr;
 }
 
 void HUX_JoystickClose(HUX_Joystick *joystick)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return;
-    }
-    HUX_LockJoysticks();
-    ReleaseJoystick(joystick);
-    HUX_UnlockJoysticks();
+    WithJoystick(joystick, 0, [](HUX_Joystick *j) {
+        ReleaseJoystick(j);
+        return 0;
+    });
 }
 
 const char *HUX_JoystickName(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->name : nullptr;
+    return Read(joystick, &HUX_Joystick::name, (char *)nullptr);
 }
 
 const char *HUX_JoystickPath(HUX_Joystick *joystick)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return nullptr;
-    }
-    if (!joystick->path) {
-        HUX_Unsupported();
-    }
-    return joystick->path;
+    return WithJoystick(joystick, (const char *)nullptr, [](HUX_Joystick *j) -> const char * {
+        if (!j->path) {
+            HUX_Unsupported();
+        }
+        return j->path;
+    });
 }
 
 int HUX_JoystickGetPlayerIndex(HUX_Joystick *joystick)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return -1;
-    }
-    HUX_LockJoysticks();
-    const int player_index = HUX_GetPlayerIndexForJoystickID(joystick->instance_id);
-    HUX_UnlockJoysticks();
-    return player_index;
+    return WithJoystick(joystick, -1, [](HUX_Joystick *j) { return HUX_GetPlayerIndexForJoystickID(j->instance_id); });
 }
 
 void HUX_JoystickSetPlayerIndex(HUX_Joystick *joystick, int player_index)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return;
-    }
-    HUX_LockJoysticks();
-    HUX_SetJoystickIDForPlayerIndex(player_index, joystick->instance_id);
-    HUX_UnlockJoysticks();
+    WithJoystick(joystick, HUX_FALSE, [player_index](HUX_Joystick *j) {
+        return HUX_SetJoystickIDForPlayerIndex(player_index, j->instance_id);
+    });
 }
 
 HUX_JoystickGUID HUX_JoystickGetGUID(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->guid : HUX_JoystickGUID{};
+    return Read(joystick, &HUX_Joystick::guid, HUX_JoystickGUID{});
 }
 
 uint16_t HUX_JoystickGetVendor(HUX_Joystick *joystick)
@@ -661,24 +644,20 @@ uint16_t HUX_JoystickGetProductVersion(HUX_Joystick *joystick)
 
 uint16_t HUX_JoystickGetFirmwareVersion(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->firmware_version : 0;
+    return Read(joystick, &HUX_Joystick::firmware_version, (uint16_t)0);
 }
 
 const char *HUX_JoystickGetSerial(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->serial : nullptr;
+    return Read(joystick, &HUX_Joystick::serial, (char *)nullptr);
 }
 
 HUX_JoystickType HUX_JoystickGetType(HUX_Joystick *joystick)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return HUX_JOYSTICK_TYPE_UNKNOWN;
-    }
-    const HUX_JoystickType type = HUX_GetJoystickGUIDType(joystick->guid);
-    if (type == HUX_JOYSTICK_TYPE_UNKNOWN && joystick->is_game_controller) {
-        return HUX_JOYSTICK_TYPE_GAMECONTROLLER;
-    }
-    return type;
+    return WithJoystick(joystick, HUX_JOYSTICK_TYPE_UNKNOWN, [](HUX_Joystick *j) {
+        const HUX_JoystickType type = HUX_GetJoystickGUIDType(j->guid);
+        return type == HUX_JOYSTICK_TYPE_UNKNOWN && j->is_game_controller ? HUX_JOYSTICK_TYPE_GAMECONTROLLER : type;
+    });
 }
 
 void HUX_JoystickGetGUIDString(HUX_JoystickGUID guid, char *pszGUID, int cbGUID)
@@ -693,99 +672,101 @@ HUX_JoystickGUID HUX_JoystickGetGUIDFromString(const char *pchGUID)
 
 HUX_bool HUX_JoystickGetAttached(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->attached : HUX_FALSE;
+    return Read(joystick, &HUX_Joystick::attached, HUX_FALSE);
 }
 
 HUX_JoystickID HUX_JoystickInstanceID(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->instance_id : -1;
+    return Read(joystick, &HUX_Joystick::instance_id, -1);
 }
 
 HUX_JoystickPowerLevel HUX_JoystickCurrentPowerLevel(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->epowerlevel : HUX_JOYSTICK_POWER_UNKNOWN;
+    return Read(joystick, &HUX_Joystick::epowerlevel, HUX_JOYSTICK_POWER_UNKNOWN);
 }
 
 /* State, as the last reports left it. */
 
 int HUX_JoystickNumAxes(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->naxes : -1;
+    return Read(joystick, &HUX_Joystick::naxes, -1);
 }
 
 int HUX_JoystickNumHats(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->nhats : -1;
+    return Read(joystick, &HUX_Joystick::nhats, -1);
 }
 
 int HUX_JoystickNumBalls(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->nballs : -1;
+    return Read(joystick, &HUX_Joystick::nballs, -1);
 }
 
 int HUX_JoystickNumButtons(HUX_Joystick *joystick)
 {
-    return HUX_PrivateJoystickValid(joystick) ? joystick->nbuttons : -1;
+    return Read(joystick, &HUX_Joystick::nbuttons, -1);
 }
 
 namespace {
 
-/* The handle and index tests of the state queries; false with the error. */
-bool ValidIndex(HUX_Joystick *joystick, int index, int HUX_Joystick::*count, const char *controls)
+/* f(joystick) under the lock for an open joystick that has the control,
+   else fail with the handle or the index error. */
+template <typename R, typename F>
+R WithControl(HUX_Joystick *joystick, int index, int HUX_Joystick::*count, const char *controls, R fail, F f)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return false;
-    }
-    if (index < 0 || index >= joystick->*count) {
-        HUX_SetError("Joystick only has %d %s", joystick->*count, controls);
-        return false;
-    }
-    return true;
+    return WithJoystick(joystick, fail, [&](HUX_Joystick *j) {
+        if (index < 0 || index >= j->*count) {
+            HUX_SetError("Joystick only has %d %s", j->*count, controls);
+            return fail;
+        }
+        return f(j);
+    });
 }
 
 }  // namespace
 
 int16_t HUX_JoystickGetAxis(HUX_Joystick *joystick, int axis)
 {
-    return ValidIndex(joystick, axis, &HUX_Joystick::naxes, "axes") ? joystick->axes[axis].value : 0;
+    return WithControl(joystick, axis, &HUX_Joystick::naxes, "axes", (int16_t)0,
+                       [axis](HUX_Joystick *j) { return j->axes[axis].value; });
 }
 
 HUX_bool HUX_JoystickGetAxisInitialState(HUX_Joystick *joystick, int axis, int16_t *state)
 {
-    if (!ValidIndex(joystick, axis, &HUX_Joystick::naxes, "axes")) {
-        return HUX_FALSE;
-    }
-    if (state) {
-        *state = joystick->axes[axis].initial_value;
-    }
-    return joystick->axes[axis].has_initial_value;
+    return WithControl(joystick, axis, &HUX_Joystick::naxes, "axes", HUX_FALSE, [axis, state](HUX_Joystick *j) {
+        if (state) {
+            *state = j->axes[axis].initial_value;
+        }
+        return j->axes[axis].has_initial_value;
+    });
 }
 
 uint8_t HUX_JoystickGetHat(HUX_Joystick *joystick, int hat)
 {
-    return ValidIndex(joystick, hat, &HUX_Joystick::nhats, "hats") ? joystick->hats[hat] : 0;
+    return WithControl(joystick, hat, &HUX_Joystick::nhats, "hats", (uint8_t)0,
+                       [hat](HUX_Joystick *j) { return j->hats[hat]; });
 }
 
 int HUX_JoystickGetBall(HUX_Joystick *joystick, int ball, int *dx, int *dy)
 {
-    if (!ValidIndex(joystick, ball, &HUX_Joystick::nballs, "balls")) {
-        return -1;
-    }
-    HUX_JoystickBallInfo &info = joystick->balls[ball];
-    if (dx) {
-        *dx = info.dx;
-    }
-    if (dy) {
-        *dy = info.dy;
-    }
-    info.dx = 0;
-    info.dy = 0;
-    return 0;
+    return WithControl(joystick, ball, &HUX_Joystick::nballs, "balls", -1, [=](HUX_Joystick *j) {
+        HUX_JoystickBallInfo &info = j->balls[ball];
+        if (dx) {
+            *dx = info.dx;
+        }
+        if (dy) {
+            *dy = info.dy;
+        }
+        info.dx = 0;
+        info.dy = 0;
+        return 0;
+    });
 }
 
 uint8_t HUX_JoystickGetButton(HUX_Joystick *joystick, int button)
 {
-    return ValidIndex(joystick, button, &HUX_Joystick::nbuttons, "buttons") ? joystick->buttons[button] : 0;
+    return WithControl(joystick, button, &HUX_Joystick::nbuttons, "buttons", (uint8_t)0,
+                       [button](HUX_Joystick *j) { return j->buttons[button]; });
 }
 
 /* Requests to the device. */
@@ -813,10 +794,10 @@ constexpr Motors TRIGGER_MOTORS = {&HUX_Joystick::left_trigger_rumble, &HUX_Joys
    or until changed when that is 0. */
 int SetMotors(HUX_Joystick *joystick, const Motors &motors, uint16_t first, uint16_t second, uint32_t duration_ms)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return -1;
+    const hux::JoystickLock lock;
+    if (!IsOpen(joystick)) {
+        return HUX_InvalidParamError("joystick");
     }
-    HUX_LockJoysticks();
     const uint32_t now = HUX_GetTicks();
     int result = 0;
     if (first != joystick->*motors.first || second != joystick->*motors.second) {
@@ -837,7 +818,6 @@ int SetMotors(HUX_Joystick *joystick, const Motors &motors, uint16_t first, uint
             }
         }
     }
-    HUX_UnlockJoysticks();
     return result;
 }
 
@@ -859,13 +839,9 @@ namespace {
 
 HUX_bool HasCapability(HUX_Joystick *joystick, uint32_t capability)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return HUX_FALSE;
-    }
-    HUX_LockJoysticks();
-    const bool has = (joystick->driver->GetCapabilities(joystick) & capability) != 0;
-    HUX_UnlockJoysticks();
-    return has;
+    return WithJoystick(joystick, HUX_FALSE, [capability](HUX_Joystick *j) -> HUX_bool {
+        return (j->driver->GetCapabilities(j) & capability) != 0;
+    });
 }
 
 }  // namespace
@@ -887,33 +863,32 @@ HUX_bool HUX_JoystickHasRumbleTriggers(HUX_Joystick *joystick)
 
 int HUX_JoystickSetLED(HUX_Joystick *joystick, uint8_t red, uint8_t green, uint8_t blue)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return -1;
-    }
-    HUX_LockJoysticks();
-    const uint32_t now = HUX_GetTicks();
-    const bool fresh = red != joystick->led_red || green != joystick->led_green || blue != joystick->led_blue;
-    int result = 0;
-    if (fresh || HUX_TICKS_PASSED(now, joystick->led_expiration)) {
-        result = joystick->driver->SetLED(joystick, red, green, blue);
-        joystick->led_expiration = now + LED_RESEND_MS;
-    }
-    joystick->led_red = red;
-    joystick->led_green = green;
-    joystick->led_blue = blue;
-    HUX_UnlockJoysticks();
-    return result;
+    return WithJoystick(joystick, -1, [=](HUX_Joystick *j) {
+        const uint32_t now = HUX_GetTicks();
+        const bool fresh = red != j->led_red || green != j->led_green || blue != j->led_blue;
+        int result = 0;
+        if (fresh || HUX_TICKS_PASSED(now, j->led_expiration)) {
+            result = j->driver->SetLED(j, red, green, blue);
+            j->led_expiration = now + LED_RESEND_MS;
+        }
+        j->led_red = red;
+        j->led_green = green;
+        j->led_blue = blue;
+        return result;
+    });
 }
 
 int HUX_JoystickSendEffect(HUX_Joystick *joystick, const void *data, int size)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return -1;
-    }
-    HUX_LockJoysticks();
-    const int result = joystick->driver->SendEffect(joystick, data, size);
-    HUX_UnlockJoysticks();
-    return result;
+    return WithJoystick(joystick, -1, [=](HUX_Joystick *j) {
+        if (size < 0) {
+            return HUX_InvalidParamError("size");
+        }
+        if (!data && size > 0) {
+            return HUX_InvalidParamError("data");
+        }
+        return j->driver->SendEffect(j, data, size);
+    });
 }
 
 /* The update cycle. */
@@ -923,11 +898,11 @@ void HUX_JoystickUpdate(void)
     if (!HUX_WasInit(HUX_INIT_JOYSTICK)) {
         return;
     }
-    HUX_LockJoysticks();
+    const hux::JoystickLock lock;
 
     HIDAPI_UpdateDevices();
 
-    for (HUX_Joystick *joystick = open_joysticks; joystick;) {
+    for (HUX_Joystick *joystick = registry.First(); joystick;) {
         /* Held while its reports run: an event watcher may close it. */
         ++joystick->ref_count;
         if (joystick->attached) {
@@ -958,5 +933,4 @@ void HUX_JoystickUpdate(void)
     for (HUX_JoystickDriver *driver : HUX_joystick_drivers) {
         driver->Detect();
     }
-    HUX_UnlockJoysticks();
 }

@@ -11,6 +11,8 @@ extern "C" {
 
 /* The joystick lock: a recursive mutex with a depth count. */
 HUX_bool HUX_JoysticksLocked(void);
+/* Takes the lock when it is free or this thread holds it; false otherwise. */
+HUX_bool HUX_TryLockJoysticks(void);
 /* An assertion report when the lock is not held. */
 void HUX_AssertJoysticksLocked(void);
 HUX_bool HUX_JoysticksInitialized(void);
@@ -21,15 +23,23 @@ HUX_bool HUX_JoysticksQuitting(void);
 HUX_JoystickID HUX_GetNextJoystickInstanceID(void);
 /* The device index of an instance, or -1. */
 int HUX_JoystickGetDeviceIndexFromInstanceID(HUX_JoystickID instance_id);
-/* The handle test: false with "Parameter 'joystick' is invalid". */
+/* The handle test, under the lock: an open joystick, listed from the start
+   of its driver's Open to its last close. A closed or foreign handle is
+   never read; false with "Parameter 'joystick' is invalid". */
 HUX_bool HUX_PrivateJoystickValid(HUX_Joystick *joystick);
+/* The same test without the error text, for a caller that holds the lock. */
+HUX_bool HUX_PrivateJoystickIsOpen(const HUX_Joystick *joystick);
 
-/* The player table, lock held. A slot holds an instance id or -1. */
+/* The player table, lock held. A slot holds an instance id or -1; slots go
+   up to HUX_MAX_PLAYER_INDEX. */
+constexpr int HUX_MAX_PLAYER_INDEX = 1023;
 int HUX_FindFreePlayerIndex(void);
 int HUX_GetPlayerIndexForJoystickID(HUX_JoystickID instance_id);
 HUX_JoystickID HUX_GetJoystickIDForPlayerIndex(int player_index);
 /* Moves the instance to the slot (a negative slot frees its slot), tells its
-   driver, and moves a displaced instance to the first free slot. */
+   driver, and moves a displaced instance to the first free slot. A slot past
+   HUX_MAX_PLAYER_INDEX fails with "Player index %d is too large (at most
+   %d)" and changes nothing. */
 HUX_bool HUX_SetJoystickIDForPlayerIndex(int player_index, HUX_JoystickID instance_id);
 
 /* GUIDs: bus, name CRC, vendor, product, version, driver signature and data,

@@ -46,7 +46,7 @@ typedef struct HUX_JoystickSensorInfo {
 struct HUX_JoystickDriver;
 
 struct HUX_Joystick {
-    const void *magic; /* &joystick_magic while open */
+    const void *magic; /* &joystick_magic while listed */
     HUX_JoystickID instance_id;
     char *name;
     char *path;
@@ -93,7 +93,7 @@ struct HUX_Joystick {
     void *hwdata; /* the driver's own record */
 
     int ref_count;
-    struct HUX_Joystick *next; /* next older open joystick */
+    struct HUX_Joystick *next; /* next older open joystick, on the core's list */
 };
 
 /* Capability bits of GetCapabilities. */
@@ -132,7 +132,7 @@ static_assert(sizeof(HUX_GamepadMapping) == 26 * sizeof(HUX_InputMapping), "26 g
 #endif
 
 /* A local index is the device's position within its driver. Every operation
-   but SetSensorsEnabled runs with the joystick lock held. */
+   runs with the joystick lock held. */
 typedef struct HUX_JoystickDriver {
     int (*Init)(void);
     int (*GetCount)(void);
@@ -154,7 +154,7 @@ typedef struct HUX_JoystickDriver {
     uint32_t (*GetCapabilities)(HUX_Joystick *joystick); /* HUX_JOYCAP bits */
     int (*SetLED)(HUX_Joystick *joystick, uint8_t red, uint8_t green, uint8_t blue);
     int (*SendEffect)(HUX_Joystick *joystick, const void *data, int size);
-    /* Called by the game-controller layer without the joystick lock. */
+    /* Called by the game-controller layer. */
     int (*SetSensorsEnabled)(HUX_Joystick *joystick, HUX_bool enabled);
     /* Reads the device and reports through the HUX_PrivateJoystick calls. */
     void (*Update)(HUX_Joystick *joystick);

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "HUX_scoped.h"
+#include "joystick/HUX_device_registry.h"
 
 HUX_SensorDriver *HUX_sensor_drivers[HUX_SENSOR_DRIVER_COUNT] = {
     &HUX_DUMMY_SensorDriver,
@@ -19,26 +20,27 @@ constexpr int SENSOR_EVENT_VALUES = (int)HUX_arraysize(HUX_SensorEvent{}.data);
 
 std::atomic<HUX_Mutex *> sensor_lock{nullptr};
 bool sensors_initialized = false;
-HUX_Sensor *sensors = nullptr; /* newest first */
 /* While set, the drivers' updates run without the lock and final closes
    wait for the end of the cycle. */
 bool updating_sensor = false;
 std::atomic<int> next_instance_id{0};
 
-/* Runs f(driver, local index) under the lock for a valid device index, else
-   gives fail with the index error. */
+/* A final close during an update cycle leaves the sensor listed, closed,
+   until the cycle ends. */
+constexpr hux::DeviceKind<HUX_Sensor> SENSORS = {
+    [](int total) { HUX_SetError("There are %d sensors available", total); },
+    [] { HUX_SetError("Sensor hasn't been opened yet"); },
+    [](const HUX_Sensor *listed) { return listed->ref_count > 0; },
+};
+
+/* The open sensors, newest first, and the device numbering. */
+constinit hux::DeviceRegistry<HUX_Sensor, HUX_SensorDriver, HUX_SENSOR_DRIVER_COUNT, hux::SensorLock> registry{
+    HUX_sensor_drivers, SENSORS};
+
 template <typename R, typename F>
-R WithDevice(int device_index, R fail, F f)
+R WithSensor(HUX_Sensor *sensor, R fail, F f)
 {
-    HUX_SensorDriver *driver;
-    int driver_index;
-    R result = fail;
-    HUX_LockSensors();
-    if (HUX_GetDriverAndSensorIndex(device_index, &driver, &driver_index)) {
-        result = f(driver, driver_index);
-    }
-    HUX_UnlockSensors();
-    return result;
+    return registry.WithOpen(sensor, fail, f);
 }
 
 /* Closes the driver's side, unlinks and frees; lock held. */
@@ -46,12 +48,7 @@ void DestroySensor(HUX_Sensor *sensor)
 {
     sensor->driver->Close(sensor);
     sensor->hwdata = nullptr;
-    for (HUX_Sensor **link = &sensors; *link; link = &(*link)->next) {
-        if (*link == sensor) {
-            *link = sensor->next;
-            break;
-        }
-    }
+    registry.Remove(sensor);
     HUX_free(sensor->name);
     HUX_free(sensor);
 }
@@ -76,11 +73,10 @@ HUX_Sensor *FindOrOpen(int device_index, bool &opened)
         return nullptr;
     }
     const int instance_id = driver->GetDeviceInstanceID(driver_index);
-    for (HUX_Sensor *sensor = sensors; sensor; sensor = sensor->next) {
-        if (sensor->instance_id == instance_id) {
-            ++sensor->ref_count;
-            return sensor;
-        }
+    /* One that waits for the end of an update cycle to close stays open. */
+    if (HUX_Sensor *open = registry.Find([instance_id](HUX_Sensor *s) { return s->instance_id == instance_id; })) {
+        ++open->ref_count;
+        return open;
     }
 
     HUX_Sensor *sensor = (HUX_Sensor *)HUX_calloc(1, sizeof(*sensor));
@@ -107,8 +103,7 @@ HUX_Sensor *FindOrOpen(int device_index, bool &opened)
         }
     }
     sensor->ref_count = 1;
-    sensor->next = sensors;
-    sensors = sensor;
+    registry.Add(sensor);
     opened = true;
     return sensor;
 }
@@ -165,17 +160,17 @@ HUX_INTERNAL void HUX_SensorQuit(void)
     if (!sensors_initialized) {
         return; /* a repeated stop */
     }
-    HUX_LockSensors();
-    HUX_assert(!updating_sensor);
-    while (sensors) {
-        sensors->ref_count = 1;
-        HUX_SensorClose(sensors);
+    {
+        const hux::SensorLock lock;
+        HUX_assert(!updating_sensor);
+        while (HUX_Sensor *sensor = registry.First()) {
+            sensor->ref_count = 1;
+            HUX_SensorClose(sensor);
+        }
+        for (HUX_SensorDriver *driver : HUX_sensor_drivers) {
+            driver->Quit();
+        }
     }
-    for (HUX_SensorDriver *driver : HUX_sensor_drivers) {
-        driver->Quit();
-    }
-    HUX_UnlockSensors();
-
     sensors_initialized = false;
     HUX_QuitSubSystem(HUX_INIT_EVENTS);
     DestroyLock();
@@ -183,21 +178,7 @@ HUX_INTERNAL void HUX_SensorQuit(void)
 
 HUX_INTERNAL HUX_bool HUX_GetDriverAndSensorIndex(int device_index, HUX_SensorDriver **driver, int *driver_index)
 {
-    int total = 0;
-    for (HUX_SensorDriver *d : HUX_sensor_drivers) {
-        const int count = d->GetCount();
-        if (device_index >= 0 && device_index < count) {
-            *driver = d;
-            *driver_index = device_index;
-            return HUX_TRUE;
-        }
-        if (device_index >= count) {
-            device_index -= count; /* a negative index matches no driver */
-        }
-        total += count;
-    }
-    HUX_SetError("There are %d sensors available", total);
-    return HUX_FALSE;
+    return registry.FindDevice(device_index, driver, driver_index);
 }
 
 HUX_INTERNAL int HUX_GetNextSensorInstanceID(void)
@@ -207,43 +188,35 @@ HUX_INTERNAL int HUX_GetNextSensorInstanceID(void)
 
 HUX_INTERNAL HUX_bool HUX_PrivateSensorValid(HUX_Sensor *sensor)
 {
-    if (!sensor) {
-        HUX_SetError("Sensor hasn't been opened yet");
-        return HUX_FALSE;
-    }
-    return HUX_TRUE;
+    return WithSensor(sensor, HUX_FALSE, [](HUX_Sensor *) { return HUX_TRUE; });
 }
 
 int HUX_NumSensors(void)
 {
-    int total = 0;
-    HUX_LockSensors();
-    for (HUX_SensorDriver *driver : HUX_sensor_drivers) {
-        total += driver->GetCount();
-    }
-    HUX_UnlockSensors();
-    return total;
+    return registry.Count();
 }
 
 const char *HUX_SensorGetDeviceName(int device_index)
 {
-    return WithDevice(device_index, (const char *)nullptr,
-                      [](HUX_SensorDriver *d, int i) { return d->GetDeviceName(i); });
+    return registry.WithDevice(device_index, (const char *)nullptr,
+                               [](HUX_SensorDriver *d, int i) { return d->GetDeviceName(i); });
 }
 
 HUX_SensorType HUX_SensorGetDeviceType(int device_index)
 {
-    return WithDevice(device_index, HUX_SENSOR_INVALID, [](HUX_SensorDriver *d, int i) { return d->GetDeviceType(i); });
+    return registry.WithDevice(device_index, HUX_SENSOR_INVALID,
+                               [](HUX_SensorDriver *d, int i) { return d->GetDeviceType(i); });
 }
 
 int HUX_SensorGetDeviceNonPortableType(int device_index)
 {
-    return WithDevice(device_index, -1, [](HUX_SensorDriver *d, int i) { return d->GetDeviceNonPortableType(i); });
+    return registry.WithDevice(device_index, -1,
+                               [](HUX_SensorDriver *d, int i) { return d->GetDeviceNonPortableType(i); });
 }
 
 int HUX_SensorGetDeviceInstanceID(int device_index)
 {
-    return WithDevice(device_index, -1, [](HUX_SensorDriver *d, int i) { return d->GetDeviceInstanceID(i); });
+    return registry.WithDevice(device_index, -1, [](HUX_SensorDriver *d, int i) { return d->GetDeviceInstanceID(i); });
 }
 
 HUX_Sensor *HUX_SensorOpen(int device_index)
@@ -258,35 +231,28 @@ HUX_Sensor *HUX_SensorOpen(int device_index)
 
 HUX_Sensor *HUX_SensorFromInstanceID(int instance_id)
 {
-    HUX_Sensor *sensor;
-    HUX_LockSensors();
-    for (sensor = sensors; sensor; sensor = sensor->next) {
-        if (sensor->instance_id == instance_id) {
-            break;
-        }
-    }
-    HUX_UnlockSensors();
-    return sensor;
+    const hux::SensorLock lock;
+    return registry.Find([instance_id](HUX_Sensor *s) { return s->instance_id == instance_id && s->ref_count > 0; });
 }
 
 const char *HUX_SensorGetName(HUX_Sensor *sensor)
 {
-    return HUX_PrivateSensorValid(sensor) ? sensor->name : nullptr;
+    return WithSensor(sensor, (const char *)nullptr, [](HUX_Sensor *s) { return s->name; });
 }
 
 HUX_SensorType HUX_SensorGetType(HUX_Sensor *sensor)
 {
-    return HUX_PrivateSensorValid(sensor) ? sensor->type : HUX_SENSOR_INVALID;
+    return WithSensor(sensor, HUX_SENSOR_INVALID, [](HUX_Sensor *s) { return s->type; });
 }
 
 int HUX_SensorGetNonPortableType(HUX_Sensor *sensor)
 {
-    return HUX_PrivateSensorValid(sensor) ? sensor->non_portable_type : -1;
+    return WithSensor(sensor, -1, [](HUX_Sensor *s) { return s->non_portable_type; });
 }
 
 int HUX_SensorGetInstanceID(HUX_Sensor *sensor)
 {
-    return HUX_PrivateSensorValid(sensor) ? sensor->instance_id : -1;
+    return WithSensor(sensor, -1, [](HUX_Sensor *s) { return s->instance_id; });
 }
 
 int HUX_SensorGetData(HUX_Sensor *sensor, float *data, int num_values)
@@ -296,28 +262,28 @@ int HUX_SensorGetData(HUX_Sensor *sensor, float *data, int num_values)
 
 int HUX_SensorGetDataWithTimestamp(HUX_Sensor *sensor, uint64_t *timestamp, float *data, int num_values)
 {
-    if (!HUX_PrivateSensorValid(sensor)) {
-        return -1;
-    }
-    const int count = std::clamp(num_values, 0, (int)HUX_arraysize(sensor->data));
-    std::copy(sensor->data, sensor->data + count, data);
-    if (timestamp) {
-        *timestamp = sensor->timestamp_us;
-    }
-    return 0;
+    return WithSensor(sensor, -1, [=](HUX_Sensor *s) {
+        const int count = std::clamp(num_values, 0, (int)HUX_arraysize(s->data));
+        if (!data && count > 0) {
+            return HUX_InvalidParamError("data");
+        }
+        std::copy(s->data, s->data + count, data);
+        if (timestamp) {
+            *timestamp = s->timestamp_us;
+        }
+        return 0;
+    });
 }
 
 void HUX_SensorClose(HUX_Sensor *sensor)
 {
-    if (!HUX_PrivateSensorValid(sensor)) {
-        return;
-    }
-    HUX_LockSensors();
-    /* During an update cycle the cycle closes it when it ends. */
-    if (--sensor->ref_count <= 0 && !updating_sensor) {
-        DestroySensor(sensor);
-    }
-    HUX_UnlockSensors();
+    WithSensor(sensor, 0, [](HUX_Sensor *s) {
+        /* During an update cycle the cycle closes it when it ends. */
+        if (--s->ref_count <= 0 && !updating_sensor) {
+            DestroySensor(s);
+        }
+        return 0;
+    });
 }
 
 HUX_INTERNAL int HUX_PrivateSensorUpdate(HUX_Sensor *sensor, uint64_t timestamp_us, const float *data, int num_values)
@@ -350,7 +316,7 @@ void HUX_SensorUpdate(void)
             return; /* another thread runs the cycle */
         }
         updating_sensor = true;
-        first = sensors;
+        first = registry.First();
     }
 
     /* Opens add at the head and closes wait, so the links stay put. */
@@ -358,9 +324,9 @@ void HUX_SensorUpdate(void)
         sensor->driver->Update(sensor);
     }
 
-    HUX_LockSensors();
+    const hux::SensorLock lock;
     updating_sensor = false;
-    for (HUX_Sensor *sensor = sensors, *next; sensor; sensor = next) {
+    for (HUX_Sensor *sensor = registry.First(), *next; sensor; sensor = next) {
         next = sensor->next;
         if (sensor->ref_count <= 0) {
             DestroySensor(sensor);
@@ -369,5 +335,4 @@ void HUX_SensorUpdate(void)
     for (HUX_SensorDriver *driver : HUX_sensor_drivers) {
         driver->Detect();
     }
-    HUX_UnlockSensors();
 }

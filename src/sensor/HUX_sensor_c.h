@@ -10,7 +10,9 @@ extern "C" {
 
 /* One id per device a driver offers; ids are never handed out twice. */
 int HUX_GetNextSensorInstanceID(void);
-/* The handle test: false with "Sensor hasn't been opened yet". */
+/* The handle test, under the lock: a sensor that an open still holds. A
+   closed or foreign handle is never read; false with "Sensor hasn't been
+   opened yet". */
 HUX_bool HUX_PrivateSensorValid(HUX_Sensor *sensor);
 /* Stores a sample (at most 16 values) and posts it; 1 when queued. */
 int HUX_PrivateSensorUpdate(HUX_Sensor *sensor, uint64_t timestamp_us, const float *data, int num_values);

@@ -9,6 +9,7 @@
 #include "hux_gamecontroller_test.h"
 #include "hux_memory_hooks.h"
 #include "hux_raw_enums.h"
+#include "hux_test_clock.h"
 #include "hux_test_tempdir.h"
 #include "hux_test_threads.h"
 
@@ -306,29 +307,28 @@ TEST_F(ControllerTest, EventsWithIndicesTheJoystickHasNot)
 
 TEST_F(ControllerTest, TheGuideReleaseWaitsAQuarterSecondAfterThePress)
 {
+    hux_test::TestClock clock;
     Open("guide:b0,");
-    const uint32_t pressed = HUX_GetTicks();
     Set('b', 0, 1);
     EXPECT_EQ(ControllerEvents(), std::vector<std::string>{"down guide"});
-    HUX_Delay(100);
+    clock.Advance(100);
     Set('b', 0, 0);
     EXPECT_EQ(ControllerEvents(), std::vector<std::string>{}) << "held back";
     EXPECT_TRUE(joystick_->delayed_guide_button);
 
-    uint32_t released = 0;
-    while (!released && HUX_GetTicks() - pressed < 2000) {
-        HUX_Delay(10);
-        const uint32_t before = HUX_GetTicks();
-        HUX_JoystickUpdate();
-        const std::vector<std::string> events = ControllerEvents();
-        if (!events.empty()) {
-            EXPECT_EQ(events, std::vector<std::string>{"up guide"});
-            released = before;
-        }
-    }
-    EXPECT_GE(released - pressed, 240u) << "at the first update 250 ms after the press";
+    clock.Advance(149);
+    HUX_JoystickUpdate();
+    EXPECT_EQ(ControllerEvents(), std::vector<std::string>{}) << "249 ms after the press";
+    clock.Advance(1);
+    HUX_JoystickUpdate();
+    EXPECT_EQ(ControllerEvents(), std::vector<std::string>{"up guide"}) << "at the first update 250 ms after it";
     EXPECT_FALSE(joystick_->delayed_guide_button);
     EXPECT_EQ(HUX_GameControllerGetButton(controller_, HUX_CONTROLLER_BUTTON_GUIDE), 0);
+
+    Set('b', 0, 1);
+    clock.Advance(300);
+    Set('b', 0, 0);
+    EXPECT_EQ(ControllerEvents(), (std::vector<std::string>{"down guide", "up guide"})) << "a late release at once";
 }
 
 TEST_F(GameControllerTest, DeviceEvents)

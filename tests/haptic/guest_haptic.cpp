@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../joystick_linux/hux_guest_udev.h"
 #include "HUX_internal.h"
 #include "hux_uinput.h"
 
@@ -26,8 +27,8 @@ protected:
         desc.ff = {FF_CONSTANT, FF_PERIODIC, FF_SINE, FF_SPRING, FF_RUMBLE, FF_GAIN, FF_AUTOCENTER};
         wheel_ = std::make_unique<UinputDevice>(desc);
         ASSERT_TRUE(wheel_->ok()) << strerror(errno);
-        ASSERT_TRUE(WaitFor([this] { return !wheel_->EventNode().empty(); }, [] {}));
-        HUX_Delay(500); /* udev tags it */
+        ASSERT_TRUE(WaitFor([this] { return hux_test::UdevListsJoystick(wheel_->EventNode()); }, [] {},
+                            hux_test::DEVICE_WAIT_MS));
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_HAPTIC | HUX_INIT_JOYSTICK), 0) << HUX_GetError();
         for (int i = 0; i < HUX_NumHaptics(); ++i) {
             const char *name = HUX_HapticName(i);

@@ -283,9 +283,9 @@ TEST_F(Haptic, SimpleRumble)
         {0.5f, FF_RUMBLE, 2 * 16383},
     };
     for (const Case &c : cases) {
-        hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{kernel};
-        FakeNode &n = kernel.AddGamepad("event0");
+        hux_test::FakeKernel case_kernel;
+        hux_test::FakeUdev case_udev{case_kernel};
+        FakeNode &n = case_kernel.AddGamepad("event0");
         n.FF(FF_RUMBLE);
         if (c.type == FF_PERIODIC) n.FF(FF_PERIODIC).FF(FF_SINE);
         Start();

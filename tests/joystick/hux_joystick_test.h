@@ -12,6 +12,7 @@
 
 #include "../events/hux_events_test.h"
 #include "HUX_internal.h"
+#include "HUX_scoped.h"
 #include "joystick/HUX_sysjoystick.h"
 
 namespace hux_test {
@@ -98,10 +99,8 @@ private:
 template <typename F>
 auto Locked(F f)
 {
-    HUX_LockJoysticks();
-    auto result = f();
-    HUX_UnlockJoysticks();
-    return result;
+    const hux::JoystickLock lock;
+    return f();
 }
 
 // Forgets what the joystick's axes have seen, as if no report had come yet.

@@ -358,24 +358,26 @@ TEST_F(JoystickTest, PlayerSlotsGrowAndDisplace)
     HUX_JoystickClose(jb);
 }
 
-TEST_F(JoystickTest, AHugePlayerIndexFailsCleanly)
+TEST_F(JoystickTest, PlayerIndicesPastTheBoundAreRefused)
 {
     RecordingPad pad;
     HUX_Joystick *joystick = pad.Open(pad.Desc(HUX_JOYSTICK_TYPE_ARCADE_STICK));
     HUX_JoystickSetPlayerIndex(joystick, 1);
 
-    HUX_JoystickSetPlayerIndex(joystick, INT_MAX);
-    EXPECT_EQ(Error(), "Out of memory") << "a table of INT_MAX + 1 slots cannot be counted";
-    EXPECT_EQ(HUX_JoystickGetPlayerIndex(joystick), 1) << "nothing changed";
+    for (int index : {HUX_MAX_PLAYER_INDEX + 1, 1 << 30, INT_MAX}) {
+        SCOPED_TRACE(index);
+        hux_test::CountingAllocator allocator;
+        HUX_JoystickSetPlayerIndex(joystick, index);
+        EXPECT_EQ(Error(), "Player index " + std::to_string(index) + " is too large (at most 1023)");
+        EXPECT_EQ(allocator.largest_request(), 0u) << "the table does not grow";
+        EXPECT_EQ(HUX_JoystickGetPlayerIndex(joystick), 1) << "nothing changed";
+    }
     EXPECT_EQ(pad.player_indices, (std::vector<int>{1}));
 
-    {
-        hux_test::CountingAllocator refuse(0);
-        HUX_JoystickSetPlayerIndex(joystick, INT_MAX - 1);
-        EXPECT_EQ(refuse.largest_request(), (size_t)INT_MAX * sizeof(HUX_JoystickID)) << "the size does not wrap";
-    }
-    EXPECT_EQ(Error(), "Out of memory");
-    EXPECT_EQ(HUX_JoystickGetPlayerIndex(joystick), 1);
+    HUX_JoystickSetPlayerIndex(joystick, HUX_MAX_PLAYER_INDEX);
+    EXPECT_EQ(HUX_JoystickGetPlayerIndex(joystick), 1023) << "the last slot";
+    EXPECT_EQ(HUX_JoystickFromPlayerIndex(1023), joystick);
+    EXPECT_EQ(pad.player_indices, (std::vector<int>{1, 1023}));
     HUX_JoystickClose(joystick);
 }
 
@@ -518,6 +520,12 @@ TEST_F(JoystickTest, CapabilitiesComeFromTheDriver)
     EXPECT_EQ(HUX_JoystickSendEffect(joystick, "ab", 2), 0);
     EXPECT_EQ(HUX_JoystickSendEffect(joystick, "ab", 2), 0);
     EXPECT_EQ(full.effects, (std::vector<std::string>{"ab", "ab"})) << "effects are sent every time";
+    EXPECT_EQ(HUX_JoystickSendEffect(joystick, nullptr, 4), -1);
+    EXPECT_EQ(Error(), "Parameter 'data' is invalid");
+    EXPECT_EQ(HUX_JoystickSendEffect(joystick, "ab", -1), -1);
+    EXPECT_EQ(Error(), "Parameter 'size' is invalid");
+    EXPECT_EQ(full.effects.size(), 2u) << "neither reaches the driver";
+    EXPECT_EQ(HUX_JoystickSendEffect(joystick, nullptr, 0), 0) << "an empty effect";
 
     RecordingPad bare;
     HUX_VirtualJoystickDesc desc = bare.Desc();

@@ -3,6 +3,8 @@
 #include "hux_joystick_test.h"
 #include "hux_memory_hooks.h"
 
+#include <limits.h>
+
 #include <iterator>
 
 namespace {
@@ -265,6 +267,45 @@ TEST_F(JoystickTest, VirtualErrors)
     EXPECT_EQ(Error(), "No such device");
     EXPECT_EQ(HUX_VIRTUAL_JoystickDriver.SetSensorsEnabled(joystick, HUX_TRUE), -1);
     EXPECT_EQ(Error(), "That operation is not supported");
+    HUX_JoystickClose(joystick);
+}
+
+TEST_F(JoystickTest, CountsADescriptionCannotHoldAreRefused)
+{
+    struct Case {
+        int naxes, nbuttons, nhats;
+        const char *error;
+    } cases[] = {
+        {-1, 0, 0, "Parameter 'naxes' is invalid"},       {0, -5, 0, "Parameter 'nbuttons' is invalid"},
+        {0, 0, INT_MIN, "Parameter 'nhats' is invalid"},  {65536, 0, 0, "Parameter 'naxes' is invalid"},
+        {2, 70000, 1, "Parameter 'nbuttons' is invalid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(HUX_JoystickAttachVirtual(HUX_JOYSTICK_TYPE_GAMECONTROLLER, c.naxes, c.nbuttons, c.nhats), -1);
+        EXPECT_EQ(Error(), c.error);
+    }
+    EXPECT_EQ(HUX_NumJoysticks(), 0) << "nothing attached";
+    const int index = HUX_JoystickAttachVirtual(HUX_JOYSTICK_TYPE_UNKNOWN, 65535, 0, 0);
+    ASSERT_GE(index, 0) << "the largest count";
+    HUX_Joystick *joystick = HUX_JoystickOpen(index);
+    EXPECT_EQ(HUX_JoystickNumAxes(joystick), 65535);
+    HUX_JoystickClose(joystick);
+}
+
+TEST_F(JoystickTest, ControlsPastTheFirst256AreNotReportedAsOthers)
+{
+    RecordingPad pad;
+    HUX_Joystick *joystick = pad.Open(pad.Desc(HUX_JOYSTICK_TYPE_UNKNOWN, 300, 300, 300));
+    ASSERT_EQ(HUX_JoystickSetVirtualAxis(joystick, 256, 1000), 0);
+    ASSERT_EQ(HUX_JoystickSetVirtualButton(joystick, 257, HUX_PRESSED), 0);
+    ASSERT_EQ(HUX_JoystickSetVirtualHat(joystick, 258, HUX_HAT_UP), 0);
+    ASSERT_EQ(HUX_JoystickSetVirtualAxis(joystick, 255, -1000), 0);
+    HUX_JoystickUpdate();
+    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 0), 0) << "an event carries the index in a byte";
+    EXPECT_EQ(HUX_JoystickGetButton(joystick, 1), 0);
+    EXPECT_EQ(HUX_JoystickGetHat(joystick, 2), HUX_HAT_CENTERED);
+    EXPECT_EQ(HUX_JoystickGetAxis(joystick, 255), -1000);
     HUX_JoystickClose(joystick);
 }
 

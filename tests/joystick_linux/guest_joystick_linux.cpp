@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "HUX_internal.h"
 #include "core/linux/HUX_syscalls.h"
 #include "joystick/HUX_sysjoystick.h"
+#include "hux_guest_udev.h"
 #include "hux_uinput.h"
 
 namespace {
@@ -46,6 +49,18 @@ void Pump()
     HUX_JoystickUpdate();
 }
 
+// A rescan reads the folder only when its change time, in whole seconds,
+// moved: waits until a node made now changes it.
+bool WaitPastTheFolderSecond()
+{
+    return WaitFor(
+        [] {
+            struct stat sb;
+            return stat("/dev/input", &sb) == 0 && time(nullptr) > sb.st_mtime;
+        },
+        [] {});
+}
+
 // The device index of the joystick at this node, or -1.
 int IndexOf(const std::string &path)
 {
@@ -55,17 +70,26 @@ int IndexOf(const std::string &path)
     return -1;
 }
 
+// Waits until udev has told every listener of the pads that earlier tests
+// removed: a late notice for a node name that a new pad took would remove
+// the new one.
+void WaitUdevSettled()
+{
+    ASSERT_TRUE(WaitFor(
+        hux_test::UdevSettled, [] {}, hux_test::DEVICE_WAIT_MS));
+}
+
 class GuestJoystick : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override
     {
+        WaitUdevSettled();
         const Mode &m = GetParam();
         HUX_SetHint("HUX_LINUX_JOYSTICK_CLASSIC", m.classic ? "1" : "0");
         HUX_SetHint("HUX_JOYSTICK_DISABLE_UDEV", m.method == Method::Udev ? "0" : "1");
         if (m.method == Method::Rescan) HUX_syscalls.inotify_init1 = NoInotify;
         ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0) << HUX_GetError();
-        /* A rescan reads the folder when its time in whole seconds moved. */
-        if (m.method == Method::Rescan) HUX_Delay(1100);
+        if (m.method == Method::Rescan) ASSERT_TRUE(WaitPastTheFolderSecond());
     }
     void TearDown() override
     {
@@ -103,7 +127,7 @@ TEST_P(GuestJoystick, ArrivalStateAndRemovalWhileOpen)
     }
 
     /* A second pad comes after the first. */
-    if (GetParam().method == Method::Rescan) HUX_Delay(1100);
+    if (GetParam().method == Method::Rescan) ASSERT_TRUE(WaitPastTheFolderSecond());
     UinputDesc desc = UinputDesc::Gamepad();
     desc.name = "HUX Second Pad";
     UinputDevice second(desc);
@@ -148,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystick,
                          ::testing::Values(Mode{Method::Udev, false}, Mode{Method::Inotify, false},
                                            Mode{Method::Rescan, false}, Mode{Method::Udev, true},
                                            Mode{Method::Inotify, true}, Mode{Method::Rescan, true}),
-                         [](const ::testing::TestParamInfo<Mode> &info) { return Name(info.param); });
+                         [](const ::testing::TestParamInfo<Mode> &mode) { return Name(mode.param); });
 
 // The state at open and after lost events is the device's own: a pad whose
 // X axis rests off its centre, with a button held and the d-pad pushed.
@@ -163,6 +187,7 @@ class GuestJoystickRest : public ::testing::TestWithParam<RestCase> { };
 
 TEST_P(GuestJoystickRest, StateAtOpenAndAfterLostEvents)
 {
+    WaitUdevSettled();
     const RestCase &c = GetParam();
     HUX_SetHint("HUX_JOYSTICK_HIDAPI", "0");
     HUX_SetHint("HUX_LINUX_JOYSTICK_CLASSIC", c.classic ? "1" : "0");
@@ -231,19 +256,25 @@ TEST_P(GuestJoystickRest, StateAtOpenAndAfterLostEvents)
 
 /* joydev scales 0..255 itself: 128 is 258 there. */
 INSTANTIATE_TEST_SUITE_P(Modes, GuestJoystickRest, ::testing::Values(RestCase{false, 128, 32}, RestCase{true, 258, 0}),
-                         [](const ::testing::TestParamInfo<RestCase> &info) {
-                             return std::string(info.param.classic ? "Joydev" : "Event");
+                         [](const ::testing::TestParamInfo<RestCase> &rest) {
+                             return std::string(rest.param.classic ? "Joydev" : "Event");
                          });
 
 TEST(GuestJoystickScan, FirstScanFollowsTheJoydevNumbering)
 {
+    WaitUdevSettled();
     UinputDesc a = UinputDesc::Gamepad(), b = UinputDesc::Gamepad();
     a.name = "HUX Pad A";
     b.name = "HUX Pad B";
     UinputDevice pad_a(a), pad_b(b);
     ASSERT_TRUE(pad_a.ok() && pad_b.ok());
     ASSERT_TRUE(WaitFor([&] { return !pad_a.JsNode().empty() && !pad_b.JsNode().empty(); }, [] {}));
-    HUX_Delay(500); /* udev settles */
+    /* The first scan reads udev's view of the nodes. */
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return hux_test::UdevListsJoystick(pad_a.EventNode()) && hux_test::UdevListsJoystick(pad_b.EventNode());
+        },
+        [] {}, hux_test::DEVICE_WAIT_MS));
     ASSERT_EQ(HUX_InitSubSystem(HUX_INIT_JOYSTICK), 0);
     const int ia = IndexOf(pad_a.EventNode()), ib = IndexOf(pad_b.EventNode());
     ASSERT_GE(ia, 0);
@@ -254,6 +285,7 @@ TEST(GuestJoystickScan, FirstScanFollowsTheJoydevNumbering)
 
 TEST(GuestJoystickMapping, FromTheCodesOfRealPads)
 {
+    WaitUdevSettled();
     UinputDesc plain = UinputDesc::Gamepad(), sony = UinputDesc::Gamepad();
     plain.name = "HUX Plain Pad";
     sony.name = "HUX Sony Pad";
@@ -289,6 +321,7 @@ TEST(GuestJoystickMapping, FromTheCodesOfRealPads)
 
 TEST(GuestJoystickRumble, AsTheDeviceSeesIt)
 {
+    WaitUdevSettled();
     UinputDesc desc = UinputDesc::Gamepad();
     desc.ff = {FF_RUMBLE};
     UinputDevice pad(desc);

@@ -219,9 +219,9 @@ TEST_F(Device, HatPositionsWithAndWithoutDeadZones)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dead_zones);
-        hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{kernel};
-        FakeNode &n = kernel.Add("event0");
+        hux_test::FakeKernel case_kernel;
+        hux_test::FakeUdev case_udev{case_kernel};
+        FakeNode &n = case_kernel.Add("event0");
         n.id = input_id{BUS_USB, 0x1234, 0x0003, 1};
         n.name = "Hat";
         n.Key(BTN_TRIGGER).Abs(ABS_X, 0, 255).Abs(ABS_Y, 0, 255);
@@ -255,9 +255,9 @@ TEST_F(Device, HatsAndBallWithoutStateReportNothing)
 {
     for (bool ball : {false, true}) {
         SCOPED_TRACE(ball ? "ball" : "hat");
-        hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{kernel};
-        FakeNode &n = kernel.Add("event0");
+        hux_test::FakeKernel case_kernel;
+        hux_test::FakeUdev case_udev{case_kernel};
+        FakeNode &n = case_kernel.Add("event0");
         n.id = input_id{BUS_USB, 0x1234, 0x0004, 1};
         n.name = "Sparse";
         n.Key(BTN_TRIGGER).Abs(ABS_X, 0, 255).Abs(ABS_Y, 0, 255);
@@ -422,9 +422,9 @@ TEST_F(Device, RumbleEffects)
         {{FF_PERIODIC, FF_SINE}, 0xFFFF, 0, {FF_PERIODIC, 0, 0, 0x3FFF}},
     };
     for (const Case &c : cases) {
-        hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{kernel};
-        FakeNode &n = kernel.AddGamepad("event0");
+        hux_test::FakeKernel case_kernel;
+        hux_test::FakeUdev case_udev{case_kernel};
+        FakeNode &n = case_kernel.AddGamepad("event0");
         for (int bit : c.ff) n.FF(bit);
         HUX_Joystick *joystick = OpenOnly();
         ASSERT_TRUE(joystick);

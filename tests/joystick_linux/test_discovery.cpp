@@ -9,6 +9,7 @@
 #include "core/linux/HUX_udev.h"
 #include "hux_alloc_check.h"
 #include "hux_memory_hooks.h"
+#include "hux_test_clock.h"
 #include "joystick/linux/HUX_sysjoystick_c.h"
 
 namespace {
@@ -118,14 +119,16 @@ TEST_F(Discovery, InotifyArrivalsAndDepartures)
 
 TEST_F(Discovery, RescansEveryThreeSecondsWhenTheDirectoryChanged)
 {
+    hux_test::TestClock clock;
     kernel.inotify_fails = true;
     StartWithoutUdev();
     kernel.AddGamepad("event2");
     HUX_JoystickUpdate();
+    clock.Advance(2999);
     HUX_JoystickUpdate();
     EXPECT_EQ(HUX_NumJoysticks(), 0) << "at most one rescan per 3000 ms";
 
-    HUX_Delay(3100);
+    clock.Advance(1);
     HUX_JoystickUpdate();
     EXPECT_EQ(Paths(), (PathList{"/dev/input/event2"}));
 
@@ -133,9 +136,13 @@ TEST_F(Discovery, RescansEveryThreeSecondsWhenTheDirectoryChanged)
     const time_t mtime = kernel.input_dir_mtime;
     kernel.AddGamepad("event3");
     kernel.input_dir_mtime = mtime;
-    HUX_Delay(3100);
+    clock.Advance(3000);
     HUX_JoystickUpdate();
     EXPECT_EQ(HUX_NumJoysticks(), 1);
+    kernel.input_dir_mtime = mtime + 1;
+    clock.Advance(3000);
+    HUX_JoystickUpdate();
+    EXPECT_EQ(HUX_NumJoysticks(), 2);
 }
 
 TEST_F(Discovery, InASandboxTheFolderIsWatchedInstead)

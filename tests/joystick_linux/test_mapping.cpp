@@ -145,9 +145,9 @@ TEST_F(Mapping, ShouldersTriggersAndDpadFallBacks)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        hux_test::FakeKernel kernel;
-        hux_test::FakeUdev udev{kernel};
-        FakeNode &n = kernel.Add("event0");
+        hux_test::FakeKernel case_kernel;
+        hux_test::FakeUdev case_udev{case_kernel};
+        FakeNode &n = case_kernel.Add("event0");
         base(n);
         c.build(n);
         StartWithoutUdev();

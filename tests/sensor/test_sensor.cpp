@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../events/hux_events_test.h"
+#include "../joystick/hux_handle_test.h"
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
 #include "sensor/HUX_syssensor.h"
@@ -142,6 +143,56 @@ TEST_F(SensorTest, DevicesAndOpens)
     EXPECT_EQ(HUX_SensorFromInstanceID(TestSensors::ids[1]), nullptr);
 }
 
+#define CALL(call) HUX_HANDLE_CALL(HUX_Sensor, call)
+
+const std::vector<hux_test::HandleCall<HUX_Sensor>> SENSOR_CALLS = {
+    CALL(HUX_SensorGetName(h)),
+    CALL(HUX_SensorGetType(h)),
+    CALL(HUX_SensorGetNonPortableType(h)),
+    CALL(HUX_SensorGetInstanceID(h)),
+    CALL(HUX_SensorGetData(h, o.f, 3)),
+    CALL(HUX_SensorGetDataWithTimestamp(h, &o.t, o.f, 3)),
+    CALL((HUX_SensorClose(h), 0)),
+};
+
+#undef CALL
+
+TEST_F(SensorTest, ClosedAndForeignHandlesAnswerAsNull)
+{
+    HUX_Sensor *closed = HUX_SensorOpen(0);
+    HUX_Sensor *live = HUX_SensorOpen(1);
+    ASSERT_TRUE(closed && live) << Error();
+    HUX_SensorClose(closed);
+    HUX_Sensor *foreign = hux_test::ForeignCopy(live);
+
+    hux_test::ExpectLikeNull(SENSOR_CALLS, closed, foreign);
+
+    EXPECT_EQ(TestSensors::closes, 1) << "only the closed one";
+    HUX_free(foreign);
+    HUX_SensorClose(live);
+    HUX_ClearError();
+    HUX_SensorClose(live);
+    EXPECT_EQ(Error(), "Sensor hasn't been opened yet") << "a second close is refused like NULL";
+    EXPECT_EQ(TestSensors::closes, 2);
+}
+
+TEST_F(SensorTest, ASensorClosedDuringTheCycleIsClosedAtOnce)
+{
+    HUX_Sensor *sensor = HUX_SensorOpen(0);
+    TestSensors::on_update = [&](HUX_Sensor *s) {
+        HUX_SensorClose(s);
+        EXPECT_EQ(HUX_SensorGetInstanceID(s), -1) << "still listed, but no longer open";
+        EXPECT_EQ(HUX_SensorFromInstanceID(TestSensors::ids[0]), nullptr);
+        HUX_ClearError();
+        HUX_SensorClose(s);
+        EXPECT_EQ(Error(), "Sensor hasn't been opened yet") << "a second close does not count down again";
+    };
+    HUX_SensorUpdate();
+    EXPECT_EQ(TestSensors::closes, 1);
+    TestSensors::on_update = nullptr;
+    EXPECT_EQ(HUX_SensorGetInstanceID(sensor), -1);
+}
+
 TEST_F(SensorTest, SamplesAreStoredAndPosted)
 {
     HUX_Sensor *sensor = HUX_SensorOpen(0);
@@ -161,6 +212,9 @@ TEST_F(SensorTest, SamplesAreStoredAndPosted)
     EXPECT_EQ(HUX_SensorGetData(sensor, data, 3), 0);
     EXPECT_EQ(data[3], -1.0f);
     EXPECT_EQ(HUX_SensorGetData(sensor, data, -4), 0);
+    EXPECT_EQ(HUX_SensorGetData(sensor, nullptr, 0), 0);
+    EXPECT_EQ(HUX_SensorGetDataWithTimestamp(sensor, &timestamp, nullptr, 3), -1);
+    EXPECT_EQ(Error(), "Parameter 'data' is invalid");
 
     const std::vector<HUX_Event> events = TakeAll();
     ASSERT_EQ(events.size(), 1u);

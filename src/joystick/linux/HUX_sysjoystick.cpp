@@ -13,6 +13,9 @@
 #include <string.h>
 #include <sys/inotify.h>
 
+#include <utility>
+
+#include "HUX_scoped.h"
 #include "core/linux/HUX_devicelist.h"
 #include "core/linux/HUX_evdev_capabilities.h"
 #include "core/linux/HUX_sandbox.h"
@@ -126,7 +129,7 @@ bool IsVirtualJoystick(uint16_t vendor, uint16_t product, uint16_t version, cons
     return vendor == 0x045E && product == 0x02EA && version == 0 && HUX_strcmp(name, "Xbox One S Controller") == 0;
 }
 
-bool IsJoystick(const char *path, int fd, char **name_out, HUX_JoystickGUID *guid)
+bool IsJoystick(const char *path, int fd, hux::HeapPtr<char> *name_out, HUX_JoystickGUID *guid)
 {
     struct input_id id = {};
     char product_name[PRODUCT_NAME_SIZE] = {};
@@ -146,22 +149,20 @@ bool IsJoystick(const char *path, int fd, char **name_out, HUX_JoystickGUID *gui
     }
     product_name[sizeof(product_name) - 1] = '\0';
 
-    char *name = HUX_CreateJoystickName(id.vendor, id.product, nullptr, product_name);
+    hux::HeapPtr<char> name(HUX_CreateJoystickName(id.vendor, id.product, nullptr, product_name));
     if (!name) {
         return false;
     }
-    if (!IsVirtualJoystick(id.vendor, id.product, id.version, name) &&
-        HIDAPI_IsDevicePresent(id.vendor, id.product, id.version, name)) {
-        HUX_free(name); /* the HIDAPI driver serves it */
-        return false;
+    if (!IsVirtualJoystick(id.vendor, id.product, id.version, name.get()) &&
+        HIDAPI_IsDevicePresent(id.vendor, id.product, id.version, name.get())) {
+        return false; /* the HIDAPI driver serves it */
     }
     FixupDeviceInfoForMapping(fd, &id);
-    *guid = HUX_CreateJoystickGUID(id.bustype, id.vendor, id.product, id.version, name, 0, 0);
-    if (HUX_ShouldIgnoreJoystick(name, *guid)) {
-        HUX_free(name);
+    *guid = HUX_CreateJoystickGUID(id.bustype, id.vendor, id.product, id.version, name.get(), 0, 0);
+    if (HUX_ShouldIgnoreJoystick(name.get(), *guid)) {
         return false;
     }
-    *name_out = name;
+    *name_out = std::move(name);
     return true;
 }
 
@@ -203,7 +204,7 @@ int MaybeAddDevice(const char *path)
     if (fd < 0) {
         return -1;
     }
-    char *name = nullptr;
+    hux::HeapPtr<char> name;
     HUX_JoystickGUID guid;
     const bool joystick = IsJoystick(path, fd, &name, &guid);
     HUX_syscalls.close(fd);
@@ -213,10 +214,9 @@ int MaybeAddDevice(const char *path)
 
     LINUX_JoylistEntry *item = joylist.NewEntry(path, rdev);
     if (!item) {
-        HUX_free(name);
         return -1;
     }
-    item->name = name;
+    item->name = name.release();
     item->guid = guid;
     item->instance_id = HUX_GetNextJoystickInstanceID();
     AppendJoylistItem(item);

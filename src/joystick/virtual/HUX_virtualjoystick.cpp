@@ -2,8 +2,11 @@
    describes them and sets their state; each update reports that state. */
 #include "HUX_internal.h"
 
+#include <stdint.h>
+
 #include <algorithm>
 
+#include "HUX_scoped.h"
 #include "joystick/HUX_sysjoystick.h"
 
 namespace {
@@ -13,6 +16,8 @@ constexpr int GAMEPAD_BUTTON_COUNT = 20; /* a .. paddle4; the touchpad bit is no
 constexpr int GAMEPAD_AXIS_COUNT = 6;
 constexpr int GAMEPAD_AXIS_LEFTTRIGGER = 4;
 constexpr int GAMEPAD_AXIS_RIGHTTRIGGER = 5;
+/* A report and its event carry a control's index in a byte. */
+constexpr int REPORTED_CONTROLS = 256;
 
 struct VirtualDevice {
     char *name;
@@ -182,18 +187,28 @@ template <typename T>
 int SetVirtualValue(HUX_Joystick *joystick, int index, T value, T *VirtualDevice::*values,
                     uint16_t HUX_VirtualJoystickDesc::*count, const char *index_error)
 {
-    HUX_LockJoysticks();
-    int result;
-    if (joystick->driver != &HUX_VIRTUAL_JoystickDriver || !DeviceOf(joystick)) {
-        result = HUX_SetError("Invalid joystick");
-    } else if (index < 0 || index >= DeviceOf(joystick)->desc.*count) {
-        result = HUX_SetError("%s", index_error);
-    } else {
-        (DeviceOf(joystick)->*values)[index] = value;
-        result = 0;
+    const hux::JoystickLock lock;
+    if (!HUX_PrivateJoystickValid(joystick)) {
+        return -1;
     }
-    HUX_UnlockJoysticks();
-    return result;
+    if (joystick->driver != &HUX_VIRTUAL_JoystickDriver || !DeviceOf(joystick)) {
+        return HUX_SetError("Invalid joystick");
+    }
+    if (index < 0 || index >= DeviceOf(joystick)->desc.*count) {
+        return HUX_SetError("%s", index_error);
+    }
+    (DeviceOf(joystick)->*values)[index] = value;
+    return 0;
+}
+
+/* A count the description can hold, else the parameter's error. */
+bool ValidCount(int count, const char *name)
+{
+    if (count < 0 || count > UINT16_MAX) {
+        HUX_InvalidParamError(name);
+        return false;
+    }
+    return true;
 }
 
 /* The driver table. */
@@ -329,13 +344,14 @@ void VIRTUAL_JoystickUpdate(HUX_Joystick *joystick)
             return;
         }
     }
-    for (int i = 0; i < vjoy->desc.naxes; ++i) {
+    /* Controls past the first 256 keep their values unreported. */
+    for (int i = 0; i < std::min<int>(vjoy->desc.naxes, REPORTED_CONTROLS); ++i) {
         HUX_PrivateJoystickAxis(joystick, (uint8_t)i, vjoy->axes[i]);
     }
-    for (int i = 0; i < vjoy->desc.nbuttons; ++i) {
+    for (int i = 0; i < std::min<int>(vjoy->desc.nbuttons, REPORTED_CONTROLS); ++i) {
         HUX_PrivateJoystickButton(joystick, (uint8_t)i, vjoy->buttons[i]);
     }
-    for (int i = 0; i < vjoy->desc.nhats; ++i) {
+    for (int i = 0; i < std::min<int>(vjoy->desc.nhats, REPORTED_CONTROLS); ++i) {
         HUX_PrivateJoystickHat(joystick, (uint8_t)i, vjoy->hats[i]);
     }
 }
@@ -405,6 +421,9 @@ HUX_JoystickDriver HUX_VIRTUAL_JoystickDriver = {
 
 int HUX_JoystickAttachVirtual(int type, int naxes, int nbuttons, int nhats)
 {
+    if (!ValidCount(naxes, "naxes") || !ValidCount(nbuttons, "nbuttons") || !ValidCount(nhats, "nhats")) {
+        return -1;
+    }
     HUX_VirtualJoystickDesc desc;
     HUX_zero(desc);
     desc.version = HUX_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -417,61 +436,43 @@ int HUX_JoystickAttachVirtual(int type, int naxes, int nbuttons, int nhats)
 
 int HUX_JoystickAttachVirtualEx(const HUX_VirtualJoystickDesc *desc)
 {
-    HUX_LockJoysticks();
-    const int result = AttachVirtual(desc);
-    HUX_UnlockJoysticks();
-    return result;
+    const hux::JoystickLock lock;
+    return AttachVirtual(desc);
 }
 
 int HUX_JoystickDetachVirtual(int device_index)
 {
     HUX_JoystickDriver *driver;
     int driver_index;
-    int result;
-    HUX_LockJoysticks();
+    const hux::JoystickLock lock;
     if (HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index) && driver == &HUX_VIRTUAL_JoystickDriver) {
-        result = DetachVirtual(driver_index);
-    } else {
-        result = HUX_SetError("Virtual joystick not found at provided index");
+        return DetachVirtual(driver_index);
     }
-    HUX_UnlockJoysticks();
-    return result;
+    return HUX_SetError("Virtual joystick not found at provided index");
 }
 
 HUX_bool HUX_JoystickIsVirtual(int device_index)
 {
     HUX_JoystickDriver *driver;
     int driver_index;
-    HUX_LockJoysticks();
-    const bool is_virtual =
-        HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index) && driver == &HUX_VIRTUAL_JoystickDriver;
-    HUX_UnlockJoysticks();
-    return is_virtual;
+    const hux::JoystickLock lock;
+    return HUX_GetDriverAndJoystickIndex(device_index, &driver, &driver_index) && driver == &HUX_VIRTUAL_JoystickDriver;
 }
 
 int HUX_JoystickSetVirtualAxis(HUX_Joystick *joystick, int axis, int16_t value)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return -1;
-    }
     return SetVirtualValue(joystick, axis, value, &VirtualDevice::axes, &HUX_VirtualJoystickDesc::naxes,
                            "Invalid axis index");
 }
 
 int HUX_JoystickSetVirtualButton(HUX_Joystick *joystick, int button, uint8_t value)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return -1;
-    }
     return SetVirtualValue(joystick, button, value, &VirtualDevice::buttons, &HUX_VirtualJoystickDesc::nbuttons,
                            "Invalid button index");
 }
 
 int HUX_JoystickSetVirtualHat(HUX_Joystick *joystick, int hat, uint8_t value)
 {
-    if (!HUX_PrivateJoystickValid(joystick)) {
-        return -1;
-    }
     return SetVirtualValue(joystick, hat, value, &VirtualDevice::hats, &HUX_VirtualJoystickDesc::nhats,
                            "Invalid hat index");
 }
