@@ -98,9 +98,12 @@ void ConvertPair(const RGB2YUVRow &row, uint32_t pair, bool alone, const RGB2YUV
     }
 }
 
+/* On copies of the row and the matrix, which no store can change. */
 template <RGB2YUVLayout L>
-uint32_t ScalarRow(const RGB2YUVRow &row, uint32_t pairs, const RGB2YUVMatrix &m)
+uint32_t ScalarRow(const RGB2YUVRow &in, uint32_t pairs, const RGB2YUVMatrix &matrix)
 {
+    const RGB2YUVRow row = in;
+    const RGB2YUVMatrix m = matrix;
     for (uint32_t p = 0; p < pairs; ++p) {
         ConvertPair<L>(row, p, false, m);
     }

@@ -35,30 +35,32 @@ std::string FirstDifference(const std::vector<uint8_t> &got, const std::vector<u
 }
 
 // Pairs of equal pixels in packed groups give each colour's Y twice and its U
-// and V: a row of 65536 colours at a time, all 2^24 under each matrix.
-TEST(RGBToYUVVector, EveryColourUnderEveryMatrixMatchesTheScalarRows)
+// and V: a row of 65536 colours at a time, all 2^24 under each matrix (0
+// JPEG, 1 BT.601, 2 BT.709).
+class EveryColour : public testing::TestWithParam<int> { };
+
+TEST_P(EveryColour, MatchesTheScalarRows)
 {
     constexpr uint32_t kColours = 1 << 16;
     std::vector<uint32_t> px(2 * kColours);
     std::vector<uint8_t> want(4 * kColours), got(want.size());
-    for (int matrix = 0; matrix < 3; ++matrix) {
-        RGB2YUVMatrix m;
-        ASSERT_TRUE(GetRGB2YUVMatrix(matrix, HUX_PIXELFORMAT_ARGB8888, false, &m));
-        for (uint32_t high = 0; high < 256; ++high) {
-            for (uint32_t i = 0; i < kColours; ++i) px[2 * i] = px[2 * i + 1] = 0xFF000000 | high << 16 | i;
-            const uint8_t *src = (const uint8_t *)px.data();
-            RGB2YUVRow row = {{src, src}, {nullptr, nullptr}, want.data(), nullptr};
-            rgb_to_yuv_std_kernel(RGB2YUV_LUMA_FIRST)(row, kColours, m);
-            for (const Family &f : kFamilies) {
-                if (!Runs(f)) continue;
-                row.first = got.data();
-                ASSERT_EQ(f.kernel(RGB2YUV_LUMA_FIRST)(row, kColours, m), kColours);
-                ASSERT_TRUE(got == want) << f.name << " matrix " << matrix << " red " << high << ", "
-                                         << FirstDifference(got, want);
-            }
+    RGB2YUVMatrix m;
+    ASSERT_TRUE(GetRGB2YUVMatrix(GetParam(), HUX_PIXELFORMAT_ARGB8888, false, &m));
+    for (uint32_t high = 0; high < 256; ++high) {
+        for (uint32_t i = 0; i < kColours; ++i) px[2 * i] = px[2 * i + 1] = 0xFF000000 | high << 16 | i;
+        const uint8_t *src = (const uint8_t *)px.data();
+        RGB2YUVRow row = {{src, src}, {nullptr, nullptr}, want.data(), nullptr};
+        rgb_to_yuv_std_kernel(RGB2YUV_LUMA_FIRST)(row, kColours, m);
+        for (const Family &f : kFamilies) {
+            if (!Runs(f)) continue;
+            row.first = got.data();
+            ASSERT_EQ(f.kernel(RGB2YUV_LUMA_FIRST)(row, kColours, m), kColours);
+            ASSERT_TRUE(got == want) << f.name << " red " << high << ", " << FirstDifference(got, want);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RGBToYUVVector, EveryColour, testing::Values(0, 1, 2));
 
 // Each product and sum rounded to single precision once: the products of a
 // float and a byte are exact in double precision, and so are the sums here

@@ -147,14 +147,14 @@ struct RGB2YUVKernels {
         return h;
     }
 
-    /* The block of pairs from pair p on. Copies of the row's pointers, which
-       no store can change. */
+    /* The block of pairs from pair p on, given a copy of the row's pointers,
+       which no store can change. */
     template <RGB2YUVLayout L>
-    [[gnu::always_inline]] static void Block(const Constants &k, const RGB2YUVRow row, uint32_t p)
+    [[gnu::always_inline]] static void Block(const Constants &k, const RGB2YUVRow row, size_t p)
     {
         constexpr bool TWO_ROWS = L == RGB2YUV_PLANAR || L == RGB2YUV_INTERLEAVED;
         constexpr uint32_t HALF_BYTES = 8 * VECTOR_PIXELS; /* of source pixels */
-        const uint32_t x = 2 * p;
+        const size_t x = 2 * p;
         const uint8_t *top = row.src[0] + 4 * x, *bottom = row.src[1] + 4 * x;
         const Half a = ConvertHalf<TWO_ROWS>(k, top, bottom);
         const Half b = ConvertHalf<TWO_ROWS>(k, top + HALF_BYTES, bottom + HALF_BYTES);
@@ -185,7 +185,7 @@ struct RGB2YUVKernels {
         }
         const Constants k(m);
         const RGB2YUVRow row = in;
-        for (uint32_t p = 0; p + BLOCK_PAIRS < pairs; p += BLOCK_PAIRS) {
+        for (size_t p = 0; p + BLOCK_PAIRS < pairs; p += BLOCK_PAIRS) {
             Block<L>(k, row, p);
         }
         Block<L>(k, row, pairs - BLOCK_PAIRS);
