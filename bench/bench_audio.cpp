@@ -3,7 +3,8 @@
 //   audio stream, against libsamplerate's fastest and medium sinc converters,
 //   each with the signal-to-noise ratio it leaves on a 1 kHz sine;
 // - mixing one second of S16 stereo at volumes 128 and 64, against a plain
-//   saturating loop;
+//   saturating loop; and of F32, F32 big-endian and S32 against the loops a
+//   user would write (scale, add, clip to full scale);
 // - converting one minute of stereo S16 to float and back, against plain loops.
 #include <samplerate.h>
 
@@ -109,21 +110,24 @@ std::vector<int16_t> Sine16(size_t samples, double amplitude, double hz)
 constexpr size_t kMixSamples = 48000 * kChannels;
 
 // Sums one second into the same starting destination each time.
-template <typename Mix>
-void MixOneSecond(benchmark::State &state, Mix mix)
+template <typename T, typename Mix>
+void MixOneSecond(benchmark::State &state, const std::vector<T> &src, const std::vector<T> &start, Mix mix)
 {
-    const std::vector<int16_t> src = Sine16(kMixSamples, 20000, 440);
-    const std::vector<int16_t> start = Sine16(kMixSamples, 20000, 1000);
-    std::vector<int16_t> dst = start;
+    std::vector<T> dst = start;
     const int volume = (int)state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(dst.data(), start.data(), dst.size() * 2);
+        std::memcpy(dst.data(), start.data(), dst.size() * sizeof(T));
         state.ResumeTiming();
         mix(dst.data(), src.data(), volume);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kMixSamples * 2);
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(kMixSamples * sizeof(T)));
+}
+
+void MixOneSecond(benchmark::State &state, void (*mix)(int16_t *, const int16_t *, int))
+{
+    MixOneSecond(state, Sine16(kMixSamples, 20000, 440), Sine16(kMixSamples, 20000, 1000), mix);
 }
 
 void BM_mix_hux(benchmark::State &state)
@@ -144,6 +148,103 @@ __attribute__((noinline)) void PlainMix(int16_t *dst, const int16_t *src, size_t
 void BM_mix_plain(benchmark::State &state)
 {
     MixOneSecond(state, [](int16_t *dst, const int16_t *src, int volume) { PlainMix(dst, src, kMixSamples, volume); });
+}
+
+// Float and 32-bit samples: a sine of the given peak, its words swapped for
+// the big-endian format.
+template <typename T>
+std::vector<T> Sine32(double peak, double hz, bool swap = false)
+{
+    std::vector<T> v(kMixSamples);
+    for (size_t i = 0; i < v.size(); ++i) {
+        v[i] = (T)(peak * std::sin(i / 2 * hz * 2 * M_PI / 48000));
+        if (swap) {
+            uint32_t bits;
+            std::memcpy(&bits, &v[i], 4);
+            bits = __builtin_bswap32(bits);
+            std::memcpy(&v[i], &bits, 4);
+        }
+    }
+    return v;
+}
+
+template <typename T>
+void Mix32Hux(benchmark::State &state, HUX_AudioFormat format, double peak)
+{
+    const bool swap = format == HUX_AUDIO_F32MSB;
+    MixOneSecond(state, Sine32<T>(peak, 440, swap), Sine32<T>(peak, 1000, swap),
+                 [format](T *dst, const T *src, int volume) {
+                     HUX_MixAudioFormat((uint8_t *)dst, (const uint8_t *)src, format, kMixSamples * 4, volume);
+                 });
+}
+
+float SwappedFloat(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    bits = __builtin_bswap32(bits);
+    std::memcpy(&x, &bits, 4);
+    return x;
+}
+
+// The loops a user would write; with SWAP, of big-endian floats.
+template <bool SWAP>
+__attribute__((noinline)) void PlainMixF32(float *dst, const float *src, size_t n, int volume)
+{
+    const float scale = (float)volume / 128.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const float d = SWAP ? SwappedFloat(dst[i]) : dst[i], s = SWAP ? SwappedFloat(src[i]) : src[i];
+        const float v = d + s * scale;
+        const float clipped = v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : v;
+        dst[i] = SWAP ? SwappedFloat(clipped) : clipped;
+    }
+}
+
+__attribute__((noinline)) void PlainMixS32(int32_t *dst, const int32_t *src, size_t n, int volume)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t v = (int64_t)dst[i] + (int64_t)src[i] * volume / 128;
+        dst[i] = (int32_t)(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+    }
+}
+
+template <typename T>
+void Mix32Plain(benchmark::State &state, void (*mix)(T *, const T *, size_t, int), bool swap, double peak)
+{
+    MixOneSecond(state, Sine32<T>(peak, 440, swap), Sine32<T>(peak, 1000, swap),
+                 [mix](T *dst, const T *src, int volume) { mix(dst, src, kMixSamples, volume); });
+}
+
+constexpr double kFloatPeak = 0.5, kS32Peak = 1 << 30;
+
+void BM_mix_f32_hux(benchmark::State &state)
+{
+    Mix32Hux<float>(state, HUX_AUDIO_F32, kFloatPeak);
+}
+
+void BM_mix_f32_plain(benchmark::State &state)
+{
+    Mix32Plain<float>(state, PlainMixF32<false>, false, kFloatPeak);
+}
+
+void BM_mix_f32msb_hux(benchmark::State &state)
+{
+    Mix32Hux<float>(state, HUX_AUDIO_F32MSB, kFloatPeak);
+}
+
+void BM_mix_f32msb_plain(benchmark::State &state)
+{
+    Mix32Plain<float>(state, PlainMixF32<true>, true, kFloatPeak);
+}
+
+void BM_mix_s32_hux(benchmark::State &state)
+{
+    Mix32Hux<int32_t>(state, HUX_AUDIO_S32, kS32Peak);
+}
+
+void BM_mix_s32_plain(benchmark::State &state)
+{
+    Mix32Plain<int32_t>(state, PlainMixS32, false, kS32Peak);
 }
 
 constexpr size_t kConvertSamples = (size_t)48000 * 60 * kChannels;
@@ -234,6 +335,28 @@ BENCHMARK_CAPTURE(BM_libsamplerate, medium, SRC_SINC_MEDIUM_QUALITY)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mix_hux)->Name("mix_s16_stereo_1s/HUX_MixAudioFormat")->Arg(128)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mix_plain)->Name("mix_s16_stereo_1s/plain_loop")->Arg(128)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mix_f32_hux)
+    ->Name("mix_f32_stereo_1s/HUX_MixAudioFormat")
+    ->Arg(128)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mix_f32_plain)->Name("mix_f32_stereo_1s/plain_loop")->Arg(128)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mix_f32msb_hux)
+    ->Name("mix_f32msb_stereo_1s/HUX_MixAudioFormat")
+    ->Arg(128)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mix_f32msb_plain)
+    ->Name("mix_f32msb_stereo_1s/plain_loop")
+    ->Arg(128)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mix_s32_hux)
+    ->Name("mix_s32_stereo_1s/HUX_MixAudioFormat")
+    ->Arg(128)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mix_s32_plain)->Name("mix_s32_stereo_1s/plain_loop")->Arg(128)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_s16_to_f32_hux)->Name("s16_to_f32_stereo_60s/HUX_ConvertAudio")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_s16_to_f32_plain)->Name("s16_to_f32_stereo_60s/plain_loop")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_f32_to_s16_hux)->Name("f32_to_s16_stereo_60s/HUX_ConvertAudio")->Unit(benchmark::kMillisecond);

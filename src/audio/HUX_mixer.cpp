@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cstring>
 
 namespace {
@@ -237,12 +238,26 @@ struct Lanes32 : LaneLimits<4, INT32_MIN, INT32_MAX, true> {
     }
 };
 
-/* Float: the scaled source in single precision, the sum in double, clipped
-   to the largest float (a NaN passes, as in the plain loop). */
-__m128d ClipSum(__m128 d, __m128 t)
+/* Float: the scaled source in single precision, then the sum clipped to the
+   largest float (a NaN passes, as in the plain loop). The plain loop sums in
+   double and narrows after clipping; summing in single precision gives the
+   same bytes for every input. For the exact sum x of two floats:
+   - |x| <= FLT_MAX: rounding x to double and then to float gives x rounded
+     to float, since a double has at least 2 x 24 + 2 bits (double rounding
+     of a sum is then innocuous, in every rounding mode), and no clip acts;
+   - |x| > FLT_MAX: in double the sum clips to FLT_MAX (with x's sign); in
+     float it rounds to FLT_MAX or infinity, which clips to FLT_MAX;
+   - an infinite operand gives the same infinity, or the same NaN, in both;
+     a NaN operand passes quieted, first operand first, in both (the sign and
+     payload of a float survive widening and narrowing);
+   - a zero keeps its sign, and a result below the normal range is flushed
+     alike when the caller has the processor flush (a double sum of floats is
+     never subnormal; its narrowing is).
+   The product by 1/128 is kept from fusing with the sum. */
+__m128 Rounded(__m128 v)
 {
-    const __m128d sum = _mm_add_pd(_mm_cvtps_pd(d), _mm_cvtps_pd(t));
-    return _mm_min_pd(_mm_set1_pd(LARGEST_FLOAT), _mm_max_pd(_mm_set1_pd(-LARGEST_FLOAT), sum));
+    asm("" : "+x"(v));
+    return v;
 }
 
 /* Not EXACT_UNITY: s x 128 can overflow to infinity. */
@@ -250,10 +265,10 @@ struct LanesF32 : LaneLimits<4, INT32_MIN, INT32_MAX, false> {
     template <bool>
     static __m128i Mix(__m128i di, __m128i si, const Volume &v)
     {
-        const __m128 d = _mm_castsi128_ps(di);
-        const __m128 t = _mm_mul_ps(_mm_mul_ps(_mm_castsi128_ps(si), v.scale), _mm_set1_ps(0.0078125f));
-        const __m128d lo = ClipSum(d, t), hi = ClipSum(_mm_movehl_ps(d, d), _mm_movehl_ps(t, t));
-        return _mm_castps_si128(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+        const __m128 t = Rounded(_mm_mul_ps(_mm_mul_ps(_mm_castsi128_ps(si), v.scale), _mm_set1_ps(0.0078125f)));
+        const __m128 sum = _mm_add_ps(_mm_castsi128_ps(di), t);
+        /* max and min return their second operand where one is a NaN. */
+        return _mm_castps_si128(_mm_min_ps(_mm_set1_ps(FLT_MAX), _mm_max_ps(_mm_set1_ps(-FLT_MAX), sum)));
     }
 };
 

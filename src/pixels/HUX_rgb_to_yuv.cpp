@@ -1,11 +1,17 @@
 /* RGB to YUV: a single-precision matrix per output byte, chroma from the
-   floored mean colour of each 2x2 block or pixel pair. Built without fused
-   multiply-add, so every product and sum is rounded on its own. */
+   floored mean colour of each 2x2 block or pixel pair. Every product and sum
+   is rounded on its own (no fused multiply-add). The scalar rows here are
+   the reference; the front takes the vector rows where the processor has
+   them, which write the same bytes, and finishes what they leave. */
 #include "HUX_internal.h"
 
+#include "HUX_simd_override.h"
 #include "HUX_yuv_c.h"
+#include "yuv/rgb_to_yuv.h"
 
 namespace {
+
+using hux_yuv::Rounded;
 
 struct RGB2YUVFactors {
     int y_offset;
@@ -19,44 +25,136 @@ constexpr RGB2YUVFactors RGB2YUVFactorTables[3] = {
     {16, {0.1826f, 0.6142f, 0.0620f}, {-0.1006f, -0.3386f, 0.4392f}, {0.4392f, -0.3989f, -0.0403f}},
 };
 
+/* The 32-bit RGB formats the rows read directly: the shifts of R, G and B
+   in a pixel. The others are converted to ARGB8888 first. */
+constexpr struct {
+    uint32_t format;
+    uint32_t shift[3];
+} DIRECT_SOURCES[] = {
+    {HUX_PIXELFORMAT_ARGB8888, {16, 8, 0}},  {HUX_PIXELFORMAT_RGB888, {16, 8, 0}},
+    {HUX_PIXELFORMAT_ABGR8888, {0, 8, 16}},  {HUX_PIXELFORMAT_BGR888, {0, 8, 16}},
+    {HUX_PIXELFORMAT_RGBA8888, {24, 16, 8}}, {HUX_PIXELFORMAT_RGBX8888, {24, 16, 8}},
+    {HUX_PIXELFORMAT_BGRA8888, {8, 16, 24}}, {HUX_PIXELFORMAT_BGRX8888, {8, 16, 24}},
+};
+
 struct Colour {
     uint32_t r, g, b;
 };
 
-Colour At(const uint8_t *row, int x)
+Colour At(const uint8_t *row, uint32_t x, const RGB2YUVMatrix &m)
 {
     uint32_t px;
     __builtin_memcpy(&px, row + (size_t)x * 4, sizeof(px));
-    return {(px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF};
+    return {(px >> m.shift[0]) & 0xFF, (px >> m.shift[1]) & 0xFF, (px >> m.shift[2]) & 0xFF};
 }
 
-/* The floored mean of two or four colours. */
-Colour Mean(Colour a, Colour b)
-{
-    return {(a.r + b.r) >> 1, (a.g + b.g) >> 1, (a.b + b.b) >> 1};
-}
-
+/* The floored mean of four colours; of two when they come twice each. */
 Colour Mean(Colour a, Colour b, Colour c, Colour d)
 {
     return {(a.r + b.r + c.r + d.r) >> 2, (a.g + b.g + c.g + d.g) >> 2, (a.b + b.b + c.b + d.b) >> 2};
 }
 
-uint8_t Apply(const float f[3], int offset, Colour c)
+uint8_t Apply(const float (&f)[3], int offset, Colour c)
 {
-    float p = f[0] * (float)c.r;
-    p = p + f[1] * (float)c.g;
-    p = p + f[2] * (float)c.b;
+    float p = Rounded(f[0] * (float)c.r);
+    p = p + Rounded(f[1] * (float)c.g);
+    p = p + Rounded(f[2] * (float)c.b);
     const float s = p + 0.5f;
     const int t = (int)s + offset;
     return (uint8_t)(t < 0 ? 0 : t > 255 ? 255 : t);
 }
 
-struct Matrix {
-    const RGB2YUVFactors &f;
-    uint8_t Y(Colour c) const { return Apply(f.y, f.y_offset, c); }
-    uint8_t U(Colour c) const { return Apply(f.u, 128, c); }
-    uint8_t V(Colour c) const { return Apply(f.v, 128, c); }
+/* The pair of columns 2 pair and 2 pair + 1 of a row, or, alone, the last
+   column by itself, which is its own partner. */
+template <RGB2YUVLayout L>
+void ConvertPair(const RGB2YUVRow &row, uint32_t pair, bool alone, const RGB2YUVMatrix &m)
+{
+    const uint32_t x0 = 2 * pair, x1 = alone ? x0 : x0 + 1;
+    const Colour a = At(row.src[0], x0, m), b = At(row.src[0], x1, m);
+    const Colour c = At(row.src[1], x0, m), d = At(row.src[1], x1, m);
+    const Colour mean = Mean(a, b, c, d);
+    const uint8_t first = Apply(m.first, 128, mean), second = Apply(m.second, 128, mean);
+    if constexpr (L == RGB2YUV_PLANAR || L == RGB2YUV_INTERLEAVED) {
+        row.luma[0][x0] = Apply(m.y, m.y_offset, a);
+        row.luma[1][x0] = Apply(m.y, m.y_offset, c);
+        if (!alone) {
+            row.luma[0][x1] = Apply(m.y, m.y_offset, b);
+            row.luma[1][x1] = Apply(m.y, m.y_offset, d);
+        }
+        if constexpr (L == RGB2YUV_PLANAR) {
+            row.first[pair] = first;
+            row.second[pair] = second;
+        } else {
+            row.first[2 * pair] = first;
+            row.first[2 * pair + 1] = second;
+        }
+    } else {
+        uint8_t *group = row.first + (size_t)pair * 4;
+        const int at_y = L == RGB2YUV_LUMA_FIRST ? 0 : 1, at_c = 1 - at_y;
+        group[at_y] = Apply(m.y, m.y_offset, a);
+        group[at_y + 2] = Apply(m.y, m.y_offset, b);
+        group[at_c] = first;
+        group[at_c + 2] = second;
+    }
+}
+
+/* On copies of the row and the matrix, which no store can change. */
+template <RGB2YUVLayout L>
+uint32_t ScalarRow(const RGB2YUVRow &in, uint32_t pairs, const RGB2YUVMatrix &matrix)
+{
+    const RGB2YUVRow row = in;
+    const RGB2YUVMatrix m = matrix;
+    for (uint32_t p = 0; p < pairs; ++p) {
+        ConvertPair<L>(row, p, false, m);
+    }
+    return pairs;
+}
+
+template <RGB2YUVLayout L>
+void LastColumn(const RGB2YUVRow &row, uint32_t pairs, const RGB2YUVMatrix &m)
+{
+    ConvertPair<L>(row, pairs, true, m);
+}
+
+/* The scalar rows of each layout: its pairs, and an odd last column. */
+constexpr struct {
+    RGB2YUVRowKernel pairs;
+    void (*last)(const RGB2YUVRow &row, uint32_t pairs, const RGB2YUVMatrix &m);
+} SCALAR_ROWS[RGB2YUV_LAYOUT_COUNT] = {
+    {ScalarRow<RGB2YUV_PLANAR>, LastColumn<RGB2YUV_PLANAR>},
+    {ScalarRow<RGB2YUV_INTERLEAVED>, LastColumn<RGB2YUV_INTERLEAVED>},
+    {ScalarRow<RGB2YUV_LUMA_FIRST>, LastColumn<RGB2YUV_LUMA_FIRST>},
+    {ScalarRow<RGB2YUV_CHROMA_FIRST>, LastColumn<RGB2YUV_CHROMA_FIRST>},
 };
+
+/* The rows of a layout: the vector kernel (or none), then the scalar rows
+   for what it leaves. */
+struct Rows {
+    RGB2YUVLayout layout;
+    RGB2YUVRowKernel vector;
+
+    void Convert(const RGB2YUVRow &row, uint32_t width, const RGB2YUVMatrix &m) const
+    {
+        const uint32_t pairs = width / 2;
+        if (!vector || !vector(row, pairs, m)) {
+            SCALAR_ROWS[layout].pairs(row, pairs, m);
+        }
+        if (width & 1) {
+            SCALAR_ROWS[layout].last(row, pairs, m);
+        }
+    }
+};
+
+Rows ChooseRows(RGB2YUVLayout layout)
+{
+    if (HUX_UsePixelAVX2()) {
+        return {layout, rgb_to_yuv_avx2_kernel(layout)};
+    }
+    if (HUX_UsePixelSIMD(HUX_HasSSE2())) {
+        return {layout, rgb_to_yuv_sse_kernel(layout)};
+    }
+    return {layout, nullptr};
+}
 
 const uint8_t *SourceRow(const void *src, int src_pitch, int row)
 {
@@ -64,7 +162,7 @@ const uint8_t *SourceRow(const void *src, int src_pitch, int row)
 }
 
 int ToPlanar(int width, int height, const void *src, int src_pitch, uint32_t dst_format, void *dst, int dst_pitch,
-             const Matrix &m)
+             const RGB2YUVMatrix &m)
 {
     const uint8_t *y_plane, *u_plane, *v_plane;
     uint32_t y_stride, uv_stride;
@@ -77,87 +175,51 @@ int ToPlanar(int width, int height, const void *src, int src_pitch, uint32_t dst
     if (dst_pitch < width) {
         return HUX_SetError("Destination pitch is too small, expected at least %d\n", width);
     }
-    uint8_t *Yp = (uint8_t *)y_plane, *Up = (uint8_t *)u_plane, *Vp = (uint8_t *)v_plane;
-    const size_t step = dst_format == HUX_PIXELFORMAT_NV12 || dst_format == HUX_PIXELFORMAT_NV21 ? 2 : 1;
-
-    for (int j = 0; j < height; ++j) {
-        const uint8_t *row = SourceRow(src, src_pitch, j);
-        uint8_t *out = Yp + (size_t)j * y_stride;
-        for (int i = 0; i < width; ++i) {
-            out[i] = m.Y(At(row, i));
-        }
-    }
-
-    auto put = [&](int k, int c, Colour colour) {
-        const size_t at = (size_t)k * uv_stride + (size_t)c * step;
-        Up[at] = m.U(colour);
-        Vp[at] = m.V(colour);
-    };
-    const int pairs = width / 2;
-    for (int k = 0; k < height / 2; ++k) {
-        const uint8_t *r0 = SourceRow(src, src_pitch, 2 * k), *r1 = SourceRow(src, src_pitch, 2 * k + 1);
-        for (int c = 0; c < pairs; ++c) {
-            put(k, c, Mean(At(r0, 2 * c), At(r0, 2 * c + 1), At(r1, 2 * c), At(r1, 2 * c + 1)));
-        }
-        if (width & 1) {
-            put(k, pairs, Mean(At(r0, width - 1), At(r1, width - 1)));
-        }
-    }
-    if (height & 1) {
-        const int k = height / 2;
-        const uint8_t *r0 = SourceRow(src, src_pitch, height - 1);
-        for (int c = 0; c < pairs; ++c) {
-            put(k, c, Mean(At(r0, 2 * c), At(r0, 2 * c + 1)));
-        }
-        if (width & 1) {
-            put(k, pairs, At(r0, width - 1));
-        }
+    const bool interleaved = dst_format == HUX_PIXELFORMAT_NV12 || dst_format == HUX_PIXELFORMAT_NV21;
+    const Rows rows = ChooseRows(interleaved ? RGB2YUV_INTERLEAVED : RGB2YUV_PLANAR);
+    /* The interleaved pairs start at the lower of the two addresses. */
+    uint8_t *first = (uint8_t *)(interleaved && v_plane < u_plane ? v_plane : u_plane);
+    uint8_t *second = (uint8_t *)(first == u_plane ? v_plane : u_plane);
+    uint8_t *luma = (uint8_t *)y_plane;
+    for (int k = 0; 2 * k < height; ++k) {
+        const int top = 2 * k, bottom = top + 1 < height ? top + 1 : top;
+        const RGB2YUVRow row = {{SourceRow(src, src_pitch, top), SourceRow(src, src_pitch, bottom)},
+                                {luma + (size_t)top * y_stride, luma + (size_t)bottom * y_stride},
+                                first + (size_t)k * uv_stride,
+                                second + (size_t)k * uv_stride};
+        rows.Convert(row, (uint32_t)width, m);
     }
     return 0;
 }
 
 int ToPacked(int width, int height, const void *src, int src_pitch, uint32_t dst_format, void *dst, int dst_pitch,
-             const Matrix &m)
+             const RGB2YUVMatrix &m)
 {
     const long long required = ((long long)width + 1) / 2 * 4;
     if (dst_pitch < required) {
         return HUX_SetError("Destination pitch is too small, expected at least %lld\n", required);
     }
-    /* Where Y(left), U, Y(right) and V go in a 4-byte group. */
-    const int at_y0 = dst_format == HUX_PIXELFORMAT_UYVY ? 1 : 0;
-    const int at_u = dst_format == HUX_PIXELFORMAT_YUY2 ? 1 : dst_format == HUX_PIXELFORMAT_UYVY ? 0 : 3;
-    const int at_v = dst_format == HUX_PIXELFORMAT_YUY2 ? 3 : dst_format == HUX_PIXELFORMAT_UYVY ? 2 : 1;
-
-    auto put = [&](uint8_t *group, Colour left, Colour right, Colour chroma) {
-        group[at_y0] = m.Y(left);
-        group[at_y0 + 2] = m.Y(right);
-        group[at_u] = m.U(chroma);
-        group[at_v] = m.V(chroma);
-    };
+    const Rows rows = ChooseRows(dst_format == HUX_PIXELFORMAT_UYVY ? RGB2YUV_CHROMA_FIRST : RGB2YUV_LUMA_FIRST);
     for (int j = 0; j < height; ++j) {
-        const uint8_t *row = SourceRow(src, src_pitch, j);
-        uint8_t *out = (uint8_t *)dst + (size_t)j * (size_t)dst_pitch;
-        int c = 0;
-        for (; c < width / 2; ++c) {
-            const Colour left = At(row, 2 * c), right = At(row, 2 * c + 1);
-            put(out + (size_t)c * 4, left, right, Mean(left, right));
-        }
-        if (width & 1) {
-            const Colour last = At(row, width - 1);
-            put(out + (size_t)c * 4, last, last, last);
-        }
+        const uint8_t *line = SourceRow(src, src_pitch, j);
+        const RGB2YUVRow row = {
+            {line, line}, {nullptr, nullptr}, (uint8_t *)dst + (size_t)j * (size_t)dst_pitch, nullptr};
+        rows.Convert(row, (uint32_t)width, m);
     }
     return 0;
 }
 
-int HUX_ConvertPixels_ARGB8888_to_YUV(int width, int height, const void *src, int src_pitch, uint32_t dst_format,
-                                      void *dst, int dst_pitch)
+/* src_format is one of DIRECT_SOURCES. */
+int ConvertDirect(int width, int height, uint32_t src_format, const void *src, int src_pitch, uint32_t dst_format,
+                  void *dst, int dst_pitch)
 {
     const int mode = HUX_GetYUVConversionModeForResolution(width, height);
     if (mode < HUX_YUV_CONVERSION_JPEG || mode > HUX_YUV_CONVERSION_BT709) {
         return HUX_SetError("Unexpected YUV conversion mode");
     }
-    const Matrix m{RGB2YUVFactorTables[mode]};
+    const bool v_first = dst_format == HUX_PIXELFORMAT_NV21 || dst_format == HUX_PIXELFORMAT_YVYU;
+    RGB2YUVMatrix m;
+    GetRGB2YUVMatrix(mode, src_format, v_first, &m);
     if (IsPlanar2x2Format(dst_format)) {
         return ToPlanar(width, height, src, src_pitch, dst_format, dst, dst_pitch, m);
     }
@@ -167,14 +229,51 @@ int HUX_ConvertPixels_ARGB8888_to_YUV(int width, int height, const void *src, in
     return HUX_SetError("Unsupported YUV destination format: %s", HUX_GetPixelFormatName(dst_format));
 }
 
+bool IsDirectSource(uint32_t format)
+{
+    for (const auto &s : DIRECT_SOURCES) {
+        if (s.format == format) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool GetRGB2YUVMatrix(int index, uint32_t src_format, bool v_first, RGB2YUVMatrix *m)
+{
+    for (const auto &s : DIRECT_SOURCES) {
+        if (s.format != src_format) {
+            continue;
+        }
+        const RGB2YUVFactors &f = RGB2YUVFactorTables[index];
+        for (int i = 0; i < 3; ++i) {
+            m->y[i] = f.y[i];
+            m->first[i] = v_first ? f.v[i] : f.u[i];
+            m->second[i] = v_first ? f.u[i] : f.v[i];
+            m->shift[i] = s.shift[i];
+        }
+        m->y_offset = f.y_offset;
+        return true;
+    }
+    return false;
+}
+
+RGB2YUVRowKernel rgb_to_yuv_std_kernel(RGB2YUVLayout layout)
+{
+    return SCALAR_ROWS[layout].pairs;
+}
 
 int HUX_ConvertPixels_RGB_to_YUV(int width, int height, uint32_t src_format, const void *src, int src_pitch,
                                  uint32_t dst_format, void *dst, int dst_pitch)
 {
     /* An empty image reads nothing, so its source needs no conversion. */
-    if (src_format == HUX_PIXELFORMAT_ARGB8888 || width == 0 || height == 0) {
-        return HUX_ConvertPixels_ARGB8888_to_YUV(width, height, src, src_pitch, dst_format, dst, dst_pitch);
+    if (IsDirectSource(src_format)) {
+        return ConvertDirect(width, height, src_format, src, src_pitch, dst_format, dst, dst_pitch);
+    }
+    if (width == 0 || height == 0) {
+        return ConvertDirect(width, height, HUX_PIXELFORMAT_ARGB8888, src, src_pitch, dst_format, dst, dst_pitch);
     }
     int tmp_pitch;
     void *tmp = HUX_AllocARGBImage(width, height, &tmp_pitch);
@@ -183,7 +282,7 @@ int HUX_ConvertPixels_RGB_to_YUV(int width, int height, uint32_t src_format, con
     }
     int result = HUX_ConvertPixels(width, height, src_format, src, src_pitch, HUX_PIXELFORMAT_ARGB8888, tmp, tmp_pitch);
     if (result >= 0) {
-        result = HUX_ConvertPixels_ARGB8888_to_YUV(width, height, tmp, tmp_pitch, dst_format, dst, dst_pitch);
+        result = ConvertDirect(width, height, HUX_PIXELFORMAT_ARGB8888, tmp, tmp_pitch, dst_format, dst, dst_pitch);
     }
     HUX_free(tmp);
     return result;

@@ -1,4 +1,5 @@
 // Mixing: volume, clipping and byte order in every format.
+#include <cfloat>
 #include <climits>
 
 #include "audio_test_util.h"
@@ -163,6 +164,75 @@ TEST(AudioMix, VectorLoopsGiveThePlainLoopsBytes)
                 while (at < kLen && vec.data()[at] == plain.data()[at]) ++at;
                 ASSERT_EQ(at, kLen) << "format " << std::hex << f << std::dec << " volume " << volume << " offset "
                                     << offset << ": first difference at byte " << at;
+            }
+        }
+    }
+}
+
+float FloatFromBits(uint32_t b)
+{
+    float x;
+    std::memcpy(&x, &b, 4);
+    return x;
+}
+
+// Sums where single precision could part from a double sum narrowed after
+// its clip: ties and near-ties of rounding, the limit of the range and just
+// past it, results below the normal range, signed zeros, infinities, quiet
+// and signalling NaNs, a scaled source that overflows.
+TEST(AudioMix, FloatSumsInSinglePrecisionGiveTheDoubleSumsBytes)
+{
+    if (!HUX_HasSSE2()) GTEST_SKIP() << "no SSE2";
+    const float tie = 0x1p-24f, max = FLT_MAX, tiny = 0x1p-149f, inf = INFINITY;
+    const struct {
+        float d, s;
+        int volume;
+    } cases[] = {
+        {1.0f, tie, 128},
+        {1.0f + 0x1p-23f, tie, 128},
+        {1.0f, tie + 0x1p-47f, 128},
+        {1.0f, tie - 0x1p-48f, 128},
+        {1.0f, 0x1p-23f, 64},
+        {-1.0f, tie, -128},
+        {3.0f, 0x1.000002p-23f, 127},
+        {max, 0x1p103f, 128},
+        {max, 0x1p103f - 0x1p79f, 128},
+        {-max, -0x1p103f, 128},
+        {max, max, 128},
+        {max, -max, 128},
+        {0.0f, max, 200},
+        {tiny, tiny, 128},
+        {-tiny, tiny, 128},
+        {0x1p-126f - tiny, tiny, 128},
+        {0x1p-126f, -tiny, 128},
+        {0.0f, tiny, 1},
+        {-0.0f, -0.0f, 128},
+        {-0.0f, 0.0f, 128},
+        {0.0f, -0.0f, 64},
+        {inf, -inf, 128},
+        {inf, 1.0f, 128},
+        {-inf, 1.0f, 3},
+        {1.0f, inf, 128},
+        {FloatFromBits(0x7FC01234), 1.0f, 128},
+        {1.0f, FloatFromBits(0xFFC04321), 128},
+        {FloatFromBits(0x7F800001), 1.0f, 128},
+    };
+    constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
+    for (HUX_AudioFormat f : {HUX_AUDIO_F32LSB, HUX_AUDIO_F32MSB}) {
+        for (size_t i = 0; i < kCases; ++i) {
+            // The case in every lane of a 16-byte block and in the sample after it.
+            uint8_t src[20], vec[20], plain[20];
+            for (int k = 0; k < 5; ++k) {
+                Put(f, Bits(cases[i].s), src + 4 * k);
+                Put(f, Bits(cases[i].d), vec + 4 * k);
+            }
+            std::memcpy(plain, vec, sizeof(vec));
+            HUX_MixAudioFormatWith(vec, src, f, sizeof(vec), cases[i].volume, HUX_TRUE);
+            HUX_MixAudioFormatWith(plain, src, f, sizeof(plain), cases[i].volume, HUX_FALSE);
+            for (int k = 0; k < 5; ++k) {
+                EXPECT_EQ(Get(f, vec + 4 * k), Get(f, plain + 4 * k))
+                    << "format " << std::hex << f << ": " << cases[i].d << " + " << cases[i].s << " x " << std::dec
+                    << cases[i].volume << " / 128, sample " << k;
             }
         }
     }

@@ -1,0 +1,67 @@
+/* The AVX2 RGB-to-YUV row kernels: 32 pixels a row a block, twice the
+   SSE2 ones. */
+#include "HUX_internal.h"
+
+#include "rgb_to_yuv_rows.h"
+#include "pixels/HUX_vec_avx2.h"
+
+namespace {
+
+struct VecRGB2YUV : VecAVX2 {
+    using F = __m256;
+    static F SetF(float x) { return _mm256_set1_ps(x); }
+    static F ToFloat(V v) { return _mm256_cvtepi32_ps(v); }
+    static V Truncate(F v) { return _mm256_cvttps_epi32(v); }
+    static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F Add(F a, F b) { return _mm256_add_ps(a, b); }
+    static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V Pack32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    /* Two packs leave the words of each lane's quarters of each vector in
+       turn: words 0, 4, 1, 5, .. of memory order. */
+    static V Ordered32(V v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
+
+    /* A channel: the byte shuffle that takes its byte of every pixel. */
+    using Channel = V;
+    static Channel ChannelAt(uint32_t shift)
+    {
+        return _mm256_add_epi32(_mm256_set1_epi32((int)(0x80808000u | shift / 8)),
+                                _mm256_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12));
+    }
+    static V Take(V px, Channel c) { return _mm256_shuffle_epi8(px, c); }
+
+    /* In each lane, the sums of a's pairs, then b's: of pairs 0, 1, 4, 5 and
+       2, 3, 6, 7 of the 16. */
+    static V PairSums(V a, V b)
+    {
+        const __m256 x = _mm256_castsi256_ps(a), y = _mm256_castsi256_ps(b);
+        return _mm256_add_epi32(_mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
+                                _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+
+    /* Packed twice from pair order, each lane holds the first samples of
+       pairs 0, 1, 4, 5, 8, 9, 12, 13 (lane 0) or 2, 3, 6, 7, .. (lane 1),
+       then the second samples of the same pairs. */
+    static V ChromaHalves(V v)
+    {
+        static constexpr int8_t WORDS_IN_TURN[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
+        return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xD8), Index(WORDS_IN_TURN));
+    }
+    static V ChromaPairs(V v)
+    {
+        static constexpr int8_t SAMPLES_IN_TURN[16] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
+        return Ordered32(_mm256_shuffle_epi8(v, Index(SAMPLES_IN_TURN)));
+    }
+
+    static void StoreHalves(uint8_t *low, uint8_t *high, V v)
+    {
+        _mm_storeu_si128((__m128i *)low, _mm256_castsi256_si128(v));
+        _mm_storeu_si128((__m128i *)high, _mm256_extracti128_si256(v, 1));
+    }
+};
+
+}  // namespace
+
+RGB2YUVRowKernel rgb_to_yuv_avx2_kernel(RGB2YUVLayout layout)
+{
+    return RGB2YUVKernels<VecRGB2YUV>::Kernel(layout);
+}

@@ -1,0 +1,46 @@
+/* The SSE2 RGB-to-YUV row kernels: 16 pixels a row a block. */
+#include "HUX_internal.h"
+
+#include "rgb_to_yuv_rows.h"
+#include "pixels/HUX_vec_sse2.h"
+
+namespace {
+
+struct VecRGB2YUV : VecSSE2 {
+    using F = __m128;
+    static F SetF(float x) { return _mm_set1_ps(x); }
+    static F ToFloat(V v) { return _mm_cvtepi32_ps(v); }
+    static V Truncate(F v) { return _mm_cvttps_epi32(v); }
+    static F Mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F Add(F a, F b) { return _mm_add_ps(a, b); }
+    static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V Pack32(V a, V b) { return _mm_packs_epi32(a, b); }
+    static V Ordered32(V v) { return v; }
+
+    /* A channel: its shift, as the shift instructions take it. */
+    using Channel = V;
+    static Channel ChannelAt(uint32_t shift) { return _mm_cvtsi32_si128((int)shift); }
+    static V Take(V px, Channel c) { return _mm_and_si128(_mm_srl_epi32(px, c), _mm_set1_epi32(0xFF)); }
+
+    static V PairSums(V a, V b)
+    {
+        const __m128 x = _mm_castsi128_ps(a), y = _mm_castsi128_ps(b);
+        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+
+    static void StoreHalves(uint8_t *low, uint8_t *high, V v)
+    {
+        _mm_storel_epi64((__m128i *)low, v);
+        _mm_storel_epi64((__m128i *)high, _mm_unpackhi_epi64(v, v));
+    }
+    static V ChromaHalves(V v) { return v; }
+    static V ChromaPairs(V v) { return _mm_unpacklo_epi8(v, _mm_unpackhi_epi64(v, v)); }
+};
+
+}  // namespace
+
+RGB2YUVRowKernel rgb_to_yuv_sse_kernel(RGB2YUVLayout layout)
+{
+    return RGB2YUVKernels<VecRGB2YUV>::Kernel(layout);
+}
