@@ -224,6 +224,30 @@ TEST(X11RefreshRate, ComesFromTheModeTimings)
     EXPECT_EQ(CalculateXRandRRefreshRate(&info), 60);
 }
 
+// What a server may claim: a rate no int holds, or totals whose product
+// wraps to 0, is unknown.
+TEST(X11RefreshRate, AbsurdTimingsGiveZero)
+{
+    const struct {
+        unsigned long clock;
+        unsigned int h, v;
+        int rate;
+    } cases[] = {
+        {0xFFFFFFFFul, 1, 1, 0},          {0x7FFFFFFFul, 1, 1, 2147483647},
+        {0x80000000ul, 1, 1, 0},          {0xFFFFFFFFul, 2, 1, 0},  // rounds up past the range
+        {0xFFFFFFFEul, 2, 1, 2147483647}, {~0ul, 1, 1, 0},
+        {148500000, 65536, 65536, 0},  // the product wraps to 0
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clock << " / " << c.h << " x " << c.v);
+        XRRModeInfo info = {};
+        info.dotClock = c.clock;
+        info.hTotal = c.h;
+        info.vTotal = c.v;
+        EXPECT_EQ(CalculateXRandRRefreshRate(&info), c.rate);
+    }
+}
+
 TEST_F(X11Displays, ThePrimaryOutputIsDisplayZero)
 {
     StartServer(XServer::DummyXorg());

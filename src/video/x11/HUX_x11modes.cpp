@@ -5,6 +5,7 @@
 #include "HUX_x11modes.h"
 
 #include <errno.h>
+#include <limits.h>
 
 #include "pixels/HUX_pixels_c.h"
 #include "HUX_edid.h"
@@ -438,11 +439,14 @@ int SetXRandRMode(Display *display, const X11_DisplayData *data, const HUX_Displ
 
 HUX_INTERNAL int CalculateXRandRRefreshRate(const XRRModeInfo *info)
 {
-    if (info->hTotal == 0 || info->vTotal == 0) {
+    const unsigned int totals = info->hTotal * info->vTotal;
+    if (info->hTotal == 0 || info->vTotal == 0 || totals == 0) {
         return 0;
     }
-    const unsigned int totals = info->hTotal * info->vTotal;
-    return (int)HUX_round((double)info->dotClock / (double)totals);
+    /* The server's timings may claim any clock: a rate no int holds is
+       unknown. */
+    const double rate = HUX_round((double)info->dotClock / (double)totals);
+    return rate <= (double)INT_MAX ? (int)rate : 0;
 }
 
 HUX_INTERNAL int get_visualinfo(Display *display, int screen, XVisualInfo *vinfo)
