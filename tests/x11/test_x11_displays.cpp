@@ -342,5 +342,26 @@ TEST_F(X11Displays, AnOutputThatConnectsBecomesANewDisplay)
     EXPECT_GT(HUX_GetNumDisplayModes(1), 0);
 }
 
+// An output switched off keeps its display until the server says it is
+// gone, but has no CRTC: its modes are listed without one, and a switch
+// fails with an error rather than an X error, which would end the process
+// (hence the child).
+TEST_F(X11Displays, AnOutputThatIsOffListsItsModesAndRefusesASwitch)
+{
+    RunInChild([this] {
+        StartServer(XServer::DummyXorg());
+        ConnectDummy1();
+        StartVideo();
+        ASSERT_EQ(HUX_GetNumVideoDisplays(), 2);
+        ASSERT_STREQ(HUX_GetDisplayName(1), "DUMMY1");
+        Xrandr({"--output", "DUMMY1", "--off"});
+        EXPECT_GT(HUX_GetNumDisplayModes(1), 0);
+        HUX_VideoDisplay *display = HUX_GetDisplay(1);
+        HUX_DisplayMode mode = display->display_modes[0];
+        EXPECT_EQ(X11_SetDisplayMode(device_, display, &mode), -1);
+        EXPECT_STREQ(HUX_GetError(), "Couldn't get XRandR crtc info");
+    });
+}
+
 }  // namespace
 }  // namespace hux_x11_test

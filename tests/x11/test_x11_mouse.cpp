@@ -58,16 +58,63 @@ protected:
         XQueryExtension(dpy(), "XInputExtension", &opcode, &event, &error);
         return opcode;
     }
+
+    // A server and a focused window in relative mode, its events taken.
+    HUX_Window *RelativeModeWindow()
+    {
+        StartXvfb();
+        StartVideo();
+        HUX_Window *window = FocusedWindow();
+        if (window) EXPECT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0) << HUX_GetError();
+        Drain(50);
+        return window;
+    }
+
+    // Hands the driver an XInput2 event as Xlib gives it; its result.
+    int HandleXi(int evtype, void *data)
+    {
+        XGenericEventCookie cookie;
+        memset(&cookie, 0, sizeof(cookie));
+        cookie.type = GenericEvent;
+        cookie.extension = XiOpcode();
+        cookie.evtype = evtype;
+        cookie.data = data;
+        return X11_HandleXinput2Event(video(), &cookie);
+    }
+
+    // Raw motion of valuators 0 and 1.
+    int HandleRawMotion(int device, Time time, double x, double y)
+    {
+        static const unsigned char mask[1] = {0x03};
+        double values[2] = {x, y};
+        XIRawEvent raw;
+        memset(&raw, 0, sizeof(raw));
+        raw.deviceid = device;
+        raw.time = time;
+        raw.valuators.mask_len = 1;
+        raw.valuators.mask = (unsigned char *)mask;
+        raw.raw_values = values;
+        return HandleXi(XI_RawMotion, &raw);
+    }
+
+    // An XInput2 pointer or touch event at (x, y) in the window.
+    int HandleDeviceEvent(int evtype, HUX_Window *window, double x, double y, int sourceid = 0, int detail = 0)
+    {
+        XIDeviceEvent xev;
+        memset(&xev, 0, sizeof(xev));
+        xev.evtype = evtype;
+        xev.sourceid = sourceid;
+        xev.detail = detail;
+        xev.event = XWindow(window);
+        xev.event_x = x;
+        xev.event_y = y;
+        return HandleXi(evtype, &xev);
+    }
 };
 
 TEST_F(X11Mouse, RelativeModeReportsTheRawMotion)
 {
-    StartXvfb();
-    StartVideo();
-    HUX_Window *window = FocusedWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0) << HUX_GetError();
-    Drain(50);
+    ASSERT_NE(RelativeModeWindow(), nullptr);
     Xdotool({"mousemove_relative", "--", "5", "3"});
     int dx = 0, dy = 0;
     auto sum = [&](const std::vector<HUX_Event> &events) {
@@ -154,12 +201,7 @@ TEST(X11Valuators, OnlySetBitsTakeValues)
 // Raw motion cookies for a device record of each kind.
 TEST_F(X11Mouse, RawMotionOfRelativeAndAbsoluteDevicesAndDuplicates)
 {
-    StartXvfb();
-    StartVideo();
-    HUX_Window *window = FocusedWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
-    Drain(50);
+    ASSERT_NE(RelativeModeWindow(), nullptr);
 
     X11_XInput2DeviceInfo tablet;
     memset(&tablet, 0, sizeof(tablet));
@@ -194,24 +236,9 @@ TEST_F(X11Mouse, RawMotionOfRelativeAndAbsoluteDevicesAndDuplicates)
         {"absolute, not a number: dropped, not kept", 77, 14, NAN, 50, 0, 0, 0},
         {"absolute, measured from the last number", 77, 15, 120, 50, 1, 10, 0},
     };
-    const unsigned char mask[1] = {0x03};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        XIRawEvent raw;
-        memset(&raw, 0, sizeof(raw));
-        double values[2] = {c.x, c.y};
-        raw.deviceid = c.device;
-        raw.time = c.time;
-        raw.valuators.mask_len = 1;
-        raw.valuators.mask = (unsigned char *)mask;
-        raw.raw_values = values;
-        XGenericEventCookie cookie;
-        memset(&cookie, 0, sizeof(cookie));
-        cookie.type = GenericEvent;
-        cookie.extension = XiOpcode();
-        cookie.evtype = XI_RawMotion;
-        cookie.data = &raw;
-        EXPECT_EQ(X11_HandleXinput2Event(video(), &cookie), c.handled);
+        EXPECT_EQ(HandleRawMotion(c.device, c.time, c.x, c.y), c.handled);
         int dx = 0, dy = 0;
         for (const HUX_Event &e : Only(Drain(0), HUX_MOUSEMOTION)) {
             dx += e.mousemotion.xrel;
@@ -235,6 +262,19 @@ TEST_F(X11Mouse, RawMotionOfRelativeAndAbsoluteDevicesAndDuplicates)
     }
 }
 
+// Raw motion of a device that is gone by the time it is read: the query of
+// the device fails and the motion is dropped, where an X error would end
+// the process (hence the child).
+TEST_F(X11Mouse, RawMotionOfADeviceThatIsGoneIsDropped)
+{
+    RunInChild([this] {
+        ASSERT_NE(RelativeModeWindow(), nullptr);
+        EXPECT_EQ(HandleRawMotion(99, 1, 4, 2), 0);  // no device of Xvfb's
+        EXPECT_TRUE(Only(Drain(0), HUX_MOUSEMOTION).empty());
+        HUX_SetRelativeMouseMode(HUX_FALSE);
+    });
+}
+
 // Pointer motion of XInput2 in window coordinates: truncated, held to the
 // int range, and dropped when not a number.
 TEST_F(X11Mouse, XInput2MotionOfAnyValue)
@@ -256,19 +296,7 @@ TEST_F(X11Mouse, XInput2MotionOfAnyValue)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        XIDeviceEvent xev;
-        memset(&xev, 0, sizeof(xev));
-        xev.evtype = XI_Motion;
-        xev.event = XWindow(window);
-        xev.event_x = c.x;
-        xev.event_y = c.y;
-        XGenericEventCookie cookie;
-        memset(&cookie, 0, sizeof(cookie));
-        cookie.type = GenericEvent;
-        cookie.extension = XiOpcode();
-        cookie.evtype = XI_Motion;
-        cookie.data = &xev;
-        EXPECT_EQ(X11_HandleXinput2Event(video(), &cookie), 1);
+        EXPECT_EQ(HandleDeviceEvent(XI_Motion, window, c.x, c.y), 1);
         const std::vector<HUX_Event> motions = Only(Drain(0), HUX_MOUSEMOTION);
         ASSERT_EQ(motions.size(), (size_t)c.motions);
         if (c.motions) {
@@ -287,19 +315,7 @@ TEST_F(X11Mouse, TouchOnAOnePixelWideWindowIsAtTheMiddle)
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(HUX_AddTouch(900, HUX_TOUCH_DEVICE_DIRECT, "test touch"), 0);
     Drain(50);
-    XIDeviceEvent touch;
-    memset(&touch, 0, sizeof(touch));
-    touch.sourceid = 900;
-    touch.detail = 3;
-    touch.event = XWindow(window);
-    touch.event_x = 0;
-    touch.event_y = 39;
-    XGenericEventCookie cookie;
-    memset(&cookie, 0, sizeof(cookie));
-    cookie.extension = XiOpcode();
-    cookie.evtype = XI_TouchBegin;
-    cookie.data = &touch;
-    EXPECT_EQ(X11_HandleXinput2Event(video(), &cookie), 1);
+    EXPECT_EQ(HandleDeviceEvent(XI_TouchBegin, window, 0, 39, 900, 3), 1);
     const std::vector<HUX_Event> down = Only(Drain(0), HUX_FINGERDOWN);
     ASSERT_EQ(down.size(), 1u);
     EXPECT_FLOAT_EQ(down[0].touchfinger.x, 0.5f);

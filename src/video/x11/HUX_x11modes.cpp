@@ -9,6 +9,7 @@
 
 #include "pixels/HUX_pixels_c.h"
 #include "HUX_edid.h"
+#include "HUX_x11errortrap.h"
 #include "HUX_x11property.h"
 
 namespace {
@@ -77,8 +78,9 @@ HUX_bool SetXRandRModeInfo(Display *display, XRRScreenResources *res, RRCrtc crt
         if (info->id != modeID) {
             continue;
         }
+        /* An output that is on but shows nothing has no CRTC to ask. */
         Rotation rotation = 0;
-        XRRCrtcInfo *crtcinfo = X11_XRRGetCrtcInfo(display, res, crtc);
+        XRRCrtcInfo *crtcinfo = crtc != None ? X11_XRRGetCrtcInfo(display, res, crtc) : nullptr;
         if (crtcinfo) {
             rotation = crtcinfo->rotation;
             X11_XRRFreeCrtcInfo(crtcinfo);
@@ -260,9 +262,11 @@ void HandleXRandROutputChange(HUX_VideoDevice *_this, const XRROutputChangeNotif
             HUX_free(removed.name);
         }
     } else if (ev->connection == RR_Connected && !display) {
+        /* The output may be gone again by now, as a dock's outputs go. */
         Display *dpy = ev->display;
         const int screen = DefaultScreen(dpy);
         XVisualInfo vinfo;
+        X11_BeginErrorTrap(dpy);
         if (get_visualinfo(dpy, screen, &vinfo) == 0) {
             XRRScreenResources *res = GetScreenResources(dpy, screen);
             if (res) {
@@ -270,6 +274,7 @@ void HandleXRandROutputChange(HUX_VideoDevice *_this, const XRROutputChangeNotif
                 X11_XRRFreeScreenResources(res);
             }
         }
+        X11_EndErrorTrap(dpy);
     }
 }
 
@@ -366,6 +371,17 @@ int InitModesStdXlib(HUX_VideoDevice *_this)
     return 0;
 }
 
+/* A size in pixels in the millimetres of a screen of the given size, held
+   to the int range; 0 for a screen that claims no pixels. */
+int ScaledMM(int pixels, int screen_mm, int screen_pixels)
+{
+    if (screen_pixels <= 0) {
+        return 0;
+    }
+    const int64_t mm = (int64_t)pixels * screen_mm / screen_pixels;
+    return mm > INT_MAX ? INT_MAX : mm < INT_MIN ? INT_MIN : (int)mm;
+}
+
 int XRRSetScreenSizeErrHandler(Display *d, XErrorEvent *e)
 {
     /* The screen size a mode needs may be refused; the mode is set anyway. */
@@ -393,7 +409,7 @@ int SetXRandRMode(Display *display, const X11_DisplayData *data, const HUX_Displ
         X11_XRRFreeScreenResources(res);
         return HUX_SetError("Couldn't get XRandR output info");
     }
-    XRRCrtcInfo *crtc = X11_XRRGetCrtcInfo(display, res, output_info->crtc);
+    XRRCrtcInfo *crtc = output_info->crtc != None ? X11_XRRGetCrtcInfo(display, res, output_info->crtc) : nullptr;
     if (!crtc) {
         X11_XRRFreeOutputInfo(output_info);
         X11_XRRFreeScreenResources(res);
@@ -406,9 +422,10 @@ int SetXRandRMode(Display *display, const X11_DisplayData *data, const HUX_Displ
         status =
             X11_XRRSetCrtcConfig(display, res, output_info->crtc, CurrentTime, 0, 0, None, crtc->rotation, nullptr, 0);
         if (status == Success) {
-            const int mm_width = mode->w * DisplayWidthMM(display, data->screen) / DisplayWidth(display, data->screen);
+            const int mm_width =
+                ScaledMM(mode->w, DisplayWidthMM(display, data->screen), DisplayWidth(display, data->screen));
             const int mm_height =
-                mode->h * DisplayHeightMM(display, data->screen) / DisplayHeight(display, data->screen);
+                ScaledMM(mode->h, DisplayHeightMM(display, data->screen), DisplayHeight(display, data->screen));
 
             X11_XSync(display, False);
             PreXRRSetScreenSizeErrorHandler = X11_XSetErrorHandler(XRRSetScreenSizeErrHandler);
@@ -562,6 +579,8 @@ HUX_INTERNAL void X11_GetDisplayModes(HUX_VideoDevice *_this, HUX_VideoDisplay *
         if (!res) {
             return;
         }
+        /* The display's output may be gone. */
+        X11_BeginErrorTrap(dpy);
         XRROutputInfo *output_info = X11_XRRGetOutputInfo(dpy, res, data->xrandr_output);
         if (output_info && output_info->connection != RR_Disconnected) {
             for (int i = 0; i < output_info->nmode; ++i) {
@@ -579,6 +598,7 @@ HUX_INTERNAL void X11_GetDisplayModes(HUX_VideoDevice *_this, HUX_VideoDisplay *
                 }
             }
         }
+        X11_EndErrorTrap(dpy);
         if (output_info) {
             X11_XRRFreeOutputInfo(output_info);
         }
@@ -611,7 +631,12 @@ HUX_INTERNAL int X11_SetDisplayMode(HUX_VideoDevice *_this, HUX_VideoDisplay *di
     if (!data->use_xrandr) {
         return 0;
     }
-    return SetXRandRMode(viddata->display, data, mode);
+    /* The display's output may be gone; what the server refuses fails the
+       switch, which SetXRandRMode reports. */
+    X11_BeginErrorTrap(viddata->display);
+    const int result = SetXRandRMode(viddata->display, data, mode);
+    X11_EndErrorTrap(viddata->display);
+    return result;
 }
 
 HUX_INTERNAL void X11_RestoreDesktopModes(HUX_VideoDevice *_this, const char *display_name)

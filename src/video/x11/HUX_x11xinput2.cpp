@@ -7,6 +7,7 @@
 
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
+#include "HUX_x11errortrap.h"
 #include "HUX_x11window.h"
 
 #include <limits.h>
@@ -104,8 +105,11 @@ X11_XInput2DeviceInfo *xinput2_get_device_info(X11_VideoData *videodata, int dev
         HUX_OutOfMemory();
         return nullptr;
     }
+    /* The device may be gone by the time its motion is read. */
     int ndevices = 0;
+    X11_BeginErrorTrap(videodata->display);
     XIDeviceInfo *xidevinfo = X11_XIQueryDevice(videodata->display, device_id, &ndevices);
+    X11_EndErrorTrap(videodata->display);
     if (!xidevinfo) {
         HUX_free(devinfo);
         return nullptr;
