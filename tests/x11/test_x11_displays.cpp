@@ -314,9 +314,14 @@ TEST_F(X11Displays, ModeSwitchesReachTheCrtc)
     EXPECT_EQ(h, 1536u);
 
     // The pump ends the focus deferral once its time has passed.
-    HUX_Delay(420);
-    HUX_PumpEvents();
-    EXPECT_EQ(video()->mode_switch_deadline, 0u);
+    const uint32_t deadline = video()->mode_switch_deadline;
+    uint32_t ended = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        HUX_PumpEvents();
+        ended = HUX_GetTicks();
+        return video()->mode_switch_deadline == 0;
+    }));
+    EXPECT_GE((int32_t)(ended - deadline), 0) << "not before its time";
 }
 
 TEST_F(X11Displays, AnOutputThatConnectsBecomesANewDisplay)
