@@ -778,7 +778,7 @@ void DisplayCalls()
         check(X11_GetDisplayBounds(&x11_device, d, &r) == 0);
         float ddpi = -1, hdpi = -1, vdpi = -1;
         X11_GetDisplayDPI(&x11_device, d, &ddpi, &hdpi, &vdpi);
-        check(!isnan(ddpi) && !isnan(hdpi) && !isnan(vdpi));
+        check(ddpi >= 0 && hdpi >= 0 && vdpi >= 0);
         break;
     }
     }

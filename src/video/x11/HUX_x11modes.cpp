@@ -32,6 +32,12 @@ float DotsPerInch(int pixels, int mm)
     return mm ? pixels * MM_PER_INCH / (float)mm : 0.0f;
 }
 
+/* An output's size in millimetres (32 bits on the wire) as an int. */
+int OutputMM(unsigned long mm)
+{
+    return mm > (unsigned long)INT_MAX ? INT_MAX : (int)mm;
+}
+
 void SetDisplayDPI(X11_DisplayData *data, int w, int h, int mm_w, int mm_h)
 {
     data->hdpi = DotsPerInch(w, mm_w);
@@ -214,7 +220,7 @@ int AddXRandRDisplay(HUX_VideoDevice *, Display *dpy, int screen, RROutput outpu
     displaydata->screen = screen;
     displaydata->visual = vinfo.visual;
     displaydata->depth = vinfo.depth;
-    SetDisplayDPI(displaydata, mode.w, mode.h, (int)display_mm_width, (int)display_mm_height);
+    SetDisplayDPI(displaydata, mode.w, mode.h, OutputMM(display_mm_width), OutputMM(display_mm_height));
     displaydata->scanline_pad = scanline_pad;
     displaydata->x = display_x;
     displaydata->y = display_y;
