@@ -121,7 +121,7 @@ TEST_F(X11Events, ASuspendedScreensaverStaysOff)
         hux_test::RunProcess({"/usr/bin/xset", "s", "1"}, {"DISPLAY=" + server_->name()});
     ASSERT_EQ(xset.status, 0) << xset.err;
     StartVideo();
-    ASSERT_TRUE(WaitFor([&] { return SaverState(dpy()) == ScreenSaverOn; }, 5000)) << "the saver comes on by itself";
+    ASSERT_TRUE(WaitFor([&] { return SaverState(dpy()) == ScreenSaverOn; })) << "the saver comes on by itself";
 
     device_->suspend_screensaver = HUX_TRUE;
     ASSERT_EQ(X11_SuspendScreenSaver(device_), 0);

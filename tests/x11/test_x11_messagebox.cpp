@@ -30,7 +30,7 @@ protected:
             return r;
         });
         Window found = None;
-        WaitFor([&] { return (found = FindBox(data.title)) != None; }, 10000);
+        WaitFor([&] { return (found = FindBox(data.title)) != None; });
         EXPECT_NE(found, (Window)None) << "no box appeared";
         if (found != None) {
             // Its input is selected at creation; the focus can go to it once

@@ -29,7 +29,7 @@ protected:
     // Every queued event, once done(events so far) holds (or timeout_ms
     // passed) and settle_ms more have passed, for a late duplicate to show.
     template <typename Done>
-    std::vector<HUX_Event> DrainUntil(Done done, int timeout_ms = 15000, int settle_ms = 200)
+    std::vector<HUX_Event> DrainUntil(Done done, int timeout_ms = hux_test::DEVICE_WAIT_MS, int settle_ms = 200)
     {
         std::vector<HUX_Event> events;
         WaitFor(

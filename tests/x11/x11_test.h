@@ -28,6 +28,7 @@
 #include "HUX_internal.h"
 #include "hux_test_process.h"
 #include "hux_test_tempdir.h"
+#include "hux_wait_for.h"
 #include "hux_test_xserver.h"
 #include "video/HUX_sysvideo.h"
 #include "video/x11/HUX_x11modes.h"
@@ -157,9 +158,11 @@ private:
     Display *dpy_;
 };
 
-// Polls cond every 10 ms until it holds or timeout_ms have passed.
+// Polls cond every 10 ms until it holds or timeout_ms have passed; the
+// servers, window managers and input methods beside a test are slow on a
+// loaded machine, so the default is generous.
 template <typename Cond>
-bool WaitFor(Cond cond, int timeout_ms = 15000)
+bool WaitFor(Cond cond, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!cond()) {
