@@ -371,6 +371,8 @@ TEST_F(X11Mouse, BarriersHoldThePointerOnlyWhileFocused)
     PointerAt(&x, &y);
     EXPECT_EQ(x, wx + 5);
     EXPECT_EQ(y, wy + 150);
+    // The keyboard focus is still the window's: it ends with the window.
+    window->flags |= HUX_WINDOW_INPUT_FOCUS;
 }
 
 TEST(X11Barriers, WithoutXFixesConfiningIsUnsupported)
