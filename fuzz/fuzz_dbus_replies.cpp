@@ -14,6 +14,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -111,8 +112,26 @@ dbus_bool_t FakeSend(DBusConnection *, DBusMessage *, dbus_uint32_t *)
 {
     return TRUE;
 }
-DBusMessage *FakeSendWithReplyAndBlock(DBusConnection *, DBusMessage *, int, DBusError *)
+/* A realtime request carries a priority that was never negative. */
+void CheckRequest(DBusMessage *msg)
 {
+    const char *member = dbus_message_get_member(msg);
+    if (!member || strcmp(member, "MakeThreadRealtimeWithPID") != 0) {
+        return;
+    }
+    dbus_uint64_t pid = 0, tid = 0;
+    dbus_uint32_t priority = 0;
+    DBusError err;
+    dbus_error_init(&err);
+    check(dbus_message_get_args(msg, &err, DBUS_TYPE_UINT64, &pid, DBUS_TYPE_UINT64, &tid, DBUS_TYPE_UINT32, &priority,
+                                DBUS_TYPE_INVALID));
+    dbus_error_free(&err);
+    check(priority <= INT32_MAX);
+}
+
+DBusMessage *FakeSendWithReplyAndBlock(DBusConnection *, DBusMessage *msg, int, DBusError *)
+{
+    CheckRequest(msg);
     return NextReply();
 }
 void FakeClose(DBusConnection *) { }
@@ -290,12 +309,19 @@ void Screensaver()
 void ThreadPriority(uint8_t which)
 {
     HUX_LinuxForgetRealtimeService();
+    /* The process's limit is set again for each run (the fuzzer runs as
+       root); a request may lower it, never to a soft limit of 0, which would
+       stop a realtime thread on its first tick. */
+    const struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_RTTIME, &unlimited);
     const HUX_ThreadPriority priority = (HUX_ThreadPriority)(which % 4);
     const int64_t thread = syscall(SYS_gettid);
     for (int i = 0; i < 2; ++i) {
         const int result = HUX_LinuxSetThreadPriorityAndPolicy(thread, priority, which & 4 ? SCHED_FIFO : SCHED_RR);
         check(result == 0 || result == -1);
     }
+    struct rlimit rttime;
+    check(getrlimit(RLIMIT_RTTIME, &rttime) == 0 && rttime.rlim_cur != 0);
     const int64_t no_thread = 0x7FFFFFFF;
     for (int i = 0; i < 2; ++i) {
         const int result = HUX_LinuxSetThreadPriorityAndPolicy(no_thread, priority, SCHED_OTHER);

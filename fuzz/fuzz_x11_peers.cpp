@@ -7,7 +7,8 @@
 //
 // Like a real server it answers requests on windows and atoms that do not
 // exist with errors, and like Xlib it hands those to the error handler in
-// place, which by default ends the process: here that is a finding. Data
+// place (fuzz_x11_server.h), which by default ends the process: here that
+// is a finding. Data
 // it returns is allocated as Xlib does, to the byte, so that a reader that
 // takes a property for more than it is shows.
 #include <stdint.h>
@@ -19,13 +20,13 @@
 #include <map>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "HUX_internal.h"
 #include "events/HUX_events_c.h"
 #include "fuzz_check.h"
 #include "fuzz_script.h"
+#include "fuzz_x11_server.h"
 #include "video/HUX_sysvideo.h"
 #include "video/x11/HUX_x11clipboard.h"
 #include "video/x11/HUX_x11displaydata.h"
@@ -39,14 +40,17 @@ FuzzScript *script = nullptr;
 
 // ---- the server -------------------------------------------------------------
 
+using x11_server::AtomExists;
+using x11_server::AtomValid;
+using x11_server::display;
+using x11_server::Fail;
+using x11_server::InternAtom;
+using x11_server::Property;
+using x11_server::ReadProperty;
+using x11_server::XlibBuffer;
+
 constexpr Window kRoot = 0x100, kOurs = 0x200001, kPeers = 0x300001, kGone = 0x3FFFF0;
 constexpr int kPeerCount = 4;
-
-struct Property {
-    Atom type;
-    int format;
-    std::vector<uint8_t> bytes;  // as on the wire: 1, 2 or 4 bytes an item
-};
 
 struct Server {
     std::set<Window> windows;
@@ -54,115 +58,11 @@ struct Server {
     std::map<Atom, Window> owners;
     std::deque<XEvent> events;  // for the library's connection
     Window next_window = 0x200010;
-    unsigned long serial = 1;
 };
 
 Server server;
 
-// Atom n is named atom_names[n - 1]; the predefined ones come first, and
-// every name the driver and the script use is interned at the start, so
-// that an atom has the same number in every run.
-std::vector<std::string> atom_names = {
-    "PRIMARY",
-    "SECONDARY",
-    "ARC",
-    "ATOM",
-    "BITMAP",
-    "CARDINAL",
-    "COLORMAP",
-    "CURSOR",
-    "CUT_BUFFER0",
-    "CUT_BUFFER1",
-    "CUT_BUFFER2",
-    "CUT_BUFFER3",
-    "CUT_BUFFER4",
-    "CUT_BUFFER5",
-    "CUT_BUFFER6",
-    "CUT_BUFFER7",
-    "DRAWABLE",
-    "FONT",
-    "INTEGER",
-    "PIXMAP",
-    "POINT",
-    "RECTANGLE",
-    "RESOURCE_MANAGER",
-    "RGB_COLOR_MAP",
-    "RGB_BEST_MAP",
-    "RGB_BLUE_MAP",
-    "RGB_DEFAULT_MAP",
-    "RGB_GRAY_MAP",
-    "RGB_GREEN_MAP",
-    "RGB_RED_MAP",
-    "STRING",
-    "VISUALID",
-    "WINDOW",
-    "WM_COMMAND",
-    "WM_HINTS",
-    "WM_CLIENT_MACHINE",
-    "WM_ICON_NAME",
-    "WM_ICON_SIZE",
-    "WM_NAME",
-    "WM_NORMAL_HINTS",
-    "WM_SIZE_HINTS",
-    "WM_ZOOM_HINTS",
-    "MIN_SPACE",
-    "NORM_SPACE",
-    "MAX_SPACE",
-    "END_SPACE",
-    "SUPERSCRIPT_X",
-    "SUPERSCRIPT_Y",
-    "SUBSCRIPT_X",
-    "SUBSCRIPT_Y",
-    "UNDERLINE_POSITION",
-    "UNDERLINE_THICKNESS",
-    "STRIKEOUT_ASCENT",
-    "STRIKEOUT_DESCENT",
-    "ITALIC_ANGLE",
-    "X_HEIGHT",
-    "QUAD_WIDTH",
-    "WEIGHT",
-    "POINT_SIZE",
-    "RESOLUTION",
-    "COPYRIGHT",
-    "NOTICE",
-    "FONT_NAME",
-    "FAMILY_NAME",
-    "FULL_NAME",
-    "CAP_HEIGHT",
-    "WM_CLASS",
-    "WM_TRANSIENT_FOR",
-};
-static_assert(XA_LAST_PREDEFINED == 68, "the predefined atoms");
-
-std::remove_pointer_t<_XPrivDisplay> display_record;
 Screen screen_record;
-Display *const display = (Display *)&display_record;
-
-int DefaultHandler(Display *, XErrorEvent *e)
-{
-    fprintf(stderr, "X error %d on 0x%lx reached the default handler, which ends the process\n", e->error_code,
-            e->resourceid);
-    abort();
-}
-
-XErrorHandler error_handler = DefaultHandler;
-
-bool AtomExists(Atom a)
-{
-    return a >= 1 && a <= atom_names.size();
-}
-
-void Fail(unsigned char code, XID resource)
-{
-    XErrorEvent e;
-    memset(&e, 0, sizeof(e));
-    e.type = 0;
-    e.display = display;
-    e.resourceid = resource;
-    e.serial = server.serial++;
-    e.error_code = code;
-    error_handler(display, &e);
-}
 
 bool WindowExists(Window w)
 {
@@ -171,57 +71,7 @@ bool WindowExists(Window w)
     return false;
 }
 
-bool AtomValid(Atom a)
-{
-    if (AtomExists(a)) return true;
-    Fail(BadAtom, a);
-    return false;
-}
-
 // ---- the fake Xlib ------------------------------------------------------------
-
-Atom InternAtom(Display *, const char *name, Bool only_if_exists)
-{
-    for (size_t i = 0; i < atom_names.size(); ++i) {
-        if (atom_names[i] == name) return i + 1;
-    }
-    if (only_if_exists) return None;
-    atom_names.push_back(name);
-    return atom_names.size();
-}
-
-char *GetAtomName(Display *, Atom atom)
-{
-    if (!AtomValid(atom)) return NULL;
-    return strdup(atom_names[atom - 1].c_str());
-}
-
-int Free(void *p)
-{
-    free(p);
-    return 1;
-}
-
-// Xlib's buffer: one long or short an item for formats 32 and 16, then a 0.
-unsigned char *XlibBuffer(const Property &prop, size_t offset, size_t nitems)
-{
-    const size_t unit = prop.format / 8, size = prop.format == 32 ? sizeof(long) : unit;
-    unsigned char *out = (unsigned char *)malloc(nitems * size + 1);
-    for (size_t i = 0; i < nitems; ++i) {
-        const uint8_t *in = &prop.bytes[offset + i * unit];
-        if (prop.format == 8) {
-            out[i] = in[0];
-        } else if (prop.format == 16) {
-            const short v = (short)(in[0] | in[1] << 8);
-            memcpy(out + i * size, &v, size);
-        } else {
-            const long v = (long)(uint32_t)(in[0] | in[1] << 8 | in[2] << 16 | (uint32_t)in[3] << 24);
-            memcpy(out + i * size, &v, size);
-        }
-    }
-    out[nitems * size] = 0;
-    return out;
-}
 
 // A failure leaves the outputs as they were, as an Xlib may.
 int GetWindowProperty(Display *, Window w, Atom property, long offset, long length, Bool, Atom req_type, Atom *type,
@@ -246,17 +96,7 @@ int GetWindowProperty(Display *, Window w, Atom property, long offset, long leng
         *data = XlibBuffer(prop, 0, 0);
         return Success;
     }
-    const uint64_t start = 4 * (uint64_t)(uint32_t)offset;
-    if (start > prop.bytes.size()) {
-        Fail(BadValue, (XID)offset);
-        return BadValue;
-    }
-    const uint64_t rest = prop.bytes.size() - start, wanted = 4 * (uint64_t)(uint32_t)length;
-    const size_t len = (size_t)(rest < wanted ? rest : wanted);
-    *nitems = len / (prop.format / 8);
-    *after = (unsigned long)(rest - len);
-    *data = XlibBuffer(prop, (size_t)start, *nitems);
-    return Success;
+    return ReadProperty(prop, offset, length, nitems, after, data);
 }
 
 int ChangeProperty(Display *, Window w, Atom property, Atom type, int format, int mode, const unsigned char *data,
@@ -357,35 +197,8 @@ int SetSelectionOwner(Display *, Atom selection, Window owner, Time)
     return 1;
 }
 
-XErrorHandler SetErrorHandler(XErrorHandler handler)
-{
-    const XErrorHandler previous = error_handler;
-    error_handler = handler ? handler : DefaultHandler;
-    return previous;
-}
-
-int Sync(Display *, Bool)
-{
-    return 1;
-}
-int Flush(Display *)
-{
-    return 1;
-}
-Bool FilterEvent(XEvent *, Window)
-{
-    return False;
-}
-int ScreenNumberOfScreen(Screen *)
-{
-    return 0;
-}
-
 void InstallXlib()
 {
-    X11_XInternAtom = InternAtom;
-    X11_XGetAtomName = GetAtomName;
-    X11_XFree = Free;
     X11_XGetWindowProperty = GetWindowProperty;
     X11_XChangeProperty = ChangeProperty;
     X11_XSendEvent = SendEvent;
@@ -395,11 +208,6 @@ void InstallXlib()
     X11_XDestroyWindow = DestroyWindow;
     X11_XGetSelectionOwner = GetSelectionOwner;
     X11_XSetSelectionOwner = SetSelectionOwner;
-    X11_XSetErrorHandler = SetErrorHandler;
-    X11_XSync = Sync;
-    X11_XFlush = Flush;
-    X11_XFilterEvent = FilterEvent;
-    X11_XScreenNumberOfScreen = ScreenNumberOfScreen;
 }
 
 // ---- the driver's records -------------------------------------------------------
@@ -500,7 +308,7 @@ XEvent EventFor(int type, Window w)
     e.xany.type = type;
     e.xany.display = display;
     e.xany.window = w;
-    e.xany.serial = server.serial++;
+    e.xany.serial = x11_server::serial++;
     e.xany.send_event = script->U8() & 1;
     return e;
 }
@@ -623,7 +431,7 @@ void ResetServer()
 {
     server = Server();
     server.windows = {kRoot, kOurs};
-    error_handler = DefaultHandler;
+    x11_server::Reset();
 }
 
 }  // namespace
@@ -635,20 +443,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     HUX_EventState(HUX_DROPFILE, HUX_ENABLE);
     HUX_EventState(HUX_DROPTEXT, HUX_ENABLE);
 
-    InstallXlib();
     screen_record.root = kRoot;
     screen_record.width = 1280;
     screen_record.height = 720;
-    screen_record.display = display;
-    display_record.screens = &screen_record;
-    display_record.nscreens = 1;
-    display_record.default_screen = 0;
-
+    x11_server::Install(&screen_record, 1, video);
+    InstallXlib();
     x11_device.driverdata = &video;
-    video.display = display;
-#define HUX_X11_INTERN(name) video.name = X11_XInternAtom(display, #name, False);
-    HUX_X11_ATOMS(HUX_X11_INTERN)
-#undef HUX_X11_INTERN
     for (const char *name : kAtomNames) InternAtom(display, name, False);
     video.windows = window_list;
     video.window_count = 1;
@@ -692,7 +492,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         default: HUX_PumpEvents(); break;
         }
         // Whatever the handlers left, the next handler sees it in place.
-        check(error_handler == DefaultHandler);
+        check(x11_server::error_handler == x11_server::DefaultHandler);
     }
     HUX_PumpEvents();
 

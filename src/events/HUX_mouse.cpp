@@ -20,7 +20,7 @@ constexpr uint32_t DEFAULT_DOUBLE_CLICK_TIME = 500;
 constexpr int DEFAULT_DOUBLE_CLICK_RADIUS = 32;
 constexpr uint32_t SYNTHESIZED_MOUSE_ID = 0;
 
-uint32_t FocusWindowID(const HUX_Mouse &mouse)
+uint32_t FocusWindowID()
 {
     return mouse.focus ? mouse.focus->id : 0;
 }
@@ -107,7 +107,7 @@ constexpr HintWatcher HINT_WATCHERS[] = {
 };
 
 /* The scale of the system curve for a motion of the unscaled deltas. */
-float SystemScale(const HUX_Mouse &mouse, int dx, int dy)
+float SystemScale(int dx, int dy)
 {
     const float *v = mouse.system_scale_values;
     const int n = mouse.num_system_scale_values;
@@ -131,7 +131,7 @@ float SystemScale(const HUX_Mouse &mouse, int dx, int dy)
 }
 
 /* The scale of a relative motion; 1 when none applies. */
-float MotionScale(const HUX_Mouse &mouse, int dx, int dy)
+float MotionScale(int dx, int dy)
 {
     if (!mouse.relative_mode) {
         return mouse.enable_normal_speed_scale ? mouse.normal_speed_scale : 1.0f;
@@ -140,7 +140,7 @@ float MotionScale(const HUX_Mouse &mouse, int dx, int dy)
         return mouse.relative_speed_scale;
     }
     if (mouse.enable_relative_system_scale && mouse.num_system_scale_values > 0) {
-        return SystemScale(mouse, dx, dy);
+        return SystemScale(dx, dy);
     }
     return 1.0f;
 }
@@ -169,7 +169,7 @@ float Fraction(int position, int size)
 
 /* Keeps the pointer inside the window, or inside its confinement rectangle
    where that meets the window. */
-void ClampToWindow(HUX_Mouse &mouse, const HUX_Window *window)
+void ClampToWindow(const HUX_Window *window)
 {
     HUX_Rect area = {0, 0, window->w, window->h};
     const HUX_Rect &confine = window->mouse_rect;
@@ -220,7 +220,7 @@ bool UpdateMouseFocus(HUX_Window *window, int x, int y, bool send_motion)
 
 /* Warp-emulated relative mode: the pointer goes back to the centre after
    every motion. False when the motion is the echo of that warp. */
-bool FollowRelativeWarp(HUX_Mouse &mouse, HUX_Window *window, uint32_t mouseID, int x, int y)
+bool FollowRelativeWarp(HUX_Window *window, uint32_t mouseID, int x, int y)
 {
     const int center_x = window ? window->w / 2 : 0;
     const int center_y = window ? window->h / 2 : 0;
@@ -229,6 +229,10 @@ bool FollowRelativeWarp(HUX_Mouse &mouse, HUX_Window *window, uint32_t mouseID, 
         mouse.last_y = center_y;
         return mouse.relative_mode_warp_motion;
     }
+    /* The pointer was last seen, or warped, where last_x and last_y say, so
+       the first motion after a warp (whose echo may never come when the
+       pointer was at the centre already) is measured from there too. */
+    mouse.has_position = HUX_TRUE;
     if (window && (window->flags & HUX_WINDOW_INPUT_FOCUS)) {
         if (mouse.WarpMouse) {
             mouse.WarpMouse(window, center_x, center_y);
@@ -240,7 +244,7 @@ bool FollowRelativeWarp(HUX_Mouse &mouse, HUX_Window *window, uint32_t mouseID, 
 }
 
 /* The source of a mouse id, made on first use; -1 without memory. */
-int FindMouseInputSource(HUX_Mouse &mouse, uint32_t mouseID)
+int FindMouseInputSource(uint32_t mouseID)
 {
     for (int i = 0; i < mouse.num_sources; ++i) {
         if (mouse.sources[i].mouse_id == mouseID) {
@@ -258,7 +262,7 @@ int FindMouseInputSource(HUX_Mouse &mouse, uint32_t mouseID)
     return mouse.num_sources++;
 }
 
-HUX_MouseClickState *GetMouseClickState(HUX_Mouse &mouse, uint8_t button)
+HUX_MouseClickState *GetMouseClickState(uint8_t button)
 {
     if (button >= mouse.num_clickstates) {
         const int count = button + 1;
@@ -282,9 +286,9 @@ bool IsNear(int a, int b, int radius)
 }
 
 /* Counts a press: a press late or far from the last one starts again. */
-int CountClick(HUX_Mouse &mouse, uint8_t button, uint8_t state)
+int CountClick(uint8_t button, uint8_t state)
 {
-    HUX_MouseClickState *click = GetMouseClickState(mouse, button);
+    HUX_MouseClickState *click = GetMouseClickState(button);
     if (!click) {
         return 1;
     }
@@ -307,7 +311,7 @@ int CountClick(HUX_Mouse &mouse, uint8_t button, uint8_t state)
 
 int SendMouseButtonWithClicks(HUX_Window *window, uint32_t mouseID, uint8_t state, uint8_t button, int clicks)
 {
-    const int source = FindMouseInputSource(mouse, mouseID);
+    const int source = FindMouseInputSource(mouseID);
     if (source < 0) {
         return 0;
     }
@@ -347,7 +351,7 @@ int SendMouseButtonWithClicks(HUX_Window *window, uint32_t mouseID, uint8_t stat
     mouse.sources[source].buttonstate = buttonstate;
 
     if (clicks < 0) {
-        clicks = CountClick(mouse, button, state);
+        clicks = CountClick(button, state);
     }
 
     int posted = 0;
@@ -355,7 +359,7 @@ int SendMouseButtonWithClicks(HUX_Window *window, uint32_t mouseID, uint8_t stat
         HUX_Event event;
         HUX_zero(event);
         event.type = type;
-        event.mousebutton.windowid = FocusWindowID(mouse);
+        event.mousebutton.windowid = FocusWindowID();
         event.mousebutton.which = mouseID;
         event.mousebutton.button = button;
         event.mousebutton.state = state;
@@ -518,13 +522,13 @@ HUX_INTERNAL int HUX_PrivateSendMouseMotion(HUX_Window *window, uint32_t mouseID
     if (!mouse.touch_mouse_events && from_touch) {
         return 0;
     }
-    if (mouse.relative_mode_warp && !from_touch && !FollowRelativeWarp(mouse, window, mouseID, x, y)) {
+    if (mouse.relative_mode_warp && !from_touch && !FollowRelativeWarp(window, mouseID, x, y)) {
         return 0;
     }
 
     int xrel = 0, yrel = 0, new_x, new_y;
     if (relative) {
-        const float scale = MotionScale(mouse, x, y);
+        const float scale = MotionScale(x, y);
         xrel = ScaleDelta(x, scale, mouse.scale_accum_x);
         yrel = ScaleDelta(y, scale, mouse.scale_accum_y);
         new_x = HUX_ClampToInt((int64_t)mouse.last_x + xrel);
@@ -559,7 +563,7 @@ HUX_INTERNAL int HUX_PrivateSendMouseMotion(HUX_Window *window, uint32_t mouseID
         mouse.y = new_y;
     }
     if (window && !(window->flags & HUX_WINDOW_MOUSE_CAPTURE)) {
-        ClampToWindow(mouse, window);
+        ClampToWindow(window);
     }
     mouse.xdelta = HUX_ClampToInt((int64_t)mouse.xdelta + xrel);
     mouse.ydelta = HUX_ClampToInt((int64_t)mouse.ydelta + yrel);
@@ -574,7 +578,7 @@ HUX_INTERNAL int HUX_PrivateSendMouseMotion(HUX_Window *window, uint32_t mouseID
         HUX_Event event;
         HUX_zero(event);
         event.type = HUX_MOUSEMOTION;
-        event.mousemotion.windowid = FocusWindowID(mouse);
+        event.mousemotion.windowid = FocusWindowID();
         event.mousemotion.which = mouseID;
         event.mousemotion.state = HUX_GetMouseButtonState(&mouse, HUX_TRUE);
         event.mousemotion.x = mouse.x;
@@ -623,7 +627,7 @@ HUX_INTERNAL int HUX_SendMouseWheel(HUX_Window *window, uint32_t mouseID, float 
     HUX_Event event;
     HUX_zero(event);
     event.type = HUX_MOUSEWHEEL;
-    event.mousewheel.windowid = FocusWindowID(mouse);
+    event.mousewheel.windowid = FocusWindowID();
     event.mousewheel.which = mouseID;
     event.mousewheel.x = whole_x;
     event.mousewheel.y = whole_y;
@@ -635,12 +639,12 @@ HUX_INTERNAL int HUX_SendMouseWheel(HUX_Window *window, uint32_t mouseID, float 
     return HUX_PushEvent(&event) > 0;
 }
 
-HUX_INTERNAL uint32_t HUX_GetMouseButtonState(HUX_Mouse *mouse, HUX_bool include_touch)
+HUX_INTERNAL uint32_t HUX_GetMouseButtonState(HUX_Mouse *record, HUX_bool include_touch)
 {
     uint32_t buttonstate = 0;
-    for (int i = 0; i < mouse->num_sources; ++i) {
-        if (include_touch || mouse->sources[i].mouse_id != HUX_TOUCH_MOUSEID) {
-            buttonstate |= mouse->sources[i].buttonstate;
+    for (int i = 0; i < record->num_sources; ++i) {
+        if (include_touch || record->sources[i].mouse_id != HUX_TOUCH_MOUSEID) {
+            buttonstate |= record->sources[i].buttonstate;
         }
     }
     return buttonstate;

@@ -6,6 +6,7 @@
 #include "HUX_mouse_c.h"
 
 #include "video/HUX_sysvideo.h"
+#include "video/HUX_video_c.h"
 
 namespace {
 
@@ -102,6 +103,10 @@ HUX_INTERNAL int HUX_UpdateMouseCapture(HUX_bool force_release)
 
 void HUX_WarpMouseInWindow(HUX_Window *window, int x, int y)
 {
+    /* A window of the caller's is looked up before anything reads it. */
+    if (window && !HUX_CheckWindow(window)) {
+        return;
+    }
     HUX_PerformWarpMouseInWindow(window, x, y, HUX_FALSE);
 }
 

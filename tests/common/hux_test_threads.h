@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -53,10 +54,11 @@ private:
 };
 
 // Sends SIGUSR1, with a handler that does not restart calls, to the thread
-// that made this object, after delay_ms; counts the signals handled.
+// that made this object, after delay_ms and, when given, once ready() holds
+// (for at most 15 s); counts the signals handled.
 class Interrupter {
 public:
-    explicit Interrupter(int delay_ms)
+    explicit Interrupter(int delay_ms, std::function<bool()> ready = nullptr)
         : target_(pthread_self())
     {
         struct sigaction sa = {};
@@ -65,8 +67,11 @@ public:
         sa.sa_flags = 0;
         sigaction(SIGUSR1, &sa, &old_);
         handled().store(0);
-        sender_ = std::thread([this, delay_ms] {
+        sender_ = std::thread([this, delay_ms, ready] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (ready && !ready() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             pthread_kill(target_, SIGUSR1);
         });
     }

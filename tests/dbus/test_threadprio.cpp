@@ -192,6 +192,47 @@ TEST(ThreadPriority, FailuresReportSetpriority)
     }
 }
 
+// A service whose limits grant no priority, or no time to run, is not asked
+// for realtime, and the process's RLIMIT_RTTIME stays: a soft limit of 0
+// would have the kernel stop a realtime thread on its first tick.
+TEST(ThreadPriority, LimitsThatGrantNothingAreNotAsked)
+{
+    const struct {
+        const char *rtkit;
+        bool asked;
+        rlim_t soft, hard;  // RLIMIT_RTTIME after the request, when asked
+    } cases[] = {
+        {"rtkit:-20,-5,200000", false, 0, 0}, {"rtkit:-20,99,0", false, 0, 0}, {"rtkit:-20,99,1", false, 0, 0},
+        {"rtkit:-20,99,-7", false, 0, 0},     {"rtkit:-20,99,2", true, 1, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rtkit);
+        TestBus session, system("system");
+        FakeServices rtkit(system.address(), {c.rtkit});
+        ASSERT_TRUE(session.ok() && rtkit.ok());
+        RunInChild([&] {
+            ASSERT_TRUE(DropSysNice());
+            setenv("DBUS_SESSION_BUS_ADDRESS", session.address().c_str(), 1);
+            setenv("DBUS_SYSTEM_BUS_ADDRESS", system.address().c_str(), 1);
+            struct rlimit before, after;
+            ASSERT_EQ(getrlimit(RLIMIT_RTTIME, &before), 0);
+            const pid_t tid = (pid_t)syscall(SYS_gettid);
+            for (const HUX_ThreadPriority p : {HUX_THREAD_PRIORITY_LOW, HUX_THREAD_PRIORITY_TIME_CRITICAL}) {
+                HUX_ClearError();
+                EXPECT_EQ(HUX_LinuxSetThreadPriorityAndPolicy(tid, p, SCHED_RR), c.asked ? 0 : -1);
+                if (!c.asked) EXPECT_STREQ(HUX_GetError(), "setpriority() failed");
+            }
+            ASSERT_EQ(getrlimit(RLIMIT_RTTIME, &after), 0);
+            EXPECT_EQ(after.rlim_cur, c.asked ? c.soft : before.rlim_cur);
+            EXPECT_EQ(after.rlim_max, c.asked ? c.hard : before.rlim_max);
+            hux_test::SyncWith(HUX_DBus_GetContext()->system_conn, "org.freedesktop.RealtimeKit1");
+            EXPECT_EQ(Requests(rtkit, rtkit_iface, getpid(), tid),
+                      c.asked ? (Lines{"MakeThreadRealtimeWithPID 1", "MakeThreadRealtimeWithPID 99"}) : Lines{});
+            HUX_Quit();
+        });
+    }
+}
+
 // An id that no pid_t holds names no thread, not the one it would be cut to.
 TEST(ThreadPriority, IdsBeyondTheKernelsRangeAreRefused)
 {

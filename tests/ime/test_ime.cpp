@@ -14,6 +14,7 @@
 
 #include "hux_test_dbus.h"
 #include "hux_test_process.h"
+#include "hux_wait_for.h"
 #include "ime_test_util.h"
 #include "core/linux/HUX_fileroot.h"
 #include "core/linux/HUX_ime.h"
@@ -361,14 +362,14 @@ TEST(IME, AFailedStartLeavesNoBlock)
 // bus.
 bool WaitForName(const char *name)
 {
-    for (int i = 0; i < 1500; ++i) {
-        char *owner = HUX_IME_GetNameOwner(HUX_DBus_GetContext()->session_conn, name);
-        const bool owned = owner != nullptr;
-        HUX_free(owner);
-        if (owned) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return hux_test::WaitFor(
+        [name] {
+            char *owner = HUX_IME_GetNameOwner(HUX_DBus_GetContext()->session_conn, name);
+            const bool owned = owner != nullptr;
+            HUX_free(owner);
+            return owned;
+        },
+        [] {}, hux_test::DEVICE_WAIT_MS, 20);
 }
 
 // Waits for a service to own its name and then to answer a call: a service
@@ -404,6 +405,8 @@ Texts PumpFor(size_t count, int ms = 15000)
 // send them on focus and engine changes) are left out.
 Texts TypeAcuteE()
 {
+    // Nothing tells that the focus has reached the engine: a settling time
+    // is the point here.
     PumpFor(SIZE_MAX, 300);
     Texts texts;
     for (auto key : {std::pair{XK_dead_acute, KEY_apostrophe}, std::pair{XK_e, KEY_e}}) {
@@ -441,17 +444,17 @@ protected:
     {
         const std::string old = AddressFileText();
         child.Start({"ibus-daemon", "--replace", "--panel=disable"}, env);
-        for (int i = 0; i < 500; ++i) {
-            const std::string text = AddressFileText();
-            if (text.find("IBUS_ADDRESS=") != std::string::npos && text != old) {
-                hux_test::RunProcess({"/usr/bin/ibus", "engine", "xkb:us::eng"}, env);
-                const hux_test::ProcessResult r = hux_test::RunProcess({"/usr/bin/ibus", "engine"}, env);
-                EXPECT_EQ(r.out, "xkb:us::eng\n") << r.err;
-                return r.out == "xkb:us::eng\n";
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        const bool started = hux_test::WaitFor(
+            [&] {
+                const std::string text = AddressFileText();
+                return text.find("IBUS_ADDRESS=") != std::string::npos && text != old;
+            },
+            [] {}, hux_test::DEVICE_WAIT_MS, 20);
+        if (!started) return false;
+        hux_test::RunProcess({"/usr/bin/ibus", "engine", "xkb:us::eng"}, env);
+        const hux_test::ProcessResult r = hux_test::RunProcess({"/usr/bin/ibus", "engine"}, env);
+        EXPECT_EQ(r.out, "xkb:us::eng\n") << r.err;
+        return r.out == "xkb:us::eng\n";
     }
 
     std::string AddressFileText()

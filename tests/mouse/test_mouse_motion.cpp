@@ -210,10 +210,10 @@ TEST_F(MouseTest, RelativeModeByWarping)
     using Warp = std::tuple<HUX_Window *, int, int>;
     EXPECT_EQ(driver.warps, std::vector<Warp>{Warp(w, 320, 240)});
 
-    EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 330, 240), 1) << "places the pointer";
+    EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 330, 240), 1) << "measured from the centre it was warped to";
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 320, 240), 0) << "the echo of the warp";
     EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 330, 245), 1);
-    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{{1, 330, 240, 0, 0, 0}, {1, 340, 245, 10, 5, 0}}));
+    EXPECT_EQ(TakeMotions(), (std::vector<Motion>{{1, 10, 0, 10, 0, 0}, {1, 20, 5, 10, 5, 0}}));
     EXPECT_EQ(driver.warps.size(), 3u) << "each motion away from the centre warps back";
 
     // With warp motion on, a warp in relative mode moves the pointer too.
@@ -271,6 +271,72 @@ TEST_F(MouseTest, Warps)
     driver.Install(0);
     EXPECT_EQ(HUX_WarpMouseGlobal(5, 6), -1);
     EXPECT_EQ(Error(), "That operation is not supported");
+    TakeAll();
+}
+
+// The first motion after relative mode starts by warping counts from the
+// centre, whether the warp's echo came (the pointer was elsewhere) or not
+// (it was at the centre already).
+TEST_F(MouseTest, TheFirstMotionAfterTheWarpIntoRelativeModeCounts)
+{
+    driver.Install(kWarpMouse);
+    HUX_Window *w = window(0);
+    for (const bool echo : {false, true}) {
+        SCOPED_TRACE(echo ? "with the echo" : "without an echo");
+        Focus(w);
+        EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, echo ? 100 : 320, echo ? 100 : 240), 1) << "places the pointer";
+        TakeAll();
+        ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
+        if (echo) EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 320, 240), 0);
+        EXPECT_EQ(HUX_SendMouseMotion(w, 1, 0, 325, 243), 1);
+        const std::vector<Motion> motions = TakeMotions();
+        ASSERT_EQ(motions.size(), 1u);
+        EXPECT_EQ(motions[0].xrel, 5);
+        EXPECT_EQ(motions[0].yrel, 3);
+        int dx, dy;
+        HUX_GetRelativeMouseState(&dx, &dy);
+        EXPECT_EQ(dx, 5);
+        EXPECT_EQ(dy, 3);
+        HUX_SetRelativeMouseMode(HUX_FALSE);
+        HUX_SetMouseFocus(nullptr);
+        TakeAll();
+    }
+}
+
+// A window that is not one of the device's live windows is never read: the
+// call fails as the other window calls do, and nothing moves.
+TEST_F(MouseTest, AWarpIntoAWindowThatIsNotLiveDoesNothing)
+{
+    driver.Install(kWarpMouse);
+    HUX_Window *w = window(0);
+    Focus(w);
+    HUX_Window unlisted = *w;  // a copy, as a destroyed window's memory may still read
+    unlisted.next = unlisted.prev = nullptr;
+    HUX_Window *freed = (HUX_Window *)HUX_malloc(sizeof(HUX_Window));
+    ASSERT_NE(freed, nullptr);
+    *freed = *w;
+    HUX_free(freed);
+    uint64_t other[32] = {};
+    const struct {
+        const char *what;
+        HUX_Window *window;
+    } cases[] = {
+        {"not on the list", &unlisted},
+        {"freed", freed},
+        {"something else", (HUX_Window *)other},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HUX_ClearError();
+        HUX_WarpMouseInWindow(c.window, 10, 20);
+        EXPECT_EQ(Error(), "Invalid window");
+        EXPECT_TRUE(driver.warps.empty());
+        EXPECT_TRUE(TakeMotions().empty());
+        EXPECT_EQ(HUX_GetMouse()->last_x, 0) << "the record stays";
+    }
+    HUX_WarpMouseInWindow(nullptr, 10, 20);
+    using Warp = std::tuple<HUX_Window *, int, int>;
+    EXPECT_EQ(driver.warps, std::vector<Warp>{Warp(w, 10, 20)}) << "none is the focus";
     TakeAll();
 }
 

@@ -57,7 +57,9 @@ public:
                     XSendEvent(dpy_, req.requestor, False, 0, &reply);
                     XFlush(dpy_);
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // Until a request comes, looking at running_ now and then.
+                struct pollfd input = {ConnectionNumber(dpy_), POLLIN, 0};
+                poll(&input, 1, 20);
             }
         });
     }

@@ -224,6 +224,30 @@ TEST(X11RefreshRate, ComesFromTheModeTimings)
     EXPECT_EQ(CalculateXRandRRefreshRate(&info), 60);
 }
 
+// What a server may claim: a rate no int holds, or totals whose product
+// wraps to 0, is unknown.
+TEST(X11RefreshRate, AbsurdTimingsGiveZero)
+{
+    const struct {
+        unsigned long clock;
+        unsigned int h, v;
+        int rate;
+    } cases[] = {
+        {0xFFFFFFFFul, 1, 1, 0},          {0x7FFFFFFFul, 1, 1, 2147483647},
+        {0x80000000ul, 1, 1, 0},          {0xFFFFFFFFul, 2, 1, 0},  // rounds up past the range
+        {0xFFFFFFFEul, 2, 1, 2147483647}, {~0ul, 1, 1, 0},
+        {148500000, 65536, 65536, 0},  // the product wraps to 0
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clock << " / " << c.h << " x " << c.v);
+        XRRModeInfo info = {};
+        info.dotClock = c.clock;
+        info.hTotal = c.h;
+        info.vTotal = c.v;
+        EXPECT_EQ(CalculateXRandRRefreshRate(&info), c.rate);
+    }
+}
+
 TEST_F(X11Displays, ThePrimaryOutputIsDisplayZero)
 {
     StartServer(XServer::DummyXorg());
@@ -290,9 +314,14 @@ TEST_F(X11Displays, ModeSwitchesReachTheCrtc)
     EXPECT_EQ(h, 1536u);
 
     // The pump ends the focus deferral once its time has passed.
-    HUX_Delay(420);
-    HUX_PumpEvents();
-    EXPECT_EQ(video()->mode_switch_deadline, 0u);
+    const uint32_t deadline = video()->mode_switch_deadline;
+    uint32_t ended = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        HUX_PumpEvents();
+        ended = HUX_GetTicks();
+        return video()->mode_switch_deadline == 0;
+    }));
+    EXPECT_GE((int32_t)(ended - deadline), 0) << "not before its time";
 }
 
 TEST_F(X11Displays, AnOutputThatConnectsBecomesANewDisplay)
@@ -316,6 +345,27 @@ TEST_F(X11Displays, AnOutputThatConnectsBecomesANewDisplay)
     ASSERT_EQ(HUX_GetNumVideoDisplays(), 2);
     EXPECT_STREQ(HUX_GetDisplayName(1), "DUMMY1");
     EXPECT_GT(HUX_GetNumDisplayModes(1), 0);
+}
+
+// An output switched off keeps its display until the server says it is
+// gone, but has no CRTC: its modes are listed without one, and a switch
+// fails with an error rather than an X error, which would end the process
+// (hence the child).
+TEST_F(X11Displays, AnOutputThatIsOffListsItsModesAndRefusesASwitch)
+{
+    RunInChild([this] {
+        StartServer(XServer::DummyXorg());
+        ConnectDummy1();
+        StartVideo();
+        ASSERT_EQ(HUX_GetNumVideoDisplays(), 2);
+        ASSERT_STREQ(HUX_GetDisplayName(1), "DUMMY1");
+        Xrandr({"--output", "DUMMY1", "--off"});
+        EXPECT_GT(HUX_GetNumDisplayModes(1), 0);
+        HUX_VideoDisplay *display = HUX_GetDisplay(1);
+        HUX_DisplayMode mode = display->display_modes[0];
+        EXPECT_EQ(X11_SetDisplayMode(device_, display, &mode), -1);
+        EXPECT_STREQ(HUX_GetError(), "Couldn't get XRandR crtc info");
+    });
 }
 
 }  // namespace

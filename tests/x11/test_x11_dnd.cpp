@@ -2,6 +2,8 @@
 // URI forms a drop can carry.
 #include "x11_input_test.h"
 
+#include <algorithm>
+
 #include "video/HUX_uri_c.h"
 #include "video/x11/HUX_x11dnd.h"
 
@@ -100,18 +102,16 @@ protected:
     bool Reply(const char *type, XClientMessageEvent *out)
     {
         const Atom want = client().Intern(type);
-        return WaitFor(
-            [&] {
-                XEvent e;
-                while (XCheckTypedWindowEvent(dpy(), source_, ClientMessage, &e))
-                    if (e.xclient.message_type == want) {
-                        *out = e.xclient;
-                        return true;
-                    }
-                HUX_PumpEvents();
-                return false;
-            },
-            2000);
+        return WaitFor([&] {
+            XEvent e;
+            while (XCheckTypedWindowEvent(dpy(), source_, ClientMessage, &e))
+                if (e.xclient.message_type == want) {
+                    *out = e.xclient;
+                    return true;
+                }
+            HUX_PumpEvents();
+            return false;
+        });
     }
 
     // Offers the types, drops at time 1234 and serves the data; the
@@ -132,18 +132,15 @@ protected:
         EXPECT_EQ(status.data.l[1], 1);
         Message("XdndDrop", (long)source_, 0, 1234);
         XEvent e;
-        const bool asked = WaitFor(
-            [&] {
-                HUX_PumpEvents();
-                return XCheckTypedWindowEvent(dpy(), source_, SelectionRequest, &e) == True;
-            },
-            2000);
+        const bool asked = WaitFor([&] {
+            HUX_PumpEvents();
+            return XCheckTypedWindowEvent(dpy(), source_, SelectionRequest, &e) == True;
+        });
         EXPECT_TRUE(asked);
         if (!asked) return events;
         if (request) *request = e.xselectionrequest;
         const XSelectionRequestEvent req = e.xselectionrequest;
-        XChangeProperty(dpy(), req.requestor, req.property, req.target, 8, PropModeReplace,
-                        (const unsigned char *)data.data(), (int)data.size());
+        SetBytes(req.requestor, req.property, req.target, data);
         XEvent notify;
         memset(&notify, 0, sizeof(notify));
         notify.xselection.type = SelectionNotify;
@@ -164,6 +161,40 @@ protected:
             if (ev.type == HUX_DROPFILE || ev.type == HUX_DROPTEXT) HUX_free(ev.drop.file);
         }
         return events;
+    }
+
+    // Replaces a property with bytes, in requests of at most 4 MiB.
+    void SetBytes(Window w, Atom property, Atom type, const std::string &data)
+    {
+        constexpr size_t CHUNK = 4u << 20;
+        size_t done = 0;
+        do {
+            const size_t n = std::min(CHUNK, data.size() - done);
+            XChangeProperty(dpy(), w, property, type, 8, done ? PropModeAppend : PropModeReplace,
+                            (const unsigned char *)data.data() + done, (int)n);
+            done += n;
+        } while (done < data.size());
+        XSync(dpy(), False);
+    }
+
+    // Offers the types through XdndTypeList; whether the position is accepted.
+    bool OfferTypeList(Atom type, int format, const std::vector<long> &types)
+    {
+        const Atom list = client().Intern("XdndTypeList");
+        if (format == 32) {
+            XChangeProperty(dpy(), source_, list, type, 32, PropModeReplace, (const unsigned char *)types.data(),
+                            (int)types.size());
+        } else {
+            std::vector<unsigned char> bytes;
+            for (const long t : types)
+                for (int i = 0; i < 4; ++i) bytes.push_back((unsigned char)(t >> (8 * i)));
+            XChangeProperty(dpy(), source_, list, type, 8, PropModeReplace, bytes.data(), (int)bytes.size());
+        }
+        Message("XdndEnter", (long)source_, (5L << 24) | 1);
+        Message("XdndPosition", (long)source_, 0, 0, CurrentTime, 0);
+        XClientMessageEvent status;
+        EXPECT_TRUE(Reply("XdndStatus", &status));
+        return status.data.l[1] == 1;
     }
 
     // A window id that was in use and is gone.
@@ -244,20 +275,40 @@ TEST_F(X11Drop, TypeListsAreReadOnlyAsAtoms)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const Atom list = client().Intern("XdndTypeList");
-        if (c.format == 32) {
-            XChangeProperty(dpy(), source_, list, c.type, 32, PropModeReplace, (const unsigned char *)types, 4);
-        } else {
-            unsigned char bytes[16];
-            for (int i = 0; i < 16; ++i) bytes[i] = (unsigned char)(types[i / 4] >> (8 * (i % 4)));
-            XChangeProperty(dpy(), source_, list, c.type, 8, PropModeReplace, bytes, 16);
-        }
-        Message("XdndEnter", (long)source_, (5L << 24) | 1);
-        Message("XdndPosition", (long)source_, 0, 0, CurrentTime, 0);
-        XClientMessageEvent status;
-        ASSERT_TRUE(Reply("XdndStatus", &status));
-        EXPECT_EQ(status.data.l[1], c.accepted ? 1 : 0);
+        EXPECT_EQ(OfferTypeList(c.type, c.format, std::vector<long>(types, types + 4)), c.accepted);
     }
+}
+
+// Each type costs a round trip for its name: a source's list is read only
+// so far.
+TEST_F(X11Drop, TypeListsAreReadUpToTheirFirst1024Types)
+{
+    SetUpDrop();
+    for (const size_t position : {1023u, 1024u}) {
+        SCOPED_TRACE(position);
+        std::vector<long> types(position + 1, (long)client().Intern("image/png"));
+        types[position] = (long)client().Intern("text/uri-list");
+        EXPECT_EQ(OfferTypeList(XA_ATOM, 32, types), position < 1024);
+    }
+}
+
+// Drop data is read up to 64 MiB; more is not read at all, and the drop
+// ends without events.
+TEST_F(X11Drop, DataBeyond64MiBIsNotRead)
+{
+    SetUpDrop();
+    const size_t cap = 64u << 20;
+    std::string text(cap, 'x');
+    std::vector<HUX_Event> events = Drop(5, {"text/plain"}, text);
+    EXPECT_EQ(Only(events, HUX_DROPCOMPLETE).size(), 1u);
+    ASSERT_EQ(dropped_.size(), 1u);
+    EXPECT_EQ(dropped_[0].size(), cap);
+    dropped_.clear();
+
+    text.push_back('x');
+    events = Drop(5, {"text/plain"}, text);
+    EXPECT_TRUE(Only(events, HUX_DROPTEXT).empty());
+    EXPECT_TRUE(Only(events, HUX_DROPCOMPLETE).empty());
 }
 
 // The default error handler would end the process: in a child.

@@ -2,6 +2,8 @@
 // driver's timed work in the pump, and the screensaver.
 #include "x11_test.h"
 
+#include <sys/syscall.h>
+
 #include <X11/extensions/scrnsaver.h>
 
 #include "hux_alloc_check.h"
@@ -34,11 +36,15 @@ TEST_F(X11Events, AnEventFromAnotherThreadWakesAWaitWithoutLimit)
     StartVideo();
     HUX_Window *window = CreateWindow(0, 0, 64, 64, HUX_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr);
+    // What the server has sent so far would end the wait at once.
+    SyncLibrary();
+    while (X11_WaitEventTimeout(device_, 0) == 1) { }
     HUX_FlushEvents(HUX_FIRSTEVENT, HUX_LASTEVENT);
 
-    // The driver's own wake-up, straight.
+    // The driver's own wake-up, straight, once this thread waits.
+    const pid_t waiter = (pid_t)syscall(SYS_gettid);
     std::thread direct([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_TRUE(WaitFor([&] { return SleepsInPoll(waiter); })) << "the wait did not start";
         HUX_LockMutex(device_->wakeup_lock);
         X11_SendWakeupEvent(device_, window);
         HUX_UnlockMutex(device_->wakeup_lock);
@@ -49,8 +55,8 @@ TEST_F(X11Events, AnEventFromAnotherThreadWakesAWaitWithoutLimit)
     direct.join();
 
     // And through the event core: a push from another thread.
-    std::thread pusher([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::thread pusher([&] {
+        EXPECT_TRUE(WaitFor([&] { return SleepsInPoll(waiter); })) << "the wait did not start";
         HUX_Event user;
         HUX_zero(user);
         user.type = HUX_USEREVENT;
@@ -68,7 +74,8 @@ TEST_F(X11Events, ASignalEndsTheWait)
 {
     StartXvfb();
     StartVideo();
-    hux_test::Interrupter interrupter(150);
+    const pid_t waiter = (pid_t)syscall(SYS_gettid);
+    hux_test::Interrupter interrupter(0, [waiter] { return SleepsInPoll(waiter); });
     hux_test::Stopwatch watch;
     EXPECT_EQ(X11_WaitEventTimeout(device_, 5000), 1);
     EXPECT_LT(watch.ElapsedMs(), 2000);
@@ -83,12 +90,17 @@ TEST_F(X11Events, HeldBackFocusChangesApplyAfterTheirTime)
     ASSERT_NE(window, nullptr);
     X11_WindowData *data = X11_Window(window);
     data->deferred_focus = X11_FOCUS_IN;
-    data->deferred_focus_deadline = HUX_GetTicks() + 200;
+    const uint32_t deadline = HUX_GetTicks() + 200;
+    data->deferred_focus_deadline = deadline;
     HUX_PumpEvents();
     EXPECT_EQ(data->deferred_focus, X11_FOCUS_IN);
-    HUX_Delay(220);
-    HUX_PumpEvents();
-    EXPECT_EQ(data->deferred_focus, X11_FOCUS_NONE);
+    uint32_t applied = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        HUX_PumpEvents();
+        applied = HUX_GetTicks();
+        return data->deferred_focus == X11_FOCUS_NONE;
+    }));
+    EXPECT_GE((int32_t)(applied - deadline), 0) << "not before its time";
 }
 
 int SaverState(Display *dpy)
@@ -109,12 +121,14 @@ TEST_F(X11Events, ASuspendedScreensaverStaysOff)
         hux_test::RunProcess({"/usr/bin/xset", "s", "1"}, {"DISPLAY=" + server_->name()});
     ASSERT_EQ(xset.status, 0) << xset.err;
     StartVideo();
-    ASSERT_TRUE(WaitFor([&] { return SaverState(dpy()) == ScreenSaverOn; }, 5000)) << "the saver comes on by itself";
+    ASSERT_TRUE(WaitFor([&] { return SaverState(dpy()) == ScreenSaverOn; })) << "the saver comes on by itself";
 
     device_->suspend_screensaver = HUX_TRUE;
     ASSERT_EQ(X11_SuspendScreenSaver(device_), 0);
     SyncLibrary();
     EXPECT_EQ(SaverState(dpy()), ScreenSaverOff);
+    // Twice the saver's one second, in which it would have come on again:
+    // a fixed time is the point here.
     HUX_Delay(2000);
     EXPECT_EQ(SaverState(dpy()), ScreenSaverOff);
 

@@ -250,15 +250,13 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         HUX_GL_SwapWindow(window);
         glFinish();
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                XImage *image = XGetImage(dpy(), XWindow(window), 0, 0, 8, 8, AllPlanes, ZPixmap);
-                if (!image) return false;
-                const uint32_t got = (uint32_t)XGetPixel(image, 4, 4) & 0xFFFFFF;
-                XDestroyImage(image);
-                return got == pixel;
-            },
-            15000));
+        EXPECT_TRUE(WaitFor([&] {
+            XImage *image = XGetImage(dpy(), XWindow(window), 0, 0, 8, 8, AllPlanes, ZPixmap);
+            if (!image) return false;
+            const uint32_t got = (uint32_t)XGetPixel(image, 4, 4) & 0xFFFFFF;
+            XDestroyImage(image);
+            return got == pixel;
+        }));
     }
 
     std::string Version()

@@ -190,15 +190,13 @@ TEST_F(X11Dispatch, WindowManagerMessages)
     Send(w, ClientMessage32(w, "WM_PROTOCOLS", (long)ping));
     Drain(50);
     XEvent reply;
-    bool answered = WaitFor(
-        [&] {
-            while (XPending(dpy())) {
-                XNextEvent(dpy(), &reply);
-                if (reply.type == ClientMessage && (Atom)reply.xclient.data.l[0] == ping) return true;
-            }
-            return false;
-        },
-        15000);
+    bool answered = WaitFor([&] {
+        while (XPending(dpy())) {
+            XNextEvent(dpy(), &reply);
+            if (reply.type == ClientMessage && (Atom)reply.xclient.data.l[0] == ping) return true;
+        }
+        return false;
+    });
     ASSERT_TRUE(answered);
     EXPECT_EQ(reply.xclient.window, client().root());
 }
@@ -414,32 +412,27 @@ TEST_F(X11Keyboard, TextTypedThroughIBusArrivesOnce)
     ASSERT_TRUE(daemon.Start({"ibus-daemon", "--xim", "--panel=disable"}, env));
     const Atom servers = XInternAtom(dpy(), "XIM_SERVERS", False);
     const Atom ibus_server = XInternAtom(dpy(), "@server=ibus", False);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::error_code ec;
-            if (std::filesystem::is_empty(home.File(".config/ibus/bus"), ec) || ec) return false;
-            Atom type;
-            int format;
-            unsigned long count = 0, after;
-            unsigned char *data = nullptr;
-            bool offered = false;
-            if (XGetWindowProperty(dpy(), DefaultRootWindow(dpy()), servers, 0, 64, False, XA_ATOM, &type, &format,
-                                   &count, &after, &data) == Success &&
-                data) {
-                const Atom *atoms = (const Atom *)data;
-                offered = std::find(atoms, atoms + count, ibus_server) != atoms + count;
-                XFree(data);
-            }
-            return offered;
-        },
-        10000))
-        << "ibus-daemon did not offer its XIM server";
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            hux_test::RunProcess({"/usr/bin/ibus", "engine", "xkb:us::eng"}, env);
-            return hux_test::RunProcess({"/usr/bin/ibus", "engine"}, env).out == "xkb:us::eng\n";
-        },
-        10000));
+    ASSERT_TRUE(WaitFor([&] {
+        std::error_code ec;
+        if (std::filesystem::is_empty(home.File(".config/ibus/bus"), ec) || ec) return false;
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char *data = nullptr;
+        bool offered = false;
+        if (XGetWindowProperty(dpy(), DefaultRootWindow(dpy()), servers, 0, 64, False, XA_ATOM, &type, &format, &count,
+                               &after, &data) == Success &&
+            data) {
+            const Atom *atoms = (const Atom *)data;
+            offered = std::find(atoms, atoms + count, ibus_server) != atoms + count;
+            XFree(data);
+        }
+        return offered;
+    })) << "ibus-daemon did not offer its XIM server";
+    ASSERT_TRUE(WaitFor([&] {
+        hux_test::RunProcess({"/usr/bin/ibus", "engine", "xkb:us::eng"}, env);
+        return hux_test::RunProcess({"/usr/bin/ibus", "engine"}, env).out == "xkb:us::eng\n";
+    }));
 
     setenv("DBUS_SESSION_BUS_ADDRESS", session.address().c_str(), 1);
     setenv("HOME", home.path().c_str(), 1);
@@ -457,12 +450,10 @@ TEST_F(X11Keyboard, TextTypedThroughIBusArrivesOnce)
         std::vector<std::string> args = {"key"};
         args.insert(args.end(), keys.begin(), keys.end());
         Xdotool(args);
-        return DrainUntil(
-            [&](const std::vector<HUX_Event> &so_far) {
-                const std::vector<std::string> texts = Texts(so_far);
-                return !texts.empty() && texts.back() == e_acute;
-            },
-            10000);
+        return DrainUntil([&](const std::vector<HUX_Event> &so_far) {
+            const std::vector<std::string> texts = Texts(so_far);
+            return !texts.empty() && texts.back() == e_acute;
+        });
     };
     // The engine's first keys can be slower than a key call may wait.
     type({"ctrl+shift+u", "e", "9", "space"});

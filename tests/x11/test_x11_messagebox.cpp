@@ -30,15 +30,15 @@ protected:
             return r;
         });
         Window found = None;
-        WaitFor([&] { return (found = FindBox(data.title)) != None; }, 10000);
+        WaitFor([&] { return (found = FindBox(data.title)) != None; });
         EXPECT_NE(found, (Window)None) << "no box appeared";
         if (found != None) {
-            // Viewable and drawn before the input goes to it.
-            WaitFor([&] {
+            // Its input is selected at creation; the focus can go to it once
+            // it is viewable.
+            EXPECT_TRUE(WaitFor([&] {
                 XWindowAttributes attr;
                 return XGetWindowAttributes(dpy(), found, &attr) && attr.map_state == IsViewable;
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            })) << "the box was not shown";
             act(found);
         }
         return box.get();

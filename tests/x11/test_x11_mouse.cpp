@@ -3,9 +3,15 @@
 // touch events the server cannot make here come as synthetic cookies.
 #include "x11_input_test.h"
 
+#include <limits.h>
+#include <math.h>
+
+#include <limits>
+
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 
+#include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
 #include "hux_surface_ptr.h"
 #include "video/x11/HUX_x11mouse.h"
@@ -52,16 +58,63 @@ protected:
         XQueryExtension(dpy(), "XInputExtension", &opcode, &event, &error);
         return opcode;
     }
+
+    // A server and a focused window in relative mode, its events taken.
+    HUX_Window *RelativeModeWindow()
+    {
+        StartXvfb();
+        StartVideo();
+        HUX_Window *window = FocusedWindow();
+        if (window) EXPECT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0) << HUX_GetError();
+        Drain(50);
+        return window;
+    }
+
+    // Hands the driver an XInput2 event as Xlib gives it; its result.
+    int HandleXi(int evtype, void *data)
+    {
+        XGenericEventCookie cookie;
+        memset(&cookie, 0, sizeof(cookie));
+        cookie.type = GenericEvent;
+        cookie.extension = XiOpcode();
+        cookie.evtype = evtype;
+        cookie.data = data;
+        return X11_HandleXinput2Event(video(), &cookie);
+    }
+
+    // Raw motion of valuators 0 and 1.
+    int HandleRawMotion(int device, Time time, double x, double y)
+    {
+        static const unsigned char mask[1] = {0x03};
+        double values[2] = {x, y};
+        XIRawEvent raw;
+        memset(&raw, 0, sizeof(raw));
+        raw.deviceid = device;
+        raw.time = time;
+        raw.valuators.mask_len = 1;
+        raw.valuators.mask = (unsigned char *)mask;
+        raw.raw_values = values;
+        return HandleXi(XI_RawMotion, &raw);
+    }
+
+    // An XInput2 pointer or touch event at (x, y) in the window.
+    int HandleDeviceEvent(int evtype, HUX_Window *window, double x, double y, int sourceid = 0, int detail = 0)
+    {
+        XIDeviceEvent xev;
+        memset(&xev, 0, sizeof(xev));
+        xev.evtype = evtype;
+        xev.sourceid = sourceid;
+        xev.detail = detail;
+        xev.event = XWindow(window);
+        xev.event_x = x;
+        xev.event_y = y;
+        return HandleXi(evtype, &xev);
+    }
 };
 
 TEST_F(X11Mouse, RelativeModeReportsTheRawMotion)
 {
-    StartXvfb();
-    StartVideo();
-    HUX_Window *window = FocusedWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0) << HUX_GetError();
-    Drain(50);
+    ASSERT_NE(RelativeModeWindow(), nullptr);
     Xdotool({"mousemove_relative", "--", "5", "3"});
     int dx = 0, dy = 0;
     auto sum = [&](const std::vector<HUX_Event> &events) {
@@ -78,6 +131,53 @@ TEST_F(X11Mouse, RelativeModeReportsTheRawMotion)
     HUX_SetRelativeMouseMode(HUX_FALSE);
 }
 
+// Relative mode emulated by warping: the first motion counts in full,
+// whether the pointer sat at the centre already (no warp echo comes) or was
+// warped there.
+TEST_F(X11Mouse, RelativeModeByWarpingReportsTheFirstMotion)
+{
+    StartXvfb();
+    StartVideo();
+    HUX_SetHint(HUX_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+    HUX_Window *window = FocusedWindow();
+    ASSERT_NE(window, nullptr);
+    auto pointer_at = [&](int x, int y) {
+        return WaitFor([&] {
+            SyncLibrary();
+            Window root, child;
+            int rx, ry, wx, wy;
+            unsigned int mask;
+            XQueryPointer(dpy(), XWindow(window), &root, &child, &rx, &ry, &wx, &wy, &mask);
+            return wx == x && wy == y;
+        });
+    };
+    const struct {
+        const char *what;
+        int from_x, from_y;
+    } cases[] = {{"at the centre", 100, 75}, {"elsewhere", 30, 40}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        XWarpPointer(dpy(), None, XWindow(window), 0, 0, 0, 0, c.from_x, c.from_y);
+        XSync(dpy(), False);
+        ASSERT_TRUE(pointer_at(c.from_x, c.from_y));
+        Drain(50);
+        ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0) << HUX_GetError();
+        ASSERT_TRUE(HUX_GetMouse()->relative_mode_warp);
+        for (const auto &[dx, dy] : {std::pair{5, 3}, std::pair{-2, 4}}) {
+            // Each move starts from the centre the library warped to.
+            ASSERT_TRUE(pointer_at(100, 75));
+            Xdotool({"mousemove_relative", "--", std::to_string(dx), std::to_string(dy)});
+            const std::vector<HUX_Event> motions = Only(
+                DrainUntil([](const std::vector<HUX_Event> &events) { return !Only(events, HUX_MOUSEMOTION).empty(); }),
+                HUX_MOUSEMOTION);
+            ASSERT_EQ(motions.size(), 1u) << "one motion, no empty one before it";
+            EXPECT_EQ(motions[0].mousemotion.xrel, dx);
+            EXPECT_EQ(motions[0].mousemotion.yrel, dy);
+        }
+        ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_FALSE), 0);
+    }
+}
+
 TEST(X11Valuators, OnlySetBitsTakeValues)
 {
     const double values[] = {5.7, 9.2};
@@ -86,17 +186,22 @@ TEST(X11Valuators, OnlySetBitsTakeValues)
     parse_valuators(values, mask, 1, out, 2);
     EXPECT_EQ(out[0], 5.0);
     EXPECT_EQ(out[1], 0.0);
+
+    // Values no integer type holds stay what they are, for the caller to
+    // judge; a mask longer than any valuator count reads two bytes.
+    const double wide[] = {-1e300, std::numeric_limits<double>::infinity(), -7.9};
+    const unsigned char all[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    double three[3] = {0, 0, 0};
+    parse_valuators(wide, all, 0x7FFFFFFF, three, 3);
+    EXPECT_EQ(three[0], -1e300);
+    EXPECT_EQ(three[1], std::numeric_limits<double>::infinity());
+    EXPECT_EQ(three[2], -7.0);
 }
 
 // Raw motion cookies for a device record of each kind.
 TEST_F(X11Mouse, RawMotionOfRelativeAndAbsoluteDevicesAndDuplicates)
 {
-    StartXvfb();
-    StartVideo();
-    HUX_Window *window = FocusedWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(HUX_SetRelativeMouseMode(HUX_TRUE), 0);
-    Drain(50);
+    ASSERT_NE(RelativeModeWindow(), nullptr);
 
     X11_XInput2DeviceInfo tablet;
     memset(&tablet, 0, sizeof(tablet));
@@ -123,25 +228,17 @@ TEST_F(X11Mouse, RawMotionOfRelativeAndAbsoluteDevicesAndDuplicates)
         {"same time and values: a duplicate", 77, 10, 110, 50, 0, 0, 0},
         {"same values later: no motion", 77, 11, 110, 50, 1, 0, 0},
         {"relative: the value", 78, 10, 4, -2, 1, 4, -2},
+        {"relative, beyond the int range: held to it", 78, 11, 1e300, -1e300, 1, INT_MAX, INT_MIN},
+        {"relative, not a number: dropped", 78, 12, NAN, 1, 0, 0, 0},
+        {"relative, infinite: dropped", 78, 13, 1, -INFINITY, 0, 0, 0},
+        {"absolute, to beyond the int range", 77, 12, 1e300, 50, 1, INT_MAX, 0},
+        {"absolute, back from there", 77, 13, 110, 50, 1, INT_MIN, 0},
+        {"absolute, not a number: dropped, not kept", 77, 14, NAN, 50, 0, 0, 0},
+        {"absolute, measured from the last number", 77, 15, 120, 50, 1, 10, 0},
     };
-    const unsigned char mask[1] = {0x03};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        XIRawEvent raw;
-        memset(&raw, 0, sizeof(raw));
-        double values[2] = {c.x, c.y};
-        raw.deviceid = c.device;
-        raw.time = c.time;
-        raw.valuators.mask_len = 1;
-        raw.valuators.mask = (unsigned char *)mask;
-        raw.raw_values = values;
-        XGenericEventCookie cookie;
-        memset(&cookie, 0, sizeof(cookie));
-        cookie.type = GenericEvent;
-        cookie.extension = XiOpcode();
-        cookie.evtype = XI_RawMotion;
-        cookie.data = &raw;
-        EXPECT_EQ(X11_HandleXinput2Event(video(), &cookie), c.handled);
+        EXPECT_EQ(HandleRawMotion(c.device, c.time, c.x, c.y), c.handled);
         int dx = 0, dy = 0;
         for (const HUX_Event &e : Only(Drain(0), HUX_MOUSEMOTION)) {
             dx += e.mousemotion.xrel;
@@ -158,7 +255,56 @@ TEST_F(X11Mouse, RawMotionOfRelativeAndAbsoluteDevicesAndDuplicates)
     EXPECT_EQ(X11_HandleXinput2Event(video(), &other), 0);
 
     HUX_SetRelativeMouseMode(HUX_FALSE);
-    video()->mouse_device_info = tablet.next;
+    // The list is kept most recently used first: the records may be anywhere.
+    for (X11_XInput2DeviceInfo **link = &video()->mouse_device_info; *link;) {
+        if (*link == &tablet || *link == &mouse) *link = (*link)->next;
+        else link = &(*link)->next;
+    }
+}
+
+// Raw motion of a device that is gone by the time it is read: the query of
+// the device fails and the motion is dropped, where an X error would end
+// the process (hence the child).
+TEST_F(X11Mouse, RawMotionOfADeviceThatIsGoneIsDropped)
+{
+    RunInChild([this] {
+        ASSERT_NE(RelativeModeWindow(), nullptr);
+        EXPECT_EQ(HandleRawMotion(99, 1, 4, 2), 0);  // no device of Xvfb's
+        EXPECT_TRUE(Only(Drain(0), HUX_MOUSEMOTION).empty());
+        HUX_SetRelativeMouseMode(HUX_FALSE);
+    });
+}
+
+// Pointer motion of XInput2 in window coordinates: truncated, held to the
+// int range, and dropped when not a number.
+TEST_F(X11Mouse, XInput2MotionOfAnyValue)
+{
+    StartXvfb();
+    StartVideo();
+    HUX_Window *window = FocusedWindow();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        const char *what;
+        double x, y;
+        int motions;
+        int last_x, last_y;
+    } cases[] = {
+        {"inside", 50.7, 20.2, 1, 50, 20},
+        {"not a number", NAN, 20, 0, 0, 0},
+        {"infinite", 30, INFINITY, 0, 0, 0},
+        {"far right: to the edge", 1e300, 20, 1, 199, 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(HandleDeviceEvent(XI_Motion, window, c.x, c.y), 1);
+        const std::vector<HUX_Event> motions = Only(Drain(0), HUX_MOUSEMOTION);
+        ASSERT_EQ(motions.size(), (size_t)c.motions);
+        if (c.motions) {
+            EXPECT_EQ(motions.back().mousemotion.x, c.last_x);
+            EXPECT_EQ(motions.back().mousemotion.y, c.last_y);
+        }
+    }
+    EXPECT_EQ(HUX_GetMouseFocus(), nullptr) << "the last one left the window";
 }
 
 TEST_F(X11Mouse, TouchOnAOnePixelWideWindowIsAtTheMiddle)
@@ -169,19 +315,7 @@ TEST_F(X11Mouse, TouchOnAOnePixelWideWindowIsAtTheMiddle)
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(HUX_AddTouch(900, HUX_TOUCH_DEVICE_DIRECT, "test touch"), 0);
     Drain(50);
-    XIDeviceEvent touch;
-    memset(&touch, 0, sizeof(touch));
-    touch.sourceid = 900;
-    touch.detail = 3;
-    touch.event = XWindow(window);
-    touch.event_x = 0;
-    touch.event_y = 39;
-    XGenericEventCookie cookie;
-    memset(&cookie, 0, sizeof(cookie));
-    cookie.extension = XiOpcode();
-    cookie.evtype = XI_TouchBegin;
-    cookie.data = &touch;
-    EXPECT_EQ(X11_HandleXinput2Event(video(), &cookie), 1);
+    EXPECT_EQ(HandleDeviceEvent(XI_TouchBegin, window, 0, 39, 900, 3), 1);
     const std::vector<HUX_Event> down = Only(Drain(0), HUX_FINGERDOWN);
     ASSERT_EQ(down.size(), 1u);
     EXPECT_FLOAT_EQ(down[0].touchfinger.x, 0.5f);
@@ -237,6 +371,8 @@ TEST_F(X11Mouse, BarriersHoldThePointerOnlyWhileFocused)
     PointerAt(&x, &y);
     EXPECT_EQ(x, wx + 5);
     EXPECT_EQ(y, wy + 150);
+    // The keyboard focus is still the window's: it ends with the window.
+    window->flags |= HUX_WINDOW_INPUT_FOCUS;
 }
 
 TEST(X11Barriers, WithoutXFixesConfiningIsUnsupported)

@@ -257,15 +257,16 @@ TEST_F(X11Properties, FlashingSetsTheUrgencyHintUnlessFocused)
     window->flags &= ~HUX_WINDOW_INPUT_FOCUS;
 
     // A brief flash ends with the first pump after a second.
+    const uint32_t start = HUX_GetTicks();
     ASSERT_EQ(HUX_FlashWindow(window, HUX_FLASH_BRIEFLY), 0);
-    HUX_Delay(500);
-    HUX_PumpEvents();
-    SyncLibrary();
-    EXPECT_TRUE(Urgent(window));
-    HUX_Delay(600);
-    HUX_PumpEvents();
-    SyncLibrary();
-    EXPECT_FALSE(Urgent(window));
+    uint32_t ended = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        HUX_PumpEvents();
+        ended = HUX_GetTicks();
+        SyncLibrary();
+        return !Urgent(window);
+    }));
+    EXPECT_GE(ended - start, 1000u) << "not before its second";
     EXPECT_FALSE(X11_Window(window)->flash_active);
 }
 

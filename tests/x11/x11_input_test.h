@@ -10,7 +10,9 @@ namespace hux_x11_test {
 
 class X11InputTest : public X11Test {
 protected:
-    // Every queued event, after the pump has run for settle_ms.
+    // Every queued event, after the pump has run for settle_ms: a fixed time
+    // on purpose, in which events that come late (or that must not come)
+    // show.
     std::vector<HUX_Event> Drain(int settle_ms = 100)
     {
         std::vector<HUX_Event> events;
@@ -27,7 +29,7 @@ protected:
     // Every queued event, once done(events so far) holds (or timeout_ms
     // passed) and settle_ms more have passed, for a late duplicate to show.
     template <typename Done>
-    std::vector<HUX_Event> DrainUntil(Done done, int timeout_ms = 15000, int settle_ms = 200)
+    std::vector<HUX_Event> DrainUntil(Done done, int timeout_ms = hux_test::DEVICE_WAIT_MS, int settle_ms = 200)
     {
         std::vector<HUX_Event> events;
         WaitFor(
@@ -80,7 +82,7 @@ protected:
             HUX_PumpEvents();
             return HUX_GetKeyboardFocus() == window && HUX_GetMouseFocus() == window;
         })) << "the window did not get focus";
-        HUX_Delay(20); /* past the focus-click window */
+        HUX_Delay(20); /* past the 10 ms in which a click after focus is swallowed: a fixed time on purpose */
         Drain(50);
         return window;
     }

@@ -9,10 +9,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@
 #include "HUX_internal.h"
 #include "hux_test_process.h"
 #include "hux_test_tempdir.h"
+#include "hux_wait_for.h"
 #include "hux_test_xserver.h"
 #include "video/HUX_sysvideo.h"
 #include "video/x11/HUX_x11modes.h"
@@ -155,15 +158,28 @@ private:
     Display *dpy_;
 };
 
-// Polls cond every 10 ms for at most timeout_ms.
+// Polls cond every 10 ms until it holds or timeout_ms have passed; the
+// servers, window managers and input methods beside a test are slow on a
+// loaded machine, so the default is generous.
 template <typename Cond>
-bool WaitFor(Cond cond, int timeout_ms = 15000)
+bool WaitFor(Cond cond, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 {
-    for (int waited = 0; waited <= timeout_ms; waited += 10) {
-        if (cond()) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= deadline) return cond();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return true;
+}
+
+// Whether a thread of this process (a kernel thread id) sleeps in poll(),
+// as a wait for the X connection does.
+inline bool SleepsInPoll(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;  // "running" reads as none
+    in >> number;
+    return number == SYS_poll || number == SYS_ppoll;
 }
 
 // openbox on the server, ready once it announces itself on the root.
@@ -176,18 +192,17 @@ public:
         Client client(display);
         const Atom check = client.Intern("_NET_SUPPORTING_WM_CHECK");
         // Announced, and managing: a window of ours gets mapped.
-        for (int i = 0; i < 1000 && !ready_; ++i) {
+        ready_ = WaitFor([&] {
             Atom type;
             int format;
-            unsigned long n, left;
+            unsigned long n = 0, left;
             unsigned char *data = nullptr;
-            if (XGetWindowProperty(client.dpy(), client.root(), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
-                                   &left, &data) == Success &&
-                n == 1)
-                ready_ = true;
+            const bool announced = XGetWindowProperty(client.dpy(), client.root(), check, 0, 1, False, XA_WINDOW, &type,
+                                                      &format, &n, &left, &data) == Success &&
+                n == 1;
             if (data) XFree(data);
-            if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return announced;
+        });
         if (!ready_) return;
         // A map request that arrives while it starts up is lost: ask again.
         const Window probe = XCreateSimpleWindow(client.dpy(), client.root(), 0, 0, 10, 10, 0, 0, 0);

@@ -32,6 +32,10 @@ constexpr char PORTAL_INTERFACE[] = "org.freedesktop.portal.Realtime";
 constexpr char RTKIT_NODE[] = "org.freedesktop.RealtimeKit1";
 constexpr char RTKIT_PATH[] = "/org/freedesktop/RealtimeKit1";
 
+/* The soft RLIMIT_RTTIME is half the service's limit; at 0 the kernel stops
+   a realtime thread on its first tick, so a smaller limit grants nothing. */
+constexpr int64_t MIN_RTTIME_USEC = 2;
+
 HUX_bool RealtimePortalSupported(DBusConnection *conn)
 {
     int64_t res;
@@ -135,7 +139,13 @@ HUX_bool RtkitSetPriorityRealtime(pid_t thread, int rt_priority)
     const uint64_t pid = (uint64_t)getpid();
     const uint64_t tid = (uint64_t)thread;
     const int max = __atomic_load_n(&rtkit_max_realtime_priority, __ATOMIC_RELAXED);
-    const uint32_t priority = (uint32_t)(rt_priority > max ? max : rt_priority);
+    const int clamped = rt_priority > max ? max : rt_priority;
+    /* A service whose limits allow no priority, or no time to run, is not
+       asked, and the process's limit stays as it was. */
+    if (clamped < 0 || rtkit_max_rttime_usec < MIN_RTTIME_USEC) {
+        return HUX_FALSE;
+    }
+    const uint32_t priority = (uint32_t)clamped;
 
     /* Only the calling thread is prepared, whichever thread was named. */
     RtkitInitializeRealtimeThread();

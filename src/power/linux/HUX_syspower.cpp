@@ -37,16 +37,17 @@ struct BestBattery {
     }
 };
 
+/* A percentage a source reported, capped at 100; below 0 it is unknown. */
 int CapPercent(int pct)
 {
-    return pct > 100 ? 100 : pct;
+    return pct < 0 ? -1 : pct > 100 ? 100 : pct;
 }
 
 /* A percentage from a floating-point value, truncated and capped at 100;
-   one that fits no int (or is not a number) is unknown. */
+   one below 0 (or not a number) is unknown. */
 int TruncatePercent(double value)
 {
-    if (!(value > (double)INT_MIN)) {
+    if (!(value >= 0.0)) {
         return -1;
     }
     return value >= 100.0 ? 100 : (int)value;

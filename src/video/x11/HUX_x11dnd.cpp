@@ -15,6 +15,10 @@
 
 namespace {
 
+/* A source's type list is read this far: each type costs a round trip for
+   its name. */
+constexpr long MAX_OFFERED_TYPES = 1024;
+
 int xdnd_version = 0;
 
 Atom PickTargetFromAtoms(Display *display, Atom a0, Atom a1, Atom a2)
@@ -80,14 +84,13 @@ HUX_INTERNAL HUX_bool X11_HandleXdndMessage(HUX_VideoDevice *_this, X11_WindowDa
         data->dnd_source = (Window)msg->data.l[0];
         xdnd_version = (int)(msg->data.l[1] >> 24);
         if (use_list) {
-            X11_Prop p;
-            X11_ReadProperty(&p, display, data->dnd_source, videodata->XdndTypeList);
+            unsigned char *types = nullptr;
+            unsigned long count = 0;
             data->dnd_target = None;
-            if (p.format == 32 && p.type == XA_ATOM) {
-                data->dnd_target = X11_PickTarget(display, (const Atom *)p.data, p.count);
-            }
-            if (p.data) {
-                X11_XFree(p.data);
+            if (X11_GetProperty(display, data->dnd_source, videodata->XdndTypeList, MAX_OFFERED_TYPES, XA_ATOM, 32, 0,
+                                &types, &count)) {
+                data->dnd_target = X11_PickTarget(display, (const Atom *)types, (int)count);
+                X11_XFree(types);
             }
         } else {
             data->dnd_target =

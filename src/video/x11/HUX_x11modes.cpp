@@ -5,9 +5,11 @@
 #include "HUX_x11modes.h"
 
 #include <errno.h>
+#include <limits.h>
 
 #include "pixels/HUX_pixels_c.h"
 #include "HUX_edid.h"
+#include "HUX_x11errortrap.h"
 #include "HUX_x11property.h"
 
 namespace {
@@ -28,6 +30,12 @@ XErrorHandler PreXRRSetScreenSizeErrorHandler = nullptr;
 float DotsPerInch(int pixels, int mm)
 {
     return mm ? pixels * MM_PER_INCH / (float)mm : 0.0f;
+}
+
+/* An output's size in millimetres (32 bits on the wire) as an int. */
+int OutputMM(unsigned long mm)
+{
+    return mm > (unsigned long)INT_MAX ? INT_MAX : (int)mm;
 }
 
 void SetDisplayDPI(X11_DisplayData *data, int w, int h, int mm_w, int mm_h)
@@ -76,8 +84,9 @@ HUX_bool SetXRandRModeInfo(Display *display, XRRScreenResources *res, RRCrtc crt
         if (info->id != modeID) {
             continue;
         }
+        /* An output that is on but shows nothing has no CRTC to ask. */
         Rotation rotation = 0;
-        XRRCrtcInfo *crtcinfo = X11_XRRGetCrtcInfo(display, res, crtc);
+        XRRCrtcInfo *crtcinfo = crtc != None ? X11_XRRGetCrtcInfo(display, res, crtc) : nullptr;
         if (crtcinfo) {
             rotation = crtcinfo->rotation;
             X11_XRRFreeCrtcInfo(crtcinfo);
@@ -211,7 +220,7 @@ int AddXRandRDisplay(HUX_VideoDevice *, Display *dpy, int screen, RROutput outpu
     displaydata->screen = screen;
     displaydata->visual = vinfo.visual;
     displaydata->depth = vinfo.depth;
-    SetDisplayDPI(displaydata, mode.w, mode.h, (int)display_mm_width, (int)display_mm_height);
+    SetDisplayDPI(displaydata, mode.w, mode.h, OutputMM(display_mm_width), OutputMM(display_mm_height));
     displaydata->scanline_pad = scanline_pad;
     displaydata->x = display_x;
     displaydata->y = display_y;
@@ -259,9 +268,11 @@ void HandleXRandROutputChange(HUX_VideoDevice *_this, const XRROutputChangeNotif
             HUX_free(removed.name);
         }
     } else if (ev->connection == RR_Connected && !display) {
+        /* The output may be gone again by now, as a dock's outputs go. */
         Display *dpy = ev->display;
         const int screen = DefaultScreen(dpy);
         XVisualInfo vinfo;
+        X11_BeginErrorTrap(dpy);
         if (get_visualinfo(dpy, screen, &vinfo) == 0) {
             XRRScreenResources *res = GetScreenResources(dpy, screen);
             if (res) {
@@ -269,6 +280,7 @@ void HandleXRandROutputChange(HUX_VideoDevice *_this, const XRROutputChangeNotif
                 X11_XRRFreeScreenResources(res);
             }
         }
+        X11_EndErrorTrap(dpy);
     }
 }
 
@@ -365,6 +377,17 @@ int InitModesStdXlib(HUX_VideoDevice *_this)
     return 0;
 }
 
+/* A size in pixels in the millimetres of a screen of the given size, held
+   to the int range; 0 for a screen that claims no pixels. */
+int ScaledMM(int pixels, int screen_mm, int screen_pixels)
+{
+    if (screen_pixels <= 0) {
+        return 0;
+    }
+    const int64_t mm = (int64_t)pixels * screen_mm / screen_pixels;
+    return mm > INT_MAX ? INT_MAX : mm < INT_MIN ? INT_MIN : (int)mm;
+}
+
 int XRRSetScreenSizeErrHandler(Display *d, XErrorEvent *e)
 {
     /* The screen size a mode needs may be refused; the mode is set anyway. */
@@ -392,7 +415,7 @@ int SetXRandRMode(Display *display, const X11_DisplayData *data, const HUX_Displ
         X11_XRRFreeScreenResources(res);
         return HUX_SetError("Couldn't get XRandR output info");
     }
-    XRRCrtcInfo *crtc = X11_XRRGetCrtcInfo(display, res, output_info->crtc);
+    XRRCrtcInfo *crtc = output_info->crtc != None ? X11_XRRGetCrtcInfo(display, res, output_info->crtc) : nullptr;
     if (!crtc) {
         X11_XRRFreeOutputInfo(output_info);
         X11_XRRFreeScreenResources(res);
@@ -405,9 +428,10 @@ int SetXRandRMode(Display *display, const X11_DisplayData *data, const HUX_Displ
         status =
             X11_XRRSetCrtcConfig(display, res, output_info->crtc, CurrentTime, 0, 0, None, crtc->rotation, nullptr, 0);
         if (status == Success) {
-            const int mm_width = mode->w * DisplayWidthMM(display, data->screen) / DisplayWidth(display, data->screen);
+            const int mm_width =
+                ScaledMM(mode->w, DisplayWidthMM(display, data->screen), DisplayWidth(display, data->screen));
             const int mm_height =
-                mode->h * DisplayHeightMM(display, data->screen) / DisplayHeight(display, data->screen);
+                ScaledMM(mode->h, DisplayHeightMM(display, data->screen), DisplayHeight(display, data->screen));
 
             X11_XSync(display, False);
             PreXRRSetScreenSizeErrorHandler = X11_XSetErrorHandler(XRRSetScreenSizeErrHandler);
@@ -438,11 +462,14 @@ int SetXRandRMode(Display *display, const X11_DisplayData *data, const HUX_Displ
 
 HUX_INTERNAL int CalculateXRandRRefreshRate(const XRRModeInfo *info)
 {
-    if (info->hTotal == 0 || info->vTotal == 0) {
+    const unsigned int totals = info->hTotal * info->vTotal;
+    if (info->hTotal == 0 || info->vTotal == 0 || totals == 0) {
         return 0;
     }
-    const unsigned int totals = info->hTotal * info->vTotal;
-    return (int)HUX_round((double)info->dotClock / (double)totals);
+    /* The server's timings may claim any clock: a rate no int holds is
+       unknown. */
+    const double rate = HUX_round((double)info->dotClock / (double)totals);
+    return rate <= (double)INT_MAX ? (int)rate : 0;
 }
 
 HUX_INTERNAL int get_visualinfo(Display *display, int screen, XVisualInfo *vinfo)
@@ -558,6 +585,8 @@ HUX_INTERNAL void X11_GetDisplayModes(HUX_VideoDevice *_this, HUX_VideoDisplay *
         if (!res) {
             return;
         }
+        /* The display's output may be gone. */
+        X11_BeginErrorTrap(dpy);
         XRROutputInfo *output_info = X11_XRRGetOutputInfo(dpy, res, data->xrandr_output);
         if (output_info && output_info->connection != RR_Disconnected) {
             for (int i = 0; i < output_info->nmode; ++i) {
@@ -575,6 +604,7 @@ HUX_INTERNAL void X11_GetDisplayModes(HUX_VideoDevice *_this, HUX_VideoDisplay *
                 }
             }
         }
+        X11_EndErrorTrap(dpy);
         if (output_info) {
             X11_XRRFreeOutputInfo(output_info);
         }
@@ -607,7 +637,12 @@ HUX_INTERNAL int X11_SetDisplayMode(HUX_VideoDevice *_this, HUX_VideoDisplay *di
     if (!data->use_xrandr) {
         return 0;
     }
-    return SetXRandRMode(viddata->display, data, mode);
+    /* The display's output may be gone; what the server refuses fails the
+       switch, which SetXRandRMode reports. */
+    X11_BeginErrorTrap(viddata->display);
+    const int result = SetXRandRMode(viddata->display, data, mode);
+    X11_EndErrorTrap(viddata->display);
+    return result;
 }
 
 HUX_INTERNAL void X11_RestoreDesktopModes(HUX_VideoDevice *_this, const char *display_name)

@@ -35,7 +35,8 @@ uint32_t X11_GetPixelFormatFromVisualInfo(Display *display, XVisualInfo *vinfo);
 /* The "Xft.dpi" resource, 0 without one. */
 int GetXftDPI(Display *display);
 
-/* The refresh rate of XRandR mode timings, 0 when a total is 0. */
+/* The refresh rate of XRandR mode timings, 0 when a total is 0 or the
+   rate does not fit an int. */
 int CalculateXRandRRefreshRate(const XRRModeInfo *info);
 
 #ifdef __cplusplus

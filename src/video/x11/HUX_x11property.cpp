@@ -10,6 +10,10 @@ namespace {
 /* A property that keeps growing while it is read is not read. */
 constexpr int READ_PASSES = 8;
 
+/* Nor one that is larger than any peer has reason to hand over, as the
+   Wayland driver caps what it reads of an offer. */
+constexpr unsigned long MAX_PROPERTY_BYTES = 64ul << 20;
+
 }  // namespace
 
 HUX_INTERNAL HUX_bool X11_GetProperty(Display *display, Window w, Atom property, long length, Atom type, int format,
@@ -52,6 +56,13 @@ HUX_INTERNAL void X11_ReadProperty(X11_Prop *p, Display *display, Window w, Atom
         if (X11_XGetWindowProperty(display, w, prop, 0, length, False, AnyPropertyType, &type, &format, &count, &left,
                                    &data) != Success) {
             return; /* the outputs may still hold an earlier pass */
+        }
+        const unsigned long size = (format == 16 || format == 32) ? count * (unsigned long)(format / 8) : count;
+        if (size > MAX_PROPERTY_BYTES || left > MAX_PROPERTY_BYTES - size) {
+            if (data) {
+                X11_XFree(data);
+            }
+            return;
         }
         if (left == 0 && data && count <= INT_MAX && (format == 8 || format == 16 || format == 32)) {
             p->data = data;

@@ -17,8 +17,8 @@ extern "C" {
 HUX_bool X11_GetProperty(Display *display, Window w, Atom property, long length, Atom type, int format,
                          unsigned long min_count, unsigned char **data, unsigned long *count);
 
-/* A whole property: data owned by Xlib (XFree), format 0 when absent or
-   unreadable. */
+/* A whole property: data owned by Xlib (XFree), format 0 when absent,
+   unreadable or larger than 64 MiB. */
 typedef struct X11_Prop {
     unsigned char *data;
     int format, count;

@@ -7,7 +7,10 @@
 
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
+#include "HUX_x11errortrap.h"
 #include "HUX_x11window.h"
+
+#include <limits.h>
 
 #include <algorithm>
 
@@ -42,6 +45,17 @@ int query_xfixes_version(Display *display, int major, int minor)
 HUX_bool xfixes_version_atleast(int version, int wantmajor, int wantminor)
 {
     return version >= wantmajor * 1000 + wantminor;
+}
+
+/* A coordinate or motion of the server's as an int, truncated and held to
+   the int range; false for one that is not a finite number. */
+bool ServerValueToInt(double value, int *out)
+{
+    if (!__builtin_isfinite(value)) {
+        return false;
+    }
+    *out = value >= (double)INT_MAX ? INT_MAX : value <= (double)INT_MIN ? INT_MIN : (int)value;
+    return true;
 }
 
 void SetMaskBit(unsigned char *mask, int event)
@@ -91,8 +105,11 @@ X11_XInput2DeviceInfo *xinput2_get_device_info(X11_VideoData *videodata, int dev
         HUX_OutOfMemory();
         return nullptr;
     }
+    /* The device may be gone by the time its motion is read. */
     int ndevices = 0;
+    X11_BeginErrorTrap(videodata->display);
     XIDeviceInfo *xidevinfo = X11_XIQueryDevice(videodata->display, device_id, &ndevices);
+    X11_EndErrorTrap(videodata->display);
     if (!xidevinfo) {
         HUX_free(devinfo);
         return nullptr;
@@ -142,11 +159,16 @@ int HandleRawMotion(X11_VideoData *videodata, const XIRawEvent *rawev)
         coords[1] == devinfo->prev_coords[1]) {
         return 0;
     }
-    double motion[2];
+    /* Values that are not numbers are dropped, and never become the
+       previous ones. */
+    int motion[2];
     for (int i = 0; i < 2; ++i) {
-        motion[i] = devinfo->relative[i] ? coords[i] : coords[i] - devinfo->prev_coords[i];
+        if (!__builtin_isfinite(coords[i]) ||
+            !ServerValueToInt(devinfo->relative[i] ? coords[i] : coords[i] - devinfo->prev_coords[i], &motion[i])) {
+            return 0;
+        }
     }
-    HUX_SendMouseMotion(mouse->focus, 0, 1, (int)motion[0], (int)motion[1]);
+    HUX_SendMouseMotion(mouse->focus, 0, 1, motion[0], motion[1]);
     devinfo->prev_coords[0] = coords[0];
     devinfo->prev_coords[1] = coords[1];
     devinfo->prev_time = rawev->time;
@@ -203,14 +225,14 @@ void SelectWindowTouch(Display *display, Window window, bool grab)
 HUX_INTERNAL void parse_valuators(const double *input_values, const unsigned char *mask, int mask_len,
                                   double *output_values, int output_values_len)
 {
-    const int max = std::min(mask_len * 8, 16);
+    const int max = std::min(mask_len, 2) * 8;
     int top = 0;
     for (int i = 0; i < output_values_len; ++i) {
         output_values[i] = 0.0;
     }
     for (int i = 0; i < max && i < output_values_len; ++i) {
         if (XIMaskIsSet(mask, i)) {
-            output_values[i] = (double)(long long)input_values[top];
+            output_values[i] = HUX_trunc(input_values[top]);
             ++top;
         }
     }
@@ -308,10 +330,12 @@ HUX_INTERNAL int X11_HandleXinput2Event(X11_VideoData *videodata, XGenericEventC
             return 1;
         }
         const HUX_Mouse *mouse = HUX_GetMouse();
-        if (!mouse->relative_mode || mouse->relative_mode_warp) {
+        int x, y;
+        if ((!mouse->relative_mode || mouse->relative_mode_warp) && ServerValueToInt(xev->event_x, &x) &&
+            ServerValueToInt(xev->event_y, &y)) {
             HUX_Window *window = xinput2_get_huxwindow(videodata, xev->event);
             if (window) {
-                HUX_SendMouseMotion(window, 0, 0, (int)xev->event_x, (int)xev->event_y);
+                HUX_SendMouseMotion(window, 0, 0, x, y);
             }
         }
         return 1;
