@@ -345,10 +345,11 @@ void HUX_DestroyWindow(HUX_Window *window)
     if (!(window->flags & HUX_WINDOW_FOREIGN)) {
         HUX_HideWindow(window);
     }
-    if (window->flags & HUX_WINDOW_INPUT_FOCUS) {
+    /* The focus goes with the window even where its flags were lost. */
+    if ((window->flags & HUX_WINDOW_INPUT_FOCUS) || HUX_GetKeyboardFocus() == window) {
         HUX_SetKeyboardFocus(nullptr);
     }
-    if (window->flags & HUX_WINDOW_MOUSE_FOCUS) {
+    if ((window->flags & HUX_WINDOW_MOUSE_FOCUS) || HUX_GetMouseFocus() == window) {
         HUX_SetMouseFocus(nullptr);
     }
     if ((window->flags & HUX_WINDOW_OPENGL) && _this->current_glwin == window) {

@@ -279,6 +279,16 @@ TEST_F(WindowTest, DestroyReleasesFocusGrabAndFullscreen)
     EXPECT_EQ(HUX_GetGrabbedWindow(), nullptr);
     EXPECT_EQ(HUX_GetDisplay(0)->fullscreen_window, nullptr);
     EXPECT_EQ(HUX_GetFocusWindow(), nullptr);
+
+    // The focus goes with its window even when the window's focus flags were
+    // cleared behind the focus's back.
+    window = Window(64, 64, 0);
+    HUX_SetKeyboardFocus(window);
+    HUX_SetMouseFocus(window);
+    window->flags &= ~(HUX_WINDOW_INPUT_FOCUS | HUX_WINDOW_MOUSE_FOCUS);
+    HUX_DestroyWindow(window);
+    EXPECT_EQ(HUX_GetKeyboardFocus(), nullptr);
+    EXPECT_EQ(HUX_GetMouseFocus(), nullptr);
 }
 
 TEST_F(WindowTest, DropAcceptanceFollowsTheEventState)
