@@ -152,13 +152,13 @@ JNIEXPORT void JNICALL Java_org_zedoru_HUX_HUX_1Quit(JNIEnv *, jclass)
     HUX_Quit();
 }
 
-JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1SetHint(JNIEnv *env, jclass, jstring jname, jstring jvalue)
+JNIEXPORT jboolean JNICALL Java_org_zedoru_HUX_HUX_1SetHint(JNIEnv *env, jclass, jstring jname, jstring jtext)
 {
     const PinnedText name(env, jname);
     if (!name) {
         return JNI_FALSE;
     }
-    const PinnedText value(env, jvalue);
+    const PinnedText value(env, jtext);
     if (!value) {
         return JNI_FALSE;
     }
