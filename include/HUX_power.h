@@ -18,7 +18,8 @@ typedef enum HUX_PowerState {
 } HUX_PowerState;
 
 /* The power state, with the seconds and the percentage of battery left
-   (-1 when unknown); either pointer may be NULL. */
+   (-1 when unknown; a source's percentage below 0 is unknown, above 100 is
+   100); either pointer may be NULL. */
 extern HUX_DECLSPEC HUX_PowerState HUX_GetPowerInfo(int *seconds, int *percent);
 
 #ifdef __cplusplus

@@ -41,7 +41,9 @@ extern HUX_DECLSPEC HUX_threadID HUX_ThreadID(void);
 /* The thread's id; the calling thread's for NULL. */
 extern HUX_DECLSPEC HUX_threadID HUX_GetThreadID(HUX_Thread *thread);
 /* Sets the calling thread's priority (through the system's realtime service when
-   the kernel refuses); 0 or -1. */
+   the kernel refuses); 0 or -1. A service whose highest realtime priority is
+   negative, or whose realtime time limit is below 2 microseconds, is not asked:
+   the request fails with "setpriority() failed". */
 extern HUX_DECLSPEC int HUX_SetThreadPriority(HUX_ThreadPriority priority);
 /* Waits for the thread to end and frees it; *status (may be NULL) gets fn's
    result. NULL is ignored. */
