@@ -1,6 +1,7 @@
 // Mouse buttons with their click counts, the wheel, capture and the global
 // state.
 #include "HUX_internal.h"
+#include "hux_test_clock.h"
 #include "hux_alloc_check.h"
 #include "hux_mouse_test.h"
 
@@ -53,6 +54,8 @@ class MouseButtonTest : public MouseTest { };
 
 TEST_F(MouseButtonTest, ClicksCountOverTimeAndDistance)
 {
+    // The clock stands still: only the ages below pass between presses.
+    const hux_test::TestClock clock;
     HUX_Window *w = window(0);
     HUX_SendMouseMotion(w, 1, 0, 100, 100);
     TakeAll();
