@@ -87,8 +87,9 @@ TEST(Semaphore, WaitsEndWithAPostFromAnotherThread)
     for (uint32_t timeout : {HUX_MUTEX_MAXWAIT, 10000u}) {
         HUX_Semaphore *sem = HUX_CreateSemaphore(0);
         ASSERT_NE(sem, nullptr);
-        HUX_Thread *poster = PostLater(sem, 50);
+        // The watch starts first: the poster's delay begins after it.
         Stopwatch watch;
+        HUX_Thread *poster = PostLater(sem, 50);
         EXPECT_EQ(HUX_SemWaitTimeout(sem, timeout), 0) << timeout;
         EXPECT_GE(watch.ElapsedMs(), 45) << timeout;
         EXPECT_LT(watch.ElapsedMs(), 5000) << timeout;
