@@ -149,7 +149,10 @@ void SetXRandRDisplayName(Display *display, Atom EDID, char *name, size_t namele
 
 /* The data of a new display, with its mode's data (of that XRandR mode)
    linked into the mode; NULL when memory runs out. */
-X11_DisplayData *NewDisplayData(HUX_DisplayMode *mode, RRMode modeID)
+/* A display's record on a screen and visual, with the physical size its
+   DPI comes from; NULL when out of memory. */
+X11_DisplayData *NewDisplayData(HUX_DisplayMode *mode, RRMode modeID, int screen, const XVisualInfo &vinfo, int mm_w,
+                                int mm_h, int scanline_pad)
 {
     X11_DisplayData *displaydata = (X11_DisplayData *)HUX_calloc(1, sizeof(*displaydata));
     X11_DisplayModeData *modedata = displaydata ? (X11_DisplayModeData *)HUX_calloc(1, sizeof(*modedata)) : nullptr;
@@ -159,6 +162,11 @@ X11_DisplayData *NewDisplayData(HUX_DisplayMode *mode, RRMode modeID)
     }
     modedata->xrandr_mode = modeID;
     mode->driverdata = modedata;
+    displaydata->screen = screen;
+    displaydata->visual = vinfo.visual;
+    displaydata->depth = vinfo.depth;
+    SetDisplayDPI(displaydata, mode->w, mode->h, mm_w, mm_h);
+    displaydata->scanline_pad = scanline_pad;
     return displaydata;
 }
 
@@ -212,16 +220,11 @@ int AddXRandRDisplay(HUX_VideoDevice *, Display *dpy, int screen, RROutput outpu
     const int display_y = crtc->y;
     X11_XRRFreeCrtcInfo(crtc);
 
-    X11_DisplayData *displaydata = NewDisplayData(&mode, modeID);
+    X11_DisplayData *displaydata = NewDisplayData(&mode, modeID, screen, vinfo, OutputMM(display_mm_width),
+                                                  OutputMM(display_mm_height), scanline_pad);
     if (!displaydata) {
         return HUX_OutOfMemory();
     }
-
-    displaydata->screen = screen;
-    displaydata->visual = vinfo.visual;
-    displaydata->depth = vinfo.depth;
-    SetDisplayDPI(displaydata, mode.w, mode.h, OutputMM(display_mm_width), OutputMM(display_mm_height));
-    displaydata->scanline_pad = scanline_pad;
     displaydata->x = display_x;
     displaydata->y = display_y;
     displaydata->use_xrandr = HUX_TRUE;
@@ -348,21 +351,16 @@ int InitModesStdXlib(HUX_VideoDevice *_this)
     mode.h = HeightOfScreen(screen);
     mode.format = pixelformat;
 
-    X11_DisplayData *displaydata = NewDisplayData(&mode, 0);
+    X11_DisplayData *displaydata = NewDisplayData(&mode, 0, default_screen, vinfo, WidthMMOfScreen(screen),
+                                                  HeightMMOfScreen(screen), ScanlinePad(dpy, vinfo.depth, pixelformat));
     if (!displaydata) {
         return HUX_OutOfMemory();
     }
-
-    displaydata->screen = default_screen;
-    displaydata->visual = vinfo.visual;
-    displaydata->depth = vinfo.depth;
-    SetDisplayDPI(displaydata, mode.w, mode.h, WidthMMOfScreen(screen), HeightMMOfScreen(screen));
     const int xft_dpi = GetXftDPI(dpy);
     if (xft_dpi > 0) {
         displaydata->hdpi = (float)xft_dpi;
         displaydata->vdpi = (float)xft_dpi;
     }
-    displaydata->scanline_pad = ScanlinePad(dpy, vinfo.depth, pixelformat);
 
     HUX_VideoDisplay display;
     HUX_zero(display);
