@@ -5,6 +5,7 @@
 #include <atomic>
 #include <emmintrin.h>
 
+#include "HUX_pixel_inline.h"
 #include "HUX_scoped.h"
 #include "HUX_simd_override.h"
 #include "HUX_stretch_c.h"
@@ -18,7 +19,7 @@ constexpr HUX_ScaleMode SCALE_LINEAR = 1;
 std::atomic<int> hasSSE2{-1};
 
 template <int Bpp>
-inline void CopyPixel(uint8_t *d, const uint8_t *p)
+[[gnu::always_inline]] inline void CopyPixel(uint8_t *d, const uint8_t *p)
 {
     if constexpr (Bpp == 3) {
         d[0] = p[0];
@@ -109,7 +110,7 @@ struct Rows {
     int fh;
 };
 
-inline Rows RowsAt(int src_h, const Axis &v, int i, int dst_h, int64_t pos)
+[[gnu::always_inline]] inline Rows RowsAt(int src_h, const Axis &v, int i, int dst_h, int64_t pos)
 {
     if (i < v.left) {
         return {0, 0, 0};
@@ -123,15 +124,18 @@ inline Rows RowsAt(int src_h, const Axis &v, int i, int dst_h, int64_t pos)
 
 /* A padding pixel: the horizontal weight is 0 or 128, so only the vertical
    step on one column counts. */
-inline void PadPixel(const uint8_t *a, const uint8_t *d, int gh, int fh, uint8_t *out)
+[[gnu::always_inline]] inline void PadPixel(const uint8_t *a, const uint8_t *d, int gh, int fh, uint8_t *out)
 {
+    HUX_PIXEL_UNROLL
     for (int c = 0; c < 4; ++c) {
         out[c] = (uint8_t)((gh * a[c] + fh * d[c]) >> 7);
     }
 }
 
-inline void INTERPOL_BILINEAR(const uint8_t *r0, const uint8_t *r1, int gh, int fh, int fw, uint8_t *out)
+[[gnu::always_inline]] inline void INTERPOL_BILINEAR(const uint8_t *r0, const uint8_t *r1, int gh, int fh, int fw,
+                                                     uint8_t *out)
 {
+    HUX_PIXEL_UNROLL
     for (int c = 0; c < 4; ++c) {
         const int t0 = (gh * r0[c] + fh * r1[c]) >> 7;
         const int t1 = (gh * r0[c + 4] + fh * r1[c + 4]) >> 7;
@@ -248,7 +252,7 @@ public:
 
 private:
     /* Padding columns read their one column: H = 128 * a. */
-    static void PadLanes(const uint8_t *p, int16_t *out)
+    [[gnu::always_inline]] static void PadLanes(const uint8_t *p, int16_t *out)
     {
         int v;
         __builtin_memcpy(&v, p, 4);

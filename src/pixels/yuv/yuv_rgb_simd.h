@@ -17,6 +17,7 @@
 
 #include "yuv_rgb_std.h"
 #include "yuv_vec.h"
+#include "pixels/HUX_pixel_inline.h"
 #include "pixels/HUX_simd_override.h"
 
 namespace {
@@ -30,8 +31,8 @@ struct Kernels {
     static constexpr uint32_t BLOCK_PIXELS = 32 * Vec::LANES; /* per block row */
     static constexpr uint32_t HALF_BLOCK = BLOCK_PIXELS / 2;  /* pixels of one vector of luma */
 
-    static V EvenBytes(V a, V b) { return ::EvenBytes<Vec>(a, b); }
-    static V OddBytes(V a, V b) { return ::OddBytes<Vec>(a, b); }
+    [[gnu::always_inline]] static V EvenBytes(V a, V b) { return ::EvenBytes<Vec>(a, b); }
+    [[gnu::always_inline]] static V OddBytes(V a, V b) { return ::OddBytes<Vec>(a, b); }
 
     /* One matrix in every 16-bit lane. The chroma offset of 128 and the luma
        offset enter the chroma terms: each term becomes (C - 128) f - y_shift
@@ -39,7 +40,7 @@ struct Kernels {
        their sum is the one the scalar twin forms. */
     struct Matrix {
         V y_factor, v_r, u_g, v_g, u_b, r_base, g_base, b_base;
-        explicit Matrix(const YUV2RGBParam &p)
+        [[gnu::always_inline]] explicit Matrix(const YUV2RGBParam &p)
             : y_factor(Vec::Set16(p.y_factor))
             , v_r(Vec::Set16(p.v_r_factor))
             , u_g(Vec::Set16(p.u_g_factor))
@@ -67,10 +68,11 @@ struct Kernels {
 
     /* U and V: one byte per pair, in pack order. The products of bytes and
        factors may wrap, but each term, once its base is added, is exact. */
-    static BlockTerms BlockChroma(const Matrix &m, V U, V V_)
+    [[gnu::always_inline]] static BlockTerms BlockChroma(const Matrix &m, V U, V V_)
     {
         const V zero = Vec::Zero();
         BlockTerms t;
+        HUX_PIXEL_UNROLL
         for (int h = 0; h < 2; ++h) {
             const V u = h ? Vec::UnpackHi8(U, zero) : Vec::UnpackLo8(U, zero);
             const V v = h ? Vec::UnpackHi8(V_, zero) : Vec::UnpackLo8(V_, zero);
@@ -81,7 +83,7 @@ struct Kernels {
 
     /* The chroma terms of the pairs whose samples u and v hold, one 16-bit
        lane each. */
-    static void PairTerms(const Matrix &m, V u, V v, V *r, V *g, V *b)
+    [[gnu::always_inline]] static void PairTerms(const Matrix &m, V u, V v, V *r, V *g, V *b)
     {
         *r = Vec::Add16(Vec::Mul16(v, m.v_r), m.r_base);
         *g = Vec::Add16(Vec::Add16(Vec::Mul16(v, m.v_g), Vec::Mul16(u, m.u_g)), m.g_base);
@@ -92,14 +94,18 @@ struct Kernels {
        high multiply by 1024, which leaves the shift units to the packs and
        unpacks. The add saturates: the blue sums of bright pixels pass 32767,
        and stay 255. */
-    static V Sum(V luma, V chroma) { return Vec::MulHi16(Vec::AddS16(luma, chroma), Vec::Set16(1 << 10)); }
+    [[gnu::always_inline]] static V Sum(V luma, V chroma)
+    {
+        return Vec::MulHi16(Vec::AddS16(luma, chroma), Vec::Set16(1 << 10));
+    }
 
     /* The colour stage of one row: Y holds the two luma vectors. */
-    static RowSums ColourRow(const Matrix &m, const BlockTerms &t, V Y_lo, V Y_hi)
+    [[gnu::always_inline]] static RowSums ColourRow(const Matrix &m, const BlockTerms &t, V Y_lo, V Y_hi)
     {
         const V low = Vec::Set16(0x00FF);
         const V Y[2] = {Y_lo, Y_hi};
         RowSums s;
+        HUX_PIXEL_UNROLL
         for (int h = 0; h < 2; ++h) {
             const V even = Vec::Mul16(Vec::And(Y[h], low), m.y_factor);
             const V odd = Vec::Mul16(Vec::template Srli16<8>(Y[h]), m.y_factor);
@@ -124,7 +130,7 @@ struct Kernels {
 
     /* A lane's 16 pixels of four bytes, a first in memory. */
     template <Stores S = BY_LANES>
-    static void Store4Bytes(uint8_t *out, V a, V b, V c, V d)
+    [[gnu::always_inline]] static void Store4Bytes(uint8_t *out, V a, V b, V c, V d)
     {
         const V p_lo = Vec::UnpackLo8(a, b), p_hi = Vec::UnpackHi8(a, b);
         const V q_lo = Vec::UnpackLo8(c, d), q_hi = Vec::UnpackHi8(c, d);
@@ -135,6 +141,7 @@ struct Kernels {
         } else if constexpr (S == STREAMED_LANES) {
             Vec::StreamLanes(out, pieces);
         } else {
+            HUX_PIXEL_UNROLL
             for (int i = 0; i < 4; ++i) {
                 if constexpr (S == STREAMED_RUNS) {
                     Vec::Stream(out + sizeof(V) * i, pieces[i]);
@@ -147,7 +154,7 @@ struct Kernels {
 
     /* Pixels of a 32-bit word from the bytes of each channel. */
     template <RGBWord W, Stores S = BY_LANES>
-    static void StoreWords(uint8_t *o, V r, V g, V b)
+    [[gnu::always_inline]] static void StoreWords(uint8_t *o, V r, V g, V b)
     {
         const V A = Vec::Ones();
         if constexpr (W == RGB_WORD_RGBA) {
@@ -163,7 +170,7 @@ struct Kernels {
 
     /* Eight RGB565 words a lane from bytes widened to 16-bit lanes: red in
        the high byte, green and blue in the low one. */
-    static V Pack565(V r_high, V g, V b)
+    [[gnu::always_inline]] static V Pack565(V r_high, V g, V b)
     {
         const V red = Vec::And(r_high, Vec::Set16((short)0xF800));
         const V green = Vec::template Slli16<5>(Vec::template Srli16<2>(g));
@@ -172,11 +179,12 @@ struct Kernels {
 
     /* One pass of the RGB24 network over the 48 bytes of a lane's 16
        pixels: the even bytes, then the odd ones. */
-    static void EvenOddPass(V v[3])
+    [[gnu::always_inline]] static void EvenOddPass(V v[3])
     {
         const V low = Vec::Set16(0x00FF);
         const V n[3] = {EvenBytes(v[0], v[1]), Vec::Pack(Vec::And(v[2], low), Vec::template Srli16<8>(v[0])),
                         OddBytes(v[1], v[2])};
+        HUX_PIXEL_UNROLL
         for (int i = 0; i < 3; ++i) {
             v[i] = n[i];
         }
@@ -185,16 +193,18 @@ struct Kernels {
     /* Writes the pixels of one row of a block in the output word; S applies
        to 32-bit words. */
     template <RGBWord W, Stores S>
-    static void StoreRow(uint8_t *out, const RowSums &s)
+    [[gnu::always_inline]] static void StoreRow(uint8_t *out, const RowSums &s)
     {
         constexpr uint32_t half_bytes = HALF_BLOCK * BytesPerPixel(W);
         if constexpr (W == RGB_WORD_RGB24) {
             /* Per luma vector: the bytes of each lane's 16 pixels as one pass
                of the network leaves channels in pixel order. Three more move
                channel c of pixel n to byte 3n + c. */
+            HUX_PIXEL_UNROLL
             for (int h = 0; h < 2; ++h) {
                 V v[3] = {Vec::Pack(s.r[0][h], s.g[0][h]), Vec::Pack(s.b[0][h], s.r[1][h]),
                           Vec::Pack(s.g[1][h], s.b[1][h])};
+                HUX_PIXEL_UNROLL
                 for (int pass = 0; pass < 3; ++pass) {
                     EvenOddPass(v);
                 }
@@ -203,7 +213,7 @@ struct Kernels {
             return;
         }
         /* Each channel's bytes of the even pixels and of the odd ones. */
-        const auto bytes = [](const V(&c)[2][2], V out[2]) {
+        const auto bytes = [](const V(&c)[2][2], V out[2]) HUX_PIXEL_LAMBDA {
             out[0] = Vec::Pack(c[0][0], c[0][1]);
             out[1] = Vec::Pack(c[1][0], c[1][1]);
         };
@@ -211,8 +221,9 @@ struct Kernels {
         bytes(s.r, rs);
         bytes(s.g, gs);
         bytes(s.b, bs);
+        HUX_PIXEL_UNROLL
         for (int h = 0; h < 2; ++h) { /* the pixels of luma vector h, in memory order */
-            const auto order = [h](const V c[2]) {
+            const auto order = [h](const V c[2]) HUX_PIXEL_LAMBDA {
                 return h ? Vec::UnpackHi8(c[0], c[1]) : Vec::UnpackLo8(c[0], c[1]);
             };
             StorePixels<W, S>(out + half_bytes * h, order(rs), order(gs), order(bs));
@@ -222,7 +233,7 @@ struct Kernels {
     /* The pixels of one luma vector from each channel's bytes in memory
        order, in RGB565 or a 32-bit word. */
     template <RGBWord W, Stores S>
-    static void StorePixels(uint8_t *o, V r, V g, V b)
+    [[gnu::always_inline]] static void StorePixels(uint8_t *o, V r, V g, V b)
     {
         if constexpr (W == RGB_WORD_RGB565) {
             const V zero = Vec::Zero();
@@ -236,7 +247,7 @@ struct Kernels {
 
     /* Y bytes of one luma vector of a row, in memory order. */
     template <YUVLayout L>
-    static V LoadLuma(const uint8_t *y)
+    [[gnu::always_inline]] static V LoadLuma(const uint8_t *y)
     {
         if constexpr (L == YUV_LAYOUT_422) {
             return Vec::Ordered(EvenBytes(Vec::Load(y), Vec::Load(y + HALF_BLOCK)));
@@ -247,7 +258,7 @@ struct Kernels {
 
     /* The U and V bytes of the pairs of a block, in pack order. */
     template <YUVLayout L>
-    static void LoadChroma(const uint8_t *u, const uint8_t *v, V *U, V *V_)
+    [[gnu::always_inline]] static void LoadChroma(const uint8_t *u, const uint8_t *v, V *U, V *V_)
     {
         constexpr uint32_t bytes = 16 * Vec::LANES;
         const uint8_t *first = u < v ? u : v;
@@ -276,13 +287,15 @@ struct Kernels {
        (memory order) and the chroma (pack order) from the same four loads.
        Per lane the shuffle gathers the 8 luma bytes, then the 4 bytes of each
        chroma sample, of 4 groups; quarters and words then move into place. */
-    static void SplitGroups(const uint8_t *y, const uint8_t *u, const uint8_t *v, V *Y_lo, V *Y_hi, V *U, V *V_)
+    [[gnu::always_inline]] static void SplitGroups(const uint8_t *y, const uint8_t *u, const uint8_t *v, V *Y_lo,
+                                                   V *Y_hi, V *U, V *V_)
     {
         static constexpr int8_t LUMA_FIRST[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15};
         static constexpr int8_t CHROMA_FIRST[16] = {1, 3, 5, 7, 9, 11, 13, 15, 0, 4, 8, 12, 2, 6, 10, 14};
         const uint8_t *first = u < v ? u : v, *group = y < first ? y : first;
         const V index = Vec::Index(y < first ? LUMA_FIRST : CHROMA_FIRST);
         V s[4];
+        HUX_PIXEL_UNROLL
         for (int k = 0; k < 4; ++k) {
             s[k] = Vec::ShuffleBytes(Vec::Load(group + 32 * k), index);
         }
@@ -307,7 +320,7 @@ struct Kernels {
     struct PixelMatrix {
         V with_v, with_u, chroma; /* shuffles: (Y, V), (Y, U) and (U, V) per pixel */
         V r, b, g, offset;
-        PixelMatrix(const YUV2RGBParam &p, int at_y, int at_u, int at_v)
+        [[gnu::always_inline]] PixelMatrix(const YUV2RGBParam &p, int at_y, int at_u, int at_v)
             : with_v(Shuffle(at_y, at_v, at_y + 2, at_v))
             , with_u(Shuffle(at_y, at_u, at_y + 2, at_u))
             , chroma(Shuffle(at_u, at_v, at_u, at_v))
@@ -317,9 +330,10 @@ struct Kernels {
             , offset(Vec::Set16((short)(p.y_factor * (128 - p.y_shift))))
         { }
         /* The same four bytes of every group: a, b for the first pixel. */
-        static V Shuffle(int a, int b, int c, int d)
+        [[gnu::always_inline]] static V Shuffle(int a, int b, int c, int d)
         {
             int8_t index[16];
+            HUX_PIXEL_UNROLL
             for (int g = 0; g < 4; ++g) {
                 index[4 * g] = (int8_t)(4 * g + a);
                 index[4 * g + 1] = (int8_t)(4 * g + b);
@@ -328,11 +342,14 @@ struct Kernels {
             }
             return Vec::Index(index);
         }
-        static V Pair(int first, int second) { return Vec::Set16((short)((first & 0xFF) | (second & 0xFF) << 8)); }
+        [[gnu::always_inline]] static V Pair(int first, int second)
+        {
+            return Vec::Set16((short)((first & 0xFF) | (second & 0xFF) << 8));
+        }
     };
 
     /* The channel sums of the pixels of one vector of groups. */
-    static void PixelSums(const PixelMatrix &m, V groups, V *r, V *g, V *b)
+    [[gnu::always_inline]] static void PixelSums(const PixelMatrix &m, V groups, V *r, V *g, V *b)
     {
         const V centred = Vec::Xor(groups, Vec::Set16((short)0x8080));
         const V red = Vec::MulAddUS8(m.r, Vec::ShuffleBytes(centred, m.with_v));
@@ -348,10 +365,12 @@ struct Kernels {
        give each channel's bytes in the order whose 4-byte pieces are runs of
        memory. */
     template <RGBWord W, Stores S>
-    static void PixelBlock(const PixelMatrix &m, const uint8_t *groups, uint8_t *out)
+    [[gnu::always_inline]] static void PixelBlock(const PixelMatrix &m, const uint8_t *groups, uint8_t *out)
     {
+        HUX_PIXEL_UNROLL
         for (uint32_t k = 0; k < BLOCK_PIXELS * 2; k += 2 * sizeof(V)) {
             V r[2], g[2], b[2];
+            HUX_PIXEL_UNROLL
             for (int h = 0; h < 2; ++h) {
                 PixelSums(m, Vec::Ordered(Vec::Load(groups + k + sizeof(V) * h)), &r[h], &g[h], &b[h]);
             }
@@ -368,12 +387,14 @@ struct Kernels {
        the pair's two pixels. A high multiply by 256 takes the high bytes,
        keeping the shuffle units for the packs and unpacks. */
     template <RGBWord W, Stores S, bool LUMA_LOW, bool U_FIRST>
-    static void PairBlock(const Matrix &m, const uint8_t *groups, uint8_t *out)
+    [[gnu::always_inline]] static void PairBlock(const Matrix &m, const uint8_t *groups, uint8_t *out)
     {
         static_assert(Vec::LANES == 1, "pack order is memory order");
         const V low = Vec::Set16(0x00FF), high = Vec::Set16(0x0100);
+        HUX_PIXEL_UNROLL
         for (uint32_t k = 0; k < BLOCK_PIXELS * 2; k += 2 * sizeof(V)) {
             V luma[2], chroma[2];
+            HUX_PIXEL_UNROLL
             for (int h = 0; h < 2; ++h) {
                 const V g = Vec::Load(groups + k + sizeof(V) * h);
                 const V lo = Vec::And(g, low), hi = Vec::MulHiU16(g, high);
@@ -385,8 +406,10 @@ struct Kernels {
             V tr, tg, tb;
             PairTerms(m, U_FIRST ? first : second, U_FIRST ? second : first, &tr, &tg, &tb);
             V r[2], g[2], b[2];
+            HUX_PIXEL_UNROLL
             for (int h = 0; h < 2; ++h) {
-                const auto widen = [h](V t) { return h ? Vec::UnpackHi16(t, t) : Vec::UnpackLo16(t, t); };
+                const auto widen = [h](V t)
+                                       HUX_PIXEL_LAMBDA { return h ? Vec::UnpackHi16(t, t) : Vec::UnpackLo16(t, t); };
                 r[h] = Sum(luma[h], widen(tr));
                 g[h] = Sum(luma[h], widen(tg));
                 b[h] = Sum(luma[h], widen(tb));
@@ -399,8 +422,8 @@ struct Kernels {
     /* The rows of a 4:2:2 image in blocks of groups, up to column start:
        block(groups, out) converts one. */
     template <RGBWord W, class Block>
-    static void GroupRows(uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride, uint8_t *RGB,
-                          uint32_t RGB_stride, Block block)
+    [[gnu::always_inline]] static void GroupRows(uint32_t start, uint32_t height, const uint8_t *groups,
+                                                 uint32_t stride, uint8_t *RGB, uint32_t RGB_stride, Block block)
     {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t *row = groups + (size_t)y * stride;
@@ -412,11 +435,12 @@ struct Kernels {
     }
 
     template <RGBWord W, Stores S>
-    static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride,
-                          uint8_t *RGB, uint32_t RGB_stride)
+    [[gnu::always_inline]] static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height,
+                                                 const uint8_t *groups, uint32_t stride, uint8_t *RGB,
+                                                 uint32_t RGB_stride)
     {
         GroupRows<W>(start, height, groups, stride, RGB, RGB_stride,
-                     [&m](const uint8_t *in, uint8_t *out) { PixelBlock<W, S>(m, in, out); });
+                     [&m](const uint8_t *in, uint8_t *out) HUX_PIXEL_LAMBDA { PixelBlock<W, S>(m, in, out); });
     }
 
     template <RGBWord W, bool LUMA_LOW, bool U_FIRST>
@@ -424,7 +448,8 @@ struct Kernels {
                          uint8_t *RGB, uint32_t RGB_stride)
     {
         GroupRows<W>(start, height, groups, stride, RGB, RGB_stride,
-                     [&m](const uint8_t *in, uint8_t *out) { PairBlock<W, RUNS, LUMA_LOW, U_FIRST>(m, in, out); });
+                     [&m](const uint8_t *in, uint8_t *out)
+                         HUX_PIXEL_LAMBDA { PairBlock<W, RUNS, LUMA_LOW, U_FIRST>(m, in, out); });
     }
 
     /* Whether a kernel takes the per-pixel 4:2:2 blocks: 32-bit words, where
@@ -442,8 +467,8 @@ struct Kernels {
 
     /* One block: the pixels of the rows that share a chroma row (one or two). */
     template <YUVLayout L, RGBWord W, Stores S>
-    static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1, const uint8_t *u, const uint8_t *v,
-                             uint8_t *o0, uint8_t *o1)
+    [[gnu::always_inline]] static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1,
+                                                    const uint8_t *u, const uint8_t *v, uint8_t *o0, uint8_t *o1)
     {
         constexpr uint32_t luma = LayoutSteps<L>::luma;
         V U, V_;
@@ -470,8 +495,9 @@ struct Kernels {
 
     /* The rows of blocks up to row end and column start. */
     template <YUVLayout L, RGBWord W, Stores S>
-    static void BlockRows(const Matrix &m, uint32_t start, uint32_t end, const uint8_t *Y, const uint8_t *U,
-                          const uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride)
+    [[gnu::always_inline]] static void BlockRows(const Matrix &m, uint32_t start, uint32_t end, const uint8_t *Y,
+                                                 const uint8_t *U, const uint8_t *V, uint32_t Y_stride,
+                                                 uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride)
     {
         using St = LayoutSteps<L>;
         constexpr uint32_t rows = St::rows, luma = St::luma, chroma = St::chroma;
