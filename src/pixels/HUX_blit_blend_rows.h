@@ -63,12 +63,29 @@ struct BlendRows {
         return Vec::template Srli16<7>(Vec::MulHiU16(x, Vec::Set16((short)0x8081)));
     }
 
-    /* ADD of opaque sources: the colours, saturated. */
-    template <bool DstAlpha>
+    /* ADD of opaque or premultiplied sources: the colours, saturated; the
+       source's alpha byte takes no part (Clear: it is 0 already). */
+    template <bool DstAlpha, bool Clear = false>
     [[gnu::always_inline]] static V AddColours(V s, V d)
     {
-        const V sum = Vec::AddSU8(Vec::AndNot(Alpha(), s), d);
+        const V sum = Vec::AddSU8(Clear ? s : Vec::AndNot(Alpha(), s), d);
         return DstAlpha ? sum : Vec::AndNot(Alpha(), sum);
+    }
+
+    /* The factors of ADD's premultiplication for the pixels of one half of s
+       (s16, widened): each pixel's alpha beside its colours. A byte shuffle
+       takes them from s at once and puts 0 beside the alpha, which leaves
+       the product's alpha 0. */
+    template <bool High>
+    [[gnu::always_inline]] static V AddFactors(V s, V s16)
+    {
+        if constexpr (Vec::BYTE_SHUFFLE) {
+            static constexpr int8_t INDEX[2][16] = {{3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1},
+                                                    {11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1}};
+            return Vec::ShuffleBytes(s, Vec::Index(INDEX[High]));
+        } else {
+            return BroadcastAlpha(s16);
+        }
     }
 
     /* One vector of the row's kind; s is in the destination's red-blue order
@@ -82,9 +99,9 @@ struct BlendRows {
             return DstAlpha ? Vec::Or(s, Alpha()) : Vec::AndNot(Alpha(), s);
         } else if constexpr (K == kAdd) {
             const V lo = Vec::UnpackLo8(s, zero), hi = Vec::UnpackHi8(s, zero);
-            const V colours =
-                Vec::Pack(Div255(Vec::Mul16(lo, BroadcastAlpha(lo))), Div255(Vec::Mul16(hi, BroadcastAlpha(hi))));
-            return AddColours<DstAlpha>(colours, d);
+            const V colours = Vec::Pack(Div255(Vec::Mul16(lo, AddFactors<false>(s, lo))),
+                                        Div255(Vec::Mul16(hi, AddFactors<true>(s, hi))));
+            return AddColours<DstAlpha, Vec::BYTE_SHUFFLE>(colours, d);
         } else if constexpr (K == kWeighted) {
             /* floor(x m / 256) as the high half of x times m << 8. */
             const V k255 = Vec::Set16((short)0xFF00), alpha255 = Vec::UnpackLo8(zero, Alpha());
