@@ -196,7 +196,7 @@ struct Kernels {
     [[gnu::always_inline]] static void StoreRow(uint8_t *out, const RowSums &s)
     {
         constexpr uint32_t half_bytes = HALF_BLOCK * BytesPerPixel(W);
-        if constexpr (W == RGB_WORD_RGB24) {
+        if constexpr (W == RGB_WORD_RGB24 && !Vec::BYTE_SHUFFLE) {
             /* Per luma vector: the bytes of each lane's 16 pixels as one pass
                of the network leaves channels in pixel order. Three more move
                channel c of pixel n to byte 3n + c. */
@@ -210,32 +210,64 @@ struct Kernels {
                 }
                 Vec::StoreLanes(out + half_bytes * h, v);
             }
-            return;
-        }
-        /* Each channel's bytes of the even pixels and of the odd ones. */
-        const auto bytes = [](const V(&c)[2][2], V out[2]) HUX_PIXEL_LAMBDA {
-            out[0] = Vec::Pack(c[0][0], c[0][1]);
-            out[1] = Vec::Pack(c[1][0], c[1][1]);
-        };
-        V rs[2], gs[2], bs[2];
-        bytes(s.r, rs);
-        bytes(s.g, gs);
-        bytes(s.b, bs);
-        HUX_PIXEL_UNROLL
-        for (int h = 0; h < 2; ++h) { /* the pixels of luma vector h, in memory order */
-            const auto order = [h](const V c[2]) HUX_PIXEL_LAMBDA {
-                return h ? Vec::UnpackHi8(c[0], c[1]) : Vec::UnpackLo8(c[0], c[1]);
+        } else {
+            /* Each channel's bytes of the even pixels and of the odd ones. */
+            const auto bytes = [](const V(&c)[2][2], V out[2]) HUX_PIXEL_LAMBDA {
+                out[0] = Vec::Pack(c[0][0], c[0][1]);
+                out[1] = Vec::Pack(c[1][0], c[1][1]);
             };
-            StorePixels<W, S>(out + half_bytes * h, order(rs), order(gs), order(bs));
+            V rs[2], gs[2], bs[2];
+            bytes(s.r, rs);
+            bytes(s.g, gs);
+            bytes(s.b, bs);
+            HUX_PIXEL_UNROLL
+            for (int h = 0; h < 2; ++h) { /* the pixels of luma vector h, in memory order */
+                const auto order = [h](const V c[2]) HUX_PIXEL_LAMBDA {
+                    return h ? Vec::UnpackHi8(c[0], c[1]) : Vec::UnpackLo8(c[0], c[1]);
+                };
+                StorePixels<W, S>(out + half_bytes * h, order(rs), order(gs), order(bs));
+            }
         }
     }
 
+    /* Where the set has a byte shuffle, RGB24 as three pieces of 16 bytes a
+       lane: byte j of piece i is channel (16 i + j) % 3 of pixel
+       (16 i + j) / 3, gathered by one shuffle of each channel. */
+    struct RGB24Index {
+        int8_t at[3][3][16]; /* piece, channel, byte: the pixel, or -1 for none */
+    };
+    static constexpr RGB24Index MakeRGB24Index()
+    {
+        RGB24Index index{};
+        for (int i = 0; i < 3; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                for (int j = 0; j < 16; ++j) {
+                    const int n = 16 * i + j;
+                    index.at[i][c][j] = (int8_t)(n % 3 == c ? n / 3 : -1);
+                }
+            }
+        }
+        return index;
+    }
+    static constexpr RGB24Index RGB24_INDEX = MakeRGB24Index();
+
+    template <int I>
+    [[gnu::always_inline]] static V RGB24Piece(V r, V g, V b)
+    {
+        const auto &at = RGB24_INDEX.at[I];
+        return Vec::Or(Vec::Or(Vec::ShuffleBytes(r, Vec::Index(at[0])), Vec::ShuffleBytes(g, Vec::Index(at[1]))),
+                       Vec::ShuffleBytes(b, Vec::Index(at[2])));
+    }
+
     /* The pixels of one luma vector from each channel's bytes in memory
-       order, in RGB565 or a 32-bit word. */
+       order, in RGB565, RGB24 (with a byte shuffle) or a 32-bit word. */
     template <RGBWord W, Stores S>
     [[gnu::always_inline]] static void StorePixels(uint8_t *o, V r, V g, V b)
     {
-        if constexpr (W == RGB_WORD_RGB565) {
+        if constexpr (W == RGB_WORD_RGB24) {
+            const V pieces[3] = {RGB24Piece<0>(r, g, b), RGB24Piece<1>(r, g, b), RGB24Piece<2>(r, g, b)};
+            Vec::StoreLanes(o, pieces);
+        } else if constexpr (W == RGB_WORD_RGB565) {
             const V zero = Vec::Zero();
             const V pieces[2] = {Pack565(Vec::UnpackLo8(zero, r), Vec::UnpackLo8(g, zero), Vec::UnpackLo8(b, zero)),
                                  Pack565(Vec::UnpackHi8(zero, r), Vec::UnpackHi8(g, zero), Vec::UnpackHi8(b, zero))};
