@@ -212,9 +212,9 @@ struct Kernels {
             }
         } else {
             /* Each channel's bytes of the even pixels and of the odd ones. */
-            const auto bytes = [](const V(&c)[2][2], V out[2]) HUX_PIXEL_LAMBDA {
-                out[0] = Vec::Pack(c[0][0], c[0][1]);
-                out[1] = Vec::Pack(c[1][0], c[1][1]);
+            const auto bytes = [](const V(&c)[2][2], V parities[2]) HUX_PIXEL_LAMBDA {
+                parities[0] = Vec::Pack(c[0][0], c[0][1]);
+                parities[1] = Vec::Pack(c[1][0], c[1][1]);
             };
             V rs[2], gs[2], bs[2];
             bytes(s.r, rs);
