@@ -451,35 +451,40 @@ struct Kernels {
         }
     }
 
-    /* The rows of a 4:2:2 image in blocks of groups, up to column start:
+    /* The columns of a row of blocks: from first (even) while below end. */
+    struct Columns {
+        uint32_t first, end;
+    };
+
+    /* The rows of a 4:2:2 image in blocks of groups over the columns:
        block(groups, out) converts one. */
     template <RGBWord W, class Block>
-    [[gnu::always_inline]] static void GroupRows(uint32_t start, uint32_t height, const uint8_t *groups,
+    [[gnu::always_inline]] static void GroupRows(Columns columns, uint32_t height, const uint8_t *groups,
                                                  uint32_t stride, uint8_t *RGB, uint32_t RGB_stride, Block block)
     {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t *row = groups + (size_t)y * stride;
             uint8_t *o = RGB + (size_t)y * RGB_stride;
-            for (uint32_t x = 0; x < start; x += BLOCK_PIXELS) {
+            for (uint32_t x = columns.first; x < columns.end; x += BLOCK_PIXELS) {
                 block(row + 2 * x, o + x * BytesPerPixel(W));
             }
         }
     }
 
     template <RGBWord W, Stores S>
-    [[gnu::always_inline]] static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height,
+    [[gnu::always_inline]] static void PixelRows(const PixelMatrix &m, Columns columns, uint32_t height,
                                                  const uint8_t *groups, uint32_t stride, uint8_t *RGB,
                                                  uint32_t RGB_stride)
     {
-        GroupRows<W>(start, height, groups, stride, RGB, RGB_stride,
+        GroupRows<W>(columns, height, groups, stride, RGB, RGB_stride,
                      [&m](const uint8_t *in, uint8_t *out) HUX_PIXEL_LAMBDA { PixelBlock<W, S>(m, in, out); });
     }
 
     template <RGBWord W, bool LUMA_LOW, bool U_FIRST>
-    static void PairRows(const Matrix &m, uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride,
+    static void PairRows(const Matrix &m, Columns columns, uint32_t height, const uint8_t *groups, uint32_t stride,
                          uint8_t *RGB, uint32_t RGB_stride)
     {
-        GroupRows<W>(start, height, groups, stride, RGB, RGB_stride,
+        GroupRows<W>(columns, height, groups, stride, RGB, RGB_stride,
                      [&m](const uint8_t *in, uint8_t *out)
                          HUX_PIXEL_LAMBDA { PairBlock<W, RUNS, LUMA_LOW, U_FIRST>(m, in, out); });
     }
@@ -525,9 +530,9 @@ struct Kernels {
         }
     }
 
-    /* The rows of blocks up to row end and column start. */
+    /* The rows of blocks up to row end over the columns. */
     template <YUVLayout L, RGBWord W, Stores S>
-    [[gnu::always_inline]] static void BlockRows(const Matrix &m, uint32_t start, uint32_t end, const uint8_t *Y,
+    [[gnu::always_inline]] static void BlockRows(const Matrix &m, Columns columns, uint32_t end, const uint8_t *Y,
                                                  const uint8_t *U, const uint8_t *V, uint32_t Y_stride,
                                                  uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride)
     {
@@ -539,7 +544,7 @@ struct Kernels {
             const size_t chroma_row = (size_t)(y / rows) * UV_stride;
             const uint8_t *u = U + chroma_row, *v = V + chroma_row;
             uint8_t *o0 = RGB + (size_t)y * RGB_stride, *o1 = o0 + (rows - 1) * (size_t)RGB_stride;
-            for (uint32_t x = 0; x < start; x += BLOCK_PIXELS) {
+            for (uint32_t x = columns.first; x < columns.end; x += BLOCK_PIXELS) {
                 ConvertBlock<L, W, S>(m, y0 + x * luma, y1 + x * luma, u + x / 2 * chroma, v + x / 2 * chroma,
                                       o0 + x * bpp, o1 + x * bpp);
             }
@@ -549,9 +554,12 @@ struct Kernels {
     /* The walk. Blocks convert row pairs (4:2:0, NV12) or rows (4:2:2) from
        the left. The 4:2:2 blocks that load luma and chroma apart stop before
        the last row, since their loads run a byte past a block into the next
-       row; the pixel and pair blocks read only their groups. The scalar twin
-       converts a last row left over at full width, then the columns from the
-       first that no block reaches. */
+       row; the pixel and pair blocks read only their groups. Where the width
+       is not a whole number of blocks, a last column of blocks ends at the
+       last even column, over the blocks before it, which it writes again with
+       the same bytes (in plain stores). The scalar twin converts a last row
+       left over at full width, then the columns from the first that no block
+       reaches: none, or the last of an odd width. */
     template <YUVLayout L, RGBWord W>
     static void Convert(uint32_t width, uint32_t height, const uint8_t *Y, const uint8_t *U, const uint8_t *V,
                         uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride, uint32_t yuv_type)
@@ -565,6 +573,9 @@ struct Kernels {
         }
         const YUV2RGBKernel twin = yuv_std_kernel(L, W);
         const uint32_t start = width - width % BLOCK_PIXELS;
+        const Columns whole = {0, start};
+        const uint32_t tail = start > 0 && start < width ? (width - BLOCK_PIXELS) & ~1u : start;
+        const Columns last = {tail, start > 0 && start < width ? tail + BLOCK_PIXELS : start};
         if (start > 0) {
             const Matrix m(YUV2RGB[yuv_type]);
             uint32_t y = 0;
@@ -579,30 +590,33 @@ struct Kernels {
                 const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
                 const PixelMatrix pm(YUV2RGB[yuv_type], (int)(Y - groups), (int)(U - groups), (int)(V - groups));
                 if (stream) {
-                    PixelRows<W, STREAMED_RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
+                    PixelRows<W, STREAMED_RUNS>(pm, whole, height, groups, Y_stride, RGB, RGB_stride);
                     Vec::Fence(); /* the streaming stores before anything after the conversion */
                 } else {
-                    PixelRows<W, RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
+                    PixelRows<W, RUNS>(pm, whole, height, groups, Y_stride, RGB, RGB_stride);
                 }
+                PixelRows<W, RUNS>(pm, last, height, groups, Y_stride, RGB, RGB_stride);
                 y = height;
             } else if constexpr (PAIR_PATH<L, W>) {
                 const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
                 const bool luma_low = Y == groups, u_first = U < V;
                 const auto rows_of = luma_low ? (u_first ? PairRows<W, true, true> : PairRows<W, true, false>)
                                               : (u_first ? PairRows<W, false, true> : PairRows<W, false, false>);
-                rows_of(m, start, height, groups, Y_stride, RGB, RGB_stride);
+                rows_of(m, whole, height, groups, Y_stride, RGB, RGB_stride);
+                rows_of(m, last, height, groups, Y_stride, RGB, RGB_stride);
                 y = height;
             } else {
                 y = (height - last_row) / rows * rows;
                 if constexpr (STREAMS) {
                     if (stream) {
-                        BlockRows<L, W, STREAMED_LANES>(m, start, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
+                        BlockRows<L, W, STREAMED_LANES>(m, whole, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
                         Vec::Fence();
                     }
                 }
                 if (!stream) {
-                    BlockRows<L, W, BY_LANES>(m, start, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
+                    BlockRows<L, W, BY_LANES>(m, whole, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
                 }
+                BlockRows<L, W, BY_LANES>(m, last, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
             }
             if (y < height) {
                 const size_t chroma_row = (size_t)(y / rows) * UV_stride;
@@ -610,10 +624,10 @@ struct Kernels {
                      RGB + (size_t)y * RGB_stride, RGB_stride, yuv_type);
             }
         }
-        if (start < width) {
-            const size_t chroma_column = (size_t)start / 2 * chroma;
-            twin(width - start, height, Y + (size_t)start * luma, U + chroma_column, V + chroma_column, Y_stride,
-                 UV_stride, RGB + (size_t)start * bpp, RGB_stride, yuv_type);
+        if (last.end < width) {
+            const size_t chroma_column = (size_t)last.end / 2 * chroma;
+            twin(width - last.end, height, Y + (size_t)last.end * luma, U + chroma_column, V + chroma_column, Y_stride,
+                 UV_stride, RGB + (size_t)last.end * bpp, RGB_stride, yuv_type);
         }
     }
 
