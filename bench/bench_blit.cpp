@@ -17,8 +17,11 @@ struct Image {
     HUX_Surface *surface;
     pixman_image_t *pixman;
 
-    // Random bytes; a sprite instead has tiles of 64 transparent and 64
-    // opaque pixels with random alpha at their edges.
+    // Random pixels; a sprite instead has tiles of 64 transparent and 64
+    // opaque pixels with random alpha at their edges. Where the format has
+    // alpha (in the top byte), no colour exceeds it: the pixels are valid
+    // premultiplied ones, as pixman's arithmetic takes them, and both sides
+    // blend the same bytes.
     Image(int w, int h, uint32_t format, pixman_format_code_t pformat, uint32_t seed, bool sprite = false)
     {
         surface = HUX_CreateRGBSurfaceWithFormat(0, w, h, 0, format);
@@ -26,10 +29,12 @@ struct Image {
         pixman = pixman_image_create_bits(pformat, w, h, (uint32_t *)surface->pixels, surface->pitch);
         uint8_t *p = (uint8_t *)surface->pixels;
         for (size_t i = 0; i < (size_t)surface->pitch * h; ++i) p[i] = (uint8_t)((i + seed) * 2654435761u >> 24);
-        for (int y = 0; sprite && y < h; ++y) {
+        if (surface->format->Amask != 0xFF000000) return;
+        for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                uint8_t *a = p + (size_t)y * surface->pitch + 4 * x + 3;
-                if (x % 64 != 0 && y % 64 != 0) *a = (x / 64 + y / 64) % 2 ? 0xFF : 0;
+                uint8_t *px = p + (size_t)y * surface->pitch + 4 * x;
+                if (sprite && x % 64 != 0 && y % 64 != 0) px[3] = (x / 64 + y / 64) % 2 ? 0xFF : 0;
+                for (int c = 0; c < 3; ++c) px[c] = (uint8_t)(px[c] * px[3] / 255);
             }
         }
     }

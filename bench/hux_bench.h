@@ -5,7 +5,8 @@
 // names begin with "HUX" are the library's, the others its references. Runs
 // of one case with the same arguments are compared; with repetitions, the
 // median is used. A ratio below 1 means the library took less time. A case
-// that ran without one of the two sides fails the program.
+// that ran without one of the two sides fails the program. The context lines
+// at the top name the build type and compiler flags of the build.
 #ifndef HUX_BENCH_H_
 #define HUX_BENCH_H_
 
@@ -124,6 +125,10 @@ private:
 
 inline int Main(int argc, char **argv)
 {
+#ifdef HUX_BENCH_BUILD_TYPE
+    benchmark::AddCustomContext("hux_build_type", HUX_BENCH_BUILD_TYPE[0] ? HUX_BENCH_BUILD_TYPE : "(none)");
+    benchmark::AddCustomContext("hux_cxx_flags", HUX_BENCH_CXX_FLAGS);
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "HUX_blit_families.h"
+#include "HUX_pixel_inline.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ constexpr uint32_t FillMask(int from, int to)
 }
 
 template <int Shift>
-inline __m128i ShiftBytes(__m128i v)
+[[gnu::always_inline]] inline __m128i ShiftBytes(__m128i v)
 {
     if constexpr (Shift > 0) {
         return _mm_slli_epi32(v, Shift);
@@ -71,7 +72,7 @@ inline __m128i ShiftBytes(__m128i v)
 }
 
 template <int From, int To, int Shift>
-inline __m128i MoveBytes(__m128i v, __m128i acc)
+[[gnu::always_inline]] inline __m128i MoveBytes(__m128i v, __m128i acc)
 {
     constexpr uint32_t mask = MoveMask(From, To, Shift);
     if constexpr (mask != 0) {
@@ -83,7 +84,7 @@ inline __m128i MoveBytes(__m128i v, __m128i acc)
 /* Four pixels from layout From to layout To. A layout onto itself is the
    word unchanged, its unused byte included. */
 template <int From, int To>
-inline __m128i Convert(__m128i v)
+[[gnu::always_inline]] inline __m128i Convert(__m128i v)
 {
     if constexpr (From == To) {
         return v;
@@ -102,7 +103,7 @@ inline __m128i Convert(__m128i v)
 /* Runs op on groups of four pixels; the last one to three go through a
    buffer so that nothing outside the n pixels is read or written. */
 template <class Load, class Op>
-inline void Blocks(uint8_t *out, int n, Load &&load, Op &&op)
+[[gnu::always_inline]] inline void Blocks(uint8_t *out, int n, Load &&load, Op &&op)
 {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -116,7 +117,7 @@ inline void Blocks(uint8_t *out, int n, Load &&load, Op &&op)
 }
 
 /* Up to four pixels at in; a partial group is padded with zeroes. */
-inline __m128i LoadPixels(const uint8_t *in, int count)
+[[gnu::always_inline]] inline __m128i LoadPixels(const uint8_t *in, int count)
 {
     if (count == 4) {
         return _mm_loadu_si128((const __m128i *)in);
@@ -139,9 +140,10 @@ void FetchRow(const uint8_t *row, Steps x, uint8_t *out, int n)
     if constexpr (Scaled) {
         Blocks(
             out, n,
-            [&](int i, int count) {
+            [&](int i, int count) HUX_PIXEL_LAMBDA {
                 alignas(16) uint32_t px[4] = {};
                 uint32_t pos = x.pos + (uint32_t)i * x.step;
+                HUX_PIXEL_UNROLL
                 for (int k = 0; k < count; ++k, pos += x.step) {
                     __builtin_memcpy(&px[k], row + (size_t)(pos >> 16) * 4, 4);
                 }
@@ -150,11 +152,12 @@ void FetchRow(const uint8_t *row, Steps x, uint8_t *out, int n)
             Convert<From, To>);
     } else {
         Blocks(
-            out, n, [&](int i, int count) { return LoadPixels(row + 4 * i, count); }, Convert<From, To>);
+            out, n, [&](int i, int count) HUX_PIXEL_LAMBDA { return LoadPixels(row + 4 * i, count); },
+            Convert<From, To>);
     }
 }
 
-inline __m128i Div255(__m128i x)
+[[gnu::always_inline]] inline __m128i Div255(__m128i x)
 {
     /* Exact floor(x / 255) for every 16-bit x. */
     return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16((short)0x8081)), 7);
@@ -165,8 +168,8 @@ void ModulateRow(uint8_t *buf, int n, __m128i factors)
 {
     const __m128i zero = _mm_setzero_si128();
     Blocks(
-        buf, n, [&](int i, int count) { return LoadPixels(buf + 4 * i, count); },
-        [&](__m128i v) {
+        buf, n, [&](int i, int count) HUX_PIXEL_LAMBDA { return LoadPixels(buf + 4 * i, count); },
+        [&](__m128i v) HUX_PIXEL_LAMBDA {
             const __m128i lo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factors));
             const __m128i hi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factors));
             return _mm_packus_epi16(lo, hi);
@@ -176,7 +179,7 @@ void ModulateRow(uint8_t *buf, int n, __m128i factors)
 /* One blend mode over two canonical pixels in 16-bit lanes. The alpha lane
    follows from the colour formulas with a factor of 255 in its place. */
 template <int Mode, bool MulSetsAlpha>
-inline __m128i Combine(__m128i s, __m128i d)
+[[gnu::always_inline]] inline __m128i Combine(__m128i s, __m128i d)
 {
     const __m128i alpha255 = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
     const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
@@ -219,10 +222,10 @@ void CombineRow(const uint8_t *s, uint8_t *d, int n)
     const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32((int)0xFF000000);
     Blocks(
         d, n,
-        [&](int i, int count) {
+        [&](int i, int count) HUX_PIXEL_LAMBDA {
             return Pixels2{LoadPixels(s + 4 * i, count), LoadPixels(d + 4 * i, count)};
         },
-        [&](Pixels2 v) {
+        [&](Pixels2 v) HUX_PIXEL_LAMBDA {
             if constexpr (Mode == HUX_COPY_BLEND || Mode == HUX_COPY_ADD) {
                 const __m128i a = _mm_and_si128(v.s, alpha);
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) {

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "HUX_blit_families.h"
+#include "HUX_pixel_inline.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ struct BlendRows {
     static constexpr int STEP = 8 * Vec::LANES; /* pixels a step: two vectors */
     static constexpr int PREFETCH = 1024;       /* bytes */
 
-    static V Alpha() { return Vec::Set32(0xFF000000); }
+    [[gnu::always_inline]] static V Alpha() { return Vec::Set32(0xFF000000); }
 
     /* Red and blue exchanged in every word. */
-    static V SwapRB(V v)
+    [[gnu::always_inline]] static V SwapRB(V v)
     {
         const V rb = Vec::And(v, Vec::Set32(0x00FF00FF));
         return Vec::Or(Vec::And(v, Vec::Set32(0xFF00FF00)),
@@ -54,37 +55,57 @@ struct BlendRows {
     }
 
     /* The alpha of each pixel in 16-bit lanes, in all four lanes of its pixel. */
-    static V BroadcastAlpha(V v16) { return Vec::template Shuffle16<0xFF>(v16); }
+    [[gnu::always_inline]] static V BroadcastAlpha(V v16) { return Vec::template Shuffle16<0xFF>(v16); }
 
     /* Exact floor(x / 255) for every 16-bit x. */
-    static V Div255(V x) { return Vec::template Srli16<7>(Vec::MulHiU16(x, Vec::Set16((short)0x8081))); }
-
-    /* ADD of opaque sources: the colours, saturated. */
-    template <bool DstAlpha>
-    static V AddColours(V s, V d)
+    [[gnu::always_inline]] static V Div255(V x)
     {
-        const V sum = Vec::AddSU8(Vec::AndNot(Alpha(), s), d);
+        return Vec::template Srli16<7>(Vec::MulHiU16(x, Vec::Set16((short)0x8081)));
+    }
+
+    /* ADD of opaque or premultiplied sources: the colours, saturated; the
+       source's alpha byte takes no part (Clear: it is 0 already). */
+    template <bool DstAlpha, bool Clear = false>
+    [[gnu::always_inline]] static V AddColours(V s, V d)
+    {
+        const V sum = Vec::AddSU8(Clear ? s : Vec::AndNot(Alpha(), s), d);
         return DstAlpha ? sum : Vec::AndNot(Alpha(), sum);
+    }
+
+    /* The factors of ADD's premultiplication for the pixels of one half of s
+       (s16, widened): each pixel's alpha beside its colours. A byte shuffle
+       takes them from s at once and puts 0 beside the alpha, which leaves
+       the product's alpha 0. */
+    template <bool High>
+    [[gnu::always_inline]] static V AddFactors(V s, V s16)
+    {
+        if constexpr (Vec::BYTE_SHUFFLE) {
+            static constexpr int8_t INDEX[2][16] = {{3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1},
+                                                    {11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1}};
+            return Vec::ShuffleBytes(s, Vec::Index(INDEX[High]));
+        } else {
+            return BroadcastAlpha(s16);
+        }
     }
 
     /* One vector of the row's kind; s is in the destination's red-blue order
        already. The blending kinds leave transparent and opaque sources to
        the caller. */
     template <Kind K, bool DstAlpha>
-    static V One(V s, [[maybe_unused]] V d)
+    [[gnu::always_inline]] static V One(V s, [[maybe_unused]] V d)
     {
         const V zero = Vec::Zero();
         if constexpr (K == kOpaque) {
             return DstAlpha ? Vec::Or(s, Alpha()) : Vec::AndNot(Alpha(), s);
         } else if constexpr (K == kAdd) {
             const V lo = Vec::UnpackLo8(s, zero), hi = Vec::UnpackHi8(s, zero);
-            const V colours =
-                Vec::Pack(Div255(Vec::Mul16(lo, BroadcastAlpha(lo))), Div255(Vec::Mul16(hi, BroadcastAlpha(hi))));
-            return AddColours<DstAlpha>(colours, d);
+            const V colours = Vec::Pack(Div255(Vec::Mul16(lo, AddFactors<false>(s, lo))),
+                                        Div255(Vec::Mul16(hi, AddFactors<true>(s, hi))));
+            return AddColours<DstAlpha, Vec::BYTE_SHUFFLE>(colours, d);
         } else if constexpr (K == kWeighted) {
             /* floor(x m / 256) as the high half of x times m << 8. */
             const V k255 = Vec::Set16((short)0xFF00), alpha255 = Vec::UnpackLo8(zero, Alpha());
-            const auto half = [&](V s16, V s8, V d16) {
+            const auto half = [&](V s16, V s8, V d16) HUX_PIXEL_LAMBDA {
                 const V sa = BroadcastAlpha(s8);
                 return Vec::Add16(Vec::MulHiU16(s16, Vec::Or(sa, alpha255)), Vec::MulHiU16(d16, Vec::Sub16(k255, sa)));
             };
@@ -94,7 +115,7 @@ struct BlendRows {
             /* Colours: the low byte of d + ((s - d) sA >> 8), wrapping; the
                alpha lane: sA + ((255 - sA) dA >> 8). */
             const V alpha16 = Vec::UnpackLo8(Alpha(), Alpha()), k255 = Vec::Set16(255);
-            const auto half = [&](V s16, V d16) {
+            const auto half = [&](V s16, V d16) HUX_PIXEL_LAMBDA {
                 const V sa = BroadcastAlpha(s16);
                 const V colours = Vec::Add8(Vec::template Srli16<8>(Vec::Mul16(Vec::Sub16(s16, d16), sa)), d16);
                 const V alpha = Vec::Add16(Vec::template Srli16<8>(Vec::Mul16(Vec::Sub16(k255, sa), d16)), sa);
@@ -106,7 +127,7 @@ struct BlendRows {
     }
 
     /* Per pixel: d where the source is transparent, s where it is opaque. */
-    static V Select(V blended, V s, V d, V transparent, V opaque)
+    [[gnu::always_inline]] static V Select(V blended, V s, V d, V transparent, V opaque)
     {
         const V out = Vec::Or(Vec::And(opaque, s), Vec::AndNot(opaque, blended));
         return Vec::Or(Vec::And(transparent, d), Vec::AndNot(transparent, out));
@@ -114,7 +135,7 @@ struct BlendRows {
 
     /* One step of pixels at sp onto dp. */
     template <int S, int D, Kind K>
-    static void Step(const uint8_t *sp, uint8_t *dp)
+    [[gnu::always_inline]] static void Step(const uint8_t *sp, uint8_t *dp)
     {
         constexpr bool dst_alpha = HasAlpha(D);
         constexpr int bytes = 16 * Vec::LANES;

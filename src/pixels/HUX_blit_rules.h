@@ -7,13 +7,14 @@
 #include <emmintrin.h>
 
 #include "HUX_blit.h"
+#include "HUX_pixel_inline.h"
 #include "HUX_pixels_c.h"
 
 namespace hux::blit {
 
 /* The raw value of a pixel: little-endian words; 3 bytes low byte first. */
 template <int Bpp>
-inline uint32_t Load(const uint8_t *p)
+[[gnu::always_inline]] inline uint32_t Load(const uint8_t *p)
 {
     if constexpr (Bpp == 1) {
         return *p;
@@ -31,7 +32,7 @@ inline uint32_t Load(const uint8_t *p)
 }
 
 template <int Bpp>
-inline void Store(uint8_t *p, uint32_t v)
+[[gnu::always_inline]] inline void Store(uint8_t *p, uint32_t v)
 {
     if constexpr (Bpp == 1) {
         *p = (uint8_t)v;
@@ -47,7 +48,7 @@ inline void Store(uint8_t *p, uint32_t v)
     }
 }
 
-inline uint32_t Load(const uint8_t *p, int bpp)
+[[gnu::always_inline]] inline uint32_t Load(const uint8_t *p, int bpp)
 {
     switch (bpp) {
     case 1: return Load<1>(p);
@@ -57,7 +58,7 @@ inline uint32_t Load(const uint8_t *p, int bpp)
     }
 }
 
-inline void Store(uint8_t *p, int bpp, uint32_t v)
+[[gnu::always_inline]] inline void Store(uint8_t *p, int bpp, uint32_t v)
 {
     switch (bpp) {
     case 1: Store<1>(p, v); break;
@@ -92,16 +93,16 @@ struct Format {
         }
     }
 
-    uint8_t Channel(int i, uint32_t raw) const { return expand[i][(raw & mask[i]) >> shift[i]]; }
+    [[gnu::always_inline]] uint8_t Channel(int i, uint32_t raw) const { return expand[i][(raw & mask[i]) >> shift[i]]; }
 
     /* Channel split of a raw value through the masks; no mask gives 255. */
-    Channels SplitRaw(uint32_t raw) const
+    [[gnu::always_inline]] Channels SplitRaw(uint32_t raw) const
     {
         return {Channel(0, raw), Channel(1, raw), Channel(2, raw), Channel(3, raw)};
     }
 
     /* Channel split of a stored pixel: 3-byte pixels are whole bytes. */
-    Channels Split(const uint8_t *p) const
+    [[gnu::always_inline]] Channels Split(const uint8_t *p) const
     {
         if (bpp == 3) {
             return {p[shift[0] / 8], p[shift[1] / 8], p[shift[2] / 8], 255};
@@ -109,15 +110,15 @@ struct Format {
         return SplitRaw(Load(p, bpp));
     }
 
-    uint32_t PackRGB(Channels c) const
+    [[gnu::always_inline]] uint32_t PackRGB(Channels c) const
     {
         return ((c.r >> loss[0]) << shift[0]) | ((c.g >> loss[1]) << shift[1]) | ((c.b >> loss[2]) << shift[2]);
     }
     /* Without an alpha mask Aloss is 8, which drops the alpha term. */
-    uint32_t Pack(Channels c) const { return PackRGB(c) | ((c.a >> loss[3]) << shift[3]); }
+    [[gnu::always_inline]] uint32_t Pack(Channels c) const { return PackRGB(c) | ((c.a >> loss[3]) << shift[3]); }
 
     /* Assembly into a stored pixel; 3-byte pixels keep no alpha. */
-    void AssembleRGB(uint8_t *p, Channels c) const
+    [[gnu::always_inline]] void AssembleRGB(uint8_t *p, Channels c) const
     {
         if (bpp == 3) {
             p[shift[0] / 8] = (uint8_t)c.r;
@@ -127,7 +128,7 @@ struct Format {
             Store(p, bpp, PackRGB(c));
         }
     }
-    void Assemble(uint8_t *p, Channels c) const
+    [[gnu::always_inline]] void Assemble(uint8_t *p, Channels c) const
     {
         if (bpp == 3) {
             AssembleRGB(p, c);
@@ -139,34 +140,34 @@ struct Format {
 
 /* The blend rule: d + sA (s - d) / 255 with the division truncating toward
    zero, and the alpha union. */
-inline uint32_t BlendChannel(uint32_t s, uint32_t d, uint32_t sA)
+[[gnu::always_inline]] inline uint32_t BlendChannel(uint32_t s, uint32_t d, uint32_t sA)
 {
     return (uint32_t)((int)d + (int)sA * ((int)s - (int)d) / 255);
 }
 
-inline uint32_t BlendAlpha(uint32_t sA, uint32_t dA)
+[[gnu::always_inline]] inline uint32_t BlendAlpha(uint32_t sA, uint32_t dA)
 {
     return sA + dA - sA * dA / 255;
 }
 
-inline Channels Blend(Channels s, Channels d, uint32_t sA)
+[[gnu::always_inline]] inline Channels Blend(Channels s, Channels d, uint32_t sA)
 {
     return {BlendChannel(s.r, d.r, sA), BlendChannel(s.g, d.g, sA), BlendChannel(s.b, d.b, sA), BlendAlpha(sA, d.a)};
 }
 
 /* A colour reduced for an 8-bit palettised destination. */
-inline uint8_t Index332(uint32_t r, uint32_t g, uint32_t b)
+[[gnu::always_inline]] inline uint8_t Index332(uint32_t r, uint32_t g, uint32_t b)
 {
     return (uint8_t)((r & 0xE0) | ((g >> 5) << 2) | (b >> 6));
 }
 
-inline uint8_t Translate(const uint8_t *table, uint8_t index)
+[[gnu::always_inline]] inline uint8_t Translate(const uint8_t *table, uint8_t index)
 {
     return table ? table[index] : index;
 }
 
 /* The colour of a palette entry; entries past the palette are black. */
-inline Channels PaletteColor(const HUX_Palette *palette, uint32_t index)
+[[gnu::always_inline]] inline Channels PaletteColor(const HUX_Palette *palette, uint32_t index)
 {
     if (!palette || index >= (uint32_t)palette->ncolors) {
         return {0, 0, 0, 0};
@@ -182,13 +183,13 @@ struct MaskedKey {
         : ckey(info->colorkey & ~info->src_fmt->Amask)
         , rgbmask(~info->src_fmt->Amask)
     { }
-    bool Keyed(uint32_t raw) const { return (raw & rgbmask) == ckey; }
+    [[gnu::always_inline]] bool Keyed(uint32_t raw) const { return (raw & rgbmask) == ckey; }
 };
 
 /* The row loop: f(source pixel, destination pixel) for every pixel, the
    pointers moved by the bytes per pixel and, after a row, by the skips. */
 template <class F>
-inline void ForEachPixel(const HUX_BlitInfo *info, int sbpp, int dbpp, F &&f)
+[[gnu::flatten]] inline void ForEachPixel(const HUX_BlitInfo *info, int sbpp, int dbpp, F &&f)
 {
     const uint8_t *s = info->src;
     uint8_t *d = info->dst;
@@ -206,7 +207,7 @@ inline void ForEachPixel(const HUX_BlitInfo *info, int sbpp, int dbpp, F &&f)
 /* The row loop for vector members: vec(source, destination) on Step pixels
    at a time, one(source, destination) on the pixels left at a row's end. */
 template <int Step, int SB, int DB, class Vec, class One>
-inline void VectorRows(const HUX_BlitInfo *info, Vec &&vec, One &&one)
+[[gnu::flatten]] inline void VectorRows(const HUX_BlitInfo *info, Vec &&vec, One &&one)
 {
     const uint8_t *s = info->src;
     uint8_t *d = info->dst;
@@ -224,12 +225,12 @@ inline void VectorRows(const HUX_BlitInfo *info, Vec &&vec, One &&one)
     }
 }
 
-inline __m128i LoadVector(const uint8_t *p)
+[[gnu::always_inline]] inline __m128i LoadVector(const uint8_t *p)
 {
     return _mm_loadu_si128((const __m128i *)p);
 }
 
-inline void StoreVector(uint8_t *p, __m128i v)
+[[gnu::always_inline]] inline void StoreVector(uint8_t *p, __m128i v)
 {
     _mm_storeu_si128((__m128i *)p, v);
 }
@@ -238,7 +239,7 @@ inline void StoreVector(uint8_t *p, __m128i v)
    pixel). Bit-packed rows are read from the most significant end, starting
    at src_bit, and the next row starts one pitch after the row before. */
 template <int Bits, class F>
-inline void ForEachIndex(const HUX_BlitInfo *info, int dbpp, F &&f)
+[[gnu::flatten]] inline void ForEachIndex(const HUX_BlitInfo *info, int dbpp, F &&f)
 {
     if constexpr (Bits == 8) {
         ForEachPixel(info, 1, dbpp, [&](const uint8_t *s, uint8_t *d) { f((uint32_t)*s, d); });

@@ -48,17 +48,17 @@ void FillRows(uint8_t *pixels, int pitch, uint32_t color, int w, int h)
 /* Aligned non-temporal 16-byte stores, fenced at the end. */
 struct Stream128 {
     static constexpr size_t BYTES = 16;
-    static __m128 Splat(uint32_t color) { return _mm_castsi128_ps(_mm_set1_epi32((int)color)); }
-    static void Put(uint8_t *p, __m128 v) { _mm_stream_ps((float *)p, v); }
-    static void Fence() { _mm_sfence(); }
+    [[gnu::always_inline]] static __m128 Splat(uint32_t color) { return _mm_castsi128_ps(_mm_set1_epi32((int)color)); }
+    [[gnu::always_inline]] static void Put(uint8_t *p, __m128 v) { _mm_stream_ps((float *)p, v); }
+    [[gnu::always_inline]] static void Fence() { _mm_sfence(); }
 };
 
 /* Aligned 16-byte stores into the caches. */
 struct Store128 {
     static constexpr size_t BYTES = 16;
-    static __m128i Splat(uint32_t color) { return _mm_set1_epi32((int)color); }
-    static void Put(uint8_t *p, __m128i v) { _mm_store_si128((__m128i *)p, v); }
-    static void Fence() { }
+    [[gnu::always_inline]] static __m128i Splat(uint32_t color) { return _mm_set1_epi32((int)color); }
+    [[gnu::always_inline]] static void Put(uint8_t *p, __m128i v) { _mm_store_si128((__m128i *)p, v); }
+    [[gnu::always_inline]] static void Fence() { }
 };
 
 using FillFunc = void (*)(uint8_t *, int, uint32_t, int, int);

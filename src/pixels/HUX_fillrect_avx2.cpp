@@ -10,9 +10,9 @@ namespace {
 
 struct Store256 {
     static constexpr size_t BYTES = 32;
-    static __m256i Splat(uint32_t color) { return _mm256_set1_epi32((int)color); }
-    static void Put(uint8_t *p, __m256i v) { _mm256_store_si256((__m256i *)p, v); }
-    static void Fence() { }
+    [[gnu::always_inline]] static __m256i Splat(uint32_t color) { return _mm256_set1_epi32((int)color); }
+    [[gnu::always_inline]] static void Put(uint8_t *p, __m256i v) { _mm256_store_si256((__m256i *)p, v); }
+    [[gnu::always_inline]] static void Fence() { }
 };
 
 }  // namespace

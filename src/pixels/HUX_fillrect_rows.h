@@ -6,27 +6,29 @@
 
 #include "HUX_internal.h"
 
+#include "HUX_pixel_inline.h"
+
 namespace {
 
-inline void Store16(uint8_t *p, uint32_t v)
+[[gnu::always_inline]] inline void Store16(uint8_t *p, uint32_t v)
 {
     const uint16_t half = (uint16_t)v;
     __builtin_memcpy(p, &half, 2);
 }
 
-inline void Store32(uint8_t *p, uint32_t v)
+[[gnu::always_inline]] inline void Store32(uint8_t *p, uint32_t v)
 {
     __builtin_memcpy(p, &v, 4);
 }
 
-inline void Words(uint8_t *p, uint32_t color, int count)
+[[gnu::always_inline]] inline void Words(uint8_t *p, uint32_t color, int count)
 {
     for (int i = 0; i < count; ++i) {
         Store32(p + 4 * i, color);
     }
 }
 
-inline void Row2(uint8_t *p, uint32_t color, int w)
+[[gnu::always_inline]] inline void Row2(uint8_t *p, uint32_t color, int w)
 {
     if (w == 1) {
         Store16(p, color);
@@ -43,7 +45,7 @@ inline void Row2(uint8_t *p, uint32_t color, int w)
     }
 }
 
-inline void Row4(uint8_t *p, uint32_t color, int w)
+[[gnu::always_inline]] inline void Row4(uint8_t *p, uint32_t color, int w)
 {
     Words(p, color, w);
 }
@@ -51,7 +53,7 @@ inline void Row4(uint8_t *p, uint32_t color, int w)
 using RowFunc = void (*)(uint8_t *, uint32_t, int);
 
 template <int Bpp>
-inline void Pixels(uint8_t *&p, uint32_t color, size_t count)
+[[gnu::always_inline]] inline void Pixels(uint8_t *&p, uint32_t color, size_t count)
 {
     for (size_t i = 0; i < count; ++i, p += Bpp) {
         Bpp == 2 ? Store16(p, color) : Store32(p, color);

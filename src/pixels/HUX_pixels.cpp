@@ -178,6 +178,62 @@ inline uint8_t UnpackChannel(uint32_t pixel, uint32_t mask, uint8_t loss, uint8_
 HUX_SpinLock formats_lock = 0;
 HUX_PixelFormat *formats = nullptr;
 
+/* Holds a spin lock for a scope: HUX_AtomicLock .. HUX_AtomicUnlock. */
+class SpinLockGuard {
+public:
+    explicit SpinLockGuard(HUX_SpinLock *lock)
+        : lock_(lock)
+    {
+        HUX_AtomicLock(lock_);
+    }
+    ~SpinLockGuard() { HUX_AtomicUnlock(lock_); }
+    SpinLockGuard(const SpinLockGuard &) = delete;
+    SpinLockGuard &operator=(const SpinLockGuard &) = delete;
+
+private:
+    HUX_SpinLock *lock_;
+};
+
+/* Drops a reference to a format; true when it was the last, the format then
+   off the list. */
+bool ReleaseFormat(HUX_PixelFormat *format)
+{
+    const SpinLockGuard guard(&formats_lock);
+    if (--format->refcount > 0) {
+        return false;
+    }
+    for (HUX_PixelFormat **link = &formats; *link; link = &(*link)->next) {
+        if (*link == format) {
+            *link = format->next;
+            break;
+        }
+    }
+    return true;
+}
+
+/* Refuses a missing format or output of HUX_GetRGB and HUX_GetRGBA: the
+   error names the first, and the outputs there are hold 0. */
+bool RefuseChannels(const HUX_PixelFormat *format, uint8_t *const (&out)[4], int count)
+{
+    static constexpr const char *NAMES[4] = {"r", "g", "b", "a"};
+    const char *missing = format ? nullptr : "format";
+    for (int i = 0; i < count && !missing; ++i) {
+        if (!out[i]) {
+            missing = NAMES[i];
+        }
+    }
+    if (!missing) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (out[i]) {
+            *out[i] = 0;
+        }
+    }
+    HUX_InvalidParamError(missing);
+    return true;
+}
+
 }  // namespace
 
 const uint8_t *const HUX_expand_byte[9] = {
@@ -198,6 +254,16 @@ const char *HUX_GetPixelFormatName(uint32_t format)
 HUX_bool HUX_PixelFormatEnumToMasks(uint32_t format, int *bpp, uint32_t *Rmask, uint32_t *Gmask, uint32_t *Bmask,
                                     uint32_t *Amask)
 {
+    const struct {
+        const void *out;
+        const char *name;
+    } outputs[] = {{bpp, "bpp"}, {Rmask, "Rmask"}, {Gmask, "Gmask"}, {Bmask, "Bmask"}, {Amask, "Amask"}};
+    for (const auto &output : outputs) {
+        if (!output.out) {
+            HUX_InvalidParamError(output.name);
+            return HUX_FALSE;
+        }
+    }
     if (HUX_ISPIXELFORMAT_FOURCC(format)) {
         HUX_SetError("FOURCC pixel formats are not supported");
         return HUX_FALSE;
@@ -308,23 +374,20 @@ int HUX_InitFormat(HUX_PixelFormat *format, uint32_t pixel_format)
 
 HUX_PixelFormat *HUX_AllocFormat(uint32_t pixel_format)
 {
-    HUX_AtomicLock(&formats_lock);
+    const SpinLockGuard guard(&formats_lock);
     for (HUX_PixelFormat *format = formats; format; format = format->next) {
         if (format->format == pixel_format) {
             ++format->refcount;
-            HUX_AtomicUnlock(&formats_lock);
             return format;
         }
     }
 
     HUX_PixelFormat *format = (HUX_PixelFormat *)HUX_malloc(sizeof(*format));
     if (!format) {
-        HUX_AtomicUnlock(&formats_lock);
         HUX_OutOfMemory();
         return nullptr;
     }
     if (HUX_InitFormat(format, pixel_format) < 0) {
-        HUX_AtomicUnlock(&formats_lock);
         HUX_free(format);
         HUX_InvalidParamError("format");
         return nullptr;
@@ -333,7 +396,6 @@ HUX_PixelFormat *HUX_AllocFormat(uint32_t pixel_format)
         format->next = formats;
         formats = format;
     }
-    HUX_AtomicUnlock(&formats_lock);
     return format;
 }
 
@@ -343,19 +405,9 @@ void HUX_FreeFormat(HUX_PixelFormat *format)
         HUX_InvalidParamError("format");
         return;
     }
-    HUX_AtomicLock(&formats_lock);
-    if (--format->refcount > 0) {
-        HUX_AtomicUnlock(&formats_lock);
+    if (!ReleaseFormat(format)) {
         return;
     }
-    for (HUX_PixelFormat **link = &formats; *link; link = &(*link)->next) {
-        if (*link == format) {
-            *link = format->next;
-            break;
-        }
-    }
-    HUX_AtomicUnlock(&formats_lock);
-
     if (format->palette) {
         HUX_FreePalette(format->palette);
     }
@@ -494,6 +546,10 @@ void HUX_DetectPalette(HUX_Palette *pal, HUX_bool *is_opaque, HUX_bool *has_alph
 
 uint32_t HUX_MapRGB(const HUX_PixelFormat *format, uint8_t r, uint8_t g, uint8_t b)
 {
+    if (!format) {
+        HUX_InvalidParamError("format");
+        return 0;
+    }
     if (format->palette) {
         return HUX_FindColor(format->palette, r, g, b, 0xFF);
     }
@@ -503,6 +559,10 @@ uint32_t HUX_MapRGB(const HUX_PixelFormat *format, uint8_t r, uint8_t g, uint8_t
 
 uint32_t HUX_MapRGBA(const HUX_PixelFormat *format, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
+    if (!format) {
+        HUX_InvalidParamError("format");
+        return 0;
+    }
     if (format->palette) {
         return HUX_FindColor(format->palette, r, g, b, a);
     }
@@ -512,6 +572,9 @@ uint32_t HUX_MapRGBA(const HUX_PixelFormat *format, uint8_t r, uint8_t g, uint8_
 
 void HUX_GetRGB(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8_t *g, uint8_t *b)
 {
+    if (RefuseChannels(format, {r, g, b, nullptr}, 3)) {
+        return;
+    }
     if (format->palette) {
         if (pixel < (uint32_t)format->palette->ncolors) {
             const HUX_Color &c = format->palette->colors[pixel];
@@ -530,6 +593,9 @@ void HUX_GetRGB(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8
 
 void HUX_GetRGBA(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8_t *g, uint8_t *b, uint8_t *a)
 {
+    if (RefuseChannels(format, {r, g, b, a}, 4)) {
+        return;
+    }
     if (format->palette) {
         if (pixel < (uint32_t)format->palette->ncolors) {
             const HUX_Color &c = format->palette->colors[pixel];

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <emmintrin.h>
 
+#include "HUX_pixel_inline.h"
 #include "HUX_scoped.h"
 #include "HUX_simd_override.h"
 #include "HUX_stretch_c.h"
@@ -18,7 +19,7 @@ constexpr HUX_ScaleMode SCALE_LINEAR = 1;
 std::atomic<int> hasSSE2{-1};
 
 template <int Bpp>
-inline void CopyPixel(uint8_t *d, const uint8_t *p)
+[[gnu::always_inline]] inline void CopyPixel(uint8_t *d, const uint8_t *p)
 {
     if constexpr (Bpp == 3) {
         d[0] = p[0];
@@ -109,7 +110,7 @@ struct Rows {
     int fh;
 };
 
-inline Rows RowsAt(int src_h, const Axis &v, int i, int dst_h, int64_t pos)
+[[gnu::always_inline]] inline Rows RowsAt(int src_h, const Axis &v, int i, int dst_h, int64_t pos)
 {
     if (i < v.left) {
         return {0, 0, 0};
@@ -123,15 +124,18 @@ inline Rows RowsAt(int src_h, const Axis &v, int i, int dst_h, int64_t pos)
 
 /* A padding pixel: the horizontal weight is 0 or 128, so only the vertical
    step on one column counts. */
-inline void PadPixel(const uint8_t *a, const uint8_t *d, int gh, int fh, uint8_t *out)
+[[gnu::always_inline]] inline void PadPixel(const uint8_t *a, const uint8_t *d, int gh, int fh, uint8_t *out)
 {
+    HUX_PIXEL_UNROLL
     for (int c = 0; c < 4; ++c) {
         out[c] = (uint8_t)((gh * a[c] + fh * d[c]) >> 7);
     }
 }
 
-inline void INTERPOL_BILINEAR(const uint8_t *r0, const uint8_t *r1, int gh, int fh, int fw, uint8_t *out)
+[[gnu::always_inline]] inline void INTERPOL_BILINEAR(const uint8_t *r0, const uint8_t *r1, int gh, int fh, int fw,
+                                                     uint8_t *out)
 {
+    HUX_PIXEL_UNROLL
     for (int c = 0; c < 4; ++c) {
         const int t0 = (gh * r0[c] + fh * r1[c]) >> 7;
         const int t1 = (gh * r0[c + 4] + fh * r1[c + 4]) >> 7;
@@ -224,11 +228,15 @@ public:
         return rows_[k];
     }
 
+    /* The loops keep the members they read in locals: a vector store may
+       alias any object, so a member read in a loop would be read again
+       after every store. */
     void Combine(const int16_t *h0, const int16_t *h1, int fh, uint8_t *out) const
     {
         const __m128i w = _mm_set1_epi32((fh << 16) | (128 - fh));
+        const int dst_w = dst_w_;
         int x = 0;
-        for (; x + 4 <= dst_w_; x += 4, h0 += 16, h1 += 16, out += 16) {
+        for (; x + 4 <= dst_w; x += 4, h0 += 16, h1 += 16, out += 16) {
             const __m128i a0 = _mm_loadu_si128((const __m128i *)h0), a1 = _mm_loadu_si128((const __m128i *)(h0 + 8));
             const __m128i b0 = _mm_loadu_si128((const __m128i *)h1), b1 = _mm_loadu_si128((const __m128i *)(h1 + 8));
             const __m128i r0 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a0, b0), w), 14);
@@ -237,7 +245,7 @@ public:
             const __m128i r3 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a1, b1), w), 14);
             _mm_storeu_si128((__m128i *)out, _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
         }
-        for (; x < dst_w_; ++x, h0 += 4, h1 += 4, out += 4) {
+        for (; x < dst_w; ++x, h0 += 4, h1 += 4, out += 4) {
             const __m128i a = _mm_loadl_epi64((const __m128i *)h0), b = _mm_loadl_epi64((const __m128i *)h1);
             const __m128i r = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), 14);
             const __m128i packed = _mm_packs_epi32(r, r);
@@ -248,7 +256,7 @@ public:
 
 private:
     /* Padding columns read their one column: H = 128 * a. */
-    static void PadLanes(const uint8_t *p, int16_t *out)
+    [[gnu::always_inline]] static void PadLanes(const uint8_t *p, int16_t *out)
     {
         int v;
         __builtin_memcpy(&v, p, 4);
@@ -260,28 +268,32 @@ private:
     void Filter(const uint8_t *row, int16_t *out) const
     {
         const __m128i zero = _mm_setzero_si128();
-        for (int x = 0; x < hx_.left; ++x, out += 4) {
+        const int left = hx_.left, right = hx_.right, middle = middle_;
+        const uint32_t *const offsets = offsets_;
+        const int16_t *const weights = weights_;
+        for (int x = 0; x < left; ++x, out += 4) {
             PadLanes(row, out);
         }
         int m = 0;
-        for (; m + 2 <= middle_; m += 2, out += 8) {
-            const __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + offsets_[m])), zero);
-            const __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + offsets_[m + 1])), zero);
+        for (; m + 2 <= middle; m += 2, out += 8) {
+            const __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + offsets[m])), zero);
+            const __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + offsets[m + 1])), zero);
             const __m128i a = _mm_unpacklo_epi64(p0, p1), b = _mm_unpackhi_epi64(p0, p1);
-            const __m128i w = _mm_loadu_si128((const __m128i *)(weights_ + 4 * m));
+            const __m128i w = _mm_loadu_si128((const __m128i *)(weights + 4 * m));
             const __m128i h = _mm_add_epi16(_mm_slli_epi16(a, 7), _mm_mullo_epi16(_mm_sub_epi16(b, a), w));
             _mm_storeu_si128((__m128i *)out, h);
         }
-        if (m < middle_) {
-            const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + offsets_[m])), zero);
+        if (m < middle) {
+            const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + offsets[m])), zero);
             const __m128i b = _mm_srli_si128(p, 8);
-            const __m128i w = _mm_loadl_epi64((const __m128i *)(weights_ + 4 * m));
+            const __m128i w = _mm_loadl_epi64((const __m128i *)(weights + 4 * m));
             const __m128i h = _mm_add_epi16(_mm_slli_epi16(p, 7), _mm_mullo_epi16(_mm_sub_epi16(b, p), w));
             _mm_storel_epi64((__m128i *)out, h);
             out += 4;
         }
-        for (int x = 0; x < hx_.right; ++x, out += 4) {
-            PadLanes(row + (size_t)(src_w_ - 1) * 4, out);
+        const uint8_t *const last = row + (size_t)(src_w_ - 1) * 4;
+        for (int x = 0; x < right; ++x, out += 4) {
+            PadLanes(last, out);
         }
     }
 

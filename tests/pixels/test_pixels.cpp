@@ -1,5 +1,9 @@
 // Pixel format codes and records, palettes, colour mapping, gamma ramps.
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -340,6 +344,55 @@ TEST(ColourMapping, KnownValues)
     HUX_FreeFormat(argb);
     HUX_FreeFormat(rgb565);
     HUX_FreeFormat(rgb24);
+}
+
+// A missing record or output is refused with its name; the channel outputs
+// there are hold 0, the masks stay as they were.
+TEST(ColourMapping, MissingPointersAreRefused)
+{
+    HUX_PixelFormat *f = HUX_AllocFormat(HUX_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(f, nullptr);
+    int bpp = 7;
+    uint32_t m[4];
+    uint8_t c[4];
+    const uint32_t code = HUX_PIXELFORMAT_RGB565, pixel = 0xFF102030;
+    const struct {
+        const char *what, *param;
+        std::function<bool()> call;  // true: the failure value came back
+        const char *zeroed;          // which of c[] hold 0 after it
+    } cases[] = {
+        {"masks, bpp", "bpp", [&] { return !HUX_PixelFormatEnumToMasks(code, NULL, &m[0], &m[1], &m[2], &m[3]); }, ""},
+        {"masks, R", "Rmask", [&] { return !HUX_PixelFormatEnumToMasks(code, &bpp, NULL, &m[1], &m[2], &m[3]); }, ""},
+        {"masks, G", "Gmask", [&] { return !HUX_PixelFormatEnumToMasks(code, &bpp, &m[0], NULL, &m[2], &m[3]); }, ""},
+        {"masks, B", "Bmask", [&] { return !HUX_PixelFormatEnumToMasks(code, &bpp, &m[0], &m[1], NULL, &m[3]); }, ""},
+        {"masks, A", "Amask", [&] { return !HUX_PixelFormatEnumToMasks(code, &bpp, &m[0], &m[1], &m[2], NULL); }, ""},
+        {"MapRGB", "format", [&] { return HUX_MapRGB(NULL, 1, 2, 3) == 0; }, ""},
+        {"MapRGBA", "format", [&] { return HUX_MapRGBA(NULL, 1, 2, 3, 4) == 0; }, ""},
+        {"GetRGB, format", "format", [&] { return HUX_GetRGB(pixel, NULL, &c[0], &c[1], &c[2]), true; }, "rgb"},
+        {"GetRGB, r", "r", [&] { return HUX_GetRGB(pixel, f, NULL, &c[1], &c[2]), true; }, "gb"},
+        {"GetRGB, g", "g", [&] { return HUX_GetRGB(pixel, f, &c[0], NULL, &c[2]), true; }, "rb"},
+        {"GetRGB, b", "b", [&] { return HUX_GetRGB(pixel, f, &c[0], &c[1], NULL), true; }, "rg"},
+        {"GetRGBA, format", "format", [&] { return HUX_GetRGBA(pixel, NULL, &c[0], &c[1], &c[2], &c[3]), true; },
+         "rgba"},
+        {"GetRGBA, r", "r", [&] { return HUX_GetRGBA(pixel, f, NULL, &c[1], &c[2], &c[3]), true; }, "gba"},
+        {"GetRGBA, a", "a", [&] { return HUX_GetRGBA(pixel, f, &c[0], &c[1], &c[2], NULL), true; }, "rgb"},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.what);
+        bpp = 7;
+        std::fill(std::begin(m), std::end(m), 7u);
+        std::fill(std::begin(c), std::end(c), (uint8_t)7);
+        HUX_ClearError();
+        EXPECT_TRUE(t.call());
+        EXPECT_EQ(HUX_GetError(), "Parameter '" + std::string(t.param) + "' is invalid");
+        EXPECT_EQ(bpp, 7);
+        EXPECT_EQ(m[0] & m[1] & m[2] & m[3], 7u);
+        for (int i = 0; i < 4; ++i) {
+            const bool zeroed = std::strchr(t.zeroed, "rgba"[i]) != nullptr;
+            EXPECT_EQ((int)c[i], zeroed ? 0 : 7) << "rgba"[i];
+        }
+    }
+    HUX_FreeFormat(f);
 }
 
 TEST(ColourMapping, IndexedFormatsUseThePalette)

@@ -17,6 +17,7 @@
 
 #include "yuv_rgb_std.h"
 #include "yuv_vec.h"
+#include "pixels/HUX_pixel_inline.h"
 #include "pixels/HUX_simd_override.h"
 
 namespace {
@@ -30,8 +31,8 @@ struct Kernels {
     static constexpr uint32_t BLOCK_PIXELS = 32 * Vec::LANES; /* per block row */
     static constexpr uint32_t HALF_BLOCK = BLOCK_PIXELS / 2;  /* pixels of one vector of luma */
 
-    static V EvenBytes(V a, V b) { return ::EvenBytes<Vec>(a, b); }
-    static V OddBytes(V a, V b) { return ::OddBytes<Vec>(a, b); }
+    [[gnu::always_inline]] static V EvenBytes(V a, V b) { return ::EvenBytes<Vec>(a, b); }
+    [[gnu::always_inline]] static V OddBytes(V a, V b) { return ::OddBytes<Vec>(a, b); }
 
     /* One matrix in every 16-bit lane. The chroma offset of 128 and the luma
        offset enter the chroma terms: each term becomes (C - 128) f - y_shift
@@ -39,7 +40,7 @@ struct Kernels {
        their sum is the one the scalar twin forms. */
     struct Matrix {
         V y_factor, v_r, u_g, v_g, u_b, r_base, g_base, b_base;
-        explicit Matrix(const YUV2RGBParam &p)
+        [[gnu::always_inline]] explicit Matrix(const YUV2RGBParam &p)
             : y_factor(Vec::Set16(p.y_factor))
             , v_r(Vec::Set16(p.v_r_factor))
             , u_g(Vec::Set16(p.u_g_factor))
@@ -67,10 +68,11 @@ struct Kernels {
 
     /* U and V: one byte per pair, in pack order. The products of bytes and
        factors may wrap, but each term, once its base is added, is exact. */
-    static BlockTerms BlockChroma(const Matrix &m, V U, V V_)
+    [[gnu::always_inline]] static BlockTerms BlockChroma(const Matrix &m, V U, V V_)
     {
         const V zero = Vec::Zero();
         BlockTerms t;
+        HUX_PIXEL_UNROLL
         for (int h = 0; h < 2; ++h) {
             const V u = h ? Vec::UnpackHi8(U, zero) : Vec::UnpackLo8(U, zero);
             const V v = h ? Vec::UnpackHi8(V_, zero) : Vec::UnpackLo8(V_, zero);
@@ -81,7 +83,7 @@ struct Kernels {
 
     /* The chroma terms of the pairs whose samples u and v hold, one 16-bit
        lane each. */
-    static void PairTerms(const Matrix &m, V u, V v, V *r, V *g, V *b)
+    [[gnu::always_inline]] static void PairTerms(const Matrix &m, V u, V v, V *r, V *g, V *b)
     {
         *r = Vec::Add16(Vec::Mul16(v, m.v_r), m.r_base);
         *g = Vec::Add16(Vec::Add16(Vec::Mul16(v, m.v_g), Vec::Mul16(u, m.u_g)), m.g_base);
@@ -92,14 +94,18 @@ struct Kernels {
        high multiply by 1024, which leaves the shift units to the packs and
        unpacks. The add saturates: the blue sums of bright pixels pass 32767,
        and stay 255. */
-    static V Sum(V luma, V chroma) { return Vec::MulHi16(Vec::AddS16(luma, chroma), Vec::Set16(1 << 10)); }
+    [[gnu::always_inline]] static V Sum(V luma, V chroma)
+    {
+        return Vec::MulHi16(Vec::AddS16(luma, chroma), Vec::Set16(1 << 10));
+    }
 
     /* The colour stage of one row: Y holds the two luma vectors. */
-    static RowSums ColourRow(const Matrix &m, const BlockTerms &t, V Y_lo, V Y_hi)
+    [[gnu::always_inline]] static RowSums ColourRow(const Matrix &m, const BlockTerms &t, V Y_lo, V Y_hi)
     {
         const V low = Vec::Set16(0x00FF);
         const V Y[2] = {Y_lo, Y_hi};
         RowSums s;
+        HUX_PIXEL_UNROLL
         for (int h = 0; h < 2; ++h) {
             const V even = Vec::Mul16(Vec::And(Y[h], low), m.y_factor);
             const V odd = Vec::Mul16(Vec::template Srli16<8>(Y[h]), m.y_factor);
@@ -124,7 +130,7 @@ struct Kernels {
 
     /* A lane's 16 pixels of four bytes, a first in memory. */
     template <Stores S = BY_LANES>
-    static void Store4Bytes(uint8_t *out, V a, V b, V c, V d)
+    [[gnu::always_inline]] static void Store4Bytes(uint8_t *out, V a, V b, V c, V d)
     {
         const V p_lo = Vec::UnpackLo8(a, b), p_hi = Vec::UnpackHi8(a, b);
         const V q_lo = Vec::UnpackLo8(c, d), q_hi = Vec::UnpackHi8(c, d);
@@ -135,6 +141,7 @@ struct Kernels {
         } else if constexpr (S == STREAMED_LANES) {
             Vec::StreamLanes(out, pieces);
         } else {
+            HUX_PIXEL_UNROLL
             for (int i = 0; i < 4; ++i) {
                 if constexpr (S == STREAMED_RUNS) {
                     Vec::Stream(out + sizeof(V) * i, pieces[i]);
@@ -147,7 +154,7 @@ struct Kernels {
 
     /* Pixels of a 32-bit word from the bytes of each channel. */
     template <RGBWord W, Stores S = BY_LANES>
-    static void StoreWords(uint8_t *o, V r, V g, V b)
+    [[gnu::always_inline]] static void StoreWords(uint8_t *o, V r, V g, V b)
     {
         const V A = Vec::Ones();
         if constexpr (W == RGB_WORD_RGBA) {
@@ -163,7 +170,7 @@ struct Kernels {
 
     /* Eight RGB565 words a lane from bytes widened to 16-bit lanes: red in
        the high byte, green and blue in the low one. */
-    static V Pack565(V r_high, V g, V b)
+    [[gnu::always_inline]] static V Pack565(V r_high, V g, V b)
     {
         const V red = Vec::And(r_high, Vec::Set16((short)0xF800));
         const V green = Vec::template Slli16<5>(Vec::template Srli16<2>(g));
@@ -172,11 +179,12 @@ struct Kernels {
 
     /* One pass of the RGB24 network over the 48 bytes of a lane's 16
        pixels: the even bytes, then the odd ones. */
-    static void EvenOddPass(V v[3])
+    [[gnu::always_inline]] static void EvenOddPass(V v[3])
     {
         const V low = Vec::Set16(0x00FF);
         const V n[3] = {EvenBytes(v[0], v[1]), Vec::Pack(Vec::And(v[2], low), Vec::template Srli16<8>(v[0])),
                         OddBytes(v[1], v[2])};
+        HUX_PIXEL_UNROLL
         for (int i = 0; i < 3; ++i) {
             v[i] = n[i];
         }
@@ -185,46 +193,81 @@ struct Kernels {
     /* Writes the pixels of one row of a block in the output word; S applies
        to 32-bit words. */
     template <RGBWord W, Stores S>
-    static void StoreRow(uint8_t *out, const RowSums &s)
+    [[gnu::always_inline]] static void StoreRow(uint8_t *out, const RowSums &s)
     {
         constexpr uint32_t half_bytes = HALF_BLOCK * BytesPerPixel(W);
-        if constexpr (W == RGB_WORD_RGB24) {
+        if constexpr (W == RGB_WORD_RGB24 && !Vec::BYTE_SHUFFLE) {
             /* Per luma vector: the bytes of each lane's 16 pixels as one pass
                of the network leaves channels in pixel order. Three more move
                channel c of pixel n to byte 3n + c. */
+            HUX_PIXEL_UNROLL
             for (int h = 0; h < 2; ++h) {
                 V v[3] = {Vec::Pack(s.r[0][h], s.g[0][h]), Vec::Pack(s.b[0][h], s.r[1][h]),
                           Vec::Pack(s.g[1][h], s.b[1][h])};
+                HUX_PIXEL_UNROLL
                 for (int pass = 0; pass < 3; ++pass) {
                     EvenOddPass(v);
                 }
                 Vec::StoreLanes(out + half_bytes * h, v);
             }
-            return;
-        }
-        /* Each channel's bytes of the even pixels and of the odd ones. */
-        const auto bytes = [](const V(&c)[2][2], V out[2]) {
-            out[0] = Vec::Pack(c[0][0], c[0][1]);
-            out[1] = Vec::Pack(c[1][0], c[1][1]);
-        };
-        V rs[2], gs[2], bs[2];
-        bytes(s.r, rs);
-        bytes(s.g, gs);
-        bytes(s.b, bs);
-        for (int h = 0; h < 2; ++h) { /* the pixels of luma vector h, in memory order */
-            const auto order = [h](const V c[2]) {
-                return h ? Vec::UnpackHi8(c[0], c[1]) : Vec::UnpackLo8(c[0], c[1]);
+        } else {
+            /* Each channel's bytes of the even pixels and of the odd ones. */
+            const auto bytes = [](const V(&c)[2][2], V parities[2]) HUX_PIXEL_LAMBDA {
+                parities[0] = Vec::Pack(c[0][0], c[0][1]);
+                parities[1] = Vec::Pack(c[1][0], c[1][1]);
             };
-            StorePixels<W, S>(out + half_bytes * h, order(rs), order(gs), order(bs));
+            V rs[2], gs[2], bs[2];
+            bytes(s.r, rs);
+            bytes(s.g, gs);
+            bytes(s.b, bs);
+            HUX_PIXEL_UNROLL
+            for (int h = 0; h < 2; ++h) { /* the pixels of luma vector h, in memory order */
+                const auto order = [h](const V c[2]) HUX_PIXEL_LAMBDA {
+                    return h ? Vec::UnpackHi8(c[0], c[1]) : Vec::UnpackLo8(c[0], c[1]);
+                };
+                StorePixels<W, S>(out + half_bytes * h, order(rs), order(gs), order(bs));
+            }
         }
     }
 
-    /* The pixels of one luma vector from each channel's bytes in memory
-       order, in RGB565 or a 32-bit word. */
-    template <RGBWord W, Stores S>
-    static void StorePixels(uint8_t *o, V r, V g, V b)
+    /* Where the set has a byte shuffle, RGB24 as three pieces of 16 bytes a
+       lane: byte j of piece i is channel (16 i + j) % 3 of pixel
+       (16 i + j) / 3, gathered by one shuffle of each channel. */
+    struct RGB24Index {
+        int8_t at[3][3][16]; /* piece, channel, byte: the pixel, or -1 for none */
+    };
+    static constexpr RGB24Index MakeRGB24Index()
     {
-        if constexpr (W == RGB_WORD_RGB565) {
+        RGB24Index index{};
+        for (int i = 0; i < 3; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                for (int j = 0; j < 16; ++j) {
+                    const int n = 16 * i + j;
+                    index.at[i][c][j] = (int8_t)(n % 3 == c ? n / 3 : -1);
+                }
+            }
+        }
+        return index;
+    }
+    static constexpr RGB24Index RGB24_INDEX = MakeRGB24Index();
+
+    template <int I>
+    [[gnu::always_inline]] static V RGB24Piece(V r, V g, V b)
+    {
+        const auto &at = RGB24_INDEX.at[I];
+        return Vec::Or(Vec::Or(Vec::ShuffleBytes(r, Vec::Index(at[0])), Vec::ShuffleBytes(g, Vec::Index(at[1]))),
+                       Vec::ShuffleBytes(b, Vec::Index(at[2])));
+    }
+
+    /* The pixels of one luma vector from each channel's bytes in memory
+       order, in RGB565, RGB24 (with a byte shuffle) or a 32-bit word. */
+    template <RGBWord W, Stores S>
+    [[gnu::always_inline]] static void StorePixels(uint8_t *o, V r, V g, V b)
+    {
+        if constexpr (W == RGB_WORD_RGB24) {
+            const V pieces[3] = {RGB24Piece<0>(r, g, b), RGB24Piece<1>(r, g, b), RGB24Piece<2>(r, g, b)};
+            Vec::StoreLanes(o, pieces);
+        } else if constexpr (W == RGB_WORD_RGB565) {
             const V zero = Vec::Zero();
             const V pieces[2] = {Pack565(Vec::UnpackLo8(zero, r), Vec::UnpackLo8(g, zero), Vec::UnpackLo8(b, zero)),
                                  Pack565(Vec::UnpackHi8(zero, r), Vec::UnpackHi8(g, zero), Vec::UnpackHi8(b, zero))};
@@ -236,7 +279,7 @@ struct Kernels {
 
     /* Y bytes of one luma vector of a row, in memory order. */
     template <YUVLayout L>
-    static V LoadLuma(const uint8_t *y)
+    [[gnu::always_inline]] static V LoadLuma(const uint8_t *y)
     {
         if constexpr (L == YUV_LAYOUT_422) {
             return Vec::Ordered(EvenBytes(Vec::Load(y), Vec::Load(y + HALF_BLOCK)));
@@ -247,7 +290,7 @@ struct Kernels {
 
     /* The U and V bytes of the pairs of a block, in pack order. */
     template <YUVLayout L>
-    static void LoadChroma(const uint8_t *u, const uint8_t *v, V *U, V *V_)
+    [[gnu::always_inline]] static void LoadChroma(const uint8_t *u, const uint8_t *v, V *U, V *V_)
     {
         constexpr uint32_t bytes = 16 * Vec::LANES;
         const uint8_t *first = u < v ? u : v;
@@ -276,13 +319,15 @@ struct Kernels {
        (memory order) and the chroma (pack order) from the same four loads.
        Per lane the shuffle gathers the 8 luma bytes, then the 4 bytes of each
        chroma sample, of 4 groups; quarters and words then move into place. */
-    static void SplitGroups(const uint8_t *y, const uint8_t *u, const uint8_t *v, V *Y_lo, V *Y_hi, V *U, V *V_)
+    [[gnu::always_inline]] static void SplitGroups(const uint8_t *y, const uint8_t *u, const uint8_t *v, V *Y_lo,
+                                                   V *Y_hi, V *U, V *V_)
     {
         static constexpr int8_t LUMA_FIRST[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15};
         static constexpr int8_t CHROMA_FIRST[16] = {1, 3, 5, 7, 9, 11, 13, 15, 0, 4, 8, 12, 2, 6, 10, 14};
         const uint8_t *first = u < v ? u : v, *group = y < first ? y : first;
         const V index = Vec::Index(y < first ? LUMA_FIRST : CHROMA_FIRST);
         V s[4];
+        HUX_PIXEL_UNROLL
         for (int k = 0; k < 4; ++k) {
             s[k] = Vec::ShuffleBytes(Vec::Load(group + 32 * k), index);
         }
@@ -307,7 +352,7 @@ struct Kernels {
     struct PixelMatrix {
         V with_v, with_u, chroma; /* shuffles: (Y, V), (Y, U) and (U, V) per pixel */
         V r, b, g, offset;
-        PixelMatrix(const YUV2RGBParam &p, int at_y, int at_u, int at_v)
+        [[gnu::always_inline]] PixelMatrix(const YUV2RGBParam &p, int at_y, int at_u, int at_v)
             : with_v(Shuffle(at_y, at_v, at_y + 2, at_v))
             , with_u(Shuffle(at_y, at_u, at_y + 2, at_u))
             , chroma(Shuffle(at_u, at_v, at_u, at_v))
@@ -317,9 +362,10 @@ struct Kernels {
             , offset(Vec::Set16((short)(p.y_factor * (128 - p.y_shift))))
         { }
         /* The same four bytes of every group: a, b for the first pixel. */
-        static V Shuffle(int a, int b, int c, int d)
+        [[gnu::always_inline]] static V Shuffle(int a, int b, int c, int d)
         {
             int8_t index[16];
+            HUX_PIXEL_UNROLL
             for (int g = 0; g < 4; ++g) {
                 index[4 * g] = (int8_t)(4 * g + a);
                 index[4 * g + 1] = (int8_t)(4 * g + b);
@@ -328,11 +374,14 @@ struct Kernels {
             }
             return Vec::Index(index);
         }
-        static V Pair(int first, int second) { return Vec::Set16((short)((first & 0xFF) | (second & 0xFF) << 8)); }
+        [[gnu::always_inline]] static V Pair(int first, int second)
+        {
+            return Vec::Set16((short)((first & 0xFF) | (second & 0xFF) << 8));
+        }
     };
 
     /* The channel sums of the pixels of one vector of groups. */
-    static void PixelSums(const PixelMatrix &m, V groups, V *r, V *g, V *b)
+    [[gnu::always_inline]] static void PixelSums(const PixelMatrix &m, V groups, V *r, V *g, V *b)
     {
         const V centred = Vec::Xor(groups, Vec::Set16((short)0x8080));
         const V red = Vec::MulAddUS8(m.r, Vec::ShuffleBytes(centred, m.with_v));
@@ -348,10 +397,12 @@ struct Kernels {
        give each channel's bytes in the order whose 4-byte pieces are runs of
        memory. */
     template <RGBWord W, Stores S>
-    static void PixelBlock(const PixelMatrix &m, const uint8_t *groups, uint8_t *out)
+    [[gnu::always_inline]] static void PixelBlock(const PixelMatrix &m, const uint8_t *groups, uint8_t *out)
     {
+        HUX_PIXEL_UNROLL
         for (uint32_t k = 0; k < BLOCK_PIXELS * 2; k += 2 * sizeof(V)) {
             V r[2], g[2], b[2];
+            HUX_PIXEL_UNROLL
             for (int h = 0; h < 2; ++h) {
                 PixelSums(m, Vec::Ordered(Vec::Load(groups + k + sizeof(V) * h)), &r[h], &g[h], &b[h]);
             }
@@ -368,12 +419,14 @@ struct Kernels {
        the pair's two pixels. A high multiply by 256 takes the high bytes,
        keeping the shuffle units for the packs and unpacks. */
     template <RGBWord W, Stores S, bool LUMA_LOW, bool U_FIRST>
-    static void PairBlock(const Matrix &m, const uint8_t *groups, uint8_t *out)
+    [[gnu::always_inline]] static void PairBlock(const Matrix &m, const uint8_t *groups, uint8_t *out)
     {
         static_assert(Vec::LANES == 1, "pack order is memory order");
         const V low = Vec::Set16(0x00FF), high = Vec::Set16(0x0100);
+        HUX_PIXEL_UNROLL
         for (uint32_t k = 0; k < BLOCK_PIXELS * 2; k += 2 * sizeof(V)) {
             V luma[2], chroma[2];
+            HUX_PIXEL_UNROLL
             for (int h = 0; h < 2; ++h) {
                 const V g = Vec::Load(groups + k + sizeof(V) * h);
                 const V lo = Vec::And(g, low), hi = Vec::MulHiU16(g, high);
@@ -385,8 +438,10 @@ struct Kernels {
             V tr, tg, tb;
             PairTerms(m, U_FIRST ? first : second, U_FIRST ? second : first, &tr, &tg, &tb);
             V r[2], g[2], b[2];
+            HUX_PIXEL_UNROLL
             for (int h = 0; h < 2; ++h) {
-                const auto widen = [h](V t) { return h ? Vec::UnpackHi16(t, t) : Vec::UnpackLo16(t, t); };
+                const auto widen = [h](V t)
+                                       HUX_PIXEL_LAMBDA { return h ? Vec::UnpackHi16(t, t) : Vec::UnpackLo16(t, t); };
                 r[h] = Sum(luma[h], widen(tr));
                 g[h] = Sum(luma[h], widen(tg));
                 b[h] = Sum(luma[h], widen(tb));
@@ -396,35 +451,42 @@ struct Kernels {
         }
     }
 
-    /* The rows of a 4:2:2 image in blocks of groups, up to column start:
+    /* The columns of a row of blocks: from first (even) while below end. */
+    struct Columns {
+        uint32_t first, end;
+    };
+
+    /* The rows of a 4:2:2 image in blocks of groups over the columns:
        block(groups, out) converts one. */
     template <RGBWord W, class Block>
-    static void GroupRows(uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride, uint8_t *RGB,
-                          uint32_t RGB_stride, Block block)
+    [[gnu::always_inline]] static void GroupRows(Columns columns, uint32_t height, const uint8_t *groups,
+                                                 uint32_t stride, uint8_t *RGB, uint32_t RGB_stride, Block block)
     {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t *row = groups + (size_t)y * stride;
             uint8_t *o = RGB + (size_t)y * RGB_stride;
-            for (uint32_t x = 0; x < start; x += BLOCK_PIXELS) {
+            for (uint32_t x = columns.first; x < columns.end; x += BLOCK_PIXELS) {
                 block(row + 2 * x, o + x * BytesPerPixel(W));
             }
         }
     }
 
     template <RGBWord W, Stores S>
-    static void PixelRows(const PixelMatrix &m, uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride,
-                          uint8_t *RGB, uint32_t RGB_stride)
+    [[gnu::always_inline]] static void PixelRows(const PixelMatrix &m, Columns columns, uint32_t height,
+                                                 const uint8_t *groups, uint32_t stride, uint8_t *RGB,
+                                                 uint32_t RGB_stride)
     {
-        GroupRows<W>(start, height, groups, stride, RGB, RGB_stride,
-                     [&m](const uint8_t *in, uint8_t *out) { PixelBlock<W, S>(m, in, out); });
+        GroupRows<W>(columns, height, groups, stride, RGB, RGB_stride,
+                     [&m](const uint8_t *in, uint8_t *out) HUX_PIXEL_LAMBDA { PixelBlock<W, S>(m, in, out); });
     }
 
     template <RGBWord W, bool LUMA_LOW, bool U_FIRST>
-    static void PairRows(const Matrix &m, uint32_t start, uint32_t height, const uint8_t *groups, uint32_t stride,
+    static void PairRows(const Matrix &m, Columns columns, uint32_t height, const uint8_t *groups, uint32_t stride,
                          uint8_t *RGB, uint32_t RGB_stride)
     {
-        GroupRows<W>(start, height, groups, stride, RGB, RGB_stride,
-                     [&m](const uint8_t *in, uint8_t *out) { PairBlock<W, RUNS, LUMA_LOW, U_FIRST>(m, in, out); });
+        GroupRows<W>(columns, height, groups, stride, RGB, RGB_stride,
+                     [&m](const uint8_t *in, uint8_t *out)
+                         HUX_PIXEL_LAMBDA { PairBlock<W, RUNS, LUMA_LOW, U_FIRST>(m, in, out); });
     }
 
     /* Whether a kernel takes the per-pixel 4:2:2 blocks: 32-bit words, where
@@ -442,8 +504,8 @@ struct Kernels {
 
     /* One block: the pixels of the rows that share a chroma row (one or two). */
     template <YUVLayout L, RGBWord W, Stores S>
-    static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1, const uint8_t *u, const uint8_t *v,
-                             uint8_t *o0, uint8_t *o1)
+    [[gnu::always_inline]] static void ConvertBlock(const Matrix &m, const uint8_t *y0, const uint8_t *y1,
+                                                    const uint8_t *u, const uint8_t *v, uint8_t *o0, uint8_t *o1)
     {
         constexpr uint32_t luma = LayoutSteps<L>::luma;
         V U, V_;
@@ -468,10 +530,11 @@ struct Kernels {
         }
     }
 
-    /* The rows of blocks up to row end and column start. */
+    /* The rows of blocks up to row end over the columns. */
     template <YUVLayout L, RGBWord W, Stores S>
-    static void BlockRows(const Matrix &m, uint32_t start, uint32_t end, const uint8_t *Y, const uint8_t *U,
-                          const uint8_t *V, uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride)
+    [[gnu::always_inline]] static void BlockRows(const Matrix &m, Columns columns, uint32_t end, const uint8_t *Y,
+                                                 const uint8_t *U, const uint8_t *V, uint32_t Y_stride,
+                                                 uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride)
     {
         using St = LayoutSteps<L>;
         constexpr uint32_t rows = St::rows, luma = St::luma, chroma = St::chroma;
@@ -481,7 +544,7 @@ struct Kernels {
             const size_t chroma_row = (size_t)(y / rows) * UV_stride;
             const uint8_t *u = U + chroma_row, *v = V + chroma_row;
             uint8_t *o0 = RGB + (size_t)y * RGB_stride, *o1 = o0 + (rows - 1) * (size_t)RGB_stride;
-            for (uint32_t x = 0; x < start; x += BLOCK_PIXELS) {
+            for (uint32_t x = columns.first; x < columns.end; x += BLOCK_PIXELS) {
                 ConvertBlock<L, W, S>(m, y0 + x * luma, y1 + x * luma, u + x / 2 * chroma, v + x / 2 * chroma,
                                       o0 + x * bpp, o1 + x * bpp);
             }
@@ -491,9 +554,12 @@ struct Kernels {
     /* The walk. Blocks convert row pairs (4:2:0, NV12) or rows (4:2:2) from
        the left. The 4:2:2 blocks that load luma and chroma apart stop before
        the last row, since their loads run a byte past a block into the next
-       row; the pixel and pair blocks read only their groups. The scalar twin
-       converts a last row left over at full width, then the columns from the
-       first that no block reaches. */
+       row; the pixel and pair blocks read only their groups. Where the width
+       is not a whole number of blocks, a last column of blocks ends at the
+       last even column, over the blocks before it, which it writes again with
+       the same bytes (in plain stores). The scalar twin converts a last row
+       left over at full width, then the columns from the first that no block
+       reaches: none, or the last of an odd width. */
     template <YUVLayout L, RGBWord W>
     static void Convert(uint32_t width, uint32_t height, const uint8_t *Y, const uint8_t *U, const uint8_t *V,
                         uint32_t Y_stride, uint32_t UV_stride, uint8_t *RGB, uint32_t RGB_stride, uint32_t yuv_type)
@@ -507,6 +573,9 @@ struct Kernels {
         }
         const YUV2RGBKernel twin = yuv_std_kernel(L, W);
         const uint32_t start = width - width % BLOCK_PIXELS;
+        const Columns whole = {0, start};
+        const uint32_t tail = start > 0 && start < width ? (width - BLOCK_PIXELS) & ~1u : start;
+        const Columns last = {tail, start > 0 && start < width ? tail + BLOCK_PIXELS : start};
         if (start > 0) {
             const Matrix m(YUV2RGB[yuv_type]);
             uint32_t y = 0;
@@ -521,30 +590,33 @@ struct Kernels {
                 const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
                 const PixelMatrix pm(YUV2RGB[yuv_type], (int)(Y - groups), (int)(U - groups), (int)(V - groups));
                 if (stream) {
-                    PixelRows<W, STREAMED_RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
+                    PixelRows<W, STREAMED_RUNS>(pm, whole, height, groups, Y_stride, RGB, RGB_stride);
                     Vec::Fence(); /* the streaming stores before anything after the conversion */
                 } else {
-                    PixelRows<W, RUNS>(pm, start, height, groups, Y_stride, RGB, RGB_stride);
+                    PixelRows<W, RUNS>(pm, whole, height, groups, Y_stride, RGB, RGB_stride);
                 }
+                PixelRows<W, RUNS>(pm, last, height, groups, Y_stride, RGB, RGB_stride);
                 y = height;
             } else if constexpr (PAIR_PATH<L, W>) {
                 const uint8_t *groups = Y < U ? (Y < V ? Y : V) : (U < V ? U : V);
                 const bool luma_low = Y == groups, u_first = U < V;
                 const auto rows_of = luma_low ? (u_first ? PairRows<W, true, true> : PairRows<W, true, false>)
                                               : (u_first ? PairRows<W, false, true> : PairRows<W, false, false>);
-                rows_of(m, start, height, groups, Y_stride, RGB, RGB_stride);
+                rows_of(m, whole, height, groups, Y_stride, RGB, RGB_stride);
+                rows_of(m, last, height, groups, Y_stride, RGB, RGB_stride);
                 y = height;
             } else {
                 y = (height - last_row) / rows * rows;
                 if constexpr (STREAMS) {
                     if (stream) {
-                        BlockRows<L, W, STREAMED_LANES>(m, start, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
+                        BlockRows<L, W, STREAMED_LANES>(m, whole, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
                         Vec::Fence();
                     }
                 }
                 if (!stream) {
-                    BlockRows<L, W, BY_LANES>(m, start, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
+                    BlockRows<L, W, BY_LANES>(m, whole, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
                 }
+                BlockRows<L, W, BY_LANES>(m, last, y, Y, U, V, Y_stride, UV_stride, RGB, RGB_stride);
             }
             if (y < height) {
                 const size_t chroma_row = (size_t)(y / rows) * UV_stride;
@@ -552,10 +624,10 @@ struct Kernels {
                      RGB + (size_t)y * RGB_stride, RGB_stride, yuv_type);
             }
         }
-        if (start < width) {
-            const size_t chroma_column = (size_t)start / 2 * chroma;
-            twin(width - start, height, Y + (size_t)start * luma, U + chroma_column, V + chroma_column, Y_stride,
-                 UV_stride, RGB + (size_t)start * bpp, RGB_stride, yuv_type);
+        if (last.end < width) {
+            const size_t chroma_column = (size_t)last.end / 2 * chroma;
+            twin(width - last.end, height, Y + (size_t)last.end * luma, U + chroma_column, V + chroma_column, Y_stride,
+                 UV_stride, RGB + (size_t)last.end * bpp, RGB_stride, yuv_type);
         }
     }
 

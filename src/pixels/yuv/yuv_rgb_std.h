@@ -4,6 +4,7 @@
 #define HUX_yuv_rgb_std_h_
 
 #include "yuv_rgb.h"
+#include "pixels/HUX_pixel_inline.h"
 
 namespace hux_yuv {
 
@@ -13,7 +14,7 @@ constexpr uint32_t BytesPerPixel(RGBWord word)
 }
 
 template <RGBWord W>
-inline void Pack(uint8_t *out, uint8_t r, uint8_t g, uint8_t b)
+[[gnu::always_inline]] inline void Pack(uint8_t *out, uint8_t r, uint8_t g, uint8_t b)
 {
     if constexpr (W == RGB_WORD_RGB565) {
         const uint16_t v = (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
@@ -40,7 +41,7 @@ inline void Pack(uint8_t *out, uint8_t r, uint8_t g, uint8_t b)
 /* The chroma terms of one sample pair, shared by the pixels it covers. */
 struct ChromaTerms {
     int32_t r, g, b;
-    ChromaTerms(const YUV2RGBParam &p, uint8_t U, uint8_t V)
+    [[gnu::always_inline]] ChromaTerms(const YUV2RGBParam &p, uint8_t U, uint8_t V)
     {
         const int32_t u = U - 128, v = V - 128;
         r = v * p.v_r_factor;
@@ -50,7 +51,7 @@ struct ChromaTerms {
 };
 
 template <RGBWord W>
-inline void Pixel(uint8_t *out, const YUV2RGBParam &p, const ChromaTerms &c, uint8_t Y)
+[[gnu::always_inline]] inline void Pixel(uint8_t *out, const YUV2RGBParam &p, const ChromaTerms &c, uint8_t Y)
 {
     const int32_t luma = (Y - p.y_shift) * p.y_factor;
     Pack<W>(out, clampU8(luma + c.r), clampU8(luma + c.g), clampU8(luma + c.b));
