@@ -6,11 +6,38 @@
 #include "HUX_keyboard_c.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "HUX_scoped.h"
+#include "thread/HUX_futexlock.h"
 #include "video/HUX_sysvideo.h"
 
 namespace {
+
+/* Threads inside a driver wait: a push looks for a waiter to wake only while
+   there is one. Raised before the waiter last looks at the queue, so a push
+   that the waiter missed always sees it. */
+std::atomic<int> driver_waiters{0};
+/* The device those threads wait in. A push uses it under wakeup_guard, and
+   the video core forgets it under the same lock before it stops the device:
+   no push reaches a device that is going away. Taken before the device's
+   wakeup_lock. */
+HUX_FutexLock wakeup_guard;
+HUX_VideoDevice *wakeup_device = nullptr;
+
+/* A thread's wait in a driver, for its scope. */
+class DriverWait {
+public:
+    explicit DriverWait(HUX_VideoDevice *device)
+    {
+        driver_waiters.fetch_add(1, std::memory_order_relaxed);
+        const hux::LockGuard guard(wakeup_guard);
+        wakeup_device = device;
+    }
+    ~DriverWait() { driver_waiters.fetch_sub(1, std::memory_order_relaxed); }
+    DriverWait(const DriverWait &) = delete;
+    DriverWait &operator=(const DriverWait &) = delete;
+};
 
 /* Longest driver wait while joysticks or sensors update automatically, so
    that hot-plug detection keeps running. */
@@ -48,6 +75,7 @@ void SetWakeupWindow(HUX_VideoDevice *_this, HUX_Window *window)
 /* Waits in the driver; >= 0 is the wait's result, < 0 lets the caller poll. */
 int WaitInDevice(HUX_VideoDevice *_this, HUX_Window *window, HUX_Event *event, uint32_t start, int timeout)
 {
+    const DriverWait waiting(_this);
     const bool periodic = NeedPeriodicPoll();
     for (;;) {
         HUX_PumpEventsInternal(HUX_GetPendingSentinels() == 0);
@@ -201,7 +229,14 @@ int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
 
 HUX_INTERNAL void HUX_SendWakeupEvent(void)
 {
-    HUX_VideoDevice *_this = HUX_GetVideoDevice();
+    /* After the event went in: the queue's lock orders this read after a
+       waiter's raise, when the waiter looked at the queue before the event
+       came. */
+    if (driver_waiters.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
+    const hux::LockGuard guard(wakeup_guard);
+    HUX_VideoDevice *_this = wakeup_device;
     if (!_this || !_this->SendWakeupEvent) {
         return;
     }
@@ -209,6 +244,14 @@ HUX_INTERNAL void HUX_SendWakeupEvent(void)
     if (_this->wakeup_window) {
         _this->SendWakeupEvent(_this, _this->wakeup_window);
         _this->wakeup_window = nullptr;
+    }
+}
+
+HUX_INTERNAL void HUX_ForgetWakeupDevice(HUX_VideoDevice *device)
+{
+    const hux::LockGuard guard(wakeup_guard);
+    if (wakeup_device == device) {
+        wakeup_device = nullptr;
     }
 }
 

@@ -8,15 +8,29 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include "HUX_scoped.h"
+
 namespace {
 
-/* Published by the started flag; restarted only while no other thread reads
-   the clock. */
+/* The origin of the tick clock: seconds and sub-seconds of the clock that
+   the monotonic flag names. A restart rewrites it while other threads may
+   read it, so it is published as a sequence lock: the count is odd while
+   the fields change, and a reader that saw it change reads again. */
+struct TickOrigin {
+    std::atomic<uint32_t> sequence{0};
+    std::atomic<bool> monotonic{false};
+    std::atomic<int64_t> sec{0};
+    std::atomic<long> sub{0}; /* nanoseconds, or microseconds of the wall clock */
+};
+TickOrigin origin;
 std::atomic<int> ticks_started{0};
-HUX_SpinLock ticks_lock = 0;
-bool has_monotonic_time = false;
-struct timespec start_ts;
-struct timeval start_tv;
+HUX_SpinLock ticks_lock = 0; /* one restart at a time */
+
+struct OriginValue {
+    bool monotonic;
+    int64_t sec;
+    long sub;
+};
 
 /* The test clock: its reading and the thread whose delays advance it. */
 std::atomic<bool> test_clock_on{false};
@@ -36,17 +50,28 @@ void Rewind(Sec &sec, Sub &sub, uint64_t ms, long sub_per_ms, long sub_per_sec)
     }
 }
 
-/* Sets the origin ms before now; called under the lock. */
+/* Sets the origin ms before now; called under ticks_lock. */
 void StartTicks(uint64_t elapsed_ms)
 {
-    if (clock_gettime(CLOCK_MONOTONIC_RAW, &start_ts) == 0) {
-        has_monotonic_time = true;
-        Rewind(start_ts.tv_sec, start_ts.tv_nsec, elapsed_ms, 1000000L, 1000000000L);
+    OriginValue value;
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC_RAW, &ts) == 0) {
+        Rewind(ts.tv_sec, ts.tv_nsec, elapsed_ms, 1000000L, 1000000000L);
+        value = {true, (int64_t)ts.tv_sec, ts.tv_nsec};
     } else {
-        has_monotonic_time = false;
-        gettimeofday(&start_tv, nullptr);
-        Rewind(start_tv.tv_sec, start_tv.tv_usec, elapsed_ms, 1000L, 1000000L);
+        struct timeval tv;
+        gettimeofday(&tv, nullptr);
+        Rewind(tv.tv_sec, tv.tv_usec, elapsed_ms, 1000L, 1000000L);
+        value = {false, (int64_t)tv.tv_sec, (long)tv.tv_usec};
     }
+    /* Each field is stored after the odd count: a reader that reads a new
+       field reads the changed count after it. */
+    const uint32_t sequence = origin.sequence.load(std::memory_order_relaxed);
+    origin.sequence.store(sequence + 1, std::memory_order_relaxed);
+    origin.monotonic.store(value.monotonic, std::memory_order_release);
+    origin.sec.store(value.sec, std::memory_order_release);
+    origin.sub.store(value.sub, std::memory_order_release);
+    origin.sequence.store(sequence + 2, std::memory_order_release);
     ticks_started.store(1, std::memory_order_release);
 }
 
@@ -57,24 +82,37 @@ inline void EnsureStarted(void)
     }
 }
 
+/* The origin as one restart left it. */
+inline OriginValue ReadOrigin(void)
+{
+    for (;;) {
+        const uint32_t sequence = origin.sequence.load(std::memory_order_acquire);
+        const OriginValue value = {origin.monotonic.load(std::memory_order_acquire),
+                                   origin.sec.load(std::memory_order_acquire),
+                                   origin.sub.load(std::memory_order_acquire)};
+        if (HUX_likely(!(sequence & 1) && origin.sequence.load(std::memory_order_relaxed) == sequence)) {
+            return value;
+        }
+    }
+}
+
 inline uint64_t Ticks64(void)
 {
     if (HUX_unlikely(test_clock_on.load(std::memory_order_relaxed))) {
         return test_clock_ms.load(std::memory_order_relaxed);
     }
     EnsureStarted();
+    const OriginValue start = ReadOrigin();
     /* The sub-second difference may be negative; its division truncates
        toward zero. */
-    if (HUX_likely(has_monotonic_time)) {
+    if (HUX_likely(start.monotonic)) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC_RAW, &now);
-        return (uint64_t)((int64_t)(now.tv_sec - start_ts.tv_sec) * 1000 +
-                          (int64_t)(now.tv_nsec - start_ts.tv_nsec) / 1000000);
+        return (uint64_t)(((int64_t)now.tv_sec - start.sec) * 1000 + (int64_t)(now.tv_nsec - start.sub) / 1000000);
     }
     struct timeval now;
     gettimeofday(&now, nullptr);
-    return (uint64_t)((int64_t)(now.tv_sec - start_tv.tv_sec) * 1000 +
-                      (int64_t)(now.tv_usec - start_tv.tv_usec) / 1000);
+    return (uint64_t)(((int64_t)now.tv_sec - start.sec) * 1000 + (int64_t)(now.tv_usec - start.sub) / 1000);
 }
 
 }  // namespace
@@ -84,11 +122,10 @@ HUX_INTERNAL void HUX_TicksInit(void)
     if (ticks_started.load(std::memory_order_acquire)) {
         return;
     }
-    HUX_AtomicLock(&ticks_lock);
+    const hux::SpinLockGuard lock(&ticks_lock);
     if (!ticks_started.load(std::memory_order_relaxed)) {
         StartTicks(0);
     }
-    HUX_AtomicUnlock(&ticks_lock);
 }
 
 HUX_INTERNAL void HUX_TicksQuit(void)
@@ -110,9 +147,8 @@ HUX_INTERNAL void HUX_TicksSetTestWait(void (*wait)(uint32_t ms))
 
 HUX_INTERNAL void HUX_TicksStartAt(uint64_t ms)
 {
-    HUX_AtomicLock(&ticks_lock);
+    const hux::SpinLockGuard lock(&ticks_lock);
     StartTicks(ms);
-    HUX_AtomicUnlock(&ticks_lock);
 }
 
 uint64_t HUX_GetTicks64(void)
@@ -128,7 +164,7 @@ uint32_t HUX_GetTicks(void)
 uint64_t HUX_GetPerformanceCounter(void)
 {
     EnsureStarted();
-    if (HUX_likely(has_monotonic_time)) {
+    if (HUX_likely(origin.monotonic.load(std::memory_order_relaxed))) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC_RAW, &now);
         return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
@@ -141,7 +177,7 @@ uint64_t HUX_GetPerformanceCounter(void)
 uint64_t HUX_GetPerformanceFrequency(void)
 {
     EnsureStarted();
-    return has_monotonic_time ? 1000000000u : 1000000u;
+    return origin.monotonic.load(std::memory_order_relaxed) ? 1000000000u : 1000000u;
 }
 
 void HUX_Delay(uint32_t ms)
