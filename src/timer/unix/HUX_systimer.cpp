@@ -12,25 +12,29 @@
 
 namespace {
 
-/* The origin of the tick clock: seconds and sub-seconds of the clock that
-   the monotonic flag names. A restart rewrites it while other threads may
-   read it, so it is published as a sequence lock: the count is odd while
-   the fields change, and a reader that saw it change reads again. */
-struct TickOrigin {
-    std::atomic<uint32_t> sequence{0};
-    std::atomic<bool> monotonic{false};
-    std::atomic<int64_t> sec{0};
-    std::atomic<long> sub{0}; /* nanoseconds, or microseconds of the wall clock */
-};
-TickOrigin origin;
-std::atomic<int> ticks_started{0};
+/* The origin of the tick clock in one word, so that a restart on another
+   thread is read whole or not at all; 0 until the clock starts. Bit 0 is
+   set; bits 1..30 hold the nanoseconds of the raw monotonic clock, or
+   WALL_CLOCK plus the microseconds of the wall clock; bits 31..63 the
+   seconds, signed. */
+std::atomic<uint64_t> origin{0};
 HUX_SpinLock ticks_lock = 0; /* one restart at a time */
 
-struct OriginValue {
-    bool monotonic;
+constexpr long WALL_CLOCK = 1000000000L; /* above every count of nanoseconds */
+constexpr int SUB_SHIFT = 1;
+constexpr uint64_t SUB_MASK = (1u << 30) - 1;
+constexpr int SEC_SHIFT = 31;
+static_assert(WALL_CLOCK + 1000000 <= (long)SUB_MASK, "both sub-second forms fit their bits");
+
+struct Origin {
     int64_t sec;
     long sub;
 };
+
+inline Origin Unpack(uint64_t word)
+{
+    return {(int64_t)word >> SEC_SHIFT, (long)((word >> SUB_SHIFT) & SUB_MASK)};
+}
 
 /* The test clock: its reading and the thread whose delays advance it. */
 std::atomic<bool> test_clock_on{false};
@@ -50,50 +54,42 @@ void Rewind(Sec &sec, Sub &sub, uint64_t ms, long sub_per_ms, long sub_per_sec)
     }
 }
 
-/* Sets the origin ms before now; called under ticks_lock. */
-void StartTicks(uint64_t elapsed_ms)
+/* Sets the origin ms before now and returns it; called under ticks_lock. */
+uint64_t StartTicks(uint64_t elapsed_ms)
 {
-    OriginValue value;
+    Origin start;
     struct timespec ts;
     if (clock_gettime(CLOCK_MONOTONIC_RAW, &ts) == 0) {
         Rewind(ts.tv_sec, ts.tv_nsec, elapsed_ms, 1000000L, 1000000000L);
-        value = {true, (int64_t)ts.tv_sec, ts.tv_nsec};
+        start = {(int64_t)ts.tv_sec, ts.tv_nsec};
     } else {
         struct timeval tv;
         gettimeofday(&tv, nullptr);
         Rewind(tv.tv_sec, tv.tv_usec, elapsed_ms, 1000L, 1000000L);
-        value = {false, (int64_t)tv.tv_sec, (long)tv.tv_usec};
+        start = {(int64_t)tv.tv_sec, WALL_CLOCK + (long)tv.tv_usec};
     }
-    /* Each field is stored after the odd count: a reader that reads a new
-       field reads the changed count after it. */
-    const uint32_t sequence = origin.sequence.load(std::memory_order_relaxed);
-    origin.sequence.store(sequence + 1, std::memory_order_relaxed);
-    origin.monotonic.store(value.monotonic, std::memory_order_release);
-    origin.sec.store(value.sec, std::memory_order_release);
-    origin.sub.store(value.sub, std::memory_order_release);
-    origin.sequence.store(sequence + 2, std::memory_order_release);
-    ticks_started.store(1, std::memory_order_release);
+    const uint64_t word = ((uint64_t)start.sec << SEC_SHIFT) | ((uint64_t)start.sub << SUB_SHIFT) | 1u;
+    origin.store(word, std::memory_order_release);
+    return word;
 }
 
-inline void EnsureStarted(void)
+/* The origin once the clock runs; a stop on another thread meanwhile does
+   not leave it unstarted. */
+[[gnu::noinline]] uint64_t StartOnce(void)
 {
-    if (HUX_unlikely(!ticks_started.load(std::memory_order_acquire))) {
-        HUX_TicksInit();
-    }
+    const hux::SpinLockGuard lock(&ticks_lock);
+    const uint64_t word = origin.load(std::memory_order_relaxed);
+    return word ? word : StartTicks(0);
 }
 
-/* The origin as one restart left it. */
-inline OriginValue ReadOrigin(void)
+/* The origin, started first if need be. */
+inline Origin StartedOrigin(void)
 {
-    for (;;) {
-        const uint32_t sequence = origin.sequence.load(std::memory_order_acquire);
-        const OriginValue value = {origin.monotonic.load(std::memory_order_acquire),
-                                   origin.sec.load(std::memory_order_acquire),
-                                   origin.sub.load(std::memory_order_acquire)};
-        if (HUX_likely(!(sequence & 1) && origin.sequence.load(std::memory_order_relaxed) == sequence)) {
-            return value;
-        }
+    uint64_t word = origin.load(std::memory_order_acquire);
+    if (HUX_unlikely(!word)) {
+        word = StartOnce();
     }
+    return Unpack(word);
 }
 
 inline uint64_t Ticks64(void)
@@ -101,36 +97,37 @@ inline uint64_t Ticks64(void)
     if (HUX_unlikely(test_clock_on.load(std::memory_order_relaxed))) {
         return test_clock_ms.load(std::memory_order_relaxed);
     }
-    EnsureStarted();
-    const OriginValue start = ReadOrigin();
+    const Origin start = StartedOrigin();
     /* The sub-second difference may be negative; its division truncates
        toward zero. */
-    if (HUX_likely(start.monotonic)) {
+    if (HUX_likely(start.sub < WALL_CLOCK)) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC_RAW, &now);
         return (uint64_t)(((int64_t)now.tv_sec - start.sec) * 1000 + (int64_t)(now.tv_nsec - start.sub) / 1000000);
     }
     struct timeval now;
     gettimeofday(&now, nullptr);
-    return (uint64_t)(((int64_t)now.tv_sec - start.sec) * 1000 + (int64_t)(now.tv_usec - start.sub) / 1000);
+    return (uint64_t)(((int64_t)now.tv_sec - start.sec) * 1000 +
+                      (int64_t)(now.tv_usec - (start.sub - WALL_CLOCK)) / 1000);
+}
+
+inline bool MonotonicClock(void)
+{
+    return StartedOrigin().sub < WALL_CLOCK;
 }
 
 }  // namespace
 
 HUX_INTERNAL void HUX_TicksInit(void)
 {
-    if (ticks_started.load(std::memory_order_acquire)) {
-        return;
-    }
-    const hux::SpinLockGuard lock(&ticks_lock);
-    if (!ticks_started.load(std::memory_order_relaxed)) {
-        StartTicks(0);
+    if (!origin.load(std::memory_order_acquire)) {
+        StartOnce();
     }
 }
 
 HUX_INTERNAL void HUX_TicksQuit(void)
 {
-    ticks_started.store(0, std::memory_order_release);
+    origin.store(0, std::memory_order_release);
 }
 
 HUX_INTERNAL void HUX_TicksSetTestClock(HUX_bool on, uint64_t ms)
@@ -163,8 +160,7 @@ uint32_t HUX_GetTicks(void)
 
 uint64_t HUX_GetPerformanceCounter(void)
 {
-    EnsureStarted();
-    if (HUX_likely(origin.monotonic.load(std::memory_order_relaxed))) {
+    if (HUX_likely(MonotonicClock())) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC_RAW, &now);
         return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
@@ -176,8 +172,7 @@ uint64_t HUX_GetPerformanceCounter(void)
 
 uint64_t HUX_GetPerformanceFrequency(void)
 {
-    EnsureStarted();
-    return origin.monotonic.load(std::memory_order_relaxed) ? 1000000000u : 1000000u;
+    return MonotonicClock() ? 1000000000u : 1000000u;
 }
 
 void HUX_Delay(uint32_t ms)
