@@ -151,9 +151,37 @@ void HUX_PumpEvents(void)
     HUX_PumpEventsInternal(HUX_FALSE);
 }
 
+namespace {
+
+/* A poll: the first of a cycle pumps and queues the sentinel behind what the
+   pump read; the one that meets the sentinel ends the cycle with 0. */
+int Poll(HUX_Event *event)
+{
+    if (HUX_GetPendingSentinels() == 0) {
+        HUX_PumpEventsInternal(HUX_TRUE);
+    }
+    if (event) {
+        return HUX_PollQueuedEvent(event);
+    }
+    /* Without a record a poll only looks. */
+    const int result = HUX_PeepEventsInternal(nullptr, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE);
+    if (result < 0) {
+        return 0;
+    }
+    HUX_Event front;
+    if (HUX_PeepEventsInternal(&front, 1, HUX_PEEKEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE) > 0 &&
+        front.type == HUX_POLLSENTINEL) {
+        HUX_PeepEventsInternal(&front, 1, HUX_GETEVENT, HUX_POLLSENTINEL, HUX_POLLSENTINEL, HUX_TRUE);
+        return 0;
+    }
+    return result > 0;
+}
+
+}  // namespace
+
 int HUX_PollEvent(HUX_Event *event)
 {
-    return HUX_WaitEventTimeout(event, 0);
+    return Poll(event);
 }
 
 int HUX_WaitEvent(HUX_Event *event)
@@ -163,34 +191,18 @@ int HUX_WaitEvent(HUX_Event *event)
 
 int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
 {
-    const bool poll = timeout == 0;
-
+    if (timeout == 0) {
+        return Poll(event);
+    }
     if (HUX_GetPendingSentinels() == 0) {
         HUX_PumpEventsInternal(HUX_TRUE);
     }
-    if (poll && event) {
-        return HUX_PollQueuedEvent(event);
-    }
-
-    const int result = HUX_PeepEventsInternal(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, poll);
+    const int result = HUX_PeepEventsInternal(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_FALSE);
     if (result < 0) {
         return 0;
     }
-    if (poll) {
-        /* A poll without a record only looks; a sentinel in front ends the
-           polling cycle. */
-        HUX_Event front;
-        if (HUX_PeepEventsInternal(&front, 1, HUX_PEEKEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE) > 0 &&
-            front.type == HUX_POLLSENTINEL) {
-            HUX_PeepEventsInternal(&front, 1, HUX_GETEVENT, HUX_POLLSENTINEL, HUX_POLLSENTINEL, HUX_TRUE);
-            return 0;
-        }
-    }
     if (result > 0) {
         return 1;
-    }
-    if (poll) {
-        return 0;
     }
 
     HUX_VideoDevice *_this = HUX_GetVideoDevice();

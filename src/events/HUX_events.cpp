@@ -134,12 +134,9 @@ T *TakeSpare(T *&spare)
     return item;
 }
 
-/* The entry that was removed last, or a new one; queue lock held. */
-EventEntry *TakeEntry(void)
+/* A new entry, with room to keep it once it is removed; queue lock held. */
+[[gnu::noinline]] EventEntry *MakeEntry(void)
 {
-    if (queue.spare_count > 0) {
-        return queue.spare[--queue.spare_count];
-    }
     if (queue.entries_made == queue.spare_room) {
         const int room = queue.spare_room ? 2 * queue.spare_room : 64;
         EventEntry **spare = (EventEntry **)HUX_realloc(queue.spare, (size_t)room * sizeof(*spare));
@@ -154,6 +151,15 @@ EventEntry *TakeEntry(void)
         ++queue.entries_made;
     }
     return entry;
+}
+
+/* The entry that was removed last, or a new one; queue lock held. */
+inline EventEntry *TakeEntry(void)
+{
+    if (HUX_likely(queue.spare_count > 0)) {
+        return queue.spare[--queue.spare_count];
+    }
+    return MakeEntry();
 }
 
 void GiveEntryBack(EventEntry *entry)
@@ -228,7 +234,7 @@ void ReleaseMessage(EventEntry *entry)
 
 /* Unlinks an entry into the spare list, with the message copy it still
    owns; queue lock held. */
-void CutEvent(EventEntry *entry)
+[[gnu::always_inline]] inline void CutEvent(EventEntry *entry)
 {
     if (entry->prev) {
         entry->prev->next = entry->next;
@@ -313,8 +319,9 @@ void SetShutDownError(void)
     HUX_SetError("The event system has been shut down");
 }
 
-/* Appends events; -1 when the queue is shut down. */
-int AddEvents(HUX_Event *events, int numevents)
+/* Appends events; -1 when the queue is shut down. Inlined, so that a push
+   gets a path of its own for one event. */
+[[gnu::always_inline]] inline int AddEvents(HUX_Event *events, int numevents)
 {
     const hux::LockGuard lock(queue.lock);
     if (!queue.active) {
