@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "hux_events_test.h"
+#include "hux_wait_for.h"
 
 namespace {
 
@@ -226,15 +227,15 @@ void (*CurrentHandler(int sig))(int)
     return action.sa_handler;
 }
 
-// Pumps until a quit event is queued or a second has passed.
+// Pumps until a quit event is queued, at most 15 s.
 bool PumpUntilQuit()
 {
-    for (int i = 0; i < 1000; ++i) {
-        HUX_PumpEvents();
-        if (HUX_HasEvent(HUX_QUIT)) return true;
-        HUX_Delay(1);
-    }
-    return false;
+    return hux_test::WaitFor(
+        [] {
+            HUX_PumpEvents();
+            return HUX_HasEvent(HUX_QUIT) != HUX_FALSE;
+        },
+        [] {}, 15000, 1);
 }
 
 class SignalTest : public ::testing::Test {

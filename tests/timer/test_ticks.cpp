@@ -7,6 +7,7 @@
 
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
+#include "hux_test_blocked.h"
 #include "hux_test_stress.h"
 #include "hux_test_threads.h"
 #include "timer/HUX_timer_c.h"
@@ -37,7 +38,7 @@ TEST(Ticks, CountFromTheOrigin)
     const uint64_t t = HUX_GetTicks64();
     EXPECT_GE(t, 5000u);
     EXPECT_LT(t, 5100u);
-    HUX_Delay(30);
+    HUX_Delay(30);  // the clock is to count this time
     EXPECT_GE(HUX_GetTicks64() - t, 30u);
 
     HUX_TicksQuit();
@@ -106,7 +107,7 @@ TEST(Ticks, PerformanceCounter)
 {
     EXPECT_EQ(HUX_GetPerformanceFrequency(), 1000000000u);
     const uint64_t start = HUX_GetPerformanceCounter();
-    HUX_Delay(20);
+    HUX_Delay(20);  // the counter is to count this time
     const uint64_t elapsed = HUX_GetPerformanceCounter() - start;
     EXPECT_GE(elapsed, 20u * 1000000);
     EXPECT_LT(elapsed, 2000u * 1000000);
@@ -126,10 +127,11 @@ TEST(Delay, SleepsAtLeastTheTime)
 TEST(Delay, SignalsDoNotShortenIt)
 {
     Stopwatch watch;
-    hux_test::Interrupter interrupter(100);
+    hux_test::SignalInCall interrupter(hux_test::SLEEP_CALLS, 100);
     HUX_Delay(300);
     const long long elapsed = watch.ElapsedMs();
     EXPECT_EQ(interrupter.Handled(), 1);
+    EXPECT_TRUE(interrupter.CameInCall());
     EXPECT_GE(elapsed, 300);
     EXPECT_LT(elapsed, 1500);
 }
