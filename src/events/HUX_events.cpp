@@ -24,7 +24,7 @@ struct EventEntryMsg {
 /* A queued event with its links, in at most two cache lines: a push under
    the lock touches little more. A SYSWMEVENT's message lies out of line. */
 struct EventEntry {
-    EventEntry *prev;
+    EventEntry *prev; /* stale in the front entry */
     EventEntry *next;
     EventEntryMsg *msg; /* the queued message's copy, or NULL */
     HUX_Event event;
@@ -185,15 +185,10 @@ void ReleaseMessage(EventEntry *entry)
     }
 }
 
-/* Appends one event; queue lock held. 1 when added. */
+/* Appends one event to a queue with room; queue lock held. 1 when added,
+   0 without memory. */
 [[gnu::always_inline]] inline int AddEvent(HUX_Event *event)
 {
-    const int count = queue.count.load(std::memory_order_relaxed);
-    if (count >= MAX_QUEUED_EVENTS) {
-        HUX_SetError("Event queue is full (%d events)", count);
-        return 0;
-    }
-
     EventEntry *entry = TakeEntry();
     if (!entry) {
         return 0;
@@ -236,15 +231,23 @@ void ReleaseMessage(EventEntry *entry)
    owns; queue lock held. */
 [[gnu::always_inline]] inline void CutEvent(EventEntry *entry)
 {
-    if (entry->prev) {
-        entry->prev->next = entry->next;
+    EventEntry *next = entry->next;
+    if (entry == queue.head) {
+        /* The new front keeps a stale prev, which nothing reads: a take
+           leaves the line of the next entry, which its producer wrote,
+           alone. */
+        queue.head = next;
+        if (!next) {
+            queue.tail = nullptr;
+        }
     } else {
-        queue.head = entry->next;
-    }
-    if (entry->next) {
-        entry->next->prev = entry->prev;
-    } else {
-        queue.tail = entry->prev;
+        EventEntry *prev = entry->prev;
+        prev->next = next;
+        if (next) {
+            next->prev = prev;
+        } else {
+            queue.tail = prev;
+        }
     }
 
     if (entry->event.type == HUX_POLLSENTINEL) {
@@ -323,13 +326,25 @@ void SetShutDownError(void)
    gets a path of its own for one event. */
 [[gnu::always_inline]] inline int AddEvents(HUX_Event *events, int numevents)
 {
-    const hux::LockGuard lock(queue.lock);
-    if (!queue.active) {
-        return -1;
-    }
     int used = 0;
-    for (int i = 0; i < numevents; ++i) {
-        used += AddEvent(&events[i]);
+    bool full = false;
+    {
+        const hux::LockGuard lock(queue.lock);
+        if (!queue.active) {
+            return -1;
+        }
+        for (int i = 0; i < numevents; ++i) {
+            if (queue.count.load(std::memory_order_relaxed) >= MAX_QUEUED_EVENTS) {
+                full = true; /* and stays so for the rest */
+                break;
+            }
+            used += AddEvent(&events[i]);
+        }
+    }
+    /* Formatted after the lock is given back, which a full queue's taker
+       waits for. */
+    if (full) {
+        HUX_SetError("Event queue is full (%d events)", MAX_QUEUED_EVENTS);
     }
     return used;
 }
