@@ -153,17 +153,10 @@ void HUX_PumpEvents(void)
 
 namespace {
 
-/* A poll: the first of a cycle pumps and queues the sentinel behind what the
-   pump read; the one that meets the sentinel ends the cycle with 0. */
-int Poll(HUX_Event *event)
+/* A poll without a record only looks; a sentinel in front ends the cycle.
+   Out of line: its record gives it a stack guard under hardened flags. */
+[[gnu::noinline]] int PollWithoutRecord(void)
 {
-    if (HUX_GetPendingSentinels() == 0) {
-        HUX_PumpEventsInternal(HUX_TRUE);
-    }
-    if (event) {
-        return HUX_PollQueuedEvent(event);
-    }
-    /* Without a record a poll only looks. */
     const int result = HUX_PeepEventsInternal(nullptr, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE);
     if (result < 0) {
         return 0;
@@ -175,6 +168,16 @@ int Poll(HUX_Event *event)
         return 0;
     }
     return result > 0;
+}
+
+/* A poll: the first of a cycle pumps and queues the sentinel behind what the
+   pump read; the one that meets the sentinel ends the cycle with 0. */
+int Poll(HUX_Event *event)
+{
+    if (HUX_GetPendingSentinels() == 0) {
+        HUX_PumpEventsInternal(HUX_TRUE);
+    }
+    return event ? HUX_PollQueuedEvent(event) : PollWithoutRecord();
 }
 
 }  // namespace
