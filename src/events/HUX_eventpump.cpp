@@ -139,8 +139,7 @@ HUX_INTERNAL void HUX_PumpEventsInternal(HUX_bool push_sentinel)
     HUX_SendPendingSignalEvents();
 
     if (push_sentinel && HUX_EventState(HUX_POLLSENTINEL, HUX_QUERY) == HUX_ENABLE) {
-        HUX_Event sentinel;
-        HUX_zero(sentinel);
+        HUX_Event sentinel = {}; /* zeroed in line, without a call */
         sentinel.type = HUX_POLLSENTINEL;
         HUX_PushEvent(&sentinel);
     }
