@@ -14,13 +14,14 @@ namespace {
 
 /* The origin of the tick clock in one word, so that a restart on another
    thread is read whole or not at all; 0 until the clock starts. Bit 0 is
-   set; bits 1..30 hold the nanoseconds of the raw monotonic clock, or
-   WALL_CLOCK plus the microseconds of the wall clock; bits 31..63 the
-   seconds, signed. */
+   set for the raw monotonic clock; bits 1..30 hold its nanoseconds, or
+   WALL_CLOCK plus the microseconds of the wall clock (so that no started
+   origin reads 0); bits 31..63 the seconds, signed. */
 std::atomic<uint64_t> origin{0};
 HUX_SpinLock ticks_lock = 0; /* one restart at a time */
 
 constexpr long WALL_CLOCK = 1000000000L; /* above every count of nanoseconds */
+constexpr uint64_t MONOTONIC = 1;
 constexpr int SUB_SHIFT = 1;
 constexpr uint64_t SUB_MASK = (1u << 30) - 1;
 constexpr int SEC_SHIFT = 31;
@@ -58,17 +59,19 @@ void Rewind(Sec &sec, Sub &sub, uint64_t ms, long sub_per_ms, long sub_per_sec)
 uint64_t StartTicks(uint64_t elapsed_ms)
 {
     Origin start;
+    uint64_t kind = 0;
     struct timespec ts;
     if (clock_gettime(CLOCK_MONOTONIC_RAW, &ts) == 0) {
         Rewind(ts.tv_sec, ts.tv_nsec, elapsed_ms, 1000000L, 1000000000L);
         start = {(int64_t)ts.tv_sec, ts.tv_nsec};
+        kind = MONOTONIC;
     } else {
         struct timeval tv;
         gettimeofday(&tv, nullptr);
         Rewind(tv.tv_sec, tv.tv_usec, elapsed_ms, 1000L, 1000000L);
         start = {(int64_t)tv.tv_sec, WALL_CLOCK + (long)tv.tv_usec};
     }
-    const uint64_t word = ((uint64_t)start.sec << SEC_SHIFT) | ((uint64_t)start.sub << SUB_SHIFT) | 1u;
+    const uint64_t word = ((uint64_t)start.sec << SEC_SHIFT) | ((uint64_t)start.sub << SUB_SHIFT) | kind;
     origin.store(word, std::memory_order_release);
     return word;
 }
@@ -82,14 +85,11 @@ uint64_t StartTicks(uint64_t elapsed_ms)
     return word ? word : StartTicks(0);
 }
 
-/* The origin, started first if need be. */
-inline Origin StartedOrigin(void)
+/* The origin's word, the clock started first if need be. */
+inline uint64_t StartedOrigin(void)
 {
-    uint64_t word = origin.load(std::memory_order_acquire);
-    if (HUX_unlikely(!word)) {
-        word = StartOnce();
-    }
-    return Unpack(word);
+    const uint64_t word = origin.load(std::memory_order_acquire);
+    return HUX_likely(word) ? word : StartOnce();
 }
 
 inline uint64_t Ticks64(void)
@@ -97,23 +97,25 @@ inline uint64_t Ticks64(void)
     if (HUX_unlikely(test_clock_on.load(std::memory_order_relaxed))) {
         return test_clock_ms.load(std::memory_order_relaxed);
     }
-    const Origin start = StartedOrigin();
+    const uint64_t word = StartedOrigin();
     /* The sub-second difference may be negative; its division truncates
        toward zero. */
-    if (HUX_likely(start.sub < WALL_CLOCK)) {
+    if (HUX_likely(word & MONOTONIC)) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+        const Origin start = Unpack(word);
         return (uint64_t)(((int64_t)now.tv_sec - start.sec) * 1000 + (int64_t)(now.tv_nsec - start.sub) / 1000000);
     }
     struct timeval now;
     gettimeofday(&now, nullptr);
+    const Origin start = Unpack(word);
     return (uint64_t)(((int64_t)now.tv_sec - start.sec) * 1000 +
                       (int64_t)(now.tv_usec - (start.sub - WALL_CLOCK)) / 1000);
 }
 
 inline bool MonotonicClock(void)
 {
-    return StartedOrigin().sub < WALL_CLOCK;
+    return StartedOrigin() & MONOTONIC;
 }
 
 }  // namespace
