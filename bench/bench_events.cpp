@@ -1,7 +1,8 @@
 // The event queue against a plain mutex and ring of 56-byte records that
 // stamps a time on each push, in the same patterns: push and poll from one
-// thread, and eight producers with one consumer; and the cost of a pump with
-// nothing to read against a poll of the empty ring.
+// thread, in batches and one event at a time, and eight producers with one
+// consumer; and the cost of a pump with nothing to read against a poll of the
+// empty ring.
 #include <pthread.h>
 #include <time.h>
 
@@ -100,6 +101,20 @@ void BM_push_poll_one_thread(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// One event pushed, then polled until empty: for the library a polling
+// cycle of one event, whose first poll pumps and queues the end-of-cycle
+// mark and whose second meets it.
+template <typename Queue>
+void BM_push_poll_single_event(benchmark::State &state)
+{
+    const auto queue = std::make_unique<Queue>();
+    for (auto _ : state) {
+        queue->Push(0);
+        while (queue->Poll()) { }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Eight threads push while the benchmark thread polls until it has every
 // event of the round.
 template <typename Queue>
@@ -150,6 +165,8 @@ void BM_empty_ring_poll(benchmark::State &state)
 
 BENCHMARK(BM_push_poll_one_thread<HuxQueue>)->Name("push_poll_one_thread/HUX_PushEvent_PollEvent");
 BENCHMARK(BM_push_poll_one_thread<RingQueue>)->Name("push_poll_one_thread/mutex_ring");
+BENCHMARK(BM_push_poll_single_event<HuxQueue>)->Name("push_poll_single_event/HUX_PushEvent_PollEvent");
+BENCHMARK(BM_push_poll_single_event<RingQueue>)->Name("push_poll_single_event/mutex_ring");
 BENCHMARK(BM_push_poll_eight_producers<HuxQueue>)
     ->Name("push_poll_eight_producers/HUX_PushEvent_PollEvent")
     ->Arg(10000)

@@ -22,6 +22,12 @@ extern "C" {
     (HUX_INIT_TIMER | HUX_INIT_AUDIO | HUX_INIT_VIDEO | HUX_INIT_EVENTS | HUX_INIT_JOYSTICK | HUX_INIT_HAPTIC | \
      HUX_INIT_GAMECONTROLLER | HUX_INIT_SENSOR)
 
+/* Any thread may start and stop subsystems: HUX_Init, HUX_InitSubSystem,
+   HUX_QuitSubSystem and HUX_Quit run one call at a time, each whole, and
+   HUX_WasInit answers at any time. Not from a timer callback, nor while the
+   thread holds the joystick or sensor lock: a stop waits for the timer
+   thread, and starts and stops take those locks. */
+
 /* Starts the subsystems of flags (the ones they need too), counting each; 0, or -1
    with what this call started undone. */
 extern HUX_DECLSPEC int HUX_Init(uint32_t flags);

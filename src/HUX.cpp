@@ -3,15 +3,24 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+
+#include "HUX_scoped.h"
+#include "thread/HUX_futexlock.h"
+
 #ifndef HUX_REVISION
 #define HUX_REVISION "HUX-2.4.0-g0000000"
 #endif
 
 namespace {
 
-/* One 8-bit count per bit of a flag word. */
-uint8_t subsystem_ref_count[32];
-bool in_main_quit = false;
+/* Starts, stops and the counts, one thread at a time: each start or stop
+   runs whole before another begins. Recursive, for a subsystem's start
+   starts those it needs. The counts are read without it. */
+HUX_FutexLock init_lock;
+/* One 8-bit count per bit of a flag word, changed under init_lock. */
+std::atomic<uint8_t> subsystem_ref_count[32];
+bool in_main_quit = false; /* under init_lock */
 bool main_is_ready = true;
 
 int SubsystemIndex(uint32_t subsystem)
@@ -39,7 +48,7 @@ HUX_INTERNAL void HUX_PrivateSubsystemRefCountIncr(uint32_t subsystem)
     const int subsystem_index = SubsystemIndex(subsystem);
     /* The count never wraps, even when a handler lets a failed check pass. */
     if (RefCountBelowMax(subsystem_index)) {
-        ++subsystem_ref_count[subsystem_index];
+        subsystem_ref_count[subsystem_index].fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -56,7 +65,7 @@ HUX_INTERNAL void HUX_PrivateSubsystemRefCountDecr(uint32_t subsystem)
 {
     const int subsystem_index = SubsystemIndex(subsystem);
     if (subsystem_index >= 0 && subsystem_ref_count[subsystem_index] > 0) {
-        --subsystem_ref_count[subsystem_index];
+        subsystem_ref_count[subsystem_index].fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
@@ -119,6 +128,7 @@ bool StartEach(const Subsystem (&list)[N], uint32_t flags, uint32_t &counted)
 
 int HUX_InitSubSystem(uint32_t flags)
 {
+    const hux::LockGuard lock(init_lock);
     uint32_t counted = 0;
 
     HUX_LogInit();
@@ -158,6 +168,7 @@ int HUX_Init(uint32_t flags)
 
 void HUX_QuitSubSystem(uint32_t flags)
 {
+    const hux::LockGuard lock(init_lock);
     for (const Subsystem &s : STOP_ORDER) {
         if (!(flags & s.flag)) {
             continue;
@@ -196,6 +207,7 @@ uint32_t HUX_WasInit(uint32_t flags)
 
 void HUX_Quit(void)
 {
+    const hux::LockGuard lock(init_lock);
     in_main_quit = true;
 
     HUX_QuitSubSystem(HUX_INIT_EVERYTHING);
@@ -206,7 +218,9 @@ void HUX_Quit(void)
     HUX_DBus_Quit();
     HUX_LogQuit();
 
-    HUX_memset(subsystem_ref_count, 0, sizeof(subsystem_ref_count));
+    for (std::atomic<uint8_t> &count : subsystem_ref_count) {
+        count.store(0, std::memory_order_relaxed);
+    }
 
     HUX_TLSCleanup();
 

@@ -201,15 +201,18 @@ HUX_AssertState HUX_ReportAssertion(HUX_AssertData *data, const char *func, cons
         HUX_InvalidParamError("data");
         return HUX_ASSERTION_IGNORE;
     }
-    HUX_AtomicLock(&assertion_mutex_lock);
-    if (!assertion_mutex) {
-        assertion_mutex = HUX_CreateMutex();
+    HUX_Mutex *mutex;
+    {
+        const hux::SpinLockGuard lock(&assertion_mutex_lock);
+        if (!assertion_mutex) {
+            assertion_mutex = HUX_CreateMutex();
+        }
+        mutex = assertion_mutex;
     }
-    HUX_Mutex *mutex = assertion_mutex;
-    HUX_AtomicUnlock(&assertion_mutex_lock);
-    if (!mutex || HUX_LockMutex(mutex) < 0) {
+    if (!mutex) {
         return HUX_ASSERTION_IGNORE;
     }
+    const hux::MutexLock lock(mutex);
 
     if (data->trigger_count == 0) {
         data->function = func;
@@ -239,7 +242,6 @@ HUX_AssertState HUX_ReportAssertion(HUX_AssertData *data, const char *func, cons
     }
 
     --assertion_depth;
-    HUX_UnlockMutex(mutex);
     return state;
 }
 
@@ -251,10 +253,12 @@ HUX_INTERNAL void HUX_AssertionsQuit(void)
     if (assertion_aborting.load()) {
         return;
     }
-    HUX_AtomicLock(&assertion_mutex_lock);
-    HUX_Mutex *mutex = assertion_mutex;
-    assertion_mutex = nullptr;
-    HUX_AtomicUnlock(&assertion_mutex_lock);
+    HUX_Mutex *mutex;
+    {
+        const hux::SpinLockGuard lock(&assertion_mutex_lock);
+        mutex = assertion_mutex;
+        assertion_mutex = nullptr;
+    }
     if (mutex) {
         HUX_DestroyMutex(mutex);
     }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <stdlib.h>
 
+#include "HUX_scoped.h"
+
 namespace {
 
 /* Stands in a thread's slot while its record is being made. */
@@ -45,7 +47,7 @@ HUX_TLSID GetErrBufID(void)
     if (HUX_likely(id) || making_errbuf_id) {
         return id;
     }
-    HUX_AtomicLock(&errbuf_id_lock);
+    const hux::SpinLockGuard lock(&errbuf_id_lock);
     id = errbuf_id.load(std::memory_order_relaxed);
     if (!id) {
         making_errbuf_id = true;
@@ -53,7 +55,6 @@ HUX_TLSID GetErrBufID(void)
         making_errbuf_id = false;
         errbuf_id.store(id, std::memory_order_release);
     }
-    HUX_AtomicUnlock(&errbuf_id_lock);
     return id;
 }
 

@@ -58,11 +58,12 @@ void MakeLogMutex()
         return;
     }
     making_log_mutex = true;
-    HUX_AtomicLock(&log_mutex_lock);
-    if (!log_mutex.load(std::memory_order_relaxed)) {
-        log_mutex.store(HUX_CreateMutex(), std::memory_order_release);
+    {
+        const hux::SpinLockGuard lock(&log_mutex_lock);
+        if (!log_mutex.load(std::memory_order_relaxed)) {
+            log_mutex.store(HUX_CreateMutex(), std::memory_order_release);
+        }
     }
-    HUX_AtomicUnlock(&log_mutex_lock);
     making_log_mutex = false;
 }
 
@@ -76,9 +77,11 @@ HUX_INTERNAL void HUX_LogInit(void)
 HUX_INTERNAL void HUX_LogQuit(void)
 {
     HUX_LogResetPriorities();
-    HUX_AtomicLock(&log_mutex_lock);
-    HUX_Mutex *mutex = log_mutex.exchange(nullptr, std::memory_order_acq_rel);
-    HUX_AtomicUnlock(&log_mutex_lock);
+    HUX_Mutex *mutex;
+    {
+        const hux::SpinLockGuard lock(&log_mutex_lock);
+        mutex = log_mutex.exchange(nullptr, std::memory_order_acq_rel);
+    }
     if (mutex) {
         HUX_DestroyMutex(mutex);
     }

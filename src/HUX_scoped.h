@@ -33,6 +33,22 @@ private:
     HUX_Mutex *mutex_;
 };
 
+/* Holds a spin lock for a scope: HUX_AtomicLock .. HUX_AtomicUnlock. */
+class SpinLockGuard {
+public:
+    explicit SpinLockGuard(HUX_SpinLock *lock)
+        : lock_(lock)
+    {
+        HUX_AtomicLock(lock_);
+    }
+    ~SpinLockGuard() { HUX_AtomicUnlock(lock_); }
+    SpinLockGuard(const SpinLockGuard &) = delete;
+    SpinLockGuard &operator=(const SpinLockGuard &) = delete;
+
+private:
+    HUX_SpinLock *lock_;
+};
+
 /* Holds a lock object with Lock() and Unlock() for a scope (an
    HUX_FutexLock). */
 template <typename Lockable>

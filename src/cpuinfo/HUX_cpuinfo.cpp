@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+#include "HUX_scoped.h"
+
 namespace {
 
 using Snapshot = HUX_CPUIDSnapshot;
@@ -183,7 +185,7 @@ HUX_SpinLock info_lock = 0;
 const CPUInfo &Info()
 {
     if (!info_ready.load(std::memory_order_acquire)) {
-        HUX_AtomicLock(&info_lock);
+        const hux::SpinLockGuard lock(&info_lock);
         if (!info_ready.load(std::memory_order_relaxed)) {
             info.snapshot = ReadSnapshot();
             info.features = HUX_CPUFeaturesOf(&info.snapshot, &info.alignment);
@@ -191,7 +193,6 @@ const CPUInfo &Info()
             info.cache_size = LargestCache(info.snapshot);
             info_ready.store(true, std::memory_order_release);
         }
-        HUX_AtomicUnlock(&info_lock);
     }
     return info;
 }

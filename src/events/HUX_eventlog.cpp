@@ -159,13 +159,12 @@ HUX_INTERNAL void HUX_EventLoggingChanged(void *, const char *, const char *, co
     logging_verbosity.store(level < 0 ? 0 : (level > 3 ? 3 : level), std::memory_order_relaxed);
 }
 
-HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
-{
-    const int level = logging_verbosity.load(std::memory_order_relaxed);
-    if (level <= 0 || !IsLogged(event->type, level)) {
-        return;
-    }
+namespace {
 
+/* Out of line: its buffers give it a stack guard under hardened flags, which
+   the check of every push need not pay. */
+[[gnu::noinline]] void LogEventDetails(const HUX_Event *event)
+{
     char name[32];
     char details[128];
     name[0] = '\0';
@@ -327,5 +326,15 @@ HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
 
     if (name[0]) {
         HUX_Log("HUX EVENT: %s%s", name, details);
+    }
+}
+
+}  // namespace
+
+HUX_INTERNAL void HUX_LogEvent(const HUX_Event *event)
+{
+    const int level = logging_verbosity.load(std::memory_order_relaxed);
+    if (level > 0 && IsLogged(event->type, level)) {
+        LogEventDetails(event);
     }
 }

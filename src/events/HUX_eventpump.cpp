@@ -6,11 +6,38 @@
 #include "HUX_keyboard_c.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "HUX_scoped.h"
+#include "thread/HUX_futexlock.h"
 #include "video/HUX_sysvideo.h"
 
 namespace {
+
+/* Threads inside a driver wait: a push looks for a waiter to wake only while
+   there is one. Raised before the waiter last looks at the queue, so a push
+   that the waiter missed always sees it. */
+std::atomic<int> driver_waiters{0};
+/* The device those threads wait in. A push uses it under wakeup_guard, and
+   the video core forgets it under the same lock before it stops the device:
+   no push reaches a device that is going away. Taken before the device's
+   wakeup_lock. */
+HUX_FutexLock wakeup_guard;
+HUX_VideoDevice *wakeup_device = nullptr;
+
+/* A thread's wait in a driver, for its scope. */
+class DriverWait {
+public:
+    explicit DriverWait(HUX_VideoDevice *device)
+    {
+        driver_waiters.fetch_add(1, std::memory_order_relaxed);
+        const hux::LockGuard guard(wakeup_guard);
+        wakeup_device = device;
+    }
+    ~DriverWait() { driver_waiters.fetch_sub(1, std::memory_order_relaxed); }
+    DriverWait(const DriverWait &) = delete;
+    DriverWait &operator=(const DriverWait &) = delete;
+};
 
 /* Longest driver wait while joysticks or sensors update automatically, so
    that hot-plug detection keeps running. */
@@ -48,6 +75,7 @@ void SetWakeupWindow(HUX_VideoDevice *_this, HUX_Window *window)
 /* Waits in the driver; >= 0 is the wait's result, < 0 lets the caller poll. */
 int WaitInDevice(HUX_VideoDevice *_this, HUX_Window *window, HUX_Event *event, uint32_t start, int timeout)
 {
+    const DriverWait waiting(_this);
     const bool periodic = NeedPeriodicPoll();
     for (;;) {
         HUX_PumpEventsInternal(HUX_GetPendingSentinels() == 0);
@@ -111,8 +139,7 @@ HUX_INTERNAL void HUX_PumpEventsInternal(HUX_bool push_sentinel)
     HUX_SendPendingSignalEvents();
 
     if (push_sentinel && HUX_EventState(HUX_POLLSENTINEL, HUX_QUERY) == HUX_ENABLE) {
-        HUX_Event sentinel;
-        HUX_zero(sentinel);
+        HUX_Event sentinel = {}; /* zeroed in line, without a call */
         sentinel.type = HUX_POLLSENTINEL;
         HUX_PushEvent(&sentinel);
     }
@@ -123,9 +150,40 @@ void HUX_PumpEvents(void)
     HUX_PumpEventsInternal(HUX_FALSE);
 }
 
+namespace {
+
+/* A poll without a record only looks; a sentinel in front ends the cycle.
+   Out of line: its record gives it a stack guard under hardened flags. */
+[[gnu::noinline]] int PollWithoutRecord(void)
+{
+    const int result = HUX_PeepEventsInternal(nullptr, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE);
+    if (result < 0) {
+        return 0;
+    }
+    HUX_Event front;
+    if (HUX_PeepEventsInternal(&front, 1, HUX_PEEKEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE) > 0 &&
+        front.type == HUX_POLLSENTINEL) {
+        HUX_PeepEventsInternal(&front, 1, HUX_GETEVENT, HUX_POLLSENTINEL, HUX_POLLSENTINEL, HUX_TRUE);
+        return 0;
+    }
+    return result > 0;
+}
+
+/* A poll: the first of a cycle pumps and queues the sentinel behind what the
+   pump read; the one that meets the sentinel ends the cycle with 0. */
+int Poll(HUX_Event *event)
+{
+    if (HUX_GetPendingSentinels() == 0) {
+        HUX_PumpEventsInternal(HUX_TRUE);
+    }
+    return event ? HUX_PollQueuedEvent(event) : PollWithoutRecord();
+}
+
+}  // namespace
+
 int HUX_PollEvent(HUX_Event *event)
 {
-    return HUX_WaitEventTimeout(event, 0);
+    return Poll(event);
 }
 
 int HUX_WaitEvent(HUX_Event *event)
@@ -135,34 +193,18 @@ int HUX_WaitEvent(HUX_Event *event)
 
 int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
 {
-    const bool poll = timeout == 0;
-
+    if (timeout == 0) {
+        return Poll(event);
+    }
     if (HUX_GetPendingSentinels() == 0) {
         HUX_PumpEventsInternal(HUX_TRUE);
     }
-    if (poll && event) {
-        return HUX_PollQueuedEvent(event);
-    }
-
-    const int result = HUX_PeepEventsInternal(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, poll);
+    const int result = HUX_PeepEventsInternal(event, 1, HUX_GETEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_FALSE);
     if (result < 0) {
         return 0;
     }
-    if (poll) {
-        /* A poll without a record only looks; a sentinel in front ends the
-           polling cycle. */
-        HUX_Event front;
-        if (HUX_PeepEventsInternal(&front, 1, HUX_PEEKEVENT, HUX_FIRSTEVENT, HUX_LASTEVENT, HUX_TRUE) > 0 &&
-            front.type == HUX_POLLSENTINEL) {
-            HUX_PeepEventsInternal(&front, 1, HUX_GETEVENT, HUX_POLLSENTINEL, HUX_POLLSENTINEL, HUX_TRUE);
-            return 0;
-        }
-    }
     if (result > 0) {
         return 1;
-    }
-    if (poll) {
-        return 0;
     }
 
     HUX_VideoDevice *_this = HUX_GetVideoDevice();
@@ -201,7 +243,14 @@ int HUX_WaitEventTimeout(HUX_Event *event, int timeout)
 
 HUX_INTERNAL void HUX_SendWakeupEvent(void)
 {
-    HUX_VideoDevice *_this = HUX_GetVideoDevice();
+    /* After the event went in: the queue's lock orders this read after a
+       waiter's raise, when the waiter looked at the queue before the event
+       came. */
+    if (driver_waiters.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
+    const hux::LockGuard guard(wakeup_guard);
+    HUX_VideoDevice *_this = wakeup_device;
     if (!_this || !_this->SendWakeupEvent) {
         return;
     }
@@ -209,6 +258,14 @@ HUX_INTERNAL void HUX_SendWakeupEvent(void)
     if (_this->wakeup_window) {
         _this->SendWakeupEvent(_this, _this->wakeup_window);
         _this->wakeup_window = nullptr;
+    }
+}
+
+HUX_INTERNAL void HUX_ForgetWakeupDevice(HUX_VideoDevice *device)
+{
+    const hux::LockGuard guard(wakeup_guard);
+    if (wakeup_device == device) {
+        wakeup_device = nullptr;
     }
 }
 

@@ -24,7 +24,7 @@ struct EventEntryMsg {
 /* A queued event with its links, in at most two cache lines: a push under
    the lock touches little more. A SYSWMEVENT's message lies out of line. */
 struct EventEntry {
-    EventEntry *prev;
+    EventEntry *prev; /* stale in the front entry */
     EventEntry *next;
     EventEntryMsg *msg; /* the queued message's copy, or NULL */
     HUX_Event event;
@@ -57,8 +57,10 @@ struct EventWatcher {
     bool removed;
 };
 
-/* The filter and the watchers, guarded by the recursive watcher lock. */
-HUX_Mutex *watchers_lock = nullptr;
+/* The filter and the watchers, guarded by the recursive watcher lock. It
+   lives as long as the process, so that a push that meets a stop never
+   takes a lock that the stop destroys. Taken before the queue lock. */
+HUX_FutexLock watchers_lock;
 EventWatcher event_filter;
 EventWatcher *watchers = nullptr;
 int watchers_count = 0;
@@ -67,9 +69,28 @@ bool watchers_removed = false;
 /* A filter or a watcher exists: a push without either skips the lock. */
 std::atomic<bool> hooks_present{false};
 
-/* Disabled types, one block of 256 bits per high byte of the type. */
+/* Disabled types, one bit per type in 32-bit words, eight words for each
+   high byte of the type. They live as long as the process, so a query on
+   another thread never reads memory that a stop frees. */
 constexpr int EVENT_BLOCK_WORDS = 8;
-std::atomic<uint32_t *> disabled_events[256];
+std::atomic<uint32_t> disabled_events[256 * EVENT_BLOCK_WORDS];
+
+std::atomic<uint32_t> &DisabledWord(uint32_t type)
+{
+    return disabled_events[(type >> 5) & (256 * EVENT_BLOCK_WORDS - 1)];
+}
+
+/* A type of the block of type's high byte is disabled. */
+bool BlockHasDisabledType(uint32_t type)
+{
+    const std::atomic<uint32_t> *block = &DisabledWord(type & ~0xFFu);
+    for (int i = 0; i < EVENT_BLOCK_WORDS; ++i) {
+        if (block[i].load(std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::atomic<uint32_t> next_user_event{HUX_USEREVENT};
 
@@ -113,12 +134,9 @@ T *TakeSpare(T *&spare)
     return item;
 }
 
-/* The entry that was removed last, or a new one; queue lock held. */
-EventEntry *TakeEntry(void)
+/* A new entry, with room to keep it once it is removed; queue lock held. */
+[[gnu::noinline]] EventEntry *MakeEntry(void)
 {
-    if (queue.spare_count > 0) {
-        return queue.spare[--queue.spare_count];
-    }
     if (queue.entries_made == queue.spare_room) {
         const int room = queue.spare_room ? 2 * queue.spare_room : 64;
         EventEntry **spare = (EventEntry **)HUX_realloc(queue.spare, (size_t)room * sizeof(*spare));
@@ -133,6 +151,15 @@ EventEntry *TakeEntry(void)
         ++queue.entries_made;
     }
     return entry;
+}
+
+/* The entry that was removed last, or a new one; queue lock held. */
+inline EventEntry *TakeEntry(void)
+{
+    if (HUX_likely(queue.spare_count > 0)) {
+        return queue.spare[--queue.spare_count];
+    }
+    return MakeEntry();
 }
 
 void GiveEntryBack(EventEntry *entry)
@@ -158,15 +185,10 @@ void ReleaseMessage(EventEntry *entry)
     }
 }
 
-/* Appends one event; queue lock held. 1 when added. */
+/* Appends one event to a queue with room; queue lock held. 1 when added,
+   0 without memory. */
 [[gnu::always_inline]] inline int AddEvent(HUX_Event *event)
 {
-    const int count = queue.count.load(std::memory_order_relaxed);
-    if (count >= MAX_QUEUED_EVENTS) {
-        HUX_SetError("Event queue is full (%d events)", count);
-        return 0;
-    }
-
     EventEntry *entry = TakeEntry();
     if (!entry) {
         return 0;
@@ -207,17 +229,25 @@ void ReleaseMessage(EventEntry *entry)
 
 /* Unlinks an entry into the spare list, with the message copy it still
    owns; queue lock held. */
-void CutEvent(EventEntry *entry)
+[[gnu::always_inline]] inline void CutEvent(EventEntry *entry)
 {
-    if (entry->prev) {
-        entry->prev->next = entry->next;
+    EventEntry *next = entry->next;
+    if (entry == queue.head) {
+        /* The new front keeps a stale prev, which nothing reads: a take
+           leaves the line of the next entry, which its producer wrote,
+           alone. */
+        queue.head = next;
+        if (!next) {
+            queue.tail = nullptr;
+        }
     } else {
-        queue.head = entry->next;
-    }
-    if (entry->next) {
-        entry->next->prev = entry->prev;
-    } else {
-        queue.tail = entry->prev;
+        EventEntry *prev = entry->prev;
+        prev->next = next;
+        if (next) {
+            next->prev = prev;
+        } else {
+            queue.tail = prev;
+        }
     }
 
     if (entry->event.type == HUX_POLLSENTINEL) {
@@ -250,7 +280,7 @@ void FreeList(T *&list)
    Out of line, so that a push without hooks saves fewer registers. */
 [[gnu::noinline]] bool RunHooks(HUX_Event *event)
 {
-    const hux::MutexLock lock(watchers_lock);
+    const hux::LockGuard lock(watchers_lock);
     if (event_filter.callback && !event_filter.callback(event_filter.userdata, event)) {
         return false;
     }
@@ -292,16 +322,29 @@ void SetShutDownError(void)
     HUX_SetError("The event system has been shut down");
 }
 
-/* Appends events; -1 when the queue is shut down. */
-int AddEvents(HUX_Event *events, int numevents)
+/* Appends events; -1 when the queue is shut down. Inlined, so that a push
+   gets a path of its own for one event. */
+[[gnu::always_inline]] inline int AddEvents(HUX_Event *events, int numevents)
 {
-    const hux::LockGuard lock(queue.lock);
-    if (!queue.active) {
-        return -1;
-    }
     int used = 0;
-    for (int i = 0; i < numevents; ++i) {
-        used += AddEvent(&events[i]);
+    bool full = false;
+    {
+        const hux::LockGuard lock(queue.lock);
+        if (!queue.active) {
+            return -1;
+        }
+        for (int i = 0; i < numevents; ++i) {
+            if (queue.count.load(std::memory_order_relaxed) >= MAX_QUEUED_EVENTS) {
+                full = true; /* and stays so for the rest */
+                break;
+            }
+            used += AddEvent(&events[i]);
+        }
+    }
+    /* Formatted after the lock is given back, which a full queue's taker
+       waits for. */
+    if (full) {
+        HUX_SetError("Event queue is full (%d events)", MAX_QUEUED_EVENTS);
     }
     return used;
 }
@@ -378,6 +421,35 @@ int AddEvents(HUX_Event *events, int numevents)
         __builtin_prefetch(queue.head, 1);
     }
     return used;
+}
+
+/* Stops the queue and frees what it holds; report: the statistics hint. */
+void StopQueue(const char *report)
+{
+    const hux::LockGuard lock(queue.lock);
+    queue.active = false;
+
+    if (report && HUX_atoi(report)) {
+        HUX_Log("HUX EVENT QUEUE: Maximum events in-flight: %d\n", queue.max_events_seen);
+    }
+
+    for (EventEntry *entry = queue.head; entry; entry = entry->next) {
+        FreeEventText(&entry->event);
+        ReleaseMessage(entry);
+    }
+    FreeList(queue.head);
+    while (queue.spare_count > 0) {
+        HUX_free(queue.spare[--queue.spare_count]);
+    }
+    HUX_free(queue.spare);
+    queue.spare = nullptr;
+    queue.entries_made = queue.spare_room = 0;
+    FreeList(queue.wmmsg_used);
+    FreeList(queue.wmmsg_free);
+    queue.tail = nullptr;
+    queue.count.store(0, std::memory_order_relaxed);
+    queue.max_events_seen = 0;
+    sentinels_pending.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -510,7 +582,7 @@ HUX_INTERNAL int HUX_PushEventWithText(HUX_Event *event, char *text)
 
 void HUX_SetEventFilter(HUX_EventFilter filter, void *userdata)
 {
-    const hux::MutexLock lock(watchers_lock);
+    const hux::LockGuard lock(watchers_lock);
     event_filter.callback = filter;
     event_filter.userdata = userdata;
     UpdateHooks();
@@ -521,7 +593,7 @@ HUX_bool HUX_GetEventFilter(HUX_EventFilter *filter, void **userdata)
 {
     EventWatcher event_ok = {};
     {
-        const hux::MutexLock lock(watchers_lock);
+        const hux::LockGuard lock(watchers_lock);
         event_ok = event_filter;
     }
     if (filter) {
@@ -535,7 +607,7 @@ HUX_bool HUX_GetEventFilter(HUX_EventFilter *filter, void **userdata)
 
 void HUX_AddEventWatch(HUX_EventFilter filter, void *userdata)
 {
-    const hux::MutexLock lock(watchers_lock);
+    const hux::LockGuard lock(watchers_lock);
     EventWatcher *grown = (EventWatcher *)HUX_realloc(watchers, (size_t)(watchers_count + 1) * sizeof(*grown));
     if (grown) {
         watchers = grown;
@@ -547,7 +619,7 @@ void HUX_AddEventWatch(HUX_EventFilter filter, void *userdata)
 
 void HUX_DelEventWatch(HUX_EventFilter filter, void *userdata)
 {
-    const hux::MutexLock lock(watchers_lock);
+    const hux::LockGuard lock(watchers_lock);
     for (int i = 0; i < watchers_count; ++i) {
         EventWatcher &watcher = watchers[i];
         if (watcher.callback != filter || watcher.userdata != userdata || watcher.removed) {
@@ -569,44 +641,22 @@ void HUX_DelEventWatch(HUX_EventFilter filter, void *userdata)
 
 uint8_t HUX_EventState(uint32_t type, int state)
 {
-    std::atomic<uint32_t *> &slot = disabled_events[(type >> 8) & 0xFF];
+    std::atomic<uint32_t> &word = DisabledWord(type);
     const uint32_t bit = 1u << (type & 31);
-    const int word = (type >> 5) & 7;
-
-    uint32_t *block = slot.load(std::memory_order_acquire);
-    const uint8_t current =
-        (block && (__atomic_load_n(&block[word], __ATOMIC_RELAXED) & bit)) ? HUX_DISABLE : HUX_ENABLE;
+    const uint8_t current = (word.load(std::memory_order_relaxed) & bit) ? HUX_DISABLE : HUX_ENABLE;
 
     if (state != HUX_ENABLE && state != HUX_DISABLE) {
         return current;
     }
     if (state != current) {
-        bool changed = false;
         if (state == HUX_ENABLE) {
-            __atomic_fetch_and(&block[word], ~bit, __ATOMIC_RELAXED);
-            changed = true;
+            word.fetch_and(~bit, std::memory_order_relaxed);
         } else {
-            if (!block) {
-                uint32_t *fresh = (uint32_t *)HUX_calloc(EVENT_BLOCK_WORDS, sizeof(uint32_t));
-                if (fresh) {
-                    block = fresh;
-                    uint32_t *expected = nullptr;
-                    if (!slot.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-                        HUX_free(fresh);
-                        block = expected;
-                    }
-                }
-            }
-            if (block) {
-                __atomic_fetch_or(&block[word], bit, __ATOMIC_RELAXED);
-                HUX_FlushEvent(type);
-                changed = true;
-            }
+            word.fetch_or(bit, std::memory_order_relaxed);
+            HUX_FlushEvent(type);
         }
-        if (changed) {
-            HUX_CalculateShouldUpdateJoysticks(HUX_GetHintBoolean("HUX_AUTO_UPDATE_JOYSTICKS", HUX_TRUE));
-            HUX_CalculateShouldUpdateSensors(HUX_GetHintBoolean("HUX_AUTO_UPDATE_SENSORS", HUX_TRUE));
-        }
+        HUX_CalculateShouldUpdateJoysticks(HUX_GetHintBoolean("HUX_AUTO_UPDATE_JOYSTICKS", HUX_TRUE));
+        HUX_CalculateShouldUpdateSensors(HUX_GetHintBoolean("HUX_AUTO_UPDATE_SENSORS", HUX_TRUE));
     }
     if (type == HUX_DROPFILE || type == HUX_DROPTEXT) {
         HUX_ToggleDragAndDropSupport();
@@ -640,8 +690,7 @@ HUX_INTERNAL HUX_bool HUX_ShouldUpdateSensors(void)
 
 HUX_INTERNAL void HUX_CalculateShouldUpdateJoysticks(HUX_bool hint_value)
 {
-    const bool some_enabled =
-        !disabled_events[HUX_JOYAXISMOTION >> 8].load(std::memory_order_acquire) || HUX_JoystickEventState(HUX_QUERY);
+    const bool some_enabled = !BlockHasDisabledType(HUX_JOYAXISMOTION) || HUX_JoystickEventState(HUX_QUERY);
     update_joysticks.store(hint_value && some_enabled, std::memory_order_relaxed);
 }
 
@@ -687,13 +736,6 @@ HUX_INTERNAL int HUX_StartEventLoop(void)
 {
     const hux::LockGuard lock(queue.lock);
 
-    if (!watchers_lock) {
-        watchers_lock = HUX_CreateMutex();
-        if (!watchers_lock) {
-            return -1;
-        }
-    }
-
     /* Text input turns the two text types on again. */
     HUX_EventState(HUX_TEXTINPUT, HUX_DISABLE);
     HUX_EventState(HUX_TEXTEDITING, HUX_DISABLE);
@@ -707,46 +749,17 @@ HUX_INTERNAL int HUX_StartEventLoop(void)
    ever starts, so shut-down calls this too. */
 HUX_INTERNAL void HUX_ResetEventStates(void)
 {
-    for (std::atomic<uint32_t *> &slot : disabled_events) {
-        HUX_free(slot.exchange(nullptr, std::memory_order_acq_rel));
+    for (std::atomic<uint32_t> &word : disabled_events) {
+        word.store(0, std::memory_order_relaxed);
     }
 }
 
 HUX_INTERNAL void HUX_StopEventLoop(void)
 {
-    const char *report = HUX_GetHint("HUX_EVENT_QUEUE_STATISTICS");
-
-    const hux::LockGuard lock(queue.lock);
-    queue.active = false;
-
-    if (report && HUX_atoi(report)) {
-        HUX_Log("HUX EVENT QUEUE: Maximum events in-flight: %d\n", queue.max_events_seen);
-    }
-
-    for (EventEntry *entry = queue.head; entry; entry = entry->next) {
-        FreeEventText(&entry->event);
-        ReleaseMessage(entry);
-    }
-    FreeList(queue.head);
-    while (queue.spare_count > 0) {
-        HUX_free(queue.spare[--queue.spare_count]);
-    }
-    HUX_free(queue.spare);
-    queue.spare = nullptr;
-    queue.entries_made = queue.spare_room = 0;
-    FreeList(queue.wmmsg_used);
-    FreeList(queue.wmmsg_free);
-    queue.tail = nullptr;
-    queue.count.store(0, std::memory_order_relaxed);
-    queue.max_events_seen = 0;
-    sentinels_pending.store(0, std::memory_order_relaxed);
-
+    StopQueue(HUX_GetHint("HUX_EVENT_QUEUE_STATISTICS"));
     HUX_ResetEventStates();
 
-    if (watchers_lock) {
-        HUX_DestroyMutex(watchers_lock);
-        watchers_lock = nullptr;
-    }
+    const hux::LockGuard lock(watchers_lock);
     HUX_free(watchers);
     watchers = nullptr;
     watchers_count = 0;

@@ -6,6 +6,7 @@
 extern "C" {
 #endif
 
+typedef struct HUX_VideoDevice HUX_VideoDevice;
 typedef struct HUX_VideoDisplay HUX_VideoDisplay;
 
 /* Size of the window-system message that a SYSWMEVENT points to. */
@@ -54,6 +55,8 @@ void HUX_PumpEventsInternal(HUX_bool push_sentinel);
 
 /* Wakes a thread that waits in the video driver. */
 void HUX_SendWakeupEvent(void);
+/* The video core stops device: from now on no push wakes a wait in it. */
+void HUX_ForgetWakeupDevice(HUX_VideoDevice *device);
 
 /* Quit signals. */
 int HUX_QuitInit(void);

@@ -144,13 +144,14 @@ HUX_Mutex *GenericMutex(void)
         return mutex;
     }
     making_generic_mutex = true;
-    HUX_AtomicLock(&generic_mutex_lock);
-    mutex = __atomic_load_n(&generic_mutex, __ATOMIC_RELAXED);
-    if (!mutex) {
-        mutex = HUX_CreateMutex();
-        __atomic_store_n(&generic_mutex, mutex, __ATOMIC_RELEASE);
+    {
+        const hux::SpinLockGuard lock(&generic_mutex_lock);
+        mutex = __atomic_load_n(&generic_mutex, __ATOMIC_RELAXED);
+        if (!mutex) {
+            mutex = HUX_CreateMutex();
+            __atomic_store_n(&generic_mutex, mutex, __ATOMIC_RELEASE);
+        }
     }
-    HUX_AtomicUnlock(&generic_mutex_lock);
     making_generic_mutex = false;
     return mutex;
 }

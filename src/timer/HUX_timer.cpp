@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "HUX_scoped.h"
+#include "thread/HUX_futexlock.h"
 #include "thread/HUX_thread_c.h"
 
 namespace {
@@ -23,11 +25,11 @@ struct TimerMap {
     TimerMap *next;
 };
 
+/* One run of the service, from its start to its stop. */
 struct TimerData {
     HUX_Thread *thread;
     HUX_AtomicInt nextID;
-    TimerMap *timermap; /* newest first, under timermap_lock */
-    HUX_Mutex *timermap_lock;
+    TimerMap *timermap; /* newest first, under service_lock */
 
     /* The fields above are used by the application's threads, the ones below
        mostly by the timer thread: keep them on other cache lines. */
@@ -39,10 +41,17 @@ struct TimerData {
     Timer *freelist;
     HUX_AtomicInt active;
 
-    Timer *timers; /* due order; the timer thread's own */
+    Timer *timers;     /* due order; the timer thread's own */
+    bool frees_itself; /* stopped from one of its callbacks: the thread frees it */
 };
 
-TimerData timer_data;
+/* Guards the running service and its id map. Starts, stops, adds and
+   removals hold it, so none meets a service that is half made or half torn
+   down; a stop gives it back before it waits for the thread, whose callbacks
+   may add and remove timers. A service being stopped is no longer running:
+   an add meanwhile starts a new one. */
+HUX_FutexLock service_lock;
+TimerData *service = nullptr;
 
 /* Before the first timer due later; after those due at the same tick. */
 void InsertTimer(TimerData *data, Timer *timer)
@@ -64,6 +73,21 @@ void FreeTimers(Timer *timer)
     }
 }
 
+/* Frees a stopped service whose thread has ended. */
+void FreeService(TimerData *data)
+{
+    HUX_DestroySemaphore(data->sem);
+    FreeTimers(data->timers);
+    FreeTimers(data->pending);
+    FreeTimers(data->freelist);
+    while (data->timermap) {
+        TimerMap *entry = data->timermap;
+        data->timermap = entry->next;
+        HUX_free(entry);
+    }
+    HUX_free(data);
+}
+
 int TimerThread(void *arg)
 {
     TimerData *data = (TimerData *)arg;
@@ -71,24 +95,29 @@ int TimerThread(void *arg)
     Timer *retired_tail = nullptr;
 
     for (;;) {
-        HUX_AtomicLock(&data->lock);
-        Timer *pending = data->pending;
-        data->pending = nullptr;
-        if (retired_head) {
-            retired_tail->next = data->freelist;
-            data->freelist = retired_head;
+        /* A stopped service leaves what was added last for the stop to free. */
+        const bool running = HUX_AtomicGet(&data->active);
+        Timer *pending = nullptr;
+        {
+            const hux::SpinLockGuard lock(&data->lock);
+            if (running) {
+                pending = data->pending;
+                data->pending = nullptr;
+            }
+            if (retired_head) {
+                retired_tail->next = data->freelist;
+                data->freelist = retired_head;
+            }
         }
-        HUX_AtomicUnlock(&data->lock);
         retired_head = retired_tail = nullptr;
+        if (!running) {
+            break;
+        }
 
         while (pending) {
             Timer *next = pending->next;
             InsertTimer(data, pending);
             pending = next;
-        }
-
-        if (!HUX_AtomicGet(&data->active)) {
-            return 0;
         }
 
         uint32_t delay = HUX_MUTEX_MAXWAIT;
@@ -125,24 +154,40 @@ int TimerThread(void *arg)
         delay = elapsed > delay ? 0 : delay - (uint32_t)elapsed;
         HUX_SemWaitTimeout(data->sem, delay);
     }
+    if (data->frees_itself) {
+        FreeService(data);
+    }
+    return 0;
+}
+
+/* Unlinks the map entry of id; service_lock held. */
+TimerMap *TakeMapEntry(TimerData *data, HUX_TimerID id)
+{
+    for (TimerMap **link = &data->timermap; *link; link = &(*link)->next) {
+        TimerMap *entry = *link;
+        if (entry->timerID == id) {
+            *link = entry->next;
+            return entry;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 HUX_INTERNAL int HUX_TimerInit(void)
 {
-    TimerData *data = &timer_data;
-    if (HUX_AtomicGet(&data->active)) {
+    const hux::LockGuard guard(service_lock);
+    if (service) {
         return 0;
     }
-    data->timermap_lock = HUX_CreateMutex();
-    if (!data->timermap_lock) {
-        return -1;
+    TimerData *data = (TimerData *)HUX_calloc(1, sizeof(*data));
+    if (!data) {
+        return HUX_OutOfMemory();
     }
     data->sem = HUX_CreateSemaphore(0);
     if (!data->sem) {
-        HUX_DestroyMutex(data->timermap_lock);
-        data->timermap_lock = nullptr;
+        HUX_free(data);
         return -1;
     }
     /* Every start hands out ids from 1 again. */
@@ -150,61 +195,61 @@ HUX_INTERNAL int HUX_TimerInit(void)
     HUX_AtomicSet(&data->active, 1);
     data->thread = HUX_CreateThreadInternal(TimerThread, "HUXTimer", 0, data);
     if (!data->thread) {
-        HUX_TimerQuit();
+        FreeService(data);
         return -1;
     }
+    service = data;
     return 0;
 }
 
 HUX_INTERNAL void HUX_TimerQuit(void)
 {
-    TimerData *data = &timer_data;
-    if (!HUX_AtomicCAS(&data->active, 1, 0)) {
+    TimerData *data;
+    {
+        const hux::LockGuard guard(service_lock);
+        data = service;
+        if (!data) {
+            return;
+        }
+        service = nullptr;
+        HUX_AtomicSet(&data->active, 0);
+        HUX_SemPost(data->sem);
+    }
+    if (HUX_GetThreadID(data->thread) == HUX_ThreadID()) {
+        /* A callback stops the service: its thread ends once the callback
+           returns, and cannot wait for itself. */
+        data->frees_itself = true;
+        HUX_DetachThread(data->thread);
         return;
     }
-    if (data->thread) {
-        HUX_SemPost(data->sem);
-        HUX_WaitThread(data->thread, nullptr);
-        data->thread = nullptr;
-    }
-    HUX_DestroySemaphore(data->sem);
-    data->sem = nullptr;
-
-    FreeTimers(data->timers);
-    FreeTimers(data->pending);
-    FreeTimers(data->freelist);
-    data->timers = data->pending = data->freelist = nullptr;
-    while (data->timermap) {
-        TimerMap *entry = data->timermap;
-        data->timermap = entry->next;
-        HUX_free(entry);
-    }
-    HUX_DestroyMutex(data->timermap_lock);
-    data->timermap_lock = nullptr;
+    HUX_WaitThread(data->thread, nullptr);
+    FreeService(data);
 }
 
 HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *param)
 {
-    TimerData *data = &timer_data;
     if (!callback) {
         HUX_InvalidParamError("callback");
         return 0;
     }
 
-    HUX_AtomicLock(&data->lock);
-    if (!HUX_AtomicGet(&data->active) && HUX_TimerInit() < 0) {
-        HUX_AtomicUnlock(&data->lock);
+    const hux::LockGuard guard(service_lock);
+    if (!service && HUX_TimerInit() < 0) {
         return 0;
     }
-    Timer *timer = data->freelist;
-    if (timer) {
-        data->freelist = timer->next;
+    TimerData *data = service;
+    Timer *timer;
+    {
+        const hux::SpinLockGuard lock(&data->lock);
+        timer = data->freelist;
+        if (timer) {
+            data->freelist = timer->next;
+        }
     }
-    HUX_AtomicUnlock(&data->lock);
 
     if (timer) {
         /* Drops the map entry of a timer that ended by itself. */
-        HUX_RemoveTimer(timer->timerID);
+        HUX_free(TakeMapEntry(data, timer->timerID));
     } else {
         timer = (Timer *)HUX_malloc(sizeof(*timer));
         if (!timer) {
@@ -228,16 +273,14 @@ HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *pa
     }
     entry->timer = timer;
     entry->timerID = id;
-
-    HUX_LockMutex(data->timermap_lock);
     entry->next = data->timermap;
     data->timermap = entry;
-    HUX_UnlockMutex(data->timermap_lock);
 
-    HUX_AtomicLock(&data->lock);
-    timer->next = data->pending;
-    data->pending = timer;
-    HUX_AtomicUnlock(&data->lock);
+    {
+        const hux::SpinLockGuard lock(&data->lock);
+        timer->next = data->pending;
+        data->pending = timer;
+    }
 
     /* The thread recomputes its wait at once. */
     HUX_SemPost(data->sem);
@@ -246,22 +289,8 @@ HUX_TimerID HUX_AddTimer(uint32_t interval, HUX_TimerCallback callback, void *pa
 
 HUX_bool HUX_RemoveTimer(HUX_TimerID id)
 {
-    TimerData *data = &timer_data;
-    if (!HUX_AtomicGet(&data->active)) {
-        return HUX_FALSE;
-    }
-
-    TimerMap *entry = nullptr;
-    HUX_LockMutex(data->timermap_lock);
-    for (TimerMap **link = &data->timermap; *link; link = &(*link)->next) {
-        if ((*link)->timerID == id) {
-            entry = *link;
-            *link = entry->next;
-            break;
-        }
-    }
-    HUX_UnlockMutex(data->timermap_lock);
-
+    const hux::LockGuard guard(service_lock);
+    TimerMap *entry = service ? TakeMapEntry(service, id) : nullptr;
     if (!entry) {
         return HUX_FALSE;
     }

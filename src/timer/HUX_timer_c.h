@@ -8,9 +8,10 @@
 extern "C" {
 #endif
 
-/* Restarts the tick clock so that it reads ms now; tests use it to run the
-   32-bit tick count across its wrap. No other thread may read the clock
-   meanwhile. */
+/* Restarts the tick clock so that it reads ms now, ms below 2^42 (about
+   139 years); tests use it to run the 32-bit tick count across its wrap.
+   Another thread's reading meanwhile counts from the old origin or from the
+   new one. */
 void HUX_TicksStartAt(uint64_t ms);
 
 /* A clock for tests: while on, the tick clock reads the value set here, and

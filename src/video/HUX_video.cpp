@@ -5,6 +5,7 @@
 #include <stddef.h>
 
 #include "HUX_video_c.h"
+#include "events/HUX_events_c.h"
 #include "events/HUX_keyboard_c.h"
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_touch_c.h"
@@ -346,6 +347,7 @@ void HUX_VideoQuit(void)
     if (!_this) {
         return;
     }
+    HUX_ForgetWakeupDevice(_this);
     StopInputState();
     HUX_EnableScreenSaver();
 

@@ -87,6 +87,7 @@ public:
     }
     ~TestVideoDevice()
     {
+        HUX_ForgetWakeupDevice(&device_);
         HUX_SetVideoDevice(previous_);
         if (device_.wakeup_lock) HUX_DestroyMutex(device_.wakeup_lock);
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "hux_events_test.h"
+#include "hux_wait_for.h"
 
 namespace {
 
@@ -163,6 +164,30 @@ TEST_F(EventsTest, APushFromAnotherThreadWakesADriverWait)
     EXPECT_EQ(video.device()->wakeup_window, nullptr);
 }
 
+// Once the video core forgets the device it stops, a push no longer reaches
+// it, even with a wait armed in it.
+TEST_F(EventsTest, APushNeverReachesAForgottenDevice)
+{
+    TestVideoDevice video;
+    int wakeups_from_push = -1;
+    std::thread pusher([&] {
+        if (video.WaitUntilWaiting(std::chrono::seconds(10))) {
+            HUX_ForgetWakeupDevice(video.device());
+            Push(42);
+            wakeups_from_push = video.Wakeups();
+            // The window system's own wake-up ends the wait.
+            HUX_LockMutex(video.device()->wakeup_lock);
+            video.device()->SendWakeupEvent(video.device(), video.window());
+            HUX_UnlockMutex(video.device()->wakeup_lock);
+        }
+    });
+    HUX_Event e;
+    EXPECT_EQ(HUX_WaitEventTimeout(&e, 20000), 1);
+    pusher.join();
+    EXPECT_EQ(wakeups_from_push, 0);
+    EXPECT_EQ(e.user.code, 42);
+}
+
 TEST_F(EventsTest, NoDriverWaitWithoutAWindowThatLives)
 {
     TestVideoDevice video;
@@ -226,15 +251,15 @@ void (*CurrentHandler(int sig))(int)
     return action.sa_handler;
 }
 
-// Pumps until a quit event is queued or a second has passed.
+// Pumps until a quit event is queued, at most 15 s.
 bool PumpUntilQuit()
 {
-    for (int i = 0; i < 1000; ++i) {
-        HUX_PumpEvents();
-        if (HUX_HasEvent(HUX_QUIT)) return true;
-        HUX_Delay(1);
-    }
-    return false;
+    return hux_test::WaitFor(
+        [] {
+            HUX_PumpEvents();
+            return HUX_HasEvent(HUX_QUIT) != HUX_FALSE;
+        },
+        [] {}, 15000, 1);
 }
 
 class SignalTest : public ::testing::Test {

@@ -364,15 +364,17 @@ TEST_F(EventsTest, AStoppedQueueRefusesEveryAction)
     EXPECT_STREQ(HUX_GetError(), "The event system has been shut down");
 }
 
-// A type disabled while the event loop never ran keeps its table until the
-// library shuts down, which frees it.
-TEST(EventStates, ShutDownFreesTablesOfTypesDisabledBeforeAnyStart)
+// A type disabled while the event loop never ran stays disabled until the
+// library shuts down, which enables it again; the states hold no memory that
+// a query on another thread could find freed.
+TEST(EventStates, ShutDownEnablesTypesDisabledBeforeAnyStart)
 {
     HUX_Quit();
     const int before = HUX_GetNumAllocations();
     EXPECT_EQ(HUX_EventState(HUX_USEREVENT + 1, HUX_DISABLE), HUX_ENABLE);
     EXPECT_EQ(HUX_EventState(HUX_USEREVENT + 1, HUX_QUERY), HUX_DISABLE);
-    EXPECT_GT(HUX_GetNumAllocations(), before);
+    EXPECT_EQ(HUX_EventState(HUX_USEREVENT, HUX_QUERY), HUX_ENABLE) << "only the one type";
+    EXPECT_EQ(HUX_GetNumAllocations(), before);
     HUX_Quit();
     EXPECT_EQ(HUX_GetNumAllocations(), before);
     EXPECT_EQ(HUX_EventState(HUX_USEREVENT + 1, HUX_QUERY), HUX_ENABLE);

@@ -12,6 +12,7 @@
 
 #include "HUX_internal.h"
 #include "core/unix/HUX_poll.h"
+#include "hux_test_blocked.h"
 
 namespace {
 
@@ -52,22 +53,27 @@ TEST_F(PollTest, ReadyWithDataForWritingAndAtHangUp)
 
 TEST_F(PollTest, DataArrivingLaterEndsAnUnlimitedWait)
 {
-    std::thread writer([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const pid_t waiter = hux_test::ThreadTid();
+    bool arrived_in_wait = false;
+    std::thread writer([&] {
+        arrived_in_wait = hux_test::WaitUntilInCall(waiter, hux_test::POLL_CALLS);
         (void)!write(fds[1], "x", 1);
     });
     EXPECT_GT(HUX_IOReady(fds[0], HUX_IOR_READ, -1), 0);
     writer.join();
+    EXPECT_TRUE(arrived_in_wait) << "the data came before the wait began";
 }
 
 std::atomic<int> signals_seen{0};
 
-// Interrupts a thread's wait with signals until told to stop; writes to the
-// pipe after the first few when asked.
+// Interrupts the wait of the thread that made it with signals until told to
+// stop, the first once the thread polls; writes to the pipe after the first
+// few when asked.
 class Interrupter {
 public:
-    Interrupter(pthread_t target, int write_fd)
-        : target_(target)
+    explicit Interrupter(int write_fd)
+        : target_(pthread_self())
+        , tid_(hux_test::ThreadTid())
         , write_fd_(write_fd)
     {
         struct sigaction sa = {};
@@ -76,8 +82,10 @@ public:
         sigaction(SIGUSR1, &sa, &old_);  // no SA_RESTART
         signals_seen = 0;
         thread_ = std::thread([this] {
+            hux_test::WaitUntilInCall(tid_, hux_test::POLL_CALLS);
             for (int i = 0; !stop_; i++) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // The period of the signals: each retry of the wait meets some.
+                if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 if (stop_) break;
                 pthread_kill(target_, SIGUSR1);
                 if (i == 3 && write_fd_ >= 0) (void)!write(write_fd_, "x", 1);
@@ -93,6 +101,7 @@ public:
 
 private:
     pthread_t target_;
+    pid_t tid_;
     int write_fd_;
     std::atomic<bool> stop_{false};
     struct sigaction old_;
@@ -101,14 +110,14 @@ private:
 
 TEST_F(PollTest, SignalsRestartTheWait)
 {
-    Interrupter interrupter(pthread_self(), fds[1]);
+    Interrupter interrupter(fds[1]);
     EXPECT_GT(HUX_IOReady(fds[0], HUX_IOR_READ, 5000), 0) << "the wait must outlast the signals";
     EXPECT_GE(signals_seen.load(), 1);
 }
 
 TEST_F(PollTest, NoRetryReturnsAtTheFirstSignal)
 {
-    Interrupter interrupter(pthread_self(), -1);
+    Interrupter interrupter(-1);
     const auto start = Clock::now();
     errno = 0;
     EXPECT_EQ(HUX_IOReady(fds[0], HUX_IOR_READ | HUX_IOR_NO_RETRY, 5000), -1);

@@ -3,9 +3,12 @@
 
 #include <time.h>
 
+#include <atomic>
+
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
 #include "hux_test_threads.h"
+#include "hux_wait_for.h"
 
 namespace {
 
@@ -93,12 +96,14 @@ TEST(SpinLock, YieldsWhileTheLockIsHeldForLong)
     struct Waiter {
         HUX_SpinLock *lock;
         double cpu_ms, wall_ms;
+        std::atomic<bool> trying{false};
     } waiter = {&lock, 0, 0};
     HUX_Thread *thread = HUX_CreateThread(
         [](void *data) -> int {
             Waiter *w = static_cast<Waiter *>(data);
             hux_test::Stopwatch wall;
             const double cpu = ThreadCpuMs();
+            w->trying = true;
             HUX_AtomicLock(w->lock);
             w->cpu_ms = ThreadCpuMs() - cpu;
             w->wall_ms = (double)wall.ElapsedMs();
@@ -106,7 +111,8 @@ TEST(SpinLock, YieldsWhileTheLockIsHeldForLong)
             return 0;
         },
         "waiter", &waiter);
-    HUX_Delay(300);
+    ASSERT_TRUE(hux_test::WaitFor([&] { return waiter.trying.load(); }, [] {}));
+    HUX_Delay(300);  // the point: the lock is held this long while the waiter tries
     HUX_AtomicUnlock(&lock);
     HUX_WaitThread(thread, nullptr);
     EXPECT_GE(waiter.wall_ms, 250);

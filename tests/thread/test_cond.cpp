@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HUX_internal.h"
+#include "hux_test_blocked.h"
 #include "hux_test_threads.h"
 
 namespace {
@@ -48,11 +49,12 @@ TEST_F(CondTest, SignalsDoNotMoveTheDeadline)
 {
     ASSERT_EQ(HUX_LockMutex(mutex), 0);
     Stopwatch watch;
-    hux_test::Interrupter interrupter(100);
+    hux_test::SignalInCall interrupter(hux_test::FUTEX_CALLS, 100);
     EXPECT_EQ(HUX_CondWaitTimeout(cond, mutex, 300), HUX_MUTEX_TIMEDOUT);
     const long long elapsed = watch.ElapsedMs();
     EXPECT_EQ(HUX_UnlockMutex(mutex), 0);
     EXPECT_EQ(interrupter.Handled(), 1);
+    EXPECT_TRUE(interrupter.CameInCall());
     EXPECT_GE(elapsed, 295);
     EXPECT_LT(elapsed, 1000);
 }
@@ -73,7 +75,8 @@ TEST_F(CondTest, BroadcastWakesEveryWaiter)
         [](void *data) -> int {
             Shared *s = static_cast<Shared *>(data);
             HUX_LockMutex(s->mutex);
-            while (*s->waiting < waiters) {
+            // Waits for every waiter, at most 15 s.
+            for (int waited = 0; *s->waiting < waiters && waited < 15000; ++waited) {
                 HUX_UnlockMutex(s->mutex);
                 HUX_Delay(1);
                 HUX_LockMutex(s->mutex);

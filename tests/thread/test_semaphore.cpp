@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HUX_internal.h"
+#include "hux_test_blocked.h"
 #include "hux_test_threads.h"
 #include "thread/pthread/HUX_syssync.h"
 
@@ -9,21 +10,25 @@ namespace {
 
 using hux_test::Stopwatch;
 
-// A thread that posts the semaphore once after ms.
+// A thread that posts the semaphore once the calling thread waits on it,
+// and no sooner than ms after the call.
 HUX_Thread *PostLater(HUX_Semaphore *sem, uint32_t ms)
 {
     struct Post {
         HUX_Semaphore *sem;
         uint32_t ms;
+        pid_t waiter;
     };
     return HUX_CreateThread(
         [](void *data) -> int {
             const Post post = *static_cast<Post *>(data);
             delete static_cast<Post *>(data);
-            HUX_Delay(post.ms);
-            return HUX_SemPost(post.sem);
+            HUX_Delay(post.ms);  // the delay is the point: the wait has lasted this long
+            const bool waiting = hux_test::WaitUntilInCall(post.waiter, hux_test::FUTEX_CALLS);
+            const int posted = HUX_SemPost(post.sem);
+            return waiting ? posted : -2;
         },
-        "poster", new Post{sem, ms});
+        "poster", new Post{sem, ms, hux_test::ThreadTid()});
 }
 
 TEST(Deadline, AddsMillisecondsAndCarriesIntoSeconds)
@@ -93,7 +98,9 @@ TEST(Semaphore, WaitsEndWithAPostFromAnotherThread)
         EXPECT_EQ(HUX_SemWaitTimeout(sem, timeout), 0) << timeout;
         EXPECT_GE(watch.ElapsedMs(), 45) << timeout;
         EXPECT_LT(watch.ElapsedMs(), 5000) << timeout;
-        HUX_WaitThread(poster, nullptr);
+        int posted = -1;
+        HUX_WaitThread(poster, &posted);
+        EXPECT_EQ(posted, 0) << "the post came before the wait began";
         HUX_DestroySemaphore(sem);
     }
 }
@@ -103,10 +110,11 @@ TEST(Semaphore, SignalsDoNotMoveTheDeadline)
     HUX_Semaphore *sem = HUX_CreateSemaphore(0);
     ASSERT_NE(sem, nullptr);
     Stopwatch watch;
-    hux_test::Interrupter interrupter(100);
+    hux_test::SignalInCall interrupter(hux_test::FUTEX_CALLS, 100);
     EXPECT_EQ(HUX_SemWaitTimeout(sem, 300), HUX_MUTEX_TIMEDOUT);
     const long long elapsed = watch.ElapsedMs();
     EXPECT_EQ(interrupter.Handled(), 1);
+    EXPECT_TRUE(interrupter.CameInCall());
     EXPECT_GE(elapsed, 295) << "the signal ended the wait early";
     EXPECT_LT(elapsed, 1000) << "the signal restarted the full wait";
     HUX_DestroySemaphore(sem);
@@ -117,10 +125,13 @@ TEST(Semaphore, UntimedWaitSurvivesASignal)
     HUX_Semaphore *sem = HUX_CreateSemaphore(0);
     ASSERT_NE(sem, nullptr);
     HUX_Thread *poster = PostLater(sem, 250);
-    hux_test::Interrupter interrupter(50);
+    hux_test::SignalInCall interrupter(hux_test::FUTEX_CALLS, 50);
     EXPECT_EQ(HUX_SemWait(sem), 0);
     EXPECT_EQ(interrupter.Handled(), 1);
-    HUX_WaitThread(poster, nullptr);
+    EXPECT_TRUE(interrupter.CameInCall());
+    int posted = -1;
+    HUX_WaitThread(poster, &posted);
+    EXPECT_EQ(posted, 0);
     HUX_DestroySemaphore(sem);
 }
 

@@ -12,6 +12,7 @@
 #include "HUX_internal.h"
 #include "hux_raw_enums.h"
 #include "hux_test_threads.h"
+#include "hux_wait_for.h"
 #include "thread/HUX_thread_c.h"
 
 namespace {
@@ -168,7 +169,7 @@ TEST(Thread, DetachFinishedAndRunningThreads)
         },
         "finished", &done);
     ASSERT_NE(thread, nullptr);
-    while (HUX_AtomicGet(&thread->state) != 2) HUX_Delay(1);  // zombie
+    ASSERT_TRUE(hux_test::WaitFor([&] { return HUX_AtomicGet(&thread->state) == 2; }, [] {}));  // zombie
     HUX_DetachThread(thread);
 
     // Running: the detach returns at once; the threads free themselves,
@@ -183,7 +184,7 @@ TEST(Thread, DetachFinishedAndRunningThreads)
     }
     for (int i = 0; i < 200; i++) ASSERT_EQ(HUX_SemWaitTimeout(finished, 10000), 0);
     // A thread frees its object after its function has posted.
-    for (int waited = 0; HUX_GetNumAllocations() != blocks_before && waited < 10000; waited++) HUX_Delay(1);
+    hux_test::WaitFor([&] { return HUX_GetNumAllocations() == blocks_before; }, [] {});
     EXPECT_EQ(HUX_GetNumAllocations(), blocks_before) << "detached threads did not free themselves";
     HUX_DestroySemaphore(finished);
     HUX_DetachThread(nullptr);
@@ -196,7 +197,7 @@ TEST(Thread, Ids)
     Seen seen;
     HUX_Thread *thread = HUX_CreateThread(Observe, "ids", &seen);
     ASSERT_NE(thread, nullptr);
-    while (HUX_GetThreadID(thread) == 0) HUX_Delay(1);
+    ASSERT_TRUE(hux_test::WaitFor([&] { return HUX_GetThreadID(thread) != 0; }, [] {}));
     const HUX_threadID id = HUX_GetThreadID(thread);
     HUX_WaitThread(thread, nullptr);
     EXPECT_EQ(id, seen.id);

@@ -1,8 +1,14 @@
 // The tick clock, the performance counter and sleeping.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "HUX_internal.h"
 #include "hux_alloc_check.h"
+#include "hux_test_blocked.h"
+#include "hux_test_stress.h"
 #include "hux_test_threads.h"
 #include "timer/HUX_timer_c.h"
 
@@ -32,7 +38,7 @@ TEST(Ticks, CountFromTheOrigin)
     const uint64_t t = HUX_GetTicks64();
     EXPECT_GE(t, 5000u);
     EXPECT_LT(t, 5100u);
-    HUX_Delay(30);
+    HUX_Delay(30);  // the clock is to count this time
     EXPECT_GE(HUX_GetTicks64() - t, 30u);
 
     HUX_TicksQuit();
@@ -53,11 +59,55 @@ TEST(Ticks, ThirtyTwoBitFormIsTheLowHalf)
     HUX_TicksQuit();
 }
 
+TEST(Ticks, OriginsNearAndFar)
+{
+    // Far origins lie before the clock's own start: the seconds go negative.
+    for (const uint64_t ms : {(uint64_t)0, (uint64_t)5000, ((uint64_t)1 << 32) + 7, (uint64_t)1 << 41}) {
+        HUX_TicksStartAt(ms);
+        const uint64_t t = HUX_GetTicks64();
+        EXPECT_GE(t, ms);
+        EXPECT_LT(t, ms + 1000);
+    }
+    HUX_TicksQuit();
+}
+
+// Readers on other threads see the old origin or the new one, never a mix,
+// while the clock restarts and stops under them.
+TEST(Ticks, RestartsWhileOtherThreadsRead)
+{
+    const hux_test::Watchdog watchdog("tick restarts among readers", 60000);
+    constexpr uint64_t FAR = (uint64_t)1 << 40;
+    std::atomic<bool> stop{false};
+    std::atomic<int> odd{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                const uint64_t t = HUX_GetTicks64();
+                const bool near_zero = t < 60000;
+                const bool near_far = t >= FAR && t < FAR + 60000;
+                if (!near_zero && !near_far) ++odd;
+            }
+        });
+    }
+    hux_test::RunRounds(20000, 1500, [&](int round) {
+        if (round % 3 == 2) {
+            HUX_TicksQuit();
+        } else {
+            HUX_TicksStartAt(round % 3 ? FAR : 0);
+        }
+    });
+    stop = true;
+    for (std::thread &t : readers) t.join();
+    EXPECT_EQ(odd.load(), 0);
+    HUX_TicksQuit();
+}
+
 TEST(Ticks, PerformanceCounter)
 {
     EXPECT_EQ(HUX_GetPerformanceFrequency(), 1000000000u);
     const uint64_t start = HUX_GetPerformanceCounter();
-    HUX_Delay(20);
+    HUX_Delay(20);  // the counter is to count this time
     const uint64_t elapsed = HUX_GetPerformanceCounter() - start;
     EXPECT_GE(elapsed, 20u * 1000000);
     EXPECT_LT(elapsed, 2000u * 1000000);
@@ -77,10 +127,11 @@ TEST(Delay, SleepsAtLeastTheTime)
 TEST(Delay, SignalsDoNotShortenIt)
 {
     Stopwatch watch;
-    hux_test::Interrupter interrupter(100);
+    hux_test::SignalInCall interrupter(hux_test::SLEEP_CALLS, 100);
     HUX_Delay(300);
     const long long elapsed = watch.ElapsedMs();
     EXPECT_EQ(interrupter.Handled(), 1);
+    EXPECT_TRUE(interrupter.CameInCall());
     EXPECT_GE(elapsed, 300);
     EXPECT_LT(elapsed, 1500);
 }

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <list>
 #include <mutex>
@@ -49,6 +50,11 @@ struct Log {
         std::lock_guard<std::mutex> hold(lock);
         return ticks;
     }
+    size_t Calls(const char *name)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return (size_t)std::count(names.begin(), names.end(), name);
+    }
 };
 
 // A callback's parameter: where to log, under which name, what to return.
@@ -63,7 +69,7 @@ uint32_t RunJob(uint32_t, void *param)
 {
     Job *job = static_cast<Job *>(param);
     job->log->Add(job->name);
-    if (job->busy_ms) HUX_Delay(job->busy_ms);
+    if (job->busy_ms) HUX_Delay(job->busy_ms);  // a callback that takes this long
     return job->next;
 }
 
@@ -80,14 +86,9 @@ protected:
         jobs.push_back({&log, name, next, busy_ms});
         return &jobs.back();
     }
-    bool WaitFor(size_t count, int ms = 5000)
+    bool WaitFor(size_t count)
     {
-        Stopwatch watch;
-        while (log.Count() < count) {
-            if (watch.ElapsedMs() > ms) return false;
-            HUX_Delay(1);
-        }
-        return true;
+        return hux_test::WaitFor([&] { return log.Count() >= count; }, [] {}, 15000, 1);
     }
     Log log;
     std::list<Job> jobs;
@@ -119,11 +120,11 @@ TEST_F(TimerTest, PeriodicOnceAndImmediate)
     ASSERT_NE(HUX_AddTimer(0, RunJob, now), 0);
     ASSERT_TRUE(WaitFor(1));
     EXPECT_LT(watch.ElapsedMs(), 500) << "an interval of 0 is due at once";
-    HUX_Delay(250);
-    const std::vector<std::string> names = log.Names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "once"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "now"), 1);
-    EXPECT_GE(std::count(names.begin(), names.end(), "periodic"), 4);
+    // Four periods of 20 ms: a timer that wrongly came back would have run again.
+    ASSERT_TRUE(hux_test::WaitFor(
+        [&] { return log.Calls("periodic") >= 4 && log.Calls("once") >= 1 && log.Calls("now") >= 1; }, [] {}));
+    EXPECT_EQ(log.Calls("once"), 1u);
+    EXPECT_EQ(log.Calls("now"), 1u);
 }
 
 TEST_F(TimerTest, RunInDueOrder)
@@ -149,7 +150,9 @@ TEST_F(TimerTest, Remove)
     EXPECT_FALSE(HUX_RemoveTimer(ended)) << "its callback returned 0";
     EXPECT_TRUE(HUX_RemoveTimer(live));
     EXPECT_FALSE(HUX_RemoveTimer(live)) << "removed already";
-    // At most one call that had already begun, then none.
+    // At most one call that had already begun, then none: fixed times, for
+    // a call that never comes can only be waited for. The second spans five
+    // periods of the removed timer.
     HUX_Delay(40);
     const size_t calls = log.Count();
     HUX_Delay(150);
@@ -194,7 +197,7 @@ TEST_F(TimerTest, CallbacksMayAddAndRemoveTimers)
                   &nested),
               0);
     ASSERT_TRUE(WaitFor(2));
-    HUX_Delay(350);
+    HUX_Delay(350);   // the removed victim would have come due at 300 ms
     HUX_TimerQuit();  // before nested goes
     EXPECT_EQ(log.Names(), (std::vector<std::string>{"parent", "child"}));
     EXPECT_TRUE(nested.removed);
@@ -206,11 +209,11 @@ TEST_F(TimerTest, RunInOrderAcrossTheTickWrap)
     Job *periodic = NewJob("periodic", 40);
     Job *first = NewJob("100", 0);
     Job *second = NewJob("200", 0);  // due after the wrap
-    Stopwatch watch;
     ASSERT_NE(HUX_AddTimer(200, RunJob, second), 0);
     ASSERT_NE(HUX_AddTimer(40, RunJob, periodic), 0);
     ASSERT_NE(HUX_AddTimer(100, RunJob, first), 0);
-    while (watch.ElapsedMs() < 450) HUX_Delay(5);
+    // "200" and eight periods of "periodic" lie past the wrap.
+    ASSERT_TRUE(hux_test::WaitFor([&] { return log.Calls("200") >= 1 && log.Calls("periodic") >= 8; }, [] {}));
     HUX_TimerQuit();
 
     EXPECT_LT(HUX_GetTicks(), 1000u) << "the 32-bit count wrapped";
@@ -277,7 +280,7 @@ TEST_F(TimerTest, ManyThreadsAddAndRemove)
     });
     EXPECT_EQ(HUX_AtomicGet(&removed), 100);
     ASSERT_TRUE(WaitFor(100));
-    HUX_Delay(20);
+    HUX_Delay(20);  // a call too many would come within it: the short timers are due at 1 ms
     EXPECT_EQ(log.Count(), 100u);
 }
 

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "HUX_scoped.h"
+
 namespace {
 
 constexpr pthread_key_t NO_KEY = (pthread_key_t)-1;
@@ -28,7 +30,7 @@ void CleanupAtThreadEnd(void *table)
 
 void MakeKey(void)
 {
-    HUX_AtomicLock(&tls_lock);
+    const hux::SpinLockGuard lock(&tls_lock);
     if (thread_local_storage.load(std::memory_order_relaxed) == NO_KEY &&
         !generic_local_storage.load(std::memory_order_relaxed)) {
         pthread_key_t key;
@@ -38,7 +40,6 @@ void MakeKey(void)
             generic_local_storage.store(true, std::memory_order_release);
         }
     }
-    HUX_AtomicUnlock(&tls_lock);
 }
 
 }  // namespace

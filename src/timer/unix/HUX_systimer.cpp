@@ -8,15 +8,34 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include "HUX_scoped.h"
+
 namespace {
 
-/* Published by the started flag; restarted only while no other thread reads
-   the clock. */
-std::atomic<int> ticks_started{0};
-HUX_SpinLock ticks_lock = 0;
-bool has_monotonic_time = false;
-struct timespec start_ts;
-struct timeval start_tv;
+/* The origin of the tick clock in one word, so that a restart on another
+   thread is read whole or not at all; 0 until the clock starts. Bit 0 is
+   set for the raw monotonic clock; bits 1..30 hold its nanoseconds, or
+   WALL_CLOCK plus the microseconds of the wall clock (so that no started
+   origin reads 0); bits 31..63 the seconds, signed. */
+std::atomic<uint64_t> origin{0};
+HUX_SpinLock ticks_lock = 0; /* one restart at a time */
+
+constexpr long WALL_CLOCK = 1000000000L; /* above every count of nanoseconds */
+constexpr uint64_t MONOTONIC = 1;
+constexpr int SUB_SHIFT = 1;
+constexpr uint64_t SUB_MASK = (1u << 30) - 1;
+constexpr int SEC_SHIFT = 31;
+static_assert(WALL_CLOCK + 1000000 <= (long)SUB_MASK, "both sub-second forms fit their bits");
+
+struct Origin {
+    int64_t sec;
+    long sub;
+};
+
+inline Origin Unpack(uint64_t word)
+{
+    return {(int64_t)word >> SEC_SHIFT, (long)((word >> SUB_SHIFT) & SUB_MASK)};
+}
 
 /* The test clock: its reading and the thread whose delays advance it. */
 std::atomic<bool> test_clock_on{false};
@@ -36,25 +55,41 @@ void Rewind(Sec &sec, Sub &sub, uint64_t ms, long sub_per_ms, long sub_per_sec)
     }
 }
 
-/* Sets the origin ms before now; called under the lock. */
-void StartTicks(uint64_t elapsed_ms)
+/* Sets the origin ms before now and returns it; called under ticks_lock. */
+uint64_t StartTicks(uint64_t elapsed_ms)
 {
-    if (clock_gettime(CLOCK_MONOTONIC_RAW, &start_ts) == 0) {
-        has_monotonic_time = true;
-        Rewind(start_ts.tv_sec, start_ts.tv_nsec, elapsed_ms, 1000000L, 1000000000L);
+    Origin start;
+    uint64_t kind = 0;
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC_RAW, &ts) == 0) {
+        Rewind(ts.tv_sec, ts.tv_nsec, elapsed_ms, 1000000L, 1000000000L);
+        start = {(int64_t)ts.tv_sec, ts.tv_nsec};
+        kind = MONOTONIC;
     } else {
-        has_monotonic_time = false;
-        gettimeofday(&start_tv, nullptr);
-        Rewind(start_tv.tv_sec, start_tv.tv_usec, elapsed_ms, 1000L, 1000000L);
+        struct timeval tv;
+        gettimeofday(&tv, nullptr);
+        Rewind(tv.tv_sec, tv.tv_usec, elapsed_ms, 1000L, 1000000L);
+        start = {(int64_t)tv.tv_sec, WALL_CLOCK + (long)tv.tv_usec};
     }
-    ticks_started.store(1, std::memory_order_release);
+    const uint64_t word = ((uint64_t)start.sec << SEC_SHIFT) | ((uint64_t)start.sub << SUB_SHIFT) | kind;
+    origin.store(word, std::memory_order_release);
+    return word;
 }
 
-inline void EnsureStarted(void)
+/* The origin once the clock runs; a stop on another thread meanwhile does
+   not leave it unstarted. */
+[[gnu::noinline]] uint64_t StartOnce(void)
 {
-    if (HUX_unlikely(!ticks_started.load(std::memory_order_acquire))) {
-        HUX_TicksInit();
-    }
+    const hux::SpinLockGuard lock(&ticks_lock);
+    const uint64_t word = origin.load(std::memory_order_relaxed);
+    return word ? word : StartTicks(0);
+}
+
+/* The origin's word, the clock started first if need be. */
+inline uint64_t StartedOrigin(void)
+{
+    const uint64_t word = origin.load(std::memory_order_acquire);
+    return HUX_likely(word) ? word : StartOnce();
 }
 
 inline uint64_t Ticks64(void)
@@ -62,38 +97,39 @@ inline uint64_t Ticks64(void)
     if (HUX_unlikely(test_clock_on.load(std::memory_order_relaxed))) {
         return test_clock_ms.load(std::memory_order_relaxed);
     }
-    EnsureStarted();
+    const uint64_t word = StartedOrigin();
     /* The sub-second difference may be negative; its division truncates
        toward zero. */
-    if (HUX_likely(has_monotonic_time)) {
+    if (HUX_likely(word & MONOTONIC)) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC_RAW, &now);
-        return (uint64_t)((int64_t)(now.tv_sec - start_ts.tv_sec) * 1000 +
-                          (int64_t)(now.tv_nsec - start_ts.tv_nsec) / 1000000);
+        const Origin start = Unpack(word);
+        return (uint64_t)(((int64_t)now.tv_sec - start.sec) * 1000 + (int64_t)(now.tv_nsec - start.sub) / 1000000);
     }
     struct timeval now;
     gettimeofday(&now, nullptr);
-    return (uint64_t)((int64_t)(now.tv_sec - start_tv.tv_sec) * 1000 +
-                      (int64_t)(now.tv_usec - start_tv.tv_usec) / 1000);
+    const Origin start = Unpack(word);
+    return (uint64_t)(((int64_t)now.tv_sec - start.sec) * 1000 +
+                      (int64_t)(now.tv_usec - (start.sub - WALL_CLOCK)) / 1000);
+}
+
+inline bool MonotonicClock(void)
+{
+    return StartedOrigin() & MONOTONIC;
 }
 
 }  // namespace
 
 HUX_INTERNAL void HUX_TicksInit(void)
 {
-    if (ticks_started.load(std::memory_order_acquire)) {
-        return;
+    if (!origin.load(std::memory_order_acquire)) {
+        StartOnce();
     }
-    HUX_AtomicLock(&ticks_lock);
-    if (!ticks_started.load(std::memory_order_relaxed)) {
-        StartTicks(0);
-    }
-    HUX_AtomicUnlock(&ticks_lock);
 }
 
 HUX_INTERNAL void HUX_TicksQuit(void)
 {
-    ticks_started.store(0, std::memory_order_release);
+    origin.store(0, std::memory_order_release);
 }
 
 HUX_INTERNAL void HUX_TicksSetTestClock(HUX_bool on, uint64_t ms)
@@ -110,9 +146,8 @@ HUX_INTERNAL void HUX_TicksSetTestWait(void (*wait)(uint32_t ms))
 
 HUX_INTERNAL void HUX_TicksStartAt(uint64_t ms)
 {
-    HUX_AtomicLock(&ticks_lock);
+    const hux::SpinLockGuard lock(&ticks_lock);
     StartTicks(ms);
-    HUX_AtomicUnlock(&ticks_lock);
 }
 
 uint64_t HUX_GetTicks64(void)
@@ -127,8 +162,7 @@ uint32_t HUX_GetTicks(void)
 
 uint64_t HUX_GetPerformanceCounter(void)
 {
-    EnsureStarted();
-    if (HUX_likely(has_monotonic_time)) {
+    if (HUX_likely(MonotonicClock())) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC_RAW, &now);
         return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
@@ -140,8 +174,7 @@ uint64_t HUX_GetPerformanceCounter(void)
 
 uint64_t HUX_GetPerformanceFrequency(void)
 {
-    EnsureStarted();
-    return has_monotonic_time ? 1000000000u : 1000000u;
+    return MonotonicClock() ? 1000000000u : 1000000u;
 }
 
 void HUX_Delay(uint32_t ms)
