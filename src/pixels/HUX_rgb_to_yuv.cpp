@@ -5,13 +5,14 @@
    them, which write the same bytes, and finishes what they leave. */
 #include "HUX_internal.h"
 
+#include "HUX_rounded.h"
 #include "HUX_simd_override.h"
 #include "HUX_yuv_c.h"
 #include "yuv/rgb_to_yuv.h"
 
 namespace {
 
-using hux_yuv::Rounded;
+using hux::Rounded;
 
 struct RGB2YUVFactors {
     int y_offset;
@@ -24,6 +25,18 @@ constexpr RGB2YUVFactors RGB2YUVFactorTables[3] = {
     {16, {0.2568f, 0.5041f, 0.0979f}, {-0.1482f, -0.2910f, 0.4392f}, {0.4392f, -0.3678f, -0.0714f}},
     {16, {0.1826f, 0.6142f, 0.0620f}, {-0.1006f, -0.3386f, 0.4392f}, {0.4392f, -0.3989f, -0.0403f}},
 };
+
+/* The vector rows take a luma sum as never negative. */
+constexpr bool LumaNeverNegative()
+{
+    for (const RGB2YUVFactors &f : RGB2YUVFactorTables) {
+        if (f.y_offset < 0 || f.y[0] < 0 || f.y[1] < 0 || f.y[2] < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(LumaNeverNegative());
 
 /* The 32-bit RGB formats the rows read directly: the shifts of R, G and B
    in a pixel. The others are converted to ARGB8888 first. */

@@ -48,18 +48,4 @@ RGB2YUVRowKernel rgb_to_yuv_avx2_kernel(RGB2YUVLayout layout);
    source format (false for any other), V first when v_first. */
 bool GetRGB2YUVMatrix(int index, uint32_t src_format, bool v_first, RGB2YUVMatrix *m);
 
-namespace hux_yuv {
-
-/* A product as rounded on its own: the compiler cannot see through the
-   empty statement, so it cannot fuse the product into a multiply-add with
-   the sum it enters, whatever its flags. For floats and vectors of them. */
-template <class F>
-[[gnu::always_inline]] inline F Rounded(F v)
-{
-    asm("" : "+x"(v));
-    return v;
-}
-
-}  // namespace hux_yuv
-
 #endif

@@ -15,19 +15,12 @@ struct VecRGB2YUV : VecAVX2 {
     static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F Add(F a, F b) { return _mm256_add_ps(a, b); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V Pack32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V PackS8(V a, V b) { return _mm256_packs_epi16(a, b); }
     /* Two packs leave the words of each lane's quarters of each vector in
        turn: words 0, 4, 1, 5, .. of memory order. */
     static V Ordered32(V v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
-
-    /* A channel: the byte shuffle that takes its byte of every pixel. */
-    using Channel = V;
-    static Channel ChannelAt(uint32_t shift)
-    {
-        return _mm256_add_epi32(_mm256_set1_epi32((int)(0x80808000u | shift / 8)),
-                                _mm256_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12));
-    }
-    static V Take(V px, Channel c) { return _mm256_shuffle_epi8(px, c); }
 
     /* In each lane, the sums of a's pairs, then b's: of pairs 0, 1, 4, 5 and
        2, 3, 6, 7 of the 16. */

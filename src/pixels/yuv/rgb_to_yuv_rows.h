@@ -6,25 +6,34 @@
    a byte. The chroma of a pair or block is that of its floored mean colour,
    summed in integers. So every byte is the scalar row's.
 
+   A channel stays where it lies in the pixel: its byte c at bit s is taken
+   as the integer c 2^s, against its factor times 2^-s, which is the same
+   product (a power of two scales a float exactly). The sums of the channels
+   at bits 0 and 16 share a lane, G's has its own; a mean times 4 (of a
+   block) or 2 (of a pair) is masked out of its sum in the same way. A
+   source with a channel in its top byte is moved down a byte first.
+
    A block is 16 pixels a 16-byte lane of each row; a row's last block ends
    at its last pair, overlapping the one before (which writes the same
    bytes). Internal to each file that includes this.
 
    Vec has the operations of HUX_vec_sse2.h or HUX_vec_avx2.h and these:
    F (float vectors), SetF, ToFloat, Truncate (toward zero), Mul, Add;
-   Add32; Pack32 (signed saturation to 16 bits); Channel and Take (a channel
-   of 32-bit pixels); PairSums, the sums of neighbouring lanes of two
-   vectors, in pair order; Ordered32, which turns the bytes of four vectors
-   of 32-bit lanes in memory order, packed twice, into memory order;
-   ChromaHalves and ChromaPairs, which turn those of two vectors of each
-   chroma sample in pair order into memory order: the samples in halves of
-   their own, or in pairs; StoreHalves, each half of a vector to its own
-   place. With SSE2 pair order is memory order; with AVX2 the middle
-   quarters of a vector are exchanged. */
+   Add32, Xor; Pack32 and PackS8 (signed saturation to 16 and 8 bits);
+   PairSums, the sums of neighbouring lanes of two vectors, in pair order;
+   Ordered32, which turns the bytes of four vectors of 32-bit lanes in memory
+   order, packed twice, into memory order; ChromaHalves and ChromaPairs,
+   which turn those of two vectors of each chroma sample in pair order into
+   memory order: the samples in halves of their own, or in pairs;
+   StoreHalves, each half of a vector to its own place. With SSE2 pair order
+   is memory order; with AVX2 the middle quarters of a vector are
+   exchanged. */
 #ifndef HUX_rgb_to_yuv_rows_h_
 #define HUX_rgb_to_yuv_rows_h_
 
 #include "rgb_to_yuv.h"
+
+#include "HUX_rounded.h"
 
 namespace {
 
@@ -35,26 +44,30 @@ struct RGB2YUVKernels {
     static constexpr uint32_t VECTOR_PIXELS = 4 * Vec::LANES;
     static constexpr uint32_t BLOCK_PAIRS = 2 * VECTOR_PIXELS; /* four vectors of pixels a row */
 
-    /* The matrix and what else every lane needs. */
+    /* The matrix and what else every lane needs, for channels at their
+       shifts less down, and means of 4 (mean_shift 2) or 2 (1). */
     struct Constants {
+        V y_mask[3], mean_mask[3];
         F y[3], first[3], second[3], half;
-        V y_offset, chroma_offset; /* in 16-bit lanes */
-        typename Vec::Channel channel[3];
-        explicit Constants(const RGB2YUVMatrix &m)
+        V y_offset, chroma_flip; /* in bytes */
+        Constants(const RGB2YUVMatrix &m, uint32_t down, uint32_t mean_shift)
             : half(Vec::SetF(0.5f))
-            , y_offset(Vec::Set16((short)m.y_offset))
-            , chroma_offset(Vec::Set16(128))
+            , y_offset(Vec::Set32(0x01010101u * (uint32_t)m.y_offset))
+            , chroma_flip(Vec::Set32(0x80808080u))
         {
             for (int i = 0; i < 3; ++i) {
-                y[i] = Vec::SetF(m.y[i]);
-                first[i] = Vec::SetF(m.first[i]);
-                second[i] = Vec::SetF(m.second[i]);
-                channel[i] = Vec::ChannelAt(m.shift[i]);
+                const uint32_t at = m.shift[i] - down, mean_at = at + mean_shift;
+                const float scale = 1.0f / (float)(1u << at), mean_scale = 1.0f / (float)(1u << mean_at);
+                y_mask[i] = Vec::Set32(0xFFu << at);
+                mean_mask[i] = Vec::Set32(0xFFu << mean_at);
+                y[i] = Vec::SetF(m.y[i] * scale);
+                first[i] = Vec::SetF(m.first[i] * mean_scale);
+                second[i] = Vec::SetF(m.second[i] * mean_scale);
             }
         }
     };
 
-    /* R, G and B of a vector of pixels, or sums of them, in 32-bit lanes. */
+    /* R, G and B of a vector of pixels in 32-bit lanes, in place. */
     struct Ints {
         V r, g, b;
     };
@@ -71,98 +84,100 @@ struct RGB2YUVKernels {
     /* One row of the matrix: truncated, before the offset. */
     [[gnu::always_inline]] static V Apply(const F (&f)[3], F half, const Floats &c)
     {
-        using hux_yuv::Rounded;
+        using hux::Rounded;
         F p = Rounded(Vec::Mul(f[0], c.r));
         p = Vec::Add(p, Rounded(Vec::Mul(f[1], c.g)));
         p = Vec::Add(p, Rounded(Vec::Mul(f[2], c.b)));
         return Vec::Truncate(Vec::Add(p, half));
     }
 
-    /* Four vectors of 32-bit values, each plus an offset and saturated, as
-       bytes in the order two packs leave. */
-    [[gnu::always_inline]] static V Bytes(V a, V b, V c, V d, V offset)
-    {
-        const V low = Vec::Add16(Vec::Pack32(a, b), offset);
-        const V high = Vec::Add16(Vec::Pack32(c, d), offset);
-        return Vec::Pack(low, high);
-    }
-
+    template <bool DOWN>
     [[gnu::always_inline]] static Ints Channels(const Constants &k, const uint8_t *src)
     {
-        const V px = Vec::Load(src);
-        return {Vec::Take(px, k.channel[0]), Vec::Take(px, k.channel[1]), Vec::Take(px, k.channel[2])};
+        V px = Vec::Load(src);
+        if constexpr (DOWN) {
+            px = Vec::template Srli32<8>(px);
+        }
+        return {Vec::And(px, k.y_mask[0]), Vec::And(px, k.y_mask[1]), Vec::And(px, k.y_mask[2])};
     }
 
-    [[gnu::always_inline]] static Ints Sum(const Ints &a, const Ints &b)
-    {
-        return {Vec::Add32(a.r, b.r), Vec::Add32(a.g, b.g), Vec::Add32(a.b, b.b)};
-    }
+    /* Sums of channels in place: R's and B's, which lie 16 bits apart, and
+       G's. */
+    struct Sums {
+        V rb, g;
+    };
 
-    /* Half a block: the luma of two vectors of pixels of each row, with its
-       offset, in 16-bit lanes in pack order; the chroma of their pairs,
-       32-bit, before the offset. */
+    /* Half a block: the luma of two vectors of pixels of each row, in 16-bit
+       lanes in pack order; the chroma of their pairs, 32-bit, before the
+       offset. */
     struct Half {
         V top, bottom, first, second;
     };
 
     /* One vector of pixels of row top, and with TWO_ROWS of row bottom: their
-       luma (32-bit, before the offset) and the sums of their channels. One
-       column after the other, so that few values are live at a time. */
-    template <bool TWO_ROWS>
-    [[gnu::always_inline]] static Ints Column(const Constants &k, const uint8_t *top, const uint8_t *bottom, V *y_top,
+       luma (32-bit, before the offset) and the sums of their channels. */
+    template <bool TWO_ROWS, bool DOWN>
+    [[gnu::always_inline]] static Sums Column(const Constants &k, const uint8_t *top, const uint8_t *bottom, V *y_top,
                                               V *y_bottom)
     {
-        const Ints t = Channels(k, top);
+        const Ints t = Channels<DOWN>(k, top);
         *y_top = Apply(k.y, k.half, ToFloats(t));
         if constexpr (TWO_ROWS) {
-            const Ints b = Channels(k, bottom);
+            const Ints b = Channels<DOWN>(k, bottom);
             *y_bottom = Apply(k.y, k.half, ToFloats(b));
-            return Sum(t, b);
+            return {Vec::Add32(Vec::Add32(t.r, t.b), Vec::Add32(b.r, b.b)), Vec::Add32(t.g, b.g)};
         } else {
-            return t;
+            return {Vec::Add32(t.r, t.b), t.g};
         }
     }
 
     /* With TWO_ROWS, of the 2x2 blocks of rows top and bottom; else of the
        pairs of row top alone. Named values throughout, no arrays: the
        compiler keeps them in registers at any optimisation level. */
-    template <bool TWO_ROWS>
+    template <bool TWO_ROWS, bool DOWN>
     [[gnu::always_inline]] static Half ConvertHalf(const Constants &k, const uint8_t *top, const uint8_t *bottom)
     {
         Half h;
         V top0, top1, bottom0, bottom1;
-        const Ints s0 = Column<TWO_ROWS>(k, top, bottom, &top0, &bottom0);
-        const Ints s1 = Column<TWO_ROWS>(k, top + 4 * VECTOR_PIXELS, bottom + 4 * VECTOR_PIXELS, &top1, &bottom1);
-        h.top = Vec::Add16(Vec::Pack32(top0, top1), k.y_offset);
+        const Sums s0 = Column<TWO_ROWS, DOWN>(k, top, bottom, &top0, &bottom0);
+        const Sums s1 = Column<TWO_ROWS, DOWN>(k, top + 4 * VECTOR_PIXELS, bottom + 4 * VECTOR_PIXELS, &top1, &bottom1);
+        h.top = Vec::Pack32(top0, top1);
         if constexpr (TWO_ROWS) {
-            h.bottom = Vec::Add16(Vec::Pack32(bottom0, bottom1), k.y_offset);
+            h.bottom = Vec::Pack32(bottom0, bottom1);
         }
-        constexpr int SHIFT = TWO_ROWS ? 2 : 1; /* the floored mean of 4 or 2 */
-        const Ints mean = {Vec::template Srli32<SHIFT>(Vec::PairSums(s0.r, s1.r)),
-                           Vec::template Srli32<SHIFT>(Vec::PairSums(s0.g, s1.g)),
-                           Vec::template Srli32<SHIFT>(Vec::PairSums(s0.b, s1.b))};
-        const Floats c = ToFloats(mean);
+        const V rb = Vec::PairSums(s0.rb, s1.rb), g = Vec::PairSums(s0.g, s1.g);
+        const Floats c =
+            ToFloats({Vec::And(rb, k.mean_mask[0]), Vec::And(g, k.mean_mask[1]), Vec::And(rb, k.mean_mask[2])});
         h.first = Apply(k.first, k.half, c);
         h.second = Apply(k.second, k.half, c);
         return h;
     }
 
+    /* The luma of half blocks a and b, with the offset: a luma factor and the
+       offset are never negative, so a truncated sum is not either. */
+    [[gnu::always_inline]] static V Luma(const Constants &k, V a, V b)
+    {
+        return Vec::Ordered32(Vec::AddSU8(Vec::Pack(a, b), k.y_offset));
+    }
+
     /* The block of pairs from pair p on, given a copy of the row's pointers,
        which no store can change. */
-    template <RGB2YUVLayout L>
+    template <RGB2YUVLayout L, bool DOWN>
     [[gnu::always_inline]] static void Block(const Constants &k, const RGB2YUVRow row, size_t p)
     {
         constexpr bool TWO_ROWS = L == RGB2YUV_PLANAR || L == RGB2YUV_INTERLEAVED;
         constexpr uint32_t HALF_BYTES = 8 * VECTOR_PIXELS; /* of source pixels */
         const size_t x = 2 * p;
         const uint8_t *top = row.src[0] + 4 * x, *bottom = row.src[1] + 4 * x;
-        const Half a = ConvertHalf<TWO_ROWS>(k, top, bottom);
-        const Half b = ConvertHalf<TWO_ROWS>(k, top + HALF_BYTES, bottom + HALF_BYTES);
-        const V chroma = Bytes(a.first, b.first, a.second, b.second, k.chroma_offset);
-        const V luma = Vec::Ordered32(Vec::Pack(a.top, b.top));
+        const Half a = ConvertHalf<TWO_ROWS, DOWN>(k, top, bottom);
+        const Half b = ConvertHalf<TWO_ROWS, DOWN>(k, top + HALF_BYTES, bottom + HALF_BYTES);
+        /* Saturated to -128..127 and flipped: plus 128, saturated to 0..255. */
+        const V chroma =
+            Vec::Xor(Vec::PackS8(Vec::Pack32(a.first, b.first), Vec::Pack32(a.second, b.second)), k.chroma_flip);
+        const V luma = Luma(k, a.top, b.top);
         if constexpr (TWO_ROWS) {
             Vec::Store(row.luma[0] + x, luma);
-            Vec::Store(row.luma[1] + x, Vec::Ordered32(Vec::Pack(a.bottom, b.bottom)));
+            Vec::Store(row.luma[1] + x, Luma(k, a.bottom, b.bottom));
             if constexpr (L == RGB2YUV_PLANAR) {
                 Vec::StoreHalves(row.first + p, row.second + p, Vec::ChromaHalves(chroma));
             } else {
@@ -177,18 +192,30 @@ struct RGB2YUVKernels {
         }
     }
 
+    template <RGB2YUVLayout L, bool DOWN>
+    static void Blocks(const RGB2YUVRow &in, uint32_t pairs, const RGB2YUVMatrix &m)
+    {
+        constexpr bool TWO_ROWS = L == RGB2YUV_PLANAR || L == RGB2YUV_INTERLEAVED;
+        const Constants k(m, DOWN ? 8 : 0, TWO_ROWS ? 2 : 1);
+        const RGB2YUVRow row = in;
+        for (size_t p = 0; p + BLOCK_PAIRS < pairs; p += BLOCK_PAIRS) {
+            Block<L, DOWN>(k, row, p);
+        }
+        Block<L, DOWN>(k, row, pairs - BLOCK_PAIRS);
+    }
+
+    /* G lies at bit 8 of a source, or of one moved down a byte. */
     template <RGB2YUVLayout L>
     static uint32_t Row(const RGB2YUVRow &in, uint32_t pairs, const RGB2YUVMatrix &m)
     {
         if (pairs < BLOCK_PAIRS) {
             return 0;
         }
-        const Constants k(m);
-        const RGB2YUVRow row = in;
-        for (size_t p = 0; p + BLOCK_PAIRS < pairs; p += BLOCK_PAIRS) {
-            Block<L>(k, row, p);
+        if (m.shift[1] == 8) {
+            Blocks<L, false>(in, pairs, m);
+        } else {
+            Blocks<L, true>(in, pairs, m);
         }
-        Block<L>(k, row, pairs - BLOCK_PAIRS);
         return pairs;
     }
 

@@ -15,12 +15,9 @@ struct VecRGB2YUV : VecSSE2 {
     static F Add(F a, F b) { return _mm_add_ps(a, b); }
     static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V Pack32(V a, V b) { return _mm_packs_epi32(a, b); }
+    static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+    static V PackS8(V a, V b) { return _mm_packs_epi16(a, b); }
     static V Ordered32(V v) { return v; }
-
-    /* A channel: its shift, as the shift instructions take it. */
-    using Channel = V;
-    static Channel ChannelAt(uint32_t shift) { return _mm_cvtsi32_si128((int)shift); }
-    static V Take(V px, Channel c) { return _mm_and_si128(_mm_srl_epi32(px, c), _mm_set1_epi32(0xFF)); }
 
     static V PairSums(V a, V b)
     {
