@@ -47,7 +47,7 @@ struct RGB2YUVKernels {
     /* The matrix and what else every lane needs, for channels at their
        shifts less down, and means of 4 (mean_shift 2) or 2 (1). */
     struct Constants {
-        V y_mask[3], mean_mask[3];
+        V y_mask[3], rb_mask, mean_mask[3];
         F y[3], first[3], second[3], half;
         V y_offset, chroma_flip; /* in bytes */
         Constants(const RGB2YUVMatrix &m, uint32_t down, uint32_t mean_shift)
@@ -55,6 +55,7 @@ struct RGB2YUVKernels {
             , y_offset(Vec::Set32(0x01010101u * (uint32_t)m.y_offset))
             , chroma_flip(Vec::Set32(0x80808080u))
         {
+            rb_mask = Vec::Set32(0xFFu << (m.shift[0] - down) | 0xFFu << (m.shift[2] - down));
             for (int i = 0; i < 3; ++i) {
                 const uint32_t at = m.shift[i] - down, mean_at = at + mean_shift;
                 const float scale = 1.0f / (float)(1u << at), mean_scale = 1.0f / (float)(1u << mean_at);
@@ -92,13 +93,38 @@ struct RGB2YUVKernels {
     }
 
     template <bool DOWN>
-    [[gnu::always_inline]] static Ints Channels(const Constants &k, const uint8_t *src)
+    [[gnu::always_inline]] static V Pixels(const uint8_t *src)
     {
-        V px = Vec::Load(src);
+        const V px = Vec::Load(src);
         if constexpr (DOWN) {
-            px = Vec::template Srli32<8>(px);
+            return Vec::template Srli32<8>(px);
         }
-        return {Vec::And(px, k.y_mask[0]), Vec::And(px, k.y_mask[1]), Vec::And(px, k.y_mask[2])};
+        return px;
+    }
+
+    /* The luma of N vectors of pixels (32-bit, before the offset), a step of
+       each in turn: N chains side by side, which the processor overlaps. */
+    template <int N>
+    [[gnu::always_inline]] static void Lumas(const Constants &k, const V (&px)[N], V (&y)[N])
+    {
+        using hux::Rounded;
+        Floats c[N];
+        F p[N];
+        for (int i = 0; i < N; ++i) {
+            c[i] = ToFloats({Vec::And(px[i], k.y_mask[0]), Vec::And(px[i], k.y_mask[1]), Vec::And(px[i], k.y_mask[2])});
+        }
+        for (int i = 0; i < N; ++i) {
+            p[i] = Rounded(Vec::Mul(k.y[0], c[i].r));
+        }
+        for (int i = 0; i < N; ++i) {
+            p[i] = Vec::Add(p[i], Rounded(Vec::Mul(k.y[1], c[i].g)));
+        }
+        for (int i = 0; i < N; ++i) {
+            p[i] = Vec::Add(p[i], Rounded(Vec::Mul(k.y[2], c[i].b)));
+        }
+        for (int i = 0; i < N; ++i) {
+            y[i] = Vec::Truncate(Vec::Add(p[i], k.half));
+        }
     }
 
     /* Sums of channels in place: R's and B's, which lie 16 bits apart, and
@@ -107,6 +133,17 @@ struct RGB2YUVKernels {
         V rb, g;
     };
 
+    /* Of a vector of pixels of row top, and with TWO_ROWS of the one below. */
+    template <bool TWO_ROWS>
+    [[gnu::always_inline]] static Sums Column(const Constants &k, V top, V bottom)
+    {
+        const Sums t = {Vec::And(top, k.rb_mask), Vec::And(top, k.y_mask[1])};
+        if constexpr (TWO_ROWS) {
+            return {Vec::Add32(t.rb, Vec::And(bottom, k.rb_mask)), Vec::Add32(t.g, Vec::And(bottom, k.y_mask[1]))};
+        }
+        return t;
+    }
+
     /* Half a block: the luma of two vectors of pixels of each row, in 16-bit
        lanes in pack order; the chroma of their pairs, 32-bit, before the
        offset. */
@@ -114,42 +151,31 @@ struct RGB2YUVKernels {
         V top, bottom, first, second;
     };
 
-    /* One vector of pixels of row top, and with TWO_ROWS of row bottom: their
-       luma (32-bit, before the offset) and the sums of their channels. */
-    template <bool TWO_ROWS, bool DOWN>
-    [[gnu::always_inline]] static Sums Column(const Constants &k, const uint8_t *top, const uint8_t *bottom, V *y_top,
-                                              V *y_bottom)
-    {
-        const Ints t = Channels<DOWN>(k, top);
-        *y_top = Apply(k.y, k.half, ToFloats(t));
-        if constexpr (TWO_ROWS) {
-            const Ints b = Channels<DOWN>(k, bottom);
-            *y_bottom = Apply(k.y, k.half, ToFloats(b));
-            return {Vec::Add32(Vec::Add32(t.r, t.b), Vec::Add32(b.r, b.b)), Vec::Add32(t.g, b.g)};
-        } else {
-            return {Vec::Add32(t.r, t.b), t.g};
-        }
-    }
-
     /* With TWO_ROWS, of the 2x2 blocks of rows top and bottom; else of the
-       pairs of row top alone. Named values throughout, no arrays: the
-       compiler keeps them in registers at any optimisation level. */
+       pairs of row top alone. The chroma first, whose chain is the longer. */
     template <bool TWO_ROWS, bool DOWN>
     [[gnu::always_inline]] static Half ConvertHalf(const Constants &k, const uint8_t *top, const uint8_t *bottom)
     {
-        Half h;
-        V top0, top1, bottom0, bottom1;
-        const Sums s0 = Column<TWO_ROWS, DOWN>(k, top, bottom, &top0, &bottom0);
-        const Sums s1 = Column<TWO_ROWS, DOWN>(k, top + 4 * VECTOR_PIXELS, bottom + 4 * VECTOR_PIXELS, &top1, &bottom1);
-        h.top = Vec::Pack32(top0, top1);
-        if constexpr (TWO_ROWS) {
-            h.bottom = Vec::Pack32(bottom0, bottom1);
-        }
+        constexpr uint32_t NEXT = 4 * VECTOR_PIXELS; /* bytes to the next vector of pixels */
+        const V t0 = Pixels<DOWN>(top), t1 = Pixels<DOWN>(top + NEXT);
+        const V b0 = TWO_ROWS ? Pixels<DOWN>(bottom) : t0, b1 = TWO_ROWS ? Pixels<DOWN>(bottom + NEXT) : t1;
+        const Sums s0 = Column<TWO_ROWS>(k, t0, b0), s1 = Column<TWO_ROWS>(k, t1, b1);
         const V rb = Vec::PairSums(s0.rb, s1.rb), g = Vec::PairSums(s0.g, s1.g);
         const Floats c =
             ToFloats({Vec::And(rb, k.mean_mask[0]), Vec::And(g, k.mean_mask[1]), Vec::And(rb, k.mean_mask[2])});
+        Half h;
         h.first = Apply(k.first, k.half, c);
         h.second = Apply(k.second, k.half, c);
+        if constexpr (TWO_ROWS) {
+            V y[4];
+            Lumas<4>(k, {t0, t1, b0, b1}, y);
+            h.top = Vec::Pack32(y[0], y[1]);
+            h.bottom = Vec::Pack32(y[2], y[3]);
+        } else {
+            V y[2];
+            Lumas<2>(k, {t0, t1}, y);
+            h.top = Vec::Pack32(y[0], y[1]);
+        }
         return h;
     }
 
