@@ -22,6 +22,17 @@ struct VecRGB2YUV : VecAVX2 {
        turn: words 0, 4, 1, 5, .. of memory order. */
     static V Ordered32(V v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
 
+    /* Eight 24-bit pixels, each to a 32-bit lane (its bytes in turn, then a
+       zero): the first four from p, the others from p + 8, so that nothing
+       past the eighth is read. */
+    static V Widen(const uint8_t *p)
+    {
+        const V v = _mm256_loadu2_m128i((const __m128i *)(p + 8), (const __m128i *)p);
+        return _mm256_shuffle_epi8(v,
+                                   _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, /* from p */
+                                                    4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1));
+    }
+
     /* In each lane, the sums of a's pairs, then b's: of pairs 0, 1, 4, 5 and
        2, 3, 6, 7 of the 16. */
     static V PairSums(V a, V b)

@@ -11,7 +11,9 @@
    product (a power of two scales a float exactly). The sums of the channels
    at bits 0 and 16 share a lane, G's has its own; a mean times 4 (of a
    block) or 2 (of a pair) is masked out of its sum in the same way. A
-   source with a channel in its top byte is moved down a byte first.
+   32-bit source with a channel in its top byte is moved down a byte first;
+   a 24-bit one is widened to 32-bit lanes (with AVX2 only: the SSE2 rows
+   do not read it).
 
    A block is 16 pixels a 16-byte lane of each row; a row's last block ends
    at its last pair, overlapping the one before (which writes the same
@@ -19,6 +21,7 @@
 
    Vec has the operations of HUX_vec_sse2.h or HUX_vec_avx2.h and these:
    F (float vectors), SetF, ToFloat, Truncate (toward zero), Mul, Add;
+   Widen, which loads a vector of 24-bit pixels (where BYTE_SHUFFLE);
    Add32, Xor; Pack32 and PackS8 (signed saturation to 16 and 8 bits);
    PairSums, the sums of neighbouring lanes of two vectors, in pair order;
    Ordered32, which turns the bytes of four vectors of 32-bit lanes in memory
@@ -92,36 +95,55 @@ struct RGB2YUVKernels {
         return Vec::Truncate(Vec::Add(p, half));
     }
 
-    template <bool DOWN>
+    /* How a source's pixels come to 32-bit lanes with G at bit 8. */
+    enum Source {
+        AS_THEY_ARE,
+        MOVED_DOWN, /* a 32-bit one with a channel in its top byte */
+        WIDENED,    /* a 24-bit one */
+    };
+
+    template <Source S>
+    static constexpr uint32_t PIXEL_BYTES = S == WIDENED ? 3 : 4;
+
+    template <Source S>
     [[gnu::always_inline]] static V Pixels(const uint8_t *src)
     {
-        const V px = Vec::Load(src);
-        if constexpr (DOWN) {
-            return Vec::template Srli32<8>(px);
+        if constexpr (S == WIDENED) {
+            return Vec::Widen(src);
+        } else if constexpr (S == MOVED_DOWN) {
+            return Vec::template Srli32<8>(Vec::Load(src));
+        } else {
+            return Vec::Load(src);
         }
-        return px;
     }
 
     /* The luma of N vectors of pixels (32-bit, before the offset), a step of
-       each in turn: N chains side by side, which the processor overlaps. */
+       each in turn: N chains side by side, which the processor overlaps. The
+       loops unroll fully at any optimisation level, so that the arrays stay
+       in registers. */
     template <int N>
     [[gnu::always_inline]] static void Lumas(const Constants &k, const V (&px)[N], V (&y)[N])
     {
         using hux::Rounded;
         Floats c[N];
         F p[N];
+#pragma GCC unroll 4
         for (int i = 0; i < N; ++i) {
             c[i] = ToFloats({Vec::And(px[i], k.y_mask[0]), Vec::And(px[i], k.y_mask[1]), Vec::And(px[i], k.y_mask[2])});
         }
+#pragma GCC unroll 4
         for (int i = 0; i < N; ++i) {
             p[i] = Rounded(Vec::Mul(k.y[0], c[i].r));
         }
+#pragma GCC unroll 4
         for (int i = 0; i < N; ++i) {
             p[i] = Vec::Add(p[i], Rounded(Vec::Mul(k.y[1], c[i].g)));
         }
+#pragma GCC unroll 4
         for (int i = 0; i < N; ++i) {
             p[i] = Vec::Add(p[i], Rounded(Vec::Mul(k.y[2], c[i].b)));
         }
+#pragma GCC unroll 4
         for (int i = 0; i < N; ++i) {
             y[i] = Vec::Truncate(Vec::Add(p[i], k.half));
         }
@@ -153,12 +175,12 @@ struct RGB2YUVKernels {
 
     /* With TWO_ROWS, of the 2x2 blocks of rows top and bottom; else of the
        pairs of row top alone. The chroma first, whose chain is the longer. */
-    template <bool TWO_ROWS, bool DOWN>
+    template <bool TWO_ROWS, Source S>
     [[gnu::always_inline]] static Half ConvertHalf(const Constants &k, const uint8_t *top, const uint8_t *bottom)
     {
-        constexpr uint32_t NEXT = 4 * VECTOR_PIXELS; /* bytes to the next vector of pixels */
-        const V t0 = Pixels<DOWN>(top), t1 = Pixels<DOWN>(top + NEXT);
-        const V b0 = TWO_ROWS ? Pixels<DOWN>(bottom) : t0, b1 = TWO_ROWS ? Pixels<DOWN>(bottom + NEXT) : t1;
+        constexpr uint32_t NEXT = PIXEL_BYTES<S> * VECTOR_PIXELS; /* to the next vector of pixels */
+        const V t0 = Pixels<S>(top), t1 = Pixels<S>(top + NEXT);
+        const V b0 = TWO_ROWS ? Pixels<S>(bottom) : t0, b1 = TWO_ROWS ? Pixels<S>(bottom + NEXT) : t1;
         const Sums s0 = Column<TWO_ROWS>(k, t0, b0), s1 = Column<TWO_ROWS>(k, t1, b1);
         const V rb = Vec::PairSums(s0.rb, s1.rb), g = Vec::PairSums(s0.g, s1.g);
         const Floats c =
@@ -188,15 +210,15 @@ struct RGB2YUVKernels {
 
     /* The block of pairs from pair p on, given a copy of the row's pointers,
        which no store can change. */
-    template <RGB2YUVLayout L, bool DOWN>
+    template <RGB2YUVLayout L, Source S>
     [[gnu::always_inline]] static void Block(const Constants &k, const RGB2YUVRow row, size_t p)
     {
         constexpr bool TWO_ROWS = L == RGB2YUV_PLANAR || L == RGB2YUV_INTERLEAVED;
-        constexpr uint32_t HALF_BYTES = 8 * VECTOR_PIXELS; /* of source pixels */
+        constexpr uint32_t HALF_BYTES = 2 * PIXEL_BYTES<S> * VECTOR_PIXELS; /* of source pixels */
         const size_t x = 2 * p;
-        const uint8_t *top = row.src[0] + 4 * x, *bottom = row.src[1] + 4 * x;
-        const Half a = ConvertHalf<TWO_ROWS, DOWN>(k, top, bottom);
-        const Half b = ConvertHalf<TWO_ROWS, DOWN>(k, top + HALF_BYTES, bottom + HALF_BYTES);
+        const uint8_t *top = row.src[0] + PIXEL_BYTES<S> * x, *bottom = row.src[1] + PIXEL_BYTES<S> * x;
+        const Half a = ConvertHalf<TWO_ROWS, S>(k, top, bottom);
+        const Half b = ConvertHalf<TWO_ROWS, S>(k, top + HALF_BYTES, bottom + HALF_BYTES);
         /* Saturated to -128..127 and flipped: plus 128, saturated to 0..255. */
         const V chroma =
             Vec::Xor(Vec::PackS8(Vec::Pack32(a.first, b.first), Vec::Pack32(a.second, b.second)), k.chroma_flip);
@@ -218,29 +240,36 @@ struct RGB2YUVKernels {
         }
     }
 
-    template <RGB2YUVLayout L, bool DOWN>
+    template <RGB2YUVLayout L, Source S>
     static void Blocks(const RGB2YUVRow &in, uint32_t pairs, const RGB2YUVMatrix &m)
     {
         constexpr bool TWO_ROWS = L == RGB2YUV_PLANAR || L == RGB2YUV_INTERLEAVED;
-        const Constants k(m, DOWN ? 8 : 0, TWO_ROWS ? 2 : 1);
+        const Constants k(m, S == MOVED_DOWN ? 8 : 0, TWO_ROWS ? 2 : 1);
         const RGB2YUVRow row = in;
         for (size_t p = 0; p + BLOCK_PAIRS < pairs; p += BLOCK_PAIRS) {
-            Block<L, DOWN>(k, row, p);
+            Block<L, S>(k, row, p);
         }
-        Block<L, DOWN>(k, row, pairs - BLOCK_PAIRS);
+        Block<L, S>(k, row, pairs - BLOCK_PAIRS);
     }
 
-    /* G lies at bit 8 of a source, or of one moved down a byte. */
+    /* G lies at bit 8 of a source as it is, or moved down a byte, or
+       widened. */
     template <RGB2YUVLayout L>
     static uint32_t Row(const RGB2YUVRow &in, uint32_t pairs, const RGB2YUVMatrix &m)
     {
         if (pairs < BLOCK_PAIRS) {
             return 0;
         }
-        if (m.shift[1] == 8) {
-            Blocks<L, false>(in, pairs, m);
+        if (m.bytes == 3) {
+            if constexpr (!Vec::BYTE_SHUFFLE) {
+                return 0;
+            } else {
+                Blocks<L, WIDENED>(in, pairs, m);
+            }
+        } else if (m.shift[1] == 8) {
+            Blocks<L, AS_THEY_ARE>(in, pairs, m);
         } else {
-            Blocks<L, true>(in, pairs, m);
+            Blocks<L, MOVED_DOWN>(in, pairs, m);
         }
         return pairs;
     }
