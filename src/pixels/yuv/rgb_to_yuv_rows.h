@@ -23,7 +23,9 @@
    F (float vectors), SetF, ToFloat, Truncate (toward zero), Mul, Add;
    Widen, which loads a vector of 24-bit pixels (where BYTE_SHUFFLE);
    Add32, Xor; Pack32 and PackS8 (signed saturation to 16 and 8 bits);
-   PairSums, the sums of neighbouring lanes of two vectors, in pair order;
+   Evens32 and Odds32, the even or odd 32-bit lanes of two vectors, in pair
+   order; where BYTE_SHUFFLE PairIndex and PairSums16, which sums the
+   channels of each pair of pixels in 16-bit lanes, as PairIndex has them;
    Ordered32, which turns the bytes of four vectors of 32-bit lanes in memory
    order, packed twice, into memory order; ChromaHalves and ChromaPairs,
    which turn those of two vectors of each chroma sample in pair order into
@@ -50,7 +52,8 @@ struct RGB2YUVKernels {
     /* The matrix and what else every lane needs, for channels at their
        shifts less down, and means of 4 (mean_shift 2) or 2 (1). */
     struct Constants {
-        V y_mask[3], rb_mask, mean_mask[3];
+        V y_mask[3], mean_mask[3];
+        V sums; /* the byte shuffle of PairSums16, or else the mask of R and B */
         F y[3], first[3], second[3], half;
         V y_offset, chroma_flip; /* in bytes */
         Constants(const RGB2YUVMatrix &m, uint32_t down, uint32_t mean_shift)
@@ -58,9 +61,15 @@ struct RGB2YUVKernels {
             , y_offset(Vec::Set32(0x01010101u * (uint32_t)m.y_offset))
             , chroma_flip(Vec::Set32(0x80808080u))
         {
-            rb_mask = Vec::Set32(0xFFu << (m.shift[0] - down) | 0xFFu << (m.shift[2] - down));
+            const uint32_t r_at = m.shift[0] - down, b_at = m.shift[2] - down;
+            if constexpr (Vec::BYTE_SHUFFLE) {
+                sums = Vec::PairIndex(r_at / 8, b_at / 8);
+            } else {
+                sums = Vec::Set32(0xFFu << r_at | 0xFFu << b_at);
+            }
             for (int i = 0; i < 3; ++i) {
-                const uint32_t at = m.shift[i] - down, mean_at = at + mean_shift;
+                const uint32_t at = m.shift[i] - down;
+                const uint32_t mean_at = (Vec::BYTE_SHUFFLE ? (i == 1 ? 16 : 0) : at) + mean_shift;
                 const float scale = 1.0f / (float)(1u << at), mean_scale = 1.0f / (float)(1u << mean_at);
                 y_mask[i] = Vec::Set32(0xFFu << at);
                 mean_mask[i] = Vec::Set32(0xFFu << mean_at);
@@ -149,21 +158,36 @@ struct RGB2YUVKernels {
         }
     }
 
-    /* Sums of channels in place: R's and B's, which lie 16 bits apart, and
-       G's. */
-    struct Sums {
-        V rb, g;
-    };
-
-    /* Of a vector of pixels of row top, and with TWO_ROWS of the one below. */
+    /* The mean colours of the pairs of two vectors of pixels of row top, and
+       with TWO_ROWS of the 2x2 blocks with the row below, in pair order: each
+       channel times 2 (or 4) and shifted as mean_mask has it. With a byte
+       shuffle they are summed in 16-bit lanes, R and G in the low and high
+       half of a pair's even 32-bit lane, B in its odd one; else in place in
+       32-bit lanes, R and B together, as they lie 16 bits apart. */
     template <bool TWO_ROWS>
-    [[gnu::always_inline]] static Sums Column(const Constants &k, V top, V bottom)
+    [[gnu::always_inline]] static Ints Means(const Constants &k, V t0, V t1, V b0, V b1)
     {
-        const Sums t = {Vec::And(top, k.rb_mask), Vec::And(top, k.y_mask[1])};
-        if constexpr (TWO_ROWS) {
-            return {Vec::Add32(t.rb, Vec::And(bottom, k.rb_mask)), Vec::Add32(t.g, Vec::And(bottom, k.y_mask[1]))};
+        if constexpr (Vec::BYTE_SHUFFLE) {
+            V s0 = Vec::PairSums16(t0, k.sums), s1 = Vec::PairSums16(t1, k.sums);
+            if constexpr (TWO_ROWS) {
+                s0 = Vec::Add16(s0, Vec::PairSums16(b0, k.sums));
+                s1 = Vec::Add16(s1, Vec::PairSums16(b1, k.sums));
+            }
+            const V rg = Vec::Evens32(s0, s1), b = Vec::Odds32(s0, s1);
+            return {Vec::And(rg, k.mean_mask[0]), Vec::And(rg, k.mean_mask[1]), Vec::And(b, k.mean_mask[2])};
+        } else {
+            V rb0 = Vec::And(t0, k.sums), g0 = Vec::And(t0, k.y_mask[1]);
+            V rb1 = Vec::And(t1, k.sums), g1 = Vec::And(t1, k.y_mask[1]);
+            if constexpr (TWO_ROWS) {
+                rb0 = Vec::Add32(rb0, Vec::And(b0, k.sums));
+                g0 = Vec::Add32(g0, Vec::And(b0, k.y_mask[1]));
+                rb1 = Vec::Add32(rb1, Vec::And(b1, k.sums));
+                g1 = Vec::Add32(g1, Vec::And(b1, k.y_mask[1]));
+            }
+            const V rb = Vec::Add32(Vec::Evens32(rb0, rb1), Vec::Odds32(rb0, rb1));
+            const V g = Vec::Add32(Vec::Evens32(g0, g1), Vec::Odds32(g0, g1));
+            return {Vec::And(rb, k.mean_mask[0]), Vec::And(g, k.mean_mask[1]), Vec::And(rb, k.mean_mask[2])};
         }
-        return t;
     }
 
     /* Half a block: the luma of two vectors of pixels of each row, in 16-bit
@@ -181,10 +205,7 @@ struct RGB2YUVKernels {
         constexpr uint32_t NEXT = PIXEL_BYTES<S> * VECTOR_PIXELS; /* to the next vector of pixels */
         const V t0 = Pixels<S>(top), t1 = Pixels<S>(top + NEXT);
         const V b0 = TWO_ROWS ? Pixels<S>(bottom) : t0, b1 = TWO_ROWS ? Pixels<S>(bottom + NEXT) : t1;
-        const Sums s0 = Column<TWO_ROWS>(k, t0, b0), s1 = Column<TWO_ROWS>(k, t1, b1);
-        const V rb = Vec::PairSums(s0.rb, s1.rb), g = Vec::PairSums(s0.g, s1.g);
-        const Floats c =
-            ToFloats({Vec::And(rb, k.mean_mask[0]), Vec::And(g, k.mean_mask[1]), Vec::And(rb, k.mean_mask[2])});
+        const Floats c = ToFloats(Means<TWO_ROWS>(k, t0, t1, b0, b1));
         Half h;
         h.first = Apply(k.first, k.half, c);
         h.second = Apply(k.second, k.half, c);
