@@ -8,12 +8,12 @@
 
    A channel stays where it lies in the pixel: its byte c at bit s is taken
    as the integer c 2^s, against its factor times 2^-s, which is the same
-   product (a power of two scales a float exactly). The sums of the channels
-   at bits 0 and 16 share a lane, G's has its own; a mean times 4 (of a
-   block) or 2 (of a pair) is masked out of its sum in the same way. A
-   32-bit source with a channel in its top byte is moved down a byte first;
-   a 24-bit one is widened to 32-bit lanes (with AVX2 only: the SSE2 rows
-   do not read it).
+   product (a power of two scales a float exactly). The channels of a pair
+   are summed in 16-bit lanes where there is a byte shuffle, else in place
+   in 32-bit lanes; a mean times 4 (of a block) or 2 (of a pair) is masked
+   out of its sum in the same way. A 32-bit source with a channel in its top
+   byte is moved down a byte first; a 24-bit one is widened to 32-bit lanes
+   (with AVX2 only: the SSE2 rows do not read it).
 
    A block is 16 pixels a 16-byte lane of each row; a row's last block ends
    at its last pair, overlapping the one before (which writes the same
