@@ -13,6 +13,8 @@
 #include <cfloat>
 #include <cstring>
 
+#include "HUX_rounded.h"
+
 namespace {
 
 /* MIX8[i] = i - 128 clipped to 0..255: U8 sums, offset by 128. */
@@ -253,19 +255,13 @@ struct Lanes32 : LaneLimits<4, INT32_MIN, INT32_MAX, true> {
    - a zero keeps its sign, and a result below the normal range is flushed
      alike when the caller has the processor flush (a double sum of floats is
      never subnormal; its narrowing is).
-   The product by 1/128 is kept from fusing with the sum. */
-__m128 Rounded(__m128 v)
-{
-    asm("" : "+x"(v));
-    return v;
-}
-
-/* Not EXACT_UNITY: s x 128 can overflow to infinity. */
+   The product by 1/128 is kept from fusing with the sum. Not EXACT_UNITY:
+   s x 128 can overflow to infinity. */
 struct LanesF32 : LaneLimits<4, INT32_MIN, INT32_MAX, false> {
     template <bool>
     static __m128i Mix(__m128i di, __m128i si, const Volume &v)
     {
-        const __m128 t = Rounded(_mm_mul_ps(_mm_mul_ps(_mm_castsi128_ps(si), v.scale), _mm_set1_ps(0.0078125f)));
+        const __m128 t = hux::Rounded(_mm_mul_ps(_mm_mul_ps(_mm_castsi128_ps(si), v.scale), _mm_set1_ps(0.0078125f)));
         const __m128 sum = _mm_add_ps(_mm_castsi128_ps(di), t);
         /* max and min return their second operand where one is a NaN. */
         return _mm_castps_si128(_mm_min_ps(_mm_set1_ps(FLT_MAX), _mm_max_ps(_mm_set1_ps(-FLT_MAX), sum)));

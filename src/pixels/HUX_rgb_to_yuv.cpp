@@ -5,13 +5,14 @@
    them, which write the same bytes, and finishes what they leave. */
 #include "HUX_internal.h"
 
+#include "HUX_rounded.h"
 #include "HUX_simd_override.h"
 #include "HUX_yuv_c.h"
 #include "yuv/rgb_to_yuv.h"
 
 namespace {
 
-using hux_yuv::Rounded;
+using hux::Rounded;
 
 struct RGB2YUVFactors {
     int y_offset;
@@ -25,17 +26,42 @@ constexpr RGB2YUVFactors RGB2YUVFactorTables[3] = {
     {16, {0.1826f, 0.6142f, 0.0620f}, {-0.1006f, -0.3386f, 0.4392f}, {0.4392f, -0.3989f, -0.0403f}},
 };
 
-/* The 32-bit RGB formats the rows read directly: the shifts of R, G and B
-   in a pixel. The others are converted to ARGB8888 first. */
-constexpr struct {
-    uint32_t format;
+/* The vector rows take a luma sum as never negative. */
+constexpr bool LumaNeverNegative()
+{
+    for (const RGB2YUVFactors &f : RGB2YUVFactorTables) {
+        if (f.y_offset < 0 || f.y[0] < 0 || f.y[1] < 0 || f.y[2] < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(LumaNeverNegative());
+
+/* The RGB formats the rows read directly: the bytes of a pixel and the
+   shifts of R, G and B in it, read as a little-endian word. The others are
+   converted to ARGB8888 first. */
+struct DirectSource {
+    uint32_t format, bytes;
     uint32_t shift[3];
-} DIRECT_SOURCES[] = {
-    {HUX_PIXELFORMAT_ARGB8888, {16, 8, 0}},  {HUX_PIXELFORMAT_RGB888, {16, 8, 0}},
-    {HUX_PIXELFORMAT_ABGR8888, {0, 8, 16}},  {HUX_PIXELFORMAT_BGR888, {0, 8, 16}},
-    {HUX_PIXELFORMAT_RGBA8888, {24, 16, 8}}, {HUX_PIXELFORMAT_RGBX8888, {24, 16, 8}},
-    {HUX_PIXELFORMAT_BGRA8888, {8, 16, 24}}, {HUX_PIXELFORMAT_BGRX8888, {8, 16, 24}},
 };
+constexpr DirectSource DIRECT_SOURCES[] = {
+    {HUX_PIXELFORMAT_ARGB8888, 4, {16, 8, 0}},  {HUX_PIXELFORMAT_RGB888, 4, {16, 8, 0}},
+    {HUX_PIXELFORMAT_ABGR8888, 4, {0, 8, 16}},  {HUX_PIXELFORMAT_BGR888, 4, {0, 8, 16}},
+    {HUX_PIXELFORMAT_RGBA8888, 4, {24, 16, 8}}, {HUX_PIXELFORMAT_RGBX8888, 4, {24, 16, 8}},
+    {HUX_PIXELFORMAT_BGRA8888, 4, {8, 16, 24}}, {HUX_PIXELFORMAT_BGRX8888, 4, {8, 16, 24}},
+    {HUX_PIXELFORMAT_RGB24, 3, {0, 8, 16}},     {HUX_PIXELFORMAT_BGR24, 3, {16, 8, 0}},
+};
+
+const DirectSource *FindDirectSource(uint32_t format)
+{
+    for (const DirectSource &s : DIRECT_SOURCES) {
+        if (s.format == format) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
 
 struct Colour {
     uint32_t r, g, b;
@@ -43,8 +69,13 @@ struct Colour {
 
 Colour At(const uint8_t *row, uint32_t x, const RGB2YUVMatrix &m)
 {
+    const uint8_t *at = row + (size_t)x * m.bytes;
     uint32_t px;
-    __builtin_memcpy(&px, row + (size_t)x * 4, sizeof(px));
+    if (m.bytes == 3) {
+        px = at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16;
+    } else {
+        __builtin_memcpy(&px, at, sizeof(px));
+    }
     return {(px >> m.shift[0]) & 0xFF, (px >> m.shift[1]) & 0xFF, (px >> m.shift[2]) & 0xFF};
 }
 
@@ -229,35 +260,33 @@ int ConvertDirect(int width, int height, uint32_t src_format, const void *src, i
     return HUX_SetError("Unsupported YUV destination format: %s", HUX_GetPixelFormatName(dst_format));
 }
 
-bool IsDirectSource(uint32_t format)
+/* Whether the rows read the format as it stands: a 32-bit one always; a
+   24-bit one where the AVX2 rows run, or no vector rows at all (the SSE2
+   rows read only 32-bit pixels, so it goes through ARGB8888 for them). */
+bool ReadsDirectly(uint32_t format)
 {
-    for (const auto &s : DIRECT_SOURCES) {
-        if (s.format == format) {
-            return true;
-        }
-    }
-    return false;
+    const DirectSource *s = FindDirectSource(format);
+    return s && (s->bytes == 4 || HUX_UsePixelAVX2() || !HUX_UsePixelSIMD(HUX_HasSSE2()));
 }
 
 }  // namespace
 
 bool GetRGB2YUVMatrix(int index, uint32_t src_format, bool v_first, RGB2YUVMatrix *m)
 {
-    for (const auto &s : DIRECT_SOURCES) {
-        if (s.format != src_format) {
-            continue;
-        }
-        const RGB2YUVFactors &f = RGB2YUVFactorTables[index];
-        for (int i = 0; i < 3; ++i) {
-            m->y[i] = f.y[i];
-            m->first[i] = v_first ? f.v[i] : f.u[i];
-            m->second[i] = v_first ? f.u[i] : f.v[i];
-            m->shift[i] = s.shift[i];
-        }
-        m->y_offset = f.y_offset;
-        return true;
+    const DirectSource *s = FindDirectSource(src_format);
+    if (!s) {
+        return false;
     }
-    return false;
+    const RGB2YUVFactors &f = RGB2YUVFactorTables[index];
+    for (int i = 0; i < 3; ++i) {
+        m->y[i] = f.y[i];
+        m->first[i] = v_first ? f.v[i] : f.u[i];
+        m->second[i] = v_first ? f.u[i] : f.v[i];
+        m->shift[i] = s->shift[i];
+    }
+    m->y_offset = f.y_offset;
+    m->bytes = s->bytes;
+    return true;
 }
 
 RGB2YUVRowKernel rgb_to_yuv_std_kernel(RGB2YUVLayout layout)
@@ -269,7 +298,7 @@ int HUX_ConvertPixels_RGB_to_YUV(int width, int height, uint32_t src_format, con
                                  uint32_t dst_format, void *dst, int dst_pitch)
 {
     /* An empty image reads nothing, so its source needs no conversion. */
-    if (IsDirectSource(src_format)) {
+    if (ReadsDirectly(src_format)) {
         return ConvertDirect(width, height, src_format, src, src_pitch, dst_format, dst, dst_pitch);
     }
     if (width == 0 || height == 0) {

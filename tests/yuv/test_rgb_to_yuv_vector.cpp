@@ -176,7 +176,8 @@ std::vector<uint8_t> TestPixels(int w, int h, int bytes_per_pixel, unsigned seed
 
 const uint32_t kSources[] = {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB888,   HUX_PIXELFORMAT_ABGR8888,
                              HUX_PIXELFORMAT_BGR888,   HUX_PIXELFORMAT_RGBA8888, HUX_PIXELFORMAT_RGBX8888,
-                             HUX_PIXELFORMAT_BGRA8888, HUX_PIXELFORMAT_BGRX8888, HUX_PIXELFORMAT_RGB24};
+                             HUX_PIXELFORMAT_BGRA8888, HUX_PIXELFORMAT_BGRX8888, HUX_PIXELFORMAT_RGB24,
+                             HUX_PIXELFORMAT_BGR24};
 
 // Widths about the blocks of 16 (SSE2) and 32 (AVX2) pixels and their
 // multiples, where the last block overlaps the one before.
@@ -223,21 +224,21 @@ TEST(RGBToYUVVector, EveryLayoutAndSourceMatchesThePlainRows)
     }
 }
 
-// The 32-bit sources are read as they stand; their alpha or padding byte
-// plays no part, as in the conversion through ARGB8888.
+// The 32-bit and 24-bit sources are read as they stand; their alpha or
+// padding byte plays no part, as in the conversion through ARGB8888.
 TEST(RGBToYUVVector, DirectSourcesGiveTheBytesOfTheWayThroughARGB8888)
 {
     constexpr int w = 70, h = 3;
     for (uint32_t src_format : kSources) {
-        if (HUX_BYTESPERPIXEL(src_format) != 4) continue;
-        const std::vector<uint8_t> px = TestPixels(w, h, 4, src_format);
+        const int bpp = (int)HUX_BYTESPERPIXEL(src_format);
+        const std::vector<uint8_t> px = TestPixels(w, h, bpp, src_format);
         std::vector<uint8_t> argb((size_t)w * h * 4);
-        ASSERT_EQ(HUX_ConvertPixels(w, h, src_format, px.data(), w * 4, HUX_PIXELFORMAT_ARGB8888, argb.data(), w * 4),
+        ASSERT_EQ(HUX_ConvertPixels(w, h, src_format, px.data(), w * bpp, HUX_PIXELFORMAT_ARGB8888, argb.data(), w * 4),
                   0);
         for (uint32_t format : kYUVFormats) {
             for (int path : kPaths) {
                 const int pitch = RowBytes(format, w);
-                EXPECT_EQ(ConvertWith(path, w, h, src_format, px.data(), w * 4, format, pitch),
+                EXPECT_EQ(ConvertWith(path, w, h, src_format, px.data(), w * bpp, format, pitch),
                           ConvertWith(path, w, h, HUX_PIXELFORMAT_ARGB8888, argb.data(), w * 4, format, pitch))
                     << PathName(path) << " " << HUX_GetPixelFormatName(src_format) << " -> "
                     << HUX_GetPixelFormatName(format);
@@ -250,17 +251,19 @@ TEST(RGBToYUVVector, ReadsAndWritesStayInsideExactBuffers)
 {
     for (int path : {HUX_PIXEL_SIMD_SSE, HUX_PIXEL_SIMD_AVX2}) {
         SimdChoice choice(path);
-        for (uint32_t format : kYUVFormats) {
-            for (int w : kWidths) {
-                for (int h : {1, 2, 3}) {
-                    const std::vector<uint8_t> px = TestPixels(w, h, 4, (unsigned)w);
-                    GuardedBuffer in(px.size());
-                    memcpy(in.AtEnd(), px.data(), px.size());
-                    const int pitch = RowBytes(format, w);
-                    GuardedBuffer out(ImageSize(format, h, pitch));
-                    EXPECT_EQ(HUX_ConvertPixels(w, h, HUX_PIXELFORMAT_ARGB8888, in.AtEnd(), w * 4, format, out.AtEnd(),
-                                                pitch),
-                              0);
+        for (uint32_t src_format : {HUX_PIXELFORMAT_ARGB8888, HUX_PIXELFORMAT_RGB24}) {
+            const int bpp = (int)HUX_BYTESPERPIXEL(src_format);
+            for (uint32_t format : kYUVFormats) {
+                for (int w : kWidths) {
+                    for (int h : {1, 2, 3}) {
+                        const std::vector<uint8_t> px = TestPixels(w, h, bpp, (unsigned)w);
+                        GuardedBuffer in(px.size());
+                        memcpy(in.AtEnd(), px.data(), px.size());
+                        const int pitch = RowBytes(format, w);
+                        GuardedBuffer out(ImageSize(format, h, pitch));
+                        EXPECT_EQ(HUX_ConvertPixels(w, h, src_format, in.AtEnd(), w * bpp, format, out.AtEnd(), pitch),
+                                  0);
+                    }
                 }
             }
         }

@@ -8,11 +8,12 @@
 
 /* Factors of R, G and B for luma and for the two chroma samples, in the
    order the layout stores them (U first in the planar ones); the luma
-   offset (chroma has 128); and where R, G and B lie in a 32-bit source
-   pixel. */
+   offset (chroma has 128); the bytes of a source pixel, 4 or 3; and where R,
+   G and B lie in it, read as a little-endian word. */
 struct RGB2YUVMatrix {
     float y[3], first[3], second[3];
     int y_offset;
+    uint32_t bytes;
     uint32_t shift[3];
 };
 
@@ -35,7 +36,8 @@ enum RGB2YUVLayout {
 };
 
 /* Converts the first pairs pixel pairs of a row; returns pairs, or 0 when a
-   vector kernel has too few for a block and has written nothing. A floored
+   vector kernel has too few for a block, or does not read the source's
+   pixels, and has written nothing. A floored
    mean colour per chroma sample: of four pixels (planar), of two (packed). */
 typedef uint32_t (*RGB2YUVRowKernel)(const RGB2YUVRow &row, uint32_t pairs, const RGB2YUVMatrix &m);
 
@@ -44,22 +46,8 @@ RGB2YUVRowKernel rgb_to_yuv_std_kernel(RGB2YUVLayout layout);
 RGB2YUVRowKernel rgb_to_yuv_sse_kernel(RGB2YUVLayout layout);
 RGB2YUVRowKernel rgb_to_yuv_avx2_kernel(RGB2YUVLayout layout);
 
-/* The matrix of index 0 (JPEG), 1 (BT.601) or 2 (BT.709) for a 32-bit RGB
-   source format (false for any other), V first when v_first. */
+/* The matrix of index 0 (JPEG), 1 (BT.601) or 2 (BT.709) for an RGB source
+   format the rows read (false for any other), V first when v_first. */
 bool GetRGB2YUVMatrix(int index, uint32_t src_format, bool v_first, RGB2YUVMatrix *m);
-
-namespace hux_yuv {
-
-/* A product as rounded on its own: the compiler cannot see through the
-   empty statement, so it cannot fuse the product into a multiply-add with
-   the sum it enters, whatever its flags. For floats and vectors of them. */
-template <class F>
-[[gnu::always_inline]] inline F Rounded(F v)
-{
-    asm("" : "+x"(v));
-    return v;
-}
-
-}  // namespace hux_yuv
 
 #endif

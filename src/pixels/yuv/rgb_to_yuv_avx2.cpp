@@ -15,27 +15,54 @@ struct VecRGB2YUV : VecAVX2 {
     static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F Add(F a, F b) { return _mm256_add_ps(a, b); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V Pack32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V PackS8(V a, V b) { return _mm256_packs_epi16(a, b); }
     /* Two packs leave the words of each lane's quarters of each vector in
        turn: words 0, 4, 1, 5, .. of memory order. */
     static V Ordered32(V v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
 
-    /* A channel: the byte shuffle that takes its byte of every pixel. */
-    using Channel = V;
-    static Channel ChannelAt(uint32_t shift)
+    /* Eight 24-bit pixels, each to a 32-bit lane (its bytes in turn, then a
+       zero): the first four from p, the others from p + 8, so that nothing
+       past the eighth is read. */
+    static V Widen(const uint8_t *p)
     {
-        return _mm256_add_epi32(_mm256_set1_epi32((int)(0x80808000u | shift / 8)),
-                                _mm256_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12));
+        const V v = _mm256_loadu2_m128i((const __m128i *)(p + 8), (const __m128i *)p);
+        return _mm256_shuffle_epi8(v,
+                                   _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, /* from p */
+                                                    4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1));
     }
-    static V Take(V px, Channel c) { return _mm256_shuffle_epi8(px, c); }
 
-    /* In each lane, the sums of a's pairs, then b's: of pairs 0, 1, 4, 5 and
-       2, 3, 6, 7 of the 16. */
-    static V PairSums(V a, V b)
+    /* In each lane, the even (or odd) lanes of a, then b's: of pairs 0, 1, 4,
+       5 and 2, 3, 6, 7 of the 16 pixels. */
+    static V Evens32(V a, V b)
     {
-        const __m256 x = _mm256_castsi256_ps(a), y = _mm256_castsi256_ps(b);
-        return _mm256_add_epi32(_mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
-                                _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+        return _mm256_castps_si256(
+            _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    static V Odds32(V a, V b)
+    {
+        return _mm256_castps_si256(
+            _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+
+    /* The bytes of each pair of pixels in the order R, R, G, G, B, B, and the
+       fourth bytes, for R and B at bytes r and b (G at 1). */
+    static V PairIndex(uint32_t r, uint32_t b)
+    {
+        int8_t bytes[16];
+        for (int i = 0; i < 16; i += 8) {
+            const int8_t pair[8] = {(int8_t)(i + r), (int8_t)(i + 4 + r), (int8_t)(i + 1), (int8_t)(i + 5),
+                                    (int8_t)(i + b), (int8_t)(i + 4 + b), (int8_t)(i + 3), (int8_t)(i + 7)};
+            for (int j = 0; j < 8; ++j) {
+                bytes[i + j] = pair[j];
+            }
+        }
+        return Index(bytes);
+    }
+    static V PairSums16(V px, V index)
+    {
+        return _mm256_maddubs_epi16(_mm256_shuffle_epi8(px, index), _mm256_set1_epi8(1));
     }
 
     /* Packed twice from pair order, each lane holds the first samples of

@@ -15,18 +15,17 @@ struct VecRGB2YUV : VecSSE2 {
     static F Add(F a, F b) { return _mm_add_ps(a, b); }
     static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V Pack32(V a, V b) { return _mm_packs_epi32(a, b); }
+    static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+    static V PackS8(V a, V b) { return _mm_packs_epi16(a, b); }
     static V Ordered32(V v) { return v; }
 
-    /* A channel: its shift, as the shift instructions take it. */
-    using Channel = V;
-    static Channel ChannelAt(uint32_t shift) { return _mm_cvtsi32_si128((int)shift); }
-    static V Take(V px, Channel c) { return _mm_and_si128(_mm_srl_epi32(px, c), _mm_set1_epi32(0xFF)); }
-
-    static V PairSums(V a, V b)
+    static V Evens32(V a, V b)
     {
-        const __m128 x = _mm_castsi128_ps(a), y = _mm_castsi128_ps(b);
-        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
-                             _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    static V Odds32(V a, V b)
+    {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
     }
 
     static void StoreHalves(uint8_t *low, uint8_t *high, V v)
