@@ -101,7 +101,9 @@ typedef enum {
    Returned texts are the caller's, to be freed with HUX_free. */
 
 /* Adds or replaces the mapping of one GUID; 1 when a new one was stored, 0 when one existed (or
-   its hint: condition is false), -1 on error. */
+   its hint: condition is false), -1 on error. Only the commas after the GUID and the name are
+   checked: the elements are read when a controller opens with the mapping, and those not
+   understood are skipped, setting the error text of that successful open. */
 extern HUX_DECLSPEC int HUX_GameControllerAddMapping(const char *mapping);
 /* Adds the lines of a stream whose "platform:" names this system; returns
    how many stored a new mapping, or -1. */

@@ -8,6 +8,8 @@
 extern "C" {
 #endif
 
+/* Subsystem flags. HUX_INIT_AUDIO always fails in this build ("HUX not built with audio
+   support"), and so does HUX_INIT_EVERYTHING, which includes it. */
 #define HUX_INIT_TIMER 0x00000001u
 #define HUX_INIT_AUDIO 0x00000010u
 #define HUX_INIT_VIDEO 0x00000020u

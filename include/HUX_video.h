@@ -271,7 +271,8 @@ extern HUX_DECLSPEC void *HUX_GetWindowICCProfile(HUX_Window *window, size_t *si
 /* A surface over the window's pixels, valid until the window is resized (then ask
    again); NULL on drivers without one (Wayland, KMS/DRM). */
 extern HUX_DECLSPEC HUX_Surface *HUX_GetWindowSurface(HUX_Window *window);
-/* Shows the whole window surface; 0 or -1. */
+/* Shows the whole window surface; 0, or -1 also while the window has no valid surface
+   (on Wayland and KMS/DRM always). */
 extern HUX_DECLSPEC int HUX_UpdateWindowSurface(HUX_Window *window);
 /* Shows numrects rectangles of the window surface; 0 or -1. */
 extern HUX_DECLSPEC int HUX_UpdateWindowSurfaceRects(HUX_Window *window, const HUX_Rect *rects, int numrects);

@@ -28,8 +28,9 @@ int main(void)
     uint32_t type;
     int watched = 0, taken = 0, queued;
     const uint8_t *keys;
-    int numkeys;
-    HUX_Scancode space;
+    int numkeys, quit = 0;
+    HUX_Scancode forward;
+    HUX_Keycode escape;
 
     if (HUX_Init(HUX_INIT_EVENTS) < 0) {
         printf("HUX_Init failed: %s\n", HUX_GetError());
@@ -48,20 +49,27 @@ int main(void)
     /* Peeking with no array only counts. */
     queued = HUX_PeepEvents(NULL, 0, HUX_PEEKEVENT, type, type);
 
+    /* The headers name no keys: look up the ones the program needs, once.
+       Scancodes name places on the keyboard, keycodes what the layout puts
+       there. */
+    forward = HUX_GetScancodeFromName("W");
+    escape = HUX_GetKeyFromName("Escape");
+
     /* Each poll pumps first; a poll cycle ends with 0 once the queue is empty. */
     while (HUX_PollEvent(&event)) {
         if (event.type == type) {
             ++taken;
+        } else if (event.type == HUX_KEYDOWN && event.keyboard.keysym.keycode == escape) {
+            quit = 1;
         }
     }
-    /* Scancodes name places on the keyboard, keycodes what the layout puts there. */
     keys = HUX_GetKeyboardState(&numkeys);
-    space = HUX_GetScancodeFromName("Space");
-    printf("%d queued, %d watched, %d taken; %d keys, space is \"%s\" and %s\n", queued, watched, taken, numkeys,
-           HUX_GetKeyName(HUX_GetKeyFromName("Space")), keys[space] ? "down" : "up");
+    printf("%d queued, %d watched, %d taken; %d keys, %s is %s, %s %s\n", queued, watched, taken, numkeys,
+           HUX_GetScancodeName(forward), keys[forward] ? "down" : "up", HUX_GetKeyName(escape),
+           quit ? "pressed" : "not pressed");
 
     HUX_DelEventWatch(CountUserEvents, &watched);
     HUX_SetEventFilter(NULL, NULL);
     HUX_Quit();
-    return queued == 2 && watched == 2 && taken == 2 ? 0 : 1;
+    return queued == 2 && watched == 2 && taken == 2 && forward != HUX_SCANCODE_UNKNOWN && escape != 0 ? 0 : 1;
 }

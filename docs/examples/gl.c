@@ -36,7 +36,8 @@ int main(void)
         printf("HUX_Init failed: %s\n", HUX_GetError());
         return 1;
     }
-    /* Attributes apply to the windows and contexts made after them. */
+    /* Attributes apply to the windows and contexts made after them. Set
+       both version numbers: the default is 2.1, which GLX refuses for GL ES. */
     HUX_GL_SetAttribute(HUX_GL_CONTEXT_PROFILE_MASK, HUX_GL_CONTEXT_PROFILE_ES);
     HUX_GL_SetAttribute(HUX_GL_CONTEXT_MAJOR_VERSION, 2);
     HUX_GL_SetAttribute(HUX_GL_CONTEXT_MINOR_VERSION, 0);

@@ -1,6 +1,9 @@
 /* A window, its surface, and the events it brings. With no display the
-   offscreen driver runs; its windows are memory. */
+   offscreen driver runs; its windows are memory. The wayland and KMSDRM
+   drivers have no window surfaces: there the example says so and stops,
+   and a program draws with GL ES (see gl.c) or Vulkan instead. */
 #include <stdio.h>
+#include <string.h>
 
 #include "HUX.h"
 
@@ -39,8 +42,14 @@ int main(void)
         return 1;
     }
     if (Draw(window, 255, 128, 0) < 0) {
+        /* Asking again never helps on the drivers without surfaces. */
+        const char *driver = HUX_GetCurrentVideoDriver();
+        const int surfaceless = strcmp(driver, "wayland") == 0 || strcmp(driver, "KMSDRM") == 0;
+        if (surfaceless) {
+            printf("the %s driver has no window surfaces: draw with GL ES or Vulkan\n", driver);
+        }
         HUX_Quit();
-        return 1;
+        return surfaceless ? 0 : 1;
     }
 
     HUX_SetWindowSize(window, 400, 300);
