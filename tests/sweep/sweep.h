@@ -9,10 +9,12 @@
 
 namespace hux_sweep {
 
-// One argument value and how a report names it.
+// One argument value and how a report names it; make, when set, makes the
+// value in the process of the call (a handle closed there).
 struct Value {
     hux_sweep_word word{};
     std::string text;
+    hux_sweep_word (*make)() = nullptr;
 };
 
 // The bad values of a type, in a fixed order; false when the type has no row

@@ -62,7 +62,13 @@ std::vector<Call> PlanCalls(const hux_sweep_function &f, std::vector<bool> *used
 void RunCall(const hux_sweep_function &f, const Call &call)
 {
     hux_sweep_word args[HUX_SWEEP_MAX_PARAMS] = {};
-    for (int p = 0; p < f.count; p++) args[p] = p == call.param ? call.bad.word : ValidArgument(f, p);
+    for (int p = 0; p < f.count; p++) {
+        if (p != call.param) {
+            args[p] = ValidArgument(f, p);
+        } else {
+            args[p] = call.bad.make ? call.bad.make() : call.bad.word;
+        }
+    }
     hux_sweep_word result = {};
     f.call(args, &result);
     Keep(result.i);

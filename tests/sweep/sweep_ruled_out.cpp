@@ -19,10 +19,12 @@ const std::vector<RuledOut> kRuledOut = {
     {"HUX_snprintf HUX_vsnprintf", "text", "NULL", "maxlen bytes at text are written"},
     // Lengths and counts describe the caller's buffers.
     {"HUX_memset HUX_memcpy HUX_memmove HUX_memcmp HUX_qsort HUX_bsearch HUX_crc16 HUX_crc32 HUX_MixAudioFormat "
-     "HUX_iconv_string HUX_FillRects HUX_EnclosePoints HUX_EncloseFPoints",
-     "len nmemb size inbytesleft count", "-1 SIZE_MAX INT_MIN INT_MAX",
-     "the length or count is that of the caller's buffer"},
-    {"HUX_ConvertPixels HUX_PremultiplyAlpha", "width height src_pitch dst_pitch", "-1 INT_MIN INT_MAX",
+     "HUX_FillRects HUX_EnclosePoints HUX_EncloseFPoints",
+     "len nmemb size count", "-1 SIZE_MAX INT_MIN INT_MAX 2^30", "the length or count is that of the caller's buffer"},
+    {"HUX_AudioStreamPut", "len", "2^30", "len bytes of the caller's buffer are read"},
+    {"HUX_iconv_string", "inbytesleft", "INT_MAX 2^30",
+     "the length is that of the caller's text (lengths that no block can hold fail first)"},
+    {"HUX_ConvertPixels HUX_PremultiplyAlpha", "width height src_pitch dst_pitch", "-1 INT_MIN INT_MAX 2^30",
      "the pixel buffers hold height rows of pitch bytes"},
     // Pixel helpers called once per pixel take their records as given.
     {"HUX_MapRGB HUX_MapRGBA HUX_GetRGB HUX_GetRGBA HUX_PixelFormatEnumToMasks",
@@ -32,12 +34,12 @@ const std::vector<RuledOut> kRuledOut = {
      "lock a", "NULL", "the atomics are bare instructions on the caller's word"},
     {"HUX_LowerBlit HUX_LowerBlitScaled", "*", "*", "the lower blits take rectangles that the upper ones clipped"},
     // Calls that take as long as asked.
-    {"HUX_Delay", "ms", "-1 INT_MIN INT_MAX", "sleeps as long as asked"},
+    {"HUX_Delay", "ms", "-1 INT_MIN INT_MAX 2^30", "sleeps as long as asked"},
     {"HUX_WaitEvent", "event", "NULL", "waits for an event, and none comes"},
-    {"HUX_CondWaitTimeout", "ms", "-1 INT_MIN INT_MAX", "waits as long as asked, and nobody signals"},
-    {"HUX_WaitEventTimeout", "timeout", "-1 INT_MAX", "waits as long as asked (-1: for an event), and none comes"},
-    {"HUX_AllocPalette", "ncolors", "INT_MAX", "makes as many colours as asked, 8 GB of them"},
-    {"HUX_SIMDRealloc", "len", "INT_MAX", "moves as many bytes as asked to the new alignment, 2 GB of them"},
+    {"HUX_CondWaitTimeout", "ms", "-1 INT_MIN INT_MAX 2^30", "waits as long as asked, and nobody signals"},
+    {"HUX_WaitEventTimeout", "timeout", "-1 INT_MAX 2^30", "waits as long as asked (-1: for an event), and none comes"},
+    {"HUX_AllocPalette", "ncolors", "INT_MAX 2^30", "makes as many colours as asked, 8 or 4 GB of them"},
+    {"HUX_SIMDRealloc", "len", "INT_MAX 2^30", "moves as many bytes as asked to the new alignment, 2 or 1 GB of them"},
 };
 
 }  // namespace hux_sweep

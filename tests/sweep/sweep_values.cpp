@@ -53,24 +53,41 @@ void *Block()
 }
 
 // Kinds of types and their bad values.
-enum class Kind { Pointer, Iconv, Int32, Uint32, Int64, Uint64, Int16, Uint16, Uint8, Enum, Real, Record };
+enum class Kind { Pointer, Iconv, Int32, Uint32, Int64, Uint64, Int16, Uint16, Uint8, Enum, Real, Record, Point };
+
+// An index or count far past any table, whose allocation would be large.
+constexpr int64_t kHuge = int64_t(1) << 30;
 
 void AddInts(std::vector<Value> &out, std::initializer_list<std::pair<int64_t, const char *>> values)
 {
     for (const auto &[i, text] : values) out.push_back({Int(i), text});
 }
 
-void Bad(Kind kind, int64_t past_last, std::vector<Value> &out)
+void Bad(Kind kind, int64_t past_last, hux_sweep_word (*closed)(), std::vector<Value> &out)
 {
+    static const HUX_Point far_points[][2] = {{{INT_MIN, INT_MIN}, {INT_MIN, INT_MIN}},
+                                              {{INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}},
+                                              {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}}};
     static const unsigned char zeros[16] = {0};
     static const unsigned char ones[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     switch (kind) {
-    case Kind::Pointer: AddInts(out, {{0, "NULL"}}); break;
+    case Kind::Pointer:
+        AddInts(out, {{0, "NULL"}});
+        if (closed) out.push_back({Int(0), "closed", closed});
+        break;
+    case Kind::Point:
+        AddInts(out, {{0, "NULL"}});
+        out.push_back({Int((int64_t)(intptr_t)far_points[0]), "INT_MIN-points"});
+        out.push_back({Int((int64_t)(intptr_t)far_points[1]), "INT_MAX-points"});
+        out.push_back({Int((int64_t)(intptr_t)far_points[2]), "mixed-points"});
+        break;
     case Kind::Iconv: AddInts(out, {{0, "NULL"}, {-1, "-1"}}); break;
-    case Kind::Int32: AddInts(out, {{0, "0"}, {-1, "-1"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}}); break;
+    case Kind::Int32:
+        AddInts(out, {{0, "0"}, {-1, "-1"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}, {kHuge, "2^30"}});
+        break;
     case Kind::Uint32:
-        AddInts(out, {{0, "0"}, {UINT32_MAX, "-1"}, {0x80000000u, "INT_MIN"}, {INT_MAX, "INT_MAX"}});
+        AddInts(out, {{0, "0"}, {UINT32_MAX, "-1"}, {0x80000000u, "INT_MIN"}, {INT_MAX, "INT_MAX"}, {kHuge, "2^30"}});
         break;
     case Kind::Int64:
         AddInts(out,
@@ -78,10 +95,13 @@ void Bad(Kind kind, int64_t past_last, std::vector<Value> &out)
                  {-1, "-1"},
                  {INT_MIN, "INT_MIN"},
                  {INT_MAX, "INT_MAX"},
+                 {kHuge, "2^30"},
                  {INT64_MIN, "INT64_MIN"},
                  {INT64_MAX, "INT64_MAX"}});
         break;
-    case Kind::Uint64: AddInts(out, {{0, "0"}, {-1, "SIZE_MAX"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}}); break;
+    case Kind::Uint64:
+        AddInts(out, {{0, "0"}, {-1, "SIZE_MAX"}, {INT_MIN, "INT_MIN"}, {INT_MAX, "INT_MAX"}, {kHuge, "2^30"}});
+        break;
     case Kind::Int16: AddInts(out, {{0, "0"}, {-1, "-1"}, {INT16_MIN, "INT16_MIN"}, {INT16_MAX, "INT16_MAX"}}); break;
     case Kind::Uint16: AddInts(out, {{0, "0"}, {UINT16_MAX, "-1"}}); break;
     case Kind::Uint8: AddInts(out, {{0, "0"}, {UINT8_MAX, "-1"}}); break;
@@ -169,6 +189,43 @@ hux_sweep_word Window()
 {
     return Ptr(HUX_CreateWindow("sweep", 0, 0, 8, 8, HUX_WINDOW_HIDDEN));
 }
+
+// Handles after their close: what the call gets is the address of a freed
+// record (NULL where the state makes none).
+hux_sweep_word ClosedWindow()
+{
+    HUX_Window *window = HUX_CreateWindow("sweep", 0, 0, 8, 8, HUX_WINDOW_HIDDEN);
+    if (window) HUX_DestroyWindow(window);
+    return Int((int64_t)(intptr_t)window);
+}
+
+hux_sweep_word ClosedJoystick()
+{
+    HUX_Joystick *joystick = VirtualJoystick();
+    if (joystick) HUX_JoystickClose(joystick);
+    return Int((int64_t)(intptr_t)joystick);
+}
+
+hux_sweep_word ClosedController()
+{
+    HUX_GameController *controller = VirtualController();
+    if (controller) HUX_GameControllerClose(controller);
+    return Int((int64_t)(intptr_t)controller);
+}
+
+hux_sweep_word ClosedHidDevice()
+{
+    HUX_hid_device *device = HUX_hid_open_path("/dev/null", 0);
+    if (device) HUX_hid_close(device);
+    return Int((int64_t)(intptr_t)device);
+}
+
+hux_sweep_word Point()
+{
+    HUX_Point *point = (HUX_Point *)Block();
+    *point = {1, 1};
+    return Ptr(point);
+}
 hux_sweep_word Surface()
 {
     return Ptr(HUX_CreateRGBSurfaceWithFormat(0, 8, 8, 32, HUX_PIXELFORMAT_ARGB8888));
@@ -251,7 +308,8 @@ hux_sweep_word JoystickGUID()
 struct TypeRow {
     Kind kind;
     hux_sweep_word (*valid)();
-    int64_t past_last = 0;  // enums: the first value after the last one
+    int64_t past_last = 0;                 // enums: the first value after the last one
+    hux_sweep_word (*closed)() = nullptr;  // handles: one after its close
 };
 
 const std::map<std::string, TypeRow> &Types()
@@ -311,15 +369,16 @@ const std::map<std::string, TypeRow> &Types()
         {"HUX_JoystickGUID", {Kind::Record, JoystickGUID}},
         {"HUX_GUID", {Kind::Record, [] { return Ptr(Block()); }}},
         // Handles.
-        {"HUX_Window *", {Kind::Pointer, Window}},
+        {"HUX_Window *", {Kind::Pointer, Window, 0, ClosedWindow}},
         {"HUX_Surface *", {Kind::Pointer, Surface}},
         {"HUX_RWops *", {Kind::Pointer, [] { return Ptr(HUX_RWFromMem(Block(), (int)kBlockSize)); }}},
-        {"HUX_Joystick *", {Kind::Pointer, [] { return Ptr(VirtualJoystick()); }}},
-        {"HUX_GameController *", {Kind::Pointer, [] { return Ptr(VirtualController()); }}},
+        {"HUX_Joystick *", {Kind::Pointer, [] { return Ptr(VirtualJoystick()); }, 0, ClosedJoystick}},
+        {"HUX_GameController *", {Kind::Pointer, [] { return Ptr(VirtualController()); }, 0, ClosedController}},
         {"HUX_Haptic *", {Kind::Pointer, [] { return Ptr(HUX_HapticOpen(0)); }}},
         {"HUX_Sensor *", {Kind::Pointer, [] { return Ptr(HUX_SensorOpen(0)); }}},
-        {"HUX_hid_device *", {Kind::Pointer, [] { return Ptr(NULL); }}},  // no HID devices on the host
-        {"HUX_Renderer *", {Kind::Pointer, [] { return Ptr(NULL); }}},    // no renderer in this build
+        // No HID devices on the host: /dev/null stands in for a closed one.
+        {"HUX_hid_device *", {Kind::Pointer, [] { return Ptr(NULL); }, 0, ClosedHidDevice}},
+        {"HUX_Renderer *", {Kind::Pointer, [] { return Ptr(NULL); }}},  // no renderer in this build
         {"HUX_Texture *", {Kind::Pointer, [] { return Ptr(NULL); }}},
         {"HUX_GLContext", {Kind::Pointer, [] { return Ptr(NULL); }}},
         {"HUX_MetalView", {Kind::Pointer, [] { return Ptr(NULL); }}},
@@ -337,6 +396,7 @@ const std::map<std::string, TypeRow> &Types()
         {"FILE *", {Kind::Pointer, [] { return Ptr(fopen("/dev/null", "rb")); }}},
         {"HUX_iconv_t", {Kind::Iconv, [] { return Ptr(HUX_iconv_open("UTF-8", "UTF-8")); }}},
         // Records.
+        {"const HUX_Point *", {Kind::Point, Point}},
         {"const HUX_Rect *", {Kind::Pointer, Rect}},
         {"HUX_Rect *", {Kind::Pointer, Rect}},
         {"const HUX_FRect *", {Kind::Pointer, FRect}},
@@ -463,11 +523,11 @@ bool BadValues(const std::string &type, std::vector<Value> &out)
 {
     const auto row = Types().find(type);
     if (row != Types().end()) {
-        Bad(row->second.kind, row->second.past_last, out);
+        Bad(row->second.kind, row->second.past_last, row->second.closed, out);
         return true;
     }
     if (!type.empty() && type.back() == '*') {
-        Bad(Kind::Pointer, 0, out);
+        Bad(Kind::Pointer, 0, nullptr, out);
         return true;
     }
     return false;
