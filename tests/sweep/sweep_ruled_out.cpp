@@ -26,9 +26,6 @@ const std::vector<RuledOut> kRuledOut = {
      "the length is that of the caller's text (lengths that no block can hold fail first)"},
     {"HUX_ConvertPixels HUX_PremultiplyAlpha", "width height src_pitch dst_pitch", "-1 INT_MIN INT_MAX 2^30",
      "the pixel buffers hold height rows of pitch bytes"},
-    // Pixel helpers called once per pixel take their records as given.
-    {"HUX_MapRGB HUX_MapRGBA HUX_GetRGB HUX_GetRGBA HUX_PixelFormatEnumToMasks",
-     "format r g b a bpp Rmask Gmask Bmask Amask", "NULL", "the format and every output are required"},
     {"HUX_AtomicTryLock HUX_AtomicLock HUX_AtomicUnlock HUX_AtomicCAS HUX_AtomicSet HUX_AtomicGet HUX_AtomicAdd "
      "HUX_AtomicCASPtr HUX_AtomicSetPtr HUX_AtomicGetPtr",
      "lock a", "NULL", "the atomics are bare instructions on the caller's word"},
