@@ -5,6 +5,7 @@
 #include "HUX_internal.h"
 
 #include "HUX_audio_c.h"
+#include "HUX_scoped.h"
 
 #include <emmintrin.h>
 
@@ -313,7 +314,7 @@ HUX_SpinLock converters_lock = 0;
    all see the filled pointers. */
 void HUX_ChooseAudioConverters(void)
 {
-    HUX_AtomicLock(&converters_lock);
+    const hux::SpinLockGuard guard(&converters_lock);
     if (!converters_chosen && HUX_HasSSE2()) {
         HUX_Convert_S8_to_F32 = ConvertS8ToF32SSE2;
         HUX_Convert_U8_to_F32 = ConvertU8ToF32SSE2;
@@ -327,6 +328,5 @@ void HUX_ChooseAudioConverters(void)
         HUX_Convert_F32_to_S32 = ConvertF32ToS32SSE2;
         converters_chosen = HUX_TRUE;
     }
-    HUX_AtomicUnlock(&converters_lock);
     HUX_assert(converters_chosen == HUX_TRUE);
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "HUX_pixels_c.h"
+#include "HUX_scoped.h"
 
 /* Widening tables, built at compile time. */
 namespace {
@@ -178,27 +179,11 @@ inline uint8_t UnpackChannel(uint32_t pixel, uint32_t mask, uint8_t loss, uint8_
 HUX_SpinLock formats_lock = 0;
 HUX_PixelFormat *formats = nullptr;
 
-/* Holds a spin lock for a scope: HUX_AtomicLock .. HUX_AtomicUnlock. */
-class SpinLockGuard {
-public:
-    explicit SpinLockGuard(HUX_SpinLock *lock)
-        : lock_(lock)
-    {
-        HUX_AtomicLock(lock_);
-    }
-    ~SpinLockGuard() { HUX_AtomicUnlock(lock_); }
-    SpinLockGuard(const SpinLockGuard &) = delete;
-    SpinLockGuard &operator=(const SpinLockGuard &) = delete;
-
-private:
-    HUX_SpinLock *lock_;
-};
-
 /* Drops a reference to a format; true when it was the last, the format then
    off the list. */
 bool ReleaseFormat(HUX_PixelFormat *format)
 {
-    const SpinLockGuard guard(&formats_lock);
+    const hux::SpinLockGuard guard(&formats_lock);
     if (--format->refcount > 0) {
         return false;
     }
@@ -374,7 +359,7 @@ int HUX_InitFormat(HUX_PixelFormat *format, uint32_t pixel_format)
 
 HUX_PixelFormat *HUX_AllocFormat(uint32_t pixel_format)
 {
-    const SpinLockGuard guard(&formats_lock);
+    const hux::SpinLockGuard guard(&formats_lock);
     for (HUX_PixelFormat *format = formats; format; format = format->next) {
         if (format->format == pixel_format) {
             ++format->refcount;

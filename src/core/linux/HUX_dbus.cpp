@@ -2,6 +2,7 @@
 #include "HUX_internal.h"
 
 #include "HUX_dbus.h"
+#include "HUX_scoped.h"
 
 #include <stdarg.h>
 #include <stddef.h>
@@ -315,20 +316,18 @@ HUX_bool CallVoidMethodInternal(DBusConnection *conn, const char *node, const ch
 
 void HUX_DBus_SetSymbolSource(HUX_DBus_SymbolSource source)
 {
-    HUX_AtomicLock(&spinlock_dbus_init);
+    const hux::SpinLockGuard guard(&spinlock_dbus_init);
     symbol_source = source;
     dbus_bound = false;
     is_dbus_available = HUX_TRUE;
-    HUX_AtomicUnlock(&spinlock_dbus_init);
 }
 
 void HUX_DBus_Init(void)
 {
-    HUX_AtomicLock(&spinlock_dbus_init);
+    const hux::SpinLockGuard guard(&spinlock_dbus_init);
     if (is_dbus_available && !dbus.session_conn) {
         InitLocked();
     }
-    HUX_AtomicUnlock(&spinlock_dbus_init);
 }
 
 void HUX_DBus_Quit(void)
