@@ -576,6 +576,10 @@ TEST_F(JoystickTest, UpdatesAndRequestsFromTwoThreads)
     for (int i = 0; i < 2000; ++i) {
         HUX_JoystickSetVirtualAxis(joystick, 0, (int16_t)(i * 7));
         HUX_JoystickSetVirtualButton(joystick, i % 15, (uint8_t)(i & 1));
+        // State reads take the lock that the pump's update holds.
+        const int16_t axis = HUX_JoystickGetAxis(joystick, 0);
+        EXPECT_EQ(axis % 7, 0) << axis;
+        EXPECT_LE(HUX_JoystickGetButton(joystick, i % 15), 1);
         HUX_JoystickRumble(joystick, (uint16_t)i, 0, 10);
         HUX_JoystickSetPlayerIndex(joystick, i % 4);
         EXPECT_EQ(HUX_JoystickGetPlayerIndex(joystick), i % 4);
