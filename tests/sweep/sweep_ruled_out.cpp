@@ -37,6 +37,8 @@ const std::vector<RuledOut> kRuledOut = {
     {"HUX_WaitEventTimeout", "timeout", "-1 INT_MAX 2^30", "waits as long as asked (-1: for an event), and none comes"},
     {"HUX_AllocPalette", "ncolors", "INT_MAX 2^30", "makes as many colours as asked, 8 or 4 GB of them"},
     {"HUX_SIMDRealloc", "len", "INT_MAX 2^30", "moves as many bytes as asked to the new alignment, 2 or 1 GB of them"},
+    {"HUX_malloc HUX_calloc HUX_realloc HUX_SIMDAlloc", "size nmemb len", "2^30",
+     "allocates as many bytes as asked, which INT_MAX already tries; each block stays for the leak check to scan"},
 };
 
 }  // namespace hux_sweep
