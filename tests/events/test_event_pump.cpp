@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "hux_events_test.h"
+#include "hux_test_clock.h"
 #include "hux_wait_for.h"
 
 namespace {
@@ -80,6 +81,66 @@ TEST_F(EventsTest, APollPassesSentinelsThatAreNotTheLast)
     EXPECT_EQ(video.pumps, 0);
     EXPECT_EQ(HUX_PollEvent(&e), 0);
     EXPECT_EQ(video.pumps, 1);
+}
+
+// Every event carries the tick of its own push, the sentinel too: the tick
+// at the end of the pump, not that of an event pushed before. Stamps never
+// go back along the queue.
+TEST_F(EventsTest, EachPushStampsItsOwnTick)
+{
+    hux_test::TestClock clock(100);
+    TestVideoDevice video(1, false);
+    std::vector<uint32_t> watched;
+    const HUX_EventFilter watch = [](void *data, HUX_Event *e) {
+        static_cast<std::vector<uint32_t> *>(data)->push_back(e->common.timestamp);
+        return 1;
+    };
+    for (bool watcher : {false, true}) {
+        if (watcher) HUX_AddEventWatch(watch, &watched);
+        clock.Set(100);
+        Push(1);  // 100
+        video.on_pump = [&] {
+            clock.Advance(2);
+            Push(2);  // 102, by the pump
+            clock.Advance(3);
+        };
+        HUX_Event e;
+        ASSERT_EQ(HUX_PollEvent(&e), 1);
+        EXPECT_EQ(e.common.timestamp, 100u) << watcher;
+        ASSERT_EQ(HUX_PollEvent(&e), 1);
+        EXPECT_EQ(e.common.timestamp, 102u) << watcher;
+        video.on_pump = nullptr;
+        clock.Advance(4);
+        ASSERT_EQ(HUX_PollEvent(&e), 0);
+        EXPECT_EQ(e.type, (uint32_t)HUX_POLLSENTINEL) << watcher;
+        EXPECT_EQ(e.common.timestamp, 105u) << "the sentinel's own push, watcher: " << watcher;
+
+        // A cycle with nothing new: its sentinel has the tick of this poll.
+        clock.Advance(6);
+        ASSERT_EQ(HUX_PollEvent(&e), 0);
+        EXPECT_EQ(e.type, (uint32_t)HUX_POLLSENTINEL) << watcher;
+        EXPECT_EQ(e.common.timestamp, 115u) << watcher;
+    }
+    EXPECT_EQ(watched, (std::vector<uint32_t>{100, 102, 105, 115})) << "watchers see the stamps that polls hand out";
+    HUX_DelEventWatch(watch, &watched);
+}
+
+// One thread pushing and polling on the real clock: each event taken is
+// stamped no earlier than the one before it, and no later than the clock.
+TEST_F(EventsTest, StampsNeverGoBackAlongTheQueue)
+{
+    uint32_t last = 0;
+    HUX_Event e = {};
+    for (int round = 0; round < 2000; ++round) {
+        for (int i = 0; i <= round % 3; ++i) Push(round);
+        int got;
+        while ((got = HUX_PollEvent(&e)) == 1 || e.type == HUX_POLLSENTINEL) {
+            ASSERT_GE(e.common.timestamp, last) << "round " << round;
+            ASSERT_LE(e.common.timestamp, HUX_GetTicks()) << "round " << round;
+            last = e.common.timestamp;
+            if (got == 0) break;
+        }
+    }
 }
 
 TEST_F(EventsTest, WithoutSentinelsEveryPollPumps)
