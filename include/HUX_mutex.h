@@ -57,7 +57,8 @@ extern HUX_DECLSPEC int HUX_CondSignal(HUX_Cond *cond);
 /* Wakes every waiting thread; 0 or -1. */
 extern HUX_DECLSPEC int HUX_CondBroadcast(HUX_Cond *cond);
 /* Releases the mutex, which the calling thread must hold, waits for a signal and
-   locks it again; 0 or -1. */
+   locks it again; 0 or -1. The wait gives back one level of a recursive mutex:
+   a thread that holds the mutex more than once still holds it while it waits. */
 extern HUX_DECLSPEC int HUX_CondWait(HUX_Cond *cond, HUX_Mutex *mutex);
 /* The same for at most ms; 0, HUX_MUTEX_TIMEDOUT when the time ran out, or -1. */
 extern HUX_DECLSPEC int HUX_CondWaitTimeout(HUX_Cond *cond, HUX_Mutex *mutex, uint32_t ms);
