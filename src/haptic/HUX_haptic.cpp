@@ -66,9 +66,8 @@ R WithHaptic(HUX_Haptic *haptic, R fail, F f)
 /* A zero-filled record without rumble, or NULL with the error. */
 HUX_Haptic *NewHaptic(void)
 {
-    HUX_Haptic *haptic = (HUX_Haptic *)HUX_calloc(1, sizeof(*haptic));
+    HUX_Haptic *haptic = hux::HeapObject<HUX_Haptic>();
     if (!haptic) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     haptic->rumble_id = -1;

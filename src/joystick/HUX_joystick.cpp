@@ -519,9 +519,8 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
         return joystick;
     }
 
-    joystick = (HUX_Joystick *)HUX_calloc(1, sizeof(*joystick));
+    joystick = hux::HeapObject<HUX_Joystick>();
     if (!joystick) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     joystick->magic = &JOYSTICK_MAGIC;

@@ -79,9 +79,8 @@ HUX_Sensor *FindOrOpen(int device_index, bool &opened)
         return open;
     }
 
-    HUX_Sensor *sensor = (HUX_Sensor *)HUX_calloc(1, sizeof(*sensor));
+    HUX_Sensor *sensor = hux::HeapObject<HUX_Sensor>();
     if (!sensor) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     sensor->driver = driver;

@@ -13,6 +13,7 @@
 #include "events/HUX_events_c.h"
 #include "events/HUX_mouse_c.h"
 #include "video/HUX_egl_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -640,9 +641,9 @@ void EnterCreationScale(HUX_VideoDevice *_this, Wayland_WindowData *data)
 HUX_INTERNAL int Wayland_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
     Wayland_VideoData *c = (Wayland_VideoData *)_this->driverdata;
-    Wayland_WindowData *data = (Wayland_WindowData *)HUX_calloc(1, sizeof(*data));
+    Wayland_WindowData *data = hux::HeapObject<Wayland_WindowData>();
     if (!data) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     window->driverdata = data;
 
