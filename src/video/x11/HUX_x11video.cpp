@@ -17,6 +17,7 @@
 #include "HUX_x11opengl.h"
 #include "HUX_x11vulkan.h"
 #include "HUX_x11window.h"
+#include "video/HUX_vulkan_internal.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ void FillOperations(HUX_VideoDevice *device)
 
     device->Vulkan_LoadLibrary = X11_Vulkan_LoadLibrary;
     device->Vulkan_UnloadLibrary = X11_Vulkan_UnloadLibrary;
-    device->Vulkan_GetInstanceExtensions = X11_Vulkan_GetInstanceExtensions;
+    device->Vulkan_GetInstanceExtensions = HUX_Vulkan_GetDriverInstanceExtensions;
     device->Vulkan_CreateSurface = X11_Vulkan_CreateSurface;
 
     device->DeleteDevice = X11_DeleteDevice;
