@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "core/linux/HUX_fileroot.h"
 #include "core/linux/HUX_ime.h"
 #include "HUX_x11clipboard.h"
 #include "HUX_x11keyboard.h"
@@ -216,16 +217,7 @@ HUX_INTERNAL char *get_classname(void)
     if (name) {
         return HUX_strdup(name);
     }
-    char procfile[1024];
-    char linkfile[1024];
-    HUX_snprintf(procfile, sizeof(procfile), "/proc/%d/exe", (int)getpid());
-    const ssize_t linksize = readlink(procfile, linkfile, sizeof(linkfile) - 1);
-    if (linksize > 0) {
-        linkfile[linksize] = '\0';
-        const char *slash = HUX_strrchr(linkfile, '/');
-        return HUX_strdup(slash ? slash + 1 : linkfile);
-    }
-    return HUX_strdup("HUX_App");
+    return HUX_ExecutableName();
 }
 
 /* Makes no request on the failing connection: the desktop modes go back
