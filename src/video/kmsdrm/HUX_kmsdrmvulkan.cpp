@@ -4,6 +4,7 @@
 
 #include "HUX_kmsdrmvideo.h"
 
+#include "HUX_scoped.h"
 #include "video/HUX_vulkan_internal.h"
 
 HUX_INTERNAL int KMSDRM_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path)
@@ -33,12 +34,10 @@ T *List(uint32_t *count, Query query)
     if (*count == 0) {
         return nullptr;
     }
-    T *items = (T *)HUX_calloc(*count, sizeof(T));
-    if (!items) {
-        HUX_OutOfMemory();
-        return nullptr;
+    T *items = hux::HeapArray<T>(*count).release();
+    if (items) {
+        query(count, items);
     }
-    query(count, items);
     return items;
 }
 
