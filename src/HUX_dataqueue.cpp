@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "HUX_scoped.h"
+
 static_assert(sizeof(HUX_DataQueuePacket) == 24, "packet header is three words");
 
 namespace {
@@ -55,9 +57,8 @@ HUX_DataQueuePacket *AllocatePacket(HUX_DataQueue *queue)
 
 HUX_DataQueue *HUX_NewDataQueue(size_t packet_size, size_t initialslack)
 {
-    HUX_DataQueue *queue = (HUX_DataQueue *)HUX_calloc(1, sizeof(HUX_DataQueue));
+    HUX_DataQueue *queue = hux::HeapObject<HUX_DataQueue>();
     if (!queue) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     queue->packet_size = packet_size ? packet_size : DEFAULT_PACKET_SIZE;

@@ -89,6 +89,18 @@ struct HeapFree {
 template <typename T>
 using HeapPtr = std::unique_ptr<T, HeapFree>;
 
+/* One zeroed T of the heap, freed with HUX_free, or nullptr with the
+   out-of-memory error. */
+template <typename T>
+T *HeapObject()
+{
+    T *object = static_cast<T *>(HUX_calloc(1, sizeof(T)));
+    if (!object) {
+        HUX_OutOfMemory();
+    }
+    return object;
+}
+
 /* count zeroed elements of the heap, or an empty pointer with the
    out-of-memory error. */
 template <typename T>

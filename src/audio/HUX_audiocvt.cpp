@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "HUX_byteswap.h"
+
 namespace {
 
 constexpr HUX_AudioFormat FORMAT_BIG_ENDIAN = 0x1000;
@@ -75,28 +77,15 @@ void HUX_RunNextAudioCVTFilter(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 
 namespace {
 
-template <typename T, T (*swap)(T)>
+template <typename T>
 void SwapUnits(uint8_t *p, int len)
 {
     for (int i = 0; i < len / (int)sizeof(T); ++i, p += sizeof(T)) {
         T v;
         std::memcpy(&v, p, sizeof(T));
-        v = swap(v);
+        v = hux::ByteSwap(v);
         std::memcpy(p, &v, sizeof(T));
     }
-}
-
-uint16_t Swap16(uint16_t v)
-{
-    return __builtin_bswap16(v);
-}
-uint32_t Swap32(uint32_t v)
-{
-    return __builtin_bswap32(v);
-}
-uint64_t Swap64(uint64_t v)
-{
-    return __builtin_bswap64(v);
 }
 
 }  // namespace
@@ -104,9 +93,9 @@ uint64_t Swap64(uint64_t v)
 void HUX_Convert_Byteswap(HUX_AudioCVT *cvt, HUX_AudioFormat format)
 {
     switch (HUX_AUDIO_BITSIZE(format)) {
-    case 16: SwapUnits<uint16_t, Swap16>(cvt->buf, cvt->len_cvt); break;
-    case 32: SwapUnits<uint32_t, Swap32>(cvt->buf, cvt->len_cvt); break;
-    case 64: SwapUnits<uint64_t, Swap64>(cvt->buf, cvt->len_cvt); break;
+    case 16: SwapUnits<uint16_t>(cvt->buf, cvt->len_cvt); break;
+    case 32: SwapUnits<uint32_t>(cvt->buf, cvt->len_cvt); break;
+    case 64: SwapUnits<uint64_t>(cvt->buf, cvt->len_cvt); break;
     default: HUX_assert(!"unhandled byteswap datatype!"); break;
     }
     HUX_RunNextAudioCVTFilter(cvt, (HUX_AudioFormat)(format ^ FORMAT_BIG_ENDIAN));

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "HUX_scoped.h"
+
 namespace {
 
 typedef int (*ResampleFunc)(HUX_AudioStream *stream, const void *inbuf, int inbuflen, void *outbuf, int outbuflen);
@@ -259,9 +261,8 @@ HUX_AudioStream *HUX_NewAudioStream(uint16_t src_format, uint8_t src_channels, i
         return nullptr;
     }
 
-    HUX_AudioStream *retval = (HUX_AudioStream *)HUX_calloc(1, sizeof(HUX_AudioStream));
+    HUX_AudioStream *retval = hux::HeapObject<HUX_AudioStream>();
     if (!retval) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     retval->pre_resample_channels = pre_resample_channels;

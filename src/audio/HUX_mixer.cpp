@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "HUX_byteswap.h"
 #include "HUX_rounded.h"
 
 namespace {
@@ -30,39 +31,19 @@ constexpr std::array<uint8_t, 512> MIX8 = MakeMix8();
 
 constexpr double LARGEST_FLOAT = 3.4028234663852886e38;
 
-template <typename T>
-T ByteSwap(T v)
-{
-    if constexpr (sizeof(T) == 1) {
-        return v;
-    } else if constexpr (sizeof(T) == 2) {
-        uint16_t bits;
-        std::memcpy(&bits, &v, 2);
-        bits = __builtin_bswap16(bits);
-        std::memcpy(&v, &bits, 2);
-        return v;
-    } else {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        bits = __builtin_bswap32(bits);
-        std::memcpy(&v, &bits, 4);
-        return v;
-    }
-}
-
 template <typename T, bool SWAP>
 T Load(const uint8_t *p)
 {
     T v;
     std::memcpy(&v, p, sizeof(T));
-    return SWAP ? ByteSwap(v) : v;
+    return SWAP ? hux::ByteSwap(v) : v;
 }
 
 template <typename T, bool SWAP>
 void Store(uint8_t *p, T v)
 {
     if (SWAP) {
-        v = ByteSwap(v);
+        v = hux::ByteSwap(v);
     }
     std::memcpy(p, &v, sizeof(T));
 }

@@ -66,9 +66,8 @@ R WithHaptic(HUX_Haptic *haptic, R fail, F f)
 /* A zero-filled record without rumble, or NULL with the error. */
 HUX_Haptic *NewHaptic(void)
 {
-    HUX_Haptic *haptic = (HUX_Haptic *)HUX_calloc(1, sizeof(*haptic));
+    HUX_Haptic *haptic = hux::HeapObject<HUX_Haptic>();
     if (!haptic) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     haptic->rumble_id = -1;
@@ -354,37 +353,40 @@ int HUX_HapticGetEffectStatus(HUX_Haptic *haptic, int effect)
     });
 }
 
+namespace {
+
+/* A level from 0 to 100 of a feature the device may lack, named in the
+   errors ("gain"), set through set(h, level). */
+template <typename Set>
+int SetLevel(HUX_Haptic *haptic, int level, unsigned int feature, const char *name, Set set)
+{
+    return WithHaptic(haptic, -1, [&](HUX_Haptic *h) {
+        if (!(h->supported & feature)) {
+            return HUX_SetError("Haptic: Device does not support setting %s.", name);
+        }
+        if (level < 0 || level > 100) {
+            return HUX_SetError("Haptic: %c%s must be between 0 and 100.", HUX_toupper(name[0]), name + 1);
+        }
+        return set(h, level) < 0 ? -1 : 0;
+    });
+}
+
+}  // namespace
+
 int HUX_HapticSetGain(HUX_Haptic *haptic, int gain)
 {
-    return WithHaptic(haptic, -1, [gain](HUX_Haptic *h) {
-        if (!(h->supported & HUX_HAPTIC_GAIN)) {
-            return HUX_SetError("Haptic: Device does not support setting gain.");
-        }
-        if (gain < 0 || gain > 100) {
-            return HUX_SetError("Haptic: Gain must be between 0 and 100.");
-        }
-        int real_gain = gain;
+    return SetLevel(haptic, gain, HUX_HAPTIC_GAIN, "gain", [](HUX_Haptic *h, int level) {
         /* An upper limit that the user sets for every program. */
-        const char *env = HUX_getenv("HUX_HAPTIC_GAIN_MAX");
-        if (env) {
-            const int max_gain = std::clamp(HUX_atoi(env), 0, 100);
-            real_gain = gain * max_gain / 100;
+        if (const char *env = HUX_getenv("HUX_HAPTIC_GAIN_MAX")) {
+            level = level * std::clamp(HUX_atoi(env), 0, 100) / 100;
         }
-        return HUX_SYS_HapticSetGain(h, real_gain) < 0 ? -1 : 0;
+        return HUX_SYS_HapticSetGain(h, level);
     });
 }
 
 int HUX_HapticSetAutocenter(HUX_Haptic *haptic, int autocenter)
 {
-    return WithHaptic(haptic, -1, [autocenter](HUX_Haptic *h) {
-        if (!(h->supported & HUX_HAPTIC_AUTOCENTER)) {
-            return HUX_SetError("Haptic: Device does not support setting autocenter.");
-        }
-        if (autocenter < 0 || autocenter > 100) {
-            return HUX_SetError("Haptic: Autocenter must be between 0 and 100.");
-        }
-        return HUX_SYS_HapticSetAutocenter(h, autocenter) < 0 ? -1 : 0;
-    });
+    return SetLevel(haptic, autocenter, HUX_HAPTIC_AUTOCENTER, "autocenter", HUX_SYS_HapticSetAutocenter);
 }
 
 int HUX_HapticPause(HUX_Haptic *haptic)

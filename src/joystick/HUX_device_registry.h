@@ -1,6 +1,7 @@
 /* What the joystick, sensor and haptic cores share: the list of a kind's
    open records, which also tells a live handle from a closed or foreign one,
-   and device indices that count through an ordered table of drivers. */
+   device indices that count through an ordered table of drivers, and the
+   mutex of a core's lock. */
 #ifndef HUX_device_registry_h_
 #define HUX_device_registry_h_
 
@@ -8,7 +9,33 @@
 
 #include <stddef.h>
 
+#include <atomic>
+
 namespace hux {
+
+/* The mutex of a core's lock, made at the core's first start; false with
+   the error when it cannot be. Before it, the lock takes nothing. */
+inline bool EnsureCoreMutex(std::atomic<HUX_Mutex *> &slot)
+{
+    if (!slot.load(std::memory_order_acquire)) {
+        HUX_Mutex *mutex = HUX_CreateMutex();
+        if (!mutex) {
+            return false;
+        }
+        slot.store(mutex, std::memory_order_release);
+    }
+    return true;
+}
+
+/* Takes the core's mutex when there is one; gives it, or NULL. */
+inline HUX_Mutex *LockCoreMutex(const std::atomic<HUX_Mutex *> &slot)
+{
+    HUX_Mutex *mutex = slot.load(std::memory_order_acquire);
+    if (mutex) {
+        HUX_LockMutex(mutex);
+    }
+    return mutex;
+}
 
 /* The lock of a core that one thread at a time uses. */
 struct NoLock {

@@ -441,9 +441,8 @@ HUX_GameController *OpenLocked(int device_index)
         HUX_SetError("Couldn't find mapping for device (%d)", device_index);
         return nullptr;
     }
-    gamecontroller = (HUX_GameController *)HUX_calloc(1, sizeof(*gamecontroller));
+    gamecontroller = hux::HeapObject<HUX_GameController>();
     if (!gamecontroller) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     gamecontroller->magic = &GAMECONTROLLER_MAGIC;

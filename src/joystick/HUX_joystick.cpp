@@ -189,11 +189,7 @@ int ChangeDepth(const HUX_Mutex *held, int change)
 
 void HUX_LockJoysticks(void)
 {
-    HUX_Mutex *mutex = joystick_lock.load(std::memory_order_acquire);
-    if (mutex) {
-        HUX_LockMutex(mutex);
-    }
-    ChangeDepth(mutex, 1);
+    ChangeDepth(hux::LockCoreMutex(joystick_lock), 1);
 }
 
 HUX_INTERNAL HUX_bool HUX_TryLockJoysticks(void)
@@ -252,14 +248,7 @@ HUX_INTERNAL HUX_bool HUX_JoystickAllowsBackgroundEvents(void)
 
 HUX_INTERNAL int HUX_JoystickInit(void)
 {
-    if (!joystick_lock.load(std::memory_order_acquire)) {
-        HUX_Mutex *mutex = HUX_CreateMutex();
-        if (!mutex) {
-            return -1;
-        }
-        joystick_lock.store(mutex, std::memory_order_release);
-    }
-    if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
+    if (!hux::EnsureCoreMutex(joystick_lock) || HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
         return -1;
     }
 
@@ -519,9 +508,8 @@ HUX_Joystick *HUX_JoystickOpen(int device_index)
         return joystick;
     }
 
-    joystick = (HUX_Joystick *)HUX_calloc(1, sizeof(*joystick));
+    joystick = hux::HeapObject<HUX_Joystick>();
     if (!joystick) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     joystick->magic = &JOYSTICK_MAGIC;

@@ -8,6 +8,7 @@
 #include "HUX_blit.h"
 #include "HUX_blit_families.h"
 #include "HUX_pixels_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -156,9 +157,8 @@ void ClipScaledAxis(double *a0, double *a1, int size, double *b0, double *b1, Co
 
 HUX_BlitMap *HUX_AllocBlitMap(void)
 {
-    HUX_BlitMap *map = (HUX_BlitMap *)HUX_calloc(1, sizeof(*map));
+    HUX_BlitMap *map = hux::HeapObject<HUX_BlitMap>();
     if (!map) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     map->info.r = map->info.g = map->info.b = map->info.a = 0xFF;

@@ -219,6 +219,18 @@ bool RefuseChannels(const HUX_PixelFormat *format, uint8_t *const (&out)[4], int
     return true;
 }
 
+/* A pixel's channels; an index past the palette reads as zeros. */
+HUX_Color DecodePixel(uint32_t pixel, const HUX_PixelFormat *format)
+{
+    if (format->palette) {
+        return pixel < (uint32_t)format->palette->ncolors ? format->palette->colors[pixel] : HUX_Color{0, 0, 0, 0};
+    }
+    return {UnpackChannel(pixel, format->Rmask, format->Rloss, format->Rshift),
+            UnpackChannel(pixel, format->Gmask, format->Gloss, format->Gshift),
+            UnpackChannel(pixel, format->Bmask, format->Bloss, format->Bshift),
+            UnpackChannel(pixel, format->Amask, format->Aloss, format->Ashift)};
+}
+
 }  // namespace
 
 const uint8_t *const HUX_expand_byte[9] = {
@@ -560,20 +572,10 @@ void HUX_GetRGB(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8
     if (RefuseChannels(format, {r, g, b, nullptr}, 3)) {
         return;
     }
-    if (format->palette) {
-        if (pixel < (uint32_t)format->palette->ncolors) {
-            const HUX_Color &c = format->palette->colors[pixel];
-            *r = c.r;
-            *g = c.g;
-            *b = c.b;
-        } else {
-            *r = *g = *b = 0;
-        }
-        return;
-    }
-    *r = UnpackChannel(pixel, format->Rmask, format->Rloss, format->Rshift);
-    *g = UnpackChannel(pixel, format->Gmask, format->Gloss, format->Gshift);
-    *b = UnpackChannel(pixel, format->Bmask, format->Bloss, format->Bshift);
+    const HUX_Color c = DecodePixel(pixel, format);
+    *r = c.r;
+    *g = c.g;
+    *b = c.b;
 }
 
 void HUX_GetRGBA(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint8_t *g, uint8_t *b, uint8_t *a)
@@ -581,22 +583,11 @@ void HUX_GetRGBA(uint32_t pixel, const HUX_PixelFormat *format, uint8_t *r, uint
     if (RefuseChannels(format, {r, g, b, a}, 4)) {
         return;
     }
-    if (format->palette) {
-        if (pixel < (uint32_t)format->palette->ncolors) {
-            const HUX_Color &c = format->palette->colors[pixel];
-            *r = c.r;
-            *g = c.g;
-            *b = c.b;
-            *a = c.a;
-        } else {
-            *r = *g = *b = *a = 0;
-        }
-        return;
-    }
-    *r = UnpackChannel(pixel, format->Rmask, format->Rloss, format->Rshift);
-    *g = UnpackChannel(pixel, format->Gmask, format->Gloss, format->Gshift);
-    *b = UnpackChannel(pixel, format->Bmask, format->Bloss, format->Bshift);
-    *a = UnpackChannel(pixel, format->Amask, format->Aloss, format->Ashift);
+    const HUX_Color c = DecodePixel(pixel, format);
+    *r = c.r;
+    *g = c.g;
+    *b = c.b;
+    *a = c.a;
 }
 
 uint8_t *Map1to1(HUX_Palette *src, HUX_Palette *dst, int *identical)

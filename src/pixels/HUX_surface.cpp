@@ -4,6 +4,7 @@
 #include "HUX_RLEaccel_c.h"
 #include "HUX_blit.h"
 #include "HUX_pixels_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -65,9 +66,8 @@ HUX_Surface *HUX_CreateRGBSurfaceWithFormat(uint32_t, int width, int height, int
         return nullptr;
     }
 
-    HUX_Surface *surface = (HUX_Surface *)HUX_calloc(1, sizeof(*surface));
+    HUX_Surface *surface = hux::HeapObject<HUX_Surface>();
     if (!surface) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     surface->format = HUX_AllocFormat(format);

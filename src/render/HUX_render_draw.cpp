@@ -16,19 +16,10 @@ bool IsUnitScale(const HUX_Renderer *renderer)
     return renderer->scale.x == 1.0f && renderer->scale.y == 1.0f;
 }
 
-HUX_FPoint ToFloat(const HUX_Point &p)
-{
-    return HUX_FPoint{(float)p.x, (float)p.y};
-}
-
-HUX_FPoint ToFloat(const HUX_FPoint &p)
-{
-    return p;
-}
-
-/* Each point as a rectangle of one scaled pixel. */
-template <typename Point>
-int RenderDrawPointsWithRectsT(HUX_Renderer *renderer, const Point *points, int count)
+/* count rectangles, rect(i) in logical pixels, scaled into output pixels
+   and queued for filling. */
+template <typename RectAt>
+int QueueScaledRects(HUX_Renderer *renderer, int count, RectAt rect)
 {
     if (count < 1) {
         return 0;
@@ -39,20 +30,68 @@ int RenderDrawPointsWithRectsT(HUX_Renderer *renderer, const Point *points, int 
     }
     const float sx = renderer->scale.x, sy = renderer->scale.y;
     for (int i = 0; i < count; ++i) {
-        const HUX_FPoint p = ToFloat(points[i]);
-        frects[i] = HUX_FRect{p.x * sx, p.y * sy, sx, sy};
+        const HUX_FRect r = rect(i);
+        frects[i] = HUX_FRect{r.x * sx, r.y * sy, r.w * sx, r.h * sy};
     }
     return QueueCmdFillRects(renderer, frects.get(), count);
 }
 
-int RenderDrawPointsWithRects(HUX_Renderer *renderer, const HUX_Point *points, int count)
-{
-    return RenderDrawPointsWithRectsT(renderer, points, count);
-}
-
+/* Each point as a rectangle of one scaled pixel. */
 int RenderDrawPointsWithRectsF(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
 {
-    return RenderDrawPointsWithRectsT(renderer, points, count);
+    return QueueScaledRects(renderer, count, [points](int i) { return HUX_FRect{points[i].x, points[i].y, 1, 1}; });
+}
+
+/* -1 with the error for an invalid renderer or a missing array (param
+   names it), else 0. */
+int CheckDrawCall(HUX_Renderer *renderer, const void *array, const char *param)
+{
+    CHECK_RENDERER_MAGIC(renderer, -1);
+    return array ? 0 : HUX_InvalidParamError(param);
+}
+
+/* Float points as they are; int points as a float copy in held, or NULL
+   with the out-of-memory error. */
+const HUX_FPoint *FloatPoints(const HUX_FPoint *points, int, hux::HeapPtr<HUX_FPoint[]> &)
+{
+    return points;
+}
+
+const HUX_FPoint *FloatPoints(const HUX_Point *points, int count, hux::HeapPtr<HUX_FPoint[]> &held)
+{
+    held = hux::HeapArray<HUX_FPoint>((size_t)count);
+    if (held) {
+        for (int i = 0; i < count; ++i) {
+            held[i] = HUX_FPoint{(float)points[i].x, (float)points[i].y};
+        }
+    }
+    return held.get();
+}
+
+/* The checks and the float points of a points or lines call: fewer than
+   min_count points draw nothing, else draw queues them. */
+template <typename Point>
+int DrawFloatPoints(HUX_Renderer *renderer, const Point *points, int count, int min_count, const char *param,
+                    int (*draw)(HUX_Renderer *, const HUX_FPoint *, int))
+{
+    if (CheckDrawCall(renderer, points, param) < 0) {
+        return -1;
+    }
+    if (count < min_count) {
+        return 0;
+    }
+    hux::HeapPtr<HUX_FPoint[]> held;
+    const HUX_FPoint *fpoints = FloatPoints(points, count, held);
+    if (!fpoints) {
+        return -1;
+    }
+    return FinishDrawing(renderer, draw(renderer, fpoints, count));
+}
+
+int QueuePoints(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
+{
+    return IsUnitScale(renderer) ? QueueCmdDrawPoints(renderer, points, count)
+                                 : RenderDrawPointsWithRectsF(renderer, points, count);
 }
 
 }  // namespace
@@ -71,38 +110,12 @@ int HUX_RenderDrawPointF(HUX_Renderer *renderer, float x, float y)
 
 int HUX_RenderDrawPoints(HUX_Renderer *renderer, const HUX_Point *points, int count)
 {
-    CHECK_RENDERER_MAGIC(renderer, -1);
-    if (!points) {
-        return HUX_InvalidParamError("HUX_RenderDrawPoints(): points");
-    }
-    if (count < 1) {
-        return 0;
-    }
-    if (!IsUnitScale(renderer)) {
-        return FinishDrawing(renderer, RenderDrawPointsWithRects(renderer, points, count));
-    }
-    hux::HeapPtr<HUX_FPoint[]> fpoints = hux::HeapArray<HUX_FPoint>((size_t)count);
-    if (!fpoints) {
-        return -1;
-    }
-    for (int i = 0; i < count; ++i) {
-        fpoints[i] = ToFloat(points[i]);
-    }
-    return FinishDrawing(renderer, QueueCmdDrawPoints(renderer, fpoints.get(), count));
+    return DrawFloatPoints(renderer, points, count, 1, "HUX_RenderDrawPoints(): points", QueuePoints);
 }
 
 int HUX_RenderDrawPointsF(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
 {
-    CHECK_RENDERER_MAGIC(renderer, -1);
-    if (!points) {
-        return HUX_InvalidParamError("HUX_RenderDrawPointsF(): points");
-    }
-    if (count < 1) {
-        return 0;
-    }
-    const int retval = IsUnitScale(renderer) ? QueueCmdDrawPoints(renderer, points, count)
-                                             : RenderDrawPointsWithRectsF(renderer, points, count);
-    return FinishDrawing(renderer, retval);
+    return DrawFloatPoints(renderer, points, count, 1, "HUX_RenderDrawPointsF(): points", QueuePoints);
 }
 
 namespace {
@@ -310,64 +323,67 @@ int HUX_RenderDrawLineF(HUX_Renderer *renderer, float x1, float y1, float x2, fl
     return HUX_RenderDrawLinesF(renderer, points, 2);
 }
 
+namespace {
+
+int QueueLines(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
+{
+    if (renderer->line_method == HUX_RENDERLINE_POINTS) {
+        return RenderDrawLinesWithRectsF(renderer, points, count);
+    }
+    if (renderer->line_method == HUX_RENDERLINE_GEOMETRY) {
+        return RenderDrawLinesWithGeometry(renderer, points, count);
+    }
+    return IsUnitScale(renderer) ? QueueCmdDrawLines(renderer, points, count)
+                                 : RenderDrawLinesWithRectsF(renderer, points, count);
+}
+
+}  // namespace
+
 int HUX_RenderDrawLines(HUX_Renderer *renderer, const HUX_Point *points, int count)
 {
-    CHECK_RENDERER_MAGIC(renderer, -1);
-    if (!points) {
-        return HUX_InvalidParamError("HUX_RenderDrawLines(): points");
-    }
-    if (count < 2) {
-        return 0;
-    }
-    hux::HeapPtr<HUX_FPoint[]> fpoints = hux::HeapArray<HUX_FPoint>((size_t)count);
-    if (!fpoints) {
-        return -1;
-    }
-    for (int i = 0; i < count; ++i) {
-        fpoints[i] = ToFloat(points[i]);
-    }
-    return HUX_RenderDrawLinesF(renderer, fpoints.get(), count);
+    return DrawFloatPoints(renderer, points, count, 2, "HUX_RenderDrawLines(): points", QueueLines);
 }
 
 int HUX_RenderDrawLinesF(HUX_Renderer *renderer, const HUX_FPoint *points, int count)
 {
-    CHECK_RENDERER_MAGIC(renderer, -1);
-    if (!points) {
-        return HUX_InvalidParamError("HUX_RenderDrawLinesF(): points");
-    }
-    if (count < 2) {
-        return 0;
-    }
-    int retval;
-    if (renderer->line_method == HUX_RENDERLINE_POINTS) {
-        retval = RenderDrawLinesWithRectsF(renderer, points, count);
-    } else if (renderer->line_method == HUX_RENDERLINE_GEOMETRY) {
-        retval = RenderDrawLinesWithGeometry(renderer, points, count);
-    } else if (IsUnitScale(renderer)) {
-        retval = QueueCmdDrawLines(renderer, points, count);
-    } else {
-        retval = RenderDrawLinesWithRectsF(renderer, points, count);
-    }
-    return FinishDrawing(renderer, retval);
+    return DrawFloatPoints(renderer, points, count, 2, "HUX_RenderDrawLinesF(): points", QueueLines);
 }
+
+namespace {
+
+/* An int rectangle as floats in frect; NULL stays NULL. */
+const HUX_FRect *FloatRect(const HUX_Rect *rect, HUX_FRect *frect)
+{
+    if (!rect) {
+        return nullptr;
+    }
+    *frect = HUX_FRect{(float)rect->x, (float)rect->y, (float)rect->w, (float)rect->h};
+    return frect;
+}
+
+/* The rectangle, or for NULL the whole viewport in frect. */
+const HUX_FRect *RectOrViewport(HUX_Renderer *renderer, const HUX_FRect *rect, HUX_FRect *frect)
+{
+    if (rect) {
+        return rect;
+    }
+    RenderGetViewportSize(renderer, frect);
+    return frect;
+}
+
+}  // namespace
 
 int HUX_RenderDrawRect(HUX_Renderer *renderer, const HUX_Rect *rect)
 {
-    if (!rect) {
-        return HUX_RenderDrawRectF(renderer, nullptr);
-    }
-    const HUX_FRect frect = {(float)rect->x, (float)rect->y, (float)rect->w, (float)rect->h};
-    return HUX_RenderDrawRectF(renderer, &frect);
+    HUX_FRect frect;
+    return HUX_RenderDrawRectF(renderer, FloatRect(rect, &frect));
 }
 
 int HUX_RenderDrawRectF(HUX_Renderer *renderer, const HUX_FRect *rect)
 {
     CHECK_RENDERER_MAGIC(renderer, -1);
     HUX_FRect frect;
-    if (!rect) {
-        RenderGetViewportSize(renderer, &frect);
-        rect = &frect;
-    }
+    rect = RectOrViewport(renderer, rect, &frect);
     const float right = rect->x + rect->w - 1, bottom = rect->y + rect->h - 1;
     const HUX_FPoint points[5] = {
         {rect->x, rect->y}, {right, rect->y}, {right, bottom}, {rect->x, bottom}, {rect->x, rect->y},
@@ -379,8 +395,12 @@ namespace {
 
 /* Each rectangle on its own; the first failure ends the call. */
 template <typename Rect>
-int DrawEachRect(HUX_Renderer *renderer, const Rect *rects, int count, int (*draw)(HUX_Renderer *, const Rect *))
+int DrawRects(HUX_Renderer *renderer, const Rect *rects, int count, int (*draw)(HUX_Renderer *, const Rect *),
+              const char *param)
 {
+    if (CheckDrawCall(renderer, rects, param) < 0) {
+        return -1;
+    }
     for (int i = 0; i < count; ++i) {
         if (draw(renderer, &rects[i]) < 0) {
             return -1;
@@ -393,75 +413,53 @@ int DrawEachRect(HUX_Renderer *renderer, const Rect *rects, int count, int (*dra
 
 int HUX_RenderDrawRects(HUX_Renderer *renderer, const HUX_Rect *rects, int count)
 {
-    CHECK_RENDERER_MAGIC(renderer, -1);
-    if (!rects) {
-        return HUX_InvalidParamError("HUX_RenderDrawRects(): rects");
-    }
-    return DrawEachRect(renderer, rects, count, HUX_RenderDrawRect);
+    return DrawRects(renderer, rects, count, HUX_RenderDrawRect, "HUX_RenderDrawRects(): rects");
 }
 
 int HUX_RenderDrawRectsF(HUX_Renderer *renderer, const HUX_FRect *rects, int count)
 {
-    CHECK_RENDERER_MAGIC(renderer, -1);
-    if (!rects) {
-        return HUX_InvalidParamError("HUX_RenderDrawRectsF(): rects");
-    }
-    return DrawEachRect(renderer, rects, count, HUX_RenderDrawRectF);
+    return DrawRects(renderer, rects, count, HUX_RenderDrawRectF, "HUX_RenderDrawRectsF(): rects");
 }
 
 int HUX_RenderFillRect(HUX_Renderer *renderer, const HUX_Rect *rect)
 {
-    if (!rect) {
-        return HUX_RenderFillRectF(renderer, nullptr);
-    }
-    const HUX_FRect frect = {(float)rect->x, (float)rect->y, (float)rect->w, (float)rect->h};
-    return HUX_RenderFillRectsF(renderer, &frect, 1);
+    HUX_FRect frect;
+    return HUX_RenderFillRectF(renderer, FloatRect(rect, &frect));
 }
 
 int HUX_RenderFillRectF(HUX_Renderer *renderer, const HUX_FRect *rect)
 {
     CHECK_RENDERER_MAGIC(renderer, -1);
     HUX_FRect frect;
-    if (!rect) {
-        RenderGetViewportSize(renderer, &frect);
-        rect = &frect;
-    }
-    return HUX_RenderFillRectsF(renderer, rect, 1);
+    return HUX_RenderFillRectsF(renderer, RectOrViewport(renderer, rect, &frect), 1);
 }
 
 namespace {
 
 /* The rectangles scaled into output pixels. */
 template <typename Rect>
-int FillRects(HUX_Renderer *renderer, const Rect *rects, int count)
+int FillRects(HUX_Renderer *renderer, const Rect *rects, int count, const char *param)
 {
-    hux::HeapPtr<HUX_FRect[]> frects = hux::HeapArray<HUX_FRect>((size_t)count);
-    if (!frects) {
+    if (CheckDrawCall(renderer, rects, param) < 0) {
         return -1;
     }
-    const float sx = renderer->scale.x, sy = renderer->scale.y;
-    for (int i = 0; i < count; ++i) {
-        frects[i] = HUX_FRect{rects[i].x * sx, rects[i].y * sy, rects[i].w * sx, rects[i].h * sy};
+    if (count < 1) {
+        return 0;
     }
-    return FinishDrawing(renderer, QueueCmdFillRects(renderer, frects.get(), count));
+    const int retval = QueueScaledRects(renderer, count, [rects](int i) {
+        return HUX_FRect{(float)rects[i].x, (float)rects[i].y, (float)rects[i].w, (float)rects[i].h};
+    });
+    return FinishDrawing(renderer, retval);
 }
 
 }  // namespace
 
 int HUX_RenderFillRects(HUX_Renderer *renderer, const HUX_Rect *rects, int count)
 {
-    CHECK_RENDERER_MAGIC(renderer, -1);
-    if (!rects) {
-        return HUX_InvalidParamError("HUX_RenderFillRects(): rects");
-    }
-    return count < 1 ? 0 : FillRects(renderer, rects, count);
+    return FillRects(renderer, rects, count, "HUX_RenderFillRects(): rects");
 }
 
 int HUX_RenderFillRectsF(HUX_Renderer *renderer, const HUX_FRect *rects, int count)
 {
-    CHECK_RENDERER_MAGIC(renderer, -1);
-    if (!rects) {
-        return HUX_InvalidParamError("HUX_RenderFillRectsF(): rects");
-    }
-    return count < 1 ? 0 : FillRects(renderer, rects, count);
+    return FillRects(renderer, rects, count, "HUX_RenderFillRectsF(): rects");
 }

@@ -16,9 +16,8 @@ HUX_RenderCommand *AllocateRenderCommand(HUX_Renderer *renderer)
         renderer->render_commands_pool = cmd->next;
         cmd->next = nullptr;
     } else {
-        cmd = (HUX_RenderCommand *)HUX_calloc(1, sizeof(*cmd));
+        cmd = hux::HeapObject<HUX_RenderCommand>();
         if (!cmd) {
-            HUX_OutOfMemory();
             return nullptr;
         }
     }

@@ -162,9 +162,8 @@ HUX_Texture *HUX_CreateTexture(HUX_Renderer *renderer, uint32_t format, int acce
         return nullptr;
     }
 
-    HUX_Texture *texture = (HUX_Texture *)HUX_calloc(1, sizeof(*texture));
+    HUX_Texture *texture = hux::HeapObject<HUX_Texture>();
     if (!texture) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     texture->magic = &texture_magic;

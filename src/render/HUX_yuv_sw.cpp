@@ -7,6 +7,7 @@
 
 #include "HUX_yuv_sw_c.h"
 #include "pixels/HUX_yuv_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -45,9 +46,8 @@ HUX_SW_YUVTexture *HUX_SW_CreateYUVTexture(uint32_t format, int w, int h)
         return nullptr;
     }
 
-    HUX_SW_YUVTexture *swdata = (HUX_SW_YUVTexture *)HUX_calloc(1, sizeof(*swdata));
+    HUX_SW_YUVTexture *swdata = hux::HeapObject<HUX_SW_YUVTexture>();
     if (!swdata) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     swdata->format = format;

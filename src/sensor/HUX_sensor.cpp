@@ -79,9 +79,8 @@ HUX_Sensor *FindOrOpen(int device_index, bool &opened)
         return open;
     }
 
-    HUX_Sensor *sensor = (HUX_Sensor *)HUX_calloc(1, sizeof(*sensor));
+    HUX_Sensor *sensor = hux::HeapObject<HUX_Sensor>();
     if (!sensor) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     sensor->driver = driver;
@@ -112,10 +111,7 @@ HUX_Sensor *FindOrOpen(int device_index, bool &opened)
 
 void HUX_LockSensors(void)
 {
-    HUX_Mutex *mutex = sensor_lock.load(std::memory_order_acquire);
-    if (mutex) {
-        HUX_LockMutex(mutex);
-    }
+    hux::LockCoreMutex(sensor_lock);
 }
 
 void HUX_UnlockSensors(void)
@@ -128,14 +124,7 @@ void HUX_UnlockSensors(void)
 
 HUX_INTERNAL int HUX_SensorInit(void)
 {
-    if (!sensor_lock.load(std::memory_order_acquire)) {
-        HUX_Mutex *mutex = HUX_CreateMutex();
-        if (!mutex) {
-            return -1;
-        }
-        sensor_lock.store(mutex, std::memory_order_release);
-    }
-    if (HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
+    if (!hux::EnsureCoreMutex(sensor_lock) || HUX_InitSubSystem(HUX_INIT_EVENTS) < 0) {
         return -1;
     }
 

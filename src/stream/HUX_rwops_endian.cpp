@@ -3,30 +3,15 @@
 
 #include <bit>
 
-namespace {
+#include "HUX_byteswap.h"
 
-constexpr uint8_t Swap(uint8_t v)
-{
-    return v;
-}
-constexpr uint16_t Swap(uint16_t v)
-{
-    return __builtin_bswap16(v);
-}
-constexpr uint32_t Swap(uint32_t v)
-{
-    return __builtin_bswap32(v);
-}
-constexpr uint64_t Swap(uint64_t v)
-{
-    return __builtin_bswap64(v);
-}
+namespace {
 
 /* Converts between the host's order and the given one (both directions). */
 template <std::endian order, typename T>
 constexpr T Order(T v)
 {
-    return order == std::endian::native ? v : Swap(v);
+    return order == std::endian::native ? v : hux::ByteSwap(v);
 }
 
 /* A value that got fewer bytes than its width keeps the bytes read, the rest

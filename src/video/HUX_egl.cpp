@@ -6,6 +6,7 @@
 
 #include "HUX_egl_c.h"
 #include "HUX_video_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -417,9 +418,9 @@ HUX_INTERNAL int HUX_EGL_LoadLibraryOnly(HUX_VideoDevice *_this, const char *egl
     if (_this->egl_data) {
         return HUX_SetError("EGL context already created");
     }
-    HUX_EGL_VideoData *egl = (HUX_EGL_VideoData *)HUX_calloc(1, sizeof(*egl));
+    HUX_EGL_VideoData *egl = hux::HeapObject<HUX_EGL_VideoData>();
     if (!egl) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     _this->egl_data = egl;
     if (LoadLibraries(_this, egl, egl_path) < 0) {

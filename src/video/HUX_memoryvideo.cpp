@@ -4,6 +4,8 @@
 
 #include "HUX_memoryvideo_c.h"
 
+#include "HUX_scoped.h"
+
 namespace {
 
 /* Named window data that holds the framebuffer surface. */
@@ -69,9 +71,8 @@ void DeleteDevice(HUX_VideoDevice *device)
 
 HUX_INTERNAL HUX_VideoDevice *HUX_CreateMemoryVideoDevice(const HUX_MemoryFramebufferKind *kind)
 {
-    HUX_VideoDevice *device = (HUX_VideoDevice *)HUX_calloc(1, sizeof(*device));
+    HUX_VideoDevice *device = hux::HeapObject<HUX_VideoDevice>();
     if (!device) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     device->driverdata = (void *)kind;

@@ -286,6 +286,7 @@ struct HUX_VideoDevice {
         int loader_loaded;
         char loader_path[256];
         void *loader_handle;
+        const char *platform_extension; /* the surface extension of the windows */
     } vulkan_config;
 
     void *driverdata;

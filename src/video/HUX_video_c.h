@@ -23,6 +23,13 @@ HUX_VideoDevice *HUX_CheckDisplayIndex(int displayIndex);
 /* Bounds of a display that exists: the driver's answer, else side by side
    after the display before it. */
 void HUX_DisplayBounds(HUX_VideoDevice *_this, int displayIndex, HUX_Rect *rect);
+/* The answer of a driver that knows a display's origin: the current mode
+   there. 0. */
+inline int HUX_DisplayBoundsAt(const HUX_VideoDisplay *display, int x, int y, HUX_Rect *rect)
+{
+    *rect = {x, y, display->current_mode.w, display->current_mode.h};
+    return 0;
+}
 /* The display a window lies on, without the validity test; -1 for none. */
 int HUX_WindowDisplayIndex(HUX_Window *window);
 /* The mode a window uses in fullscreen, without the validity test. */

@@ -226,14 +226,27 @@ HUX_INTERNAL void HUX_DisplayBounds(HUX_VideoDevice *_this, int displayIndex, HU
     rect->h = display->current_mode.h;
 }
 
-int HUX_GetDisplayBounds(int displayIndex, HUX_Rect *rect)
+namespace {
+
+/* The device of a display whose bounds go to rect, or NULL with the
+   error. */
+HUX_VideoDevice *CheckBoundsCall(int displayIndex, const HUX_Rect *rect)
 {
     HUX_VideoDevice *_this = HUX_CheckDisplayIndex(displayIndex);
+    if (_this && !rect) {
+        HUX_InvalidParamError("rect");
+        return nullptr;
+    }
+    return _this;
+}
+
+}  // namespace
+
+int HUX_GetDisplayBounds(int displayIndex, HUX_Rect *rect)
+{
+    HUX_VideoDevice *_this = CheckBoundsCall(displayIndex, rect);
     if (!_this) {
         return -1;
-    }
-    if (!rect) {
-        return HUX_InvalidParamError("rect");
     }
     HUX_DisplayBounds(_this, displayIndex, rect);
     return 0;
@@ -241,12 +254,9 @@ int HUX_GetDisplayBounds(int displayIndex, HUX_Rect *rect)
 
 int HUX_GetDisplayUsableBounds(int displayIndex, HUX_Rect *rect)
 {
-    HUX_VideoDevice *_this = HUX_CheckDisplayIndex(displayIndex);
+    HUX_VideoDevice *_this = CheckBoundsCall(displayIndex, rect);
     if (!_this) {
         return -1;
-    }
-    if (!rect) {
-        return HUX_InvalidParamError("rect");
     }
     if (displayIndex == 0) {
         const char *hint = HUX_GetHint("HUX_DISPLAY_USABLE_BOUNDS");
@@ -536,18 +546,6 @@ int RectDisplayIndex(HUX_VideoDevice *_this, int x, int y, int w, int h)
 
 }  // namespace
 
-int HUX_GetPointDisplayIndex(const HUX_Point *point)
-{
-    HUX_VideoDevice *_this = HUX_CheckVideo();
-    if (!_this) {
-        return -1;
-    }
-    if (!point) {
-        return HUX_InvalidParamError("point");
-    }
-    return RectDisplayIndex(_this, point->x, point->y, 1, 1);
-}
-
 int HUX_GetRectDisplayIndex(const HUX_Rect *rect)
 {
     HUX_VideoDevice *_this = HUX_CheckVideo();
@@ -558,6 +556,16 @@ int HUX_GetRectDisplayIndex(const HUX_Rect *rect)
         return HUX_InvalidParamError("rect");
     }
     return RectDisplayIndex(_this, rect->x, rect->y, rect->w, rect->h);
+}
+
+/* A point is the rectangle of its pixel. */
+int HUX_GetPointDisplayIndex(const HUX_Point *point)
+{
+    if (!point) {
+        return HUX_CheckVideo() ? HUX_InvalidParamError("point") : -1;
+    }
+    const HUX_Rect rect = {point->x, point->y, 1, 1};
+    return HUX_GetRectDisplayIndex(&rect);
 }
 
 HUX_INTERNAL int HUX_DisplayIndexOfPosition(int x, int y)

@@ -5,6 +5,7 @@
 #include "HUX_video_c.h"
 #include "events/HUX_keyboard_c.h"
 #include "events/HUX_mouse_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -67,9 +68,8 @@ void UnloadGraphicsLibraries(uint32_t flags)
 
 HUX_Window *AllocWindow(HUX_VideoDevice *_this, uint32_t flags)
 {
-    HUX_Window *window = (HUX_Window *)HUX_calloc(1, sizeof(*window));
+    HUX_Window *window = hux::HeapObject<HUX_Window>();
     if (!window) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     window->magic = &_this->window_magic;

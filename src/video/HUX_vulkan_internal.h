@@ -30,16 +30,30 @@ VkExtensionProperties *HUX_Vulkan_CreateInstanceExtensionsList(
 HUX_bool HUX_Vulkan_GetInstanceExtensions_Helper(unsigned int *userCount, const char **userNames,
                                                  unsigned int nameCount, const char *const *names);
 
-/* The window-system drivers' loader slots. The loader is path, else
-   "HUX_VULKAN_LIBRARY", else "libvulkan.so.1"; it must offer VK_KHR_surface
-   and platform_extension. 0, or -1 with nothing loaded. */
+/* Whether the count records hold the extension name. */
+HUX_bool HUX_Vulkan_HasExtension(const VkExtensionProperties *extensions, uint32_t count, const char *name);
+
+/* The window-system drivers' loader: path, else "HUX_VULKAN_LIBRARY",
+   else "libvulkan.so.1", opened with its entry points. It must offer
+   VK_KHR_surface; then choose, given its count extensions and wanted, sets
+   the surface extension of the windows (vulkan_config.platform_extension,
+   a name that lives as long as the driver) and gives 0, or -1 with the
+   error. 0, or -1 with nothing loaded. */
 struct HUX_VideoDevice;
+typedef int (*HUX_Vulkan_SurfaceChoice)(struct HUX_VideoDevice *_this, const VkExtensionProperties *extensions,
+                                        uint32_t count, const char *wanted);
+int HUX_Vulkan_OpenLoader(struct HUX_VideoDevice *_this, const char *path, HUX_Vulkan_SurfaceChoice choose,
+                          const char *wanted);
+/* The loader slots of a driver whose windows take platform_extension. */
 int HUX_Vulkan_LoadDriverLibrary(struct HUX_VideoDevice *_this, const char *path, const char *platform_extension);
 void HUX_Vulkan_UnloadDriverLibrary(struct HUX_VideoDevice *_this);
-/* "Vulkan is not loaded" before the load; then the helper above. */
-HUX_bool HUX_Vulkan_GetDriverInstanceExtensions(struct HUX_VideoDevice *_this, unsigned int *userCount,
-                                                const char **userNames, unsigned int nameCount,
-                                                const char *const *names);
+/* The loader's vkGetInstanceProcAddr, or NULL with "Vulkan is not
+   loaded". */
+PFN_vkGetInstanceProcAddr HUX_Vulkan_LoadedGetInstanceProcAddr(struct HUX_VideoDevice *_this);
+/* The instance-extensions slot: VK_KHR_surface and the platform extension
+   of the load, through the helper above. */
+HUX_bool HUX_Vulkan_GetDriverInstanceExtensions(struct HUX_VideoDevice *_this, HUX_Window *window,
+                                                unsigned int *userCount, const char **userNames);
 
 /* A surface on the display that "HUX_VULKAN_DISPLAY" numbers across all
    physical devices (0 when unset): its native resolution at the highest

@@ -415,23 +415,21 @@ HUX_INTERNAL HUX_bool HUX_Vulkan_Display_CreateSurface(void *vkGetInstanceProcAd
     return HUX_TRUE;
 }
 
-namespace {
-
-bool HasExtension(const VkExtensionProperties *extensions, uint32_t count, const char *name)
+HUX_INTERNAL HUX_bool HUX_Vulkan_HasExtension(const VkExtensionProperties *extensions, uint32_t count, const char *name)
 {
     for (uint32_t i = 0; i < count; ++i) {
         if (HUX_strcmp(extensions[i].extensionName, name) == 0) {
-            return true;
+            return HUX_TRUE;
         }
     }
-    return false;
+    return HUX_FALSE;
 }
 
-}  // namespace
-
-HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char *path, const char *platform_extension)
+HUX_INTERNAL int HUX_Vulkan_OpenLoader(HUX_VideoDevice *_this, const char *path, HUX_Vulkan_SurfaceChoice choose,
+                                       const char *wanted)
 {
-    if (_this->vulkan_config.loader_handle) {
+    auto &config = _this->vulkan_config;
+    if (config.loader_handle) {
         return HUX_SetError("Vulkan already loaded");
     }
     if (!path) {
@@ -440,14 +438,14 @@ HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char
     if (!path) {
         path = "libvulkan.so.1";
     }
-    _this->vulkan_config.loader_handle = HUX_LoadObject(path);
-    if (!_this->vulkan_config.loader_handle) {
+    config.loader_handle = HUX_LoadObject(path);
+    if (!config.loader_handle) {
         return -1;
     }
-    HUX_strlcpy(_this->vulkan_config.loader_path, path, sizeof(_this->vulkan_config.loader_path));
+    HUX_strlcpy(config.loader_path, path, sizeof(config.loader_path));
 
     const PFN_vkGetInstanceProcAddr get_proc =
-        (PFN_vkGetInstanceProcAddr)HUX_LoadFunction(_this->vulkan_config.loader_handle, "vkGetInstanceProcAddr");
+        (PFN_vkGetInstanceProcAddr)HUX_LoadFunction(config.loader_handle, "vkGetInstanceProcAddr");
     PFN_vkEnumerateInstanceExtensionProperties enumerate = nullptr;
     if (get_proc) {
         enumerate = (PFN_vkEnumerateInstanceExtensionProperties)get_proc(VK_NULL_HANDLE,
@@ -456,28 +454,44 @@ HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char
             HUX_SetError("No vkEnumerateInstanceExtensionProperties found.");
         }
     }
-    _this->vulkan_config.vkGetInstanceProcAddr = (void *)get_proc;
-    _this->vulkan_config.vkEnumerateInstanceExtensionProperties = (void *)enumerate;
+    config.vkGetInstanceProcAddr = (void *)get_proc;
+    config.vkEnumerateInstanceExtensionProperties = (void *)enumerate;
 
-    bool loaded = false;
     uint32_t count = 0;
     VkExtensionProperties *extensions =
         enumerate ? HUX_Vulkan_CreateInstanceExtensionsList(enumerate, &count) : nullptr;
+    int result = -1;
     if (extensions) {
-        if (!HasExtension(extensions, count, VK_KHR_SURFACE_EXTENSION_NAME)) {
+        if (!HUX_Vulkan_HasExtension(extensions, count, VK_KHR_SURFACE_EXTENSION_NAME)) {
             HUX_SetError("Installed Vulkan doesn't implement the " VK_KHR_SURFACE_EXTENSION_NAME " extension");
-        } else if (!HasExtension(extensions, count, platform_extension)) {
-            HUX_SetError("Installed Vulkan doesn't implement the %sextension", platform_extension);
         } else {
-            loaded = true;
+            result = choose(_this, extensions, count, wanted);
         }
         HUX_free(extensions);
     }
-    if (!loaded) {
+    if (result < 0) {
         HUX_Vulkan_UnloadDriverLibrary(_this);
-        return -1;
     }
+    return result;
+}
+
+namespace {
+
+int RequireExtension(HUX_VideoDevice *_this, const VkExtensionProperties *extensions, uint32_t count,
+                     const char *wanted)
+{
+    if (!HUX_Vulkan_HasExtension(extensions, count, wanted)) {
+        return HUX_SetError("Installed Vulkan doesn't implement the %sextension", wanted);
+    }
+    _this->vulkan_config.platform_extension = wanted;
     return 0;
+}
+
+}  // namespace
+
+HUX_INTERNAL int HUX_Vulkan_LoadDriverLibrary(HUX_VideoDevice *_this, const char *path, const char *platform_extension)
+{
+    return HUX_Vulkan_OpenLoader(_this, path, RequireExtension, platform_extension);
 }
 
 HUX_INTERNAL void HUX_Vulkan_UnloadDriverLibrary(HUX_VideoDevice *_this)
@@ -488,13 +502,21 @@ HUX_INTERNAL void HUX_Vulkan_UnloadDriverLibrary(HUX_VideoDevice *_this)
     }
 }
 
-HUX_INTERNAL HUX_bool HUX_Vulkan_GetDriverInstanceExtensions(HUX_VideoDevice *_this, unsigned int *userCount,
-                                                             const char **userNames, unsigned int nameCount,
-                                                             const char *const *names)
+HUX_INTERNAL PFN_vkGetInstanceProcAddr HUX_Vulkan_LoadedGetInstanceProcAddr(HUX_VideoDevice *_this)
 {
     if (!_this->vulkan_config.loader_handle) {
         HUX_SetError("Vulkan is not loaded");
+        return nullptr;
+    }
+    return (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
+}
+
+HUX_INTERNAL HUX_bool HUX_Vulkan_GetDriverInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *,
+                                                             unsigned int *userCount, const char **userNames)
+{
+    if (!HUX_Vulkan_LoadedGetInstanceProcAddr(_this)) {
         return HUX_FALSE;
     }
-    return HUX_Vulkan_GetInstanceExtensions_Helper(userCount, userNames, nameCount, names);
+    const char *const names[] = {VK_KHR_SURFACE_EXTENSION_NAME, _this->vulkan_config.platform_extension};
+    return HUX_Vulkan_GetInstanceExtensions_Helper(userCount, userNames, HUX_arraysize(names), names);
 }

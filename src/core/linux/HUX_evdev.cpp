@@ -10,6 +10,7 @@
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_scancode_tables_c.h"
 #include "events/HUX_touch_c.h"
+#include "HUX_scoped.h"
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -100,9 +101,9 @@ void FreeTouchData(TouchData *data)
 
 int InitTouchscreen(Item *item, int udev_class)
 {
-    TouchData *data = (TouchData *)HUX_calloc(1, sizeof(*data));
+    TouchData *data = hux::HeapObject<TouchData>();
     if (!data) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     char name[NAME_SIZE] = "";
     if (HUX_syscalls.ioctl(item->fd, EVIOCGNAME(sizeof(name)), name) < 0) {
@@ -231,9 +232,9 @@ int DeviceAdded(const char *dev_path, int udev_class)
     if (_this->devices.FindPath(dev_path, &prev)) {
         return 0; /* opened already */
     }
-    Item *item = (Item *)HUX_calloc(1, sizeof(*item));
+    Item *item = hux::HeapObject<Item>();
     if (!item) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     item->fd = HUX_syscalls.open(dev_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (item->fd < 0) {
@@ -517,9 +518,9 @@ void ReadDevice(Item *item)
 HUX_INTERNAL int HUX_EVDEV_Init(void)
 {
     if (!_this) {
-        _this = (HUX_EVDEV_State *)HUX_calloc(1, sizeof(*_this));
+        _this = hux::HeapObject<HUX_EVDEV_State>();
         if (!_this) {
-            return HUX_OutOfMemory();
+            return -1;
         }
         if (HUX_UDEV_Subscribe(UdevCallback) < 0) {
             HUX_free(_this);

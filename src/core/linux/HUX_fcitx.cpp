@@ -38,21 +38,6 @@ struct FcitxClient {
 };
 FcitxClient fcitx_client;
 
-/* The name of the running program, as a heap string. */
-char *GetAppName(void)
-{
-    char procfile[64], linkfile[1024], rooted[4096];
-    HUX_snprintf(procfile, sizeof(procfile), "/proc/%d/exe", (int)getpid());
-    const char *path = HUX_RootedPath(procfile, rooted, sizeof(rooted));
-    const ssize_t linksize = path ? readlink(path, linkfile, sizeof(linkfile) - 1) : -1;
-    if (linksize <= 0) {
-        return HUX_strdup("HUX_App");
-    }
-    linkfile[linksize] = '\0';
-    const char *slash = HUX_strrchr(linkfile, '/');
-    return HUX_strdup(slash ? slash + 1 : linkfile);
-}
-
 bool CallInputContextMethod(FcitxClient *client, const char *method)
 {
     if (!client->ic_path) {
@@ -87,7 +72,7 @@ bool CreateInputContext(FcitxClient *client)
     if (!msg) {
         return false;
     }
-    char *appname = GetAppName();
+    char *appname = HUX_ExecutableName();
     const char *program = "program";
     const char *name = appname ? appname : "HUX_App";
     DBusMessageIter args, array, sub;

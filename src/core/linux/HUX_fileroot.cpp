@@ -29,6 +29,20 @@ const char *HUX_RootedPath(const char *path, char *buffer, size_t size)
     return (len < 0 || (size_t)len >= size) ? nullptr : buffer;
 }
 
+char *HUX_ExecutableName(void)
+{
+    char procfile[64], linkfile[1024], rooted[4096];
+    HUX_snprintf(procfile, sizeof(procfile), "/proc/%d/exe", (int)getpid());
+    const char *path = HUX_RootedPath(procfile, rooted, sizeof(rooted));
+    const ssize_t linksize = path ? readlink(path, linkfile, sizeof(linkfile) - 1) : -1;
+    if (linksize <= 0) {
+        return HUX_strdup("HUX_App");
+    }
+    linkfile[linksize] = '\0';
+    const char *slash = HUX_strrchr(linkfile, '/');
+    return HUX_strdup(slash ? slash + 1 : linkfile);
+}
+
 int HUX_ReadRootedFile(const char *path, char *buffer, size_t size)
 {
     char rooted[4096];

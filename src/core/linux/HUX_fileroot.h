@@ -16,6 +16,11 @@ void HUX_SetFileRoot(const char *root);
    root); NULL when it does not fit. */
 const char *HUX_RootedPath(const char *path, char *buffer, size_t size);
 
+/* The running program's file name, without its folder, as a heap string
+   (from /proc under the root); "HUX_App" when it cannot be read, NULL
+   without memory. */
+char *HUX_ExecutableName(void);
+
 /* Reads at most size - 1 bytes of a file under the root (read-only,
    close-on-exec) and ends them with a zero byte: the count, or -1. */
 int HUX_ReadRootedFile(const char *path, char *buffer, size_t size);

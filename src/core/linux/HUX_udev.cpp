@@ -233,9 +233,9 @@ HUX_INTERNAL void HUX_UDEV_UnloadLibrary(void)
 HUX_INTERNAL int HUX_UDEV_Init(void)
 {
     if (!_this) {
-        _this = (HUX_UDEV_State *)HUX_calloc(1, sizeof(*_this));
+        _this = hux::HeapObject<HUX_UDEV_State>();
         if (!_this) {
-            return HUX_OutOfMemory();
+            return -1;
         }
         int status = HUX_UDEV_LoadLibrary();
         if (status == 0) {
@@ -325,9 +325,9 @@ HUX_INTERNAL int HUX_UDEV_AddCallback(HUX_UDEV_Callback callback)
     if (!_this) {
         return HUX_SetError("UDEV not initialized");
     }
-    HUX_UDEV_CallbackItem *item = (HUX_UDEV_CallbackItem *)HUX_calloc(1, sizeof(*item));
+    HUX_UDEV_CallbackItem *item = hux::HeapObject<HUX_UDEV_CallbackItem>();
     if (!item) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     item->callback = callback;
     if (_this->last) {

@@ -16,6 +16,7 @@
 #include "core/linux/HUX_udev.h"
 #include "haptic/HUX_syshaptic.h"
 #include "joystick/linux/HUX_sysjoystick_c.h"
+#include "HUX_scoped.h"
 
 struct haptic_hwdata {
     int fd;
@@ -478,9 +479,9 @@ void HUX_SYS_HapticQuit(void)
 
 int HUX_SYS_HapticNewEffect(HUX_Haptic *haptic, HUX_HapticEffectSlot *slot, HUX_HapticEffect *base)
 {
-    slot->driver_effect = (struct haptic_effect *)HUX_calloc(1, sizeof(*slot->driver_effect));
+    slot->driver_effect = hux::HeapObject<haptic_effect>();
     if (!slot->driver_effect) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     struct ff_effect *effect = &slot->driver_effect->effect;
     if (HUX_SYS_ToFFEffect(effect, base) == 0) {

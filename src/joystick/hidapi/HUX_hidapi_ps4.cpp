@@ -64,15 +64,6 @@ constexpr uint8_t LEFT_TRIGGER_BIT = 0x04, RIGHT_TRIGGER_BIT = 0x08;
 constexpr uint8_t BT_REPORT_VALID_BIT = 0x80;
 constexpr uint8_t BATTERY_CABLE_BIT = 0x10;
 
-constexpr ButtonBits BUTTONS2 = {HUX_CONTROLLER_BUTTON_GUIDE,
-                                 HUX_CONTROLLER_BUTTON_MISC1,
-                                 NO_BUTTON,
-                                 NO_BUTTON,
-                                 NO_BUTTON,
-                                 NO_BUTTON,
-                                 NO_BUTTON,
-                                 NO_BUTTON};
-
 constexpr PlayerColors PLAYER_COLORS = {
     {0x00, 0x00, 0x40}, {0x40, 0x00, 0x00}, {0x00, 0x40, 0x00}, {0x20, 0x00, 0x20},
     {0x02, 0x01, 0x00}, {0x00, 0x01, 0x01}, {0x01, 0x01, 0x01},
@@ -245,7 +236,7 @@ void HandleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, uint8_
     if ((block.head.buttons[1] & RIGHT_TRIGGER_BIT) && block.head.right_trigger == 0) {
         block.head.right_trigger = 0xFF;
     }
-    ReportButtonsAndSticks(joystick, state, ctx->previous_state, PS4_BUTTON_LAYOUT, BUTTONS2);
+    ReportButtonsAndSticks(joystick, state, ctx->previous_state, PS4_BUTTON_LAYOUT, GUIDE_AND_TOUCHPAD_BUTTONS);
 
     if (device->is_bluetooth && ctx->is_sony_pad) {
         HUX_PrivateJoystickBatteryLevel(joystick,

@@ -83,15 +83,7 @@ constexpr uint32_t LIGHTS_RESET_TIMESTAMP = 10200000;
 constexpr ButtonLayout SIMPLE_LAYOUT = PS4_BUTTON_LAYOUT;
 constexpr ButtonLayout FULL_LAYOUT = ButtonLayoutOf<FullState>();
 
-/* The microphone button follows the touchpad click. */
-constexpr ButtonBits BUTTONS2_SIMPLE = {HUX_CONTROLLER_BUTTON_GUIDE,
-                                        HUX_CONTROLLER_BUTTON_MISC1,
-                                        NO_BUTTON,
-                                        NO_BUTTON,
-                                        NO_BUTTON,
-                                        NO_BUTTON,
-                                        NO_BUTTON,
-                                        NO_BUTTON};
+/* The microphone button of the full report follows the touchpad click. */
 constexpr ButtonBits BUTTONS2_FULL = {HUX_CONTROLLER_BUTTON_GUIDE,
                                       HUX_CONTROLLER_BUTTON_MISC1,
                                       HUX_CONTROLLER_BUTTON_MISC1 + 1,
@@ -298,7 +290,7 @@ void CheckPendingLEDReset(HUX_HIDAPI_Device *device)
 void HandleSimpleStatePacket(HUX_HIDAPI_Device *device, HUX_Joystick *joystick, const uint8_t *state)
 {
     Context *ctx = Ctx<Context>(device);
-    ReportButtonsAndSticks(joystick, state, ctx->previous_state, SIMPLE_LAYOUT, BUTTONS2_SIMPLE);
+    ReportButtonsAndSticks(joystick, state, ctx->previous_state, SIMPLE_LAYOUT, GUIDE_AND_TOUCHPAD_BUTTONS);
     HUX_memcpy(ctx->previous_state, state, sizeof(SimpleState));
 }
 

@@ -67,6 +67,16 @@ constexpr ButtonBits SHOULDER_BUTTONS = {HUX_CONTROLLER_BUTTON_LEFTSHOULDER,
                                          HUX_CONTROLLER_BUTTON_START,
                                          HUX_CONTROLLER_BUTTON_LEFTSTICK,
                                          HUX_CONTROLLER_BUTTON_RIGHTSTICK};
+/* The third button byte of a PS4 pad and of a PS5 pad's simple report:
+   the PS button and the touchpad click. */
+constexpr ButtonBits GUIDE_AND_TOUCHPAD_BUTTONS = {HUX_CONTROLLER_BUTTON_GUIDE,
+                                                   HUX_CONTROLLER_BUTTON_MISC1,
+                                                   NO_BUTTON,
+                                                   NO_BUTTON,
+                                                   NO_BUTTON,
+                                                   NO_BUTTON,
+                                                   NO_BUTTON,
+                                                   NO_BUTTON};
 /* Where the buttons, sticks and triggers of a PS4 or PS5 state block lie;
    the sticks are bytes 0 to 3 (left X and Y, right X and Y). */
 struct ButtonLayout {

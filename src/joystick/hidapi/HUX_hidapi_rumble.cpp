@@ -183,9 +183,9 @@ HUX_INTERNAL int HUX_HIDAPI_QueueRumbleLocked(HUX_HIDAPI_Device *device, const u
     if (size < 0 || size > HUX_HIDAPI_RUMBLE_MAX_SIZE) {
         return HUX_SetError("Couldn't send rumble, size %d is greater than %d", size, HUX_HIDAPI_RUMBLE_MAX_SIZE);
     }
-    RumbleRequest *request = (RumbleRequest *)HUX_calloc(1, sizeof(*request));
+    RumbleRequest *request = hux::HeapObject<RumbleRequest>();
     if (!request) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     request->device = device;
     if (size > 0) {

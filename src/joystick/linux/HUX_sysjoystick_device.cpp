@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "core/linux/HUX_syscalls.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -509,9 +510,9 @@ int LINUX_JoystickOpen(HUX_Joystick *joystick, int device_index)
         return HUX_SetError("No such device");
     }
     joystick->instance_id = entry->instance_id;
-    LINUX_JoystickHWData *hw = (LINUX_JoystickHWData *)HUX_calloc(1, sizeof(*hw));
+    LINUX_JoystickHWData *hw = hux::HeapObject<LINUX_JoystickHWData>();
     if (!hw) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     joystick->hwdata = hw;
     if (LINUX_PrepareJoystickHwdata(joystick, entry) < 0) {

@@ -4,6 +4,8 @@
 
 #include "HUX_sysjoystick_c.h"
 
+#include "HUX_scoped.h"
+
 namespace {
 
 constexpr uint16_t SONY_VENDOR = 0x054C; /* north and west face buttons the other way round */
@@ -127,9 +129,8 @@ HUX_bool LINUX_JoystickGetGamepadMapping(int device_index, HUX_GamepadMapping *o
     }
 
     /* A temporary open of its own, beside any joystick open on the entry. */
-    HUX_Joystick *joystick = (HUX_Joystick *)HUX_calloc(1, sizeof(*joystick));
+    HUX_Joystick *joystick = hux::HeapObject<HUX_Joystick>();
     if (!joystick) {
-        HUX_OutOfMemory();
         return HUX_FALSE;
     }
     joystick->guid = entry->guid;

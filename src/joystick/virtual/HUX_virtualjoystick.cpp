@@ -116,9 +116,9 @@ int AttachVirtual(const HUX_VirtualJoystickDesc *desc)
         return HUX_SetError("Unsupported virtual joystick description version %d", desc->version);
     }
 
-    VirtualDevice *vjoy = (VirtualDevice *)HUX_calloc(1, sizeof(*vjoy));
+    VirtualDevice *vjoy = hux::HeapObject<VirtualDevice>();
     if (!vjoy) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     vjoy->desc = *desc;
     HUX_VirtualJoystickDesc &d = vjoy->desc;

@@ -4,6 +4,8 @@
 
 #include "HUX_kmsdrmdyn.h"
 
+#include "sharedobject/HUX_libraryset.h"
+
 #define HUX_KMSDRM_DEFINE(module, name) decltype(&::name) KMSDRM_##name = nullptr;
 HUX_KMSDRM_SYMBOLS(HUX_KMSDRM_DEFINE)
 #undef HUX_KMSDRM_DEFINE
@@ -14,18 +16,8 @@ HUX_KMSDRM_MODULES(HUX_KMSDRM_DEFINE_FLAG)
 
 namespace {
 
-struct KMSDRMLibrary {
-    void *handle;
-    const char *soname;
-};
-
 /* Every symbol is looked up in this order. */
-KMSDRMLibrary kmsdrmlibs[] = {
-    {nullptr, "libgbm.so.1"},
-    {nullptr, "libdrm.so.2"},
-};
-
-int kmsdrm_load_refcount = 0;
+hux::LibrarySet<2> kmsdrmlibs = {{{nullptr, "libgbm.so.1"}, {nullptr, "libdrm.so.2"}}, 0};
 HUX_KMSDRM_SymbolSource symbol_source = nullptr;
 
 enum KMSDRMModule {
@@ -41,34 +33,16 @@ int *const module_flags[KMSDRM_MODULE_COUNT] = {
 #undef HUX_KMSDRM_MODULE_FLAG
 };
 
-struct KMSDRMSymbol {
-    const char *name;
-    void *slot;
-    KMSDRMModule module;
-};
-
-constexpr KMSDRMSymbol SYMBOLS[] = {
+constexpr hux::BoundSymbol<KMSDRMModule> SYMBOLS[] = {
 #define HUX_KMSDRM_ROW(module, name) {#name, (void *)&KMSDRM_##name, KMSDRM_MODULE_##module},
     HUX_KMSDRM_SYMBOLS(HUX_KMSDRM_ROW)
 #undef HUX_KMSDRM_ROW
 };
 
-constexpr int CountModule(KMSDRMModule module)
-{
-    int count = 0;
-    for (const KMSDRMSymbol &symbol : SYMBOLS) {
-        count += symbol.module == module;
-    }
-    return count;
-}
-
 static_assert(sizeof(SYMBOLS) / sizeof(SYMBOLS[0]) == 53, "bound functions");
-static_assert(CountModule(KMSDRM_MODULE_LIBDRM) == 35 && CountModule(KMSDRM_MODULE_GBM) == 18, "functions per module");
-
-void SetSlot(const KMSDRMSymbol &symbol, void *address)
-{
-    HUX_memcpy(symbol.slot, &address, sizeof(address));
-}
+static_assert(hux::CountModule(SYMBOLS, KMSDRM_MODULE_LIBDRM) == 35 &&
+                  hux::CountModule(SYMBOLS, KMSDRM_MODULE_GBM) == 18,
+              "functions per module");
 
 }  // namespace
 
@@ -79,16 +53,10 @@ HUX_INTERNAL void HUX_KMSDRM_SetSymbolSource(HUX_KMSDRM_SymbolSource source)
 
 HUX_INTERNAL void *KMSDRM_GetSym(const char *name, int *flag)
 {
-    void *address = nullptr;
-    if (symbol_source) {
-        address = symbol_source(name);
-    } else {
-        for (const KMSDRMLibrary &lib : kmsdrmlibs) {
-            if (lib.handle && (address = HUX_LoadFunction(lib.handle, name)) != nullptr) {
-                break;
-            }
-        }
+    if (!symbol_source) {
+        return kmsdrmlibs.Find(name, flag);
     }
+    void *address = symbol_source(name);
     if (!address) {
         *flag = 0;
     }
@@ -97,39 +65,17 @@ HUX_INTERNAL void *KMSDRM_GetSym(const char *name, int *flag)
 
 HUX_INTERNAL void HUX_KMSDRM_UnloadSymbols(void)
 {
-    if (kmsdrm_load_refcount <= 0 || --kmsdrm_load_refcount > 0) {
-        return;
-    }
-    for (int *flag : module_flags) {
-        *flag = 0;
-    }
-    for (const KMSDRMSymbol &symbol : SYMBOLS) {
-        SetSlot(symbol, nullptr);
-    }
-    for (KMSDRMLibrary &lib : kmsdrmlibs) {
-        if (lib.handle) {
-            HUX_UnloadObject(lib.handle);
-            lib.handle = nullptr;
-        }
+    if (kmsdrmlibs.Release()) {
+        hux::UnbindSymbols(SYMBOLS, module_flags);
     }
 }
 
 HUX_INTERNAL int HUX_KMSDRM_LoadSymbols(void)
 {
-    if (kmsdrm_load_refcount++ > 0) {
+    if (!kmsdrmlibs.Acquire(!symbol_source)) {
         return 1;
     }
-    if (!symbol_source) {
-        for (KMSDRMLibrary &lib : kmsdrmlibs) {
-            lib.handle = HUX_LoadObject(lib.soname);
-        }
-    }
-    for (int *flag : module_flags) {
-        *flag = 1;
-    }
-    for (const KMSDRMSymbol &symbol : SYMBOLS) {
-        SetSlot(symbol, KMSDRM_GetSym(symbol.name, module_flags[symbol.module]));
-    }
+    hux::BindSymbols(SYMBOLS, module_flags, KMSDRM_GetSym);
     if (HUX_KMSDRM_HAVE_LIBDRM && HUX_KMSDRM_HAVE_GBM) {
         HUX_ClearError();
         return 1;

@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include "video/HUX_egl_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -78,9 +79,8 @@ KMSDRM_FBInfo *FBFromBO(HUX_VideoDevice *_this, struct gbm_bo *bo)
     if (fb_info) {
         return fb_info;
     }
-    fb_info = (KMSDRM_FBInfo *)HUX_calloc(1, sizeof(*fb_info));
+    fb_info = hux::HeapObject<KMSDRM_FBInfo>();
     if (!fb_info) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     fb_info->drm_fd = ((KMSDRM_VideoData *)_this->driverdata)->drm_fd;

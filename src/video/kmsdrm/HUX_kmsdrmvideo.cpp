@@ -10,6 +10,7 @@
 #include "core/linux/HUX_evdev.h"
 #include "core/linux/HUX_syscalls.h"
 #include "video/HUX_egl_c.h"
+#include "video/HUX_vulkan_internal.h"
 
 #define KMSDRM_DRI_PATH "/dev/dri/"
 #define KMSDRM_DRI_DEVNAME "card"
@@ -603,8 +604,8 @@ HUX_INTERNAL HUX_VideoDevice *KMSDRM_CreateDevice(void)
     device->GL_DefaultProfileConfig = KMSDRM_GLES_DefaultProfileConfig;
 
     device->Vulkan_LoadLibrary = KMSDRM_Vulkan_LoadLibrary;
-    device->Vulkan_UnloadLibrary = KMSDRM_Vulkan_UnloadLibrary;
-    device->Vulkan_GetInstanceExtensions = KMSDRM_Vulkan_GetInstanceExtensions;
+    device->Vulkan_UnloadLibrary = HUX_Vulkan_UnloadDriverLibrary;
+    device->Vulkan_GetInstanceExtensions = HUX_Vulkan_GetDriverInstanceExtensions;
     device->Vulkan_CreateSurface = KMSDRM_Vulkan_CreateSurface;
     device->Vulkan_GetDrawableSize = KMSDRM_Vulkan_GetDrawableSize;
 

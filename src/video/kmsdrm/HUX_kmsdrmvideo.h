@@ -129,9 +129,6 @@ void KMSDRM_InitMouse(HUX_VideoDevice *_this, HUX_VideoDisplay *display);
 
 /* Vulkan. */
 int KMSDRM_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path);
-void KMSDRM_Vulkan_UnloadLibrary(HUX_VideoDevice *_this);
-HUX_bool KMSDRM_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *window, unsigned *count,
-                                             const char **names);
 void KMSDRM_Vulkan_GetDrawableSize(HUX_VideoDevice *_this, HUX_Window *window, int *w, int *h);
 HUX_bool KMSDRM_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Window *window, VkInstance instance,
                                      VkSurfaceKHR *surface);

@@ -4,29 +4,12 @@
 
 #include "HUX_kmsdrmvideo.h"
 
+#include "HUX_scoped.h"
 #include "video/HUX_vulkan_internal.h"
-
-namespace {
-
-const char *const extensionsForKMSDRM[] = {VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_DISPLAY_EXTENSION_NAME};
-
-}  // namespace
 
 HUX_INTERNAL int KMSDRM_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 {
     return HUX_Vulkan_LoadDriverLibrary(_this, path, VK_KHR_DISPLAY_EXTENSION_NAME);
-}
-
-HUX_INTERNAL void KMSDRM_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
-{
-    HUX_Vulkan_UnloadDriverLibrary(_this);
-}
-
-HUX_INTERNAL HUX_bool KMSDRM_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *, unsigned *count,
-                                                          const char **names)
-{
-    return HUX_Vulkan_GetDriverInstanceExtensions(_this, count, names, HUX_arraysize(extensionsForKMSDRM),
-                                                  extensionsForKMSDRM);
 }
 
 HUX_INTERNAL void KMSDRM_Vulkan_GetDrawableSize(HUX_VideoDevice *, HUX_Window *window, int *w, int *h)
@@ -51,12 +34,10 @@ T *List(uint32_t *count, Query query)
     if (*count == 0) {
         return nullptr;
     }
-    T *items = (T *)HUX_calloc(*count, sizeof(T));
-    if (!items) {
-        HUX_OutOfMemory();
-        return nullptr;
+    T *items = hux::HeapArray<T>(*count).release();
+    if (items) {
+        query(count, items);
     }
-    query(count, items);
     return items;
 }
 
@@ -149,11 +130,10 @@ HUX_INTERNAL HUX_bool KMSDRM_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Wi
     HUX_VideoDisplay *window_display = HUX_GetDisplayForWindow(window);
     const int display_index = window_display ? HUX_atoi(window_display->name) : 0;
 
-    if (!_this->vulkan_config.loader_handle) {
-        return Fail("Vulkan is not loaded");
+    const PFN_vkGetInstanceProcAddr getInstanceProcAddr = HUX_Vulkan_LoadedGetInstanceProcAddr(_this);
+    if (!getInstanceProcAddr) {
+        return false;
     }
-    PFN_vkGetInstanceProcAddr getInstanceProcAddr =
-        (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
     DisplayEntryPoints vk;
 #define KMSDRM_VK_PROC(field, name) vk.field = (PFN_##name)getInstanceProcAddr(instance, #name)
     KMSDRM_VK_PROC(createDisplayPlaneSurface, vkCreateDisplayPlaneSurfaceKHR);

@@ -13,6 +13,7 @@
 #include "events/HUX_mouse_c.h"
 #include "events/HUX_events_c.h"
 #include "video/HUX_egl_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -232,9 +233,9 @@ HUX_INTERNAL int KMSDRM_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
     KMSDRM_VideoData *viddata = (KMSDRM_VideoData *)_this->driverdata;
     const bool is_vulkan = (window->flags & HUX_WINDOW_VULKAN) != 0;
-    KMSDRM_WindowData *windata = (KMSDRM_WindowData *)HUX_calloc(1, sizeof(*windata));
+    KMSDRM_WindowData *windata = hux::HeapObject<KMSDRM_WindowData>();
     if (!windata) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     windata->video_data = viddata;
     window->driverdata = windata;

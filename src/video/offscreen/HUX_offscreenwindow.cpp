@@ -4,12 +4,13 @@
 
 #include "HUX_offscreenwindow.h"
 #include "video/HUX_egl_c.h"
+#include "HUX_scoped.h"
 
 HUX_INTERNAL int OFFSCREEN_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
-    OFFSCREEN_Window *data = (OFFSCREEN_Window *)HUX_calloc(1, sizeof(*data));
+    OFFSCREEN_Window *data = hux::HeapObject<OFFSCREEN_Window>();
     if (!data) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     window->driverdata = data;
     if (window->x == (int)HUX_WINDOWPOS_UNDEFINED) {

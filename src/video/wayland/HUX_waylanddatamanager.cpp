@@ -488,9 +488,8 @@ SelectionOffer *NewOffer(SelectionDevice *device, void *proxy)
        before it that neither the selection nor the drag holds go now, so
        that a compositor announcing without end keeps no more. */
     SweepOffers(device);
-    SelectionOffer *offer = (SelectionOffer *)HUX_calloc(1, sizeof(*offer));
+    SelectionOffer *offer = hux::HeapObject<SelectionOffer>();
     if (!offer) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     offer->proxy = proxy;

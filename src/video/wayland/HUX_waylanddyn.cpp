@@ -3,20 +3,17 @@
 
 #include "HUX_waylanddyn.h"
 
+#include "sharedobject/HUX_libraryset.h"
+
 namespace {
 
-struct WaylandLibrary {
-    void *lib;
-    const char *soname;
-};
-
 /* Every name is looked up in each of these, in this order. */
-WaylandLibrary waylandlibs[] = {
-    {nullptr, "libwayland-client.so.0"}, {nullptr, "libwayland-egl.so.1"}, {nullptr, "libwayland-cursor.so.0"},
-    {nullptr, "libxkbcommon.so.0"},      {nullptr, "libdecor-0.so.0"},
-};
-
-int wayland_load_refcount = 0;
+hux::LibrarySet<5> waylandlibs = {{{nullptr, "libwayland-client.so.0"},
+                                   {nullptr, "libwayland-egl.so.1"},
+                                   {nullptr, "libwayland-cursor.so.0"},
+                                   {nullptr, "libxkbcommon.so.0"},
+                                   {nullptr, "libdecor-0.so.0"}},
+                                  0};
 
 }  // namespace
 
@@ -37,16 +34,7 @@ HUX_WAYLAND_LIBDECOR_SYMBOLS(HUX_WAYLAND_POINTER_DEFINE)
 
 HUX_INTERNAL void *WAYLAND_GetSym(const char *name, int *have)
 {
-    for (const WaylandLibrary &entry : waylandlibs) {
-        if (entry.lib) {
-            void *address = HUX_LoadFunction(entry.lib, name);
-            if (address) {
-                return address;
-            }
-        }
-    }
-    *have = 0;
-    return nullptr;
+    return waylandlibs.Find(name, have);
 }
 
 namespace {
@@ -111,28 +99,15 @@ void ClearSymbols(void)
 
 HUX_INTERNAL void HUX_WAYLAND_UnloadSymbols(void)
 {
-    if (wayland_load_refcount == 0) {
-        return;
-    }
-    if (--wayland_load_refcount > 0) {
-        return;
-    }
-    ClearSymbols();
-    for (WaylandLibrary &entry : waylandlibs) {
-        if (entry.lib) {
-            HUX_UnloadObject(entry.lib);
-            entry.lib = nullptr;
-        }
+    if (waylandlibs.Release()) {
+        ClearSymbols();
     }
 }
 
 HUX_INTERNAL int HUX_WAYLAND_LoadSymbols(void)
 {
-    if (wayland_load_refcount++ > 0) {
+    if (!waylandlibs.Acquire()) {
         return 1;
-    }
-    for (WaylandLibrary &entry : waylandlibs) {
-        entry.lib = HUX_LoadObject(entry.soname);
     }
 
     HUX_WAYLAND_HAVE_WAYLAND_CLIENT = 1;

@@ -19,8 +19,6 @@ Wayland_VideoData *VideoData(HUX_VideoDevice *_this)
     return (Wayland_VideoData *)_this->driverdata;
 }
 
-constexpr const char *REQUIRED_EXTENSIONS[] = {"VK_KHR_surface", "VK_KHR_wayland_surface"};
-
 }  // namespace
 
 HUX_INTERNAL int Wayland_GLES_LoadLibrary(HUX_VideoDevice *_this, const char *path)
@@ -163,21 +161,19 @@ HUX_INTERNAL void Wayland_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
     HUX_Vulkan_UnloadDriverLibrary(_this);
 }
 
-HUX_INTERNAL HUX_bool Wayland_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *, unsigned *count,
+HUX_INTERNAL HUX_bool Wayland_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *window, unsigned *count,
                                                            const char **names)
 {
-    return HUX_Vulkan_GetDriverInstanceExtensions(_this, count, names, HUX_arraysize(REQUIRED_EXTENSIONS),
-                                                  REQUIRED_EXTENSIONS);
+    return HUX_Vulkan_GetDriverInstanceExtensions(_this, window, count, names);
 }
 
 HUX_INTERNAL HUX_bool Wayland_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Window *window, VkInstance instance,
                                                    VkSurfaceKHR *surface)
 {
-    if (!_this->vulkan_config.loader_handle) {
-        HUX_SetError("Vulkan is not loaded");
+    const PFN_vkGetInstanceProcAddr get_proc = HUX_Vulkan_LoadedGetInstanceProcAddr(_this);
+    if (!get_proc) {
         return HUX_FALSE;
     }
-    const PFN_vkGetInstanceProcAddr get_proc = (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
     const PFN_vkCreateWaylandSurfaceKHR create =
         (PFN_vkCreateWaylandSurfaceKHR)get_proc(instance, "vkCreateWaylandSurfaceKHR");
     if (!create) {

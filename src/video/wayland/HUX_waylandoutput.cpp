@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "events/HUX_events_c.h"
+#include "video/HUX_video_c.h"
 
 namespace {
 
@@ -430,11 +431,7 @@ HUX_INTERNAL void Wayland_FreeAllDisplays(HUX_VideoDevice *_this)
 HUX_INTERNAL int Wayland_GetDisplayBounds(HUX_VideoDevice *, HUX_VideoDisplay *display, HUX_Rect *rect)
 {
     const Wayland_OutputData *driverdata = (const Wayland_OutputData *)display->driverdata;
-    rect->x = driverdata->x;
-    rect->y = driverdata->y;
-    rect->w = display->current_mode.w;
-    rect->h = display->current_mode.h;
-    return 0;
+    return HUX_DisplayBoundsAt(display, driverdata->x, driverdata->y, rect);
 }
 
 HUX_INTERNAL int Wayland_GetDisplayDPI(HUX_VideoDevice *, HUX_VideoDisplay *display, float *ddpi, float *hdpi,

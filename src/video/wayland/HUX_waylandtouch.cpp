@@ -19,17 +19,15 @@ struct TouchPoint {
     HUX_FingerID finger_id;
     float norm_x, norm_y;
     struct wl_surface *surface;
-    struct TouchPoint *prev;
-    struct TouchPoint *next;
 };
 
 /* The most fingers down at once; a compositor that puts down more has the
    others ignored. */
 constexpr int MAX_TOUCH_POINTS = 64;
 
+/* The fingers down, in the order they came. */
 struct {
-    TouchPoint *head;
-    TouchPoint *tail;
+    TouchPoint points[MAX_TOUCH_POINTS];
     int count;
 } touch_points;
 
@@ -39,67 +37,42 @@ HUX_bool AddTouchPoint(HUX_FingerID id, float x, float y, struct wl_surface *sur
     if (touch_points.count >= MAX_TOUCH_POINTS) {
         return HUX_FALSE;
     }
-    TouchPoint *tp = (TouchPoint *)HUX_malloc(sizeof(*tp));
-    if (!tp) {
-        return HUX_FALSE;
-    }
-    tp->finger_id = id;
-    tp->norm_x = x;
-    tp->norm_y = y;
-    tp->surface = surface;
-    tp->next = nullptr;
-    tp->prev = touch_points.tail;
-    if (touch_points.tail) {
-        touch_points.tail->next = tp;
-    } else {
-        touch_points.head = tp;
-    }
-    touch_points.tail = tp;
-    touch_points.count++;
+    touch_points.points[touch_points.count++] = {id, x, y, surface};
     return HUX_TRUE;
 }
 
 void UpdateTouchPoint(HUX_FingerID id, float x, float y)
 {
-    for (TouchPoint *tp = touch_points.head; tp; tp = tp->next) {
-        if (tp->finger_id == id) {
-            tp->norm_x = x;
-            tp->norm_y = y;
+    for (int i = 0; i < touch_points.count; ++i) {
+        TouchPoint &tp = touch_points.points[i];
+        if (tp.finger_id == id) {
+            tp.norm_x = x;
+            tp.norm_y = y;
         }
     }
 }
 
 void RemoveTouchPoint(HUX_FingerID id, float *x, float *y, struct wl_surface **surface)
 {
-    TouchPoint *tp = touch_points.head;
-    while (tp) {
-        TouchPoint *next = tp->next;
-        if (tp->finger_id == id) {
-            *x = tp->norm_x;
-            *y = tp->norm_y;
-            *surface = tp->surface;
-            if (tp->prev) {
-                tp->prev->next = tp->next;
-            } else {
-                touch_points.head = tp->next;
-            }
-            if (tp->next) {
-                tp->next->prev = tp->prev;
-            } else {
-                touch_points.tail = tp->prev;
-            }
-            HUX_free(tp);
-            touch_points.count--;
+    int kept = 0;
+    for (int i = 0; i < touch_points.count; ++i) {
+        const TouchPoint &tp = touch_points.points[i];
+        if (tp.finger_id == id) {
+            *x = tp.norm_x;
+            *y = tp.norm_y;
+            *surface = tp.surface;
+        } else {
+            touch_points.points[kept++] = tp;
         }
-        tp = next;
     }
+    touch_points.count = kept;
 }
 
 struct wl_surface *TouchPointSurface(HUX_FingerID id)
 {
-    for (TouchPoint *tp = touch_points.head; tp; tp = tp->next) {
-        if (tp->finger_id == id) {
-            return tp->surface;
+    for (int i = 0; i < touch_points.count; ++i) {
+        if (touch_points.points[i].finger_id == id) {
+            return touch_points.points[i].surface;
         }
     }
     return nullptr;
@@ -164,20 +137,15 @@ void HandleTouchCancel(void *, struct wl_touch *) { }
 HUX_INTERNAL void Wayland_TouchForgetWindow(struct Wayland_WindowData *wind)
 {
     /* Its fingers stay down, on no window. */
-    for (TouchPoint *tp = touch_points.head; tp; tp = tp->next) {
-        if (tp->surface == wind->surface) {
-            tp->surface = nullptr;
+    for (int i = 0; i < touch_points.count; ++i) {
+        if (touch_points.points[i].surface == wind->surface) {
+            touch_points.points[i].surface = nullptr;
         }
     }
 }
 
 HUX_INTERNAL void Wayland_ClearTouchPoints(void)
 {
-    while (TouchPoint *tp = touch_points.head) {
-        touch_points.head = tp->next;
-        HUX_free(tp);
-    }
-    touch_points.tail = nullptr;
     touch_points.count = 0;
 }
 

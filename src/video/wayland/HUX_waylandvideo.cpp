@@ -4,14 +4,13 @@
 
 #include "HUX_waylandvideo.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "HUX_waylandevents.h"
 #include "HUX_waylandopengles.h"
 #include "HUX_waylandwindow.h"
 #include "HUX_scoped.h"
+#include "core/linux/HUX_fileroot.h"
 #include "events/HUX_events_c.h"
 #include "video/HUX_egl_c.h"
 
@@ -61,16 +60,7 @@ char *GetClassName(void)
     if (name && *name) {
         return HUX_strdup(name);
     }
-    char procfile[1024];
-    char linkfile[1024];
-    HUX_snprintf(procfile, sizeof(procfile), "/proc/%d/exe", (int)getpid());
-    const ssize_t length = readlink(procfile, linkfile, sizeof(linkfile) - 1);
-    if (length > 0) {
-        linkfile[length] = '\0';
-        const char *slash = HUX_strrchr(linkfile, '/');
-        return HUX_strdup(slash ? slash + 1 : linkfile);
-    }
-    return HUX_strdup("HUX_App");
+    return HUX_ExecutableName();
 }
 
 void HandleLibdecorError(struct libdecor *, enum libdecor_error error, const char *message)

@@ -13,6 +13,7 @@
 #include "events/HUX_events_c.h"
 #include "events/HUX_mouse_c.h"
 #include "video/HUX_egl_c.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -440,6 +441,22 @@ constexpr struct zxdg_toplevel_decoration_v1_listener DECORATION_LISTENER = {
     HandleDecorationConfigure,
 };
 
+/* Unmaps the surface; a libdecor frame it has is shown or hidden with it
+   and takes the application id again. */
+void UnmapSurface(const Wayland_VideoData *c, Wayland_WindowData *wind, bool frame_visible)
+{
+    wl_surface_attach(wind->surface, nullptr, 0, 0);
+    wl_surface_commit(wind->surface);
+    struct libdecor_frame *frame =
+        wind->shell_role == WAYLAND_SURFACE_LIBDECOR ? wind->shell_surface.decor.decor_frame : nullptr;
+    if (frame) {
+        libdecor_frame_set_visibility(frame, frame_visible);
+        if (c->app_id) {
+            libdecor_frame_set_app_id(frame, c->app_id);
+        }
+    }
+}
+
 }  // namespace
 
 HUX_INTERNAL void Wayland_ShowWindow(HUX_VideoDevice *_this, HUX_Window *window)
@@ -448,16 +465,10 @@ HUX_INTERNAL void Wayland_ShowWindow(HUX_VideoDevice *_this, HUX_Window *window)
     Wayland_WindowData *data = (Wayland_WindowData *)window->driverdata;
 
     /* A second show starts from an unmapped surface. */
-    wl_surface_attach(data->surface, nullptr, 0, 0);
-    wl_surface_commit(data->surface);
+    UnmapSurface(c, data, true);
 
     if (data->shell_role == WAYLAND_SURFACE_LIBDECOR) {
-        if (data->shell_surface.decor.decor_frame) {
-            libdecor_frame_set_visibility(data->shell_surface.decor.decor_frame, true);
-            if (c->app_id) {
-                libdecor_frame_set_app_id(data->shell_surface.decor.decor_frame, c->app_id);
-            }
-        } else {
+        if (!data->shell_surface.decor.decor_frame) {
             data->shell_surface.decor.decor_frame =
                 libdecor_decorate(c->libdecor, data->surface, &frame_interface, data);
             if (!data->shell_surface.decor.decor_frame) {
@@ -535,17 +546,9 @@ HUX_INTERNAL void Wayland_HideWindow(HUX_VideoDevice *_this, HUX_Window *window)
         zxdg_toplevel_decoration_v1_destroy(wind->decoration);
         wind->decoration = nullptr;
     }
-    wl_surface_attach(wind->surface, nullptr, 0, 0);
-    wl_surface_commit(wind->surface);
+    UnmapSurface(c, wind, false);
 
-    if (wind->shell_role == WAYLAND_SURFACE_LIBDECOR) {
-        if (wind->shell_surface.decor.decor_frame) {
-            libdecor_frame_set_visibility(wind->shell_surface.decor.decor_frame, false);
-            if (c->app_id) {
-                libdecor_frame_set_app_id(wind->shell_surface.decor.decor_frame, c->app_id);
-            }
-        }
-    } else if (c->xdg_wm_base) {
+    if (wind->shell_role != WAYLAND_SURFACE_LIBDECOR && c->xdg_wm_base) {
         if (wind->shell_role == WAYLAND_SURFACE_XDG_POPUP) {
             ReleasePopup(_this, window);
         } else if (wind->shell_surface.xdg.roleobj.xdg_toplevel) {
@@ -640,9 +643,9 @@ void EnterCreationScale(HUX_VideoDevice *_this, Wayland_WindowData *data)
 HUX_INTERNAL int Wayland_CreateWindow(HUX_VideoDevice *_this, HUX_Window *window)
 {
     Wayland_VideoData *c = (Wayland_VideoData *)_this->driverdata;
-    Wayland_WindowData *data = (Wayland_WindowData *)HUX_calloc(1, sizeof(*data));
+    Wayland_WindowData *data = hux::HeapObject<Wayland_WindowData>();
     if (!data) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     window->driverdata = data;
 

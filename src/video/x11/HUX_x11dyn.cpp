@@ -4,6 +4,8 @@
 
 #include "HUX_x11dyn.h"
 
+#include "sharedobject/HUX_libraryset.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #define HUX_X11_DEFINE(module, name) decltype(&::name) X11_##name = nullptr;
@@ -17,17 +19,14 @@ HUX_X11_MODULES(HUX_X11_DEFINE_FLAG)
 
 namespace {
 
-struct X11Library {
-    void *handle;
-    const char *soname;
-};
-
-X11Library x11libs[] = {
-    {nullptr, "libX11.so.6"},    {nullptr, "libXext.so.6"},   {nullptr, "libXcursor.so.1"}, {nullptr, "libXi.so.6"},
-    {nullptr, "libXfixes.so.3"}, {nullptr, "libXrandr.so.2"}, {nullptr, "libXss.so.1"},
-};
-
-int x11_load_refcount = 0;
+hux::LibrarySet<7> x11libs = {{{nullptr, "libX11.so.6"},
+                               {nullptr, "libXext.so.6"},
+                               {nullptr, "libXcursor.so.1"},
+                               {nullptr, "libXi.so.6"},
+                               {nullptr, "libXfixes.so.3"},
+                               {nullptr, "libXrandr.so.2"},
+                               {nullptr, "libXss.so.1"}},
+                              0};
 
 enum X11Module {
 #define HUX_X11_MODULE_ID(module) X11_MODULE_##module,
@@ -42,94 +41,42 @@ int *const module_flags[X11_MODULE_COUNT] = {
 #undef HUX_X11_MODULE_FLAG
 };
 
-/* One row per bound function: its name, where its address goes, its module. */
-struct X11Symbol {
-    const char *name;
-    void *slot;
-    X11Module module;
-};
-
-constexpr X11Symbol SYMBOLS[] = {
+constexpr hux::BoundSymbol<X11Module> SYMBOLS[] = {
 #define HUX_X11_ROW(module, name) {#name, (void *)&X11_##name, X11_MODULE_##module},
     HUX_X11_SYMBOLS(HUX_X11_ROW)
 #undef HUX_X11_ROW
 };
 
-constexpr int CountModule(X11Module module)
-{
-    int count = 0;
-    for (const X11Symbol &symbol : SYMBOLS) {
-        count += symbol.module == module;
-    }
-    return count;
-}
-
+using hux::CountModule;
 static_assert(sizeof(SYMBOLS) / sizeof(SYMBOLS[0]) == 210, "bound functions");
-static_assert(CountModule(X11_MODULE_BASEXLIB) == 125 && CountModule(X11_MODULE_XFIXES) == 15 &&
-                  CountModule(X11_MODULE_UTF8) == 13 && CountModule(X11_MODULE_SHM) == 6 &&
-                  CountModule(X11_MODULE_IO_32BIT) == 2 && CountModule(X11_MODULE_XCURSOR) == 3 &&
-                  CountModule(X11_MODULE_XDBE) == 9 && CountModule(X11_MODULE_XINPUT2) == 9 &&
-                  CountModule(X11_MODULE_XRANDR) == 24 && CountModule(X11_MODULE_XSS) == 3 &&
-                  CountModule(X11_MODULE_XSHAPE) == 1,
+static_assert(CountModule(SYMBOLS, X11_MODULE_BASEXLIB) == 125 && CountModule(SYMBOLS, X11_MODULE_XFIXES) == 15 &&
+                  CountModule(SYMBOLS, X11_MODULE_UTF8) == 13 && CountModule(SYMBOLS, X11_MODULE_SHM) == 6 &&
+                  CountModule(SYMBOLS, X11_MODULE_IO_32BIT) == 2 && CountModule(SYMBOLS, X11_MODULE_XCURSOR) == 3 &&
+                  CountModule(SYMBOLS, X11_MODULE_XDBE) == 9 && CountModule(SYMBOLS, X11_MODULE_XINPUT2) == 9 &&
+                  CountModule(SYMBOLS, X11_MODULE_XRANDR) == 24 && CountModule(SYMBOLS, X11_MODULE_XSS) == 3 &&
+                  CountModule(SYMBOLS, X11_MODULE_XSHAPE) == 1,
               "functions per module");
-
-void SetSlot(const X11Symbol &symbol, void *address)
-{
-    HUX_memcpy(symbol.slot, &address, sizeof(address));
-}
 
 }  // namespace
 
 HUX_INTERNAL void *X11_GetSym(const char *name, int *flag)
 {
-    for (const X11Library &lib : x11libs) {
-        if (lib.handle) {
-            void *address = HUX_LoadFunction(lib.handle, name);
-            if (address) {
-                return address;
-            }
-        }
-    }
-    *flag = 0;
-    return nullptr;
+    return x11libs.Find(name, flag);
 }
 
 HUX_INTERNAL void HUX_X11_UnloadSymbols(void)
 {
-    if (x11_load_refcount <= 0) {
-        return;
-    }
-    if (--x11_load_refcount > 0) {
-        return;
-    }
-    for (int *flag : module_flags) {
-        *flag = 0;
-    }
-    for (const X11Symbol &symbol : SYMBOLS) {
-        SetSlot(symbol, nullptr);
-    }
-    for (X11Library &lib : x11libs) {
-        if (lib.handle) {
-            HUX_UnloadObject(lib.handle);
-            lib.handle = nullptr;
-        }
+    if (x11libs.Release()) {
+        hux::UnbindSymbols(SYMBOLS, module_flags);
     }
 }
 
 HUX_INTERNAL int HUX_X11_LoadSymbols(void)
 {
-    if (x11_load_refcount++ != 0) {
+    if (!x11libs.Acquire()) {
         return 1;
     }
-    for (X11Library &lib : x11libs) {
-        lib.handle = HUX_LoadObject(lib.soname);
-    }
-    for (int *flag : module_flags) {
-        *flag = 1;
-    }
-    for (const X11Symbol &symbol : SYMBOLS) {
-        SetSlot(symbol, X11_GetSym(symbol.name, module_flags[symbol.module]));
-    }
+    hux::BindSymbols(SYMBOLS, module_flags, X11_GetSym);
     if (!HUX_X11_HAVE_BASEXLIB) {
         HUX_X11_UnloadSymbols();
         return 0;

@@ -8,6 +8,7 @@
 #include <limits.h>
 
 #include "pixels/HUX_pixels_c.h"
+#include "video/HUX_video_c.h"
 #include "HUX_edid.h"
 #include "HUX_x11errortrap.h"
 #include "HUX_x11property.h"
@@ -663,11 +664,7 @@ HUX_INTERNAL void X11_RestoreDesktopModes(HUX_VideoDevice *_this, const char *di
 HUX_INTERNAL int X11_GetDisplayBounds(HUX_VideoDevice *, HUX_VideoDisplay *display, HUX_Rect *rect)
 {
     const X11_DisplayData *data = (const X11_DisplayData *)display->driverdata;
-    rect->x = data->x;
-    rect->y = data->y;
-    rect->w = display->current_mode.w;
-    rect->h = display->current_mode.h;
-    return 0;
+    return HUX_DisplayBoundsAt(display, data->x, data->y, rect);
 }
 
 HUX_INTERNAL int X11_GetDisplayUsableBounds(HUX_VideoDevice *_this, HUX_VideoDisplay *display, HUX_Rect *rect)

@@ -9,6 +9,7 @@
 #include "HUX_x11displaydata.h"
 #include "HUX_x11window.h"
 #include "HUX_x11xinput2.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -45,9 +46,8 @@ void DestroyEmptyCursor(void)
 
 HUX_Cursor *NewCursor(Cursor xcursor)
 {
-    HUX_Cursor *cursor = (HUX_Cursor *)HUX_calloc(1, sizeof(*cursor));
+    HUX_Cursor *cursor = hux::HeapObject<HUX_Cursor>();
     if (!cursor) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     cursor->driverdata = (void *)(uintptr_t)xcursor;

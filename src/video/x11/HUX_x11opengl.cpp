@@ -10,6 +10,7 @@
 #include "video/HUX_video_c.h"
 #include "HUX_x11pump.h"
 #include "HUX_x11window.h"
+#include "HUX_scoped.h"
 
 namespace {
 
@@ -205,9 +206,9 @@ HUX_INTERNAL int X11_GL_LoadLibrary(HUX_VideoDevice *_this, const char *path)
     }
     HUX_strlcpy(_this->gl_config.driver_path, path, HUX_arraysize(_this->gl_config.driver_path));
 
-    X11_GLData *gl = (X11_GLData *)HUX_calloc(1, sizeof(X11_GLData));
+    X11_GLData *gl = hux::HeapObject<X11_GLData>();
     if (!gl) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     _this->gl_data = gl;
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "core/linux/HUX_fileroot.h"
 #include "core/linux/HUX_ime.h"
 #include "HUX_x11clipboard.h"
 #include "HUX_x11keyboard.h"
@@ -17,6 +18,7 @@
 #include "HUX_x11opengl.h"
 #include "HUX_x11vulkan.h"
 #include "HUX_x11window.h"
+#include "video/HUX_vulkan_internal.h"
 
 namespace {
 
@@ -166,7 +168,7 @@ void FillOperations(HUX_VideoDevice *device)
 
     device->Vulkan_LoadLibrary = X11_Vulkan_LoadLibrary;
     device->Vulkan_UnloadLibrary = X11_Vulkan_UnloadLibrary;
-    device->Vulkan_GetInstanceExtensions = X11_Vulkan_GetInstanceExtensions;
+    device->Vulkan_GetInstanceExtensions = HUX_Vulkan_GetDriverInstanceExtensions;
     device->Vulkan_CreateSurface = X11_Vulkan_CreateSurface;
 
     device->DeleteDevice = X11_DeleteDevice;
@@ -215,16 +217,7 @@ HUX_INTERNAL char *get_classname(void)
     if (name) {
         return HUX_strdup(name);
     }
-    char procfile[1024];
-    char linkfile[1024];
-    HUX_snprintf(procfile, sizeof(procfile), "/proc/%d/exe", (int)getpid());
-    const ssize_t linksize = readlink(procfile, linkfile, sizeof(linkfile) - 1);
-    if (linksize > 0) {
-        linkfile[linksize] = '\0';
-        const char *slash = HUX_strrchr(linkfile, '/');
-        return HUX_strdup(slash ? slash + 1 : linkfile);
-    }
-    return HUX_strdup("HUX_App");
+    return HUX_ExecutableName();
 }
 
 /* Makes no request on the failing connection: the desktop modes go back

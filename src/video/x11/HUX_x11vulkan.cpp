@@ -12,16 +12,7 @@
 
 namespace {
 
-constexpr const char *DEFAULT_LOADER = "libvulkan.so.1";
 constexpr const char *BRIDGE_LIBRARIES[] = {"libX11-xcb.so.1", "libX11-xcb.so"};
-
-constexpr const char *XLIB_EXTENSIONS[] = {VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XLIB_SURFACE_EXTENSION_NAME};
-constexpr const char *XCB_EXTENSIONS[] = {VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XCB_SURFACE_EXTENSION_NAME};
-
-PFN_vkGetInstanceProcAddr GetInstanceProcAddr(HUX_VideoDevice *_this)
-{
-    return (PFN_vkGetInstanceProcAddr)_this->vulkan_config.vkGetInstanceProcAddr;
-}
 
 /* The bridge from "HUX_X11_XCB_LIBRARY", else the first default that opens. */
 void *LoadBridge(void)
@@ -37,43 +28,18 @@ void *LoadBridge(void)
     return nullptr;
 }
 
-/* After the loader is open: its entry points and a surface extension. */
-int LoadSurfaceSupport(HUX_VideoDevice *_this)
+/* The surface extension of the loader's count extensions that the windows
+   take: the Xlib one, else the XCB one through the bridge. */
+int ChooseSurfaceExtension(HUX_VideoDevice *_this, const VkExtensionProperties *extensions, uint32_t count,
+                           const char *)
 {
-    auto &config = _this->vulkan_config;
-    config.vkGetInstanceProcAddr = HUX_LoadFunction(config.loader_handle, "vkGetInstanceProcAddr");
-    if (!config.vkGetInstanceProcAddr) {
-        return -1;
-    }
-    config.vkEnumerateInstanceExtensionProperties =
-        (void *)GetInstanceProcAddr(_this)(VK_NULL_HANDLE, "vkEnumerateInstanceExtensionProperties");
-    if (!config.vkEnumerateInstanceExtensionProperties) {
-        return -1;
-    }
-    uint32_t count = 0;
-    VkExtensionProperties *extensions = HUX_Vulkan_CreateInstanceExtensionsList(
-        (PFN_vkEnumerateInstanceExtensionProperties)config.vkEnumerateInstanceExtensionProperties, &count);
-    if (!extensions) {
-        return -1;
-    }
-    bool has_surface = false, has_xcb = false, has_xlib = false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const char *name = extensions[i].extensionName;
-        has_surface = has_surface || HUX_strcmp(name, VK_KHR_SURFACE_EXTENSION_NAME) == 0;
-        has_xcb = has_xcb || HUX_strcmp(name, VK_KHR_XCB_SURFACE_EXTENSION_NAME) == 0;
-        has_xlib = has_xlib || HUX_strcmp(name, VK_KHR_XLIB_SURFACE_EXTENSION_NAME) == 0;
-    }
-    HUX_free(extensions);
-
-    if (!has_surface) {
-        return HUX_SetError("Installed Vulkan doesn't implement the " VK_KHR_SURFACE_EXTENSION_NAME " extension");
-    }
     X11_VideoData *data = X11_Video(_this);
-    if (has_xlib) {
+    if (HUX_Vulkan_HasExtension(extensions, count, VK_KHR_XLIB_SURFACE_EXTENSION_NAME)) {
         data->xcb_library = nullptr;
+        _this->vulkan_config.platform_extension = VK_KHR_XLIB_SURFACE_EXTENSION_NAME;
         return 0;
     }
-    if (!has_xcb) {
+    if (!HUX_Vulkan_HasExtension(extensions, count, VK_KHR_XCB_SURFACE_EXTENSION_NAME)) {
         return HUX_SetError("Installed Vulkan doesn't implement either the " VK_KHR_XCB_SURFACE_EXTENSION_NAME
                             "extension or the " VK_KHR_XLIB_SURFACE_EXTENSION_NAME " extension");
     }
@@ -87,6 +53,7 @@ int LoadSurfaceSupport(HUX_VideoDevice *_this)
         data->xcb_library = nullptr;
         return -1;
     }
+    _this->vulkan_config.platform_extension = VK_KHR_XCB_SURFACE_EXTENSION_NAME;
     return 0;
 }
 
@@ -94,33 +61,12 @@ int LoadSurfaceSupport(HUX_VideoDevice *_this)
 
 HUX_INTERNAL int X11_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path)
 {
-    auto &config = _this->vulkan_config;
-    if (config.loader_handle) {
-        return HUX_SetError("Vulkan already loaded");
-    }
-    if (!path) {
-        path = HUX_getenv("HUX_VULKAN_LIBRARY");
-    }
-    if (!path) {
-        path = DEFAULT_LOADER;
-    }
-    config.loader_handle = HUX_LoadObject(path);
-    if (!config.loader_handle) {
-        return -1;
-    }
-    HUX_strlcpy(config.loader_path, path, HUX_arraysize(config.loader_path));
-    if (LoadSurfaceSupport(_this) < 0) {
-        HUX_UnloadObject(config.loader_handle);
-        config.loader_handle = nullptr;
-        return -1;
-    }
-    return 0;
+    return HUX_Vulkan_OpenLoader(_this, path, ChooseSurfaceExtension, nullptr);
 }
 
 HUX_INTERNAL void X11_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
 {
-    auto &config = _this->vulkan_config;
-    if (!config.loader_handle) {
+    if (!_this->vulkan_config.loader_handle) {
         return;
     }
     X11_VideoData *data = X11_Video(_this);
@@ -128,31 +74,18 @@ HUX_INTERNAL void X11_Vulkan_UnloadLibrary(HUX_VideoDevice *_this)
         HUX_UnloadObject(data->xcb_library);
         data->xcb_library = nullptr;
     }
-    HUX_UnloadObject(config.loader_handle);
-    config.loader_handle = nullptr;
-}
-
-HUX_INTERNAL HUX_bool X11_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *, unsigned *count,
-                                                       const char **names)
-{
-    if (!_this->vulkan_config.loader_handle) {
-        HUX_SetError("Vulkan is not loaded");
-        return HUX_FALSE;
-    }
-    const char *const *list = X11_Video(_this)->xcb_library ? XCB_EXTENSIONS : XLIB_EXTENSIONS;
-    return HUX_Vulkan_GetInstanceExtensions_Helper(count, names, 2, list);
+    HUX_Vulkan_UnloadDriverLibrary(_this);
 }
 
 HUX_INTERNAL HUX_bool X11_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Window *window, VkInstance instance,
                                                VkSurfaceKHR *surface)
 {
-    if (!_this->vulkan_config.loader_handle) {
-        HUX_SetError("Vulkan is not loaded");
+    const PFN_vkGetInstanceProcAddr vkGetInstanceProcAddr = HUX_Vulkan_LoadedGetInstanceProcAddr(_this);
+    if (!vkGetInstanceProcAddr) {
         return HUX_FALSE;
     }
     const X11_VideoData *data = X11_Video(_this);
     const Window xwindow = X11_Window(window)->x_window;
-    PFN_vkGetInstanceProcAddr vkGetInstanceProcAddr = GetInstanceProcAddr(_this);
     VkResult result;
     const char *function;
 

@@ -11,8 +11,6 @@ extern "C" {
 
 int X11_Vulkan_LoadLibrary(HUX_VideoDevice *_this, const char *path);
 void X11_Vulkan_UnloadLibrary(HUX_VideoDevice *_this);
-HUX_bool X11_Vulkan_GetInstanceExtensions(HUX_VideoDevice *_this, HUX_Window *window, unsigned *count,
-                                          const char **names);
 HUX_bool X11_Vulkan_CreateSurface(HUX_VideoDevice *_this, HUX_Window *window, VkInstance instance,
                                   VkSurfaceKHR *surface);
 

@@ -9,6 +9,7 @@
 #include "HUX_x11framebuffer.h"
 #include "HUX_x11modes.h"
 #include "HUX_x11opengl.h"
+#include "HUX_scoped.h"
 
 /* What every created window hears of. */
 #define X11_WINDOW_EVENTS                                                                                      \
@@ -293,9 +294,9 @@ HUX_INTERNAL uint32_t X11_GetNetWMState(HUX_VideoDevice *_this, HUX_Window *wind
 HUX_INTERNAL int SetupWindowData(HUX_VideoDevice *_this, HUX_Window *window, Window w, HUX_bool created)
 {
     X11_VideoData *videodata = X11_Video(_this);
-    X11_WindowData *data = (X11_WindowData *)HUX_calloc(1, sizeof(*data));
+    X11_WindowData *data = hux::HeapObject<X11_WindowData>();
     if (!data) {
-        return HUX_OutOfMemory();
+        return -1;
     }
     data->window = window;
     data->x_window = w;

@@ -85,15 +85,22 @@ void SettleWait(Display *display, Check check)
     caught_x11_error = 0;
 }
 
-/* The settle wait of a position or size: a pair that read gives and that
-   differs from where it started is kept in *a, *b and ends the wait; so
-   does one equal to the request already in *a, *b. */
-template <typename Read>
-void SettleOnPair(Display *display, Read read, int orig_a, int orig_b, int *a, int *b)
+/* A change of a window's position or size and its settle wait: read gives
+   the pair before change(display, data) and then until one that differs
+   from where it started is kept in *a, *b and ends the wait; so does one
+   equal to the request already in *a, *b. */
+template <typename Change>
+void ChangeAndSettle(HUX_Window *window, void (*read)(Display *, Window, int *, int *), int *a, int *b, Change change)
 {
+    X11_WindowData *data = X11_Window(window);
+    Display *display = data->video->display;
+    int orig_a = 0, orig_b = 0;
+    X11_XSync(display, False);
+    read(display, data->x_window, &orig_a, &orig_b);
+    change(display, data);
     SettleWait(display, [&]() {
         int x, y;
-        read(&x, &y);
+        read(display, data->x_window, &x, &y);
         if (caught_x11_error) {
             return false;
         }
@@ -327,46 +334,29 @@ HUX_INTERNAL void X11_GetWindowScreenOrigin(HUX_VideoDevice *_this, HUX_Window *
 
 HUX_INTERNAL void X11_SetWindowPosition(HUX_VideoDevice *, HUX_Window *window)
 {
-    X11_WindowData *data = X11_Window(window);
-    Display *display = data->video->display;
-    int orig_x = 0, orig_y = 0;
-
-    X11_XSync(display, False);
-    GetRootPosition(display, data->x_window, &orig_x, &orig_y);
-    X11_XMoveWindow(display, data->x_window, window->x - data->frame_left, window->y - data->frame_top);
-
-    SettleOnPair(
-        display, [&](int *x, int *y) { GetRootPosition(display, data->x_window, x, y); }, orig_x, orig_y, &window->x,
-        &window->y);
+    ChangeAndSettle(window, GetRootPosition, &window->x, &window->y, [window](Display *display, X11_WindowData *data) {
+        X11_XMoveWindow(display, data->x_window, window->x - data->frame_left, window->y - data->frame_top);
+    });
 }
 
 HUX_INTERNAL void X11_SetWindowSize(HUX_VideoDevice *, HUX_Window *window)
 {
-    X11_WindowData *data = X11_Window(window);
-    Display *display = data->video->display;
-    int orig_w = 0, orig_h = 0;
-
-    X11_XSync(display, False);
-    GetSize(display, data->x_window, &orig_w, &orig_h);
-
-    if (HUX_IsShapedWindow(window)) {
-        X11_ResizeWindowShape(window);
-    }
-    if (window->flags & HUX_WINDOW_RESIZABLE) {
-        X11_XResizeWindow(display, data->x_window, (unsigned)window->w, (unsigned)window->h);
-    } else {
-        /* A fixed size changes through its limits. */
-        UpdateSizeHints(display, data->x_window, [&](XSizeHints *hints) {
-            hints->min_width = hints->max_width = window->w;
-            hints->min_height = hints->max_height = window->h;
-            hints->flags |= PMinSize | PMaxSize;
-        });
-        ReapplyGeometry(display, window, data);
-    }
-
-    SettleOnPair(
-        display, [&](int *w, int *h) { GetSize(display, data->x_window, w, h); }, orig_w, orig_h, &window->w,
-        &window->h);
+    ChangeAndSettle(window, GetSize, &window->w, &window->h, [window](Display *display, X11_WindowData *data) {
+        if (HUX_IsShapedWindow(window)) {
+            X11_ResizeWindowShape(window);
+        }
+        if (window->flags & HUX_WINDOW_RESIZABLE) {
+            X11_XResizeWindow(display, data->x_window, (unsigned)window->w, (unsigned)window->h);
+        } else {
+            /* A fixed size changes through its limits. */
+            UpdateSizeHints(display, data->x_window, [window](XSizeHints *hints) {
+                hints->min_width = hints->max_width = window->w;
+                hints->min_height = hints->max_height = window->h;
+                hints->flags |= PMinSize | PMaxSize;
+            });
+            ReapplyGeometry(display, window, data);
+        }
+    });
 }
 
 HUX_INTERNAL void X11_SetWindowMinimumSize(HUX_VideoDevice *_this, HUX_Window *window)

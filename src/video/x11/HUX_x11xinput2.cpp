@@ -9,6 +9,7 @@
 #include "events/HUX_touch_c.h"
 #include "HUX_x11errortrap.h"
 #include "HUX_x11window.h"
+#include "HUX_scoped.h"
 
 #include <limits.h>
 
@@ -100,9 +101,8 @@ X11_XInput2DeviceInfo *xinput2_get_device_info(X11_VideoData *videodata, int dev
         prev = devinfo;
     }
 
-    X11_XInput2DeviceInfo *devinfo = (X11_XInput2DeviceInfo *)HUX_calloc(1, sizeof(*devinfo));
+    X11_XInput2DeviceInfo *devinfo = hux::HeapObject<X11_XInput2DeviceInfo>();
     if (!devinfo) {
-        HUX_OutOfMemory();
         return nullptr;
     }
     /* The device may be gone by the time its motion is read. */
