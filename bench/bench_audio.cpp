@@ -187,9 +187,10 @@ float SwappedFloat(float x)
     return x;
 }
 
-// The loops a user would write; with SWAP, of big-endian floats.
+// The loops a user would write; with SWAP, of big-endian floats. Built at
+// -O3 in every build type: the loop as the compiler vectorises it at best.
 template <bool SWAP>
-__attribute__((noinline)) void PlainMixF32(float *dst, const float *src, size_t n, int volume)
+__attribute__((noinline, optimize("O3"))) void PlainMixF32(float *dst, const float *src, size_t n, int volume)
 {
     const float scale = (float)volume / 128.0f;
     for (size_t i = 0; i < n; ++i) {
