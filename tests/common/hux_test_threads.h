@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HUX_thread.h"
+#include "hux_wait_for.h"
 
 namespace hux_test {
 
@@ -69,9 +70,9 @@ public:
         handled().store(0);
         sender_ = std::thread([this, delay_ms, ready] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-            while (ready && !ready() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ready_ = !ready ||
+                WaitFor(
+                    ready, [] {}, 15000, 1);
             pthread_kill(target_, SIGUSR1);
         });
     }
@@ -85,6 +86,12 @@ public:
         if (sender_.joinable()) sender_.join();
         return handled().load();
     }
+    // ready() held when the signal was sent (true without a ready()).
+    bool Ready()
+    {
+        if (sender_.joinable()) sender_.join();
+        return ready_;
+    }
 
 private:
     static std::atomic<int> &handled()
@@ -93,6 +100,7 @@ private:
         return count;
     }
     pthread_t target_;
+    bool ready_ = false;
     struct sigaction old_ = {};
     std::thread sender_;
 };

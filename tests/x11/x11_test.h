@@ -26,6 +26,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "HUX_internal.h"
+#include "hux_test_blocked.h"
 #include "hux_test_process.h"
 #include "hux_test_tempdir.h"
 #include "hux_wait_for.h"
@@ -176,10 +177,7 @@ bool WaitFor(Cond cond, int timeout_ms = hux_test::DEVICE_WAIT_MS)
 // as a wait for the X connection does.
 inline bool SleepsInPoll(pid_t tid)
 {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long number = -1;  // "running" reads as none
-    in >> number;
-    return number == SYS_poll || number == SYS_ppoll;
+    return hux_test::InCall(tid, hux_test::POLL_CALLS);
 }
 
 // openbox on the server, ready once it announces itself on the root.
