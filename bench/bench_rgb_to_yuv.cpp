@@ -1,9 +1,10 @@
-// RGB to YUV at 1080p and 4K: HUX_ConvertPixels from ARGB8888 into every
-// layout libyuv writes too (with the kernels the processor selects, the SSE2
-// ones and the plain ones), and from ABGR8888 and RGB24 into I420, against
-// libyuv at its best and held to SSSE3, in the same run. libyuv's ARGB, ABGR
-// and RAW are the bytes of the library's ARGB8888, ABGR8888 and RGB24; its
-// calls use BT.601, the library's initial matrix.
+// RGB to YUV at 1080p and 4K, and at 180p, which stays in a core's own cache
+// (what the kernels cost without the memory): HUX_ConvertPixels from ARGB8888
+// into every layout libyuv writes too (with the kernels the processor
+// selects, the SSE2 ones and the plain ones), and from ABGR8888 and RGB24
+// into I420, against libyuv at its best and held to SSSE3, in the same run.
+// libyuv's ARGB, ABGR and RAW are the bytes of the library's ARGB8888,
+// ABGR8888 and RGB24; its calls use BT.601, the library's initial matrix.
 #include <libyuv.h>
 
 #include <string>
@@ -121,7 +122,7 @@ const bool registered = [] {
     const struct {
         int w, h;
         const char *name;
-    } sizes[] = {{1920, 1080, "1080p"}, {3840, 2160, "4k"}};
+    } sizes[] = {{1920, 1080, "1080p"}, {3840, 2160, "4k"}, {320, 180, "180p"}};
     const struct {
         int choice;
         const char *suffix;

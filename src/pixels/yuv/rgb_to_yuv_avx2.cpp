@@ -14,6 +14,7 @@ struct VecRGB2YUV : VecAVX2 {
     static V Truncate(F v) { return _mm256_cvttps_epi32(v); }
     static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F Add(F a, F b) { return _mm256_add_ps(a, b); }
+    static V Avg16(V a, V b) { return _mm256_avg_epu16(a, b); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V Pack32(V a, V b) { return _mm256_packs_epi32(a, b); }

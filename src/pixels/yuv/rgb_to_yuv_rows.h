@@ -6,6 +6,16 @@
    a byte. The chroma of a pair or block is that of its floored mean colour,
    summed in integers. So every byte is the scalar row's.
 
+   Luma saves the add of the half. Its factors are doubled, which doubles
+   every product and sum exactly, so the truncated sum is t = floor(2p) of
+   the scalar sum p >= 0, and (t + 1) / 2, floored, is floor(p + 1/2). The
+   scalar trunc(fl(p + 1/2)) is the same: p < 2^23 makes p + 1/2 a multiple
+   of p's ulp, exact in p's binade; past it, in [2^k, 2^k + 1/2), it rounds
+   by half an ulp at most and keeps its floor 2^k. Only below 1 can it
+   round up to a whole number: p = 1/2 - 2^-25, whose p + 1/2 ties to 1.
+   No colour of any matrix has that sum, as the test of all 2^24 colours
+   shows byte for byte.
+
    A channel stays where it lies in the pixel: its byte c at bit s is taken
    as the integer c 2^s, against its factor times 2^-s, which is the same
    product (a power of two scales a float exactly). The channels of a pair
@@ -17,12 +27,15 @@
 
    A block is 16 pixels a 16-byte lane of each row; a row's last block ends
    at its last pair, overlapping the one before (which writes the same
-   bytes). Internal to each file that includes this.
+   bytes). The planar and interleaved rows from 32-bit pixels take the
+   luma of each row and then the chroma in loops of their own, which keep
+   their constants in registers. Internal to each file that includes this.
 
    Vec has the operations of HUX_vec_sse2.h or HUX_vec_avx2.h and these:
    F (float vectors), SetF, ToFloat, Truncate (toward zero), Mul, Add;
    Widen, which loads a vector of 24-bit pixels (where BYTE_SHUFFLE);
-   Add32, Xor; Pack32 and PackS8 (signed saturation to 16 and 8 bits);
+   Add32, Xor, Avg16 (unsigned 16-bit, rounding up); Pack32 and PackS8
+   (signed saturation to 16 and 8 bits);
    Evens32 and Odds32, the even or odd 32-bit lanes of two vectors, in pair
    order; where BYTE_SHUFFLE PairIndex and PairSums16, which sums the
    channels of each pair of pixels in 16-bit lanes, as PairIndex has them;
@@ -55,10 +68,10 @@ struct RGB2YUVKernels {
         V y_mask[3], mean_mask[3];
         V sums; /* the byte shuffle of PairSums16, or else the mask of R and B */
         F y[3], first[3], second[3], half;
-        V y_offset, chroma_flip; /* in bytes */
+        V y_offset, chroma_flip; /* twice the offset in 16-bit lanes; in bytes */
         Constants(const RGB2YUVMatrix &m, uint32_t down, uint32_t mean_shift)
             : half(Vec::SetF(0.5f))
-            , y_offset(Vec::Set32(0x01010101u * (uint32_t)m.y_offset))
+            , y_offset(Vec::Set16((short)(2 * m.y_offset)))
             , chroma_flip(Vec::Set32(0x80808080u))
         {
             const uint32_t r_at = m.shift[0] - down, b_at = m.shift[2] - down;
@@ -73,7 +86,7 @@ struct RGB2YUVKernels {
                 const float scale = 1.0f / (float)(1u << at), mean_scale = 1.0f / (float)(1u << mean_at);
                 y_mask[i] = Vec::Set32(0xFFu << at);
                 mean_mask[i] = Vec::Set32(0xFFu << mean_at);
-                y[i] = Vec::SetF(m.y[i] * scale);
+                y[i] = Vec::SetF(m.y[i] * 2 * scale); /* doubled: see above */
                 first[i] = Vec::SetF(m.first[i] * mean_scale);
                 second[i] = Vec::SetF(m.second[i] * mean_scale);
             }
@@ -126,10 +139,10 @@ struct RGB2YUVKernels {
         }
     }
 
-    /* The luma of N vectors of pixels (32-bit, before the offset), a step of
-       each in turn: N chains side by side, which the processor overlaps. The
-       loops unroll fully at any optimisation level, so that the arrays stay
-       in registers. */
+    /* Twice the luma of N vectors of pixels, truncated (32-bit, before the
+       offset), a step of each in turn: N chains side by side, which the
+       processor overlaps. The loops unroll fully at any optimisation level,
+       so that the arrays stay in registers. */
     template <int N>
     [[gnu::always_inline]] static void Lumas(const Constants &k, const V (&px)[N], V (&y)[N])
     {
@@ -154,7 +167,7 @@ struct RGB2YUVKernels {
         }
 #pragma GCC unroll 4
         for (int i = 0; i < N; ++i) {
-            y[i] = Vec::Truncate(Vec::Add(p[i], k.half));
+            y[i] = Vec::Truncate(p[i]);
         }
     }
 
@@ -190,68 +203,145 @@ struct RGB2YUVKernels {
         }
     }
 
-    /* Half a block: the luma of two vectors of pixels of each row, in 16-bit
-       lanes in pack order; the chroma of their pairs, 32-bit, before the
-       offset. */
-    struct Half {
-        V top, bottom, first, second;
-    };
+    /* The luma of two vectors of pixels in 16-bit lanes, in pack order:
+       (t + 1 + 2 offset) / 2 of each doubled and truncated t, floored, which
+       is never negative. */
+    [[gnu::always_inline]] static V LumaWords(const Constants &k, V y0, V y1)
+    {
+        return Vec::Avg16(Vec::Pack32(y0, y1), k.y_offset);
+    }
 
-    /* With TWO_ROWS, of the 2x2 blocks of rows top and bottom; else of the
-       pairs of row top alone. The chroma first, whose chain is the longer. */
-    template <bool TWO_ROWS, Source S>
-    [[gnu::always_inline]] static Half ConvertHalf(const Constants &k, const uint8_t *top, const uint8_t *bottom)
+    /* The luma bytes of the words of two half blocks, saturated, in memory
+       order. */
+    [[gnu::always_inline]] static V LumaBytes(V a, V b)
+    {
+        return Vec::Ordered32(Vec::Pack(a, b));
+    }
+
+    /* The luma bytes of the 4 vectors of pixels from src on. */
+    template <Source S>
+    [[gnu::always_inline]] static V Luma(const Constants &k, const uint8_t *src)
     {
         constexpr uint32_t NEXT = PIXEL_BYTES<S> * VECTOR_PIXELS; /* to the next vector of pixels */
-        const V t0 = Pixels<S>(top), t1 = Pixels<S>(top + NEXT);
-        const V b0 = TWO_ROWS ? Pixels<S>(bottom) : t0, b1 = TWO_ROWS ? Pixels<S>(bottom + NEXT) : t1;
-        const Floats c = ToFloats(Means<TWO_ROWS>(k, t0, t1, b0, b1));
-        Half h;
-        h.first = Apply(k.first, k.half, c);
-        h.second = Apply(k.second, k.half, c);
-        if constexpr (TWO_ROWS) {
-            V y[4];
-            Lumas<4>(k, {t0, t1, b0, b1}, y);
-            h.top = Vec::Pack32(y[0], y[1]);
-            h.bottom = Vec::Pack32(y[2], y[3]);
-        } else {
-            V y[2];
-            Lumas<2>(k, {t0, t1}, y);
-            h.top = Vec::Pack32(y[0], y[1]);
-        }
-        return h;
+        V y[4];
+        Lumas<4>(k, {Pixels<S>(src), Pixels<S>(src + NEXT), Pixels<S>(src + 2 * NEXT), Pixels<S>(src + 3 * NEXT)}, y);
+        return LumaBytes(LumaWords(k, y[0], y[1]), LumaWords(k, y[2], y[3]));
     }
 
-    /* The luma of half blocks a and b, with the offset: a luma factor and the
-       offset are never negative, so a truncated sum is not either. */
-    [[gnu::always_inline]] static V Luma(const Constants &k, V a, V b)
+    /* The chroma of mean colours: 32-bit, before the offset. */
+    struct Samples {
+        V first, second;
+    };
+    [[gnu::always_inline]] static Samples ChromaOf(const Constants &k, const Floats &c)
     {
-        return Vec::Ordered32(Vec::AddSU8(Vec::Pack(a, b), k.y_offset));
+        return {Apply(k.first, k.half, c), Apply(k.second, k.half, c)};
     }
 
-    /* The block of pairs from pair p on, given a copy of the row's pointers,
-       which no store can change. */
+    /* The chroma bytes of the halves of a block: the first samples of its
+       pairs, then the second, in the order of ChromaHalves and ChromaPairs.
+       Saturated to -128..127 and flipped: plus 128, saturated to 0..255. */
+    [[gnu::always_inline]] static V ChromaBytes(const Constants &k, const Samples &a, const Samples &b)
+    {
+        return Vec::Xor(Vec::PackS8(Vec::Pack32(a.first, b.first), Vec::Pack32(a.second, b.second)), k.chroma_flip);
+    }
+
+    /* The pixels of the block at src two rows on, which the next call
+       reads, asked into the cache a line at a time: from the outer cache
+       (a frame of 1080 rows) the processor's own prefetch runs too little
+       ahead. An address past the image is only a hint and reads nothing. */
+    template <Source S>
+    [[gnu::always_inline]] static void Prefetch(const uint8_t *src, uintptr_t next)
+    {
+        for (uint32_t i = 0; i < PIXEL_BYTES<S> * 2 * BLOCK_PAIRS; i += 64) {
+            __builtin_prefetch((const void *)((uintptr_t)src + next + i));
+        }
+    }
+
+    /* The chroma bytes of the planar or interleaved blocks from pair p on,
+       stored. */
+    template <RGB2YUVLayout L>
+    [[gnu::always_inline]] static void StoreChroma(const RGB2YUVRow &row, size_t p, V chroma)
+    {
+        if constexpr (L == RGB2YUV_PLANAR) {
+            Vec::StoreHalves(row.first + p, row.second + p, Vec::ChromaHalves(chroma));
+        } else {
+            Vec::Store(row.first + 2 * p, Vec::ChromaPairs(chroma));
+        }
+    }
+
+    /* The chroma of the blocks from pair p on. */
     template <RGB2YUVLayout L, Source S>
-    [[gnu::always_inline]] static void Block(const Constants &k, const RGB2YUVRow row, size_t p)
+    [[gnu::always_inline]] static void ChromaBlock(const Constants &k, const RGB2YUVRow &row, size_t p)
+    {
+        constexpr uint32_t NEXT = PIXEL_BYTES<S> * VECTOR_PIXELS;
+        const uint8_t *t = row.src[0] + PIXEL_BYTES<S> * 2 * p, *b = row.src[1] + PIXEL_BYTES<S> * 2 * p;
+        /* Both halves' means first, then the four matrix rows side by side. */
+        const Floats c0 =
+            ToFloats(Means<true>(k, Pixels<S>(t), Pixels<S>(t + NEXT), Pixels<S>(b), Pixels<S>(b + NEXT)));
+        const Floats c1 = ToFloats(Means<true>(k, Pixels<S>(t + 2 * NEXT), Pixels<S>(t + 3 * NEXT),
+                                               Pixels<S>(b + 2 * NEXT), Pixels<S>(b + 3 * NEXT)));
+        StoreChroma<L>(row, p, ChromaBytes(k, ChromaOf(k, c0), ChromaOf(k, c1)));
+    }
+
+    /* The planar and interleaved rows: the luma of each row (once where
+       both are the same), then the chroma. Each loop's last block ends at
+       the last pair. */
+    template <RGB2YUVLayout L, Source S>
+    [[gnu::always_inline]] static void TwoRows(const Constants &k, const RGB2YUVRow &row, uint32_t pairs)
+    {
+        constexpr uint32_t BYTES = PIXEL_BYTES<S>;
+        const size_t last = pairs - BLOCK_PAIRS;
+        const int rows = row.src[0] == row.src[1] && row.luma[0] == row.luma[1] ? 1 : 2;
+        const uintptr_t next = 2 * ((uintptr_t)row.src[1] - (uintptr_t)row.src[0]); /* to the next pair of rows */
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t *src = row.src[r];
+            uint8_t *luma = row.luma[r];
+            for (size_t p = 0; p < last; p += BLOCK_PAIRS) {
+                Prefetch<S>(src + BYTES * 2 * p, next);
+                Vec::Store(luma + 2 * p, Luma<S>(k, src + BYTES * 2 * p));
+            }
+            Vec::Store(luma + 2 * last, Luma<S>(k, src + BYTES * 2 * last));
+        }
+        for (size_t p = 0; p < last; p += BLOCK_PAIRS) {
+            ChromaBlock<L, S>(k, row, p);
+        }
+        ChromaBlock<L, S>(k, row, last);
+    }
+
+    /* The block of pairs from pair p on in one go, a half block at a time,
+       its chroma first, whose chain is the longer, then its luma from the
+       same pixels: the packed rows, and the others from 24-bit pixels,
+       which are widened once so. */
+    template <RGB2YUVLayout L, Source S>
+    [[gnu::always_inline]] static void Block(const Constants &k, const RGB2YUVRow &row, size_t p)
     {
         constexpr bool TWO_ROWS = L == RGB2YUV_PLANAR || L == RGB2YUV_INTERLEAVED;
-        constexpr uint32_t HALF_BYTES = 2 * PIXEL_BYTES<S> * VECTOR_PIXELS; /* of source pixels */
-        const size_t x = 2 * p;
-        const uint8_t *top = row.src[0] + PIXEL_BYTES<S> * x, *bottom = row.src[1] + PIXEL_BYTES<S> * x;
-        const Half a = ConvertHalf<TWO_ROWS, S>(k, top, bottom);
-        const Half b = ConvertHalf<TWO_ROWS, S>(k, top + HALF_BYTES, bottom + HALF_BYTES);
-        /* Saturated to -128..127 and flipped: plus 128, saturated to 0..255. */
-        const V chroma =
-            Vec::Xor(Vec::PackS8(Vec::Pack32(a.first, b.first), Vec::Pack32(a.second, b.second)), k.chroma_flip);
-        const V luma = Luma(k, a.top, b.top);
-        if constexpr (TWO_ROWS) {
-            Vec::Store(row.luma[0] + x, luma);
-            Vec::Store(row.luma[1] + x, Luma(k, a.bottom, b.bottom));
-            if constexpr (L == RGB2YUV_PLANAR) {
-                Vec::StoreHalves(row.first + p, row.second + p, Vec::ChromaHalves(chroma));
+        constexpr uint32_t NEXT = PIXEL_BYTES<S> * VECTOR_PIXELS;
+        const uint8_t *top = row.src[0] + PIXEL_BYTES<S> * 2 * p, *bottom = row.src[1] + PIXEL_BYTES<S> * 2 * p;
+        Samples c[2];
+        V words[2][2]; /* of each row and half */
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+            const uint8_t *t = top + 2 * h * NEXT, *b = bottom + 2 * h * NEXT;
+            const V t0 = Pixels<S>(t), t1 = Pixels<S>(t + NEXT);
+            const V b0 = TWO_ROWS ? Pixels<S>(b) : t0, b1 = TWO_ROWS ? Pixels<S>(b + NEXT) : t1;
+            c[h] = ChromaOf(k, ToFloats(Means<TWO_ROWS>(k, t0, t1, b0, b1)));
+            if constexpr (TWO_ROWS) {
+                V y[4];
+                Lumas<4>(k, {t0, t1, b0, b1}, y);
+                words[0][h] = LumaWords(k, y[0], y[1]);
+                words[1][h] = LumaWords(k, y[2], y[3]);
             } else {
-                Vec::Store(row.first + 2 * p, Vec::ChromaPairs(chroma));
+                V y[2];
+                Lumas<2>(k, {t0, t1}, y);
+                words[0][h] = LumaWords(k, y[0], y[1]);
             }
+        }
+        const V luma = LumaBytes(words[0][0], words[0][1]), chroma = ChromaBytes(k, c[0], c[1]);
+        if constexpr (TWO_ROWS) {
+            Vec::Store(row.luma[0] + 2 * p, luma);
+            Vec::Store(row.luma[1] + 2 * p, LumaBytes(words[1][0], words[1][1]));
+            StoreChroma<L>(row, p, chroma);
         } else {
             const V pairs = Vec::ChromaPairs(chroma);
             const bool luma_first = L == RGB2YUV_LUMA_FIRST;
@@ -261,16 +351,21 @@ struct RGB2YUVKernels {
         }
     }
 
+    /* On a copy of the row's pointers, which no store can change. */
     template <RGB2YUVLayout L, Source S>
     static void Blocks(const RGB2YUVRow &in, uint32_t pairs, const RGB2YUVMatrix &m)
     {
         constexpr bool TWO_ROWS = L == RGB2YUV_PLANAR || L == RGB2YUV_INTERLEAVED;
         const Constants k(m, S == MOVED_DOWN ? 8 : 0, TWO_ROWS ? 2 : 1);
         const RGB2YUVRow row = in;
-        for (size_t p = 0; p + BLOCK_PAIRS < pairs; p += BLOCK_PAIRS) {
-            Block<L, S>(k, row, p);
+        if constexpr (TWO_ROWS && S != WIDENED) {
+            TwoRows<L, S>(k, row, pairs);
+        } else {
+            for (size_t p = 0; p + BLOCK_PAIRS < pairs; p += BLOCK_PAIRS) {
+                Block<L, S>(k, row, p);
+            }
+            Block<L, S>(k, row, pairs - BLOCK_PAIRS);
         }
-        Block<L, S>(k, row, pairs - BLOCK_PAIRS);
     }
 
     /* G lies at bit 8 of a source as it is, or moved down a byte, or

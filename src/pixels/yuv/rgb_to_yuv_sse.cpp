@@ -13,6 +13,7 @@ struct VecRGB2YUV : VecSSE2 {
     static V Truncate(F v) { return _mm_cvttps_epi32(v); }
     static F Mul(F a, F b) { return _mm_mul_ps(a, b); }
     static F Add(F a, F b) { return _mm_add_ps(a, b); }
+    static V Avg16(V a, V b) { return _mm_avg_epu16(a, b); }
     static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V Pack32(V a, V b) { return _mm_packs_epi32(a, b); }
     static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
