@@ -168,6 +168,7 @@ TEST_F(X11Clipboard, OfferedTextIsServedFromTheLibrary)
 
     // Primary selection apart.
     ASSERT_EQ(HUX_SetPrimarySelectionText("primary"), 0);
+    SyncLibrary();  // the new owner is in before the peer asks
     EXPECT_EQ(peer.Request("PRIMARY", "UTF8_STRING").bytes, "primary");
     EXPECT_EQ(peer.Request("CLIPBOARD", "UTF8_STRING").bytes, "hello \xC3\xA9");
 }
@@ -237,6 +238,7 @@ TEST_F(X11Clipboard, LosingTheSelectionReportsOneUpdate)
     StartXvfb();
     StartVideo();
     ASSERT_EQ(HUX_SetPrimarySelectionText("mine"), 0);
+    SyncLibrary();
     Drain(50);
     Peer peer(server_->name());
     peer.Own("PRIMARY", "theirs", "UTF8_STRING");
